@@ -1,0 +1,52 @@
+#pragma once
+// File names as the suite's code writes them (GBK, often with the original's
+// Windows forms: "mapabc\\mapabc.html", "%sQuillon.exe", "D:\\wap\\") and as the
+// Linux file system takes them (UTF-8, '/', no drive letters, no ".exe").
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace paths {
+
+// The program folder: the folder of the running executable, as GBK text, without a
+// trailing separator. Empty when it cannot be read.
+std::string ProgramFolder();
+// The running executable's file name (GBK), e.g. "Orvek".
+std::string ProgramFileName();
+
+// The one mapping from the original's path forms to ours, on GBK text:
+// - backslashes become '/', stepping over double-byte characters whose trail byte is '\\';
+// - a drive root "X:\\" becomes the folder set for that drive (DriveFolder);
+// - a program name ending in ".exe" (any case) loses the extension.
+// Relative paths stay relative.
+std::string MapWindowsPath(std::string_view path);
+
+// The file-system path of a GBK path: mapped as above, converted to UTF-8, and, where
+// the file does not exist under that exact name, the existing entries of the path
+// matched without regard to ASCII case (a file named "Config.DAT" answers for
+// "config.dat"). A path that exists in no case comes back mapped and converted.
+std::filesystem::path ToFsPath(std::string_view gbkPath);
+// A file-system path back to GBK text.
+std::string FromFsPath(const std::filesystem::path& path);
+
+// Joins a folder and a name with one '/'.
+std::string Join(std::string_view folder, std::string_view name);
+
+// The folder that stands for a drive letter of the original ("D:\\3G视频监控\\").
+// It is a setting: [Drives] <letter> in "drives.ini" of the suite's configuration
+// folder; by default <data folder>/drive_<letter>. SetDriveFolder overrides it for
+// this process (tests).
+std::string DriveFolder(char letter);
+void SetDriveFolder(char letter, std::string_view folder);
+// Whether the drive has a root folder: it exists, or it is configured and can be made.
+bool DriveExists(char letter);
+
+// The user's configuration and data folders of the suite (XDG), created on demand.
+std::string ConfigFolder();
+std::string DataFolder();
+
+bool FileExists(std::string_view gbkPath);
+bool FolderExists(std::string_view gbkPath);
+bool CreateFolders(std::string_view gbkPath);
+
+}  // namespace paths

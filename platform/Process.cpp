@@ -1,0 +1,288 @@
+#include "Process.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "Paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace process {
+namespace {
+
+// The programs Quillon may end before it replaces their files.
+constexpr std::string_view kSuitePrograms[] = {"Orvek", "Pandrel", "Quillon", "QuillonMain", "Corvath"};
+
+std::string StripExe(std::string_view name) {
+    std::string n(name);
+    if (n.size() > 4 && gbk::EqualsNoCase(std::string_view(n).substr(n.size() - 4), ".exe")) n.resize(n.size() - 4);
+    return n;
+}
+
+// 'R', 'S', 'Z'...; 0 when the process is gone.
+char ProcessState(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return 0;
+    std::size_t close = stat.rfind(')');  // the name in parentheses may hold anything
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+bool Alive(int pid) {
+    char state = ProcessState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+std::string ProgramNameOf(int pid) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    std::string name;
+    if (!ec) {
+        name = exe.filename().string();
+        const std::string deleted = " (deleted)";  // the file was replaced while it ran
+        if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
+            name.resize(name.size() - deleted.size());
+    } else {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::getline(in, name);
+    }
+    return gbk::FromUtf8(name);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        bool quoted = false;
+        while (i < line.size()) {
+            char c = line[i];
+            if ((c == ' ' || c == '\t') && !quoted) break;
+            if (c == '\\') {
+                std::size_t n = 0;
+                while (i < line.size() && line[i] == '\\') ++n, ++i;
+                if (i < line.size() && line[i] == '"') {
+                    word.append(n / 2, '\\');
+                    if (n % 2) word += '"', ++i;  // an escaped quote
+                } else {
+                    word.append(n, '\\');
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                    word += '"';  // "" inside quotes stands for one quote
+                    i += 2;
+                    continue;
+                }
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            // A double-byte character is copied whole: its trail byte may equal '\\'.
+            std::size_t n = gbk::CharLength(line, i);
+            word.append(line.substr(i, n));
+            i += n;
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+BOOL StartProgram(std::string_view program, const std::vector<std::string>& args, std::string_view workingFolder) {
+    std::string mapped = paths::MapWindowsPath(program);
+    if (mapped.empty()) return FALSE;
+    bool hasFolder = mapped.find('/') != std::string::npos;
+    std::string exe = hasFolder ? paths::ToFsPath(mapped).string() : gbk::ToUtf8(mapped);
+    if (hasFolder && ::access(exe.c_str(), X_OK) != 0) {
+        CLog::LogFormat(0, "process::StartProgram %s cannot be run", mapped.c_str());
+        return FALSE;
+    }
+    std::string dir = workingFolder.empty() ? std::string() : paths::ToFsPath(workingFolder).string();
+
+    // Everything the child needs is prepared before fork: between fork and exec only
+    // async-signal-safe calls are allowed.
+    std::vector<std::string> utf8Args{exe};
+    for (const std::string& a : args) utf8Args.push_back(gbk::ToUtf8(a));
+    std::vector<char*> argv;
+    for (std::string& a : utf8Args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int report[2];  // the grandchild writes errno here when exec fails
+    if (::pipe2(report, O_CLOEXEC) != 0) return FALSE;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return FALSE;
+    }
+    if (child == 0) {
+        // Fork twice, so the program is adopted by init and never becomes our zombie.
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        int keep = report[1];
+        if (keep > 3) ::close_range(3, keep - 1, 0);
+        ::close_range(keep + 1, ~0U, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+            int err = errno;
+            (void)!::write(keep, &err, sizeof err);
+            ::_exit(127);
+        }
+        if (hasFolder)
+            ::execv(exe.c_str(), argv.data());
+        else
+            ::execvp(exe.c_str(), argv.data());
+        int err = errno;
+        (void)!::write(keep, &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got > 0) {
+        CLog::LogFormat(0, "process::StartProgram %s failed: %s", mapped.c_str(),
+                        got > 0 ? std::strerror(err) : "fork failed");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL OpenWithDesktop(std::string_view target) {
+    if (target.empty()) return FALSE;
+    std::string t(target);
+    // A local path is mapped and converted; a URL goes as it stands (as UTF-8).
+    bool isUrl = gbk::Find(t, "://") != std::string::npos || gbk::EqualsNoCase(t.substr(0, 7), "mailto:");
+    if (isUrl) return StartProgram("xdg-open", {t});
+    fs::path path = paths::ToFsPath(t);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        CLog::LogFormat(0, "process::OpenWithDesktop %s does not exist", t.c_str());
+        return FALSE;
+    }
+    return StartProgram("xdg-open", {paths::FromFsPath(path)});
+}
+
+BOOL ShellOpen(std::string_view file, std::string_view parameters, std::string_view workingFolder) {
+    fs::path path = paths::ToFsPath(file);
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0)
+        return StartProgram(file, SplitCommandLine(parameters), workingFolder);
+    return OpenWithDesktop(file);
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> list;
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return list;
+    uid_t me = ::getuid();
+    while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != 0) continue;
+        struct stat st {};
+        if (::stat(("/proc/" + std::string(e->d_name)).c_str(), &st) != 0 || st.st_uid != me) continue;
+        if (!Alive(static_cast<int>(pid))) continue;
+        list.push_back({static_cast<int>(pid), ProgramNameOf(static_cast<int>(pid))});
+    }
+    ::closedir(dir);
+    std::sort(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    return list;
+}
+
+bool IsSuiteProgram(std::string_view name) {
+    std::string bare = StripExe(name);
+    for (std::string_view p : kSuitePrograms)
+        if (gbk::EqualsNoCase(bare, p)) return true;
+    return false;
+}
+
+BOOL EndProcessByName(std::string_view name) {
+    if (!IsSuiteProgram(name)) {
+        CLog::LogFormat(1, "process::EndProcessByName %s is not a program of the suite",
+                        std::string(name).c_str());
+        return FALSE;
+    }
+    std::string bare = StripExe(name);
+    int self = static_cast<int>(::getpid());
+    for (const ProcessEntry& p : ListProcesses()) {
+        if (p.pid == self || !gbk::EqualsNoCase(StripExe(p.name), bare)) continue;
+        if (::kill(p.pid, SIGTERM) != 0) return FALSE;
+        // Give it half a second to go, as the original waits; then it is killed.
+        for (int i = 0; i < 50 && Alive(p.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Alive(p.pid)) {
+            ::kill(p.pid, SIGKILL);
+            for (int i = 0; i < 100 && Alive(p.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Alive(p.pid) ? FALSE : TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace process
+
+CSingleInstanceLock::CSingleInstanceLock(std::string_view name) {
+    // The name may hold anything (braces, blanks, slashes): it is spelled out in hex
+    // where it is not a plain file-name character.
+    std::string file = "OrvekSuite-" + std::to_string(::getuid()) + "-";
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-') {
+            file += static_cast<char>(c);
+        } else {
+            file += '_';
+            file += digits[c >> 4];
+            file += digits[c & 15];
+        }
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = runtime && *runtime == '/' ? runtime : "/tmp";
+    std::string path = folder + "/" + file + ".lock";
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) return;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        m_alreadyExists = errno == EWOULDBLOCK;
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+CSingleInstanceLock::~CSingleInstanceLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}

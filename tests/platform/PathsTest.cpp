@@ -1,0 +1,81 @@
+#include "Paths.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override { paths::SetDriveFolder('D', m_dir.File("drive_d")); }
+    TempFolder m_dir;
+};
+
+TEST_F(PathsTest, MapsTheOriginalsPathForms) {
+    const std::string d = m_dir.File("drive_d");
+    struct Case {
+        std::string windows;
+        std::string linux;
+    } cases[] = {
+        {"mapabc\\mapabc.html", "mapabc/mapabc.html"},
+        {"/opt/suite\\Quillon.exe", "/opt/suite/Quillon"},
+        {"/opt/suite/QUILLONMAIN.EXE", "/opt/suite/QUILLONMAIN"},
+        {"/opt/suite\\\\login.exe", "/opt/suite/login"},
+        {"D:\\wap\\telephone.spu", d + "/wap/telephone.spu"},
+        {"d:\\", d + "/"},
+        {"D:", d + "/"},
+        {"\x81\x5C\\x.ini", "\x81\x5C/x.ini"},  // the trail byte '\\' stays
+        {"a.exe.txt", "a.exe.txt"},
+        {".exe", ".exe"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paths::MapWindowsPath(c.windows), c.linux) << c.windows;
+}
+
+TEST_F(PathsTest, ConvertsGbkNamesToUtf8OnDisk) {
+    std::string gbkName = m_dir.Path() + "\\\xD6\xD0\xCE\xC4.txt";  // 中文.txt
+    std::filesystem::path fs = paths::ToFsPath(gbkName);
+    EXPECT_EQ(fs.filename().string(), "\xE4\xB8\xAD\xE6\x96\x87.txt");
+    std::ofstream(fs) << "x";
+    EXPECT_TRUE(paths::FileExists(gbkName));
+    EXPECT_EQ(paths::FromFsPath(fs), m_dir.Path() + "/\xD6\xD0\xCE\xC4.txt");
+}
+
+TEST_F(PathsTest, FindsAFileNamedInAnotherCase) {
+    std::filesystem::create_directories(m_dir.File("Map/Icons"));
+    m_dir.Write("Map/Icons/MapIcon.TXT", "x");
+    EXPECT_EQ(paths::ToFsPath(m_dir.Path() + "\\map\\icons\\mapicon.txt"), m_dir.File("Map/Icons/MapIcon.TXT"));
+    // A file that does not exist keeps the name it was given, under the folders found.
+    EXPECT_EQ(paths::ToFsPath(m_dir.Path() + "/MAP/new.txt"), m_dir.File("Map/new.txt"));
+    EXPECT_FALSE(paths::FileExists(m_dir.Path() + "/map/icons/other.txt"));
+}
+
+TEST_F(PathsTest, KnowsTheProgramFolder) {
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(paths::ProgramFolder(), exe.parent_path().string());
+    EXPECT_EQ(paths::ProgramFileName(), exe.filename().string());
+}
+
+TEST_F(PathsTest, JoinsWithOneSeparator) {
+    EXPECT_EQ(paths::Join("/a", "b"), "/a/b");
+    EXPECT_EQ(paths::Join("/a/", "\\b"), "/a/b");
+    EXPECT_EQ(paths::Join("/a\\", "b"), "/a\\b");
+    EXPECT_EQ(paths::Join("/\x81\x5C", "b"), "/\x81\x5C/b");  // that backslash is half a character
+    EXPECT_EQ(paths::Join("", "b"), "b");
+}
+
+TEST_F(PathsTest, DriveFoldersAreSettings) {
+    EXPECT_TRUE(paths::DriveExists('d'));
+    EXPECT_TRUE(paths::FolderExists(m_dir.File("drive_d")));
+    setenv("XDG_CONFIG_HOME", m_dir.File("cfg").c_str(), 1);
+    std::filesystem::create_directories(m_dir.File("cfg/OrvekSuite"));
+    m_dir.Write("cfg/OrvekSuite/drives.ini", "[Drives]\r\nE=/srv/e\r\n");
+    EXPECT_EQ(paths::DriveFolder('e'), "/srv/e");
+    EXPECT_EQ(paths::MapWindowsPath("E:\\x"), "/srv/e/x");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "Process.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+bool Running(const std::string& name) {
+    for (const process::ProcessEntry& p : process::ListProcesses())
+        if (p.name == name) return true;
+    return false;
+}
+
+TEST(Process, SplitsCommandLinesLikeTheOriginal) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"host 8080 /path user pass", {"host", "8080", "/path", "user", "pass"}},
+        {"  a \t b  ", {"a", "b"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\\\"q\\\"", {"\"q\""}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"c:\\dir\\ x", {"c:\\dir\\", "x"}},
+        {"\"\"", {""}},
+        {"\"a\"\"b\"", {"a\"b"}},
+        {"\x81\x5C\" x\"", {"\x81\x5C x"}},  // a trail byte '\\' escapes nothing
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(process::SplitCommandLine(c.line), c.words) << c.line;
+}
+
+TEST(Process, StartsAProgramDetachedWithItsWords) {
+    TempFolder dir;
+    dir.Write("Pandrel", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/args.txt.tmp\"\n"
+                         "pwd >> \"$(dirname \"$0\")/args.txt.tmp\"\n"
+                         "mv \"$(dirname \"$0\")/args.txt.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
+    std::filesystem::permissions(dir.File("Pandrel"), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(process::ShellOpen(dir.Path() + "\\Pandrel.exe", "open \"a b\" \xD6\xD0 8080", dir.Path()));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir.File("args.txt")); }));
+    // GBK words arrive as UTF-8, the working folder is the one asked for.
+    EXPECT_EQ(dir.Read("args.txt"), "open|a b|\xE4\xB8\xAD|8080|" + dir.Path() + "\n");
+}
+
+TEST(Process, ReportsAProgramThatCannotStart) {
+    TempFolder dir;
+    EXPECT_FALSE(process::StartProgram(dir.File("Missing.exe"), {}));
+    dir.Write("NotExecutable", "#!/bin/sh\n");
+    EXPECT_FALSE(process::StartProgram(dir.File("NotExecutable"), {}));
+    EXPECT_FALSE(process::StartProgram("no-such-program-of-this-suite", {}));
+    EXPECT_FALSE(process::OpenWithDesktop(dir.File("no-such-file")));
+    EXPECT_FALSE(process::OpenWithDesktop(""));
+}
+
+TEST(Process, EndsOnlyTheSuitesProgramsByName) {
+    TempFolder dir;
+    std::filesystem::copy_file("/bin/sleep", dir.File("Pandrel"));
+    ASSERT_TRUE(process::StartProgram(dir.File("Pandrel"), {"30"}));
+    ASSERT_TRUE(WaitFor([] { return Running("Pandrel"); }));
+
+    EXPECT_TRUE(process::IsSuiteProgram("orvek.EXE"));
+    EXPECT_FALSE(process::IsSuiteProgram("sleep"));
+    EXPECT_FALSE(process::EndProcessByName("sleep"));  // not ours to end
+    EXPECT_FALSE(process::EndProcessByName("Corvath.exe"));  // not running
+    EXPECT_TRUE(process::EndProcessByName("pandrel.EXE"));
+    EXPECT_FALSE(Running("Pandrel"));
+}
+
+TEST(Process, SingleInstanceLockIsHeldByTheFirstHolder) {
+    const char* name = "{1B14C6C2-1AFC-4691-8324-TEST-LOCK} ";
+    {
+        CSingleInstanceLock first(name);
+        ASSERT_TRUE(first.IsValid());
+        EXPECT_FALSE(first.AlreadyExists());
+        CSingleInstanceLock second(name);
+        EXPECT_TRUE(second.AlreadyExists());
+        CSingleInstanceLock other("another name/with a slash");
+        EXPECT_FALSE(other.AlreadyExists());
+    }
+    CSingleInstanceLock again(name);
+    EXPECT_FALSE(again.AlreadyExists());
+}
+
+}  // namespace
