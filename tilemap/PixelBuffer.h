@@ -1,0 +1,43 @@
+#pragma once
+// A plain 32-bit picture (blue, green, red, 0 per pixel, top row first) that the
+// engine draws tiles, export strips and the hit canvas into. The window layer's
+// drawing context wraps the same layout when it arrives.
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+class CPixelBuffer {
+public:
+    CPixelBuffer() = default;
+    CPixelBuffer(int width, int height, std::uint32_t fill = 0) { Create(width, height, fill); }
+
+    // FALSE (and an empty buffer) for a negative or oversized size.
+    BOOL Create(int width, int height, std::uint32_t fill = 0);
+    void Fill(std::uint32_t value);
+    // Fills the rectangle [x1, x2) x [y1, y2), clipped.
+    void FillRect(int x1, int y1, int x2, int y2, std::uint32_t value);
+    // A filled disc about (cx, cy) of the given radius, clipped.
+    void FillDisc(int cx, int cy, int radius, std::uint32_t value);
+    // Copies a bottom-up 8-bit BMP image (as the GIF decoder writes it) with its own
+    // palette to (x, y), clipped.
+    void DrawBitmap8(const BYTE* bmp, int x, int y);
+    // Copies another buffer to (x, y), clipped.
+    void Blit(const CPixelBuffer& source, int x, int y);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    std::uint32_t Pixel(int x, int y) const;
+    std::uint32_t* Row(int y) { return m_pixels.data() + std::size_t(y) * m_width; }
+    const std::uint32_t* Row(int y) const { return m_pixels.data() + std::size_t(y) * m_width; }
+
+    // A colour as the buffer stores it, from a COLORREF (0x00BBGGRR).
+    static std::uint32_t FromColorRef(COLORREF c) {
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_pixels;
+};

@@ -1,0 +1,530 @@
+#include "TileManager.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "Paths.h"
+#include "TileMapSettings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::mutex g_cacheFolderMutex;
+std::string g_cacheFolder;
+bool g_cacheFolderReady = false;
+
+int Remainder(LONG a, int b) { return int(a % b); }  // takes the sign of the dividend
+
+struct BlockDeleter {
+    void operator()(BYTE* p) const { delete[] p; }
+};
+}  // namespace
+
+CTileManager::CTileManager(const std::vector<std::string>& defaultHosts, bool firstEdition)
+    : m_firstEdition(firstEdition) {
+    for (const std::string& h : defaultHosts) m_hosts.push_back({h, 80, true});
+}
+
+CTileManager::~CTileManager() {
+    Stop();
+    CAutoLock lock(m_tableLock);
+    m_table.clear();
+}
+
+void CTileManager::SetCacheFolder(std::string_view folder) {
+    std::lock_guard<std::mutex> lock(g_cacheFolderMutex);
+    g_cacheFolder = std::string(folder);
+    if (!g_cacheFolder.empty() && g_cacheFolder.back() != '/') g_cacheFolder += '/';
+    g_cacheFolderReady = false;
+}
+
+std::string CTileManager::CacheFolder() {
+    std::lock_guard<std::mutex> lock(g_cacheFolderMutex);
+    return g_cacheFolder;
+}
+
+BOOL CTileManager::PrepareCacheFolder() {
+    std::lock_guard<std::mutex> lock(g_cacheFolderMutex);
+    if (g_cacheFolderReady) return TRUE;
+    if (g_cacheFolder.empty()) {
+        CLog::LogString(0, "CTileManager::PrepareCacheFolder no cache folder");
+        return FALSE;
+    }
+    const fs::path root = paths::ToFsPath(g_cacheFolder);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    fs::path dir = root;
+    if (dir.filename().empty()) dir = dir.parent_path();
+    // A folder reached through a link could be somebody else's.
+    if (fs::is_symlink(dir, ec) || !fs::is_directory(dir, ec)) {
+        CLog::LogString(0, "CTileManager::PrepareCacheFolder cache folder unusable");
+        return FALSE;
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) {
+        CLog::LogString(0, "CTileManager::PrepareCacheFolder cannot make the cache folder private");
+        return FALSE;
+    }
+    for (int level = 15; level >= 0; --level) fs::create_directory(dir / std::to_string(level), ec);
+    g_cacheFolderReady = true;
+    return TRUE;
+}
+
+void CTileManager::SetInvalidate(std::function<void(int, int, int, int)> invalidate) {
+    CAutoLock lock(m_tableLock);
+    m_invalidate = std::move(invalidate);
+}
+
+std::string CTileManager::TileKey(int level, LONG x, LONG y) {
+    return StrFormat("%d_%d_%d", level, int(x / 256), int(y / 256));
+}
+
+const CPixelBuffer& CTileManager::Placeholder() {
+    static const CPixelBuffer placeholder(256, 256, 0x00D8D8D8);
+    return placeholder;
+}
+
+CMapTile* CTileManager::FindOrCreate(int level, LONG x, LONG y, bool* created) {
+    const std::string key = TileKey(level, x, y);
+    auto it = m_table.find(key);
+    if (created) *created = false;
+    if (it != m_table.end()) return it->second.get();
+    if (created) *created = true;
+    auto tile = std::make_unique<CMapTile>(x, y, level, CacheFolder(), m_firstEdition);
+    CMapTile* p = tile.get();
+    m_table.emplace(key, std::move(tile));
+    return p;
+}
+
+CMapTile* CTileManager::FindTile(int level, LONG x, LONG y) {
+    CAutoLock lock(m_tableLock);
+    auto it = m_table.find(TileKey(level, x, y));
+    return it == m_table.end() ? nullptr : it->second.get();
+}
+
+std::size_t CTileManager::TileCount() {
+    CAutoLock lock(m_tableLock);
+    return m_table.size();
+}
+
+BOOL CTileManager::PrepareView(LONG left, LONG top, int level, int width, int height, int tileW, int tileH) {
+    BOOL ready = FALSE;
+    {
+        CAutoLock lock(m_tableLock);
+        for (int h = Remainder(-left, tileW); h < width; h += tileW) {
+            for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+                bool created = false;
+                CMapTile* tile = FindOrCreate(level, left + h, top + m, &created);
+                if (created) {
+                    QueueCacheLoad(tile);
+                } else if (tile->IsLoaded() && h + tileW >= width / 3 && h <= 2 * width / 3 &&
+                           m + tileH >= height / 3 && m <= 2 * height / 3) {
+                    ready = TRUE;
+                }
+            }
+        }
+        m_left = left;
+        m_top = top;
+        m_level = level;
+        m_width = width;
+        m_height = height;
+    }
+    ResumeAll();
+    return ready;
+}
+
+void CTileManager::DrawTiles(CPixelBuffer& dc, LONG left, LONG top, int level, int width, int height, int tileW,
+                             int tileH, int mode) {
+    const CPixelBuffer& blank = Placeholder();
+    for (int x = Remainder(-(width / 4), 256) - 256; x < width; x += 256)
+        for (int y = Remainder(-(height / 4), 256) - 256; y < height; y += 256) dc.Blit(blank, x, y);
+    for (int h = Remainder(-left, tileW); h < width; h += tileW) {
+        for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+            CAutoLock lock(m_tableLock);
+            CMapTile* tile = FindOrCreate(level, left + h, top + m, nullptr);
+            tile->Draw(dc, h, m, 256, 256, mode);
+        }
+    }
+}
+
+void CTileManager::DrawTilesFromCache(CPixelBuffer& dc, LONG left, LONG top, int level, int width, int height,
+                                      int tileW, int tileH) {
+    std::unique_ptr<BYTE[]> block;
+    for (int h = Remainder(-left, tileW); h < width; h += tileW) {
+        for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+            CAutoLock lock(m_tableLock);
+            CMapTile* tile = FindOrCreate(level, left + h, top + m, nullptr);
+            if (!tile->IsLoaded()) {
+                if (!block) block.reset(new BYTE[kBlockSize]);
+                tile->LoadFromCache(block.get(), kBlockSize);
+            }
+            tile->Draw(dc, h, m, 256, 256, 1);
+        }
+    }
+}
+
+void CTileManager::OnTileReady(LONG tileX, LONG tileY, int tileZoom) {
+    std::function<void(int, int, int, int)> invalidate;
+    int x = 0, y = 0;
+    {
+        CAutoLock lock(m_tableLock);
+        if (!m_invalidate || tileZoom != m_level) return;
+        invalidate = m_invalidate;
+        x = int(tileX - m_width / 4 - m_left);
+        y = int(tileY - m_height / 4 - m_top);
+    }
+    invalidate(x, y, 256, 256);
+}
+
+// Hosts ------------------------------------------------------------------------
+
+void CTileManager::AddHost(std::string_view name, int port) {
+    CAutoLock lock(m_hostLock);
+    if (int(m_hosts.size()) >= kMaxHosts) {
+        CLog::LogString(1, "CTileManager::AddHost host list full");
+        return;
+    }
+    m_hosts.push_back({std::string(name), int(short(port)), true});
+}
+
+int CTileManager::HostCount() {
+    CAutoLock lock(m_hostLock);
+    return int(m_hosts.size());
+}
+
+BOOL CTileManager::PickHost(int& cursor, std::string& name, int& port) {
+    CAutoLock lock(m_hostLock);
+    const int count = int(m_hosts.size());
+    if (count == 0) return FALSE;
+    int c = cursor == -1 ? std::rand() % count : cursor;
+    c = ((c % count) + count) % count;
+    for (int i = 0; i < count; ++i) {
+        const int k = (c + i) % count;
+        if (m_hosts[k].enabled) {
+            cursor = k;
+            name = m_hosts[k].name;
+            port = m_hosts[k].port;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CTileManager::SetHostEnabled(std::string_view name, int port, bool enabled) {
+    CAutoLock lock(m_hostLock);
+    for (Host& h : m_hosts) {
+        if (h.port == port && gbk::EqualsNoCase(h.name, name)) {
+            h.enabled = enabled;
+            return;
+        }
+    }
+}
+
+void CTileManager::EnableAllHosts() {
+    CAutoLock lock(m_hostLock);
+    for (Host& h : m_hosts) h.enabled = true;
+}
+
+// Queues -----------------------------------------------------------------------
+
+void CTileManager::ResumeAll() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        ++m_workSequence;
+    }
+    m_wake.notify_all();
+}
+
+void CTileManager::QueueCacheLoad(CMapTile* tile) {
+    {
+        CAutoLock lock(m_cacheQueueLock);
+        if (!tile->TakeForCacheLoad()) return;
+        if (std::find(m_cacheQueue.begin(), m_cacheQueue.end(), tile) == m_cacheQueue.end())
+            m_cacheQueue.push_front(tile);
+    }
+    ResumeAll();
+}
+
+CMapTile* CTileManager::TakeViewTile(std::deque<CMapTile*>& queue) {
+    // Serves the current picture column by column, left to right and top to
+    // bottom, before anything queued for older pictures. Called under the table
+    // lock and the queue's lock.
+    if (m_level < 0 || queue.empty()) return nullptr;
+    for (int b = Remainder(-m_left - m_width / 4, 256); b < m_width; b += 256) {
+        for (int d = Remainder(-m_top - m_height / 4, 256); d < m_height; d += 256) {
+            auto it = m_table.find(TileKey(m_level, b + m_left, d + m_top));
+            if (it == m_table.end() || it->second->IsLoaded()) continue;
+            auto q = std::find(queue.begin(), queue.end(), it->second.get());
+            if (q == queue.end()) continue;
+            queue.erase(q);
+            return it->second.get();
+        }
+    }
+    return nullptr;
+}
+
+CMapTile* CTileManager::PopLoadedAware(std::deque<CMapTile*>& queue) {
+    while (!queue.empty()) {
+        CMapTile* tile = queue.front();
+        queue.pop_front();
+        if (!tile->IsLoaded()) return tile;
+    }
+    return nullptr;
+}
+
+CMapTile* CTileManager::NextCacheLoad() {
+    if (m_stopping) return nullptr;
+    CAutoLock table(m_tableLock);
+    CAutoLock lock(m_cacheQueueLock);
+    if (CMapTile* tile = TakeViewTile(m_cacheQueue)) return tile;
+    return PopLoadedAware(m_cacheQueue);
+}
+
+void CTileManager::QueueDownload(CMapTile* tile) {
+    {
+        CAutoLock lock(m_downloadQueueLock);
+        auto it = std::find(m_downloadQueue.begin(), m_downloadQueue.end(), tile);
+        if (it != m_downloadQueue.end()) {
+            m_downloadQueue.erase(it);
+            m_downloadQueue.push_front(tile);
+        } else if (tile->TakeForDownload()) {
+            m_downloadQueue.push_front(tile);
+        }
+    }
+    ResumeAll();
+}
+
+void CTileManager::RequeueDownload(CMapTile* tile) {
+    {
+        CAutoLock lock(m_downloadQueueLock);
+        if (!tile->TakeForDownload()) return;
+        m_downloadQueue.push_back(tile);
+    }
+    ResumeAll();
+}
+
+CMapTile* CTileManager::NextDownload() {
+    if (m_stopping) return nullptr;
+    CAutoLock table(m_tableLock);
+    CAutoLock lock(m_downloadQueueLock);
+    if (CMapTile* tile = TakeViewTile(m_downloadQueue)) return tile;
+    return PopLoadedAware(m_downloadQueue);
+}
+
+void CTileManager::QueueRefresh(CMapTile* tile) {
+    {
+        CAutoLock lock(m_refreshQueueLock);
+        if (!tile->TakeForRefresh()) return;
+        m_refreshQueue.push_back(tile);
+    }
+    ResumeAll();
+}
+
+CMapTile* CTileManager::NextRefresh() {
+    if (m_stopping) return nullptr;
+    CAutoLock lock(m_refreshQueueLock);
+    if (m_refreshQueue.empty()) return nullptr;
+    CMapTile* tile = m_refreshQueue.front();
+    m_refreshQueue.pop_front();
+    return tile;
+}
+
+void CTileManager::MarkRefreshedFresh() {
+    CAutoLock lock(m_refreshQueueLock);
+    for (CMapTile* tile : m_refreshQueue) tile->MarkFresh();
+    m_refreshQueue.clear();
+}
+
+void CTileManager::ClearQueues() {
+    {
+        CAutoLock lock(m_cacheQueueLock);
+        m_cacheQueue.clear();
+    }
+    {
+        CAutoLock lock(m_downloadQueueLock);
+        m_downloadQueue.clear();
+    }
+    CAutoLock lock(m_refreshQueueLock);
+    m_refreshQueue.clear();
+}
+
+void CTileManager::Evict() {
+    CAutoLock lock(m_tableLock);
+    if (m_table.size() < kEvictionThreshold) return;
+    for (auto it = m_table.begin(); it != m_table.end();) {
+        CMapTile* tile = it->second.get();
+        bool keep = !(tile->IsFresh() && tile->IsLoaded());
+        if (!keep && std::abs(tile->Zoom() - m_level) <= 1 && m_level >= 0) {
+            const std::int64_t dx =
+                std::llabs((std::int64_t(m_left) << m_level) - (std::int64_t(tile->X()) << tile->Zoom())) >> m_level;
+            const std::int64_t dy =
+                std::llabs((std::int64_t(m_top) << m_level) - (std::int64_t(tile->Y()) << tile->Zoom())) >> m_level;
+            keep = dx <= 2 * std::int64_t(m_width) && dy <= 2 * std::int64_t(m_height);
+        }
+        if (keep)
+            ++it;
+        else
+            it = m_table.erase(it);
+    }
+}
+
+// Threads ----------------------------------------------------------------------
+
+BOOL CTileManager::Start() {
+    if (!m_threads.empty()) return TRUE;
+    m_stopping = false;
+    if (CacheFolder().empty()) SetCacheFolder(CTileMapSettings::DefaultCacheFolder());
+    if (!PrepareCacheFolder()) return FALSE;
+    if (m_connector)
+        for (int i = 0; i < kDownloaders; ++i) m_threads.emplace_back(&CTileManager::DownloaderThread, this);
+    m_threads.emplace_back(&CTileManager::CacheLoaderThread, this);
+    m_threads.emplace_back(&CTileManager::HousekeepingThread, this);
+    return TRUE;
+}
+
+void CTileManager::Stop() {
+    m_stopping = true;
+    ClearQueues();
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        for (CTileConnection* c : m_connections) c->Shutdown();
+    }
+    ResumeAll();
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+}
+
+void CTileManager::WaitForWork(std::uint64_t seenSequence, int milliseconds) {
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                    [&] { return m_stopping || m_workSequence != seenSequence; });
+}
+
+void CTileManager::Register(CTileConnection* connection) {
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_connections.insert(connection);
+    if (m_stopping) connection->Shutdown();
+}
+
+void CTileManager::Unregister(CTileConnection* connection) {
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_connections.erase(connection);
+}
+
+bool CTileManager::CacheLoadStep(BYTE* block) {
+    CMapTile* tile = NextCacheLoad();
+    if (!tile) return false;
+    const LONG x = tile->X(), y = tile->Y();
+    const int zoom = tile->Zoom();
+    if (tile->LoadFromCache(block, kBlockSize)) {
+        // A fresh tile may be evicted from here on: only its copied place is used.
+        if (!tile->IsFresh()) QueueRefresh(tile);
+        OnTileReady(x, y, zoom);
+    } else {
+        tile->MarkNeedsDownload();
+        QueueDownload(tile);
+    }
+    return true;
+}
+
+void CTileManager::CacheLoaderThread() {
+    std::unique_ptr<BYTE[]> block(new BYTE[kBlockSize]);
+    while (!m_stopping) {
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            seen = m_workSequence;
+        }
+        if (!CacheLoadStep(block.get())) WaitForWork(seen, 1000);
+    }
+}
+
+void CTileManager::HousekeepingThread() {
+    while (!m_stopping) {
+        // About 5.1 s between passes; a stop ends the wait at once.
+        {
+            std::unique_lock<std::mutex> lock(m_wakeMutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(5100), [&] { return m_stopping.load(); });
+        }
+        if (m_stopping) break;
+        EnableAllHosts();
+        Evict();
+    }
+}
+
+void CTileManager::DownloaderThread() {
+    std::unique_ptr<BYTE[]> block(new BYTE[kBlockSize]);
+    std::unique_ptr<CTileConnection> connection;
+    std::string host;
+    int port = 0;
+    int cursor = -1;
+    int backoff = 200;
+    auto close = [&] {
+        if (!connection) return;
+        Unregister(connection.get());
+        connection.reset();
+    };
+    while (!m_stopping) {
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            seen = m_workSequence;
+        }
+        CMapTile* tile = NextDownload();
+        if (!tile) tile = NextRefresh();
+        if (!tile) {
+            WaitForWork(seen, 1000);
+            continue;
+        }
+        while (!connection && !m_stopping) {
+            std::string name;
+            int namePort = 0;
+            if (PickHost(cursor, name, namePort)) {
+                host = name;
+                port = namePort;
+            }
+            if (!host.empty()) connection = m_connector->Connect(host, port, m_stopping);
+            if (connection) {
+                Register(connection.get());
+                backoff = 200;
+                break;
+            }
+            if (!host.empty()) SetHostEnabled(host, port, false);
+            // Every host down: wait before the next try instead of spinning; the
+            // housekeeping pass enables the hosts again.
+            std::unique_lock<std::mutex> lock(m_wakeMutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(backoff), [&] { return m_stopping.load(); });
+            backoff = std::min(backoff * 2, 1000);
+        }
+        if (m_stopping) {
+            // The tile goes back to where a later start finds it.
+            tile->MarkNeedsDownload();
+            break;
+        }
+        int result = CMapTile::kFailure | CMapTile::kClose;
+        if (tile->SendRequest(*connection, host, port)) result = tile->ReceiveResponse(*connection, block.get(), kBlockSize);
+        const int kind = result & 0xF0, action = result & 0x0F;
+        if (action == CMapTile::kStopping) break;
+        if (kind == CMapTile::kNewImage) {
+            OnTileReady(tile->X(), tile->Y(), tile->Zoom());
+            tile->SaveToCache(block.get());
+            tile->MarkFresh();
+        } else if (kind == CMapTile::kUnchanged && tile->IsLoaded()) {
+            tile->MarkFresh();
+            MarkRefreshedFresh();
+        }
+        if (action == CMapTile::kClose) {
+            close();
+            if (!tile->IsFresh()) {
+                tile->MarkNeedsDownload();
+                RequeueDownload(tile);
+            }
+            ++cursor;
+        }
+    }
+    close();
+}

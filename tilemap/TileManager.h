@@ -1,0 +1,127 @@
+#pragma once
+// Every tile the control has met, the order in which tiles are loaded from the
+// disk cache or fetched from a tile host, the tile hosts, and the worker threads
+// that do this: four downloaders, one cache loader and one housekeeping thread.
+// Workers sleep on a condition and are woken by every push; Stop asks them to end,
+// shuts their connections down and joins them.
+#include "MapTile.h"
+#include "PixelBuffer.h"
+#include "Sync.h"
+#include "TileConnector.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class CTileManager {
+public:
+    static constexpr int kDownloaders = 4;
+    static constexpr int kMaxHosts = 80;
+    static constexpr int kBlockSize = 65536;
+    static constexpr std::size_t kEvictionThreshold = 1000;
+
+    // The host list starts with the default hosts (port 80).
+    explicit CTileManager(const std::vector<std::string>& defaultHosts, bool firstEdition = false);
+    ~CTileManager();
+    CTileManager(const CTileManager&) = delete;
+    CTileManager& operator=(const CTileManager&) = delete;
+
+    // The cache folder is one per process. SetCacheFolder before the first Start
+    // chooses it; the first Start creates it (owner-only) with its 16 level folders.
+    static void SetCacheFolder(std::string_view folder);
+    static std::string CacheFolder();
+    static BOOL PrepareCacheFolder();
+
+    // With no connector the downloaders do not run (cache only).
+    void SetConnector(std::shared_ptr<CTileConnector> connector) { m_connector = std::move(connector); }
+    // Called with the window rectangle (x, y, width, height) a tile now covers.
+    void SetInvalidate(std::function<void(int, int, int, int)> invalidate);
+
+    BOOL Start();
+    void Stop();
+
+    BOOL PrepareView(LONG left, LONG top, int level, int width, int height, int tileW = 256, int tileH = 256);
+    void DrawTiles(CPixelBuffer& dc, LONG left, LONG top, int level, int width, int height, int tileW, int tileH,
+                   int mode);
+    void DrawTilesFromCache(CPixelBuffer& dc, LONG left, LONG top, int level, int width, int height,
+                            int tileW = 256, int tileH = 256);
+    void OnTileReady(LONG tileX, LONG tileY, int tileZoom);
+
+    void AddHost(std::string_view name, int port);
+    // The next enabled host from the cursor on (-1: a random start); FALSE when no
+    // host is enabled, and nothing changes.
+    BOOL PickHost(int& cursor, std::string& name, int& port);
+    void SetHostEnabled(std::string_view name, int port, bool enabled);
+    void EnableAllHosts();
+    int HostCount();
+
+    // Queues.
+    void QueueCacheLoad(CMapTile* tile);
+    CMapTile* NextCacheLoad();
+    void QueueDownload(CMapTile* tile);
+    void RequeueDownload(CMapTile* tile);
+    CMapTile* NextDownload();
+    void QueueRefresh(CMapTile* tile);
+    CMapTile* NextRefresh();
+    void MarkRefreshedFresh();
+    void ClearQueues();
+    void ResumeAll();
+
+    void Evict();
+    std::size_t TileCount();
+    CMapTile* FindTile(int level, LONG x, LONG y);
+    static std::string TileKey(int level, LONG x, LONG y);
+    // The blank a missing tile shows: light grey.
+    static const CPixelBuffer& Placeholder();
+
+    // One pass of each worker's loop, for the threads and for tests.
+    bool CacheLoadStep(BYTE* block);
+
+private:
+    struct Host {
+        std::string name;
+        int port;
+        bool enabled;
+    };
+    CMapTile* FindOrCreate(int level, LONG x, LONG y, bool* created);
+    CMapTile* TakeViewTile(std::deque<CMapTile*>& queue);
+    static CMapTile* PopLoadedAware(std::deque<CMapTile*>& queue);
+    void DownloaderThread();
+    void CacheLoaderThread();
+    void HousekeepingThread();
+    // Waits until work is pushed, the time passes or Stop is called.
+    void WaitForWork(std::uint64_t seenSequence, int milliseconds);
+    void Register(CTileConnection* connection);
+    void Unregister(CTileConnection* connection);
+
+    const bool m_firstEdition;
+    CCriticalSection m_tableLock;
+    std::unordered_map<std::string, std::unique_ptr<CMapTile>> m_table;
+    LONG m_left = 0, m_top = 0;
+    int m_level = -1, m_width = 0, m_height = 0;
+    std::function<void(int, int, int, int)> m_invalidate;
+
+    CCriticalSection m_cacheQueueLock, m_downloadQueueLock, m_refreshQueueLock;
+    std::deque<CMapTile*> m_cacheQueue, m_downloadQueue, m_refreshQueue;
+
+    CCriticalSection m_hostLock;
+    std::vector<Host> m_hosts;
+
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::uint64_t m_workSequence = 0;
+    std::atomic<bool> m_stopping{false};
+    std::vector<std::thread> m_threads;
+
+    std::mutex m_connectionMutex;
+    std::set<CTileConnection*> m_connections;
+    std::shared_ptr<CTileConnector> m_connector;
+};
