@@ -228,12 +228,13 @@ int CRecordFieldReader::ReadBinaryLatLng(const BYTE* record, int& cursor, int le
 
 int CRecordFieldReader::ReadThirdPosition(const BYTE* record, int& cursor, int length, CCarInfo* car) {
     if (!record || !car || cursor < 0) return 0;
+    int start = cursor;
     Coordinate c;
     bool latOk = false, lngOk = false;
-    if (!(cursor + 4 <= length)) return 0;
+    if (!(start + 4 <= length)) return 0;
     if ((latOk = DecodeCoordinate(record + cursor, c))) car->m_dWebLat = c.degrees;
     cursor += 4;
-    if (!(cursor + 8 <= length)) return 0;
+    if (!(start + 8 <= length)) return 0;
     if ((lngOk = DecodeCoordinate(record + cursor, c))) car->m_dWebLng = c.degrees;
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
@@ -241,12 +242,13 @@ int CRecordFieldReader::ReadThirdPosition(const BYTE* record, int& cursor, int l
 
 int CRecordFieldReader::ReadFourthPosition(const BYTE* record, int& cursor, int length, CCarInfo* car) {
     if (!record || !car || cursor < 0) return 0;
+    int start = cursor;
     Coordinate c;
     bool latOk = false, lngOk = false;
-    if (!(cursor + 4 < length)) return 0;
+    if (!(start + 4 < length)) return 0;
     if ((latOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLat4 = c.degrees;
     cursor += 4;
-    if (!(cursor + 8 <= length)) return 0;
+    if (!(start + 8 <= length)) return 0;
     if ((lngOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLng4 = c.degrees;
     cursor += 4;
     return latOk && lngOk ? 1 : 0;

@@ -125,9 +125,16 @@ TEST(RecordFieldReaderTest, OtherPositionReadersFollowTheirOwnBounds) {
     {
         CCarInfo car;
         int cursor = 0;
-        EXPECT_EQ(R::ReadThirdPosition(both.data(), cursor, 8, &car), 0);  // second bound after the move
-        EXPECT_EQ(cursor, 4);
+        // A record may end right after its third position.
+        EXPECT_EQ(R::ReadThirdPosition(both.data(), cursor, 8, &car), 1);
+        EXPECT_EQ(cursor, 8);
         EXPECT_NEAR(car.m_dWebLat, 30.2083334, 1e-9);
+        cursor = 0;
+        EXPECT_EQ(R::ReadThirdPosition(both.data(), cursor, 7, &car), 0);  // the second would cross the end
+        EXPECT_EQ(cursor, 4);
+        cursor = 0;
+        EXPECT_EQ(R::ReadFourthPosition(both.data(), cursor, 4, &car), 0);  // cursor + 4 < L fails
+        EXPECT_EQ(cursor, 0);
         auto longer = Hex("1E 0C 13 88 79 1E 00 00 00 00 00 00");
         cursor = 0;
         EXPECT_EQ(R::ReadThirdPosition(longer.data(), cursor, 12, &car), 1);
