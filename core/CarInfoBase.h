@@ -1,0 +1,31 @@
+#pragma once
+// The core every vehicle record has. Texts are GBK; an empty text means the value
+// has not arrived. In every coordinate pair the latitude comes first.
+#include "WinTypes.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+class CCarInfoBase {
+public:
+    CCarInfoBase() = default;
+    virtual ~CCarInfoBase() = default;
+
+    // "YYYY-MM-DD " followed by the time text, when the date has exactly 8
+    // characters; otherwise empty.
+    std::string GetGpsDateTimeText() const;
+
+    std::string m_strCarID;  // the terminal's number, key of the vehicle table
+    std::string m_strPlate;
+    BYTE m_byListByte1 = 0;
+    double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form
+    double m_dLngDM = 0;
+    std::int16_t m_nDirection = 0;
+    std::int16_t m_nSpeed = 0;  // km/h
+    BYTE m_byListByte2 = 0;
+    std::string m_strGpsDate;  // YYYYMMDD
+    std::string m_strGpsTime;  // HH:MM:SS
+    // Class path: the head is the deepest class, the tail the company.
+    std::list<std::string> m_listClass;
+};

@@ -1,0 +1,132 @@
+#include "CarInfo.h"
+
+#include "OrvekApp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CCarInfo SampleCar() {
+    CCarInfo car;
+    car.m_strPlate = "沪A12345";
+    car.m_strCarType = "大巴";
+    car.m_nSpeed = 62;
+    car.m_strStateText = "行驶";
+    car.m_strGpsDate = "20170102";
+    car.m_strGpsTime = "10:00:00";
+    car.m_strBranch = "一分公司";
+    car.m_strPosition = "人民广场";
+    car.m_strRoadName = "南京路";
+    car.m_strCrossing = "西藏路";
+    return car;
+}
+
+}  // namespace
+
+TEST(CarInfoTest, NewRecordStartsEmptyWithItsMarkers) {
+    CCarInfo car;
+    EXPECT_EQ(car.m_byRentState, 255);
+    EXPECT_EQ(car.m_dDestLat, -1.0);
+    EXPECT_EQ(car.m_dDestLng, -1.0);
+    EXPECT_EQ(car.m_nOnlineState, -1);
+    EXPECT_TRUE(car.m_strCarID.empty() && car.m_strPlate.empty() && car.m_strPosition.empty());
+    EXPECT_TRUE(car.m_listClass.empty() && car.m_mapExtra.empty());
+}
+
+TEST(CarInfoTest, GpsDateTimeTextNeedsAnEightDigitDate) {
+    CCarInfo car;
+    car.m_strGpsTime = "10:00:00";
+    car.m_strGpsDate = "20170102";
+    EXPECT_EQ(car.GetGpsDateTimeText(), "2017-01-02 10:00:00");
+    car.m_strGpsDate = "170102";
+    EXPECT_EQ(car.GetGpsDateTimeText(), "");
+}
+
+TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
+    CCarInfo source = SampleCar();
+    source.m_listClass = {"车队", "公司"};
+    source.m_arrDriverInfo = {"张三|138|IC1"};
+    source.m_mapExtra = {{"1", "a"}, {"2", "b"}};
+    source.m_dWebLat = 31.2;
+    source.m_strPosition = "source address";
+    source.m_nOnlineState = 1;
+    CCarInfo target;
+    target.m_listClass = {"x", "y", "z"};
+    target.m_arrDriverInfo = {"old1", "old2"};
+    target.m_mapExtra = {{"2", "old"}, {"9", "mine"}};
+    target.m_strPosition = "my address";
+    target.m_strRoadName = "my road";
+    target.m_dWebLat = 5;
+    target.m_dWebLng = 6;
+    target.m_strDeviceID = "dev";
+    target.CopyFrom(source);
+    EXPECT_EQ(target.m_strPlate, source.m_strPlate);
+    EXPECT_EQ(target.m_nSpeed, 62);
+    EXPECT_EQ(target.m_listClass, (std::list<std::string> {"车队", "公司"}));
+    EXPECT_EQ(target.m_arrDriverInfo, source.m_arrDriverInfo);
+    EXPECT_EQ(target.m_mapExtra, (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
+    EXPECT_EQ(target.m_strPosition, "my address");
+    EXPECT_EQ(target.m_strRoadName, "my road");
+    EXPECT_EQ(target.m_dWebLat, 5);
+    EXPECT_EQ(target.m_dWebLng, 6);
+    EXPECT_EQ(target.m_strDeviceID, "dev");
+    EXPECT_EQ(target.m_nOnlineState, -1);
+}
+
+TEST(CarInfoTest, TipTextLinesAndTheirOrder) {
+    COrvekApp app;
+    CCarInfo car = SampleCar();
+    std::string tip;
+    car.BuildTipText(tip);
+    EXPECT_EQ(tip,
+              "车牌:沪A12345\r\n车型:大巴\r\n速度:62 km/h\r\n状态:行驶\r\n日期:2017-01-02\r\n时间:10:00:00\r\n"
+              "分公司:一分公司\r\n位置:人民广场\r\n路名:南京路\r\n路口:西藏路");  // no line break at the end
+
+    car.m_strCarType = "-1";
+    car.m_strWaybill = "W1";
+    car.m_strDriverInfo = "D";
+    car.m_arrDriverInfo = {"张三|138"};
+    car.m_strOwnerPhone = "139";
+    car.BuildTipText(tip);
+    EXPECT_EQ(tip.find("车型"), std::string::npos);
+    EXPECT_NE(tip.find("电子运单:W1\r\n驾驶员信息:D\r\n驾驶员信息:张三|138\r\n位置"), std::string::npos);
+    EXPECT_TRUE(tip.ends_with("路口:西藏路\r\n车主电话:139"));
+
+    app.m_strSpecialCarNum = "船号";  // the special label also drops type, waybill and driver lines
+    car.m_strCarType = "大巴";
+    car.BuildTipText(tip);
+    EXPECT_TRUE(tip.starts_with("船号:沪A12345\r\n速度:62 km/h"));
+    EXPECT_EQ(tip.find("电子运单"), std::string::npos);
+    EXPECT_EQ(tip.find("驾驶员信息"), std::string::npos);
+    EXPECT_EQ(tip.find("车型"), std::string::npos);
+
+    car.m_strPosition = std::string(2000, 'p');
+    car.BuildTipText(tip);
+    EXPECT_LE(tip.size(), 1023u);
+}
+
+TEST(CarInfoTest, DispatchTipFollowsTheServerSettings) {
+    COrvekApp app;
+    CCarInfo car = SampleCar();
+    std::string tip, plain;
+    car.BuildTipText(plain);
+    car.BuildDispatchTipText(tip);
+    EXPECT_EQ(tip, plain);
+    app.m_strServerFlag = "1";
+    car.BuildDispatchTipText(tip);
+    EXPECT_EQ(tip, "车牌:沪A12345\r\n速度:62 km/h\r\n状态:行驶\r\n日期:2017-01-02\r\n时间:10:00:00\r\n");
+    app.m_strBigScreenUrl = "http://big";
+    car.BuildDispatchTipText(tip);
+    EXPECT_EQ(tip, "沪A12345 \r\n行驶\r\n调度状态\r\n");
+    car.m_strDispatchState = "空车";
+    car.BuildDispatchTipText(tip);
+    EXPECT_EQ(tip, "沪A12345 \r\n行驶\r\n空车\r\n");
+}
+
+TEST(CarInfoTest, DriverListTextJoinsItemsWithTwoBlanks) {
+    CCarInfo car;
+    car.m_arrDriverInfo = {"a|1", "b|2"};
+    EXPECT_EQ(car.GetDriverListText(), "a|1  b|2  ");
+    car.m_arrDriverInfo.assign(300, "abcdef");
+    EXPECT_EQ(car.GetDriverListText().size(), 1023u);
+}

@@ -1,0 +1,63 @@
+#include "InterfaceConfig.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> LoadFrom(const std::string& xml, BOOL* result = nullptr) {
+    TempFolder dir;
+    dir.Write("interface.xml", xml);
+    CInterfaceConfig config;
+    config.m_strPath = dir.File("interface.xml");
+    BOOL ok = config.Load();
+    if (result) *result = ok;
+    return config.m_vecToolbarButtons;
+}
+
+}  // namespace
+
+TEST(InterfaceConfigTest, ShowsOnlyEntriesMarkedTrueOrTRUEInFileOrder) {
+    struct Case {
+        const char* xml;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"<root><toolbar><TBButton name=\"a\" show=\"true\"/><TBButton name=\"b\" show=\"TRUE\"/>"
+         "<TBButton name=\"c\" show=\"True\"/><TBButton name=\"d\"/><TBButton name=\"e\" show=\"1\"/></toolbar></root>",
+         {"a", "b"}},
+        {"<root><toolbar><TBButton name=\"a\" show=\"true\"/><TBButton name=\"a\" show=\"true\"/></toolbar></root>",
+         {"a", "a"}},  // a duplicate name appears twice
+        {"<root><toolbar><treenode name=\"t\" show=\"true\"/><TBButton name=\"x\" show=\"true\"/></toolbar></root>",
+         {"x"}},  // other entry elements are skipped
+        {"<root><toolbar><TBButton show=\"true\"/></toolbar></root>", {""}},  // no name: an empty one
+        {"<root><toolbar><TBButton name=\"1\" show=\"true\"/></toolbar><toolbar><TBButton name=\"2\" "
+         "show=\"true\"/></toolbar></root>",
+         {"1"}},  // only the first section counts
+        {"<root><tree><treenode name=\"t\" show=\"true\"/></tree></root>", {}},
+        {"<?xml version=\"1.0\" encoding=\"GB2312\"?><root><toolbar><TBButton name=\"\xB5\xD8\xCD\xBC\" "
+         "show=\"true\"/></toolbar></root>",
+         {"\xB5\xD8\xCD\xBC"}},  // GBK bytes as stored ("地图")
+    };
+    for (const Case& c : cases) {
+        BOOL ok = FALSE;
+        EXPECT_EQ(LoadFrom(c.xml, &ok), c.expected) << c.xml;
+        EXPECT_TRUE(ok);
+    }
+}
+
+TEST(InterfaceConfigTest, MissingOrMalformedFileFailsAndKeepsTheList) {
+    TempFolder dir;
+    CInterfaceConfig config;
+    config.m_vecToolbarButtons = {"kept"};
+    config.m_strPath = dir.File("interface.xml");
+    EXPECT_FALSE(config.Load());
+    dir.Write("interface.xml", "<root><toolbar>");
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.m_vecToolbarButtons, std::vector<std::string> {"kept"});
+}
+
+TEST(InterfaceConfigTest, DefaultFileLiesInTheProgramFolder) {
+    CInterfaceConfig config;
+    EXPECT_TRUE(config.m_strPath.ends_with("/interface.xml"));
+}
