@@ -1,5 +1,6 @@
-// Requests through real proxies: tinyproxy for HTTP (it marks what it forwards with a
-// "Via" header) and dante for SOCKS 4 and 5 (it logs every connection it passes).
+// Requests through real proxies and to a real TLS server, all programs we did not
+// write: tinyproxy for HTTP (it marks what it forwards with a "Via" header), dante for
+// SOCKS 4 and 5 (it logs every connection it passes), openssl's s_server.
 #include "HttpClient.h"
 
 #include "LoopbackServer.h"
@@ -205,6 +206,28 @@ TEST_F(HttpProxyTest, GoesThroughSocks4AndSocks5Proxies) {
     HttpReply reply;
     EXPECT_FALSE(nowhere.Get(target.server.Url("/x"), reply));
     EXPECT_NE(reply.error, HTTP_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// openssl's own test server with a certificate made on the spot: a server whose
+// certificate nobody vouches for must not be talked to.
+TEST_F(HttpProxyTest, RefusesAServerWithAnUntrustedCertificate) {
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + folder.File("key.pem") + " -out " +
+                           folder.File("cert.pem") + " >/dev/null 2>&1").c_str()),
+              0);
+    const int port = FreePort();
+    Daemon server({"openssl", "s_server", "-accept", std::to_string(port), "-cert", folder.File("cert.pem"), "-key",
+                   folder.File("key.pem"), "-www", "-quiet"},
+                  folder.File("s_server.log"), port);
+    ASSERT_TRUE(server.Ready());
+    CHttpClient http;
+    HttpReply reply;
+    EXPECT_FALSE(http.Get("https://127.0.0.1:" + std::to_string(port) + "/", reply));
+    EXPECT_EQ(reply.error, HTTP_TLS) << reply.errorText;
 }
 
 }  // namespace
