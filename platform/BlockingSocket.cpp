@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -32,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 int MillisecondsLeft(bool unlimited, Clock::time_point deadline) {
     if (unlimited) return -1;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left);
+    if (left <= 0) return 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
 enum class Wait { Ready, TimedOut, Woken, Failed };

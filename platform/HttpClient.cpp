@@ -280,9 +280,15 @@ BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::s
     curl_off_t fileTime = -1;
     if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK) reply.fileTime = fileTime;
 
-    if (code == CURLE_OK) return TRUE;
-    reply.error = ErrorOf(code, transfer);
-    reply.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    if (code == CURLE_OK && reply.status != 407) return TRUE;
+    if (code == CURLE_OK) {
+        // The proxy's refusal is no reply of the server the caller asked.
+        reply.error = HTTP_PROXY;
+        reply.errorText = "the proxy asks for other credentials (407)";
+    } else {
+        reply.error = ErrorOf(code, transfer);
+        reply.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
     CLog::LogFormat(0, "CHttpClient::%s %s failed: %d %s", method, UrlForLog(url).c_str(), reply.error,
                     reply.errorText.c_str());
     return FALSE;

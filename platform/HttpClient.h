@@ -29,7 +29,7 @@ enum HttpError {
     HTTP_CONNECT = 3,            // no connection to the server or the proxy
     HTTP_TIMEOUT = 4,            // connect, silence or total time-out
     HTTP_TOO_MANY_REDIRECTS = 5,
-    HTTP_PROXY = 6,              // the proxy refused or failed
+    HTTP_PROXY = 6,              // the proxy refused (407 included) or failed
     HTTP_TLS = 7,                // secure connection or certificate failure
     HTTP_CONNECTION_LOST = 8,    // reset, closed before the reply, or a reply cut short
     HTTP_STATUS = 9,             // DownloadFile: the final status is not 2xx

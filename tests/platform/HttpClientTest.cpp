@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "BlockingSocket.h"
+
 #include "LoopbackServer.h"
 #include "TempFolder.h"
 
@@ -221,6 +223,21 @@ TEST_F(HttpClientTest, ReportsBrokenTransfersAsFailures) {
         EXPECT_FALSE(reply.errorText.empty()) << c.url;
         EXPECT_LT(MillisecondsSince(start), 5000) << c.url;
     }
+}
+
+// A listener that never accepts, its queue full: the connection never comes about.
+TEST_F(HttpClientTest, ConnectTimeOutEndsAnUnansweredConnect) {
+    LoopbackServer full(nullptr, 0);
+    std::vector<CBlockingSocket> fillers(4);
+    for (CBlockingSocket& f : fillers) f.Connect("127.0.0.1", std::to_string(full.Port()), 300);
+    CHttpClient http;
+    http.SetConnectTimeout(500);
+    HttpReply reply;
+    auto start = Clock::now();
+    EXPECT_FALSE(http.Get(full.Url("/"), reply));
+    EXPECT_EQ(reply.error, HTTP_TIMEOUT);
+    EXPECT_GE(MillisecondsSince(start), 450);
+    EXPECT_LT(MillisecondsSince(start), 3000);
 }
 
 TEST_F(HttpClientTest, TotalTimeOutAndStopFlagEndATrickle) {

@@ -1,0 +1,233 @@
+// Requests through real proxies and to a real TLS server, all programs we did not
+// write: tinyproxy for HTTP (it marks what it forwards with a "Via" header), dante for
+// SOCKS 4 and 5 (it logs every connection it passes), openssl's s_server.
+#include "HttpClient.h"
+
+#include "LoopbackServer.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+int FreePort() {
+    LoopbackServer probe(nullptr);
+    return probe.Port();
+}
+
+bool Accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A proxy program started for one test, its output in a log file, ended by its pid.
+class Daemon {
+public:
+    Daemon(const std::vector<std::string>& args, const std::string& logFile, int port) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        for (int i = 0; i < 500 && m_pid > 0 && !m_ready; ++i) {
+            m_ready = Accepts(port);
+            if (!m_ready) ::usleep(10000);
+        }
+    }
+    ~Daemon() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+struct RecordingServer {
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    LoopbackServer server{[this](int& fd) {
+        std::string request = LoopbackServer::ReadRequest(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(request);
+        }
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndone");
+    }};
+    std::string Last() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests.empty() ? "" : requests.back();
+    }
+};
+
+class HttpProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy",
+                                 "NO_PROXY"})
+            ::unsetenv(name);
+    }
+    void TearDown() override { ::unsetenv("http_proxy"); }
+
+    std::unique_ptr<Daemon> StartTinyproxy(int port, const std::string& extra = "") {
+        folder.Write("tinyproxy.conf", "Port " + std::to_string(port) +
+                                           "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
+                                           "LogLevel Info\n" + extra);
+        return std::make_unique<Daemon>(
+            std::vector<std::string>{"tinyproxy", "-d", "-c", folder.File("tinyproxy.conf")}, folder.File("proxy.log"),
+            port);
+    }
+
+    TempFolder folder;
+};
+
+bool ViaTinyproxy(const std::string& request) { return request.find("tinyproxy") != std::string::npos; }
+
+TEST_F(HttpProxyTest, UsesTheEnvironmentsProxyOrTheOneGiven) {
+    RecordingServer target;
+    const int port = FreePort();
+    auto proxy = StartTinyproxy(port);
+    ASSERT_TRUE(proxy->Ready());
+    HttpReply reply;
+
+    ::setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+    CHttpClient fromEnvironment;
+    ASSERT_TRUE(fromEnvironment.Get(target.server.Url("/env"), reply)) << reply.errorText;
+    EXPECT_EQ(reply.body, "done");
+    EXPECT_TRUE(ViaTinyproxy(target.Last())) << target.Last();
+
+    CHttpClient direct;
+    direct.SetProxy(HttpProxy{HttpProxy::None, "", 0, "", ""});
+    ASSERT_TRUE(direct.Get(target.server.Url("/direct"), reply));
+    EXPECT_FALSE(ViaTinyproxy(target.Last())) << target.Last();
+    ::unsetenv("http_proxy");
+
+    CHttpClient given;
+    given.SetProxy(HttpProxy{HttpProxy::Http, "127.0.0.1", port, "", ""});
+    ASSERT_TRUE(given.Post(target.server.Url("/given"), "a=1", reply)) << reply.errorText;
+    EXPECT_TRUE(ViaTinyproxy(target.Last())) << target.Last();
+    EXPECT_EQ(target.Last().substr(target.Last().size() - 3), "a=1");
+
+    CHttpClient nowhere;
+    nowhere.SetProxy(HttpProxy{HttpProxy::Http, "127.0.0.1", FreePort(), "", ""});
+    EXPECT_FALSE(nowhere.Get(target.server.Url("/x"), reply));
+    EXPECT_EQ(reply.error, HTTP_CONNECT);
+}
+
+TEST_F(HttpProxyTest, SendsTheProxyCredentialsAndFailsOnARefusal) {
+    RecordingServer target;
+    const int port = FreePort();
+    auto proxy = StartTinyproxy(port, "BasicAuth fleet s3cret\n");
+    ASSERT_TRUE(proxy->Ready());
+    HttpReply reply;
+
+    CHttpClient good;
+    good.SetProxy(HttpProxy{HttpProxy::Http, "127.0.0.1", port, "fleet", "s3cret"});
+    ASSERT_TRUE(good.Get(target.server.Url("/in"), reply)) << reply.errorText;
+    EXPECT_EQ(reply.body, "done");
+
+    size_t before = target.requests.size();
+    CHttpClient bad;
+    bad.SetProxy(HttpProxy{HttpProxy::Http, "127.0.0.1", port, "fleet", "wrong"});
+    // A proxy should refuse with 407, which fails the request; tinyproxy refuses
+    // with 401, which only the caller's check of the status can catch.
+    BOOL ok = bad.Get(target.server.Url("/out"), reply);
+    if (ok)
+        EXPECT_EQ(reply.status, 401);
+    else
+        EXPECT_EQ(reply.error, HTTP_PROXY);
+    EXPECT_NE(reply.body, "done");
+    EXPECT_EQ(target.requests.size(), before);
+
+    LoopbackServer strict([](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                     "Proxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n");
+    });
+    CHttpClient refused;
+    refused.SetProxy(HttpProxy{HttpProxy::Http, "127.0.0.1", strict.Port(), "", ""});
+    EXPECT_FALSE(refused.Get(target.server.Url("/out"), reply));
+    EXPECT_EQ(reply.error, HTTP_PROXY);
+    EXPECT_EQ(reply.status, 407);
+}
+
+TEST_F(HttpProxyTest, GoesThroughSocks4AndSocks5Proxies) {
+    RecordingServer target;
+    const int port = FreePort();
+    folder.Write("danted.conf", "logoutput: " + folder.File("danted.log") +
+                                    "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
+                                    "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
+                                    "user.privileged: root\nuser.unprivileged: nobody\n"
+                                    "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n"
+                                    "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n");
+    Daemon dante({"danted", "-f", folder.File("danted.conf"), "-N", "1", "-p", folder.File("danted.pid")},
+                 folder.File("danted.out"), port);
+    ASSERT_TRUE(dante.Ready()) << folder.Read("danted.out");
+
+    for (HttpProxy::Kind kind : {HttpProxy::Socks5, HttpProxy::Socks4}) {
+        CHttpClient http;
+        http.SetProxy(HttpProxy{kind, "127.0.0.1", port, "", ""});
+        HttpReply reply;
+        const std::string path = kind == HttpProxy::Socks5 ? "/five" : "/four";
+        ASSERT_TRUE(http.Get(target.server.Url(path), reply)) << reply.errorText;
+        EXPECT_EQ(reply.body, "done");
+        EXPECT_NE(target.Last().find("GET " + path), std::string::npos);
+    }
+    // dante's own log names the target of every connection it passed.
+    for (int i = 0; i < 100 && folder.Read("danted.log").find(std::to_string(target.server.Port())) == std::string::npos; ++i)
+        ::usleep(20000);
+    EXPECT_NE(folder.Read("danted.log").find("." + std::to_string(target.server.Port())), std::string::npos)
+        << folder.Read("danted.log");
+
+    CHttpClient nowhere;
+    nowhere.SetProxy(HttpProxy{HttpProxy::Socks5, "127.0.0.1", FreePort(), "", ""});
+    HttpReply reply;
+    EXPECT_FALSE(nowhere.Get(target.server.Url("/x"), reply));
+    EXPECT_NE(reply.error, HTTP_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// openssl's own test server with a certificate made on the spot: a server whose
+// certificate nobody vouches for must not be talked to.
+TEST_F(HttpProxyTest, RefusesAServerWithAnUntrustedCertificate) {
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + folder.File("key.pem") + " -out " +
+                           folder.File("cert.pem") + " >/dev/null 2>&1").c_str()),
+              0);
+    const int port = FreePort();
+    Daemon server({"openssl", "s_server", "-accept", std::to_string(port), "-cert", folder.File("cert.pem"), "-key",
+                   folder.File("key.pem"), "-www", "-quiet"},
+                  folder.File("s_server.log"), port);
+    ASSERT_TRUE(server.Ready());
+    CHttpClient http;
+    HttpReply reply;
+    EXPECT_FALSE(http.Get("https://127.0.0.1:" + std::to_string(port) + "/", reply));
+    EXPECT_EQ(reply.error, HTTP_TLS) << reply.errorText;
+}
+
+}  // namespace
