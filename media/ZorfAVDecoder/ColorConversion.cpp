@@ -1,0 +1,254 @@
+#include "ColorConversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZORF_HAVE_SSE2 1
+#endif
+
+namespace {
+
+// One row of each plane, plus where the destination row lies.
+struct RowSet {
+    const PlaneByte* y;
+    const PlaneByte* u;
+    const PlaneByte* v;
+    PlaneByte* dst;
+};
+
+template <typename RowFn>
+void ForEachRow(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                int yStride, int uvStride, int width, int height, bool flip, RowFn row) {
+    if (!dst || !y || !u || !v || width <= 0 || height <= 0) return;
+    for (int r = 0; r < height; ++r) {
+        const int outRow = flip ? height - 1 - r : r;
+        const int c = r / 2;
+        row(RowSet{y + static_cast<long>(r) * yStride, u + static_cast<long>(c) * uvStride,
+                   v + static_cast<long>(c) * uvStride, dst + static_cast<long>(outRow) * dstPitch},
+            width);
+    }
+}
+
+inline int Sat16(int x) { return std::clamp(x, -32768, 32767); }
+inline PlaneByte Clip8(int x) { return static_cast<PlaneByte>(std::clamp(x, 0, 255)); }
+
+// The vector arithmetic of one pixel, lane for lane.
+inline void VectorPixel(int Y, int U, int V, PlaneByte& r, PlaneByte& g, PlaneByte& b) {
+    const int y = 74 * (Y - 16), u = U - 128, v = V - 128;
+    r = Clip8(Sat16(y + 102 * v) >> 6);
+    g = Clip8(Sat16(Sat16(y - 25 * u) - 52 * v) >> 6);
+    b = Clip8(Sat16(y + 129 * u) >> 6);
+}
+
+#ifdef ZORF_HAVE_SSE2
+// 16 pixels of one row: B, G, R as 16 bytes each.
+inline void VectorBlock(const PlaneByte* ys, const PlaneByte* us, const PlaneByte* vs, __m128i& B, __m128i& G,
+                        __m128i& R) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
+    __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
+    __m128i u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(us));
+    __m128i v8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vs));
+    __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(u8, zero), c128);
+    __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(v8, zero), c128);
+    __m128i halves[2][3];
+    for (int h = 0; h < 2; ++h) {
+        __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
+        y = _mm_mullo_epi16(_mm_sub_epi16(y, c16), _mm_set1_epi16(74));
+        __m128i uu = h == 0 ? _mm_unpacklo_epi16(u, u) : _mm_unpackhi_epi16(u, u);
+        __m128i vv = h == 0 ? _mm_unpacklo_epi16(v, v) : _mm_unpackhi_epi16(v, v);
+        __m128i r = _mm_adds_epi16(y, _mm_mullo_epi16(vv, _mm_set1_epi16(102)));
+        __m128i g = _mm_subs_epi16(_mm_subs_epi16(y, _mm_mullo_epi16(uu, _mm_set1_epi16(25))),
+                                   _mm_mullo_epi16(vv, _mm_set1_epi16(52)));
+        __m128i b = _mm_adds_epi16(y, _mm_mullo_epi16(uu, _mm_set1_epi16(129)));
+        halves[h][0] = _mm_srai_epi16(b, 6);
+        halves[h][1] = _mm_srai_epi16(g, 6);
+        halves[h][2] = _mm_srai_epi16(r, 6);
+    }
+    B = _mm_packus_epi16(halves[0][0], halves[1][0]);
+    G = _mm_packus_epi16(halves[0][1], halves[1][1]);
+    R = _mm_packus_epi16(halves[0][2], halves[1][2]);
+}
+
+// 16 pixels as B, G, R, 0 into 64 bytes.
+inline void StoreRgb32(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bgLo = _mm_unpacklo_epi8(B, G), bgHi = _mm_unpackhi_epi8(B, G);
+    __m128i r0Lo = _mm_unpacklo_epi8(R, zero), r0Hi = _mm_unpackhi_epi8(R, zero);
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(bgLo, r0Lo));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, r0Lo));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, r0Hi));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, r0Hi));
+}
+#endif
+
+template <int kBytes>
+void VectorRgbRow(const RowSet& s, int width) {
+    int x = 0;
+#ifdef ZORF_HAVE_SSE2
+    for (; x + 16 <= width; x += 16) {
+        __m128i B, G, R;
+        VectorBlock(s.y + x, s.u + x / 2, s.v + x / 2, B, G, R);
+        if constexpr (kBytes == 4) {
+            StoreRgb32(s.dst + x * 4, B, G, R);
+        } else {
+            alignas(16) PlaneByte tmp[64];
+            StoreRgb32(tmp, B, G, R);
+            PlaneByte* out = s.dst + x * 3;
+            for (int i = 0; i < 16; ++i) std::memcpy(out + i * 3, tmp + i * 4, 3);
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        PlaneByte r, g, b;
+        VectorPixel(s.y[x], s.u[x / 2], s.v[x / 2], r, g, b);
+        PlaneByte* out = s.dst + x * kBytes;
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        if constexpr (kBytes == 4) out[3] = 0;
+    }
+}
+
+template <bool kUyvy>
+void PackedRow(const RowSet& s, int width) {
+    int x = 0;
+#ifdef ZORF_HAVE_SSE2
+    for (; x + 16 <= width; x += 16) {
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.y + x));
+        __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.u + x / 2));
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.v + x / 2));
+        __m128i uv = _mm_unpacklo_epi8(u, v);
+        auto* o = reinterpret_cast<__m128i*>(s.dst + x * 2);
+        if constexpr (kUyvy) {
+            _mm_storeu_si128(o, _mm_unpacklo_epi8(uv, y));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(uv, y));
+        } else {
+            _mm_storeu_si128(o, _mm_unpacklo_epi8(y, uv));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(y, uv));
+        }
+    }
+#endif
+    for (; x < width; ++x) {
+        PlaneByte* out = s.dst + x * 2;
+        const PlaneByte chroma = (x & 1) ? s.v[x / 2] : s.u[x / 2];
+        if constexpr (kUyvy) {
+            out[0] = chroma;
+            out[1] = s.y[x];
+        } else {
+            out[0] = s.y[x];
+            out[1] = chroma;
+        }
+    }
+}
+
+struct RgbTables {
+    std::array<int, 256> y, vr, vg, ug, ub;
+    RgbTables() {
+        for (int s = 0; s < 256; ++s) {
+            y[s] = 9535 * (s - 16);
+            vr[s] = 13074 * (s - 128);
+            vg[s] = 6660 * (s - 128);
+            ug[s] = 3203 * (s - 128);
+            ub[s] = 16531 * (s - 128);
+        }
+    }
+};
+
+const RgbTables& Tables() {
+    static const RgbTables tables;
+    return tables;
+}
+
+template <bool k565>
+void TableRow(const RowSet& s, int width) {
+    const RgbTables& t = Tables();
+    int carryR = 0, carryG = 0, carryB = 0;
+    for (int x = 0; x < width; ++x) {
+        const int Y = t.y[s.y[x]], U = s.u[x / 2], V = s.v[x / 2];
+        const int r = ((Y + t.vr[V]) >> 13) + carryR;
+        const int g = ((Y - t.vg[V] - t.ug[U]) >> 13) + carryG;
+        const int b = ((Y + t.ub[U]) >> 13) + carryB;
+        carryR = r & 7;
+        carryG = g & 7;
+        carryB = b & 7;
+        const int R = Clip8(r), G = Clip8(g), B = Clip8(b);
+        const std::uint16_t pixel = k565 ? static_cast<std::uint16_t>((R >> 3) << 11 | (G >> 2) << 5 | B >> 3)
+                                         : static_cast<std::uint16_t>((R >> 3) << 10 | (G >> 3) << 5 | B >> 3);
+        s.dst[x * 2] = static_cast<PlaneByte>(pixel & 0xFF);
+        s.dst[x * 2 + 1] = static_cast<PlaneByte>(pixel >> 8);
+    }
+}
+
+}  // namespace
+
+void I420ToYuy2(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, PackedRow<false>);
+}
+
+void I420ToUyvy(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, PackedRow<true>);
+}
+
+void I420ToRgb32(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                 int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, VectorRgbRow<4>);
+}
+
+void I420ToRgb24(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                 int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, VectorRgbRow<3>);
+}
+
+void I420ToRgb565(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                  int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, TableRow<true>);
+}
+
+void I420ToRgb555(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                  int yStride, int uvStride, int width, int height, bool flip) {
+    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, TableRow<false>);
+}
+
+void Yuy2ToBgr24(int width, PlaneByte* dst, const PlaneByte* src, int height) {
+    if (!dst || !src || width <= 0 || height <= 0) return;
+    const long pixels = static_cast<long>(width) * height;
+    auto put = [](PlaneByte* out, int Y, double cr, double cg, double cb) {
+        out[0] = Clip8(static_cast<int>(Y + cb));
+        out[1] = Clip8(static_cast<int>(Y - cg));
+        out[2] = Clip8(static_cast<int>(Y + cr));
+    };
+    // An odd pixel count ends with half a group: only its first pixel is written,
+    // so neither buffer is read or written past its end.
+    for (long p = 0; p < pixels; p += 2) {
+        const PlaneByte* g = src + p * 2;
+        const int u = g[1] - 128;
+        const int v = p + 1 < pixels ? g[3] - 128 : 0;
+        const double cr = 1.402 * v, cg = 0.34414 * u + 0.71414 * v, cb = 1.772 * u;
+        put(dst + p * 3, g[0], cr, cg, cb);
+        if (p + 1 < pixels) put(dst + p * 3 + 3, g[2], cr, cg, cb);
+    }
+}
+
+void Yuy2ToRgb32(PlaneByte* dst, int dstPitch, const PlaneByte* src, int srcPitch, int width, int height) {
+    if (!dst || !src || width <= 0 || height <= 0) return;
+    for (int r = 0; r < height; ++r) {
+        const PlaneByte* in = src + static_cast<long>(r) * srcPitch;
+        PlaneByte* out = dst + static_cast<long>(r) * dstPitch;
+        for (int x = 0; x < width; ++x) {
+            const PlaneByte* g = in + (x & ~1) * 2;
+            PlaneByte rr, gg, bb;
+            VectorPixel(in[x * 2], g[1], (x | 1) < width ? g[3] : 128, rr, gg, bb);
+            out[x * 4] = bb;
+            out[x * 4 + 1] = gg;
+            out[x * 4 + 2] = rr;
+            out[x * 4 + 3] = 0;
+        }
+    }
+}

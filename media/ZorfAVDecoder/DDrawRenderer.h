@@ -1,0 +1,39 @@
+#pragma once
+// The second renderer: converts planar pictures in software into the window
+// system's pixel format, scales them to the window's client area and draws the
+// label, so the window system only has to copy the result.
+#include "DecoderBase.h"
+#include "Sync.h"
+#include "VideoSurface.h"
+
+class CDDrawRenderer {
+public:
+    CDDrawRenderer();
+
+    BOOL SetUp(void* window, int width, int height);
+    void Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width, int height);
+    void SetLabel(const DisplayLabel* label, BOOL show, BOOL opaque, const void* font);
+    void Release();
+    int PictureFormat() const { return m_nFormat; }
+
+private:
+    void Present();
+    void Recover();
+
+    CCriticalSection m_mutex;  // surfaces, sizes and set-up; the label
+    CVideoSurface m_windowSurface;
+    CVideoSurface m_picture;
+    int m_nWindowWidth = 0;
+    int m_nWindowHeight = 0;
+    BOOL m_bSetUp = FALSE;
+    void* m_window = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nFormat = 0;
+
+    BOOL m_bShowLabel = FALSE;
+    BOOL m_bOpaque = TRUE;
+    char m_szName[16] = {};
+    int m_nChannel = -1;
+    const void* m_pFont = nullptr;
+};

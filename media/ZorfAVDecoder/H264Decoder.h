@@ -1,0 +1,63 @@
+#pragma once
+// H.264 units in, I420 pictures out, through libavcodec. Keeps the latest picture
+// as YUY2 (for the first renderer and stills) or as contiguous I420 planes (for
+// the second renderer), sized from the stream's own pictures.
+#include "Sync.h"
+#include "WinTypes.h"
+
+#include <functional>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+class CH264Decoder {
+public:
+    CH264Decoder() = default;
+    ~CH264Decoder();
+    CH264Decoder(const CH264Decoder&) = delete;
+    CH264Decoder& operator=(const CH264Decoder&) = delete;
+
+    BOOL Create();
+    void Destroy();
+    BOOL IsCreated() const { return m_pContext != nullptr; }
+
+    // Feeds one unit (start code included). TRUE when a picture came out of it; its
+    // size is then PictureWidth() x PictureHeight().
+    BOOL DecodeAU(const BYTE* unit, int length);
+    int PictureWidth() const { return m_nWidth; }
+    int PictureHeight() const { return m_nHeight; }
+
+    // The picture that came out last, converted to YUY2 into the packed buffer.
+    BOOL ToPacked();
+    // The picture that came out last, copied into the planar buffer as contiguous
+    // planes (Y, then U and V of ((w+1)/2) x ((h+1)/2) each).
+    BOOL ToPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v);
+    // Converts the planar copy to YUY2 in the packed buffer (stills under the second
+    // renderer, which keeps only planes).
+    BOOL PlanarToPacked();
+
+    // Runs fn on the packed picture (rows of width x 2 bytes) under the decoder's
+    // lock, so a capture on another thread always sees one whole picture. FALSE
+    // without a packed picture.
+    BOOL WithPacked(const std::function<void(const BYTE* yuy2, int width, int height)>& fn);
+
+private:
+    bool FrameIsUsable();
+
+    AVCodecContext* m_pContext = nullptr;
+    AVFrame* m_pFrame = nullptr;
+    AVPacket* m_pPacket = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    bool m_bFormatLogged = false;
+
+    CCriticalSection m_cs;  // the two buffers and their sizes
+    std::vector<BYTE> m_packed;
+    int m_nPackedWidth = 0;
+    int m_nPackedHeight = 0;
+    std::vector<BYTE> m_planar;
+    int m_nPlanarWidth = 0;
+    int m_nPlanarHeight = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// Cuts the device stream into frames at its markers: a video unit starts at
+// 00 00 00 01, an audio frame at any byte followed by "1".."8", "w", "b". A frame
+// runs from its marker to the next one. Chunks arrive in any size, so the tail of a
+// chunk that may hold the start of a marker is carried over to the next one.
+#include "WinTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <memory>
+
+struct StreamFrame {
+    static constexpr std::size_t kCapacity = 131072;
+    std::uint32_t length = 0;
+    bool complete = false;
+    // Set once a piece did not fit: later pieces are dropped too, so a frame that
+    // outgrew its record is cut short rather than stitched from pieces with gaps.
+    bool overflow = false;
+    std::array<BYTE, kCapacity> data;
+};
+
+class CStreamSplitter {
+public:
+    static constexpr std::size_t kWorkBytes = 65536;
+    static constexpr std::size_t kCarryBytes = 8;
+
+    enum class Marker { None, Video, Audio };
+    // The marker at b[0..3], given at least 4 bytes.
+    static Marker MarkerAt(const BYTE* b);
+
+    // Splits a chunk of any size; the number of frames it completed.
+    std::size_t Input(const BYTE* bytes, std::size_t length);
+    // The first frame, once another one follows it (only the last can still grow).
+    std::unique_ptr<StreamFrame> TakeFirst();
+    std::size_t Count() const { return m_frames.size(); }
+    // The queue's length when a frame was last completed.
+    std::size_t CompletedCount() const { return m_completedCount; }
+    void Clear();
+
+private:
+    std::size_t Split(const BYTE* chunk, std::size_t length);
+    void Append(const BYTE* bytes, std::size_t length);
+    bool HasOpenFrame() const { return !m_frames.empty() && !m_frames.back()->complete; }
+
+    std::array<BYTE, kWorkBytes> m_work;
+    std::array<BYTE, kCarryBytes> m_carry{};
+    std::size_t m_carryLength = 0;
+    std::deque<std::unique_ptr<StreamFrame>> m_frames;
+    std::size_t m_completedCount = 0;
+};

@@ -1,0 +1,189 @@
+// Device streams made from ffmpeg clips, split and decoded, against ffmpeg's own
+// decode of the same clips; and the same streams through the exports.
+#include "AudioPlayerRecord.h"
+#include "ColorConversion.h"
+#include "H264Decoder.h"
+#include "StreamSplitter.h"
+#include "Sync.h"
+#include "TestStreams.h"
+#include "ZorfAVDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class DecodeTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
+    const auto [w, h] = GetParam();
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, w, h, 30, clip));
+    CStreamSplitter splitter;
+    CH264Decoder decoder;
+    ASSERT_TRUE(decoder.Create());
+    std::mt19937 rng(w);
+    size_t picture = 0;
+    auto drain = [&] {
+        while (auto frame = splitter.TakeFirst()) {
+            if (CStreamSplitter::MarkerAt(frame->data.data()) != CStreamSplitter::Marker::Video) continue;
+            if (!decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) continue;
+            ASSERT_LT(picture, clip.pictures.size());
+            ASSERT_EQ(decoder.PictureWidth(), w);
+            ASSERT_EQ(decoder.PictureHeight(), h);
+            const BYTE *y, *u, *v;
+            ASSERT_TRUE(decoder.ToPlanar(y, u, v));
+            const std::string ours(reinterpret_cast<const char*>(y), static_cast<size_t>(w) * h * 3 / 2);
+            ASSERT_TRUE(ours == clip.pictures[picture]) << "picture " << picture;
+            ++picture;
+        }
+    };
+    for (size_t pos = 0; pos < clip.device.size();) {
+        const size_t chunk = std::min<size_t>(1 + rng() % 5000, clip.device.size() - pos);
+        splitter.Input(reinterpret_cast<const BYTE*>(clip.device.data()) + pos, chunk);
+        pos += chunk;
+        drain();
+    }
+    EXPECT_EQ(picture, clip.pictures.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DecodeTest,
+                         ::testing::Values(std::pair{352, 288}, std::pair{704, 576}, std::pair{720, 576}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// The B, G, R picture a still or raw copy shows for an I420 picture.
+std::string ExpectedBgr(const std::string& i420, int w, int h) {
+    std::vector<BYTE> yuy2(static_cast<size_t>(w) * h * 2);
+    const BYTE* y = reinterpret_cast<const BYTE*>(i420.data());
+    I420ToYuy2(yuy2.data(), w * 2, y, y + w * h, y + w * h * 5 / 4, w, w / 2, w, h);
+    std::string bgr(static_cast<size_t>(w) * h * 3, '\0');
+    Yuy2ToBgr24(w, reinterpret_cast<BYTE*>(bgr.data()), yuy2.data(), h);
+    return bgr;
+}
+
+// Feeds the whole stream and waits until the last picture shows in a raw copy.
+bool FeedAndWaitForLastPicture(ZORF_AV_HANDLE handle, const TestClip& clip, unsigned seed) {
+    std::mt19937 rng(seed);
+    for (size_t pos = 0; pos < clip.device.size();) {
+        const int chunk = static_cast<int>(std::min<size_t>(1 + rng() % 3000, clip.device.size() - pos));
+        if (Zorf_AV_InputData(reinterpret_cast<const unsigned char*>(clip.device.data()) + pos, chunk, handle) != 1)
+            return false;
+        pos += chunk;
+    }
+    const std::string expected = ExpectedBgr(clip.pictures.back(), clip.width, clip.height);
+    std::string got(expected.size(), '\0');
+    for (int i = 0; i < 500; ++i) {
+        int w = 0, h = 0;
+        if (Zorf_AV_CaptureIamgeDataEx(reinterpret_cast<unsigned char*>(got.data()), static_cast<int>(got.size()), &w,
+                                       &h, handle) == 1 &&
+            got == expected)
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 20, clip));
+    audioplayer::SetOpenFails(false);
+    audioplayer::TakeInputCalls();
+    int window = 0;
+    int32_t error = 99;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, &error);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 1));
+    // The raw copy with the legacy buffer takes a 352 x 288 picture.
+    std::vector<unsigned char> legacy(704 * 576 * 3);
+    EXPECT_EQ(Zorf_AV_CaptureIamgeData(legacy.data(), handle), 1);
+    EXPECT_EQ(std::string(legacy.begin(), legacy.begin() + 352 * 288 * 3), ExpectedBgr(clip.pictures.back(), 352, 288));
+    // A buffer too small for the picture is refused.
+    EXPECT_EQ(Zorf_AV_CaptureIamgeDataEx(legacy.data(), 352 * 288 * 3 - 1, nullptr, nullptr, handle), 0);
+    Sleep(100);  // the last audio frame follows the last picture
+    Zorf_AV_CloseDecodeLib(handle);
+
+    std::string audio;
+    for (const auto& call : audioplayer::TakeInputCalls()) {
+        EXPECT_EQ(call.kind, 2);
+        EXPECT_EQ(call.timeStamp, 0u);
+        audio.append(call.payload.begin(), call.payload.end());
+    }
+    for (size_t i = 0; i < audio.size(); i += 320)
+        EXPECT_TRUE(audio.substr(i, 320) == clip.alaw.substr(i, 320)) << "frame " << i / 320;
+    ASSERT_EQ(audio.size(), 20u * 320);
+    EXPECT_TRUE(audio == clip.alaw.substr(0, 20 * 320));
+    EXPECT_EQ(audioplayer::OpenHandles(), 0);
+}
+
+TEST(ZorfAVDecoder, DropsAudioWhileSoundIsOffAndVideoGoesOn) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 10, clip));
+    audioplayer::SetOpenFails(false);
+    int window = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_NE(handle, nullptr);
+    audioplayer::TakeInputCalls();
+    Zorf_AV_OpenSound(0, handle);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 2));
+    Zorf_AV_CloseDecodeLib(handle);
+    EXPECT_TRUE(audioplayer::TakeInputCalls().empty());
+}
+
+TEST(ZorfAVDecoder, PlaysWithoutSoundWhenNoAudioDecoderOpens) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 10, clip));
+    audioplayer::SetOpenFails(true);
+    int window = 0;
+    int32_t error = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, &error);
+    audioplayer::SetOpenFails(false);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(error, -3);
+    audioplayer::TakeInputCalls();
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 3));
+    Zorf_AV_CloseDecodeLib(handle);
+    EXPECT_TRUE(audioplayer::TakeInputCalls().empty());
+}
+
+TEST(ZorfAVDecoder, TwoHandlesDecodeTheirOwnStreams) {
+    TempFolder dir;
+    TestClip small, large;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 10, small));
+    ASSERT_TRUE(MakeClip(dir, 704, 576, 10, large));
+    int windows[2] = {};
+    ZORF_AV_HANDLE a = Zorf_AV_InitDecodeLib(&windows[0], nullptr);
+    ZORF_AV_HANDLE b = Zorf_AV_InitDecodeLib(&windows[1], nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(FeedAndWaitForLastPicture(a, small, 4));
+    EXPECT_TRUE(FeedAndWaitForLastPicture(b, large, 5));
+    int w = 0, h = 0;
+    std::vector<unsigned char> buffer(720 * 576 * 3);
+    EXPECT_EQ(Zorf_AV_CaptureIamgeDataEx(buffer.data(), static_cast<int>(buffer.size()), &w, &h, a), 1);
+    EXPECT_EQ(w * 1000 + h, 352288);
+    Zorf_AV_CloseDecodeLib(a);
+    Zorf_AV_CloseDecodeLib(b);
+}
+
+TEST(ZorfAVDecoder, RefusesThe720WidePictureToTheLegacyRawCopy) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 720, 576, 5, clip));
+    int window = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 6));
+    // 720 x 576 x 3 bytes would overrun the 704 x 576 x 3 the callers allocate.
+    std::vector<unsigned char> legacy(704 * 576 * 3 + 64, 0xA5);
+    EXPECT_EQ(Zorf_AV_CaptureIamgeData(legacy.data(), handle), 0);
+    EXPECT_EQ(legacy.back(), 0xA5);
+    Zorf_AV_CloseDecodeLib(handle);
+}
+
+}  // namespace

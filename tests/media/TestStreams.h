@@ -1,0 +1,45 @@
+#pragma once
+// Test streams made here with ffmpeg (libx264) and sox, wrapped into the device
+// format by ZorfStreamWrap, with ffmpeg's own decode of each clip as the reference.
+#include "TempFolder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+struct TestClip {
+    int width = 0;
+    int height = 0;
+    std::string elementary;  // the H.264 stream
+    std::string device;      // wrapped with 320 A-law bytes after every picture
+    std::string alaw;        // the audio that went in
+    std::vector<std::string> pictures;  // ffmpeg's decode: I420, contiguous planes
+};
+
+inline bool RunCommand(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+// A clip of `frames` pictures of one of ffmpeg's test sources (a moving test
+// pattern by default).
+inline bool MakeClip(const TempFolder& dir, int width, int height, int frames, TestClip& clip,
+                     const std::string& source = "testsrc2") {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string h264 = dir.File("clip" + size + ".h264"), al = dir.File("tone.al"),
+                      dev = dir.File("clip" + size + ".zorf"), yuv = dir.File("clip" + size + ".yuv");
+    if (!RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i " + source + "=size=" + size +
+                    ":rate=25 -frames:v " + std::to_string(frames) +
+                    " -pix_fmt yuv420p -c:v libx264 -bf 0 -g 12 -threads 1 -f h264 " + h264))
+        return false;
+    if (!RunCommand("sox -n -r 8000 -c 1 -e a-law -b 8 -t raw " + al + " synth 4 sine 440 vol 0.5")) return false;
+    if (!RunCommand(std::string(ZORF_STREAM_WRAP) + " " + h264 + " " + al + " " + dev)) return false;
+    if (!RunCommand("ffmpeg -nostdin -v error -y -i " + h264 + " -f rawvideo -pix_fmt yuv420p " + yuv)) return false;
+    clip.width = width;
+    clip.height = height;
+    clip.elementary = dir.Read("clip" + size + ".h264");
+    clip.device = dir.Read("clip" + size + ".zorf");
+    clip.alaw = dir.Read("tone.al");
+    const std::string all = dir.Read("clip" + size + ".yuv");
+    const size_t pictureBytes = static_cast<size_t>(width) * height * 3 / 2;
+    for (size_t p = 0; p + pictureBytes <= all.size(); p += pictureBytes) clip.pictures.push_back(all.substr(p, pictureBytes));
+    return !clip.pictures.empty();
+}
