@@ -159,8 +159,9 @@ BOOL CGeoDocument::LoadText(std::string_view text, const CMapProjection& project
         std::size_t end = text.find('\n', pos);
         end = end == std::string_view::npos ? text.size() : end + 1;
         if (end - pos > 1023) end = pos + 1023;
-        const std::string_view line = text.substr(pos, end - pos);
+        std::string_view line = text.substr(pos, end - pos);
         pos = end;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         const std::vector<std::string> f = geolabel::SplitFields(line);
         // Files written by Save always have five fields; a line without a latitude
         // is not a point.

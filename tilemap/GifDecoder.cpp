@@ -56,131 +56,114 @@ bool CGifDecoder::SkipSubBlocks() {
     }
 }
 
-int CGifDecoder::NextCode(int width) {
-    while (m_bitCount < width) {
-        if (m_blockLeft == 0) {
-            if (m_dataEnded) return -1;
-            BYTE n;
-            if (!ReadByte(n)) return -2;
-            if (n == 0) {
-                m_dataEnded = true;
-                return -1;
-            }
-            m_blockLeft = n;
-        }
-        BYTE b;
-        if (!ReadByte(b)) return -2;
-        --m_blockLeft;
-        m_bits |= std::uint32_t(b) << m_bitCount;
-        m_bitCount += 8;
-    }
-    const int code = int(m_bits & ((1u << width) - 1));
-    m_bits >>= width;
-    m_bitCount -= width;
-    return code;
-}
-
 bool CGifDecoder::DecodeImage(BYTE* pixels, int width, int height, int stride, bool interlaced, int minCodeSize) {
-    m_blockLeft = 0;
-    m_bits = 0;
-    m_bitCount = 0;
-    m_dataEnded = false;
+    // The reader's state lives in locals: output is written through byte pointers,
+    // which would otherwise make the compiler reload every member after each pixel.
+    const BYTE* const src = m_src;
+    const std::size_t len = m_len;
+    std::size_t pos = m_pos;
+    std::size_t blockLeft = 0;
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    bool dataEnded = false;
+
+    // Pixels are decoded in data order into one run. Every table string then lies
+    // earlier in that run (a string is the previous string and the first pixel
+    // after it), so a code is a copy from where its string was written instead
+    // of a walk down a chain of prefixes.
+    const std::size_t total = std::size_t(width) * std::size_t(height);
+    if (m_scratch.size() < total) m_scratch.resize(total);
+    BYTE* const run = m_scratch.data();
+    std::size_t at = 0;
 
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
     int codeWidth = minCodeSize + 1;
+    std::uint32_t mask = (1u << codeWidth) - 1;
     int next = clear + 2;
     int threshold = 2 * clear;
     int previous = -1;
-    BYTE firstPixel = 0;
-    for (int i = 0; i < clear; ++i) {
-        m_prefix[i] = 0;
-        m_suffix[i] = BYTE(i);
-    }
+    std::size_t previousStart = 0, previousLength = 0;
 
-    // Rows in the order the data fills them; row r lies at (height - 1 - r) x stride.
-    static const int passStart[4] = {0, 4, 2, 1};
-    static const int passStep[4] = {8, 8, 4, 2};
-    int pass = 0;
-    int row = 0;
-    int col = 0;
-    bool full = width == 0 || height == 0;
-    BYTE* out = full ? nullptr : pixels + std::size_t(height - 1) * stride;
-    auto nextRow = [&]() {
-        col = 0;
-        if (interlaced) {
-            row += passStep[pass];
-            while (row >= height) {
-                if (++pass >= 4) {
-                    full = true;
-                    return;
+    while (at < total) {
+        // Next code, least significant bit first across the data sub-blocks.
+        while (bitCount < codeWidth) {
+            if (blockLeft == 0) {
+                if (dataEnded) break;
+                if (pos >= len) return false;
+                blockLeft = src[pos++];
+                if (blockLeft == 0) {
+                    dataEnded = true;
+                    break;
                 }
-                row = passStart[pass];
             }
-        } else if (++row >= height) {
-            full = true;
-            return;
+            if (pos >= len) return false;
+            bits |= std::uint32_t(src[pos++]) << bitCount;
+            bitCount += 8;
+            --blockLeft;
         }
-        out = pixels + std::size_t(height - 1 - row) * stride;
-    };
+        if (bitCount < codeWidth) break;  // the data ended first: the rest stays 0
+        const int code = int(bits & mask);
+        bits >>= codeWidth;
+        bitCount -= codeWidth;
 
-    while (!full) {
-        const int code = NextCode(codeWidth);
-        if (code == -2) return false;
-        if (code == -1) break;  // data ended before every row was filled: the rest stays 0
         if (code == clear) {
             codeWidth = minCodeSize + 1;
+            mask = (1u << codeWidth) - 1;
             next = clear + 2;
             threshold = 2 * clear;
             previous = -1;
             continue;
         }
         if (code == end) break;
-        int sp = 0;
-        if (previous < 0) {
-            // First code after a start: it must be a single pixel.
-            if (code >= clear) break;
-            m_stack[sp++] = BYTE(code);
-            firstPixel = BYTE(code);
+        const std::size_t room = total - at;
+        std::size_t length;
+        if (code < clear) {
+            run[at] = BYTE(code);
+            length = 1;
+        } else if (previous < 0) {
+            break;  // the first code after a start must be a single pixel
+        } else if (code < next) {
+            length = m_length[code];
+            std::memcpy(run + at, run + m_offset[code], length < room ? length : room);
+        } else if (code == next && next < 4096) {
+            // The code about to be added: the previous string and its own first pixel.
+            length = previousLength + 1;
+            const std::size_t n = previousLength < room ? previousLength : room;
+            std::memcpy(run + at, run + previousStart, n);
+            if (previousLength < room) run[at + previousLength] = run[previousStart];
         } else {
-            int c = code;
-            if (code >= next) {
-                // Only the code about to be added can be used before it exists; anything
-                // beyond is a corrupt stream.
-                if (code > next || next >= 4096) break;
-                m_stack[sp++] = firstPixel;
-                c = previous;
-            }
-            while (c >= clear) {
-                // Every table entry at or above clear + 2 was added below `next`, and a
-                // chain cannot be longer than the table.
-                if (c >= next || c == end || sp >= 4096) return true;
-                m_stack[sp++] = m_suffix[c];
-                c = m_prefix[c];
-            }
-            m_stack[sp++] = BYTE(c);
-            firstPixel = BYTE(c);
-            if (next < 4096) {
-                m_prefix[next] = std::uint16_t(previous);
-                m_suffix[next] = firstPixel;
-                ++next;
-                if (next >= threshold && threshold < 4096) {
-                    threshold *= 2;
-                    ++codeWidth;
-                }
+            break;  // a code beyond the next free one: a corrupt stream
+        }
+        if (previous >= 0 && next < 4096) {
+            m_offset[next] = std::uint32_t(previousStart);
+            m_length[next] = std::uint16_t(previousLength + 1);
+            ++next;
+            if (next >= threshold && threshold < 4096) {
+                threshold *= 2;
+                ++codeWidth;
+                mask = (1u << codeWidth) - 1;
             }
         }
         previous = code;
-        // The stack holds the string last pixel first.
-        while (sp > 0 && !full) {
-            int n = width - col;
-            if (n > sp) n = sp;
-            for (int i = 0; i < n; ++i) out[col + i] = m_stack[sp - 1 - i];
-            sp -= n;
-            col += n;
-            if (col >= width) nextRow();
-        }
+        previousStart = at;
+        previousLength = length;
+        at += length < room ? length : room;
     }
+    if (at < total) std::memset(run + at, 0, total - at);
+
+    // Rows in the order the data filled them; image row r lies at
+    // (height - 1 - r) x stride.
+    static const int passStart[4] = {0, 4, 2, 1};
+    static const int passStep[4] = {8, 8, 4, 2};
+    int k = 0;
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+        const int first = interlaced ? passStart[pass] : 0;
+        const int step = interlaced ? passStep[pass] : 1;
+        for (int r = first; r < height; r += step, ++k)
+            std::memcpy(pixels + std::size_t(height - 1 - r) * stride, run + std::size_t(k) * width, std::size_t(width));
+    }
+    m_pos = pos;
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 class CGifDecoder {
 public:
@@ -26,23 +28,15 @@ private:
     // Decodes the LZW data of one image into `pixels` (rows already placed by
     // RowOffset). FALSE on a read past the end of the source.
     bool DecodeImage(BYTE* pixels, int width, int height, int stride, bool interlaced, int minCodeSize);
-    // Next code of `width` bits, -1 after the data ended, -2 on a read past the end.
-    int NextCode(int width);
 
     const BYTE* m_src = nullptr;
     std::size_t m_len = 0;
     std::size_t m_pos = 0;
-    // Bit reader over the data sub-blocks.
-    std::size_t m_blockLeft = 0;
-    std::uint32_t m_bits = 0;
-    int m_bitCount = 0;
-    bool m_dataEnded = false;
 
     BYTE m_global[1024] = {};
     BYTE m_local[1024] = {};
-    std::uint16_t m_prefix[4096] = {};
-    BYTE m_suffix[4096] = {};
-    // A string is at most 4096 pixels; the case of a code not yet in the table adds
-    // one more pixel, so the stack has room for 4097.
-    BYTE m_stack[4097] = {};
+    // Where each table string was first written in the decoded run, and its length.
+    std::uint32_t m_offset[4096] = {};
+    std::uint16_t m_length[4096] = {};
+    std::vector<BYTE> m_scratch;
 };

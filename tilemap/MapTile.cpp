@@ -325,7 +325,8 @@ BOOL CMapTile::SaveToCache(const BYTE* buffer) {
 
 BOOL CMapTile::Decode(const BYTE* buffer, int length) {
     CAutoLock lock(m_imageLock);
-    CGifDecoder decoder;
+    // One decoder per tile thread keeps its tables and work buffer between tiles.
+    thread_local CGifDecoder decoder;
     if (length > 0 && decoder.Decode(buffer, std::size_t(length), m_bitmap.get(), kBitmapSize, 1) > 0) {
         m_decoded = true;
         std::memcpy(m_savedPalette, m_bitmap.get() + 54, 1024);

@@ -1,1 +1,351 @@
+#include "TileManager.h"
+#include "TempFolder.h"
+#include "TileMapFixtures.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Tile hosts in memory: each request is logged and answered at once with the
+// tile picture, a 304 when If-Modified-Since is sent, or not at all (slow).
+struct FakeHosts {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> requests;
+    std::set<std::string> refused;
+    int connects = 0;
+    int refusedConnects = 0;
+    bool slow = false;
+    bool closeEveryReply = false;
+    std::string gif;
+};
+
+class FakeConnection : public CTileConnection {
+public:
+    FakeConnection(FakeHosts& hosts, const std::atomic<bool>& stopping) : m_hosts(hosts), m_stopping(stopping) {}
+    int Send(const char* data, int length) override {
+        std::lock_guard<std::mutex> lock(m_hosts.mutex);
+        const std::string request(data, length);
+        m_hosts.requests.push_back(request);
+        if (m_hosts.slow) return length;
+        const std::string close = m_hosts.closeEveryReply ? "Connection: close\r\n" : "";
+        if (request.find("If-Modified-Since:") != std::string::npos)
+            m_pending += "HTTP/1.1 304 Not Modified\r\n" + close + "\r\n";
+        else
+            m_pending += TileReply(m_hosts.gif, "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n" + close);
+        m_hosts.changed.notify_all();
+        return length;
+    }
+    int Receive(char* buffer, int length) override {
+        std::unique_lock<std::mutex> lock(m_hosts.mutex);
+        m_hosts.changed.wait(lock, [&] { return m_shut || !m_pending.empty(); });
+        if (m_shut) return -1;
+        const int n = std::min<int>(length, int(m_pending.size()));
+        std::copy(m_pending.begin(), m_pending.begin() + n, buffer);
+        m_pending.erase(0, n);
+        return n;
+    }
+    void SetReceiveTimeout(int) override {}
+    bool StopRequested() const override { return m_stopping; }
+    void Shutdown() override {
+        std::lock_guard<std::mutex> lock(m_hosts.mutex);
+        m_shut = true;
+        m_hosts.changed.notify_all();
+    }
+
+private:
+    FakeHosts& m_hosts;
+    const std::atomic<bool>& m_stopping;
+    std::string m_pending;
+    bool m_shut = false;
+};
+
+class FakeConnector : public CTileConnector {
+public:
+    explicit FakeConnector(FakeHosts& hosts) : m_hosts(hosts) {}
+    std::unique_ptr<CTileConnection> Connect(std::string_view host, int, const std::atomic<bool>& stopping) override {
+        std::lock_guard<std::mutex> lock(m_hosts.mutex);
+        if (m_hosts.refused.count(std::string(host))) {
+            ++m_hosts.refusedConnects;
+            return nullptr;
+        }
+        ++m_hosts.connects;
+        return std::make_unique<FakeConnection>(m_hosts, stopping);
+    }
+
+private:
+    FakeHosts& m_hosts;
+};
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 5000) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+class TileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTileManager::SetCacheFolder(tmp.Path() + "/cache/");
+        CMapTile::SetMinimumFreeMegabytes(0);
+        hosts.gif = ReadFixture("tile.gif");
+    }
+    void TearDown() override { CMapTile::SetMinimumFreeMegabytes(800); }
+    int Requests() {
+        std::lock_guard<std::mutex> lock(hosts.mutex);
+        return int(hosts.requests.size());
+    }
+    TempFolder tmp;
+    FakeHosts hosts;
+    std::vector<std::string> defaults{"a.example", "b.example", "c.example", "d.example"};
+};
+
+}  // namespace
+
+TEST_F(TileManagerTest, GridColumnsFollowTheSignOfTheLeftEdge) {
+    struct {
+        LONG left;
+        LONG firstX;
+    } cases[] = {{-300, -256}, {-100, 0}, {0, 0}, {300, 256}, {256, 256}, {-256, -256}};
+    for (const auto& c : cases) {
+        CTileManager m(defaults);
+        m.PrepareView(c.left, 0, 3, 200, 200);
+        EXPECT_NE(m.FindTile(3, c.firstX, 0), nullptr) << c.left;
+        EXPECT_EQ(m.FindTile(3, c.firstX - 256, 0), nullptr) << c.left;
+    }
+    EXPECT_EQ(CTileManager::TileKey(3, -256, 512), "3_-1_2");
+}
+
+TEST_F(TileManagerTest, PrepareViewQueuesNewTilesAndAnswersReadiness) {
+    CTileManager m(defaults);
+    EXPECT_FALSE(m.PrepareView(0, 0, 2, 1024, 768));
+    EXPECT_EQ(m.TileCount(), 12u);
+    // Queued for the cache loader, newest first.
+    CMapTile* t = m.FindTile(2, 512, 256);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->State(), CMapTile::kWaitingCacheLoad);
+    // Once the tile near the centre is loaded the view is ready.
+    const std::string gif = ReadFixture("tile.gif");
+    ASSERT_TRUE(t->Decode(Bytes(gif), int(gif.size())));
+    EXPECT_TRUE(m.PrepareView(0, 0, 2, 1024, 768));
+    EXPECT_EQ(m.TileCount(), 12u);
+}
+
+TEST_F(TileManagerTest, CacheLoaderServesTheViewFirstThenNewestFirst) {
+    CTileManager m(defaults);
+    m.PrepareView(10 * 256, 0, 5, 512, 512);  // an older picture
+    m.PrepareView(0, 0, 5, 1024, 1024);       // the current one
+    // The current picture column by column, top to bottom, before the older one
+    // whose tiles were queued first.
+    EXPECT_EQ(m.NextCacheLoad(), m.FindTile(5, 0, 0));
+    EXPECT_EQ(m.NextCacheLoad(), m.FindTile(5, 0, 256));
+    for (int i = 0; i < 14; ++i) ASSERT_EQ(m.NextCacheLoad()->Zoom(), 5);
+    // Then the rest, newest first: the older picture's last tile.
+    EXPECT_EQ(m.NextCacheLoad(), m.FindTile(5, 10 * 256 + 256, 256));
+    m.ClearQueues();
+    EXPECT_EQ(m.NextCacheLoad(), nullptr);
+}
+
+TEST_F(TileManagerTest, CacheLoadStepLoadsOrQueuesForDownload) {
+    ASSERT_TRUE(CTileManager::PrepareCacheFolder());
+    const std::string gif = ReadFixture("tile.gif");
+    std::filesystem::create_directories(tmp.Path() + "/cache/4/256");
+    tmp.Write("cache/4/256/0.tmp", "MAP09c" + gif.substr(6) + std::string(40, '\0'));  // time 0: stale
+    CTileManager m(defaults);
+    std::vector<std::tuple<int, int, int, int>> invalidated;
+    m.SetInvalidate([&](int x, int y, int w, int h) { invalidated.emplace_back(x, y, w, h); });
+    m.PrepareView(0, 0, 4, 512, 256);
+    std::vector<BYTE> block(65536);
+    while (m.CacheLoadStep(block.data())) {
+    }
+    CMapTile* cached = m.FindTile(4, 256, 0);
+    CMapTile* missing = m.FindTile(4, 0, 0);
+    EXPECT_TRUE(cached->IsLoaded());
+    EXPECT_EQ(cached->State(), CMapTile::kWaitingRefresh);
+    EXPECT_EQ(missing->State(), CMapTile::kWaitingDownload);
+    ASSERT_EQ(invalidated.size(), 1u);
+    // tile x - width / 4 - left, tile y - height / 4 - top.
+    EXPECT_EQ(invalidated[0], std::make_tuple(256 - 128, -64, 256, 256));
+    EXPECT_EQ(m.NextDownload(), missing);
+    EXPECT_EQ(m.NextRefresh(), cached);
+}
+
+TEST_F(TileManagerTest, HostListHoldsEightyAndPicksEnabledOnes) {
+    CTileManager m(defaults);
+    EXPECT_EQ(m.HostCount(), 4);
+    for (int i = 1; i <= 80; ++i) m.AddHost("proxy" + std::to_string(i), 8000 + i);
+    EXPECT_EQ(m.HostCount(), 80);  // calls 77 and later add nothing
+    std::string name;
+    int port = 0, cursor = 0;
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "a.example");
+    EXPECT_EQ(port, 80);
+    m.SetHostEnabled("A.EXAMPLE", 80, false);
+    cursor = 0;
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "b.example");
+    EXPECT_EQ(cursor, 1);
+    cursor = 79;
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "proxy76");
+    cursor = 80;  // wraps round
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "b.example");
+    CTileManager none({"x"});
+    none.SetHostEnabled("x", 80, false);
+    cursor = -1;
+    name = "kept";
+    EXPECT_FALSE(none.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "kept");
+    none.EnableAllHosts();
+    EXPECT_TRUE(none.PickHost(cursor, name, port));
+}
+
+TEST_F(TileManagerTest, EvictsOnlyFarFreshTilesAboveAThousand) {
+    CTileManager m(defaults);
+    const std::string gif = ReadFixture("tile.gif");
+    m.PrepareView(0, 0, 6, 512, 512);
+    m.ClearQueues();
+    // 999 tiles: nothing happens.
+    for (int i = 0; m.TileCount() < 999; ++i) m.PrepareView(LONG(100000 + 256 * (i % 40)), LONG(256 * (i / 40)), 6, 256, 256);
+    m.ClearQueues();
+    m.PrepareView(0, 0, 6, 512, 512);
+    CMapTile* far = m.FindTile(6, 100000 / 256 * 256 + 256, 0);
+    ASSERT_NE(far, nullptr);
+    ASSERT_TRUE(far->Decode(Bytes(gif), int(gif.size())));
+    far->MarkFresh();
+    m.Evict();
+    EXPECT_NE(m.FindTile(6, 100000 / 256 * 256 + 256, 0), nullptr);
+    // From 1000 tiles: the far fresh tile goes; a near fresh one and stale ones stay.
+    m.PrepareView(-256 * 40, 0, 6, 256, 256);
+    m.PrepareView(0, 0, 6, 512, 512);
+    ASSERT_GE(m.TileCount(), 1000u);
+    CMapTile* near = m.FindTile(6, 256, 256);
+    ASSERT_TRUE(near->Decode(Bytes(gif), int(gif.size())));
+    near->MarkFresh();
+    const std::size_t before = m.TileCount();
+    m.Evict();
+    EXPECT_EQ(m.TileCount(), before - 1);
+    EXPECT_EQ(m.FindTile(6, 100000 / 256 * 256 + 256, 0), nullptr);
+    EXPECT_NE(m.FindTile(6, 256, 256), nullptr);
+}
+
+TEST_F(TileManagerTest, DrawsPlaceholderAndTiles) {
+    CTileManager m(defaults);
+    const std::string gif = ReadFixture("tile.gif");
+    m.PrepareView(0, 0, 7, 512, 512);
+    CMapTile* t = m.FindTile(7, 256, 0);
+    ASSERT_TRUE(t->Decode(Bytes(gif), int(gif.size())));
+    CPixelBuffer dc(512, 512), alone(256, 256);
+    m.DrawTiles(dc, 0, 0, 7, 512, 512, 256, 256, 1);
+    t->Draw(alone, 0, 0, 256, 256, 1);
+    EXPECT_EQ(dc.Pixel(0, 0), CTileManager::Placeholder().Pixel(0, 0));
+    EXPECT_EQ(dc.Pixel(256 + 17, 33), alone.Pixel(17, 33));
+    EXPECT_EQ(dc.Pixel(511, 255), alone.Pixel(255, 255));
+}
+
+TEST_F(TileManagerTest, DownloadsAViewOnceThenServesItFromTheCache) {
+    auto connector = std::make_shared<FakeConnector>(hosts);
+    {
+        CTileManager m(defaults);
+        m.SetConnector(connector);
+        ASSERT_TRUE(m.Start());
+        m.PrepareView(0, 0, 8, 768, 512);
+        ASSERT_TRUE(WaitFor([&] {
+            for (LONG x = 0; x < 768; x += 256)
+                for (LONG y = 0; y < 512; y += 256)
+                    if (!m.FindTile(8, x, y)->IsFresh()) return false;
+            return true;
+        }));
+        m.Stop();
+    }
+    EXPECT_EQ(Requests(), 6);
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path() + "/cache/8/512/256.tmp"));
+    // The cache folder is the user's alone.
+    const auto perms = std::filesystem::status(tmp.Path() + "/cache").permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    CTileManager again(defaults);
+    again.SetConnector(connector);
+    ASSERT_TRUE(again.Start());
+    again.PrepareView(0, 0, 8, 768, 512);
+    ASSERT_TRUE(WaitFor([&] { return again.FindTile(8, 512, 256)->IsFresh(); }));
+    again.Stop();
+    EXPECT_EQ(Requests(), 6);
+}
+
+TEST_F(TileManagerTest, StaleTilesAreRevalidated) {
+    ASSERT_TRUE(CTileManager::PrepareCacheFolder());
+    const std::string gif = ReadFixture("tile.gif");
+    std::filesystem::create_directories(tmp.Path() + "/cache/9/0");
+    std::string tail = "Mon, 01 Jan 2024 00:00:00 GMT";
+    tail.resize(40, '\0');  // time 0: a day old long ago
+    tmp.Write("cache/9/0/0.tmp", "MAP09c" + gif.substr(6) + tail);
+    auto connector = std::make_shared<FakeConnector>(hosts);
+    CTileManager m(defaults);
+    m.SetConnector(connector);
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 9, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(9, 0, 0)->IsFresh(); }));
+    m.Stop();
+    ASSERT_EQ(Requests(), 1);
+    EXPECT_NE(hosts.requests[0].find("If-Modified-Since:Mon, 01 Jan 2024 00:00:00 GMT\r\n"), std::string::npos);
+}
+
+TEST_F(TileManagerTest, ConnectionClosedAfterEveryReplyStillGetsEveryTile) {
+    hosts.closeEveryReply = true;
+    auto connector = std::make_shared<FakeConnector>(hosts);
+    CTileManager m(defaults);
+    m.SetConnector(connector);
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 10, 512, 512);
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(10, 256, 256) && m.FindTile(10, 256, 256)->IsFresh(); }));
+    m.Stop();
+    EXPECT_EQ(Requests(), 4);
+    EXPECT_GE(hosts.connects, 4);
+}
+
+TEST_F(TileManagerTest, StopEndsDownloadsThatWaitForTheServer) {
+    hosts.slow = true;
+    auto connector = std::make_shared<FakeConnector>(hosts);
+    CTileManager m(defaults);
+    m.SetConnector(connector);
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 11, 1024, 1024);
+    ASSERT_TRUE(WaitFor([&] { return Requests() >= 4; }));
+    const auto start = std::chrono::steady_clock::now();
+    m.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(TileManagerTest, WithEveryHostDownDownloadersWaitInsteadOfSpinning) {
+    for (const std::string& h : defaults) hosts.refused.insert(h);
+    auto connector = std::make_shared<FakeConnector>(hosts);
+    CTileManager m(defaults);
+    m.SetConnector(connector);
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 12, 1024, 1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int attempts;
+    {
+        std::lock_guard<std::mutex> lock(hosts.mutex);
+        attempts = hosts.refusedConnects;
+        hosts.refused.clear();
+    }
+    // Four downloaders backing off from 0.2 s to 1 s make a few dozen tries at most.
+    EXPECT_LE(attempts, 60);
+    EXPECT_GE(attempts, 4);
+    // Once the hosts are back (the housekeeping pass enables them) the tiles come.
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(12, 0, 0)->IsFresh(); }, 9000));
+    m.Stop();
+}

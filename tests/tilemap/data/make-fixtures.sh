@@ -13,6 +13,13 @@ command -v $IM >/dev/null 2>&1 || IM=convert
 $IM -size 256x256 -seed 7 plasma:fractal +dither -colors 256 tile.gif
 $IM tile.gif -interlace GIF tile-interlaced.gif
 $IM tile.gif -depth 8 rgb:tile.rgb
+# A tile that looks like a street map: flat land, roads, water; it compresses as
+# real tiles do, where the plasma tile above is the worst case.
+$IM -size 256x256 xc:'#f2efe9' -stroke white -strokewidth 7 -draw "line 0,40 256,90" \
+  -draw "line 120,0 100,256" -stroke '#f9b36b' -strokewidth 5 -draw "line 0,200 256,150" \
+  -stroke '#cccccc' -strokewidth 2 -draw "line 30,0 60,256" -draw "line 0,120 256,110" \
+  -fill '#aad3df' -stroke none -draw "circle 200,60 235,85" -fill '#c8facc' -draw "rectangle 20,220 90,250" \
+  +dither -colors 64 maplike.gif
 # Every LZW minimum code size from 2 to 8, at an odd size.
 for n in 2 4 8 16 32 64 128 256; do
   $IM -size 61x47 -seed $n plasma:fractal +dither -colors $n colors$n.gif

@@ -1,0 +1,146 @@
+#include "GifDecoder.h"
+#include "MapProjection.h"
+#include "MapTile.h"
+#include "TileManager.h"
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(std::string(TILEMAP_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Argument 0: a street-map-like tile; 1: a plasma picture of 256 colours, the
+// worst case for LZW.
+const std::string& TileGif(int which = 0) {
+    static const std::string maplike = ReadFile("maplike.gif"), plasma = ReadFile("tile.gif");
+    return which == 0 ? maplike : plasma;
+}
+
+struct MemoryReader {
+    const std::string* data;
+    std::size_t pos;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* r = static_cast<MemoryReader*>(gif->UserData);
+    const int n = int(std::min<std::size_t>(std::size_t(length), r->data->size() - r->pos));
+    std::memcpy(buffer, r->data->data() + r->pos, std::size_t(n));
+    r->pos += std::size_t(n);
+    return n;
+}
+
+void BM_GifDecode_Ours(benchmark::State& state) {
+    const std::string& gif = TileGif(int(state.range(0)));
+    std::vector<BYTE> out(CGifDecoder::kTileCapacity);
+    auto decoder = std::make_unique<CGifDecoder>();
+    for (auto _ : state) {
+        const std::size_t n = decoder->Decode(reinterpret_cast<const BYTE*>(gif.data()), gif.size(), out.data(),
+                                              out.size());
+        benchmark::DoNotOptimize(n);
+        if (n == 0) state.SkipWithError("decode failed");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(gif.size()));
+}
+BENCHMARK(BM_GifDecode_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// giflib's fastest path for one image: the rows read straight into a buffer.
+void BM_GifDecode_Giflib(benchmark::State& state) {
+    const std::string& gif = TileGif(int(state.range(0)));
+    std::vector<GifPixelType> pixels(256 * 256);
+    for (auto _ : state) {
+        MemoryReader reader{&gif, 0};
+        int error = 0;
+        GifFileType* g = DGifOpen(&reader, ReadFromMemory, &error);
+        GifRecordType type;
+        bool done = false;
+        while (!done && DGifGetRecordType(g, &type) == GIF_OK) {
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                DGifGetImageDesc(g);
+                const int w = g->Image.Width, h = g->Image.Height;
+                for (int y = 0; y < h; ++y) DGifGetLine(g, pixels.data() + std::size_t(y) * w, w);
+                done = true;
+            } else if (type == EXTENSION_RECORD_TYPE) {
+                int code;
+                GifByteType* ext;
+                DGifGetExtension(g, &code, &ext);
+                while (ext) DGifGetExtensionNext(g, &ext);
+            } else if (type == TERMINATE_RECORD_TYPE) {
+                break;
+            }
+        }
+        DGifCloseFile(g, &error);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(gif.size()));
+}
+BENCHMARK(BM_GifDecode_Giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ProjectPoints(benchmark::State& state) {
+    CMapProjection p;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lng(73, 135), lat(18, 54);
+    std::vector<std::pair<double, double>> points(4096);
+    for (auto& q : points) q = {lng(random), lat(random)};
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (const auto& q : points) sum += p.getXbyLng(q.first) + p.getYbyLat(q.second);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(points.size()));
+}
+BENCHMARK(BM_ProjectPoints);
+
+std::string PrepareCache(int which) {
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/tilemap-bench-cache-" + std::to_string(which) + "/";
+    CTileManager::SetCacheFolder(folder);
+    CTileManager::PrepareCacheFolder();
+    const std::string& gif = TileGif(which);
+    for (int x = 0; x < 10; ++x) {
+        std::filesystem::create_directories(folder + "0/" + std::to_string(x * 256));
+        for (int y = 0; y < 6; ++y) {
+            std::ofstream out(folder + "0/" + std::to_string(x * 256) + "/" + std::to_string(y * 256) + ".tmp",
+                              std::ios::binary);
+            out << "MAP09c" << gif.substr(6) << std::string(40, '\0');
+        }
+    }
+    return folder;
+}
+
+void BM_CachedTileFoundAndDecoded(benchmark::State& state) {
+    const std::string folder = PrepareCache(int(state.range(0)));
+    std::vector<BYTE> block(65536);
+    for (auto _ : state) {
+        CMapTile tile(512, 256, 0, folder);
+        if (!tile.LoadFromCache(block.data(), int(block.size()))) state.SkipWithError("not cached");
+    }
+}
+BENCHMARK(BM_CachedTileFoundAndDecoded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_FullViewFromCachedTiles(benchmark::State& state) {
+    PrepareCache(0);
+    CTileManager tiles({"localhost"});
+    CPixelBuffer view(1920, 1080);
+    // Every tile of the view loaded once from the cache, as the loader leaves them.
+    tiles.DrawTilesFromCache(view, 0, 0, 0, 1920, 1080);
+    for (auto _ : state) {
+        tiles.DrawTiles(view, 0, 0, 0, 1920, 1080, 256, 256, 1);
+        benchmark::DoNotOptimize(view.Row(0));
+    }
+}
+BENCHMARK(BM_FullViewFromCachedTiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
