@@ -54,21 +54,21 @@ TEST(Md5Test, MatchesOpenSslOnRandomTextsOfEveryLengthAroundTheBlocks) {
     EXPECT_EQ(md5.HexDigest(big), OpenSslMd5(big));
 }
 
-TEST(Md5Test, PiecewiseUpdatesGiveTheSameDigest) {
+TEST(Md5Test, UpdatesInSlicesGiveTheSameDigest) {
     std::string text(1000, 'z');
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = char(i * 31);
     CMd5 md5;
-    for (unsigned piece : {1u, 3u, 63u, 64u, 65u, 500u}) {
+    for (unsigned slice : {1u, 3u, 63u, 64u, 65u, 500u}) {
         Md5Context context;
         md5.Init(&context);
-        for (std::size_t at = 0; at < text.size(); at += piece)
+        for (std::size_t at = 0; at < text.size(); at += slice)
             md5.Update(&context, reinterpret_cast<const unsigned char*>(text.data()) + at,
-                       unsigned(std::min<std::size_t>(piece, text.size() - at)));
+                       unsigned(std::min<std::size_t>(slice, text.size() - at)));
         unsigned char digest[16];
         md5.Final(digest, &context);
         std::string hex;
         for (unsigned char b : digest) hex += StrFormat("%02X", b);
-        EXPECT_EQ(hex, OpenSslMd5(text)) << piece;
+        EXPECT_EQ(hex, OpenSslMd5(text)) << slice;
         EXPECT_EQ(context.state[0] | context.state[1] | context.count[0], 0u);  // wiped
     }
 }

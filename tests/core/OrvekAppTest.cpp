@@ -1,6 +1,7 @@
 #include "OrvekApp.h"
 
 #include "DesCipher.h"
+#include "Log.h"
 #include "ProfileFile.h"
 #include "RentEditionProfile.h"
 #include "SavedPassword.h"
@@ -206,6 +207,22 @@ TEST_F(OrvekAppTest, LinkKeyComesFromTheSettings) {
     EXPECT_EQ(CDesCipher::GetLinkKey(), "@rumbix#");
     Load("[NET]\r\nLinkKey=12345678\r\n");
     EXPECT_EQ(CDesCipher::GetLinkKey(), "12345678");
+}
+
+TEST_F(OrvekAppTest, NoSecretReachesTheLog) {
+    m_dir.Write("log.ini", "[Log]\r\nFile=app.log\r\nLevel=2\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(m_dir.File("log.ini")));
+    Load("[UserName]\r\nUserName=u\r\nPassWord=Pw-0ld-plain\r\nIsCheck=1\r\n[NET]\r\nLinkKey=K3y-s3t!\r\n");
+    m_app.m_strSavedPassword = "Pw-n3w-saved";
+    m_app.SaveConfig();
+    Load(m_dir.Read("config.dat"));
+    std::string hex;
+    EncryptPasswordHex("Pw-n3w-saved", hex);
+    CLog::Flush();
+    std::string log = m_dir.Read("app.log");
+    EXPECT_NE(log.find("FUNCTION_TYPE"), std::string::npos);  // the log was written
+    for (const std::string& secret : {std::string("Pw-0ld-plain"), std::string("Pw-n3w-saved"), std::string("K3y-s3t!"), hex})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(OrvekAppTest, NothingIsWrittenWithoutASettingsFileName) {

@@ -74,99 +74,120 @@ TEST(RecordFieldReaderTest, NumbersBeyondTheEndReadAsZero) {
     EXPECT_EQ(R::ReadDwordAt(bytes.data(), 1, 4), 0u);
 }
 
-TEST(RecordFieldReaderTest, ReadsCarPositionsWithTheirBounds) {
-    const std::string lat = "1E 0C 13 88 ", lng = "79 1E 00 00 ", none = "FC 00 00 00 ";
+namespace {
+
+// The position a reader wrote, whichever fields it writes; -7 where nothing was written.
+struct Written {
+    double lat = -7, lng = -7;
+};
+using PositionReader = int (*)(const BYTE*, int&, int, Written&);
+
+int CarPosition(const BYTE* r, int& c, int l, Written& w) {
+    CCarInfo car;
+    car.m_dRawLat = car.m_dRawLng = -7;
+    int result = R::ReadCarPosition(r, c, l, &car);
+    w = {car.m_dRawLat, car.m_dRawLng};
+    return result;
+}
+int LatLngValues(const BYTE* r, int& c, int l, Written& w) {
+    double latN = 0, lngN = 0;
+    std::string latT, lngT;
+    return R::ReadLatLngValues(r, c, l, latN, lngN, w.lat, w.lng, latT, lngT);
+}
+int BinaryLatLng(const BYTE* r, int& c, int l, Written& w) {
+    CCarInfo car;
+    car.m_dLat2 = car.m_dLng2 = -7;
+    int result = R::ReadBinaryLatLng(r, c, l, &car);
+    w = {car.m_dLat2, car.m_dLng2};
+    return result;
+}
+int ThirdPosition(const BYTE* r, int& c, int l, Written& w) {
+    CCarInfo car;
+    car.m_dWebLat = car.m_dWebLng = -7;
+    int result = R::ReadThirdPosition(r, c, l, &car);
+    w = {car.m_dWebLat, car.m_dWebLng};
+    return result;
+}
+int FourthPosition(const BYTE* r, int& c, int l, Written& w) {
+    CCarInfo car;
+    car.m_dLat4 = car.m_dLng4 = -7;
+    int result = R::ReadFourthPosition(r, c, l, &car);
+    w = {car.m_dLat4, car.m_dLng4};
+    return result;
+}
+int StatusPosition(const BYTE* r, int& c, int l, Written& w) {
+    CCarStatusItem item;
+    item.m_dLat = item.m_dLng = -7;
+    int result = R::ReadStatusPosition(r, c, l, &item);
+    w = {item.m_dLat, item.m_dLng};
+    return result;
+}
+
+}  // namespace
+
+TEST(RecordFieldReaderTest, PositionReadersFollowTheirBounds) {
+    const std::string lat = "1E 0C 13 88 ", lng = "79 1E 00 00 ", none = "FC 00 00 00 ", small = "00 80 00 00 ";
+    const double LAT = 30.2083334, LNG = 121.5, NO = -7;
     struct Case {
+        const char* reader;
+        PositionReader read;
         std::string hex;
         int length, result, cursorAfter;
-        bool latWritten, lngWritten;
+        double lat, lng;
     } cases[] = {
-        {lat + lng + "00", 9, 1, 8, true, true},
-        {lat + lng, 8, 0, 4, true, false},  // the second bound (cursor + 8 < L) fails at the very end
-        {lat, 4, 0, 0, false, false},       // the first bound fails: nothing read, cursor stays
-        {none + lng + "00", 9, 0, 8, false, true},  // no position: skipped, the cursor still moves
-        {lat + none + "00", 9, 0, 8, true, false},
+        {"car", CarPosition, lat + lng + "00", 9, 1, 8, LAT, LNG},
+        {"car", CarPosition, lat + lng, 8, 0, 4, LAT, NO},  // cursor + 8 < L fails at the very end
+        {"car", CarPosition, lat, 4, 0, 0, NO, NO},         // the first bound fails: nothing read, cursor stays
+        {"car", CarPosition, none + lng + "00", 9, 0, 8, NO, LNG},  // no position: skipped, the cursor moves
+        {"car", CarPosition, lat + none + "00", 9, 0, 8, LAT, NO},
+        {"latlng", LatLngValues, lat + lng, 8, 1, 8, LAT, LNG},  // second bound cursor + 4 <= L after the move
+        {"latlng", LatLngValues, lat + lng, 7, 0, 4, LAT, NO},
+        {"latlng", LatLngValues, lng, 4, 0, 4, NO, LNG},  // first bound fails: second read at the unmoved cursor
+        {"binary", BinaryLatLng, lat + lng, 8, 1, 8, LAT, LNG},
+        {"binary", BinaryLatLng, small + small, 8, 1, 8, NO, NO},  // values of 1 degree or less are not written
+        {"binary", BinaryLatLng, lat, 4, 0, 0, NO, NO},
+        {"third", ThirdPosition, lat + lng, 8, 1, 8, LAT, LNG},  // a record may end right after it
+        {"third", ThirdPosition, lat + lng, 7, 0, 4, LAT, NO},
+        {"third", ThirdPosition, lat, 4, 0, 4, LAT, NO},  // cursor + 4 <= L
+        {"fourth", FourthPosition, lat + lng, 8, 1, 8, LAT, LNG},
+        {"fourth", FourthPosition, small + lng, 8, 1, 8, NO, LNG},
+        {"fourth", FourthPosition, lat, 4, 0, 0, NO, NO},  // cursor + 4 < L
+        {"status", StatusPosition, lat + lng + "00", 9, 1, 8, LAT, LNG},
+        {"status", StatusPosition, lat + lng, 8, 0, 4, LAT, NO},
+        {"status", StatusPosition, none + none + "00", 9, 0, 8, NO, NO},
     };
     for (const Case& c : cases) {
         auto bytes = Hex(c.hex);
-        CCarInfo car;
-        car.m_dRawLat = car.m_dRawLng = -7;
+        std::vector<BYTE> record(bytes.begin(), bytes.begin() + c.length);  // nothing readable past L
         int cursor = 0;
-        EXPECT_EQ(R::ReadCarPosition(bytes.data(), cursor, c.length, &car), c.result) << c.hex;
-        EXPECT_EQ(cursor, c.cursorAfter) << c.hex;
-        EXPECT_EQ(car.m_dRawLat != -7, c.latWritten) << c.hex;
-        EXPECT_EQ(car.m_dRawLng != -7, c.lngWritten) << c.hex;
-        if (c.latWritten) {
-            EXPECT_DOUBLE_EQ(car.m_dLatDM, 3012.5);
-            EXPECT_EQ(car.m_strLatText, "30°12′30″");
-        }
-        if (c.lngWritten) {
-            EXPECT_DOUBLE_EQ(car.m_dRawLng, 121.5);
-        }
+        Written w;
+        EXPECT_EQ(c.read(record.data(), cursor, c.length, w), c.result) << c.reader << " " << c.hex << " L=" << c.length;
+        EXPECT_EQ(cursor, c.cursorAfter) << c.reader << " " << c.hex << " L=" << c.length;
+        EXPECT_NEAR(w.lat, c.lat, 1e-9) << c.reader << " " << c.hex << " L=" << c.length;
+        EXPECT_NEAR(w.lng, c.lng, 1e-9) << c.reader << " " << c.hex << " L=" << c.length;
     }
 }
 
-TEST(RecordFieldReaderTest, OtherPositionReadersFollowTheirOwnBounds) {
-    auto both = Hex("1E 0C 13 88 79 1E 00 00");
-    auto small = Hex("00 80 00 00 00 00 00 00");  // 0 and -0 degrees: not above 1
-    {
-        CCarInfo car;
-        int cursor = 0;
-        EXPECT_EQ(R::ReadBinaryLatLng(both.data(), cursor, 8, &car), 1);  // cursor + 8 <= L
-        EXPECT_EQ(cursor, 8);
-        EXPECT_NEAR(car.m_dLat2, 30.2083334, 1e-9);
-        EXPECT_DOUBLE_EQ(car.m_dLng2, 121.5);
-        car.m_dLat2 = car.m_dLng2 = 5;
-        cursor = 0;
-        EXPECT_EQ(R::ReadBinaryLatLng(small.data(), cursor, 8, &car), 1);
-        EXPECT_EQ(car.m_dLat2, 5);  // values of 1 degree or less are not written
-        EXPECT_EQ(car.m_dLng2, 5);
-    }
-    {
-        CCarInfo car;
-        int cursor = 0;
-        // A record may end right after its third position.
-        EXPECT_EQ(R::ReadThirdPosition(both.data(), cursor, 8, &car), 1);
-        EXPECT_EQ(cursor, 8);
-        EXPECT_NEAR(car.m_dWebLat, 30.2083334, 1e-9);
-        cursor = 0;
-        EXPECT_EQ(R::ReadThirdPosition(both.data(), cursor, 7, &car), 0);  // the second would cross the end
-        EXPECT_EQ(cursor, 4);
-        cursor = 0;
-        EXPECT_EQ(R::ReadFourthPosition(both.data(), cursor, 4, &car), 0);  // cursor + 4 < L fails
-        EXPECT_EQ(cursor, 0);
-        auto longer = Hex("1E 0C 13 88 79 1E 00 00 00 00 00 00");
-        cursor = 0;
-        EXPECT_EQ(R::ReadThirdPosition(longer.data(), cursor, 12, &car), 1);
-        EXPECT_DOUBLE_EQ(car.m_dWebLng, 121.5);
-        cursor = 0;
-        EXPECT_EQ(R::ReadFourthPosition(longer.data(), cursor, 12, &car), 1);
-        EXPECT_DOUBLE_EQ(car.m_dLng4, 121.5);
-    }
-    {
-        double latN = 0, lngN = 0, lat = 0, lng = 0;
-        std::string latT, lngT;
-        int cursor = 0;
-        EXPECT_EQ(R::ReadLatLngValues(both.data(), cursor, 8, latN, lngN, lat, lng, latT, lngT), 1);
-        EXPECT_EQ(cursor, 8);
-        EXPECT_DOUBLE_EQ(lngN, 12130.0);
-        EXPECT_EQ(lngT, "121°30′0″");
-        // First bound fails (4 < 4 is false): the second coordinate is still read at the unmoved cursor.
-        auto one = Hex("79 1E 00 00");
-        cursor = 0;
-        lng = 0;
-        EXPECT_EQ(R::ReadLatLngValues(one.data(), cursor, 4, latN, lngN, lat, lng, latT, lngT), 0);
-        EXPECT_DOUBLE_EQ(lng, 121.5);
-        EXPECT_EQ(cursor, 4);
-    }
-    {
-        auto status = Hex("1E 0C 13 88 79 1E 00 00 00");
-        CCarStatusItem item;
-        int cursor = 0;
-        EXPECT_EQ(R::ReadStatusPosition(status.data(), cursor, 9, &item), 1);
-        EXPECT_EQ(item.m_strLatText, "30°12′30″");
-        EXPECT_DOUBLE_EQ(item.m_dLng, 121.5);
-    }
+TEST(RecordFieldReaderTest, PositionReadersWriteTheirForms) {
+    auto bytes = Hex("1E 0C 13 88 79 1E 00 00 00");
+    CCarInfo car;
+    int cursor = 0;
+    ASSERT_EQ(R::ReadCarPosition(bytes.data(), cursor, 9, &car), 1);
+    EXPECT_DOUBLE_EQ(car.m_dLatDM, 3012.5);
+    EXPECT_DOUBLE_EQ(car.m_dLngDM, 12130.0);
+    EXPECT_EQ(car.m_strLatText, "30°12′30″");
+    EXPECT_EQ(car.m_strLngText, "121°30′0″");
+    double latN = 0, lngN = 0, lat = 0, lng = 0;
+    std::string latT, lngT;
+    cursor = 0;
+    ASSERT_EQ(R::ReadLatLngValues(bytes.data(), cursor, 9, latN, lngN, lat, lng, latT, lngT), 1);
+    EXPECT_DOUBLE_EQ(latN, 3012.5);
+    EXPECT_EQ(lngT, "121°30′0″");
+    CCarStatusItem item;
+    cursor = 0;
+    ASSERT_EQ(R::ReadStatusPosition(bytes.data(), cursor, 9, &item), 1);
+    EXPECT_EQ(item.m_strLatText, "30°12′30″");
+    EXPECT_EQ(item.m_strLngText, "121°30′0″");
 }
 
 TEST(RecordFieldReaderTest, SplitsAtTheFirstSeparatorAboveZero) {
