@@ -5,6 +5,7 @@
 #include "AreaMapWindow.h"
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 class CFakeMapWindow : public IAreaMapWindow {
@@ -52,3 +53,6 @@ private:
         return TRUE;
     }
 };
+
+inline void PrintTo(const Vertex& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }
+inline void PrintTo(const ViewPoint& p, std::ostream* os) { *os << "view(" << p.x << ", " << p.y << ")"; }
