@@ -282,6 +282,18 @@ TEST_F(ServiceExchange, TheStagingFileIsPrivateNamedWithoutServerTextAndRemoved)
     EXPECT_NE(m_server.GetRequestBodies().back().find("<CorpId>../../etc/1001</CorpId>"), std::string::npos);
 }
 
+TEST_F(ServiceExchange, NoStagingFolderMeansNothingIsSent) {
+    m_data.GetAreaSet().NewArea();
+    m_data.SetStagingRoot(m_staging.File("missing/folder"));
+    EXPECT_EQ(Save(), 0);
+    EXPECT_EQ(m_data.GetMessage(), "数据保存失败，请重试！");
+    EXPECT_TRUE(m_server.GetRequestBodies().empty());
+    EXPECT_EQ(m_data.WriteSaveFile(m_staging.File("missing/save.xml")), -1);
+    const long length = m_data.WriteSaveFile(m_staging.File("save.xml"));
+    EXPECT_EQ(static_cast<std::size_t>(length), m_staging.Read("save.xml").size());
+    EXPECT_EQ(m_staging.Read("save.xml"), m_data.BuildSaveDocument(m_data.GetAreaSet()));
+}
+
 struct ReplyCase {
     const char* name;
     std::string reply;  // empty: the connection is dropped
