@@ -86,17 +86,17 @@ BOOL CAreaRuleHttpClient::EndRequest() {
 }
 
 std::string CAreaRuleHttpClient::ReadPiece() {
-    if (!m_bReplied || m_nReplyRead >= m_reply.size()) return {};
-    std::size_t n = std::min(kPieceSize, m_reply.size() - m_nReplyRead);
-    std::string piece = m_reply.substr(m_nReplyRead, n);
-    m_nReplyRead += n;
-    // The piece is taken as text: a zero byte ends it.
-    std::size_t zero = piece.find('\0');
-    if (zero != std::string::npos) piece.resize(zero);
-    // An empty text would read as the end of the reply; a piece that starts with a
-    // zero byte is skipped instead.
-    while (piece.empty() && m_nReplyRead < m_reply.size()) piece = ReadPiece();
-    return piece;
+    // Each piece is taken as text: a zero byte ends it. A piece that starts with a zero
+    // byte adds nothing, but the reply goes on; only the reply's end gives no bytes.
+    while (m_bReplied && m_nReplyRead < m_reply.size()) {
+        const std::size_t n = std::min(kPieceSize, m_reply.size() - m_nReplyRead);
+        std::string piece = m_reply.substr(m_nReplyRead, n);
+        m_nReplyRead += n;
+        const std::size_t zero = piece.find('\0');
+        if (zero != std::string::npos) piece.resize(zero);
+        if (!piece.empty()) return piece;
+    }
+    return {};
 }
 
 std::string CAreaRuleHttpClient::ReadElement(const std::string& tag) {

@@ -334,6 +334,25 @@ TEST_F(ServiceExchange, DownloadRepliesThatGoWrongEndPromptly) {
     }
 }
 
+TEST_F(ServiceExchange, AnswersTheBackupToolsHandWrittenRequestFrame) {
+    // Absolute target, "Content-Length:" without a blank, Keep-Alive: the reply still
+    // comes on the same connection, which the service then closes.
+    const std::string body = CLoginSession("solo", "pw").BuildLoginRequest();
+    const std::string frame = "POST http://127.0.0.1:" + std::to_string(m_server.GetPort()) + Path() +
+                              " HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length:" + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+    CTcpConnection connection;
+    ASSERT_TRUE(connection.Connect("127.0.0.1", m_server.GetPort(), 1000));
+    ASSERT_TRUE(connection.WriteAll(frame, 1000));
+    std::string reply;
+    char buffer[512];
+    for (int n; (n = connection.Read(buffer, sizeof(buffer), 2000)) > 0;) reply.append(buffer, n);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.0 200"));
+    EXPECT_NE(reply.find("<Command>success</Command>"), std::string::npos);
+    EXPECT_NE(reply.find("<CorpId>1002</CorpId><CorpName>第二车队</CorpName>"), std::string::npos);
+    EXPECT_EQ(m_server.GetRequestBodies().back(), body);
+}
+
 TEST_F(ServiceExchange, VehicleListOfTheBackupToolAndForeignCompaniesRefused) {
     int status = 0;
     std::string reply;

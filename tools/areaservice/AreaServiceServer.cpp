@@ -91,12 +91,16 @@ void CAreaServiceServer::Serve(CTcpConnection& connection) {
     }
 
     long long length = -1;
+    bool expectContinue = false;
     for (std::size_t pos = lineEnd; pos != std::string::npos && pos < head.size();) {
         std::size_t next = head.find("\r\n", pos + 2);
         std::string line = head.substr(pos + 2, (next == std::string::npos ? head.size() : next) - pos - 2);
         std::size_t colon = line.find(':');
         if (colon != std::string::npos && Lower(line.substr(0, colon)) == "content-length")
             length = std::strtoll(line.c_str() + colon + 1, nullptr, 10);
+        if (colon != std::string::npos && Lower(line.substr(0, colon)) == "expect" &&
+            Lower(line).find("100-continue") != std::string::npos)
+            expectContinue = true;
         pos = next;
     }
     if (method != "POST") {
@@ -107,6 +111,9 @@ void CAreaServiceServer::Serve(CTcpConnection& connection) {
         connection.WriteAll(Response(411, "Length Required", ""), kWaitMs);
         return;
     }
+    // HTTP clients such as libcurl ask before sending a large body.
+    if (expectContinue && body.empty() && length > 0 && !connection.WriteAll("HTTP/1.1 100 Continue\r\n\r\n", kWaitMs))
+        return;
     while (body.size() < static_cast<std::size_t>(length)) {
         int n = connection.Read(buffer, sizeof(buffer), kWaitMs);
         if (n <= 0) return;
