@@ -1,0 +1,35 @@
+#pragma once
+// Polygons, rectangles and lines: an ordered vertex list. A polygon and a rectangle
+// close with an edge from the last vertex to the first; a line does not.
+#include "AreaShape.h"
+
+#include <vector>
+
+class CPolygonShape : public CAreaShape {
+public:
+    explicit CPolygonShape(std::string type = "Polygon") : CAreaShape(std::move(type)) {}
+
+    void ReadXml(const std::string& text) override;
+    std::string WriteXml() override;
+    BOOL EncryptGps(IAreaMapWindow& map) override;
+    BOOL DecryptGps(IAreaMapWindow& map) override;
+    Vertex GetFirstPoint() const override;
+    void HitTestRect(const ViewRect& rect, IAreaMapWindow& map) override;
+    void HitTestVertex(const ViewRect& rect, IAreaMapWindow& map) override;
+    void DragTo(ViewPoint point, int how, IAreaMapWindow& map) override;
+    std::unique_ptr<CAreaShape> Clone() const override { return std::make_unique<CPolygonShape>(*this); }
+
+    void AddPoint(int x, int y) { m_vertices.push_back({x, y}); }
+    Vertex GetLastPoint() const { return m_vertices.empty() ? Vertex{} : m_vertices.back(); }
+
+    // The control converts at most this many vertices a call, and a batch is tried
+    // again after a false result up to this many times.
+    static constexpr int kBatchSize = 1000;
+    static constexpr int kRetries = 20;
+
+    int m_nSelectedVertex = -1;
+    std::vector<Vertex> m_vertices;
+
+protected:
+    BOOL ConvertGps(IAreaMapWindow& map, bool encrypt);
+};
