@@ -37,7 +37,8 @@ public:
     // Creates a stream socket and connects it to host:service (see net::ResolveHost
     // and net::ResolvePort), waiting at most timeoutMs (INFINITE: the system's own
     // limit). The local port is chosen by the system. FALSE when the socket is
-    // already open or the connect fails; the new socket is then closed again.
+    // already open or the connect fails; the new socket is then closed again. A
+    // socket that was shut down is closed first.
     BOOL Connect(const char* host, std::string_view service, DWORD timeoutMs = INFINITE);
     // The same with an address in host byte order.
     BOOL Connect(DWORD address, int port, DWORD timeoutMs = INFINITE);

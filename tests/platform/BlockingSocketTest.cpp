@@ -179,6 +179,9 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         EXPECT_FALSE(s.IsOpen());
         char buf[4];
         EXPECT_EQ(s.Receive(buf, sizeof(buf), 100), 0);
+        // The link connects again with the same object.
+        EXPECT_TRUE(s.Connect("127.0.0.1", std::to_string(quiet.Port())));
+        EXPECT_TRUE(s.IsOpen());
     }
 }
 
