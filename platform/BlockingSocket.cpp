@@ -69,6 +69,7 @@ struct CBlockingSocket::Impl {
     bool open = false;  // connected; fd is also set while a connect runs
     int users = 0;      // calls in progress on fd; Close waits for them
     std::atomic<bool> shut{false};
+    std::atomic<bool> sendShut{false};  // ShutdownSend: a send is an error, WSAESHUTDOWN
 
     // Holds the descriptor for the length of one call.
     struct Use {
@@ -155,6 +156,7 @@ BOOL CBlockingSocket::Connect(DWORD address, int port, DWORD timeoutMs) {
         d.fd = fd;
         d.wake = wake;
         d.shut = false;
+        d.sendShut = false;
     }
 
     int error = 0;
@@ -273,6 +275,10 @@ int CBlockingSocket::Send(const void* data, int length, DWORD timeoutMs) {
             return static_cast<int>(n);
         }
         if (errno == EAGAIN || errno == EINTR) continue;
+        if (errno == EPIPE && m_impl->sendShut && !m_impl->shut) {
+            SetError(WSAESHUTDOWN);
+            return SOCKET_ERROR;
+        }
         SetError(m_impl->shut ? WSAESHUTDOWN : net::ErrorFromErrno(errno));
         return net::GetLastError() == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
     }
@@ -294,6 +300,21 @@ BOOL CBlockingSocket::SendAll(const void* data, int length, DWORD timeoutMs) {
         p += n;
         left -= n;
     }
+    return TRUE;
+}
+
+BOOL CBlockingSocket::ShutdownSend() {
+    Impl::Use use(*m_impl, true);
+    if (!use.Valid()) {
+        SetError(WSAENOTSOCK);
+        return FALSE;
+    }
+    m_impl->sendShut = true;
+    if (::shutdown(use.fd, SHUT_WR) != 0) {
+        SetError(net::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    SetError(0);
     return TRUE;
 }
 

@@ -52,6 +52,9 @@ public:
     // FALSE when not all of it went out.
     BOOL SendAll(const void* data, int length, DWORD timeoutMs);
 
+    // Ends our direction only (the peer sees an orderly close) while the reply can
+    // still be read: the graceful close of a client that drains what is left.
+    BOOL ShutdownSend();
     // Any thread: shuts the connection down in both directions and wakes every wait
     // on it, a connect in progress too. The socket stays allocated until Close.
     void Shutdown();

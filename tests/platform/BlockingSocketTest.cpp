@@ -223,6 +223,31 @@ TEST(BlockingSocket, SendIntoAResetConnectionFailsWithoutASignal) {
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
 }
 
+// The client says it has no more to send; the server sees the end of the request,
+// answers, closes; the client drains the answer to the orderly close.
+TEST(BlockingSocket, ShutdownSendLetsTheReplyBeDrained) {
+    LoopbackServer echo([](int& fd) {
+        std::string request;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0) request.append(buf, static_cast<size_t>(n));
+        LoopbackServer::SendText(fd, "got " + request);
+    });
+    CBlockingSocket s;
+    ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(echo.Port())));
+    ASSERT_TRUE(s.SendAll("abc", 3, 1000));
+    ASSERT_TRUE(s.ShutdownSend());
+    EXPECT_EQ(s.Send("x", 1, 100), SOCKET_ERROR);
+    EXPECT_EQ(CBlockingSocket::GetLastError(), WSAESHUTDOWN);
+    std::string reply;
+    char buf[256];
+    int n;
+    while ((n = s.Receive(buf, sizeof(buf), 4000)) > 0) reply.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(CBlockingSocket::GetLastError(), WSAEDISCON);
+    EXPECT_EQ(reply, "got abc");
+}
+
 TEST(BlockingSocket, SendAllDeliversEveryByte) {
     std::string received;
     LoopbackServer reader([&](int& fd) {

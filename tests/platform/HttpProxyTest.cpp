@@ -178,8 +178,9 @@ TEST_F(HttpProxyTest, GoesThroughSocks4AndSocks5Proxies) {
     const int port = FreePort();
     folder.Write("danted.conf", "logoutput: " + folder.File("danted.log") +
                                     "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                                    "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                                    "user.privileged: root\nuser.unprivileged: nobody\n"
+                                    "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n" +
+                                    // Started as root (as under CI), dante runs its children as these users.
+                                    std::string(::geteuid() == 0 ? "user.privileged: root\nuser.unprivileged: nobody\n" : "") +
                                     "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n"
                                     "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n");
     Daemon dante({"danted", "-f", folder.File("danted.conf"), "-N", "1", "-p", folder.File("danted.pid")},
