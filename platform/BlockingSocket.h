@@ -12,7 +12,7 @@
 //            -1  WSAECONNRESET the peer reset the connection; other numbers: errors
 //   Send     > 0 bytes accepted by one send call (may be fewer than asked)
 //            0   WSAETIMEDOUT not writable in time; WSAESHUTDOWN; WSAEINVAL
-//            -1  the error
+//            -1  the error (WSAESHUTDOWN after ShutdownSend)
 // GetLastError is kept per thread, as WinSock keeps it, so the receiving thread and
 // a sending thread never see each other's numbers.
 //
