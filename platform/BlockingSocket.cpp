@@ -20,10 +20,9 @@
 
 namespace {
 
-thread_local int t_lastError = 0;
 
 int SetError(int error) {
-    t_lastError = error;
+    net::SetLastError(error);
     return error;
 }
 
@@ -70,6 +69,7 @@ struct CBlockingSocket::Impl {
     bool open = false;  // connected; fd is also set while a connect runs
     int users = 0;      // calls in progress on fd; Close waits for them
     std::atomic<bool> shut{false};
+    std::atomic<bool> sendShut{false};  // ShutdownSend: a send is an error, WSAESHUTDOWN
 
     // Holds the descriptor for the length of one call.
     struct Use {
@@ -118,7 +118,7 @@ CBlockingSocket::CBlockingSocket() : m_impl(std::make_unique<Impl>()) {}
 CBlockingSocket::~CBlockingSocket() { Close(); }
 
 BOOL CBlockingSocket::Connect(const char* host, std::string_view service, DWORD timeoutMs) {
-    if (IsOpen()) {
+    if (IsOpen()) {  // checked before the name is looked up
         SetError(WSAEISCONN);
         return FALSE;
     }
@@ -133,7 +133,9 @@ BOOL CBlockingSocket::Connect(const char* host, std::string_view service, DWORD 
 BOOL CBlockingSocket::Connect(DWORD address, int port, DWORD timeoutMs) {
     Impl& d = *m_impl;
     {
-        std::lock_guard<std::mutex> lock(d.mutex);
+        std::unique_lock<std::mutex> lock(d.mutex);
+        // A socket that was shut down is only waiting for its Close.
+        if (d.fd >= 0 && d.shut) d.CloseLocked(lock);
         if (d.fd >= 0) {
             SetError(WSAEISCONN);
             return FALSE;
@@ -141,19 +143,20 @@ BOOL CBlockingSocket::Connect(DWORD address, int port, DWORD timeoutMs) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             SetError(net::ErrorFromErrno(errno));
-            CLog::LogFormat(0, "CBlockingSocket::Connect socket failed: %d", t_lastError);
+            CLog::LogFormat(0, "CBlockingSocket::Connect socket failed: %d", net::GetLastError());
             return FALSE;
         }
         int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wake < 0) {
             SetError(net::ErrorFromErrno(errno));
             ::close(fd);
-            CLog::LogFormat(0, "CBlockingSocket::Connect eventfd failed: %d", t_lastError);
+            CLog::LogFormat(0, "CBlockingSocket::Connect eventfd failed: %d", net::GetLastError());
             return FALSE;
         }
         d.fd = fd;
         d.wake = wake;
         d.shut = false;
+        d.sendShut = false;
     }
 
     int error = 0;
@@ -181,7 +184,7 @@ BOOL CBlockingSocket::Connect(DWORD address, int port, DWORD timeoutMs) {
                 }
                 case Wait::TimedOut: error = WSAETIMEDOUT; break;
                 case Wait::Woken: error = WSAESHUTDOWN; break;
-                case Wait::Failed: error = t_lastError; break;
+                case Wait::Failed: error = net::GetLastError(); break;
                 }
             }
         }
@@ -241,7 +244,7 @@ int CBlockingSocket::Receive(void* buffer, int size, DWORD timeoutMs) {
         }
         if (errno == EAGAIN || errno == EINTR) continue;
         SetError(m_impl->shut ? WSAESHUTDOWN : net::ErrorFromErrno(errno));
-        return t_lastError == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
+        return net::GetLastError() == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
     }
 }
 
@@ -272,8 +275,12 @@ int CBlockingSocket::Send(const void* data, int length, DWORD timeoutMs) {
             return static_cast<int>(n);
         }
         if (errno == EAGAIN || errno == EINTR) continue;
+        if (errno == EPIPE && m_impl->sendShut && !m_impl->shut) {
+            SetError(WSAESHUTDOWN);
+            return SOCKET_ERROR;
+        }
         SetError(m_impl->shut ? WSAESHUTDOWN : net::ErrorFromErrno(errno));
-        return t_lastError == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
+        return net::GetLastError() == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
     }
 }
 
@@ -293,6 +300,21 @@ BOOL CBlockingSocket::SendAll(const void* data, int length, DWORD timeoutMs) {
         p += n;
         left -= n;
     }
+    return TRUE;
+}
+
+BOOL CBlockingSocket::ShutdownSend() {
+    Impl::Use use(*m_impl, true);
+    if (!use.Valid()) {
+        SetError(WSAENOTSOCK);
+        return FALSE;
+    }
+    m_impl->sendShut = true;
+    if (::shutdown(use.fd, SHUT_WR) != 0) {
+        SetError(net::ErrorFromErrno(errno));
+        return FALSE;
+    }
+    SetError(0);
     return TRUE;
 }
 
@@ -332,4 +354,4 @@ BOOL CBlockingSocket::GetPeerName(void* sockaddr16) const {
     return TRUE;
 }
 
-int CBlockingSocket::GetLastError() { return t_lastError; }
+int CBlockingSocket::GetLastError() { return net::GetLastError(); }

@@ -12,7 +12,7 @@
 //            -1  WSAECONNRESET the peer reset the connection; other numbers: errors
 //   Send     > 0 bytes accepted by one send call (may be fewer than asked)
 //            0   WSAETIMEDOUT not writable in time; WSAESHUTDOWN; WSAEINVAL
-//            -1  the error
+//            -1  the error (WSAESHUTDOWN after ShutdownSend)
 // GetLastError is kept per thread, as WinSock keeps it, so the receiving thread and
 // a sending thread never see each other's numbers.
 //
@@ -37,7 +37,8 @@ public:
     // Creates a stream socket and connects it to host:service (see net::ResolveHost
     // and net::ResolvePort), waiting at most timeoutMs (INFINITE: the system's own
     // limit). The local port is chosen by the system. FALSE when the socket is
-    // already open or the connect fails; the new socket is then closed again.
+    // already open or the connect fails; the new socket is then closed again. A
+    // socket that was shut down is closed first.
     BOOL Connect(const char* host, std::string_view service, DWORD timeoutMs = INFINITE);
     // The same with an address in host byte order.
     BOOL Connect(DWORD address, int port, DWORD timeoutMs = INFINITE);
@@ -51,6 +52,9 @@ public:
     // FALSE when not all of it went out.
     BOOL SendAll(const void* data, int length, DWORD timeoutMs);
 
+    // Ends our direction only (the peer sees an orderly close) while the reply can
+    // still be read: the graceful close of a client that drains what is left.
+    BOOL ShutdownSend();
     // Any thread: shuts the connection down in both directions and wakes every wait
     // on it, a connect in progress too. The socket stays allocated until Close.
     void Shutdown();

@@ -16,9 +16,8 @@
 
 namespace {
 
-thread_local int t_lastError = 0;
 
-void SetError(int error) { t_lastError = error; }
+void SetError(int error) { net::SetLastError(error); }
 
 }  // namespace
 
@@ -146,7 +145,7 @@ BOOL CEventSocket::Create() {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         SetError(net::ErrorFromErrno(errno));
-        CLog::LogFormat(0, "CEventSocket::Create socket failed: %d", t_lastError);
+        CLog::LogFormat(0, "CEventSocket::Create socket failed: %d", net::GetLastError());
         return FALSE;
     }
     d.fd = fd;
@@ -195,14 +194,14 @@ BOOL CEventSocket::Connect(const char* host, UINT port) {
         return FALSE;
     }
     SetError(net::ErrorFromErrno(errno));
-    CLog::LogFormat(0, "CEventSocket::Connect %s:%u failed: %d", host ? host : "", port, t_lastError);
+    CLog::LogFormat(0, "CEventSocket::Connect %s:%u failed: %d", host ? host : "", port, net::GetLastError());
     d.CloseSocket();
     return FALSE;
 }
 
 BOOL CEventSocket::ConnectAndWait(const char* host, UINT port, DWORD timeoutMs) {
     if (Connect(host, port)) return TRUE;
-    if (t_lastError != WSAEWOULDBLOCK) return FALSE;
+    if (net::GetLastError() != WSAEWOULDBLOCK) return FALSE;
 
     Impl& d = *m_impl;
     std::shared_ptr<bool> living = d.alive;
@@ -271,7 +270,7 @@ int CEventSocket::Send(const void* data, int length) {
         return static_cast<int>(n);
     }
     SetError(net::ErrorFromErrno(errno));
-    if (t_lastError == WSAEWOULDBLOCK && d.writeNotifier && !d.peerClosed) d.writeNotifier->setEnabled(true);
+    if (net::GetLastError() == WSAEWOULDBLOCK && d.writeNotifier && !d.peerClosed) d.writeNotifier->setEnabled(true);
     return SOCKET_ERROR;
 }
 
@@ -306,7 +305,7 @@ BOOL CEventSocket::GetPeerName(std::string& address, UINT& port) const {
     return TRUE;
 }
 
-int CEventSocket::GetLastError() { return t_lastError; }
+int CEventSocket::GetLastError() { return net::GetLastError(); }
 
 void CEventSocket::OnConnect(int) {}
 void CEventSocket::OnReceive(int) {}

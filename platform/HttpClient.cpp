@@ -356,7 +356,7 @@ BOOL CHttpClient::DownloadFile(std::string_view url, std::string_view gbkPath, H
         }
         if (fileFailed || badRange) {
             reply.error = fileFailed ? HTTP_FILE : HTTP_FAILED;
-            reply.errorText = fileFailed ? "cannot write " + part.string() : "reply does not continue the partial file";
+            reply.errorText = fileFailed ? "cannot write " + paths::FromFsPath(part) : "reply does not continue the partial file";
             ok = FALSE;
             if (badRange) resume = false;
         } else if (ok && (reply.status < 200 || reply.status > 299)) {
@@ -368,11 +368,11 @@ BOOL CHttpClient::DownloadFile(std::string_view url, std::string_view gbkPath, H
             fs::rename(part, target, ec);
             if (!ec) return TRUE;
             reply.error = HTTP_FILE;
-            reply.errorText = "cannot rename to " + target.string();
+            reply.errorText = "cannot rename to " + paths::FromFsPath(target);
         }
         if (!resume) fs::remove(part, ec);
         CLog::LogFormat(0, "CHttpClient::DownloadFile %s failed: %d %s", UrlForLog(url).c_str(), reply.error,
-                        gbk::FromUtf8(reply.errorText).c_str());
+                        reply.errorText.c_str());
         return FALSE;
     }
     return FALSE;

@@ -54,7 +54,7 @@ struct HttpReply {
     std::string effectiveUrl;                                 // after redirects
     std::int64_t fileTime = -1;  // Last-Modified in seconds since 1970, -1 when not given
     int error = HTTP_OK;
-    std::string errorText;
+    std::string errorText;  // GBK, like all text
 
     // The first header of that name, compared without regard to ASCII case.
     std::string GetHeader(std::string_view name) const;

@@ -13,6 +13,14 @@
 
 namespace net {
 
+namespace {
+thread_local int t_lastError = 0;
+}
+
+int GetLastError() { return t_lastError; }
+
+void SetLastError(int error) { t_lastError = error; }
+
 BOOL ResolveHost(const char* host, DWORD* address) {
     if (!address) return FALSE;
     std::string name;

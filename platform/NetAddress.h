@@ -56,4 +56,9 @@ std::string AddressToText(DWORD address);
 // The WinSock number for a system error number (errno); unknown ones pass as they are.
 int ErrorFromErrno(int err);
 
+// The last socket error of the calling thread, as WSAGetLastError keeps it; shared
+// by CBlockingSocket and CEventSocket.
+int GetLastError();
+void SetLastError(int error);
+
 }  // namespace net

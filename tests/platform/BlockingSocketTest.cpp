@@ -179,6 +179,9 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         EXPECT_FALSE(s.IsOpen());
         char buf[4];
         EXPECT_EQ(s.Receive(buf, sizeof(buf), 100), 0);
+        // The link connects again with the same object.
+        EXPECT_TRUE(s.Connect("127.0.0.1", std::to_string(quiet.Port())));
+        EXPECT_TRUE(s.IsOpen());
     }
 }
 
@@ -218,6 +221,31 @@ TEST(BlockingSocket, SendIntoAResetConnectionFailsWithoutASignal) {
     for (int i = 0; i < 10 && n >= 0; ++i) n = s.Send("abcdef", 6, 1000);
     EXPECT_EQ(n, SOCKET_ERROR);
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
+}
+
+// The client says it has no more to send; the server sees the end of the request,
+// answers, closes; the client drains the answer to the orderly close.
+TEST(BlockingSocket, ShutdownSendLetsTheReplyBeDrained) {
+    LoopbackServer echo([](int& fd) {
+        std::string request;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0) request.append(buf, static_cast<size_t>(n));
+        LoopbackServer::SendText(fd, "got " + request);
+    });
+    CBlockingSocket s;
+    ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(echo.Port())));
+    ASSERT_TRUE(s.SendAll("abc", 3, 1000));
+    ASSERT_TRUE(s.ShutdownSend());
+    EXPECT_EQ(s.Send("x", 1, 100), SOCKET_ERROR);
+    EXPECT_EQ(CBlockingSocket::GetLastError(), WSAESHUTDOWN);
+    std::string reply;
+    char buf[256];
+    int n;
+    while ((n = s.Receive(buf, sizeof(buf), 4000)) > 0) reply.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(CBlockingSocket::GetLastError(), WSAEDISCON);
+    EXPECT_EQ(reply, "got abc");
 }
 
 TEST(BlockingSocket, SendAllDeliversEveryByte) {

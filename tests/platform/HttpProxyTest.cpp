@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -178,8 +179,9 @@ TEST_F(HttpProxyTest, GoesThroughSocks4AndSocks5Proxies) {
     const int port = FreePort();
     folder.Write("danted.conf", "logoutput: " + folder.File("danted.log") +
                                     "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                                    "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
-                                    "user.privileged: root\nuser.unprivileged: nobody\n"
+                                    "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n" +
+                                    // Started as root (as under CI), dante runs its children as these users.
+                                    std::string(::geteuid() == 0 ? "user.privileged: root\nuser.unprivileged: nobody\n" : "") +
                                     "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n"
                                     "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 log: connect }\n");
     Daemon dante({"danted", "-f", folder.File("danted.conf"), "-N", "1", "-p", folder.File("danted.pid")},
@@ -228,6 +230,106 @@ TEST_F(HttpProxyTest, RefusesAServerWithAnUntrustedCertificate) {
     HttpReply reply;
     EXPECT_FALSE(http.Get("https://127.0.0.1:" + std::to_string(port) + "/", reply));
     EXPECT_EQ(reply.error, HTTP_TLS) << reply.errorText;
+}
+
+}  // namespace
+
+namespace {
+
+bool ReadExactly(int fd, void* buffer, size_t size) {
+    char* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t n = ::recv(fd, p, size, 0);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// dante takes SOCKS 5 passwords only from the system's user accounts, which a test
+// must not touch; this minimal SOCKS 5 server (username method of RFC 1929 only)
+// shows that the credentials given reach the proxy and that a refusal fails.
+TEST_F(HttpProxyTest, SendsSocks5Credentials) {
+    RecordingServer target;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    LoopbackServer socks([&](int& fd) {
+        unsigned char head[2];
+        if (!ReadExactly(fd, head, 2) || head[0] != 5) return;
+        std::string methods(head[1], '\0');
+        if (!ReadExactly(fd, methods.data(), methods.size())) return;
+        if (methods.find('\x02') == std::string::npos) {
+            LoopbackServer::SendText(fd, std::string("\x05\xFF", 2));
+            return;
+        }
+        LoopbackServer::SendText(fd, std::string("\x05\x02", 2));
+        unsigned char len;
+        if (!ReadExactly(fd, head, 2)) return;
+        std::string user(head[1], '\0');
+        if (!ReadExactly(fd, user.data(), user.size()) || !ReadExactly(fd, &len, 1)) return;
+        std::string password(len, '\0');
+        if (!ReadExactly(fd, password.data(), password.size())) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(user + ":" + password);
+        }
+        const bool good = user == "fleet" && password == "s3cret";
+        LoopbackServer::SendText(fd, std::string(good ? "\x01\x00" : "\x01\x01", 2));
+        if (!good) return;
+        unsigned char request[4];
+        if (!ReadExactly(fd, request, 4) || request[1] != 1) return;
+        std::string host;
+        if (request[3] == 1) {
+            unsigned char ip[4];
+            if (!ReadExactly(fd, ip, 4)) return;
+            host = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+                   std::to_string(ip[3]);
+        } else if (request[3] == 3) {
+            if (!ReadExactly(fd, &len, 1)) return;
+            host.resize(len);
+            if (!ReadExactly(fd, host.data(), host.size())) return;
+        } else {
+            return;
+        }
+        unsigned char portBytes[2];
+        if (!ReadExactly(fd, portBytes, 2) || host != "127.0.0.1") return;
+        int out = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(portBytes[0] * 256 + portBytes[1]));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(out, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+            ::close(out);
+            return;
+        }
+        LoopbackServer::SendText(fd, std::string("\x05\x00\x00\x01\x7F\x00\x00\x01\x00\x00", 10));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {out, POLLIN, 0}};
+        char buf[4096];
+        for (bool open = true; open && ::poll(fds, 2, 5000) > 0;) {
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!fds[i].revents) continue;
+                ssize_t n = ::recv(fds[i].fd, buf, sizeof(buf), 0);
+                if (n <= 0) open = false;
+                else LoopbackServer::SendText(fds[1 - i].fd, std::string(buf, static_cast<size_t>(n)));
+            }
+        }
+        ::close(out);
+    });
+
+    CHttpClient good;
+    good.SetProxy(HttpProxy{HttpProxy::Socks5, "127.0.0.1", socks.Port(), "fleet", "s3cret"});
+    HttpReply reply;
+    ASSERT_TRUE(good.Get(target.server.Url("/socks"), reply)) << reply.errorText;
+    EXPECT_EQ(reply.body, "done");
+
+    CHttpClient bad;
+    bad.SetProxy(HttpProxy{HttpProxy::Socks5, "127.0.0.1", socks.Port(), "fleet", "wrong"});
+    EXPECT_FALSE(bad.Get(target.server.Url("/socks"), reply));
+    EXPECT_EQ(reply.error, HTTP_PROXY) << reply.errorText;
+
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"fleet:s3cret", "fleet:wrong"}));
 }
 
 }  // namespace
