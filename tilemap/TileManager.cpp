@@ -421,8 +421,13 @@ bool CTileManager::CacheLoadStep(BYTE* block) {
     const LONG x = tile->X(), y = tile->Y();
     const int zoom = tile->Zoom();
     if (tile->LoadFromCache(block, kBlockSize)) {
-        // A fresh tile may be evicted from here on: only its copied place is used.
-        if (!tile->IsFresh()) QueueRefresh(tile);
+        {
+            // Once fresh the tile may be evicted by the housekeeping thread, so it is
+            // looked at again only while the table says it is still there.
+            CAutoLock lock(m_tableLock);
+            auto it = m_table.find(TileKey(zoom, x, y));
+            if (it != m_table.end() && it->second.get() == tile && !tile->IsFresh()) QueueRefresh(tile);
+        }
         OnTileReady(x, y, zoom);
     } else {
         tile->MarkNeedsDownload();
@@ -509,21 +514,27 @@ void CTileManager::DownloaderThread() {
         if (tile->SendRequest(*connection, host, port)) result = tile->ReceiveResponse(*connection, block.get(), kBlockSize);
         const int kind = result & 0xF0, action = result & 0x0F;
         if (action == CMapTile::kStopping) break;
+        // A tile marked fresh may be evicted at once: it is not touched after that.
+        bool fresh = false;
         if (kind == CMapTile::kNewImage) {
             OnTileReady(tile->X(), tile->Y(), tile->Zoom());
             tile->SaveToCache(block.get());
-            tile->MarkFresh();
+            fresh = true;
         } else if (kind == CMapTile::kUnchanged && tile->IsLoaded()) {
-            tile->MarkFresh();
-            MarkRefreshedFresh();
+            fresh = true;
         }
         if (action == CMapTile::kClose) {
             close();
-            if (!tile->IsFresh()) {
+            ++cursor;
+            // A tile that did arrive is not fetched again.
+            if (!fresh) {
                 tile->MarkNeedsDownload();
                 RequeueDownload(tile);
             }
-            ++cursor;
+        }
+        if (fresh) {
+            tile->MarkFresh();
+            if (kind == CMapTile::kUnchanged) MarkRefreshedFresh();
         }
     }
     close();

@@ -8,7 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::vector<BYTE> small(CGifDecoder::kTileCapacity), large(1 << 22);
+    static std::vector<BYTE> small(CGifDecoder::kTileCapacity), large(1 << 20);
     auto decoder = std::make_unique<CGifDecoder>();
     for (int image = 1; image <= 3; ++image) {
         decoder->Decode(data, size, small.data(), small.size(), image);

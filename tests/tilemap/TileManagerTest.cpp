@@ -180,6 +180,24 @@ TEST_F(TileManagerTest, CacheLoadStepLoadsOrQueuesForDownload) {
     EXPECT_EQ(m.NextRefresh(), cached);
 }
 
+TEST_F(TileManagerTest, OneUnchangedReplyMarksEveryWaitingRefreshFresh) {
+    CTileManager m(defaults);
+    m.PrepareView(0, 0, 13, 768, 256);
+    m.ClearQueues();
+    std::vector<CMapTile*> stale;
+    for (LONG x : {0, 256, 512}) {
+        CMapTile* t = m.FindTile(13, x, 0);
+        t->MarkCached();
+        m.QueueRefresh(t);
+        stale.push_back(t);
+    }
+    EXPECT_EQ(m.NextRefresh(), stale[0]);
+    m.MarkRefreshedFresh();
+    EXPECT_TRUE(stale[1]->IsFresh());
+    EXPECT_TRUE(stale[2]->IsFresh());
+    EXPECT_EQ(m.NextRefresh(), nullptr);
+}
+
 TEST_F(TileManagerTest, HostListHoldsEightyAndPicksEnabledOnes) {
     CTileManager m(defaults);
     EXPECT_EQ(m.HostCount(), 4);
