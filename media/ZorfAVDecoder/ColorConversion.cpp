@@ -44,33 +44,41 @@ inline void VectorPixel(int Y, int U, int V, PlaneByte& r, PlaneByte& g, PlaneBy
 }
 
 #ifdef ZORF_HAVE_SSE2
-// 16 pixels of one row: B, G, R as 16 bytes each.
-inline void VectorBlock(const PlaneByte* ys, const PlaneByte* us, const PlaneByte* vs, __m128i& B, __m128i& G,
-                        __m128i& R) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
-    __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
-    __m128i u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(us));
-    __m128i v8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vs));
-    __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(u8, zero), c128);
-    __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(v8, zero), c128);
-    __m128i halves[2][3];
+// The chroma terms of 16 pixels (8 chroma samples, each doubled), shared by the two
+// rows of a pair: 102 v, 25 u + 52 v and 129 u, low and high halves.
+struct ChromaTerms {
+    __m128i r[2], g[2], b[2];
+};
+
+inline ChromaTerms Chroma(const PlaneByte* us, const PlaneByte* vs) {
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(us)), zero), c128);
+    __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(vs)), zero), c128);
+    const __m128i r = _mm_mullo_epi16(v, _mm_set1_epi16(102));
+    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(25)), _mm_mullo_epi16(v, _mm_set1_epi16(52)));
+    const __m128i b = _mm_mullo_epi16(u, _mm_set1_epi16(129));
+    return {{_mm_unpacklo_epi16(r, r), _mm_unpackhi_epi16(r, r)},
+            {_mm_unpacklo_epi16(g, g), _mm_unpackhi_epi16(g, g)},
+            {_mm_unpacklo_epi16(b, b), _mm_unpackhi_epi16(b, b)}};
+}
+
+// 16 pixels of one row: B, G, R as 16 bytes each. 25 u + 52 v never leaves the
+// 16-bit range and y - 25 u cannot saturate, so subtracting the sum once gives
+// what two saturating subtractions give.
+inline void VectorBlock(const PlaneByte* ys, const ChromaTerms& c, __m128i& B, __m128i& G, __m128i& R) {
+    const __m128i zero = _mm_setzero_si128(), c16 = _mm_set1_epi16(16), c74 = _mm_set1_epi16(74);
+    const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
+    __m128i out[2][3];
     for (int h = 0; h < 2; ++h) {
         __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
-        y = _mm_mullo_epi16(_mm_sub_epi16(y, c16), _mm_set1_epi16(74));
-        __m128i uu = h == 0 ? _mm_unpacklo_epi16(u, u) : _mm_unpackhi_epi16(u, u);
-        __m128i vv = h == 0 ? _mm_unpacklo_epi16(v, v) : _mm_unpackhi_epi16(v, v);
-        __m128i r = _mm_adds_epi16(y, _mm_mullo_epi16(vv, _mm_set1_epi16(102)));
-        __m128i g = _mm_subs_epi16(_mm_subs_epi16(y, _mm_mullo_epi16(uu, _mm_set1_epi16(25))),
-                                   _mm_mullo_epi16(vv, _mm_set1_epi16(52)));
-        __m128i b = _mm_adds_epi16(y, _mm_mullo_epi16(uu, _mm_set1_epi16(129)));
-        halves[h][0] = _mm_srai_epi16(b, 6);
-        halves[h][1] = _mm_srai_epi16(g, 6);
-        halves[h][2] = _mm_srai_epi16(r, 6);
+        y = _mm_mullo_epi16(_mm_sub_epi16(y, c16), c74);
+        out[h][0] = _mm_srai_epi16(_mm_adds_epi16(y, c.b[h]), 6);
+        out[h][1] = _mm_srai_epi16(_mm_subs_epi16(y, c.g[h]), 6);
+        out[h][2] = _mm_srai_epi16(_mm_adds_epi16(y, c.r[h]), 6);
     }
-    B = _mm_packus_epi16(halves[0][0], halves[1][0]);
-    G = _mm_packus_epi16(halves[0][1], halves[1][1]);
-    R = _mm_packus_epi16(halves[0][2], halves[1][2]);
+    B = _mm_packus_epi16(out[0][0], out[1][0]);
+    G = _mm_packus_epi16(out[0][1], out[1][1]);
+    R = _mm_packus_epi16(out[0][2], out[1][2]);
 }
 
 // 16 pixels as B, G, R, 0 into 64 bytes.
@@ -84,33 +92,64 @@ inline void StoreRgb32(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
     _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHi, r0Hi));
     _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHi, r0Hi));
 }
+
+template <int kBytes>
+inline void StoreBlock(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
+    if constexpr (kBytes == 4) {
+        StoreRgb32(out, B, G, R);
+    } else {
+        alignas(16) PlaneByte tmp[64];
+        StoreRgb32(tmp, B, G, R);
+        for (int i = 0; i < 16; ++i) std::memcpy(out + i * 3, tmp + i * 4, 3);
+    }
+}
 #endif
 
 template <int kBytes>
-void VectorRgbRow(const RowSet& s, int width) {
-    int x = 0;
-#ifdef ZORF_HAVE_SSE2
-    for (; x + 16 <= width; x += 16) {
-        __m128i B, G, R;
-        VectorBlock(s.y + x, s.u + x / 2, s.v + x / 2, B, G, R);
-        if constexpr (kBytes == 4) {
-            StoreRgb32(s.dst + x * 4, B, G, R);
-        } else {
-            alignas(16) PlaneByte tmp[64];
-            StoreRgb32(tmp, B, G, R);
-            PlaneByte* out = s.dst + x * 3;
-            for (int i = 0; i < 16; ++i) std::memcpy(out + i * 3, tmp + i * 4, 3);
-        }
-    }
-#endif
-    for (; x < width; ++x) {
+void VectorRgbTail(const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, PlaneByte* dst, int from, int width) {
+    for (int x = from; x < width; ++x) {
         PlaneByte r, g, b;
-        VectorPixel(s.y[x], s.u[x / 2], s.v[x / 2], r, g, b);
-        PlaneByte* out = s.dst + x * kBytes;
+        VectorPixel(y[x], u[x / 2], v[x / 2], r, g, b);
+        PlaneByte* out = dst + x * kBytes;
         out[0] = b;
         out[1] = g;
         out[2] = r;
         if constexpr (kBytes == 4) out[3] = 0;
+    }
+}
+
+// Both rows of a pair from one pass over their chroma row; row1 may be null (the
+// last row of an odd height).
+template <int kBytes>
+void VectorRgbPair(const PlaneByte* y0, const PlaneByte* y1, const PlaneByte* u, const PlaneByte* v, PlaneByte* d0,
+                   PlaneByte* d1, int width) {
+    int x = 0;
+#ifdef ZORF_HAVE_SSE2
+    for (; x + 16 <= width; x += 16) {
+        const ChromaTerms c = Chroma(u + x / 2, v + x / 2);
+        __m128i B, G, R;
+        VectorBlock(y0 + x, c, B, G, R);
+        StoreBlock<kBytes>(d0 + x * kBytes, B, G, R);
+        if (y1) {
+            VectorBlock(y1 + x, c, B, G, R);
+            StoreBlock<kBytes>(d1 + x * kBytes, B, G, R);
+        }
+    }
+#endif
+    VectorRgbTail<kBytes>(y0, u, v, d0, x, width);
+    if (y1) VectorRgbTail<kBytes>(y1, u, v, d1, x, width);
+}
+
+template <int kBytes>
+void VectorRgb(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, int yStride,
+               int uvStride, int width, int height, bool flip) {
+    if (!dst || !y || !u || !v || width <= 0 || height <= 0) return;
+    auto row = [&](int r) { return dst + static_cast<long>(flip ? height - 1 - r : r) * dstPitch; };
+    for (int r = 0; r < height; r += 2) {
+        const bool pair = r + 1 < height;
+        VectorRgbPair<kBytes>(y + static_cast<long>(r) * yStride, pair ? y + static_cast<long>(r + 1) * yStride : nullptr,
+                              u + static_cast<long>(r / 2) * uvStride, v + static_cast<long>(r / 2) * uvStride, row(r),
+                              pair ? row(r + 1) : nullptr, width);
     }
 }
 
@@ -198,12 +237,12 @@ void I420ToUyvy(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByt
 
 void I420ToRgb32(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
                  int yStride, int uvStride, int width, int height, bool flip) {
-    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, VectorRgbRow<4>);
+    VectorRgb<4>(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip);
 }
 
 void I420ToRgb24(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
                  int yStride, int uvStride, int width, int height, bool flip) {
-    ForEachRow(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, VectorRgbRow<3>);
+    VectorRgb<3>(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip);
 }
 
 void I420ToRgb565(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,

@@ -69,6 +69,8 @@ BOOL CDecodeRealStreamData::DecodeStep() {
     std::unique_ptr<StreamFrame> frame = std::move(m_decodeList.front());
     m_decodeList.pop_front();
     DecodeFrame(*frame);
+    CLockGuard lock(m_lock);
+    m_splitter.Recycle(std::move(frame));
     return TRUE;
 }
 

@@ -47,9 +47,17 @@ std::size_t CStreamSplitter::Split(const BYTE* chunk, std::size_t length) {
             m_completedCount = m_frames.size();
             ++completed;
         }
-        auto frame = std::make_unique<StreamFrame>();
+        std::unique_ptr<StreamFrame> frame;
+        if (m_spare.empty()) {
+            frame.reset(new StreamFrame);  // the data needs no clearing: length says what is stored
+        } else {
+            frame = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
         std::memcpy(frame->data.data(), &m_work[i], kHeadBytes);
         frame->length = kHeadBytes;
+        frame->complete = false;
+        frame->overflow = false;
         m_frames.push_back(std::move(frame));
         i += kHeadBytes;
         pos = i;
@@ -81,8 +89,16 @@ std::unique_ptr<StreamFrame> CStreamSplitter::TakeFirst() {
     return frame;
 }
 
+void CStreamSplitter::Recycle(std::unique_ptr<StreamFrame> frame) {
+    constexpr std::size_t kMaxSpare = 16;
+    if (frame && m_spare.size() < kMaxSpare) m_spare.push_back(std::move(frame));
+}
+
 void CStreamSplitter::Clear() {
-    m_frames.clear();
+    while (!m_frames.empty()) {
+        Recycle(std::move(m_frames.front()));
+        m_frames.pop_front();
+    }
     m_carryLength = 0;
     m_completedCount = 0;
 }

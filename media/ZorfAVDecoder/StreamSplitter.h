@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <vector>
 
 struct StreamFrame {
     static constexpr std::size_t kCapacity = 131072;
@@ -33,6 +34,9 @@ public:
     std::size_t Input(const BYTE* bytes, std::size_t length);
     // The first frame, once another one follows it (only the last can still grow).
     std::unique_ptr<StreamFrame> TakeFirst();
+    // Gives a frame's record back for reuse: records are large, and taking them new
+    // for every frame costs more than splitting does.
+    void Recycle(std::unique_ptr<StreamFrame> frame);
     std::size_t Count() const { return m_frames.size(); }
     // The queue's length when a frame was last completed.
     std::size_t CompletedCount() const { return m_completedCount; }
@@ -47,5 +51,6 @@ private:
     std::array<BYTE, kCarryBytes> m_carry{};
     std::size_t m_carryLength = 0;
     std::deque<std::unique_ptr<StreamFrame>> m_frames;
+    std::vector<std::unique_ptr<StreamFrame>> m_spare;
     std::size_t m_completedCount = 0;
 };

@@ -3,6 +3,7 @@
 #include "ColorConversion.h"
 #include "FakePresenter.h"
 #include "JpegStillWriter.h"
+#include "LastPicture.h"
 #include "Paths.h"
 #include "Sync.h"
 #include "TestStreams.h"
@@ -112,11 +113,7 @@ protected:
         ASSERT_TRUE(MakeClip(dir, 704, 576, 3, clip, "gradients"));
         handle = Zorf_AV_InitDecodeLib(&window, nullptr);
         ASSERT_NE(handle, nullptr);
-        ASSERT_EQ(Zorf_AV_InputData(reinterpret_cast<const unsigned char*>(clip.device.data()),
-                                    static_cast<int>(clip.device.size()), handle), 1);
-        std::vector<unsigned char> buffer(704 * 576 * 3);
-        for (int i = 0; i < 500 && Zorf_AV_CaptureIamgeData(buffer.data(), handle) != 1; ++i) Sleep(10);
-        Sleep(200);  // the last picture
+        ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 7));
     }
     void TearDown() override { Zorf_AV_CloseDecodeLib(handle); }
 
@@ -142,13 +139,8 @@ TEST_F(StillCaptureStream, WritesAJpegCardWithTheRecordInItsApp1Segment) {
                            " -f rawvideo -pix_fmt rgb24 " + dir.File("card.rgb")));
     const std::string decoded = dir.Read("card.rgb");
     ASSERT_EQ(decoded.size(), 716u * 636 * 3);
-    std::vector<BYTE> bgr(704 * 576 * 3);
-    {
-        std::vector<BYTE> yuy2(704 * 576 * 2);
-        const BYTE* y = reinterpret_cast<const BYTE*>(clip.pictures.back().data());
-        I420ToYuy2(yuy2.data(), 704 * 2, y, y + 704 * 576, y + 704 * 576 * 5 / 4, 704, 352, 704, 576);
-        Yuy2ToBgr24(704, bgr.data(), yuy2.data(), 576);
-    }
+    const std::string last = ExpectedBgr(clip.pictures.back(), 704, 576);
+    const std::vector<BYTE> bgr(last.begin(), last.end());
     std::vector<BYTE> card;
     int cw, ch;
     ASSERT_TRUE(CCaptureCard::Build(bgr.data(), 704, 576, info, card, cw, ch));

@@ -1,0 +1,47 @@
+// The two shared libraries as the outside video control loads them: only their
+// exported functions, against a stream made by ffmpeg.
+#include "AudioPlayerRecord.h"
+#include "Sync.h"
+#include "TestStreams.h"
+#include "ZorfAVDecoder.h"
+#include "ZorfAudioInOut.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SharedLibraries, DecodeAStreamAndCaptureItThroughTheExports) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 704, 576, 5, clip));
+    int window = 0;
+    int32_t error = 1;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, &error);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(Zorf_AV_InputData(reinterpret_cast<const unsigned char*>(clip.device.data()),
+                                static_cast<int>(clip.device.size()), handle), 1);
+    std::vector<unsigned char> picture(704 * 576 * 3);
+    int got = 0;
+    for (int i = 0; i < 500 && !got; ++i) {
+        got = Zorf_AV_CaptureIamgeData(picture.data(), handle);
+        if (!got) Sleep(10);
+    }
+    EXPECT_EQ(got, 1);
+    CaptureInfo info{};
+    EXPECT_EQ(Zorf_AV_CaptureIamge(dir.File("still.jpg").c_str(), &info, handle), 1);
+    EXPECT_EQ(dir.Read("still.jpg").substr(0, 6), std::string("\xFF\xD8\xFF\xE1\x01\x0A", 6));
+    Zorf_AV_OpenSound(0, handle);
+    Zorf_AV_CloseDecodeLib(handle);
+    EXPECT_EQ(audioplayer::OpenHandles(), 0);
+}
+
+TEST(SharedLibraries, TalkAudioFailsCleanlyWithoutASoundDevice) {
+    setenv("ORVEK_AUDIO_DEVICE", "hw:CARD=NoSuchCardHere", 1);
+    EXPECT_EQ(ZORF_AUDIO_StartPlay_G711(), 0);
+    EXPECT_EQ(ZORF_AUDIO_StartAudioIn_G711(), 0);
+    EXPECT_EQ(ZORF_AUDIO_SetAudioVolume_G711(0xFFFF), 0);
+    EXPECT_EQ(ZORF_AUDIO_StopPlay_G711(), 1);
+}
+
+}  // namespace
