@@ -956,8 +956,10 @@ BOOL CWnd::GetUpdateRect(LPRECT lpRect, BOOL) {
 
 void CWnd::UpdateWindow() {
     Impl* d = m_pImpl.get();
-    if (!m_hWnd || !d || !d->widget || d->invalid.isEmpty()) return;
-    if (d->widget->isVisible()) d->widget->repaint();
+    if (!m_hWnd || !d || !d->widget || d->invalid.isEmpty() || !IsWindowVisible()) return;
+    // WM_PAINT now, as the original sends it; the screen shows the result at the
+    // widget's next repaint.
+    if (PaintInvalidRegion(this)) d->widget->update(d->ClientRectInWidget());
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags) {

@@ -241,6 +241,25 @@ bool WndWidget::event(QEvent* e) {
     return handled ? true : QWidget::event(e);
 }
 
+bool PaintInvalidRegion(CWnd* wnd) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    const HWND self = wnd->m_hWnd;
+    d->EnsureBackBuffer();
+    if (d->invalid.isEmpty() || !d->redraw || d->inPaint) return true;
+    d->paintRegion = d->invalid;
+    d->paintErase = d->eraseNeeded;
+    d->invalid = QRegion();
+    d->eraseNeeded = false;
+    d->inPaint = true;
+    ++d->dispatchDepth;
+    wnd->SendMessage(WM_PAINT);
+    if (!IsWindow(self)) return false;
+    --d->dispatchDepth;
+    d->inPaint = false;
+    d->paintRegion = QRegion();
+    return true;
+}
+
 void WndWidget::paintEvent(QPaintEvent*) {
     CWnd* wnd = m_wnd;
     QPainter painter;
@@ -250,21 +269,7 @@ void WndWidget::paintEvent(QPaintEvent*) {
         return;
     }
     CWnd::Impl* d = wnd->LayerImpl();
-    const HWND self = wnd->m_hWnd;
-    d->EnsureBackBuffer();
-    if (!d->invalid.isEmpty() && d->redraw) {
-        d->paintRegion = d->invalid;
-        d->paintErase = d->eraseNeeded;
-        d->invalid = QRegion();
-        d->eraseNeeded = false;
-        d->inPaint = true;
-        ++d->dispatchDepth;
-        wnd->SendMessage(WM_PAINT);
-        if (!IsWindow(self)) return;
-        --d->dispatchDepth;
-        d->inPaint = false;
-        d->paintRegion = QRegion();
-    }
+    if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
     d->back->Release();
     painter.begin(this);
     const QRect client = d->ClientRectInWidget();

@@ -18,3 +18,6 @@ protected:
 // Turns a widget's input event into window messages for wnd; true when the event
 // was consumed. Shared with windows over native widgets.
 bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e);
+// Sends WM_PAINT for what is invalid (erasing first when asked), into the back
+// buffer. False when the window was destroyed meanwhile.
+bool PaintInvalidRegion(CWnd* wnd);
