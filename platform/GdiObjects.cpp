@@ -614,6 +614,33 @@ BOOL CBitmap::SaveJpeg(LPCTSTR lpszPath, int quality) const {
 
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) { return TemporaryFor<CBitmap>(hBitmap); }
 
+BOOL LoadPictureFrames(LPCTSTR lpszPath, std::vector<std::unique_ptr<CBitmap>>& frames, std::vector<int>& delaysMs) {
+    frames.clear();
+    delaysMs.clear();
+    if (lpszPath == nullptr) return FALSE;
+    QImageReader reader(QString::fromStdString(paths::ToFsPath(lpszPath).string()));
+    reader.setDecideFormatFromContent(true);
+    while (reader.canRead()) {
+        QImage img = ReadImage(reader);
+        if (img.isNull()) break;
+        // Qt tells a frame's delay once the frame has been read.
+        const int delay = reader.nextImageDelay();
+        auto bitmap = std::make_unique<CBitmap>();
+        auto* b = new BitmapData;
+        b->surface = std::make_shared<Surface>();
+        b->surface->image = img;
+        bitmap->m_hObject = b;
+        frames.push_back(std::move(bitmap));
+        delaysMs.push_back(std::max(0, delay));
+        if (reader.imageCount() <= 1 && frames.size() == 1 && !reader.supportsAnimation()) break;
+    }
+    if (frames.empty()) {
+        CLog::LogString(0, std::string("LoadPictureFrames cannot read ") + lpszPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // ---------------------------------------------------------------- CRgn
 
 namespace {

@@ -7,6 +7,7 @@
 #include "GdiTypes.h"
 #include "WinMessages.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ public:
     static CBitmap* FromHandle(HBITMAP hBitmap);
     operator HBITMAP() const { return m_hObject; }
 };
+
+// Every frame of a picture file, by GBK path: a GIF's frames, each composed to the
+// full picture, with their delays in milliseconds; one frame for other formats.
+// FALSE when the file cannot be read.
+BOOL LoadPictureFrames(LPCTSTR lpszPath, std::vector<std::unique_ptr<CBitmap>>& frames, std::vector<int>& delaysMs);
 
 class CRgn : public CGdiObject {
 public:
