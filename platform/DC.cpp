@@ -1,0 +1,1339 @@
+#include "DC.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "SysColors.h"
+#include "Wnd.h"
+#include "qt/GdiPrivate.h"
+#include "qt/UiThread.h"
+#include "qt/WndPrivate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The drawing state a DC keeps; SaveDC copies it.
+struct DCState {
+    HPEN hPen = nullptr;
+    PenData pen;
+    HBRUSH hBrush = nullptr;
+    BrushData brush;
+    HFONT hFont = nullptr;
+    FontData font;
+    COLORREF textColor = 0;
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFill = ALTERNATE;
+    UINT textAlign = 0;
+    int mapMode = MM_TEXT;
+    QPoint viewportOrg;
+    QPoint windowOrg;
+    QPoint brushOrg;
+    QPoint curPos;
+    std::optional<QRegion> clip;  // device coordinates
+    bool antialias = false;
+};
+
+QRgb Rop3(DWORD rop, QRgb s, QRgb d, QRgb p) {
+    const QRgb alpha = d & 0xFF000000;
+    QRgb r;
+    switch (rop) {
+    case SRCCOPY: r = s; break;
+    case SRCPAINT: r = s | d; break;
+    case SRCAND: r = s & d; break;
+    case SRCINVERT: r = s ^ d; break;
+    case SRCERASE: r = s & ~d; break;
+    case NOTSRCCOPY: r = ~s; break;
+    case MERGEPAINT: r = ~s | d; break;
+    case PATCOPY: r = p; break;
+    case PATINVERT: r = p ^ d; break;
+    case DSTINVERT: r = ~d; break;
+    case BLACKNESS: r = 0; break;
+    case WHITENESS: r = 0xFFFFFF; break;
+    default: r = s; break;
+    }
+    return (r & 0x00FFFFFF) | alpha;
+}
+
+bool RopUsesSource(DWORD rop) {
+    return rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS;
+}
+
+QRgb Rop2(int rop2, QRgb pen, QRgb d) {
+    const QRgb alpha = d & 0xFF000000;
+    QRgb r;
+    switch (rop2) {
+    case R2_BLACK: r = 0; break;
+    case R2_WHITE: r = 0xFFFFFF; break;
+    case R2_NOP: r = d; break;
+    case R2_NOT: r = ~d; break;
+    case R2_XORPEN: r = pen ^ d; break;
+    case R2_NOTXORPEN: r = ~(pen ^ d); break;
+    default: r = pen; break;
+    }
+    return (r & 0x00FFFFFF) | alpha;
+}
+
+QRect LogicalRect(int l, int t, int r, int b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return QRect(l, t, r - l, b - t);
+}
+
+QString ToQ(std::string_view gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
+
+// The on/off lengths of the original's one-pixel dashed pens.
+std::vector<int> DashPattern(int style) {
+    switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+}  // namespace
+
+struct CDC::Impl : DCPainterOwner {
+    CDC* owner = nullptr;
+    std::shared_ptr<Surface> surface;
+    HBITMAP hBitmap = nullptr;
+    HWND window = nullptr;
+    bool windowDC = false;
+    bool paintDC = false;
+    std::optional<QRegion> base;  // a paint DC's update region, device coordinates
+    DCState st;
+    std::vector<DCState> saved;
+    QPainter painter;
+    bool painterDirty = true;
+
+    ~Impl() { EndPainter(); }
+
+    void EndPainter() override {
+        if (painter.isActive()) painter.end();
+        if (surface && surface->painterOwner == this) surface->painterOwner = nullptr;
+        painterDirty = true;
+    }
+
+    QPoint Offset() const { return st.viewportOrg - st.windowOrg; }
+    QRect ToDevice(const QRect& r) const { return r.translated(Offset()); }
+
+    QRegion Clip() const {
+        if (!surface) return QRegion();
+        QRegion r(surface->image.rect());
+        if (base) r &= *base;
+        if (st.clip) r &= *st.clip;
+        return r;
+    }
+
+    // The painter on this DC's surface, set to its clip and origin.
+    QPainter* P() {
+        if (!surface) return nullptr;
+        if (surface->painterOwner != this || !painter.isActive()) {
+            surface->Release();
+            if (!painter.begin(&surface->image)) return nullptr;
+            surface->painterOwner = this;
+            painterDirty = true;
+        }
+        if (painterDirty) {
+            painter.resetTransform();
+            painter.setClipRegion(Clip());
+            painter.setTransform(QTransform::fromTranslate(Offset().x(), Offset().y()));
+            painter.setRenderHint(QPainter::Antialiasing, st.antialias);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setBrushOrigin(st.brushOrg);
+            painterDirty = false;
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return &painter;
+    }
+
+    // For direct pixel work: no painter may be active on the surface.
+    QImage* Pixels() {
+        if (!surface) return nullptr;
+        surface->Release();
+        return &surface->image;
+    }
+
+    QPen MakePen() const {
+        if (st.pen.style == PS_NULL) return QPen(Qt::NoPen);
+        QPen p(gdi::ToQColor(st.pen.color));
+        const int w = std::max(1, st.pen.width);
+        p.setWidth(w);
+        if (w > 1) {
+            p.setCapStyle(Qt::RoundCap);
+            p.setJoinStyle(Qt::RoundJoin);
+        } else {
+            p.setCapStyle(Qt::SquareCap);
+            p.setJoinStyle(Qt::MiterJoin);
+            const std::vector<int> dash = DashPattern(st.pen.style);
+            if (!dash.empty()) {
+                QList<qreal> q;
+                for (int v : dash) q << v;
+                p.setDashPattern(q);
+            }
+        }
+        return p;
+    }
+
+    QBrush MakeBrush(const BrushData& b) const {
+        switch (b.style) {
+        case BS_NULL: return QBrush(Qt::NoBrush);
+        case BS_HATCHED: {
+            static const Qt::BrushStyle kHatch[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+            return QBrush(gdi::ToQColor(b.color), kHatch[std::clamp(b.hatch, 0, 5)]);
+        }
+        case BS_PATTERN: return b.pattern.isNull() ? QBrush(Qt::NoBrush) : QBrush(b.pattern);
+        default: return QBrush(gdi::ToQColor(b.color));
+        }
+    }
+
+    // The brush colour at a device pixel, for PATCOPY / PATINVERT.
+    QRgb BrushPixel(const BrushData& b, int x, int y) const {
+        if (b.style == BS_PATTERN && !b.pattern.isNull()) {
+            const int w = b.pattern.width(), h = b.pattern.height();
+            const int px = ((x - st.brushOrg.x()) % w + w) % w, py = ((y - st.brushOrg.y()) % h + h) % h;
+            return b.pattern.pixel(px, py);
+        }
+        return gdi::ToQRgb(b.color);
+    }
+
+    void FillBrushRect(const QRect& logical, const BrushData& b) {
+        if (b.style == BS_NULL || logical.isEmpty()) return;
+        QPainter* p = P();
+        if (!p) return;
+        if (b.style == BS_HATCHED && st.bkMode == OPAQUE) p->fillRect(logical, gdi::ToQColor(st.bkColor));
+        if (b.style == BS_SOLID) {
+            p->setCompositionMode(QPainter::CompositionMode_Source);
+            p->fillRect(logical, gdi::ToQColor(b.color));
+        } else {
+            p->fillRect(logical, MakeBrush(b));
+        }
+    }
+
+    // One pixel of a one-pixel pen, through the mix mode and the clip.
+    void PenPixel(QImage& img, const QRegion& clip, int dx, int dy, QRgb color) {
+        if (!clip.contains(QPoint(dx, dy))) return;
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(dy));
+        row[dx] = Rop2(st.rop2, color, row[dx]);
+    }
+
+    // A one-pixel line from a to b (logical), the end point left out, as the
+    // original draws it.
+    void ThinLine(QPoint a, QPoint b) {
+        if (a == b || st.pen.style == PS_NULL || !surface) return;
+        const std::vector<int> dash = DashPattern(st.pen.style);
+        const bool straight = a.x() == b.x() || a.y() == b.y();
+        if (straight && dash.empty() && st.rop2 == R2_COPYPEN) {
+            QRect r;
+            if (a.y() == b.y()) r = a.x() < b.x() ? QRect(a.x(), a.y(), b.x() - a.x(), 1) : QRect(b.x() + 1, a.y(), a.x() - b.x(), 1);
+            else r = a.y() < b.y() ? QRect(a.x(), a.y(), 1, b.y() - a.y()) : QRect(a.x(), b.y() + 1, 1, a.y() - b.y());
+            QPainter* p = P();
+            if (!p) return;
+            p->setCompositionMode(QPainter::CompositionMode_Source);
+            p->fillRect(r, gdi::ToQColor(st.pen.color));
+            return;
+        }
+        const QRegion clip = Clip();
+        QImage* img = Pixels();
+        const QPoint off = Offset();
+        int x0 = a.x() + off.x(), y0 = a.y() + off.y();
+        const int x1 = b.x() + off.x(), y1 = b.y() + off.y();
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        const QRgb color = gdi::ToQRgb(st.pen.color);
+        int dashTotal = 0;
+        for (int v : dash) dashTotal += v;
+        for (int i = 0; !(x0 == x1 && y0 == y1); ++i) {
+            bool on = true;
+            if (dashTotal > 0) {
+                int pos = i % dashTotal, k = 0;
+                while (pos >= dash[static_cast<std::size_t>(k)]) pos -= dash[static_cast<std::size_t>(k++)];
+                on = (k % 2) == 0;
+            }
+            if (on) PenPixel(*img, clip, x0, y0, color);
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x0 += sx;
+            if (e2 <= dx) err += dx, y0 += sy;
+        }
+    }
+
+    // Shapes through QPainter with the mix mode of the pen.
+    QPainter* ShapePainter() {
+        QPainter* p = P();
+        if (!p) return nullptr;
+        switch (st.rop2) {
+        case R2_XORPEN: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        case R2_NOT: p->setCompositionMode(QPainter::RasterOp_NotDestination); break;
+        case R2_NOTXORPEN: p->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
+        default: break;
+        }
+        return p;
+    }
+    // Raster operations also flip the alpha byte; a 32-bit bitmap of the original
+    // has none, so it is put back.
+    void FixAlpha(const QRect& logical) {
+        if (st.rop2 == R2_COPYPEN || !surface || surface->image.format() != QImage::Format_RGB32) return;
+        QImage* img = Pixels();
+        const QRect r = ToDevice(logical).adjusted(-64, -64, 64, 64).intersected(img->rect());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) row[x] |= 0xFF000000;
+        }
+    }
+
+    const FontData& Font() const { return st.hFont ? st.font : *gdi::DefaultFont(); }
+
+    // The source picture of a transfer, scaled by nearest neighbour (or smoothly in
+    // HALFTONE mode) to the destination size; mirrored for negative sizes.
+    QImage SourceBlock(CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, int wDst, int hDst, bool smooth) {
+        Impl* s = src ? src->LayerImpl() : nullptr;
+        if (!s || !s->surface) return QImage();
+        const QPoint so = s->Offset();
+        const QImage& simg = s->surface->image;
+        const bool mirrorX = (wSrc < 0) != (wDst < 0), mirrorY = (hSrc < 0) != (hDst < 0);
+        QRect sr = LogicalRect(xSrc, ySrc, xSrc + wSrc, ySrc + hSrc).translated(so);
+        const int dw = std::abs(wDst), dh = std::abs(hDst);
+        QImage block(dw, dh, QImage::Format_ARGB32_Premultiplied);
+        block.fill(0);
+        if (sr.isEmpty() || dw == 0 || dh == 0) return block;
+        if (smooth) {
+            QImage part = simg.copy(sr).scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            block = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } else {
+            for (int y = 0; y < dh; ++y) {
+                const int syy = sr.top() + static_cast<int>(static_cast<long long>(y) * sr.height() / dh);
+                if (syy < 0 || syy >= simg.height()) continue;
+                const auto* srow = reinterpret_cast<const QRgb*>(simg.constScanLine(syy));
+                auto* drow = reinterpret_cast<QRgb*>(block.scanLine(y));
+                for (int x = 0; x < dw; ++x) {
+                    const int sxx = sr.left() + static_cast<int>(static_cast<long long>(x) * sr.width() / dw);
+                    if (sxx < 0 || sxx >= simg.width()) continue;
+                    drow[x] = srow[sxx];
+                }
+            }
+        }
+        if (mirrorX || mirrorY) block = block.mirrored(mirrorX, mirrorY);
+        return block;
+    }
+
+    // Visits every destination pixel of a logical rectangle inside the clip.
+    template <class F>
+    void ForEachPixel(const QRect& logical, F f) {
+        const QRegion area = Clip() & QRegion(ToDevice(logical));
+        if (area.isEmpty()) return;
+        QImage* img = Pixels();
+        const QPoint origin = ToDevice(logical).topLeft();
+        for (const QRect& r : area) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) row[x] = f(x, y, x - origin.x(), y - origin.y(), row[x]);
+            }
+        }
+    }
+
+    void AfterWindowDraw();
+};
+
+void CDC::Impl::AfterWindowDraw() {}
+
+// ---------------------------------------------------------------- life
+
+CDC::CDC() : m_pImpl(std::make_unique<Impl>()) {
+    m_pImpl->owner = this;
+    m_hDC = this;
+    SelectObject(GetStockObject(BLACK_PEN));
+    SelectObject(GetStockObject(WHITE_BRUSH));
+}
+
+CDC::~CDC() {
+    Impl* d = m_pImpl.get();
+    d->EndPainter();
+    if (d->windowDC && !d->paintDC && IsUiThread()) {
+        // What a window DC drew shows at the next repaint.
+        if (CWnd* w = CWnd::FromHandle(d->window)) {
+            if (QWidget* widget = WidgetOf(w)) widget->update(w->LayerImpl()->ClientRectInWidget());
+        }
+    }
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*) {
+    Impl* d = m_pImpl.get();
+    d->EndPainter();
+    d->surface.reset();
+    d->hBitmap = nullptr;
+    d->windowDC = false;
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC() {
+    Impl* d = m_pImpl.get();
+    d->EndPainter();
+    d->surface.reset();
+    d->hBitmap = nullptr;
+    return TRUE;
+}
+
+void CDC::AttachToWindow(CWnd* pWnd, bool paint) {
+    Impl* d = m_pImpl.get();
+    if (pWnd == nullptr || pWnd->LayerImpl() == nullptr) return;
+    CWnd::Impl* w = pWnd->LayerImpl();
+    w->EnsureBackBuffer();
+    d->EndPainter();
+    d->surface = w->back;
+    d->window = pWnd->m_hWnd;
+    d->windowDC = true;
+    d->paintDC = paint;
+    if (paint && w->inPaint) d->base = w->paintRegion;
+}
+
+// ---------------------------------------------------------------- selection
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ h) {
+    Impl* d = m_pImpl.get();
+    if (h == nullptr) return nullptr;
+    switch (h->kind) {
+    case GdiKind::Pen: {
+        HGDIOBJ old = d->st.hPen;
+        d->st.hPen = h;
+        d->st.pen = *static_cast<PenData*>(h);
+        return old;
+    }
+    case GdiKind::Brush: {
+        HGDIOBJ old = d->st.hBrush;
+        d->st.hBrush = h;
+        d->st.brush = *static_cast<BrushData*>(h);
+        return old;
+    }
+    case GdiKind::Font: {
+        HGDIOBJ old = d->st.hFont ? d->st.hFont : GetStockObject(SYSTEM_FONT);
+        d->st.hFont = h;
+        d->st.font = *static_cast<FontData*>(h);
+        return old;
+    }
+    case GdiKind::Bitmap: {
+        HGDIOBJ old = d->hBitmap;
+        d->EndPainter();
+        d->hBitmap = h;
+        d->surface = static_cast<BitmapData*>(h)->surface;
+        d->painterDirty = true;
+        return old;
+    }
+    case GdiKind::Region: {
+        SelectClipRgn(CRgn::FromHandle(h));
+        return nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+CPen* CDC::SelectObject(CPen* p) { return p ? CPen::FromHandle(SelectObject(p->m_hObject)) : nullptr; }
+CBrush* CDC::SelectObject(CBrush* b) { return b ? CBrush::FromHandle(SelectObject(b->m_hObject)) : nullptr; }
+CFont* CDC::SelectObject(CFont* f) { return f ? CFont::FromHandle(SelectObject(f->m_hObject)) : nullptr; }
+CBitmap* CDC::SelectObject(CBitmap* b) { return b ? CBitmap::FromHandle(SelectObject(b->m_hObject)) : nullptr; }
+int CDC::SelectObject(CRgn* r) { return SelectClipRgn(r); }
+
+CGdiObject* CDC::SelectStockObject(int nIndex) {
+    HGDIOBJ h = GetStockObject(nIndex);
+    if (!h) return nullptr;
+    HGDIOBJ old = SelectObject(h);
+    switch (h->kind) {
+    case GdiKind::Pen: return CPen::FromHandle(old);
+    case GdiKind::Brush: return CBrush::FromHandle(old);
+    case GdiKind::Font: return CFont::FromHandle(old);
+    default: return nullptr;
+    }
+}
+
+CPen* CDC::GetCurrentPen() const { return CPen::FromHandle(m_pImpl->st.hPen); }
+CBrush* CDC::GetCurrentBrush() const { return CBrush::FromHandle(m_pImpl->st.hBrush); }
+CFont* CDC::GetCurrentFont() const {
+    return CFont::FromHandle(m_pImpl->st.hFont ? m_pImpl->st.hFont : GetStockObject(SYSTEM_FONT));
+}
+CBitmap* CDC::GetCurrentBitmap() const { return CBitmap::FromHandle(m_pImpl->hBitmap); }
+
+int CDC::SaveDC() {
+    m_pImpl->saved.push_back(m_pImpl->st);
+    return static_cast<int>(m_pImpl->saved.size());
+}
+
+BOOL CDC::RestoreDC(int nSavedDC) {
+    Impl* d = m_pImpl.get();
+    const int n = static_cast<int>(d->saved.size());
+    const int index = nSavedDC < 0 ? n + nSavedDC : nSavedDC - 1;
+    if (index < 0 || index >= n) return FALSE;
+    d->st = d->saved[static_cast<std::size_t>(index)];
+    d->saved.resize(static_cast<std::size_t>(index));
+    d->painterDirty = true;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- attributes
+
+COLORREF CDC::SetTextColor(COLORREF c) { return std::exchange(m_pImpl->st.textColor, c & 0x00FFFFFF); }
+COLORREF CDC::GetTextColor() const { return m_pImpl->st.textColor; }
+COLORREF CDC::SetBkColor(COLORREF c) { return std::exchange(m_pImpl->st.bkColor, c & 0x00FFFFFF); }
+COLORREF CDC::GetBkColor() const { return m_pImpl->st.bkColor; }
+int CDC::SetBkMode(int m) { return std::exchange(m_pImpl->st.bkMode, m); }
+int CDC::GetBkMode() const { return m_pImpl->st.bkMode; }
+int CDC::SetROP2(int m) { return std::exchange(m_pImpl->st.rop2, m); }
+int CDC::GetROP2() const { return m_pImpl->st.rop2; }
+int CDC::SetStretchBltMode(int m) { return std::exchange(m_pImpl->st.stretchMode, m); }
+int CDC::GetStretchBltMode() const { return m_pImpl->st.stretchMode; }
+int CDC::SetPolyFillMode(int m) { return std::exchange(m_pImpl->st.polyFill, m); }
+UINT CDC::SetTextAlign(UINT f) { return std::exchange(m_pImpl->st.textAlign, f); }
+UINT CDC::GetTextAlign() const { return m_pImpl->st.textAlign; }
+int CDC::SetMapMode(int m) { return std::exchange(m_pImpl->st.mapMode, m); }
+int CDC::GetMapMode() const { return m_pImpl->st.mapMode; }
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+    const QPoint old = std::exchange(m_pImpl->st.viewportOrg, QPoint(x, y));
+    m_pImpl->painterDirty = true;
+    return CPoint(old.x(), old.y());
+}
+CPoint CDC::GetViewportOrg() const { return CPoint(m_pImpl->st.viewportOrg.x(), m_pImpl->st.viewportOrg.y()); }
+CPoint CDC::OffsetViewportOrg(int w, int h) {
+    const CPoint old = GetViewportOrg();
+    SetViewportOrg(old.x + w, old.y + h);
+    return old;
+}
+CPoint CDC::SetWindowOrg(int x, int y) {
+    const QPoint old = std::exchange(m_pImpl->st.windowOrg, QPoint(x, y));
+    m_pImpl->painterDirty = true;
+    return CPoint(old.x(), old.y());
+}
+CPoint CDC::GetWindowOrg() const { return CPoint(m_pImpl->st.windowOrg.x(), m_pImpl->st.windowOrg.y()); }
+CPoint CDC::SetBrushOrg(int x, int y) {
+    const QPoint old = std::exchange(m_pImpl->st.brushOrg, QPoint(x, y));
+    m_pImpl->painterDirty = true;
+    return CPoint(old.x(), old.y());
+}
+void CDC::SetAntialias(bool on) {
+    m_pImpl->st.antialias = on;
+    m_pImpl->painterDirty = true;
+}
+
+int CDC::GetDeviceCaps(int nIndex) const {
+    switch (nIndex) {
+    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case HORZRES: return m_pImpl->surface ? m_pImpl->surface->image.width() : GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return m_pImpl->surface ? m_pImpl->surface->image.height() : GetSystemMetrics(SM_CYSCREEN);
+    default: return 0;
+    }
+}
+
+void CDC::LPtoDP(LPPOINT p, int n) const {
+    const QPoint o = m_pImpl->Offset();
+    for (int i = 0; i < n; ++i) p[i].x += o.x(), p[i].y += o.y();
+}
+
+void CDC::DPtoLP(LPPOINT p, int n) const {
+    const QPoint o = m_pImpl->Offset();
+    for (int i = 0; i < n; ++i) p[i].x -= o.x(), p[i].y -= o.y();
+}
+
+// ---------------------------------------------------------------- clipping
+
+namespace {
+int KindOf(const QRegion& r) { return r.isEmpty() ? NULLREGION : r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+}  // namespace
+
+int CDC::SelectClipRgn(CRgn* pRgn, int nMode) {
+    Impl* d = m_pImpl.get();
+    d->painterDirty = true;
+    auto* rd = pRgn ? gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region) : nullptr;
+    if (rd == nullptr) {
+        if (nMode != RGN_COPY) return RGN_ERROR;
+        d->st.clip.reset();
+        return KindOf(d->Clip());
+    }
+    QRegion cur = d->st.clip ? *d->st.clip : QRegion(d->surface ? d->surface->image.rect() : QRect());
+    switch (nMode) {
+    case RGN_AND: cur &= rd->region; break;
+    case RGN_OR: cur |= rd->region; break;
+    case RGN_XOR: cur ^= rd->region; break;
+    case RGN_DIFF: cur -= rd->region; break;
+    default: cur = rd->region; break;
+    }
+    d->st.clip = cur;
+    return KindOf(d->Clip());
+}
+
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
+    Impl* d = m_pImpl.get();
+    const QRegion r(d->ToDevice(LogicalRect(x1, y1, x2, y2)));
+    d->st.clip = d->st.clip ? (*d->st.clip & r) : r;
+    d->painterDirty = true;
+    return KindOf(d->Clip());
+}
+int CDC::IntersectClipRect(LPCRECT r) { return r ? IntersectClipRect(r->left, r->top, r->right, r->bottom) : RGN_ERROR; }
+
+int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) {
+    Impl* d = m_pImpl.get();
+    const QRegion r(d->ToDevice(LogicalRect(x1, y1, x2, y2)));
+    QRegion cur = d->st.clip ? *d->st.clip : QRegion(d->surface ? d->surface->image.rect() : QRect());
+    d->st.clip = cur - r;
+    d->painterDirty = true;
+    return KindOf(d->Clip());
+}
+int CDC::ExcludeClipRect(LPCRECT r) { return r ? ExcludeClipRect(r->left, r->top, r->right, r->bottom) : RGN_ERROR; }
+
+int CDC::GetClipBox(LPRECT lpRect) const {
+    if (!lpRect) return RGN_ERROR;
+    const QRegion c = m_pImpl->Clip();
+    const QRect b = c.boundingRect().translated(-m_pImpl->Offset());
+    *lpRect = c.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    return KindOf(c);
+}
+
+BOOL CDC::PtVisible(int x, int y) const { return m_pImpl->Clip().contains(QPoint(x, y) + m_pImpl->Offset()); }
+
+BOOL CDC::RectVisible(LPCRECT r) const {
+    return r && m_pImpl->Clip().intersects(m_pImpl->ToDevice(LogicalRect(r->left, r->top, r->right, r->bottom)));
+}
+
+// ---------------------------------------------------------------- lines and shapes
+
+CPoint CDC::MoveTo(int x, int y) {
+    const QPoint old = std::exchange(m_pImpl->st.curPos, QPoint(x, y));
+    return CPoint(old.x(), old.y());
+}
+
+CPoint CDC::GetCurrentPosition() const { return CPoint(m_pImpl->st.curPos.x(), m_pImpl->st.curPos.y()); }
+
+BOOL CDC::LineTo(int x, int y) {
+    Impl* d = m_pImpl.get();
+    const QPoint from = d->st.curPos, to(x, y);
+    d->st.curPos = to;
+    if (!d->surface || d->st.pen.style == PS_NULL) return TRUE;
+    if (d->st.pen.width <= 1) {
+        d->ThinLine(from, to);
+        return TRUE;
+    }
+    QPainter* p = d->ShapePainter();
+    if (!p) return FALSE;
+    p->setPen(d->MakePen());
+    p->drawLine(from, to);
+    d->FixAlpha(QRect(from, to).normalized());
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* pts, int n) {
+    Impl* d = m_pImpl.get();
+    if (!pts || n < 2) return FALSE;
+    if (d->st.pen.width <= 1) {
+        for (int i = 1; i < n; ++i) d->ThinLine(QPoint(pts[i - 1].x, pts[i - 1].y), QPoint(pts[i].x, pts[i].y));
+        return TRUE;
+    }
+    QPolygon poly;
+    for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
+    QPainter* p = d->ShapePainter();
+    if (!p) return FALSE;
+    p->setPen(d->MakePen());
+    p->drawPolyline(poly);
+    d->FixAlpha(poly.boundingRect());
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* pts, int n) {
+    Impl* d = m_pImpl.get();
+    if (!pts || n < 2) return FALSE;
+    QPolygon poly;
+    for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
+    QPainter* p = d->ShapePainter();
+    if (!p) return FALSE;
+    p->setPen(d->MakePen());
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawPolygon(poly, d->st.polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    d->FixAlpha(poly.boundingRect());
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    if (r.isEmpty() || !d->surface) return FALSE;
+    if (d->st.pen.style == PS_NULL) {
+        // Without a pen the fill stops one pixel short on the right and bottom.
+        d->FillBrushRect(r.adjusted(0, 0, -1, -1), d->st.brush);
+        return TRUE;
+    }
+    const int w = std::max(1, d->st.pen.width);
+    if (w == 1) {
+        d->FillBrushRect(r.adjusted(1, 1, -1, -1), d->st.brush);
+        const int l = r.left(), t = r.top(), rr = r.left() + r.width() - 1, b = r.top() + r.height() - 1;
+        const QPoint save = d->st.curPos;
+        d->ThinLine(QPoint(l, t), QPoint(rr, t));
+        d->ThinLine(QPoint(rr, t), QPoint(rr, b));
+        d->ThinLine(QPoint(rr, b), QPoint(l, b));
+        d->ThinLine(QPoint(l, b), QPoint(l, t));
+        d->st.curPos = save;
+        return TRUE;
+    }
+    QRect inner = r.adjusted(0, 0, -1, -1);
+    if (d->st.pen.style == PS_INSIDEFRAME) inner = inner.adjusted(w / 2, w / 2, -(w - 1) / 2, -(w - 1) / 2);
+    QPainter* p = d->ShapePainter();
+    if (!p) return FALSE;
+    QPen pen = d->MakePen();
+    pen.setJoinStyle(Qt::MiterJoin);
+    p->setPen(pen);
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawRect(inner);
+    d->FixAlpha(r);
+    return TRUE;
+}
+BOOL CDC::Rectangle(LPCRECT r) { return r ? Rectangle(r->left, r->top, r->right, r->bottom) : FALSE; }
+
+BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    QPainter* p = d->ShapePainter();
+    if (!p || r.isEmpty()) return FALSE;
+    p->setPen(d->MakePen());
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawRoundedRect(QRectF(r.adjusted(0, 0, -1, -1)), x3 / 2.0, y3 / 2.0);
+    d->FixAlpha(r);
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    QPainter* p = d->ShapePainter();
+    if (!p || r.isEmpty()) return FALSE;
+    p->setPen(d->MakePen());
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawEllipse(r.adjusted(0, 0, -1, -1));
+    d->FixAlpha(r);
+    return TRUE;
+}
+BOOL CDC::Ellipse(LPCRECT r) { return r ? Ellipse(r->left, r->top, r->right, r->bottom) : FALSE; }
+
+namespace {
+// Angles of the radial points, counter-clockwise from three o'clock, in 1/16 degree.
+std::pair<int, int> ArcAngles(const QRect& r, int x3, int y3, int x4, int y4) {
+    const QPointF c = QRectF(r).center();
+    auto angle = [&](int x, int y) { return std::atan2(-(y - c.y()), x - c.x()) * 180.0 / M_PI; };
+    const double a = angle(x3, y3);
+    double span = angle(x4, y4) - a;
+    if (span <= 0) span += 360.0;
+    return {static_cast<int>(std::lround(a * 16)), static_cast<int>(std::lround(span * 16))};
+}
+}  // namespace
+
+BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    QPainter* p = d->ShapePainter();
+    if (!p || r.isEmpty()) return FALSE;
+    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    p->setPen(d->MakePen());
+    p->drawArc(r.adjusted(0, 0, -1, -1), a, span);
+    d->FixAlpha(r);
+    return TRUE;
+}
+
+BOOL CDC::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    QPainter* p = d->ShapePainter();
+    if (!p || r.isEmpty()) return FALSE;
+    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    p->setPen(d->MakePen());
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawPie(r.adjusted(0, 0, -1, -1), a, span);
+    d->FixAlpha(r);
+    return TRUE;
+}
+
+BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    Impl* d = m_pImpl.get();
+    const QRect r = LogicalRect(x1, y1, x2, y2);
+    QPainter* p = d->ShapePainter();
+    if (!p || r.isEmpty()) return FALSE;
+    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    p->setPen(d->MakePen());
+    p->setBrush(d->MakeBrush(d->st.brush));
+    p->drawChord(r.adjusted(0, 0, -1, -1), a, span);
+    d->FixAlpha(r);
+    return TRUE;
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
+    Impl* d = m_pImpl.get();
+    const QPoint dp = QPoint(x, y) + d->Offset();
+    if (!d->surface || !d->Clip().contains(dp)) return CLR_INVALID;
+    QImage* img = d->Pixels();
+    auto* row = reinterpret_cast<QRgb*>(img->scanLine(dp.y()));
+    row[dp.x()] = (row[dp.x()] & 0xFF000000) | (gdi::ToQRgb(c) & 0x00FFFFFF);
+    return c & 0x00FFFFFF;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    Impl* d = m_pImpl.get();
+    const QPoint dp = QPoint(x, y) + d->Offset();
+    if (!d->surface || !d->Clip().contains(dp)) return CLR_INVALID;
+    const auto* row = reinterpret_cast<const QRgb*>(d->surface->image.constScanLine(dp.y()));
+    return gdi::FromQRgb(row[dp.x()]);
+}
+
+// ---------------------------------------------------------------- fills
+
+void CDC::FillRect(LPCRECT r, CBrush* pBrush) {
+    if (!r || !pBrush) return;
+    BrushData* b = gdi::ResolveBrush(pBrush->m_hObject);
+    if (b) m_pImpl->FillBrushRect(LogicalRect(r->left, r->top, r->right, r->bottom), *b);
+}
+
+void CDC::FillSolidRect(LPCRECT r, COLORREF clr) {
+    if (r) FillSolidRect(r->left, r->top, r->right - r->left, r->bottom - r->top, clr);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
+    Impl* d = m_pImpl.get();
+    SetBkColor(clr);
+    const QRect r = LogicalRect(x, y, x + cx, y + cy);
+    QPainter* p = d->P();
+    if (!p || r.isEmpty()) return;
+    p->setCompositionMode(QPainter::CompositionMode_Source);
+    p->fillRect(r, gdi::ToQColor(clr));
+}
+
+void CDC::FrameRect(LPCRECT r, CBrush* pBrush) {
+    if (!r || !pBrush) return;
+    BrushData* b = gdi::ResolveBrush(pBrush->m_hObject);
+    if (!b) return;
+    const QRect q = LogicalRect(r->left, r->top, r->right, r->bottom);
+    if (q.isEmpty()) return;
+    Impl* d = m_pImpl.get();
+    d->FillBrushRect(QRect(q.left(), q.top(), q.width(), 1), *b);
+    d->FillBrushRect(QRect(q.left(), q.bottom(), q.width(), 1), *b);
+    d->FillBrushRect(QRect(q.left(), q.top(), 1, q.height()), *b);
+    d->FillBrushRect(QRect(q.right(), q.top(), 1, q.height()), *b);
+}
+
+BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) {
+    auto* rd = pRgn ? gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region) : nullptr;
+    BrushData* b = pBrush ? gdi::ResolveBrush(pBrush->m_hObject) : nullptr;
+    if (!rd || !b) return FALSE;
+    for (const QRect& r : rd->region) m_pImpl->FillBrushRect(r, *b);
+    return TRUE;
+}
+
+BOOL CDC::FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight) {
+    auto* rd = pRgn ? gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region) : nullptr;
+    BrushData* b = pBrush ? gdi::ResolveBrush(pBrush->m_hObject) : nullptr;
+    if (!rd || !b) return FALSE;
+    QRegion inner = rd->region;
+    inner &= rd->region.translated(nWidth, 0);
+    inner &= rd->region.translated(-nWidth, 0);
+    inner &= rd->region.translated(0, nHeight);
+    inner &= rd->region.translated(0, -nHeight);
+    for (const QRect& r : rd->region - inner) m_pImpl->FillBrushRect(r, *b);
+    return TRUE;
+}
+
+void CDC::InvertRect(LPCRECT r) {
+    if (!r) return;
+    m_pImpl->ForEachPixel(LogicalRect(r->left, r->top, r->right, r->bottom),
+                          [](int, int, int, int, QRgb dst) { return (~dst & 0x00FFFFFF) | (dst & 0xFF000000); });
+}
+
+BOOL CDC::InvertRgn(CRgn* pRgn) {
+    auto* rd = pRgn ? gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region) : nullptr;
+    if (!rd) return FALSE;
+    for (const QRect& r : rd->region) {
+        const CRect rc(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+        InvertRect(&rc);
+    }
+    return TRUE;
+}
+
+void CDC::Draw3dRect(LPCRECT r, COLORREF tl, COLORREF br) {
+    if (r) Draw3dRect(r->left, r->top, r->right - r->left, r->bottom - r->top, tl, br);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF tl, COLORREF br) {
+    const COLORREF bk = GetBkColor();
+    FillSolidRect(x, y, cx - 1, 1, tl);
+    FillSolidRect(x, y, 1, cy - 1, tl);
+    FillSolidRect(x + cx - 1, y, 1, cy, br);
+    FillSolidRect(x, y + cy - 1, cx, 1, br);
+    SetBkColor(bk);
+}
+
+BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags) {
+    if (!lpRect) return FALSE;
+    CRect r(*lpRect);
+    auto ring = [&](COLORREF tl, COLORREF br) {
+        const COLORREF bk = GetBkColor();
+        if (nFlags & BF_TOP) FillSolidRect(r.left, r.top, r.Width() - 1, 1, tl);
+        if (nFlags & BF_LEFT) FillSolidRect(r.left, r.top, 1, r.Height() - 1, tl);
+        if (nFlags & BF_RIGHT) FillSolidRect(r.right - 1, r.top, 1, r.Height(), br);
+        if (nFlags & BF_BOTTOM) FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, br);
+        SetBkColor(bk);
+        if (nFlags & BF_LEFT) ++r.left;
+        if (nFlags & BF_TOP) ++r.top;
+        if (nFlags & BF_RIGHT) --r.right;
+        if (nFlags & BF_BOTTOM) --r.bottom;
+    };
+    const bool flat = nFlags & (BF_FLAT | BF_MONO);
+    if (nEdge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
+        if (flat) ring(GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+        else if (nEdge & BDR_RAISEDOUTER) ring(GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+        else ring(GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    }
+    if (nEdge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) {
+        if (flat) ring(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
+        else if (nEdge & BDR_RAISEDINNER) ring(GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+        else ring(GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    }
+    if (nFlags & BF_MIDDLE) {
+        const COLORREF bk = GetBkColor();
+        FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
+        SetBkColor(bk);
+    }
+    if (nFlags & BF_ADJUST) *lpRect = r;
+    return TRUE;
+}
+
+void CDC::DrawFocusRect(LPCRECT r) {
+    if (!r) return;
+    const QRect q = LogicalRect(r->left, r->top, r->right, r->bottom);
+    if (q.isEmpty()) return;
+    // Every other pixel of the border inverted, so a second call puts it back.
+    auto dotted = [](int x, int y, int, int, QRgb dst) {
+        return ((x + y) & 1) ? dst : ((dst ^ 0x00FFFFFF) & 0x00FFFFFF) | (dst & 0xFF000000);
+    };
+    Impl* d = m_pImpl.get();
+    d->ForEachPixel(QRect(q.left(), q.top(), q.width(), 1), dotted);
+    if (q.height() > 1) d->ForEachPixel(QRect(q.left(), q.bottom(), q.width(), 1), dotted);
+    if (q.height() > 2) {
+        d->ForEachPixel(QRect(q.left(), q.top() + 1, 1, q.height() - 2), dotted);
+        if (q.width() > 1) d->ForEachPixel(QRect(q.right(), q.top() + 1, 1, q.height() - 2), dotted);
+    }
+}
+
+BOOL CDC::GradientFill(const TRIVERTEX* v, DWORD nVertices, const void* pMesh, DWORD nMesh, DWORD dwMode) {
+    if (!v || !pMesh || (dwMode != GRADIENT_FILL_RECT_H && dwMode != GRADIENT_FILL_RECT_V)) return FALSE;
+    const auto* rects = static_cast<const GRADIENT_RECT*>(pMesh);
+    for (DWORD i = 0; i < nMesh; ++i) {
+        if (rects[i].UpperLeft >= nVertices || rects[i].LowerRight >= nVertices) return FALSE;
+        const TRIVERTEX& a = v[rects[i].UpperLeft];
+        const TRIVERTEX& b = v[rects[i].LowerRight];
+        const QRect r = LogicalRect(a.x, a.y, b.x, b.y);
+        const bool horizontal = dwMode == GRADIENT_FILL_RECT_H;
+        const int steps = horizontal ? r.width() : r.height();
+        const bool aFirst = horizontal ? a.x <= b.x : a.y <= b.y;
+        const TRIVERTEX& from = aFirst ? a : b;
+        const TRIVERTEX& to = aFirst ? b : a;
+        m_pImpl->ForEachPixel(r, [&](int, int, int lx, int ly, QRgb dst) {
+            const int k = horizontal ? lx : ly;
+            auto mix = [&](int c0, int c1) { return (c0 + (c1 - c0) * k / std::max(1, steps)) >> 8; };
+            return qRgb(mix(from.Red, to.Red), mix(from.Green, to.Green), mix(from.Blue, to.Blue)) |
+                   (dst & 0xFF000000);
+        });
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+struct TextLine {
+    QString text;
+    int underline = -1;  // index of the character after '&'
+};
+
+// Takes the '&' prefixes out: "&&" is one '&', "&x" underlines x.
+TextLine StripPrefix(const QString& s) {
+    TextLine line;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('&') && i + 1 < s.size()) {
+            ++i;
+            if (s[i] != QLatin1Char('&')) line.underline = static_cast<int>(line.text.size());
+        }
+        line.text += s[i];
+    }
+    return line;
+}
+
+bool BreaksAnywhere(QChar c) { return c.unicode() >= 0x2E80; }  // CJK: a line may break between characters
+
+// Breaks a paragraph into lines no wider than width, at blanks or between CJK
+// characters; a word wider than the line stays whole, as on the original.
+std::vector<QString> WrapParagraph(const QString& para, int width, const QFontMetrics& fm) {
+    std::vector<QString> lines;
+    QString rest = para;
+    while (!rest.isEmpty()) {
+        if (fm.horizontalAdvance(rest) <= width) {
+            lines.push_back(rest);
+            break;
+        }
+        int lastBreak = -1;
+        int fit = 0;
+        for (int i = 1; i <= rest.size(); ++i) {
+            if (fm.horizontalAdvance(rest.left(i)) > width) break;
+            fit = i;
+            if (i < rest.size() && (rest[i] == QLatin1Char(' ') || BreaksAnywhere(rest[i]) || BreaksAnywhere(rest[i - 1])))
+                lastBreak = i;
+        }
+        int cut = lastBreak > 0 ? lastBreak : -1;
+        if (cut < 0) {
+            // No place to break inside the width: the word runs on to its end.
+            cut = static_cast<int>(rest.indexOf(QLatin1Char(' '), std::max(1, fit)));
+            if (cut < 0) {
+                lines.push_back(rest);
+                break;
+            }
+        }
+        lines.push_back(rest.left(cut));
+        rest = rest.mid(cut);
+        while (rest.startsWith(QLatin1Char(' '))) rest.remove(0, 1);
+    }
+    if (lines.empty()) lines.push_back(QString());
+    return lines;
+}
+
+QString Ellipsize(const QString& s, int width, const QFontMetrics& fm) {
+    if (fm.horizontalAdvance(s) <= width) return s;
+    const QString dots = QStringLiteral("...");
+    for (int n = static_cast<int>(s.size()) - 1; n >= 0; --n) {
+        const QString t = s.left(n) + dots;
+        if (fm.horizontalAdvance(t) <= width) return t;
+    }
+    return dots;
+}
+
+}  // namespace
+
+CSize CDC::GetTextExtent(std::string_view text) const {
+    const FontData& f = m_pImpl->Font();
+    const QFontMetrics fm(f.font);
+    return CSize(fm.horizontalAdvance(ToQ(text)), f.height);
+}
+
+CSize CDC::GetTextExtent(LPCTSTR s, int n) const {
+    return s ? GetTextExtent(std::string_view(s, n < 0 ? std::strlen(s) : static_cast<std::size_t>(n))) : CSize();
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
+    if (!tm) return FALSE;
+    const FontData& f = m_pImpl->Font();
+    tm->tmHeight = f.height;
+    tm->tmAscent = f.ascent;
+    tm->tmDescent = f.descent;
+    tm->tmInternalLeading = f.internalLeading;
+    tm->tmExternalLeading = f.externalLeading;
+    tm->tmAveCharWidth = f.aveCharWidth;
+    tm->tmMaxCharWidth = f.maxCharWidth;
+    tm->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
+    tm->tmOverhang = 0;
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y, 0, nullptr, text); }
+
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_view text) {
+    Impl* d = m_pImpl.get();
+    const FontData& f = d->Font();
+    const QString s = ToQ(text);
+    const QFontMetrics fm(f.font);
+    const int w = fm.horizontalAdvance(s);
+    const UINT align = d->st.textAlign;
+    if (align & TA_UPDATECP) x = d->st.curPos.x(), y = d->st.curPos.y();
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER) left = x - w / 2;
+    else if (align & TA_RIGHT) left = x - w;
+    int top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) top = y - f.ascent;
+    else if (align & TA_BOTTOM) top = y - f.height;
+    if (align & TA_UPDATECP) d->st.curPos.setX((align & TA_RIGHT) ? x - w : x + w);
+    QPainter* p = d->P();
+    if (!p) return FALSE;
+    constexpr UINT ETO_OPAQUE = 2, ETO_CLIPPED = 4;
+    if (lpRect && (nOptions & ETO_OPAQUE)) p->fillRect(LogicalRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom), gdi::ToQColor(d->st.bkColor));
+    if (lpRect && (nOptions & ETO_CLIPPED)) {
+        p->save();
+        p->setClipRect(LogicalRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom), Qt::IntersectClip);
+    }
+    const int escapement = f.lf.lfEscapement;
+    if (escapement != 0) {
+        p->save();
+        p->translate(x, y);
+        p->rotate(-escapement / 10.0);
+        p->translate(-x, -y);
+    }
+    if (d->st.bkMode == OPAQUE) p->fillRect(QRect(left, top, w, f.height), gdi::ToQColor(d->st.bkColor));
+    p->setFont(f.font);
+    p->setPen(gdi::ToQColor(d->st.textColor));
+    p->drawText(QPoint(left, top + f.ascent), s);
+    if (escapement != 0) p->restore();
+    if (lpRect && (nOptions & ETO_CLIPPED)) p->restore();
+    return TRUE;
+}
+
+int CDC::DrawText(std::string_view text, int nCount, LPRECT lpRect, UINT nFormat) {
+    if (nCount >= 0 && static_cast<std::size_t>(nCount) < text.size()) text = text.substr(0, static_cast<std::size_t>(nCount));
+    return DrawText(text, lpRect, nFormat);
+}
+
+int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
+    if (!lpRect) return 0;
+    Impl* d = m_pImpl.get();
+    const FontData& f = d->Font();
+    const QFontMetrics fm(f.font);
+    QString all = ToQ(text);
+    if (nFormat & DT_EXPANDTABS) {
+        QString expanded;
+        for (QChar c : all) {
+            if (c == QLatin1Char('\t')) expanded += QString(8 - expanded.size() % 8, QLatin1Char(' '));
+            else expanded += c;
+        }
+        all = expanded;
+    }
+    const bool single = nFormat & DT_SINGLELINE;
+    std::vector<QString> paragraphs;
+    if (single) {
+        QString s = all;
+        s.remove(QLatin1Char('\r'));
+        s.remove(QLatin1Char('\n'));
+        paragraphs.push_back(s);
+    } else {
+        all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        for (const QString& p : all.split(QLatin1Char('\n'))) paragraphs.push_back(p);
+    }
+    const CRect box(*lpRect);
+    const int width = box.Width();
+    std::vector<TextLine> lines;
+    for (const QString& para : paragraphs) {
+        TextLine stripped = (nFormat & DT_NOPREFIX) ? TextLine{para, -1} : StripPrefix(para);
+        if ((nFormat & DT_WORDBREAK) && !single) {
+            const auto wrapped = WrapParagraph(stripped.text, width, fm);
+            for (std::size_t i = 0; i < wrapped.size(); ++i) lines.push_back({wrapped[i], i == 0 ? stripped.underline : -1});
+        } else {
+            lines.push_back(stripped);
+        }
+    }
+    if (nFormat & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+        for (TextLine& l : lines) {
+            const QString e = Ellipsize(l.text, width, fm);
+            if (e != l.text) l = {e, -1};
+        }
+    }
+    const int lineHeight = f.height + ((nFormat & DT_EXTERNALLEADING) ? f.externalLeading : 0);
+    const int total = lineHeight * static_cast<int>(lines.size());
+    int widest = 0;
+    for (const TextLine& l : lines) widest = std::max(widest, fm.horizontalAdvance(l.text));
+
+    if (nFormat & DT_CALCRECT) {
+        lpRect->right = lpRect->left + ((nFormat & DT_WORDBREAK) && !single ? std::min(widest, std::max(width, widest)) : widest);
+        lpRect->bottom = lpRect->top + total;
+        return total;
+    }
+    int top = box.top;
+    if (single && (nFormat & DT_VCENTER)) top = box.top + (box.Height() - lineHeight) / 2;
+    else if (single && (nFormat & DT_BOTTOM)) top = box.bottom - lineHeight;
+    QPainter* p = d->P();
+    if (!p) return 0;
+    p->save();
+    if (!(nFormat & DT_NOCLIP)) p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);
+    p->setFont(f.font);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextLine& l = lines[i];
+        const int lw = fm.horizontalAdvance(l.text);
+        int x = box.left;
+        if (nFormat & DT_CENTER) x = box.left + (width - lw) / 2;
+        else if (nFormat & DT_RIGHT) x = box.right - lw;
+        const int y = top + static_cast<int>(i) * lineHeight;
+        if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, lw, f.height), gdi::ToQColor(d->st.bkColor));
+        p->setPen(gdi::ToQColor(d->st.textColor));
+        p->drawText(QPoint(x, y + f.ascent), l.text);
+        if (l.underline >= 0 && l.underline < l.text.size()) {
+            const int ux = x + fm.horizontalAdvance(l.text.left(l.underline));
+            const int uw = fm.horizontalAdvance(l.text.mid(l.underline, 1));
+            p->fillRect(QRect(ux, y + f.ascent + 1, uw, 1), gdi::ToQColor(d->st.textColor));
+        }
+    }
+    p->restore();
+    d->painterDirty = true;
+    if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return top - box.top + lineHeight;
+    return total;
+}
+
+// ---------------------------------------------------------------- transfers
+
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+    return StretchBlt(x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, nWidth, nHeight, dwRop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
+                     int nSrcHeight, DWORD dwRop) {
+    Impl* d = m_pImpl.get();
+    if (!d->surface) return FALSE;
+    const QRect dst = LogicalRect(x, y, x + nWidth, y + nHeight);
+    if (dst.isEmpty()) return TRUE;
+    if (!RopUsesSource(dwRop)) return PatBlt(dst.left(), dst.top(), dst.width(), dst.height(), dwRop);
+    if (!pSrcDC || !pSrcDC->LayerImpl()->surface) return FALSE;
+    const bool same = nWidth == nSrcWidth && nHeight == nSrcHeight;
+    Impl* s = pSrcDC->LayerImpl();
+    if (dwRop == SRCCOPY && same && nWidth > 0 && nHeight > 0) {
+        // The common copy goes through the painter; a copy within one picture is
+        // taken out first so overlapping moves come out right. Source pixels
+        // outside the source picture leave the destination as it was.
+        const QRect full = LogicalRect(xSrc, ySrc, xSrc + nSrcWidth, ySrc + nSrcHeight).translated(s->Offset());
+        const QRect sr = full.intersected(s->surface->image.rect());
+        if (sr.isEmpty()) return TRUE;
+        const QImage block = s->surface->image.copy(sr);
+        QPainter* p = d->P();
+        if (!p) return FALSE;
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->drawImage(dst.topLeft() + (sr.topLeft() - full.topLeft()), block);
+        return TRUE;
+    }
+    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nWidth, nHeight,
+                                        d->st.stretchMode == HALFTONE);
+    if (dwRop == SRCCOPY) {
+        QPainter* p = d->P();
+        if (!p) return FALSE;
+        p->setCompositionMode(QPainter::CompositionMode_Source);
+        p->drawImage(dst.topLeft(), block);
+        return TRUE;
+    }
+    const BrushData brush = d->st.brush;
+    d->ForEachPixel(dst, [&](int dx, int dy, int lx, int ly, QRgb dstPx) {
+        const QRgb sp = block.pixel(lx, ly);
+        return Rop3(dwRop, sp, dstPx, d->BrushPixel(brush, dx, dy));
+    });
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+    Impl* d = m_pImpl.get();
+    if (!d->surface) return FALSE;
+    const QRect dst = LogicalRect(x, y, x + nWidth, y + nHeight);
+    if (dwRop == PATCOPY && d->st.brush.style != BS_PATTERN) {
+        d->FillBrushRect(dst, d->st.brush);
+        return TRUE;
+    }
+    const BrushData brush = d->st.brush;
+    d->ForEachPixel(dst, [&](int dx, int dy, int, int, QRgb dstPx) {
+        return Rop3(dwRop, 0, dstPx, d->BrushPixel(brush, dx, dy));
+    });
+    return TRUE;
+}
+
+BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                         int nSrcWidth, int nSrcHeight, UINT clrTransparent) {
+    Impl* d = m_pImpl.get();
+    if (!d->surface || !pSrcDC || nDestWidth <= 0 || nDestHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0)
+        return FALSE;
+    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nDestWidth, nDestHeight, false);
+    const QRgb key = gdi::ToQRgb(clrTransparent) & 0x00FFFFFF;
+    d->ForEachPixel(QRect(xDest, yDest, nDestWidth, nDestHeight), [&](int, int, int lx, int ly, QRgb dstPx) {
+        const QRgb sp = block.pixel(lx, ly);
+        return (sp & 0x00FFFFFF) == key ? dstPx : ((sp & 0x00FFFFFF) | (dstPx & 0xFF000000));
+    });
+    return TRUE;
+}
+
+BOOL CDC::AlphaBlend(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
+                     int nSrcWidth, int nSrcHeight, BLENDFUNCTION blend) {
+    Impl* d = m_pImpl.get();
+    if (!d->surface || !pSrcDC || nDestWidth <= 0 || nDestHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0)
+        return FALSE;
+    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nDestWidth, nDestHeight,
+                                        d->st.stretchMode == HALFTONE);
+    const int sca = blend.SourceConstantAlpha;
+    const bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
+    d->ForEachPixel(QRect(xDest, yDest, nDestWidth, nDestHeight), [&](int, int, int lx, int ly, QRgb dp) {
+        const QRgb sp = block.pixel(lx, ly);
+        auto ch = [&](int s, int dd) {
+            if (!perPixel) return (s * sca + dd * (255 - sca) + 127) / 255;
+            const int sa = (qAlpha(sp) * sca + 127) / 255;
+            return std::min(255, (s * sca + 127) / 255 + (dd * (255 - sa) + 127) / 255);
+        };
+        return qRgb(ch(qRed(sp), qRed(dp)), ch(qGreen(sp), qGreen(dp)), ch(qBlue(sp), qBlue(dp))) | (dp & 0xFF000000);
+    });
+    return TRUE;
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON hIcon) { return DrawIconEx(x, y, hIcon, 0, 0); }
+
+BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy) {
+    auto* icon = gdi::As<IconData>(hIcon, GdiKind::Icon);
+    Impl* d = m_pImpl.get();
+    if (!icon || icon->image.isNull()) return FALSE;
+    QPainter* p = d->P();
+    if (!p) return FALSE;
+    const QSize size = cx > 0 && cy > 0 ? QSize(cx, cy) : icon->image.size();
+    if (size == icon->image.size()) p->drawImage(QPoint(x, y), icon->image);
+    else p->drawImage(QRect(QPoint(x, y), size), icon->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return TRUE;
+}
+
+BOOL CDC::DrawBitmap(int x, int y, CBitmap* pBitmap, int cx, int cy) {
+    auto* b = pBitmap ? gdi::As<BitmapData>(pBitmap->m_hObject, GdiKind::Bitmap) : nullptr;
+    Impl* d = m_pImpl.get();
+    if (!b) return FALSE;
+    if (b->surface != d->surface) b->surface->Release();
+    const QImage img = b->surface->image;
+    QPainter* p = d->P();
+    if (!p) return FALSE;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (cx > 0 && cy > 0) p->drawImage(QRect(x, y, cx, cy), img);
+    else p->drawImage(QPoint(x, y), img);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- window DCs
+
+CPaintDC::CPaintDC(CWnd* pWnd) {
+    if (pWnd == nullptr || !pWnd->m_hWnd) return;
+    m_hWnd = pWnd->m_hWnd;
+    CWnd::Impl* w = pWnd->LayerImpl();
+    AttachToWindow(pWnd, true);
+    m_ps.hdc = this;
+    const QRect b = (w->inPaint ? w->paintRegion : QRegion(QRect(QPoint(0, 0), w->ClientRectInWidget().size()))).boundingRect();
+    m_ps.rcPaint = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    m_ps.fErase = FALSE;
+    const bool erase = w->inPaint ? w->paintErase : w->eraseNeeded;
+    if (erase) {
+        w->paintErase = false;
+        w->eraseNeeded = false;
+        m_ps.fErase = pWnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
+    }
+    if (!w->inPaint) w->invalid = QRegion();
+}
+
+CPaintDC::~CPaintDC() {
+    CWnd* w = CWnd::FromHandle(m_hWnd);
+    if (w && !w->LayerImpl()->inPaint && IsUiThread()) {
+        if (QWidget* widget = WidgetOf(w)) widget->update(w->LayerImpl()->ClientRectInWidget());
+    }
+}
+
+CClientDC::CClientDC(CWnd* pWnd) {
+    if (pWnd == nullptr || !pWnd->m_hWnd) return;
+    m_hWnd = pWnd->m_hWnd;
+    AttachToWindow(pWnd, false);
+}
+
+CWindowDC::CWindowDC(CWnd* pWnd) {
+    if (pWnd == nullptr || !pWnd->m_hWnd) return;
+    m_hWnd = pWnd->m_hWnd;
+    AttachToWindow(pWnd, false);
+}

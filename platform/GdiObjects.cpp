@@ -1,0 +1,791 @@
+#include "GdiObjects.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "Paths.h"
+#include "SysColors.h"
+#include "qt/GdiPrivate.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex g_tempMutex;
+std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>& Temporaries() {
+    static std::map<HGDIOBJ, std::unique_ptr<CGdiObject>> m;
+    return m;
+}
+
+void ForgetTemporary(HGDIOBJ h) {
+    std::unique_ptr<CGdiObject> gone;
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    auto it = Temporaries().find(h);
+    if (it != Temporaries().end()) {
+        gone = std::move(it->second);
+        Temporaries().erase(it);
+    }
+}
+
+// Deletes the object behind a handle; stock objects stay.
+BOOL DestroyHandle(HGDIOBJ h) {
+    if (h == nullptr || h->stock) return FALSE;
+    ForgetTemporary(h);
+    delete h;
+    return TRUE;
+}
+
+struct FaceRule {
+    const char* face;  // UTF-8, lower case
+    const char* family;
+};
+constexpr const char* kCjk = "Noto Sans CJK SC";
+constexpr const char* kSans = "DejaVu Sans";
+constexpr const char* kSerif = "DejaVu Serif";
+constexpr const char* kMono = "DejaVu Sans Mono";
+// The one table from the faces the suite names to the fonts installed with it.
+const FaceRule kFaces[] = {
+    {"宋体", kCjk}, {"新宋体", kCjk}, {"simsun", kCjk}, {"nsimsun", kCjk}, {"黑体", kCjk}, {"simhei", kCjk},
+    {"楷体", kCjk}, {"楷体_gb2312", kCjk}, {"kaiti", kCjk}, {"kaiti_gb2312", kCjk}, {"仿宋", kCjk},
+    {"仿宋_gb2312", kCjk}, {"微软雅黑", kCjk}, {"microsoft yahei", kCjk}, {"system", kCjk},
+    {"ms shell dlg", kSans}, {"ms shell dlg 2", kSans}, {"tahoma", kSans}, {"arial", kSans}, {"verdana", kSans},
+    {"ms sans serif", kSans}, {"microsoft sans serif", kSans}, {"segoe ui", kSans}, {"helvetica", kSans},
+    {"marlett", kSans}, {"times new roman", kSerif}, {"times", kSerif}, {"georgia", kSerif},
+    {"courier new", kMono}, {"courier", kMono}, {"fixedsys", kMono}, {"terminal", kMono}, {"consolas", kMono},
+    {"lucida console", kMono},
+};
+
+BitmapData* BitmapOf(const CBitmap* b) { return b ? gdi::As<BitmapData>(b->m_hObject, GdiKind::Bitmap) : nullptr; }
+RegionData* RegionOf(const CRgn* r) { return r ? gdi::As<RegionData>(r->m_hObject, GdiKind::Region) : nullptr; }
+
+int RegionKind(const QRegion& r) {
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+QImage ReadImage(QImageReader& reader) {
+    QImage img = reader.read();
+    if (img.isNull()) return img;
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+std::string ResourceFile(UINT id, std::initializer_list<const char*> exts) {
+    const std::string folder = paths::Join(paths::ProgramFolder(), "res");
+    for (const char* ext : exts) {
+        const std::string p = paths::Join(folder, StrFormat("%u%s", id, ext));
+        if (paths::FileExists(p)) return p;
+    }
+    return std::string();
+}
+
+QImage IconImage(const QString& file, int cx, int cy) {
+    QImageReader reader(file);
+    QImage best;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) break;
+        QImage img = reader.read();
+        if (img.isNull()) continue;
+        if (cx > 0 && img.width() == cx && img.height() == cy) {
+            best = img;
+            break;
+        }
+        if (best.isNull() || img.width() > best.width()) best = img;
+    }
+    if (best.isNull()) return best;
+    best = best.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (cx > 0 && cy > 0 && best.size() != QSize(cx, cy))
+        best = best.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return best;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- private helpers
+
+void Surface::Release() {
+    if (painterOwner) painterOwner->EndPainter();
+    painterOwner = nullptr;
+}
+
+namespace gdi {
+
+std::shared_ptr<Surface> NewSurface(int width, int height) {
+    auto s = std::make_shared<Surface>();
+    s->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    s->image.fill(0xFF000000);
+    return s;
+}
+
+BrushData* ResolveBrush(HBRUSH h) {
+    const auto v = reinterpret_cast<std::uintptr_t>(h);
+    if (v == 0) return nullptr;
+    if (v <= 31) return As<BrushData>(GetSysColorBrush(static_cast<int>(v) - 1), GdiKind::Brush);
+    return As<BrushData>(h, GdiKind::Brush);
+}
+
+QCursor ToQCursor(HCURSOR h) {
+    auto* c = As<IconData>(h, GdiKind::Icon);
+    if (c == nullptr) return QCursor(Qt::ArrowCursor);
+    if (c->shape) return QCursor(*c->shape);
+    return QCursor(QPixmap::fromImage(c->image), c->hotSpot.x(), c->hotSpot.y());
+}
+
+void RealizeFont(FontData& f) {
+    const std::string face(f.lf.lfFaceName, strnlen(f.lf.lfFaceName, LF_FACESIZE));
+    QFont font(QString::fromUtf8(MapFontFace(face)));
+    font.setStyleStrategy(f.lf.lfQuality == ANTIALIASED_QUALITY || f.lf.lfQuality == 5 ? QFont::PreferAntialias
+                                                                                        : QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const int weight = f.lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(f.lf.lfWeight, 100, 900);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setItalic(f.lf.lfItalic != 0);
+    font.setUnderline(f.lf.lfUnderline != 0);
+    font.setStrikeOut(f.lf.lfStrikeOut != 0);
+    int pixels = 12;
+    if (f.lf.lfHeight < 0) {
+        pixels = -f.lf.lfHeight;
+    } else if (f.lf.lfHeight > 0) {
+        // A positive height is the cell (ascent + descent): find the character size
+        // that gives it in this font.
+        QFont probe(font);
+        probe.setPixelSize(100);
+        const QFontMetrics pm(probe);
+        const double cellPer100 = std::max(1, pm.ascent() + pm.descent());
+        pixels = std::max(1, static_cast<int>(f.lf.lfHeight * 100.0 / cellPer100 + 0.5));
+        for (int i = 0; i < 3; ++i) {  // rounding in the font engine
+            QFont t(font);
+            t.setPixelSize(pixels);
+            const QFontMetrics tm(t);
+            if (tm.ascent() + tm.descent() > f.lf.lfHeight && pixels > 1) --pixels;
+            else break;
+        }
+    }
+    font.setPixelSize(std::max(1, pixels));
+    f.font = font;
+    const QFontMetrics fm(font);
+    f.ascent = fm.ascent();
+    f.descent = fm.descent();
+    f.height = f.ascent + f.descent;
+    f.internalLeading = std::max(0, f.height - pixels);
+    f.externalLeading = std::max(0, fm.leading());
+    f.aveCharWidth = fm.averageCharWidth();
+    f.maxCharWidth = fm.maxWidth();
+}
+
+FontData* DefaultFont() { return As<FontData>(GetStockObject(SYSTEM_FONT), GdiKind::Font); }
+
+}  // namespace gdi
+
+std::string MapFontFace(const std::string& face) {
+    const std::string utf8 = gbk::ToLower(gbk::ToUtf8(face));
+    for (const FaceRule& r : kFaces) {
+        if (utf8 == r.face) return r.family;
+    }
+    for (unsigned char c : utf8) {
+        if (c >= 0x80) return kCjk;  // an unknown Chinese face
+    }
+    return kSans;
+}
+
+// ---------------------------------------------------------------- CGdiObject
+
+CGdiObject::~CGdiObject() {
+    if (!m_temporary) DeleteObject();
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ hObject) {
+    if (hObject == nullptr) return FALSE;
+    DeleteObject();
+    m_hObject = hObject;
+    return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach() {
+    HGDIOBJ h = m_hObject;
+    m_hObject = nullptr;
+    return h;
+}
+
+BOOL CGdiObject::DeleteObject() {
+    if (m_hObject == nullptr) return FALSE;
+    HGDIOBJ h = Detach();
+    return DestroyHandle(h);
+}
+
+BOOL CGdiObject::CreateStockObject(int nIndex) {
+    HGDIOBJ h = GetStockObject(nIndex);
+    if (h == nullptr) return FALSE;
+    DeleteObject();
+    m_hObject = h;
+    return TRUE;
+}
+
+template <class T>
+T* CGdiObject::TemporaryFor(HGDIOBJ h) {
+    if (h == nullptr) return nullptr;
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    auto& slot = Temporaries()[h];
+    if (!slot || dynamic_cast<T*>(slot.get()) == nullptr) {
+        auto t = std::make_unique<T>();
+        t->m_hObject = h;
+        t->m_temporary = true;
+        slot = std::move(t);
+    }
+    return static_cast<T*>(slot.get());
+}
+
+BOOL DeleteObject(HGDIOBJ hObject) { return DestroyHandle(hObject); }
+
+HGDIOBJ GetStockObject(int nIndex) {
+    static std::once_flag once;
+    static std::map<int, GdiObjectData*> stock;
+    std::call_once(once, [] {
+        auto brush = [](UINT style, COLORREF c) {
+            auto* b = new BrushData;
+            b->stock = true;
+            b->style = style;
+            b->color = c;
+            return b;
+        };
+        auto pen = [](int style, COLORREF c) {
+            auto* p = new PenData;
+            p->stock = true;
+            p->style = style;
+            p->width = 1;
+            p->color = c;
+            return p;
+        };
+        auto font = [](const char* face, int height) {
+            auto* f = new FontData;
+            f->stock = true;
+            f->lf.lfHeight = height;
+            f->lf.lfWeight = FW_NORMAL;
+            f->lf.lfCharSet = GB2312_CHARSET;
+            std::strncpy(f->lf.lfFaceName, face, LF_FACESIZE - 1);
+            gdi::RealizeFont(*f);
+            return f;
+        };
+        stock[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
+        stock[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
+        stock[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
+        stock[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
+        stock[BLACK_BRUSH] = brush(BS_SOLID, RGB(0, 0, 0));
+        stock[NULL_BRUSH] = brush(BS_NULL, 0);
+        stock[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
+        stock[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
+        stock[NULL_PEN] = pen(PS_NULL, 0);
+        stock[SYSTEM_FONT] = font("宋体", -12);
+        stock[DEFAULT_GUI_FONT] = font("宋体", -12);
+        stock[ANSI_VAR_FONT] = font("宋体", -12);
+        stock[ANSI_FIXED_FONT] = font("Courier New", -13);
+    });
+    auto it = stock.find(nIndex);
+    return it == stock.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- CPen, CBrush
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+    DeleteObject();
+    auto* p = new PenData;
+    p->style = nPenStyle & 0x0F;
+    p->width = std::max(0, nWidth);
+    p->color = crColor & 0x00FFFFFF;
+    m_hObject = p;
+    return TRUE;
+}
+
+CPen* CPen::FromHandle(HPEN hPen) { return TemporaryFor<CPen>(hPen); }
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) {
+    DeleteObject();
+    auto* b = new BrushData;
+    b->style = BS_SOLID;
+    b->color = crColor & 0x00FFFFFF;
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor) {
+    if (nIndex < HS_HORIZONTAL || nIndex > HS_DIAGCROSS) return FALSE;
+    DeleteObject();
+    auto* b = new BrushData;
+    b->style = BS_HATCHED;
+    b->hatch = nIndex;
+    b->color = crColor & 0x00FFFFFF;
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) {
+    BitmapData* bd = BitmapOf(pBitmap);
+    if (bd == nullptr) return FALSE;
+    DeleteObject();
+    auto* b = new BrushData;
+    b->style = BS_PATTERN;
+    bd->surface->Release();
+    b->pattern = bd->surface->image.convertToFormat(QImage::Format_RGB32);
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBrush::CreateSysColorBrush(int nIndex) { return CreateSolidBrush(GetSysColor(nIndex)); }
+
+CBrush* CBrush::FromHandle(HBRUSH hBrush) {
+    const auto v = reinterpret_cast<std::uintptr_t>(hBrush);
+    if (v > 0 && v <= 31) hBrush = GetSysColorBrush(static_cast<int>(v) - 1);
+    return TemporaryFor<CBrush>(hBrush);
+}
+
+// ---------------------------------------------------------------- CFont
+
+BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                       BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                       BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename) {
+    LOGFONT lf{};
+    lf.lfHeight = nHeight;
+    lf.lfWidth = nWidth;
+    lf.lfEscapement = nEscapement;
+    lf.lfOrientation = nOrientation;
+    lf.lfWeight = nWeight;
+    lf.lfItalic = bItalic;
+    lf.lfUnderline = bUnderline;
+    lf.lfStrikeOut = cStrikeOut;
+    lf.lfCharSet = nCharSet;
+    lf.lfOutPrecision = nOutPrecision;
+    lf.lfClipPrecision = nClipPrecision;
+    lf.lfQuality = nQuality;
+    lf.lfPitchAndFamily = nPitchAndFamily;
+    if (lpszFacename) {
+        const std::size_t n = gbk::CutLength(lpszFacename, LF_FACESIZE - 1);
+        std::memcpy(lf.lfFaceName, lpszFacename, n);
+    }
+    return CreateFontIndirect(&lf);
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
+    if (lpLogFont == nullptr) return FALSE;
+    DeleteObject();
+    auto* f = new FontData;
+    f->lf = *lpLogFont;
+    f->lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+    gdi::RealizeFont(*f);
+    m_hObject = f;
+    return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC*) {
+    LOGFONT lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfHeight = nPointSize;
+    if (lpszFaceName) std::memcpy(lf.lfFaceName, lpszFaceName, gbk::CutLength(lpszFaceName, LF_FACESIZE - 1));
+    return CreatePointFontIndirect(&lf);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* lpLogFont, CDC*) {
+    if (lpLogFont == nullptr) return FALSE;
+    LOGFONT lf = *lpLogFont;
+    // Tenths of a point to pixels at 96 per inch, rounded as MulDiv rounds.
+    const int tenths = lf.lfHeight;
+    lf.lfHeight = -((std::abs(tenths) * 96 + 360) / 720);
+    return CreateFontIndirect(&lf);
+}
+
+int CFont::GetLogFont(LOGFONT* pLogFont) const {
+    auto* f = gdi::As<FontData>(m_hObject, GdiKind::Font);
+    if (f == nullptr || pLogFont == nullptr) return 0;
+    *pLogFont = f->lf;
+    return sizeof(LOGFONT);
+}
+
+CFont* CFont::FromHandle(HFONT hFont) { return TemporaryFor<CFont>(hFont); }
+
+// ---------------------------------------------------------------- CBitmap
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int nWidth, int nHeight) {
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 32767 || nHeight > 32767) {
+        CLog::LogFormat(0, "CBitmap::CreateCompatibleBitmap bad size %dx%d", nWidth, nHeight);
+        return FALSE;
+    }
+    DeleteObject();
+    auto* b = new BitmapData;
+    b->surface = gdi::NewSurface(nWidth, nHeight);
+    if (b->surface->image.isNull()) {
+        delete b;
+        CLog::LogString(0, "CBitmap::CreateCompatibleBitmap out of memory");
+        return FALSE;
+    }
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT, UINT nBitcount, const void* lpBits) {
+    if (!CreateCompatibleBitmap(nullptr, nWidth, nHeight)) return FALSE;
+    auto* b = BitmapOf(this);
+    b->bitsPixel = static_cast<int>(nBitcount);
+    if (lpBits == nullptr) return TRUE;
+    QImage& img = b->surface->image;
+    const auto* bytes = static_cast<const BYTE*>(lpBits);
+    if (nBitcount == 1) {
+        const int stride = ((nWidth + 15) / 16) * 2;
+        for (int y = 0; y < nHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < nWidth; ++x) {
+                const bool on = bytes[y * stride + x / 8] & (0x80 >> (x % 8));
+                row[x] = on ? 0xFFFFFFFF : 0xFF000000;
+            }
+        }
+    } else if (nBitcount == 32) {
+        for (int y = 0; y < nHeight; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const auto* src = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * nWidth * 4);
+            for (int x = 0; x < nWidth; ++x) row[x] = 0xFF000000 | (src[x] & 0x00FFFFFF);
+        }
+    } else {
+        CLog::LogFormat(0, "CBitmap::CreateBitmap %u bits per pixel not supported", nBitcount);
+        DeleteObject();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CBitmap::LoadFromFile(LPCTSTR lpszPath) {
+    if (lpszPath == nullptr) return FALSE;
+    const auto fs = paths::ToFsPath(lpszPath);
+    QImageReader reader(QString::fromStdString(fs.string()));
+    reader.setDecideFormatFromContent(true);
+    QImage img = ReadImage(reader);
+    if (img.isNull()) {
+        CLog::LogString(0, std::string("CBitmap::LoadFromFile cannot read ") + lpszPath);
+        return FALSE;
+    }
+    DeleteObject();
+    auto* b = new BitmapData;
+    b->surface = std::make_shared<Surface>();
+    b->surface->image = img;
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBitmap::LoadFromMemory(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0) return FALSE;
+    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QImage img = ReadImage(reader);
+    if (img.isNull()) {
+        CLog::LogString(0, "CBitmap::LoadFromMemory not a picture");
+        return FALSE;
+    }
+    DeleteObject();
+    auto* b = new BitmapData;
+    b->surface = std::make_shared<Surface>();
+    b->surface->image = img;
+    m_hObject = b;
+    return TRUE;
+}
+
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+    const std::string file = ResourceFile(nIDResource, {".bmp", ".png", ".ico", ".gif", ".jpg"});
+    if (file.empty()) {
+        CLog::LogFormat(0, "CBitmap::LoadBitmap no picture %u in the res folder", nIDResource);
+        return FALSE;
+    }
+    return LoadFromFile(file.c_str());
+}
+
+int CBitmap::GetBitmap(BITMAP* pBitMap) const {
+    BitmapData* b = BitmapOf(this);
+    if (b == nullptr || pBitMap == nullptr) return 0;
+    pBitMap->bmType = 0;
+    pBitMap->bmWidth = b->surface->image.width();
+    pBitMap->bmHeight = b->surface->image.height();
+    pBitMap->bmWidthBytes = pBitMap->bmWidth * 4;
+    pBitMap->bmPlanes = 1;
+    pBitMap->bmBitsPixel = 32;
+    pBitMap->bmBits = nullptr;
+    return sizeof(BITMAP);
+}
+
+CSize CBitmap::GetSize() const {
+    BitmapData* b = BitmapOf(this);
+    return b ? CSize(b->surface->image.width(), b->surface->image.height()) : CSize();
+}
+
+std::vector<BYTE> CBitmap::GetBits(int bitCount, bool bottomUp) const {
+    std::vector<BYTE> out;
+    BitmapData* b = BitmapOf(this);
+    if (b == nullptr || (bitCount != 24 && bitCount != 32)) return out;
+    b->surface->Release();
+    const QImage& img = b->surface->image;
+    const int w = img.width(), h = img.height();
+    const int stride = ((w * bitCount / 8) + 3) & ~3;
+    out.assign(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(bottomUp ? h - 1 - y : y));
+        BYTE* dst = out.data() + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            *dst++ = static_cast<BYTE>(qBlue(row[x]));
+            *dst++ = static_cast<BYTE>(qGreen(row[x]));
+            *dst++ = static_cast<BYTE>(qRed(row[x]));
+            if (bitCount == 32) *dst++ = 0;
+        }
+    }
+    return out;
+}
+
+BOOL CBitmap::SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t size) {
+    BitmapData* b = BitmapOf(this);
+    if (b == nullptr || bits == nullptr || (bitCount != 24 && bitCount != 32)) return FALSE;
+    b->surface->Release();
+    QImage& img = b->surface->image;
+    const int w = img.width(), h = img.height();
+    const int stride = ((w * bitCount / 8) + 3) & ~3;
+    if (size < static_cast<std::size_t>(stride) * h) return FALSE;
+    const auto* src = static_cast<const BYTE*>(bits);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(bottomUp ? h - 1 - y : y));
+        const BYTE* s = src + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            row[x] = qRgb(s[2], s[1], s[0]);
+            s += bitCount / 8;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CBitmap::SaveBmp(LPCTSTR lpszPath) const {
+    if (lpszPath == nullptr || BitmapOf(this) == nullptr) return FALSE;
+    const CSize sz = GetSize();
+    const std::vector<BYTE> pixels = GetBits(24, true);
+    const DWORD headerSize = 14 + 40;
+    const DWORD fileSize = headerSize + static_cast<DWORD>(pixels.size());
+    std::vector<BYTE> header(headerSize, 0);
+    auto put16 = [&](std::size_t at, unsigned v) { header[at] = v & 0xFF, header[at + 1] = (v >> 8) & 0xFF; };
+    auto put32 = [&](std::size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<BYTE>((v >> (8 * i)) & 0xFF);
+    };
+    header[0] = 'B', header[1] = 'M';
+    put32(2, fileSize);
+    put32(10, headerSize);
+    put32(14, 40);
+    put32(18, static_cast<DWORD>(sz.cx));
+    put32(22, static_cast<DWORD>(sz.cy));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, static_cast<DWORD>(pixels.size()));
+    put32(38, 3780);  // 96 dots per inch
+    put32(42, 3780);
+    std::ofstream out(paths::ToFsPath(lpszPath), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    out.close();
+    if (!out) {
+        CLog::LogString(0, std::string("CBitmap::SaveBmp cannot write ") + lpszPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CBitmap::SaveJpeg(LPCTSTR lpszPath, int quality) const {
+    BitmapData* b = BitmapOf(this);
+    if (lpszPath == nullptr || b == nullptr) return FALSE;
+    b->surface->Release();
+    QImageWriter writer(QString::fromStdString(paths::ToFsPath(lpszPath).string()), "jpeg");
+    writer.setQuality(std::clamp(quality, 1, 100));
+    if (!writer.write(b->surface->image.convertToFormat(QImage::Format_RGB888))) {
+        CLog::LogString(0, std::string("CBitmap::SaveJpeg cannot write ") + lpszPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) { return TemporaryFor<CBitmap>(hBitmap); }
+
+BOOL LoadPictureFrames(LPCTSTR lpszPath, std::vector<std::unique_ptr<CBitmap>>& frames, std::vector<int>& delaysMs) {
+    frames.clear();
+    delaysMs.clear();
+    if (lpszPath == nullptr) return FALSE;
+    QImageReader reader(QString::fromStdString(paths::ToFsPath(lpszPath).string()));
+    reader.setDecideFormatFromContent(true);
+    while (reader.canRead()) {
+        QImage img = ReadImage(reader);
+        if (img.isNull()) break;
+        // Qt tells a frame's delay once the frame has been read.
+        const int delay = reader.nextImageDelay();
+        auto bitmap = std::make_unique<CBitmap>();
+        auto* b = new BitmapData;
+        b->surface = std::make_shared<Surface>();
+        b->surface->image = img;
+        bitmap->m_hObject = b;
+        frames.push_back(std::move(bitmap));
+        delaysMs.push_back(std::max(0, delay));
+        if (reader.imageCount() <= 1 && frames.size() == 1 && !reader.supportsAnimation()) break;
+    }
+    if (frames.empty()) {
+        CLog::LogString(0, std::string("LoadPictureFrames cannot read ") + lpszPath);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- CRgn
+
+namespace {
+BOOL NewRegion(CRgn* r, const QRegion& region) {
+    r->DeleteObject();
+    auto* d = new RegionData;
+    d->region = region;
+    r->m_hObject = d;
+    return TRUE;
+}
+QRect RectOf(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)).normalized(); }
+}  // namespace
+
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) {
+    return NewRegion(this, x2 > x1 && y2 > y1 ? QRegion(RectOf(x1, y1, x2, y2)) : QRegion());
+}
+
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT r) { return r ? CreateRectRgn(r->left, r->top, r->right, r->bottom) : FALSE; }
+
+BOOL CRgn::CreateEllipticRgn(int x1, int y1, int x2, int y2) {
+    return NewRegion(this, QRegion(RectOf(x1, y1, x2, y2), QRegion::Ellipse));
+}
+
+BOOL CRgn::CreateRoundRectRgn(int x1, int y1, int x2, int y2, int x3, int y3) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x1, y1, x2 - x1, y2 - y1), x3 / 2.0, y3 / 2.0);
+    return NewRegion(this, QRegion(path.toFillPolygon().toPolygon()));
+}
+
+BOOL CRgn::CreatePolygonRgn(const POINT* lpPoints, int nCount, int nMode) {
+    if (lpPoints == nullptr || nCount < 3) return FALSE;
+    QPolygon poly;
+    for (int i = 0; i < nCount; ++i) poly << QPoint(lpPoints[i].x, lpPoints[i].y);
+    return NewRegion(this, QRegion(poly, nMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
+}
+
+void CRgn::SetRectRgn(int x1, int y1, int x2, int y2) {
+    if (RegionData* d = RegionOf(this)) d->region = x2 > x1 && y2 > y1 ? QRegion(RectOf(x1, y1, x2, y2)) : QRegion();
+}
+
+int CRgn::CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode) {
+    RegionData* d = RegionOf(this);
+    RegionData* a = RegionOf(pRgn1);
+    RegionData* b = RegionOf(pRgn2);
+    if (!d || !a || (nCombineMode != RGN_COPY && !b)) return RGN_ERROR;
+    switch (nCombineMode) {
+    case RGN_AND: d->region = a->region.intersected(b->region); break;
+    case RGN_OR: d->region = a->region.united(b->region); break;
+    case RGN_XOR: d->region = a->region.xored(b->region); break;
+    case RGN_DIFF: d->region = a->region.subtracted(b->region); break;
+    case RGN_COPY: d->region = a->region; break;
+    default: return RGN_ERROR;
+    }
+    return RegionKind(d->region);
+}
+
+int CRgn::CopyRgn(const CRgn* pRgnSrc) { return CombineRgn(pRgnSrc, nullptr, RGN_COPY); }
+
+int CRgn::OffsetRgn(int x, int y) {
+    RegionData* d = RegionOf(this);
+    if (!d) return RGN_ERROR;
+    d->region.translate(x, y);
+    return RegionKind(d->region);
+}
+
+int CRgn::GetRgnBox(LPRECT lpRect) const {
+    RegionData* d = RegionOf(this);
+    if (!d || !lpRect) return RGN_ERROR;
+    const QRect b = d->region.boundingRect();
+    *lpRect = b.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    return RegionKind(d->region);
+}
+
+BOOL CRgn::PtInRegion(int x, int y) const {
+    RegionData* d = RegionOf(this);
+    return d && d->region.contains(QPoint(x, y));
+}
+
+BOOL CRgn::RectInRegion(LPCRECT r) const {
+    RegionData* d = RegionOf(this);
+    return d && r && d->region.intersects(RectOf(r->left, r->top, r->right, r->bottom));
+}
+
+BOOL CRgn::EqualRgn(const CRgn* pRgn) const {
+    RegionData* a = RegionOf(this);
+    RegionData* b = RegionOf(pRgn);
+    return a && b && a->region == b->region;
+}
+
+CRgn* CRgn::FromHandle(HRGN hRgn) { return TemporaryFor<CRgn>(hRgn); }
+
+// ---------------------------------------------------------------- icons, cursors
+
+HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) {
+    static std::mutex m;
+    static std::map<std::uintptr_t, IconData*> cursors;
+    const auto id = reinterpret_cast<std::uintptr_t>(lpszCursorName);
+    Qt::CursorShape shape;
+    switch (id) {
+    case 32512: shape = Qt::ArrowCursor; break;
+    case 32513: shape = Qt::IBeamCursor; break;
+    case 32514: shape = Qt::WaitCursor; break;
+    case 32515: shape = Qt::CrossCursor; break;
+    case 32644: shape = Qt::SizeHorCursor; break;
+    case 32645: shape = Qt::SizeVerCursor; break;
+    case 32646: shape = Qt::SizeAllCursor; break;
+    case 32648: shape = Qt::ForbiddenCursor; break;
+    case 32649: shape = Qt::PointingHandCursor; break;
+    default: return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m);
+    IconData*& c = cursors[id];
+    if (c == nullptr) {
+        c = new IconData;
+        c->stock = true;
+        c->isCursor = true;
+        c->shape = shape;
+    }
+    return c;
+}
+
+HICON LoadIconFromFile(LPCTSTR lpszPath, int cx, int cy) {
+    if (lpszPath == nullptr) return nullptr;
+    QImage img = IconImage(QString::fromStdString(paths::ToFsPath(lpszPath).string()), cx, cy);
+    if (img.isNull()) {
+        CLog::LogString(0, std::string("LoadIconFromFile cannot read ") + lpszPath);
+        return nullptr;
+    }
+    auto* icon = new IconData;
+    icon->image = img;
+    return icon;
+}
+
+HICON LoadIconResource(UINT nID, int cx, int cy) {
+    const std::string file = ResourceFile(nID, {".ico", ".png", ".bmp"});
+    if (file.empty()) {
+        CLog::LogFormat(0, "LoadIconResource no icon %u in the res folder", nID);
+        return nullptr;
+    }
+    return LoadIconFromFile(file.c_str(), cx, cy);
+}
+
+BOOL DestroyIcon(HICON hIcon) { return gdi::As<IconData>(hIcon, GdiKind::Icon) ? DestroyHandle(hIcon) : FALSE; }
+
+CSize GetIconSize(HICON hIcon) {
+    auto* i = gdi::As<IconData>(hIcon, GdiKind::Icon);
+    return i ? CSize(i->image.width(), i->image.height()) : CSize();
+}

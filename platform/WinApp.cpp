@@ -1,0 +1,222 @@
+#include "WinApp.h"
+
+#include "GbkText.h"
+#include "GdiObjects.h"
+#include "Log.h"
+#include "Paths.h"
+#include "qt/GdiPrivate.h"
+#include "qt/UiThread.h"
+#include "qt/WndPrivate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+namespace {
+
+CWinApp* g_app = nullptr;
+int g_argc = 0;
+std::vector<std::string> g_argStore;
+std::vector<char*> g_argv;
+
+std::string JoinArgs(const std::vector<std::string>& args) {
+    std::string out;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!out.empty()) out += ' ';
+        out += args[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) {
+    if (g_app != nullptr) CLog::LogString(0, "CWinApp::CWinApp a second application object");
+    g_app = this;
+    m_strAppName = lpszAppName ? lpszAppName : "";
+    m_pszAppName = m_strAppName.c_str();
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return m_nExitCode; }
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
+    return CWnd::WalkPreTranslateTree(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, pMsg);
+}
+
+BOOL CWinApp::OnIdle(LONG lCount) {
+    if (lCount == 0 && m_pMainWnd && m_pMainWnd->m_hWnd) {
+        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+        if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    }
+    return FALSE;
+}
+
+int CWinApp::Run() {
+    if (!uithread::Ready() || !IsUiThread()) {
+        CLog::LogString(0, "CWinApp::Run not on the UI thread");
+        return -1;
+    }
+    // Idle work runs each time the loop is about to wait for events.
+    LONG idleCount = 0;
+    bool inIdle = false;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QMetaObject::Connection before, after;
+    if (dispatcher) {
+        before = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (inIdle) return;
+            inIdle = true;
+            while (OnIdle(idleCount++) && idleCount < 1000) {
+            }
+            inIdle = false;
+        });
+        after = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+            if (!inIdle) idleCount = 0;
+        });
+    }
+    m_nExitCode = QApplication::exec();
+    QObject::disconnect(before);
+    QObject::disconnect(after);
+    return ExitInstance();
+}
+
+HCURSOR CWinApp::LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadStandardCursor(lpszCursorName); }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIconResource(nIDResource); }
+
+void CWinApp::BeginWaitCursor() {
+    if (m_nWaitCursor++ == 0 && uithread::Ready()) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CWinApp::EndWaitCursor() {
+    if (m_nWaitCursor > 0 && --m_nWaitCursor == 0 && uithread::Ready()) QApplication::restoreOverrideCursor();
+}
+
+void CWinApp::RestoreWaitCursor() {
+    if (m_nWaitCursor > 0 && uithread::Ready()) QApplication::changeOverrideCursor(Qt::WaitCursor);
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+BOOL AfxWinInit(int argc, char* argv[]) {
+    if (uithread::Ready()) return TRUE;
+    g_argStore.clear();
+    for (int i = 0; i < argc; ++i) g_argStore.emplace_back(argv[i] ? argv[i] : "");
+    if (g_argStore.empty()) g_argStore.emplace_back("program");
+    for (auto& a : g_argStore) g_argv.push_back(a.data());
+    g_argv.push_back(nullptr);
+    g_argc = static_cast<int>(g_argStore.size());
+    auto* app = new QApplication(g_argc, g_argv.data());
+    // Windows close as the program says (WM_CLOSE, DestroyWindow), and the loop
+    // ends on PostQuitMessage, never because the last window went.
+    app->setQuitOnLastWindowClosed(false);
+    uithread::Init();
+    if (g_app) {
+        for (const auto& a : g_argStore) g_app->m_args.push_back(gbk::FromUtf8(a));
+        g_app->m_strCmdLine = JoinArgs(g_app->m_args);
+        g_app->m_lpCmdLine = g_app->m_strCmdLine.c_str();
+        g_app->m_strExeName = paths::ProgramFileName();
+        if (g_app->m_strAppName.empty()) {
+            g_app->m_strAppName = g_app->m_strExeName;
+            g_app->m_pszAppName = g_app->m_strAppName.c_str();
+        }
+    }
+    return TRUE;
+}
+
+int AfxWinMain(int argc, char* argv[]) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        CLog::LogString(0, "AfxWinMain no application object");
+        return -1;
+    }
+    if (!AfxWinInit(argc, argv)) return -1;
+    if (!app->InitInstance()) {
+        // The original still runs ExitInstance after a refused start.
+        return app->ExitInstance();
+    }
+    return app->Run();
+}
+
+int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
+    if (!uithread::Ready()) {
+        CLog::LogString(0, std::string("MessageBox no UI for: ") + (lpText ? lpText : ""));
+        return IDCANCEL;
+    }
+    const std::string text = lpText ? lpText : "";
+    std::string caption = lpCaption ? lpCaption : (g_app ? g_app->m_strAppName : "");
+    if (!IsUiThread()) {
+        return static_cast<int>(RunOnUiThread([=]() -> LRESULT {
+            return MessageBox(hWnd, text.c_str(), caption.c_str(), uType);
+        }));
+    }
+    QWidget* parent = WidgetOf(CWnd::FromHandle(hWnd));
+    if (parent) parent = parent->window();
+    QMessageBox box(parent);
+    box.setWindowTitle(QString::fromUtf8(gbk::ToUtf8(caption)));
+    box.setText(QString::fromUtf8(gbk::ToUtf8(text)));
+    switch (uType & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Button {
+        int id;
+        const char* label;
+        QMessageBox::ButtonRole role;
+    };
+    std::vector<Button> buttons;
+    switch (uType & 0x0F) {
+    case MB_OKCANCEL: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{IDABORT, "中止(A)", QMessageBox::RejectRole}, {IDRETRY, "重试(R)", QMessageBox::AcceptRole},
+                   {IDIGNORE, "忽略(I)", QMessageBox::AcceptRole}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{IDYES, "是(Y)", QMessageBox::YesRole}, {IDNO, "否(N)", QMessageBox::NoRole},
+                   {IDCANCEL, "取消", QMessageBox::RejectRole}};
+        break;
+    case MB_YESNO: buttons = {{IDYES, "是(Y)", QMessageBox::YesRole}, {IDNO, "否(N)", QMessageBox::NoRole}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "重试(R)", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
+    default: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}}; break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> ids;
+    for (const Button& b : buttons) {
+        QPushButton* pb = box.addButton(QString::fromUtf8(gbk::ToUtf8(b.label)), b.role);
+        ids.emplace_back(pb, b.id);
+    }
+    const std::size_t def = (uType & MB_DEFBUTTON3) ? 2 : (uType & MB_DEFBUTTON2) ? 1 : 0;
+    if (def < ids.size()) box.setDefaultButton(static_cast<QPushButton*>(ids[def].first));
+    // Esc and the close box answer IDCANCEL where there is one, else the only button.
+    const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const Button& b) { return b.id == IDCANCEL; });
+    if (hasCancel || buttons.size() == 1)
+        box.setEscapeButton(hasCancel ? std::find_if(ids.begin(), ids.end(), [](auto& p) { return p.second == IDCANCEL; })->first
+                                      : ids.front().first);
+    if (uType & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (auto& [button, id] : ids)
+        if (button == clicked) return id;
+    return hasCancel ? IDCANCEL : (buttons.size() == 1 ? buttons.front().id : IDCANCEL);
+}
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
+    CWnd* owner = AfxGetMainWnd();
+    return MessageBox(owner ? owner->m_hWnd : nullptr, lpszText, nullptr, nType);
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+    return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);
+}

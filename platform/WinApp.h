@@ -1,0 +1,67 @@
+#pragma once
+// The application object and its event loop. A program defines one object of a
+// class derived from CWinApp and hands main's arguments to AfxWinMain, which
+// starts the UI, runs InitInstance and then the loop (or ExitInstance when
+// InitInstance answers FALSE), and answers the exit code.
+#include "CmdTarget.h"
+#include "GdiTypes.h"
+#include "Wnd.h"
+
+#include <string>
+#include <vector>
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+
+public:
+    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    // Runs after the loop ends, and after an InitInstance that answered FALSE; its
+    // answer is the program's exit code (by default the code the loop ended with).
+    virtual int ExitInstance();
+    // The event loop: answers when PostQuitMessage was called (or the main window
+    // was destroyed). OnIdle runs whenever the loop runs out of events.
+    virtual int Run();
+    // Input and posted messages pass here before they reach their window; TRUE
+    // keeps them from it. The default offers them to the window and its parents.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // lCount counts the calls since the last event; TRUE asks for another call.
+    // The default updates the main window's command states on the first call.
+    virtual BOOL OnIdle(LONG lCount);
+
+    CWnd* m_pMainWnd = nullptr;
+    CWnd* GetMainWnd() const { return m_pMainWnd; }
+    // The application name (GBK), the program file name, and the command line
+    // after the program name (words as given, joined by blanks).
+    std::string m_strAppName;
+    const char* m_pszAppName = "";
+    std::string m_strExeName;
+    std::string m_strCmdLine;
+    const char* m_lpCmdLine = "";
+    std::vector<std::string> m_args;  // every word, the program name first
+    int m_nExitCode = 0;
+
+    HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+
+private:
+    int m_nWaitCursor = 0;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Starts the UI for this process (once): the event loop's application object on
+// the calling thread, which becomes the UI thread. FALSE when it cannot start.
+BOOL AfxWinInit(int argc, char* argv[]);
+int AfxWinMain(int argc, char* argv[]);
+
+// Modal message boxes with the original's buttons ("确定", "取消", "是(Y)" ...) and
+// icons; the caption is the application name when none is given. From another
+// thread the box runs on the UI thread and the caller waits for the answer.
+int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);

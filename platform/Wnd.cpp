@@ -1,0 +1,1385 @@
+#include "Wnd.h"
+
+#include "DC.h"
+#include "GbkText.h"
+#include "GdiObjects.h"
+#include "Log.h"
+#include "SysColors.h"
+#include "WinApp.h"
+#include "qt/UiThread.h"
+#include "qt/WndPrivate.h"
+#include "qt/WndWidget.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+namespace {
+
+const char* const kHandleProperty = "orvekHwnd";
+constexpr int kMinTimerMs = 10;  // the original's shortest timer period
+
+// Window classes by name (ASCII case ignored). Map nodes are stable, so the names
+// handed out stay valid.
+struct ClassRecord {
+    std::string name;
+    WNDCLASS wc{};
+};
+std::mutex g_classMutex;
+std::map<std::string, ClassRecord>& Classes() {
+    static std::map<std::string, ClassRecord> classes;
+    return classes;
+}
+
+WNDCLASS DefaultClass() {
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
+    wc.hCursor = nullptr;  // arrow
+    return wc;
+}
+
+WNDCLASS LookupClass(LPCTSTR name) {
+    if (name == nullptr || *name == '\0') return DefaultClass();
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    auto it = Classes().find(gbk::ToUpper(name));
+    return it == Classes().end() ? DefaultClass() : it->second.wc;
+}
+
+// The message being handled on this thread, for Default().
+thread_local const MSG* t_currentMsg = nullptr;
+
+// Invalidation requests from other threads, merged until the UI thread takes them.
+std::mutex g_invalidMutex;
+std::map<HWND, std::pair<QRegion, bool>> g_invalidPending;
+bool g_invalidScheduled = false;
+
+void FlushInvalidations() {
+    std::map<HWND, std::pair<QRegion, bool>> todo;
+    {
+        std::lock_guard<std::mutex> lock(g_invalidMutex);
+        todo.swap(g_invalidPending);
+        g_invalidScheduled = false;
+    }
+    for (auto& [h, req] : todo) {
+        if (CWnd* w = CWnd::FromHandle(h)) {
+            for (const QRect& r : req.first) {
+                CRect rc(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                w->InvalidateRect(&rc, req.second);
+            }
+        }
+    }
+}
+
+std::vector<CWnd*> ChildWindows(const CWnd* wnd) {
+    std::vector<CWnd*> out;
+    QWidget* w = WidgetOf(wnd);
+    if (!w) return out;
+    for (QObject* o : w->children()) {
+        auto* cw = qobject_cast<QWidget*>(o);
+        if (!cw) continue;
+        const QVariant v = cw->property(kHandleProperty);
+        if (!v.isValid()) continue;
+        if (CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()))) out.push_back(c);
+    }
+    return out;
+}
+
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+void ApplyWindowFlags(QWidget* w, DWORD style, DWORD exStyle, bool owned) {
+    if (style & WS_CHILD) return;
+    Qt::WindowFlags f = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+    if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) f |= Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+    (void)owned;
+    w->setWindowFlags(f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- classes
+
+BOOL RegisterClass(const WNDCLASS* lpWndClass) {
+    if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr || *lpWndClass->lpszClassName == '\0') {
+        CLog::LogString(0, "RegisterClass no class name");
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    const std::string key = gbk::ToUpper(lpWndClass->lpszClassName);
+    if (Classes().count(key)) return FALSE;  // already registered, as the original answers
+    ClassRecord rec;
+    rec.name = lpWndClass->lpszClassName;
+    rec.wc = *lpWndClass;
+    auto& stored = Classes()[key] = rec;
+    stored.wc.lpszClassName = stored.name.c_str();
+    return TRUE;
+}
+
+BOOL UnregisterClass(LPCTSTR lpszClassName) {
+    if (lpszClassName == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    return Classes().erase(gbk::ToUpper(lpszClassName)) ? TRUE : FALSE;
+}
+
+BOOL GetClassInfo(LPCTSTR lpszClassName, WNDCLASS* lpWndClass) {
+    if (lpszClassName == nullptr || lpWndClass == nullptr) return FALSE;
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    auto it = Classes().find(gbk::ToUpper(lpszClassName));
+    if (it == Classes().end()) return FALSE;
+    *lpWndClass = it->second.wc;
+    return TRUE;
+}
+
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
+    const std::string name = StrFormat("Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
+                                       static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
+    WNDCLASS wc{nClassStyle, hCursor, hbrBackground, hIcon, name.c_str()};
+    RegisterClass(&wc);
+    std::lock_guard<std::mutex> lock(g_classMutex);
+    return Classes()[gbk::ToUpper(name)].name.c_str();
+}
+
+// ---------------------------------------------------------------- Impl
+
+int CWnd::Impl::BorderWidth() const {
+    if (!(style & WS_CHILD) && widget && widget->isWindow()) return 0;  // the window manager draws frames
+    if (exStyle & WS_EX_CLIENTEDGE) return 2 + ((style & WS_BORDER) ? 1 : 0);
+    if ((style & WS_BORDER) || (exStyle & WS_EX_STATICEDGE)) return 1;
+    return 0;
+}
+
+QRect CWnd::Impl::ClientRectInWidget() const {
+    if (!widget) return QRect();
+    const int b = BorderWidth();
+    QRect r = widget->rect().adjusted(b, b, -b, -b);
+    if (vbar && vbar->isVisible()) r.setRight(r.right() - GetSystemMetrics(SM_CXVSCROLL));
+    if (hbar && hbar->isVisible()) r.setBottom(r.bottom() - GetSystemMetrics(SM_CYHSCROLL));
+    if (r.width() < 0) r.setWidth(0);
+    if (r.height() < 0) r.setHeight(0);
+    return r;
+}
+
+void CWnd::Impl::EnsureBackBuffer() {
+    const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
+    if (back && back->image.size() == sz) return;
+    auto fresh = gdi::NewSurface(sz.width(), sz.height());
+    COLORREF bg = GetSysColor(COLOR_WINDOW);
+    if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
+    fresh->image.fill(gdi::ToQRgb(bg));
+    if (back) {
+        back->Release();
+        QPainter p(&fresh->image);
+        p.drawImage(0, 0, back->image);
+    }
+    back = fresh;
+}
+
+void CWnd::Impl::LayoutScrollBars() {
+    if (!widget) return;
+    const int b = BorderWidth();
+    const QRect all = widget->rect().adjusted(b, b, -b, -b);
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    const bool hv = hbar && hbar->isVisible(), vv = vbar && vbar->isVisible();
+    if (vv) vbar->setGeometry(all.right() + 1 - cx, all.top(), cx, all.height() - (hv ? cy : 0));
+    if (hv) hbar->setGeometry(all.left(), all.bottom() + 1 - cy, all.width() - (vv ? cx : 0), cy);
+}
+
+void WndTimerHost::timerEvent(QTimerEvent* e) {
+    auto it = m_ids.find(e->timerId());
+    if (it == m_ids.end() || m_wnd == nullptr || !m_wnd->m_hWnd) return;
+    LRESULT r = 0;
+    uithread::DispatchToWindow(m_wnd->m_hWnd, WM_TIMER, it->second, 0, &r);
+}
+
+QWidget* WidgetOf(const CWnd* wnd) {
+    if (wnd == nullptr || wnd->LayerImpl() == nullptr) return nullptr;
+    return wnd->LayerImpl()->widget.data();
+}
+
+CWnd* WndFromWidget(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        const QVariant v = w->property(kHandleProperty);
+        if (v.isValid()) return CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- CWnd
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    if (m_hWnd) DestroyWindow();
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) { return uithread::LookupHandle(hWnd); }
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+void CWnd::PostNcDestroy() {}
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID, void*) {
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+    return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, CRect(x, y, x + nWidth, y + nHeight),
+                    FromHandle(hWndParent), static_cast<UINT>(reinterpret_cast<std::uintptr_t>(nIDorHMenu)),
+                    lpParam);
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                    const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+    if (m_hWnd) {
+        CLog::LogString(0, "CWnd::CreateEx the object already has a window");
+        return FALSE;
+    }
+    if (!uithread::Ready()) {
+        CLog::LogString(0, "CWnd::CreateEx no application object");
+        return FALSE;
+    }
+    if (!IsUiThread()) {
+        return static_cast<BOOL>(RunOnUiThread([&]() -> LRESULT {
+            return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam);
+        }));
+    }
+    CREATESTRUCT cs{};
+    cs.lpCreateParams = lpParam;
+    cs.hMenu = reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(nID));
+    cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    cs.style = static_cast<LONG>(dwStyle);
+    cs.lpszName = lpszWindowName;
+    cs.lpszClass = lpszClassName;
+    cs.dwExStyle = dwExStyle;
+    if (!PreCreateWindow(cs)) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    CWnd* parent = FromHandle(cs.hwndParent);
+    const DWORD style = static_cast<DWORD>(cs.style);
+    if ((style & WS_CHILD) && parent == nullptr) {
+        CLog::LogString(0, "CWnd::CreateEx child window without a live parent");
+        return FALSE;
+    }
+
+    m_pImpl = std::make_unique<Impl>();
+    Impl* d = m_pImpl.get();
+    d->wnd = this;
+    d->cls = LookupClass(cs.lpszClass);
+    d->className = cs.lpszClass ? cs.lpszClass : "AfxWnd";
+    d->style = style;
+    d->exStyle = cs.dwExStyle;
+    d->id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(cs.hMenu)) : 0;
+    d->text = cs.lpszName ? cs.lpszName : "";
+    d->owner = (style & WS_CHILD) ? nullptr : cs.hwndParent;
+
+    QWidget* parentWidget = parent ? WidgetOf(parent) : nullptr;
+    auto* widget = new WndWidget(this, parentWidget);
+    d->widget = widget;
+    d->ownWidget = true;
+    ApplyWindowFlags(widget, style, d->exStyle, parent != nullptr);
+    if (!(style & WS_CHILD)) widget->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(d->text)));
+    m_hWnd = uithread::RegisterHandle(this);
+    widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(m_hWnd)));
+    d->timerHost = new WndTimerHost(this);
+
+    if (style & WS_VSCROLL) {
+        d->vbar = new QScrollBar(Qt::Vertical, widget);
+        d->vbar->hide();
+    }
+    if (style & WS_HSCROLL) {
+        d->hbar = new QScrollBar(Qt::Horizontal, widget);
+        d->hbar->hide();
+    }
+    for (QScrollBar* bar : {d->hbar, d->vbar}) {
+        if (!bar) continue;
+        const int nBar = bar == d->hbar ? SB_HORZ : SB_VERT;
+        const HWND self = m_hWnd;
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, widget, [bar, nBar, self](int action) {
+            UINT code;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+            case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+            default: return;
+            }
+            const int pos = bar->sliderPosition();
+            // The window moves its own scroll bar, as on the original: the bar
+            // stays where it is unless the handler sets a new position.
+            if (code != SB_THUMBTRACK) bar->setSliderPosition(bar->value());
+            ::SendMessage(self, nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, widget, [bar, nBar, self] {
+            const int pos = bar->sliderPosition();
+            const UINT msg = nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+            ::SendMessage(self, msg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+            ::SendMessage(self, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+        });
+    }
+
+    QRect geo(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+    if (parent && (style & WS_CHILD)) geo.translate(parent->LayerImpl()->ClientRectInWidget().topLeft());
+    widget->setGeometry(geo);
+    if (style & WS_DISABLED) {
+        widget->setEnabled(false);
+        // A disabled child takes no input: the window under it gets the mouse.
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+    widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    d->EnsureBackBuffer();
+    d->invalid = QRegion(QRect(QPoint(0, 0), d->ClientRectInWidget().size()));
+    d->eraseNeeded = true;
+
+    const HWND self = m_hWnd;
+    if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        if (IsWindow(self)) DestroyWindow();
+        return FALSE;
+    }
+    if (!IsWindow(self)) return FALSE;
+    const QRect client = d->ClientRectInWidget();
+    d->lastSize = client.size();
+    d->lastPos = widget->pos();
+    SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
+    if (!IsWindow(self)) return FALSE;
+    SendMessage(WM_MOVE, 0, MAKELPARAM(cs.x, cs.y));
+    if (!IsWindow(self)) return FALSE;
+    if (style & WS_VISIBLE) {
+        d->style &= ~WS_VISIBLE;
+        ShowWindow(SW_SHOW);
+    } else {
+        widget->setVisible(false);
+    }
+    return IsWindow(self);
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd || !m_pImpl) return FALSE;
+    if (!IsUiThread()) return static_cast<BOOL>(RunOnUiThread([this]() -> LRESULT { return DestroyWindow(); }));
+    Impl* d = m_pImpl.get();
+    if (d->destroying) return FALSE;
+    d->destroying = true;
+    const HWND self = m_hWnd;
+    if (::GetCapture() == self) ReleaseCapture();
+    if (d->widget) d->widget->hide();
+    WindowProc(WM_DESTROY, 0, 0);
+    for (CWnd* child : ChildWindows(this)) child->DestroyWindow();
+    for (auto& [id, qtId] : d->timers) d->timerHost->killTimer(qtId);
+    d->timers.clear();
+    d->timerHost->m_ids.clear();
+    d->timerHost->m_wnd = nullptr;
+    d->timerHost->deleteLater();  // may be inside its own timer event
+    CancelPendingSends(self);
+    WindowProc(WM_NCDESTROY, 0, 0);
+    uithread::UnregisterHandle(self);
+    {
+        std::lock_guard<std::mutex> lock(g_invalidMutex);
+        g_invalidPending.erase(self);
+    }
+    m_hWnd = nullptr;
+    std::unique_ptr<Impl> impl = std::move(m_pImpl);
+    if (QWidget* w = impl->widget.data()) {
+        if (impl->ownWidget) static_cast<WndWidget*>(w)->m_wnd = nullptr;
+        w->setProperty(kHandleProperty, QVariant());
+        // The widget may be inside one of its own events: it goes when the loop
+        // next runs, detached from its parent now.
+        w->setParent(nullptr);
+        w->deleteLater();
+    }
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
+    PostNcDestroy();  // may delete this
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep) {
+    for (CWnd* child : ChildWindows(this)) {
+        const HWND h = child->m_hWnd;
+        child->SendMessage(message, wParam, lParam);
+        if (bDeep && IsWindow(h)) child->SendMessageToDescendants(message, wParam, lParam, TRUE);
+    }
+}
+
+const MSG* CWnd::GetCurrentMessage() { return t_currentMsg; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    const MSG* previous = t_currentMsg;
+    t_currentMsg = &msg;
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    t_currentMsg = previous;
+    return result;
+}
+
+LRESULT CWnd::Default() {
+    const MSG* m = t_currentMsg;
+    return m ? DefWindowProc(m->message, m->wParam, m->lParam) : 0;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        *pResult = 0;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) {
+        LRESULT r = 0;
+        if (!OnNotify(wParam, lParam, &r)) return FALSE;
+        *pResult = r;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message);
+    if (e == nullptr) return FALSE;
+    *pResult = e->pfn(this, wParam, lParam, nullptr);
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT nID = LOWORD(wParam);
+    int nCode = HIWORD(wParam);
+    const HWND hCtrl = reinterpret_cast<HWND>(lParam);
+    if (hCtrl != nullptr) {
+        CWnd* child = FromHandle(hCtrl);
+        if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+    } else if (nCode == 1) {
+        nCode = CN_COMMAND;  // accelerators come as menu commands
+    }
+    return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
+    auto* nm = reinterpret_cast<NMHDR*>(lParam);
+    if (nm == nullptr) return FALSE;
+    CWnd* child = FromHandle(nm->hwndFrom);
+    if (child && child->OnChildNotify(WM_NOTIFY, static_cast<WPARAM>(nm->idFrom), lParam, pResult)) return TRUE;
+    AFX_NOTIFY n{pResult, nm};
+    return OnCmdMsg(static_cast<UINT>(nm->idFrom), static_cast<int>(MAKELONG(LOWORD(nm->code), WM_NOTIFY)), &n, nullptr);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    const UINT reflected = WM_REFLECT_BASE + message;
+    const UINT code = message == WM_NOTIFY ? reinterpret_cast<NMHDR*>(lParam)->code : HIWORD(wParam);
+    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSigEnd; ++e) {
+            if (e->nMessage != reflected || e->nCode != code) continue;
+            LRESULT dummy = 0;
+            AFX_NOTIFY n{pResult ? pResult : &dummy, reinterpret_cast<NMHDR*>(lParam)};
+            const LRESULT r = e->pfn(this, wParam, lParam, message == WM_NOTIFY ? &n : nullptr);
+            if (e->nSig == AfxSigReflectNotifyEx && !r) continue;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
+    for (HWND h = pMsg->hwnd; h != nullptr;) {
+        CWnd* w = FromHandle(h);
+        if (w == nullptr) break;
+        if (w->PreTranslateMessage(pMsg)) return TRUE;
+        if (h == hWndStop || !(w->GetStyle() & WS_CHILD)) break;
+        h = ::GetParent(h);
+    }
+    return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    Impl* d = m_pImpl.get();
+    if (d == nullptr) return 0;
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_ERASEBKGND: {
+        auto* dc = reinterpret_cast<CDC*>(wParam);
+        BrushData* b = gdi::ResolveBrush(d->cls.hbrBackground);
+        if (dc == nullptr || b == nullptr) return 0;
+        CRect box;
+        dc->GetClipBox(&box);
+        dc->FillRect(&box, CBrush::FromHandle(d->cls.hbrBackground));
+        return 1;
+    }
+    case WM_PAINT: {
+        CPaintDC dc(this);  // validates, erasing first when asked to
+        return 0;
+    }
+    case WM_SETTEXT:
+        d->text = lParam ? reinterpret_cast<LPCTSTR>(lParam) : "";
+        if (d->widget && d->widget->isWindow()) d->widget->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(d->text)));
+        return TRUE;
+    case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<char*>(lParam);
+        if (buf == nullptr || wParam == 0) return 0;
+        const std::size_t n = gbk::CutLength(d->text, wParam - 1);
+        d->text.copy(buf, n);
+        buf[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(d->text.size());
+    case WM_SETFONT:
+        d->font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam)) Invalidate();
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
+    case WM_SETREDRAW:
+        d->redraw = wParam != 0;
+        if (d->widget) d->widget->setUpdatesEnabled(d->redraw);
+        return 0;
+    case WM_SETCURSOR: {
+        if ((d->style & WS_CHILD) && GetParent() && GetParent()->SendMessage(WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        if (static_cast<int>(LOWORD(lParam)) != HTCLIENT) return FALSE;
+        CWnd* under = FromHandle(reinterpret_cast<HWND>(wParam));
+        if (under == nullptr) under = this;
+        if (QWidget* w = WidgetOf(under)) w->setCursor(gdi::ToQCursor(under->LayerImpl()->cls.hCursor));
+        return TRUE;
+    }
+    case WM_MOUSEWHEEL:
+        // Unhandled wheel turns go up to the parent, as on the original.
+        if ((d->style & WS_CHILD) && GetParent()) return GetParent()->SendMessage(message, wParam, lParam);
+        return 0;
+    case WM_CONTEXTMENU:
+        if ((d->style & WS_CHILD) && GetParent()) GetParent()->SendMessage(message, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP: {
+        // The context-menu request follows the button release, as on the original.
+        CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        ClientToScreen(&pt);
+        SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(pt.x, pt.y));
+        return 0;
+    }
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
+        if (auto* dc = reinterpret_cast<CDC*>(wParam)) {
+            dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+            dc->SetBkColor(GetSysColor(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                                                                                                   : COLOR_BTNFACE));
+        }
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(
+            message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------- default handlers
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnNcDestroy() { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnPaint() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CWnd*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CWnd*) { Default(); }
+void CWnd::OnSysColorChange() { Default(); }
+void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+void CWnd::OnParentNotify(UINT, LPARAM) { Default(); }
+
+// ---------------------------------------------------------------- timers
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*) {
+    if (!m_hWnd) return 0;
+    if (!IsUiThread())
+        return static_cast<UINT_PTR>(RunOnUiThread([&]() -> LRESULT { return SetTimer(nIDEvent, nElapse); }));
+    Impl* d = m_pImpl.get();
+    KillTimer(nIDEvent);
+    const int ms = std::max<int>(kMinTimerMs, static_cast<int>(std::min<UINT>(nElapse, 0x7FFFFFFF)));
+    const int qtId = d->timerHost->startTimer(ms, Qt::PreciseTimer);
+    if (qtId == 0) {
+        CLog::LogString(0, "CWnd::SetTimer the timer could not be started");
+        return 0;
+    }
+    d->timers[nIDEvent] = qtId;
+    d->timerHost->m_ids[qtId] = nIDEvent;
+    return nIDEvent ? nIDEvent : 1;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+    if (!m_hWnd) return FALSE;
+    if (!IsUiThread()) return static_cast<BOOL>(RunOnUiThread([&]() -> LRESULT { return KillTimer(nIDEvent); }));
+    Impl* d = m_pImpl.get();
+    auto it = d->timers.find(nIDEvent);
+    if (it == d->timers.end()) return FALSE;
+    d->timerHost->killTimer(it->second);
+    d->timerHost->m_ids.erase(it->second);
+    d->timers.erase(it);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- state
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return FALSE;
+    const BOOL wasVisible = (d->style & WS_VISIBLE) ? TRUE : FALSE;
+    const bool show = nCmdShow != SW_HIDE;
+    if (show != static_cast<bool>(wasVisible)) {
+        SendMessage(WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (!m_hWnd) return wasVisible;
+    }
+    if (show) d->style |= WS_VISIBLE;
+    else d->style &= ~WS_VISIBLE;
+    QWidget* w = d->widget;
+    switch (nCmdShow) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_SHOWMINIMIZED: case SW_MINIMIZE: case SW_SHOWMINNOACTIVE: w->showMinimized(); break;
+    case SW_RESTORE: w->showNormal(); break;
+    case SW_SHOWNA: case SW_SHOWNOACTIVATE:
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+        break;
+    default: w->show(); break;
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    const Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return FALSE;
+    for (const CWnd* w = this; w != nullptr; w = w->GetParent()) {
+        if (!(w->GetStyle() & WS_VISIBLE)) return FALSE;
+        if (!(w->GetStyle() & WS_CHILD)) break;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return FALSE;
+    const BOOL wasDisabled = (d->style & WS_DISABLED) ? TRUE : FALSE;
+    if (bEnable) d->style &= ~WS_DISABLED;
+    else d->style |= WS_DISABLED;
+    if (d->widget) {
+        d->widget->setEnabled(bEnable != FALSE);
+        if (d->style & WS_CHILD) d->widget->setAttribute(Qt::WA_TransparentForMouseEvents, !bEnable);
+    }
+    if (wasDisabled == (bEnable ? TRUE : FALSE)) SendMessage(WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_pImpl && !(m_pImpl->style & WS_DISABLED); }
+
+BOOL CWnd::IsIconic() const { return m_hWnd && m_pImpl->widget && m_pImpl->widget->isMinimized(); }
+BOOL CWnd::IsZoomed() const { return m_hWnd && m_pImpl->widget && m_pImpl->widget->isMaximized(); }
+
+DWORD CWnd::GetStyle() const { return m_pImpl ? m_pImpl->style : 0; }
+DWORD CWnd::GetExStyle() const { return m_pImpl ? m_pImpl->exStyle : 0; }
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return FALSE;
+    const DWORD before = d->style;
+    const DWORD after = (before & ~dwRemove) | dwAdd;
+    if (after == before) return FALSE;
+    d->style = after;
+    if ((before ^ after) & WS_DISABLED) {
+        d->style = before;
+        EnableWindow(!(after & WS_DISABLED));
+    }
+    if ((before ^ after) & WS_VISIBLE) {
+        d->style = (d->style & ~WS_VISIBLE) | (before & WS_VISIBLE);
+        ShowWindow((after & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
+    }
+    if ((before ^ after) & WS_BORDER) {
+        d->EnsureBackBuffer();
+        Invalidate();
+    }
+    return TRUE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return FALSE;
+    const DWORD after = (d->exStyle & ~dwRemove) | dwAdd;
+    if (after == d->exStyle) return FALSE;
+    d->exStyle = after;
+    d->EnsureBackBuffer();
+    d->LayoutScrollBars();
+    Invalidate();
+    return TRUE;
+}
+
+int CWnd::GetDlgCtrlID() const { return m_pImpl ? m_pImpl->id : 0; }
+
+int CWnd::SetDlgCtrlID(int nID) {
+    if (!m_pImpl) return 0;
+    const int old = m_pImpl->id;
+    m_pImpl->id = nID;
+    return old;
+}
+
+// ---------------------------------------------------------------- geometry
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
+    SetWindowPos(nullptr, x, y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) {
+    if (r) MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return FALSE;
+    if (!IsUiThread()) {
+        return static_cast<BOOL>(RunOnUiThread(
+            [&]() -> LRESULT { return SetWindowPos(pWndInsertAfter, x, y, cx, cy, nFlags); }));
+    }
+    QWidget* w = d->widget;
+    QPoint offset;
+    if ((d->style & WS_CHILD) && GetParent()) offset = GetParent()->LayerImpl()->ClientRectInWidget().topLeft();
+    QRect geo = w->geometry();
+    if (!(nFlags & SWP_NOMOVE)) geo.moveTopLeft(QPoint(x, y) + offset);
+    if (!(nFlags & SWP_NOSIZE)) geo.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+    if (geo != w->geometry()) w->setGeometry(geo);
+    if (!(nFlags & SWP_NOZORDER)) {
+        const HWND after = pWndInsertAfter ? pWndInsertAfter->m_hWnd : HWND_TOP;
+        if (pWndInsertAfter == nullptr || after == HWND_TOP || after == HWND_TOPMOST) w->raise();
+        else if (after == HWND_BOTTOM) w->lower();
+        else if (QWidget* other = WidgetOf(pWndInsertAfter)) w->stackUnder(other);
+    }
+    if (nFlags & SWP_SHOWWINDOW) ShowWindow((nFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (nFlags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+    if (nFlags & SWP_FRAMECHANGED) {
+        d->EnsureBackBuffer();
+        d->LayoutScrollBars();
+        Invalidate();
+    }
+    return TRUE;
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+    const Impl* d = m_pImpl.get();
+    if (!lpRect) return;
+    if (!m_hWnd || !d || !d->widget) {
+        *lpRect = RECT{0, 0, 0, 0};
+        return;
+    }
+    const QPoint tl = d->widget->mapToGlobal(QPoint(0, 0));
+    *lpRect = RECT{tl.x(), tl.y(), tl.x() + d->widget->width(), tl.y() + d->widget->height()};
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+    if (!lpRect) return;
+    const Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) {
+        *lpRect = RECT{0, 0, 0, 0};
+        return;
+    }
+    const QRect r = d->ClientRectInWidget();
+    *lpRect = RECT{0, 0, r.width(), r.height()};
+}
+
+void CWnd::ClientToScreen(LPPOINT p) const {
+    const Impl* d = m_pImpl.get();
+    if (!p || !d || !d->widget) return;
+    const QPoint g = d->widget->mapToGlobal(d->ClientRectInWidget().topLeft() + QPoint(p->x, p->y));
+    p->x = g.x();
+    p->y = g.y();
+}
+
+void CWnd::ClientToScreen(LPRECT r) const {
+    if (!r) return;
+    POINT tl{r->left, r->top}, br{r->right, r->bottom};
+    ClientToScreen(&tl);
+    ClientToScreen(&br);
+    *r = RECT{tl.x, tl.y, br.x, br.y};
+}
+
+void CWnd::ScreenToClient(LPPOINT p) const {
+    const Impl* d = m_pImpl.get();
+    if (!p || !d || !d->widget) return;
+    const QPoint l = d->widget->mapFromGlobal(QPoint(p->x, p->y)) - d->ClientRectInWidget().topLeft();
+    p->x = l.x();
+    p->y = l.y();
+}
+
+void CWnd::ScreenToClient(LPRECT r) const {
+    if (!r) return;
+    POINT tl{r->left, r->top}, br{r->right, r->bottom};
+    ScreenToClient(&tl);
+    ScreenToClient(&br);
+    *r = RECT{tl.x, tl.y, br.x, br.y};
+}
+
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const {
+    for (UINT i = 0; i < nCount; ++i) {
+        ClientToScreen(&lpPoint[i]);
+        if (pwndTo) pwndTo->ScreenToClient(&lpPoint[i]);
+    }
+}
+
+void CWnd::MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const {
+    MapWindowPoints(pwndTo, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner) {
+    CRect mine, around;
+    GetWindowRect(&mine);
+    CWnd* ref = pAlternateOwner ? pAlternateOwner : (GetStyle() & WS_CHILD ? GetParent() : GetOwner());
+    if (ref) ref->GetWindowRect(&around);
+    else SystemParametersInfo(SPI_GETWORKAREA, 0, &around, 0);
+    int x = around.left + (around.Width() - mine.Width()) / 2;
+    int y = around.top + (around.Height() - mine.Height()) / 2;
+    if (GetStyle() & WS_CHILD) {
+        CPoint p(x, y);
+        GetParent()->ScreenToClient(&p);
+        x = p.x, y = p.y;
+    }
+    SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---------------------------------------------------------------- painting
+
+void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
+
+void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
+    if (!IsUiThread()) {
+        const HWND h = m_hWnd;
+        if (!IsWindow(h)) return;
+        const QRegion r = lpRect ? QRegion(ToQRect(*lpRect)) : QRegion(QRect(-0x4000, -0x4000, 0x8000, 0x8000));
+        bool schedule = false;
+        {
+            std::lock_guard<std::mutex> lock(g_invalidMutex);
+            auto& e = g_invalidPending[h];
+            e.first += r;
+            e.second = e.second || bErase;
+            schedule = !g_invalidScheduled;
+            g_invalidScheduled = true;
+        }
+        if (schedule)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { FlushInvalidations(); }, Qt::QueuedConnection);
+        return;
+    }
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return;
+    const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());
+    const QRect r = lpRect ? ToQRect(*lpRect).intersected(client) : client;
+    if (r.isEmpty()) return;
+    d->invalid += r;
+    if (bErase) d->eraseNeeded = true;
+    d->widget->update(r.translated(d->ClientRectInWidget().topLeft()));
+}
+
+void CWnd::InvalidateRgn(CRgn* pRgn, BOOL bErase) {
+    if (pRgn == nullptr) {
+        Invalidate(bErase);
+        return;
+    }
+    auto* rd = gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region);
+    if (!rd) return;
+    for (const QRect& r : rd->region) {
+        CRect rc(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+        InvalidateRect(&rc, bErase);
+    }
+}
+
+void CWnd::ValidateRect(LPCRECT lpRect) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return;
+    if (lpRect) d->invalid -= ToQRect(*lpRect);
+    else d->invalid = QRegion();
+}
+
+BOOL CWnd::GetUpdateRect(LPRECT lpRect, BOOL) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return FALSE;
+    const QRect b = d->invalid.boundingRect();
+    if (lpRect) *lpRect = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    return !d->invalid.isEmpty();
+}
+
+void CWnd::UpdateWindow() {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget || d->invalid.isEmpty() || !IsWindowVisible()) return;
+    // WM_PAINT now, as the original sends it; the screen shows the result at the
+    // widget's next repaint.
+    if (PaintInvalidRegion(this)) d->widget->update(d->ClientRectInWidget());
+}
+
+BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags) {
+    if (!m_hWnd) return FALSE;
+    if (flags & RDW_INVALIDATE) {
+        if (prgnUpdate) InvalidateRgn(prgnUpdate, (flags & RDW_ERASE) != 0);
+        else InvalidateRect(lpRectUpdate, (flags & RDW_ERASE) != 0);
+        if (flags & RDW_ALLCHILDREN) {
+            for (CWnd* c : ChildWindows(this)) c->RedrawWindow(nullptr, nullptr, flags & ~RDW_UPDATENOW);
+        }
+    }
+    if (flags & RDW_VALIDATE) ValidateRect(lpRectUpdate);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        UpdateWindow();
+        if (flags & RDW_ALLCHILDREN)
+            for (CWnd* c : ChildWindows(this)) c->UpdateWindow();
+    }
+    return TRUE;
+}
+
+void CWnd::SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, bRedraw, 0); }
+
+CDC* CWnd::GetDC() {
+    if (!m_hWnd || !m_pImpl) return nullptr;
+    auto* dc = new CDC;
+    dc->AttachToWindow(this, false);
+    return dc;
+}
+
+CDC* CWnd::GetWindowDC() { return GetDC(); }
+
+int CWnd::ReleaseDC(CDC* pDC) {
+    if (pDC == nullptr) return 0;
+    delete pDC;  // a window DC asks for the repaint that shows what it drew
+    return 1;
+}
+
+// ---------------------------------------------------------------- text and font
+
+void CWnd::SetWindowText(LPCTSTR lpszString) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszString)); }
+
+int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
+    if (nMaxCount <= 0) return 0;
+    return static_cast<int>(SendMessage(WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpszStringBuf)));
+}
+
+void CWnd::GetWindowText(std::string& rString) const {
+    const int n = GetWindowTextLength();
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    const int got = GetWindowText(s.data(), n + 1);
+    s.resize(static_cast<std::size_t>(std::max(0, got)));
+    rString = s;
+}
+
+std::string CWnd::GetWindowText() const {
+    std::string s;
+    GetWindowText(s);
+    return s;
+}
+
+int CWnd::GetWindowTextLength() const { return static_cast<int>(SendMessage(WM_GETTEXTLENGTH)); }
+
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->m_hObject : nullptr), bRedraw);
+}
+
+CFont* CWnd::GetFont() const {
+    return CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+}
+
+// ---------------------------------------------------------------- focus, capture
+
+CWnd* CWnd::SetFocus() {
+    CWnd* old = GetFocus();
+    if (m_hWnd && m_pImpl->widget) m_pImpl->widget->setFocus(Qt::OtherFocusReason);
+    return old;
+}
+
+CWnd* CWnd::GetFocus() { return WndFromWidget(QApplication::focusWidget()); }
+
+CWnd* CWnd::SetCapture() {
+    CWnd* old = GetCapture();
+    if (!m_hWnd || !m_pImpl->widget || old == this) return old;
+    if (old) ReleaseCapture();
+    m_pImpl->widget->grabMouse();
+    return old;
+}
+
+CWnd* CWnd::GetCapture() { return WndFromWidget(QWidget::mouseGrabber()); }
+
+CWnd* CWnd::GetActiveWindow() { return WndFromWidget(QApplication::activeWindow()); }
+
+CWnd* CWnd::SetActiveWindow() {
+    CWnd* old = GetActiveWindow();
+    if (m_hWnd && m_pImpl->widget) m_pImpl->widget->activateWindow();
+    return old;
+}
+
+BOOL CWnd::SetForegroundWindow() {
+    if (!m_hWnd || !m_pImpl->widget) return FALSE;
+    m_pImpl->widget->window()->raise();
+    m_pImpl->widget->window()->activateWindow();
+    return TRUE;
+}
+
+void CWnd::BringWindowToTop() {
+    if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
+}
+
+BOOL ReleaseCapture() {
+    QWidget* grabber = QWidget::mouseGrabber();
+    if (!grabber) return TRUE;
+    CWnd* loser = WndFromWidget(grabber);
+    grabber->releaseMouse();
+    if (loser) loser->SendMessage(WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() { return CWnd::GetCapture() ? CWnd::GetCapture()->m_hWnd : nullptr; }
+HWND GetFocus() { return CWnd::GetFocus() ? CWnd::GetFocus()->m_hWnd : nullptr; }
+
+HWND SetFocus(HWND hWnd) {
+    CWnd* w = CWnd::FromHandle(hWnd);
+    CWnd* old = w ? w->SetFocus() : CWnd::GetFocus();
+    return old ? old->m_hWnd : nullptr;
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd) {
+    CWnd* p = CWnd::FromHandle(hWndParent);
+    return p ? p->IsChild(CWnd::FromHandle(hWnd)) : FALSE;
+}
+
+HWND GetParent(HWND hWnd) {
+    CWnd* w = CWnd::FromHandle(hWnd);
+    CWnd* p = w ? w->GetParent() : nullptr;
+    return p ? p->m_hWnd : nullptr;
+}
+
+BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase) {
+    if (!IsWindow(hWnd)) return FALSE;
+    if (IsUiThread()) {
+        CWnd::FromHandle(hWnd)->InvalidateRect(lpRect, bErase);
+        return TRUE;
+    }
+    // Other threads never touch the object: the request is queued by handle.
+    const QRegion r = lpRect ? QRegion(ToQRect(*lpRect)) : QRegion(QRect(-0x4000, -0x4000, 0x8000, 0x8000));
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(g_invalidMutex);
+        auto& e = g_invalidPending[hWnd];
+        e.first += r;
+        e.second = e.second || bErase;
+        schedule = !g_invalidScheduled;
+        g_invalidScheduled = true;
+    }
+    if (schedule) QMetaObject::invokeMethod(QCoreApplication::instance(), [] { FlushInvalidations(); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint) {
+    if (!lpPoint) return FALSE;
+    const QPoint p = QCursor::pos();
+    lpPoint->x = p.x();
+    lpPoint->y = p.y();
+    return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR hCursor) {
+    static HCURSOR current = nullptr;
+    HCURSOR old = current;
+    current = hCursor;
+    if (QWidget* w = QApplication::widgetAt(QCursor::pos())) w->setCursor(gdi::ToQCursor(hCursor));
+    return old;
+}
+
+// ---------------------------------------------------------------- relations
+
+CWnd* CWnd::GetParent() const {
+    const Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return nullptr;
+    if (!(d->style & WS_CHILD)) return FromHandle(d->owner);
+    return d->widget ? WndFromWidget(d->widget->parentWidget()) : nullptr;
+}
+
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return nullptr;
+    CWnd* old = GetParent();
+    QWidget* pw = WidgetOf(pWndNewParent);
+    const bool visible = d->widget->isVisibleTo(d->widget->parentWidget());
+    const QPoint pos = d->widget->pos();
+    d->widget->setParent(pw, (d->style & WS_CHILD) ? Qt::Widget : d->widget->windowFlags());
+    d->widget->move(pos);
+    if (!(d->style & WS_CHILD)) d->owner = pWndNewParent ? pWndNewParent->m_hWnd : nullptr;
+    d->widget->setVisible(visible || (d->style & WS_VISIBLE));
+    return old;
+}
+
+CWnd* CWnd::GetOwner() const {
+    const Impl* d = m_pImpl.get();
+    if (!d) return nullptr;
+    if (CWnd* o = FromHandle(d->owner)) return o;
+    return GetParent();
+}
+
+void CWnd::SetOwner(CWnd* pOwnerWnd) {
+    if (m_pImpl) m_pImpl->owner = pOwnerWnd ? pOwnerWnd->m_hWnd : nullptr;
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    const CWnd* w = this;
+    while (w && (w->GetStyle() & WS_CHILD) && w->GetParent()) w = w->GetParent();
+    return const_cast<CWnd*>(w);
+}
+
+CWnd* CWnd::GetWindow(UINT nCmd) const {
+    if (!m_hWnd) return nullptr;
+    if (nCmd == GW_CHILD) {
+        auto kids = ChildWindows(this);
+        return kids.empty() ? nullptr : kids.front();
+    }
+    if (nCmd == GW_OWNER) return FromHandle(m_pImpl->owner);
+    CWnd* parent = (GetStyle() & WS_CHILD) ? GetParent() : nullptr;
+    if (!parent) return nullptr;
+    auto sibs = ChildWindows(parent);
+    auto it = std::find(sibs.begin(), sibs.end(), this);
+    if (it == sibs.end()) return nullptr;
+    switch (nCmd) {
+    case GW_HWNDFIRST: return sibs.front();
+    case GW_HWNDLAST: return sibs.back();
+    case GW_HWNDNEXT: return (it + 1) == sibs.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == sibs.begin() ? nullptr : *(it - 1);
+    default: return nullptr;
+    }
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+    for (CWnd* c : ChildWindows(this))
+        if (c->GetDlgCtrlID() == nID) return c;
+    return nullptr;
+}
+
+BOOL CWnd::IsChild(const CWnd* pWnd) const {
+    for (const CWnd* w = pWnd; w != nullptr && (w->GetStyle() & WS_CHILD); w = w->GetParent()) {
+        if (w->GetParent() == this) return TRUE;
+    }
+    return FALSE;
+}
+
+CWnd* CWnd::FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QVariant v = top->property(kHandleProperty);
+        if (!v.isValid()) continue;
+        CWnd* w = FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        if (!w || (w->GetStyle() & WS_CHILD)) continue;
+        if (lpszClassName && gbk::CompareNoCase(w->LayerImpl()->className, lpszClassName) != 0) continue;
+        if (lpszWindowName && w->LayerImpl()->text != lpszWindowName) continue;
+        return w;
+    }
+    return nullptr;
+}
+
+CWnd* CWnd::ChildWindowFromPoint(POINT point) const {
+    const CPoint p(point);
+    for (CWnd* c : ChildWindows(this)) {
+        CRect r;
+        c->GetWindowRect(&r);
+        ScreenToClient(&r);
+        if (r.PtInRect(p)) return c;
+    }
+    CRect mine;
+    GetClientRect(&mine);
+    return mine.PtInRect(p) ? const_cast<CWnd*>(this) : nullptr;
+}
+
+CWnd* CWnd::WindowFromPoint(POINT point) { return WndFromWidget(QApplication::widgetAt(point.x, point.y)); }
+
+// ---------------------------------------------------------------- properties
+
+BOOL CWnd::SetProp(LPCTSTR lpString, std::intptr_t hData) {
+    if (!m_hWnd || !lpString) return FALSE;
+    m_pImpl->props[gbk::ToUpper(lpString)] = hData;
+    return TRUE;
+}
+
+std::intptr_t CWnd::GetProp(LPCTSTR lpString) const {
+    if (!m_hWnd || !lpString) return 0;
+    auto it = m_pImpl->props.find(gbk::ToUpper(lpString));
+    return it == m_pImpl->props.end() ? 0 : it->second;
+}
+
+std::intptr_t CWnd::RemoveProp(LPCTSTR lpString) {
+    if (!m_hWnd || !lpString) return 0;
+    auto it = m_pImpl->props.find(gbk::ToUpper(lpString));
+    if (it == m_pImpl->props.end()) return 0;
+    const std::intptr_t v = it->second;
+    m_pImpl->props.erase(it);
+    return v;
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+namespace {
+
+void ApplyScrollInfo(CWnd::Impl* d, int nBar) {
+    QScrollBar* bar = nBar == SB_HORZ ? d->hbar : d->vbar;
+    if (!bar) return;
+    const SCROLLINFO& si = nBar == SB_HORZ ? d->hinfo : d->vinfo;
+    const int page = static_cast<int>(si.nPage);
+    const int maxPos = std::max(si.nMin, si.nMax - std::max(page, 1) + 1);
+    const QSignalBlocker block(bar);
+    bar->setRange(si.nMin, page > 0 ? maxPos : si.nMax);
+    bar->setPageStep(std::max(page, 1));
+    bar->setSingleStep(1);
+    bar->setValue(si.nPos);
+    // A bar with nothing to scroll is hidden, as on the original.
+    const bool needed = si.nMax > si.nMin && (page == 0 || page <= si.nMax - si.nMin);
+    if (bar->isVisibleTo(d->widget) != needed) {
+        bar->setVisible(needed);
+        d->LayoutScrollBars();
+        d->EnsureBackBuffer();
+        const QSize sz = d->ClientRectInWidget().size();
+        if (sz != d->lastSize) {
+            d->lastSize = sz;
+            d->invalid = QRegion(QRect(QPoint(0, 0), sz));
+            d->wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(sz.width(), sz.height()));
+        }
+    }
+}
+
+}  // namespace
+
+BOOL CWnd::SetScrollInfo(int nBar, SCROLLINFO* si, BOOL) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !si || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
+    SCROLLINFO& cur = nBar == SB_HORZ ? d->hinfo : d->vinfo;
+    if (si->fMask & SIF_RANGE) cur.nMin = si->nMin, cur.nMax = si->nMax;
+    if (si->fMask & SIF_PAGE) cur.nPage = si->nPage;
+    if (si->fMask & SIF_POS) cur.nPos = si->nPos;
+    const int page = static_cast<int>(cur.nPage);
+    const int maxPos = std::max(cur.nMin, cur.nMax - std::max(page - 1, 0));
+    cur.nPos = std::clamp(cur.nPos, cur.nMin, maxPos);
+    ApplyScrollInfo(d, nBar);
+    return TRUE;
+}
+
+BOOL CWnd::GetScrollInfo(int nBar, SCROLLINFO* si, UINT nMask) const {
+    const Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !si || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
+    const SCROLLINFO& cur = nBar == SB_HORZ ? d->hinfo : d->vinfo;
+    const QScrollBar* bar = nBar == SB_HORZ ? d->hbar : d->vbar;
+    if (nMask & SIF_RANGE) si->nMin = cur.nMin, si->nMax = cur.nMax;
+    if (nMask & SIF_PAGE) si->nPage = cur.nPage;
+    if (nMask & SIF_POS) si->nPos = cur.nPos;
+    if (nMask & SIF_TRACKPOS) si->nTrackPos = bar ? bar->sliderPosition() : cur.nPos;
+    si->fMask = nMask;
+    return TRUE;
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) {
+    const int old = GetScrollPos(nBar);
+    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, nPos, 0};
+    SetScrollInfo(nBar, &si, bRedraw);
+    return old;
+}
+
+int CWnd::GetScrollPos(int nBar) const {
+    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+    return GetScrollInfo(nBar, &si, SIF_POS) ? si.nPos : 0;
+}
+
+void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+    SCROLLINFO si{sizeof si, SIF_RANGE, nMinPos, nMaxPos, 0, 0, 0};
+    SetScrollInfo(nBar, &si, bRedraw);
+}
+
+void CWnd::GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const {
+    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(nBar, &si, SIF_RANGE);
+    if (lpMinPos) *lpMinPos = si.nMin;
+    if (lpMaxPos) *lpMaxPos = si.nMax;
+}
+
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return;
+    for (QScrollBar* bar : {nBar != SB_VERT ? d->hbar : nullptr, nBar != SB_HORZ ? d->vbar : nullptr}) {
+        if (bar) bar->setVisible(bShow != FALSE);
+    }
+    d->LayoutScrollBars();
+    d->EnsureBackBuffer();
+}
+
+// ---------------------------------------------------------------- modal loop
+
+int CWnd::RunModalLoop(DWORD) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !IsUiThread()) return -1;
+    if (d->modalEnded) {
+        d->modalEnded = false;
+        return d->modalResult;
+    }
+    const HWND self = m_hWnd;
+    QEventLoop loop;
+    d->modalLoop = &loop;
+    loop.exec(QEventLoop::AllEvents);
+    if (!IsWindow(self)) return -1;
+    d = m_pImpl.get();
+    d->modalLoop = nullptr;
+    if (!d->modalEnded) return -1;  // the application is quitting
+    d->modalEnded = false;
+    return d->modalResult;
+}
+
+void CWnd::EndModalLoop(int nResult) {
+    Impl* d = m_pImpl.get();
+    if (!d) return;
+    d->modalResult = nResult;
+    d->modalEnded = true;
+    if (d->modalLoop) d->modalLoop->exit(nResult);
+}
+
+BOOL CWnd::ContinueModal() { return m_pImpl && !m_pImpl->modalEnded && !uithread::QuitRequested(); }

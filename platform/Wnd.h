@@ -1,0 +1,340 @@
+#pragma once
+// A window: a CWnd object over a widget, reached by a handle that stays safe after
+// the window is gone. Messages reach the handlers of the class's message map;
+// what no handler takes goes to DefWindowProc, which does what the original's did
+// for the messages the suite relies on.
+//
+// Every window is double-buffered: painting and drawing through GetDC go to a back
+// buffer of the client area, which is shown on the next repaint. Windows live on
+// the UI thread; other threads reach them through SendMessage, PostMessage,
+// RunOnUiThread and InvalidateRect, which marshal.
+#include "CmdTarget.h"
+#include "GdiTypes.h"
+#include "Messages.h"
+
+#include <memory>
+#include <string>
+
+#define afx_msg
+
+class CDC;
+class CFont;
+class CRgn;
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+// Window classes: the class style (CS_DBLCLKS decides whether double clicks are
+// reported), the background brush used by the default WM_ERASEBKGND (null: the
+// background is left as it is) and the cursor.
+struct WNDCLASS {
+    UINT style;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    HICON hIcon;
+    LPCTSTR lpszClassName;
+};
+BOOL RegisterClass(const WNDCLASS* lpWndClass);
+BOOL UnregisterClass(LPCTSTR lpszClassName);
+BOOL GetClassInfo(LPCTSTR lpszClassName, WNDCLASS* lpWndClass);
+// A class name for the given attributes, the same name for the same attributes.
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
+                            HICON hIcon = nullptr);
+
+class CWnd : public CCmdTarget {
+    DECLARE_DYNCREATE(CWnd)
+
+public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    HWND m_hWnd = nullptr;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+    // The object of a live window, or null. UI thread.
+    static CWnd* FromHandle(HWND hWnd);
+    static CWnd* FromHandlePermanent(HWND hWnd) { return FromHandle(hWnd); }
+
+    // Creation. A null class name takes the default class (double clicks, window
+    // colour background, arrow cursor). WM_CREATE answering -1 fails the creation.
+    virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                        CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                          const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                  int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
+    // WM_DESTROY to the window and then its children, the handle dies, then
+    // PostNcDestroy (where self-deleting windows delete themselves).
+    virtual BOOL DestroyWindow();
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    virtual void PostNcDestroy();
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+
+    // Messages.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // A notification this window sent to its parent, handed back (reflected).
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // Default processing of the message being handled.
+    LRESULT Default();
+    static const MSG* GetCurrentMessage();
+    // Hands input (keys, mouse) first to this window's and its parents'
+    // PreTranslateMessage, up to the top-level window. TRUE when one took it.
+    static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
+
+    // Timers: WM_TIMER with the id, on the UI thread, during modal loops too. The
+    // same id replaces the running timer; 0 ms means the shortest period (10 ms).
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
+    BOOL KillTimer(UINT_PTR nIDEvent);
+
+    // State.
+    BOOL ShowWindow(int nCmdShow);
+    BOOL IsWindowVisible() const;
+    BOOL EnableWindow(BOOL bEnable = TRUE);
+    BOOL IsWindowEnabled() const;
+    BOOL IsIconic() const;
+    BOOL IsZoomed() const;
+    DWORD GetStyle() const;
+    DWORD GetExStyle() const;
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+    int GetDlgCtrlID() const;
+    int SetDlgCtrlID(int nID);
+
+    // Geometry. Positions of child windows are in the parent's client coordinates.
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    void GetWindowRect(LPRECT lpRect) const;  // screen coordinates
+    void GetClientRect(LPRECT lpRect) const;  // (0, 0, width, height) inside borders and scroll bars
+    void ClientToScreen(LPPOINT lpPoint) const;
+    void ClientToScreen(LPRECT lpRect) const;
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
+    void MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const;
+    void MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const;
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
+
+    // Painting. InvalidateRect may be called from any thread; requests from other
+    // threads are merged and carried out on the UI thread.
+    void Invalidate(BOOL bErase = TRUE);
+    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
+    void ValidateRect(LPCRECT lpRect);
+    BOOL GetUpdateRect(LPRECT lpRect, BOOL bErase = FALSE);
+    // Paints what is invalid now, without waiting for the event loop.
+    void UpdateWindow();
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    void SetRedraw(BOOL bRedraw = TRUE);
+    // A DC on the client area's back buffer; what is drawn shows at the next
+    // repaint, which ReleaseDC asks for. GetWindowDC draws on the same buffer.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* pDC);
+
+    // Text (GBK) and font.
+    void SetWindowText(LPCTSTR lpszString);
+    int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
+    void GetWindowText(std::string& rString) const;
+    std::string GetWindowText() const;
+    int GetWindowTextLength() const;
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    CFont* GetFont() const;
+
+    // Focus, capture, activation.
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+    static CWnd* GetActiveWindow();
+    CWnd* SetActiveWindow();
+    BOOL SetForegroundWindow();
+    void BringWindowToTop();
+
+    // Relations.
+    CWnd* GetParent() const;
+    CWnd* SetParent(CWnd* pWndNewParent);
+    CWnd* GetOwner() const;  // the owner when one is set, else the parent
+    void SetOwner(CWnd* pOwnerWnd);
+    CWnd* GetTopLevelParent() const;
+    CWnd* GetWindow(UINT nCmd) const;  // GW_CHILD, GW_HWNDNEXT ... in creation order
+    CWnd* GetDlgItem(int nID) const;
+    BOOL IsChild(const CWnd* pWnd) const;
+    // A top-level window by class name and/or exact title (GBK); null arguments match any.
+    static CWnd* FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName);
+    CWnd* ChildWindowFromPoint(POINT point) const;  // client coordinates
+    static CWnd* WindowFromPoint(POINT point);      // screen coordinates
+
+    // Named properties.
+    BOOL SetProp(LPCTSTR lpString, std::intptr_t hData);
+    std::intptr_t GetProp(LPCTSTR lpString) const;
+    std::intptr_t RemoveProp(LPCTSTR lpString);
+
+    // Scroll bars of windows made with WS_HSCROLL / WS_VSCROLL. Moving one sends
+    // WM_HSCROLL / WM_VSCROLL; the handler sets the position it wants.
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    void GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const;
+    BOOL SetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, SCROLLINFO* lpScrollInfo, UINT nMask = SIF_ALL) const;
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+
+    // A modal loop on this window: events keep flowing (timers, sends, posts, other
+    // windows' input) until EndModalLoop. Answers the result given there, or -1
+    // when the application quits.
+    int RunModalLoop(DWORD dwFlags = 0);
+    void EndModalLoop(int nResult);
+    BOOL ContinueModal();
+
+    // A modal message box owned by this window; answers IDOK, IDYES ...
+    int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+
+    // For the layer's own code.
+    struct Impl;
+    Impl* LayerImpl() const { return m_pImpl.get(); }
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // Default handlers: each does the default processing of its message.
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnNcDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnMove(int x, int y);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnClose();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+    afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnEnable(BOOL bEnable);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnMButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMButtonUp(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnMouseLeave();
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    afx_msg void OnSysColorChange();
+    afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnParentNotify(UINT message, LPARAM lParam);
+
+private:
+    std::unique_ptr<Impl> m_pImpl;
+};
+
+// Capture and focus by handle.
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND GetFocus();
+HWND SetFocus(HWND hWnd);
+BOOL IsChild(HWND hWndParent, HWND hWnd);
+HWND GetParent(HWND hWnd);
+BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase);
+BOOL GetCursorPos(LPPOINT lpPoint);
+HCURSOR SetCursor(HCURSOR hCursor);
+
+// CTLCOLOR kinds.
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
+
+// Message-map entries for the standard messages; each calls the handler of the
+// signature declared in CWnd.
+#define ON_WM_CREATE() {WM_CREATE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));)},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnDestroy(); return 0;)},
+#define ON_WM_NCDESTROY() {WM_NCDESTROY, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnNcDestroy(); return 0;)},
+#define ON_WM_SIZE() {WM_SIZE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;)},
+#define ON_WM_MOVE() {WM_MOVE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;)},
+#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnPaint(); return 0;)},
+#define ON_WM_ERASEBKGND() {WM_ERASEBKGND, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return self->OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));)},
+#define ON_WM_CLOSE() {WM_CLOSE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnClose(); return 0;)},
+#define ON_WM_TIMER() {WM_TIMER, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0;)},
+#define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); return 0;)},
+#define ON_WM_ACTIVATE() {WM_ACTIVATE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam)); return 0;)},
+#define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0;)},
+#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(wParam))); return 0;)},
+#define ON_WM_ENABLE() {WM_ENABLE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnEnable(static_cast<BOOL>(wParam)); return 0;)},
+#define ON_WM_SETCURSOR() {WM_SETCURSOR, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return self->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));)},
+#define AFX_ON_MOUSE(msg, fn) {msg, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->fn(static_cast<UINT>(wParam), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;)},
+#define ON_WM_MOUSEMOVE() AFX_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_LBUTTONDOWN() AFX_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() AFX_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() AFX_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() AFX_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() AFX_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_RBUTTONDBLCLK() AFX_ON_MOUSE(WM_RBUTTONDBLCLK, OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN() AFX_ON_MOUSE(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() AFX_ON_MOUSE(WM_MBUTTONUP, OnMButtonUp)
+#define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return self->OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), static_cast<short>(GET_WHEEL_DELTA_WPARAM(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));)},
+#define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnMouseLeave(); return 0;)},
+#define AFX_ON_KEY(msg, fn) {msg, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->fn(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return 0;)},
+#define ON_WM_KEYDOWN() AFX_ON_KEY(WM_KEYDOWN, OnKeyDown)
+#define ON_WM_KEYUP() AFX_ON_KEY(WM_KEYUP, OnKeyUp)
+#define ON_WM_CHAR() AFX_ON_KEY(WM_CHAR, OnChar)
+#define ON_WM_SYSKEYDOWN() AFX_ON_KEY(WM_SYSKEYDOWN, OnSysKeyDown)
+#define ON_WM_SYSCHAR() AFX_ON_KEY(WM_SYSCHAR, OnSysChar)
+#define ON_WM_GETDLGCODE() {WM_GETDLGCODE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return static_cast<LRESULT>(self->OnGetDlgCode());)},
+#define ON_WM_CONTEXTMENU() {WM_CONTEXTMENU, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); return 0;)},
+#define ON_WM_CAPTURECHANGED() {WM_CAPTURECHANGED, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+#define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnHScroll(LOWORD(wParam), HIWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+#define ON_WM_VSCROLL() {WM_VSCROLL, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnVScroll(LOWORD(wParam), HIWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam))); return 0;)},
+#define ON_WM_SYSCOLORCHANGE() {WM_SYSCOLORCHANGE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnSysColorChange(); return 0;)},
+#define ON_WM_SETTINGCHANGE() {WM_SETTINGCHANGE, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<LPCTSTR>(lParam)); return 0;)},
+#define ON_WM_PARENTNOTIFY() {WM_PARENTNOTIFY, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(self->OnParentNotify(static_cast<UINT>(wParam), lParam); return 0;)},
+// HBRUSH OnCtlColor(CDC*, CWnd*, UINT nCtlColor), for every WM_CTLCOLOR* message.
+#define AFX_ON_CTLCOLOR(msg, kind) {msg, 0, 0, 0, AfxSigMessage, nullptr, AFX_THUNK(return reinterpret_cast<LRESULT>(self->OnCtlColor(reinterpret_cast<CDC*>(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), kind));)},
+#define ON_WM_CTLCOLOR()                                           \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORMSGBOX, CTLCOLOR_MSGBOX)            \
+    AFX_ON_CTLCOLOR(WM_CTLCOLOREDIT, CTLCOLOR_EDIT)                \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORLISTBOX, CTLCOLOR_LISTBOX)          \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORBTN, CTLCOLOR_BTN)                  \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORDLG, CTLCOLOR_DLG)                  \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORSCROLLBAR, CTLCOLOR_SCROLLBAR)      \
+    AFX_ON_CTLCOLOR(WM_CTLCOLORSTATIC, CTLCOLOR_STATIC)

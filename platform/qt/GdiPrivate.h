@@ -1,0 +1,115 @@
+#pragma once
+// What stands behind the drawing handles. Included only by the layer's .cpp files.
+#include "GdiTypes.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+#include <optional>
+
+// A picture that DCs draw on: a window's back buffer or a bitmap. Only one QPainter
+// may be active on an image, so the DC that paints owns it until another DC, a
+// direct pixel operation or a read of the whole image takes it over.
+struct Surface {
+    QImage image;
+    class DCPainterOwner* painterOwner = nullptr;
+    // Ends the active painter, if any, so the image can be read or changed directly.
+    void Release();
+};
+
+class DCPainterOwner {
+public:
+    virtual void EndPainter() = 0;
+
+protected:
+    ~DCPainterOwner() = default;
+};
+
+enum class GdiKind { Pen, Brush, Font, Bitmap, Region, Icon };
+
+struct GdiObjectData {
+    explicit GdiObjectData(GdiKind k) : kind(k) {}
+    virtual ~GdiObjectData() = default;
+    GdiKind kind;
+    bool stock = false;  // stock objects are never deleted
+};
+
+struct PenData : GdiObjectData {
+    PenData() : GdiObjectData(GdiKind::Pen) {}
+    int style = 0;  // PS_*
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct BrushData : GdiObjectData {
+    BrushData() : GdiObjectData(GdiKind::Brush) {}
+    UINT style = 0;  // BS_*
+    COLORREF color = 0;
+    int hatch = 0;
+    QImage pattern;  // BS_PATTERN, RGB32
+};
+
+struct FontData : GdiObjectData {
+    FontData() : GdiObjectData(GdiKind::Font) {}
+    LOGFONT lf{};
+    QFont font;
+    int ascent = 0;
+    int descent = 0;
+    int height = 0;  // ascent + descent: the cell height
+    int internalLeading = 0;
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+};
+
+struct BitmapData : GdiObjectData {
+    BitmapData() : GdiObjectData(GdiKind::Bitmap) {}
+    std::shared_ptr<Surface> surface;
+    int bitsPixel = 32;
+};
+
+struct RegionData : GdiObjectData {
+    RegionData() : GdiObjectData(GdiKind::Region) {}
+    QRegion region;
+};
+
+struct IconData : GdiObjectData {
+    IconData() : GdiObjectData(GdiKind::Icon) {}
+    QImage image;  // ARGB32 premultiplied
+    bool isCursor = false;
+    std::optional<Qt::CursorShape> shape;  // standard cursors
+    QPoint hotSpot;
+};
+
+namespace gdi {
+
+inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
+inline QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+template <class T>
+T* As(GdiObjectData* h, GdiKind k) {
+    return h != nullptr && h->kind == k ? static_cast<T*>(h) : nullptr;
+}
+
+// Builds the Qt font of a description through the face table.
+void RealizeFont(FontData& f);
+// The font used when a DC has none selected: the stock SYSTEM_FONT.
+FontData* DefaultFont();
+// A new 32-bit surface of the size, black as the original's new bitmaps.
+std::shared_ptr<Surface> NewSurface(int width, int height);
+
+}  // namespace gdi
+
+namespace gdi {
+// A brush handle as the original allowed it: a real brush, or a system colour
+// index plus one (COLOR_WINDOW + 1). Null for none.
+BrushData* ResolveBrush(HBRUSH h);
+// The Qt cursor of a cursor handle.
+QCursor ToQCursor(HCURSOR h);
+}  // namespace gdi

@@ -1,0 +1,78 @@
+#pragma once
+// The widget side of CWnd. Included only by the layer's .cpp files.
+#include "Wnd.h"
+#include "qt/GdiPrivate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <string>
+
+class QEventLoop;
+class QScrollBar;
+
+// Carries WM_TIMER for a window; kept apart from the widget so that windows on
+// native widgets get their timers the same way.
+class WndTimerHost : public QObject {
+public:
+    explicit WndTimerHost(CWnd* wnd) : m_wnd(wnd) {}
+    CWnd* m_wnd;
+    std::map<int, UINT_PTR> m_ids;  // Qt timer id -> window timer id
+
+protected:
+    void timerEvent(QTimerEvent* e) override;
+};
+
+struct CWnd::Impl {
+    CWnd* wnd = nullptr;
+    QPointer<QWidget> widget;
+    bool ownWidget = false;  // a WndWidget made by Create, painted through the back buffer
+    std::string className;
+    WNDCLASS cls{};
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    std::string text;
+    HWND owner = nullptr;
+    HFONT font = nullptr;
+    std::map<std::string, std::intptr_t> props;
+    std::map<UINT_PTR, int> timers;  // window timer id -> Qt timer id
+    WndTimerHost* timerHost = nullptr;
+
+    std::shared_ptr<Surface> back;  // the client area's back buffer
+    QRegion invalid;                // client coordinates, waiting for WM_PAINT
+    bool eraseNeeded = false;
+    QRegion paintRegion;  // what the WM_PAINT being handled repaints
+    bool inPaint = false;
+    bool paintErase = false;
+    bool redraw = true;
+
+    QEventLoop* modalLoop = nullptr;
+    int modalResult = -1;
+    bool modalEnded = false;
+
+    QSize lastSize{-1, -1};
+    QPoint lastPos{-100000, -100000};
+    int dispatchDepth = 0;
+    bool destroying = false;
+
+    QScrollBar* hbar = nullptr;
+    QScrollBar* vbar = nullptr;
+    SCROLLINFO hinfo{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
+    SCROLLINFO vinfo{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
+
+    // Widths of the borders the styles ask for, around the client area.
+    int BorderWidth() const;
+    // The client area inside the widget (borders and scroll bars taken off).
+    QRect ClientRectInWidget() const;
+    // Makes the back buffer match the client size, keeping what it held.
+    void EnsureBackBuffer();
+    void LayoutScrollBars();
+};
+
+QWidget* WidgetOf(const CWnd* wnd);
+// The window object of a widget or of its nearest ancestor that has one.
+CWnd* WndFromWidget(QWidget* widget);

@@ -1,0 +1,305 @@
+#include "qt/WndWidget.h"
+
+#include "DC.h"
+#include "GbkText.h"
+#include "SysColors.h"
+#include "WinApp.h"
+#include "qt/UiThread.h"
+#include "qt/WndPrivate.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+UINT KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    UINT f = 0;
+    if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) f |= MK_CONTROL;
+    return f;
+}
+
+UINT VirtualKey(const QKeyEvent* e) {
+    const int k = e->key();
+    const bool keypad = e->modifiers() & Qt::KeypadModifier;
+    if (keypad && k >= Qt::Key_0 && k <= Qt::Key_9) return VK_NUMPAD0 + static_cast<UINT>(k - Qt::Key_0);
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)) return static_cast<UINT>(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : '8';
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Semicolon: return VK_OEM_1;
+    case Qt::Key_Apostrophe: return VK_OEM_7;
+    case Qt::Key_BracketLeft: return VK_OEM_4;
+    case Qt::Key_Backslash: return VK_OEM_5;
+    case Qt::Key_BracketRight: return VK_OEM_6;
+    case Qt::Key_QuoteLeft: return VK_OEM_3;
+    default: return 0;
+    }
+}
+
+// Offers an input message to PreTranslateMessage (the application's, which walks
+// the window and its parents) and then to the window. Answers whether it was taken
+// before dispatch.
+bool Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, QPoint global) {
+    MSG msg{wnd->m_hWnd, message, wParam, lParam, GetTickCount(), {global.x(), global.y()}};
+    CWinApp* app = AfxGetApp();
+    if (app ? app->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(nullptr, &msg)) return true;
+    LRESULT r = 0;
+    uithread::DispatchToWindow(msg.hwnd, msg.message, msg.wParam, msg.lParam, &r);
+    return false;
+}
+
+}  // namespace
+
+WndWidget::WndWidget(CWnd* wnd, QWidget* parent) : QWidget(parent), m_wnd(wnd) {
+    // The back buffer covers the client area; Qt need not clear behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setMouseTracking(true);
+}
+
+bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    const HWND self = wnd->m_hWnd;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = me->position().toPoint() - d->ClientRectInWidget().topLeft();
+        const LPARAM lp = MAKELPARAM(p.x(), p.y());
+        const UINT flags = KeyFlags(me->buttons(), me->modifiers());
+        UINT msg = WM_MOUSEMOVE;
+        const bool dbl = e->type() == QEvent::MouseButtonDblClick && (d->cls.style & CS_DBLCLKS);
+        const bool down = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+        if (e->type() != QEvent::MouseMove) {
+            switch (me->button()) {
+            case Qt::LeftButton: msg = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+            case Qt::RightButton: msg = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+            case Qt::MiddleButton: msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+            default: return true;
+            }
+        }
+        if (msg == WM_MOUSEMOVE || down) {
+            if (QWidget::mouseGrabber() != widget)
+                wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(self), MAKELPARAM(HTCLIENT, msg));
+            if (!IsWindow(self)) return true;
+        }
+        Deliver(wnd, msg, flags, lp, me->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        const int delta = we->angleDelta().y();
+        if (delta == 0) return true;
+        const QPoint g = we->globalPosition().toPoint();
+        Deliver(wnd, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(we->buttons(), we->modifiers()), delta),
+                MAKELPARAM(g.x(), g.y()), g);
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        UINT vk = VirtualKey(ke);
+        const QString text = ke->text();
+        if (vk == 0 && !text.isEmpty() && text[0].unicode() < 0x80) vk = QChar(text[0]).toUpper().unicode();
+        const bool press = e->type() == QEvent::KeyPress;
+        const bool alt = ke->modifiers() & Qt::AltModifier;
+        DWORD lp = 1;
+        if (press && ke->isAutoRepeat()) lp |= 1u << 30;
+        if (!press) lp |= (1u << 30) | (1u << 31);
+        if (alt) lp |= 1u << 29;
+        const QPoint g = QCursor::pos();
+        if (vk != 0) {
+            const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+            if (Deliver(wnd, msg, vk, static_cast<LPARAM>(static_cast<LONG>(lp)), g)) return true;
+        }
+        if (!press || text.isEmpty() || !IsWindow(self)) return true;
+        // Characters come after their key, one message per GBK byte as an ANSI
+        // window gets them.
+        const std::string bytes = gbk::FromUtf8(text.toStdString());
+        for (unsigned char c : bytes) {
+            if (c == 0x7F || !IsWindow(self)) continue;
+            Deliver(wnd, alt ? WM_SYSCHAR : WM_CHAR, c, static_cast<LPARAM>(static_cast<LONG>(lp)), g);
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool WndWidget::event(QEvent* e) {
+    CWnd* wnd = m_wnd;
+    if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) return QWidget::event(e);
+    CWnd::Impl* d = wnd->LayerImpl();
+    const HWND self = wnd->m_hWnd;
+    ++d->dispatchDepth;
+    bool handled = true;
+    switch (e->type()) {
+    case QEvent::Resize: {
+        d->LayoutScrollBars();
+        d->EnsureBackBuffer();
+        const QSize sz = d->ClientRectInWidget().size();
+        if (sz != d->lastSize) {
+            d->lastSize = sz;
+            // The whole client is repainted after a size change (CS_HREDRAW | CS_VREDRAW).
+            d->invalid = QRegion(QRect(QPoint(0, 0), sz));
+            d->eraseNeeded = true;
+            UINT kind = SIZE_RESTORED;
+            if (isWindow() && isMaximized()) kind = SIZE_MAXIMIZED;
+            if (isWindow() && isMinimized()) kind = SIZE_MINIMIZED;
+            wnd->SendMessage(WM_SIZE, kind, MAKELPARAM(sz.width(), sz.height()));
+        }
+        handled = false;
+        break;
+    }
+    case QEvent::Move: {
+        if (pos() != d->lastPos) {
+            d->lastPos = pos();
+            CPoint p(0, 0);
+            if (d->style & WS_CHILD) {
+                if (CWnd* parent = wnd->GetParent()) {
+                    wnd->ClientToScreen(&p);
+                    parent->ScreenToClient(&p);
+                }
+            } else {
+                wnd->ClientToScreen(&p);
+            }
+            wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+        }
+        handled = false;
+        break;
+    }
+    case QEvent::Close:
+        e->ignore();
+        wnd->SendMessage(WM_CLOSE);
+        break;
+    case QEvent::FocusIn:
+        wnd->SendMessage(WM_SETFOCUS, 0, 0);
+        handled = false;
+        break;
+    case QEvent::FocusOut:
+        wnd->SendMessage(WM_KILLFOCUS, 0, 0);
+        handled = false;
+        break;
+    case QEvent::WindowActivate:
+        if (isWindow()) wnd->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+        handled = false;
+        break;
+    case QEvent::WindowDeactivate:
+        if (isWindow()) wnd->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+        handled = false;
+        break;
+    case QEvent::Leave:
+        wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
+        handled = false;
+        break;
+    case QEvent::ShortcutOverride:
+        // Keys belong to the window first; Qt's shortcuts see only what it leaves.
+        e->accept();
+        break;
+    default:
+        handled = TranslateInputEvent(wnd, this, e);
+        break;
+    }
+    if (!IsWindow(self)) return true;  // destroyed by its handler: touch nothing more
+    --d->dispatchDepth;
+    return handled ? true : QWidget::event(e);
+}
+
+bool PaintInvalidRegion(CWnd* wnd) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    const HWND self = wnd->m_hWnd;
+    d->EnsureBackBuffer();
+    if (d->invalid.isEmpty() || !d->redraw || d->inPaint) return true;
+    d->paintRegion = d->invalid;
+    d->paintErase = d->eraseNeeded;
+    d->invalid = QRegion();
+    d->eraseNeeded = false;
+    d->inPaint = true;
+    ++d->dispatchDepth;
+    wnd->SendMessage(WM_PAINT);
+    if (!IsWindow(self)) return false;
+    --d->dispatchDepth;
+    d->inPaint = false;
+    d->paintRegion = QRegion();
+    return true;
+}
+
+void WndWidget::paintEvent(QPaintEvent*) {
+    CWnd* wnd = m_wnd;
+    QPainter painter;
+    if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) {
+        painter.begin(this);
+        painter.fillRect(rect(), gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
+        return;
+    }
+    CWnd::Impl* d = wnd->LayerImpl();
+    if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+    d->back->Release();
+    painter.begin(this);
+    const QRect client = d->ClientRectInWidget();
+    painter.drawImage(client.topLeft(), d->back->image);
+    // The borders the styles ask for, drawn as the classic scheme draws them.
+    const int b = d->BorderWidth();
+    if (b > 0) {
+        const QRect r = rect();
+        auto line = [&](int x, int y, int w, int h, int color) { painter.fillRect(x, y, w, h, gdi::ToQColor(GetSysColor(color))); };
+        if (d->exStyle & WS_EX_CLIENTEDGE) {
+            line(0, 0, r.width(), 1, COLOR_BTNSHADOW);
+            line(0, 0, 1, r.height(), COLOR_BTNSHADOW);
+            line(0, r.height() - 1, r.width(), 1, COLOR_BTNHIGHLIGHT);
+            line(r.width() - 1, 0, 1, r.height(), COLOR_BTNHIGHLIGHT);
+            line(1, 1, r.width() - 2, 1, COLOR_3DDKSHADOW);
+            line(1, 1, 1, r.height() - 2, COLOR_3DDKSHADOW);
+            line(1, r.height() - 2, r.width() - 2, 1, COLOR_3DLIGHT);
+            line(r.width() - 2, 1, 1, r.height() - 2, COLOR_3DLIGHT);
+        } else if (d->exStyle & WS_EX_STATICEDGE) {
+            line(0, 0, r.width(), 1, COLOR_BTNSHADOW);
+            line(0, 0, 1, r.height(), COLOR_BTNSHADOW);
+            line(0, r.height() - 1, r.width(), 1, COLOR_BTNHIGHLIGHT);
+            line(r.width() - 1, 0, 1, r.height(), COLOR_BTNHIGHLIGHT);
+        } else {
+            painter.setPen(gdi::ToQColor(GetSysColor(COLOR_WINDOWFRAME)));
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    }
+    if (d->hbar && d->vbar && d->hbar->isVisible() && d->vbar->isVisible()) {
+        painter.fillRect(QRect(d->vbar->x(), d->hbar->y(), d->vbar->width(), d->hbar->height()),
+                         gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The widget of a window made by CWnd::Create: its events become the window's
+// messages, and it shows the window's back buffer.
+#include <QWidget>
+
+class CWnd;
+
+class WndWidget : public QWidget {
+public:
+    WndWidget(CWnd* wnd, QWidget* parent);
+    CWnd* m_wnd;  // null once the window is destroyed
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// Turns a widget's input event into window messages for wnd; true when the event
+// was consumed. Shared with windows over native widgets.
+bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e);
+// Sends WM_PAINT for what is invalid (erasing first when asked), into the back
+// buffer. False when the window was destroyed meanwhile.
+bool PaintInvalidRegion(CWnd* wnd);

@@ -1,0 +1,457 @@
+#include "DC.h"
+#include "GbkText.h"
+#include "SysColors.h"
+#include "TempFolder.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+// A memory DC over a fresh bitmap, filled with one colour.
+struct Canvas {
+    Canvas(int w, int h, COLORREF fill = RGB(255, 255, 255)) {
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&dc, w, h));
+        dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, w, h, fill);
+    }
+    CBitmap bitmap;
+    CDC dc;
+};
+
+// A repeatable, busy picture, so that an operation undone shows exactly.
+void Noise(CDC& dc, int w, int h) {
+    unsigned s = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            dc.SetPixel(x, y, s >> 8 & 0xFFFFFF);
+        }
+}
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureUi(); }
+};
+
+TEST_F(Drawing, ColorrefIsBlueGreenRed) {
+    Canvas c(2, 1);
+    c.dc.SetPixel(0, 0, RGB(255, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(0, 0), 0x0000FFu);
+    const std::vector<BYTE> bits = c.bitmap.GetBits(24, false);
+    EXPECT_EQ(bits[0], 0);    // blue
+    EXPECT_EQ(bits[2], 255);  // red
+    EXPECT_EQ(c.dc.GetPixel(5, 0), CLR_INVALID);
+}
+
+TEST_F(Drawing, OnePixelLinesLeaveOutTheEndPointAndAreNotSmoothed) {
+    Canvas c(12, 12);
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    c.dc.SelectObject(&pen);
+    c.dc.MoveTo(2, 5);
+    c.dc.LineTo(8, 5);
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(c.dc.GetPixel(x, 5), x >= 2 && x < 8 ? 0u : 0xFFFFFFu) << x;
+    c.dc.MoveTo(10, 9);
+    c.dc.LineTo(10, 1);  // upwards: (10, 1) left out
+    EXPECT_EQ(c.dc.GetPixel(10, 9), 0u);
+    EXPECT_EQ(c.dc.GetPixel(10, 2), 0u);
+    EXPECT_EQ(c.dc.GetPixel(10, 1), 0xFFFFFFu);
+    Canvas d(8, 8);
+    d.dc.SelectObject(&pen);
+    d.dc.MoveTo(0, 0);
+    d.dc.LineTo(5, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.dc.GetPixel(i, i), 0u);
+    EXPECT_EQ(d.dc.GetPixel(5, 5), 0xFFFFFFu);
+    EXPECT_EQ(d.dc.GetCurrentPosition(), CPoint(5, 5));
+    // An ellipse with antialiasing off has only the two colours.
+    Canvas e(20, 20);
+    e.dc.SelectObject(&pen);
+    e.dc.SelectStockObject(NULL_BRUSH);
+    e.dc.Ellipse(1, 1, 19, 15);
+    int black = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const COLORREF px = e.dc.GetPixel(x, y);
+            EXPECT_TRUE(px == 0 || px == 0xFFFFFF) << x << "," << y;
+            black += px == 0;
+        }
+    EXPECT_GT(black, 30);
+}
+
+TEST_F(Drawing, RectanglesKeepRightAndBottomOutside) {
+    Canvas c(12, 10, RGB(255, 0, 0));
+    c.dc.SelectStockObject(BLACK_PEN);
+    c.dc.SelectStockObject(WHITE_BRUSH);
+    c.dc.Rectangle(2, 2, 8, 6);
+    EXPECT_EQ(c.dc.GetPixel(2, 2), 0u);
+    EXPECT_EQ(c.dc.GetPixel(7, 5), 0u);
+    EXPECT_EQ(c.dc.GetPixel(4, 3), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(8, 3), 0x0000FFu);
+    EXPECT_EQ(c.dc.GetPixel(4, 6), 0x0000FFu);
+    // Without a pen the fill stops one short.
+    c.dc.SelectStockObject(NULL_PEN);
+    c.dc.SelectStockObject(BLACK_BRUSH);
+    c.dc.Rectangle(0, 7, 4, 10);
+    EXPECT_EQ(c.dc.GetPixel(2, 8), 0u);
+    EXPECT_EQ(c.dc.GetPixel(3, 8), 0x0000FFu);
+    CRect r(9, 0, 11, 2);
+    CBrush green(RGB(0, 255, 0));
+    c.dc.FillRect(&r, &green);
+    EXPECT_EQ(c.dc.GetPixel(10, 1), RGB(0, 255, 0));
+    EXPECT_EQ(c.dc.GetPixel(11, 1), 0x0000FFu);
+    c.dc.Draw3dRect(0, 0, 3, 3, RGB(255, 255, 255), RGB(0, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(2, 0), 0u);  // the top-right corner belongs to the dark side
+    EXPECT_EQ(c.dc.GetPixel(0, 2), 0u);
+}
+
+TEST_F(Drawing, XorDrawingTwiceRestoresThePicture) {
+    Canvas c(40, 30);
+    Noise(c.dc, 40, 30);
+    const std::vector<BYTE> before = c.bitmap.GetBits(32, false);
+    CPen thin(PS_SOLID, 1, RGB(255, 0, 0)), dashed(PS_DOT, 1, RGB(0, 128, 255)), wide(PS_SOLID, 3, RGB(0, 255, 0));
+    c.dc.SetROP2(R2_XORPEN);
+    c.dc.SelectStockObject(NULL_BRUSH);
+    for (int pass = 0; pass < 2; ++pass) {
+        c.dc.SelectObject(&thin);
+        c.dc.MoveTo(1, 1);
+        c.dc.LineTo(37, 23);
+        c.dc.Rectangle(5, 5, 30, 20);
+        c.dc.SelectObject(&dashed);
+        c.dc.MoveTo(0, 28);
+        c.dc.LineTo(39, 28);
+        c.dc.SelectObject(&wide);
+        c.dc.MoveTo(3, 25);
+        c.dc.LineTo(35, 3);
+        if (pass == 0) {
+            EXPECT_NE(c.bitmap.GetBits(32, false), before);
+        }
+    }
+    EXPECT_EQ(c.bitmap.GetBits(32, false), before);
+    CRect r(3, 4, 20, 17);
+    c.dc.DrawFocusRect(&r);
+    c.dc.InvertRect(&r);
+    EXPECT_NE(c.bitmap.GetBits(32, false), before);
+    c.dc.InvertRect(&r);
+    c.dc.DrawFocusRect(&r);
+    EXPECT_EQ(c.bitmap.GetBits(32, false), before);
+    c.dc.SetROP2(R2_NOT);
+    c.dc.SelectObject(&thin);
+    c.dc.MoveTo(0, 0);
+    c.dc.LineTo(0, 10);
+    c.dc.MoveTo(0, 0);
+    c.dc.LineTo(0, 10);
+    EXPECT_EQ(c.bitmap.GetBits(32, false), before);
+}
+
+TEST_F(Drawing, RasterOperationsCombineSourceDestinationAndBrush) {
+    const COLORREF src = RGB(0xF0, 0x0F, 0x33), dst = RGB(0x3C, 0xAA, 0x0F), pat = RGB(0x55, 0x01, 0xF0);
+    struct Case {
+        DWORD rop;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {SRCCOPY, src},
+        {SRCAND, src & dst},
+        {SRCPAINT, src | dst},
+        {SRCINVERT, src ^ dst},
+        {NOTSRCCOPY, ~src & 0xFFFFFF},
+        {DSTINVERT, ~dst & 0xFFFFFF},
+        {PATCOPY, pat},
+        {PATINVERT, pat ^ dst},
+        {BLACKNESS, 0},
+        {WHITENESS, 0xFFFFFF},
+    };
+    Canvas source(4, 4, src);
+    for (const Case& c : cases) {
+        Canvas d(6, 6, dst);
+        CBrush brush(pat);
+        d.dc.SelectObject(&brush);
+        d.dc.BitBlt(1, 1, 4, 4, &source.dc, 0, 0, c.rop);
+        EXPECT_EQ(d.dc.GetPixel(2, 2), c.expected) << std::hex << c.rop;
+        EXPECT_EQ(d.dc.GetPixel(0, 0), dst) << std::hex << c.rop;
+        EXPECT_EQ(d.dc.GetPixel(5, 5), dst) << std::hex << c.rop;
+    }
+}
+
+TEST_F(Drawing, StretchWithColorOnColorTakesNearestPixels) {
+    Canvas src(2, 2);
+    src.dc.SetPixel(0, 0, RGB(255, 0, 0));
+    src.dc.SetPixel(1, 0, RGB(0, 255, 0));
+    src.dc.SetPixel(0, 1, RGB(0, 0, 255));
+    src.dc.SetPixel(1, 1, RGB(9, 9, 9));
+    Canvas dst(8, 8);
+    dst.dc.SetStretchBltMode(COLORONCOLOR);
+    dst.dc.StretchBlt(0, 0, 8, 8, &src.dc, 0, 0, 2, 2, SRCCOPY);
+    EXPECT_EQ(dst.dc.GetPixel(3, 3), RGB(255, 0, 0));
+    EXPECT_EQ(dst.dc.GetPixel(4, 0), RGB(0, 255, 0));
+    EXPECT_EQ(dst.dc.GetPixel(0, 7), RGB(0, 0, 255));
+    EXPECT_EQ(dst.dc.GetPixel(7, 7), RGB(9, 9, 9));
+    // A negative width mirrors.
+    dst.dc.StretchBlt(7, 0, -8, 8, &src.dc, 0, 0, 2, 2, SRCCOPY);
+    EXPECT_EQ(dst.dc.GetPixel(0, 0), RGB(0, 255, 0));
+}
+
+TEST_F(Drawing, ColourKeyCopyLeavesKeyPixelsUntouched) {
+    const COLORREF key = RGB(255, 255, 254);  // the layers' default transparent colour
+    Canvas src(4, 4, key);
+    src.dc.SetPixel(1, 1, RGB(10, 20, 30));
+    src.dc.SetPixel(2, 3, RGB(255, 255, 255));  // one off the key: copied
+    Canvas dst(8, 8, RGB(0, 0, 200));
+    EXPECT_TRUE(dst.dc.TransparentBlt(0, 0, 8, 8, &src.dc, 0, 0, 4, 4, key));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            COLORREF want = RGB(0, 0, 200);
+            if (x / 2 == 1 && y / 2 == 1) want = RGB(10, 20, 30);
+            if (x / 2 == 2 && y / 2 == 3) want = RGB(255, 255, 255);
+            EXPECT_EQ(dst.dc.GetPixel(x, y), want) << x << "," << y;
+        }
+}
+
+TEST_F(Drawing, ConstantAlphaBlendMixesByTheGivenWeight) {
+    const COLORREF src = RGB(200, 100, 0), dst = RGB(0, 100, 255);
+    for (int alpha : {0, 1, 128, 160, 254, 255}) {
+        Canvas s(3, 3, src), d(3, 3, dst);
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0};
+        ASSERT_TRUE(d.dc.AlphaBlend(0, 0, 3, 3, &s.dc, 0, 0, 3, 3, bf));
+        auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255.0; };
+        const COLORREF got = d.dc.GetPixel(1, 1);
+        EXPECT_NEAR(GetRValue(got), mix(200, 0), 0.51) << alpha;
+        EXPECT_NEAR(GetGValue(got), mix(100, 100), 0.51) << alpha;
+        EXPECT_NEAR(GetBValue(got), mix(0, 255), 0.51) << alpha;
+    }
+}
+
+TEST_F(Drawing, ClipRegionsAndOriginsApplyToEveryOperation) {
+    Canvas c(20, 20);
+    CRgn clip;
+    clip.CreateRectRgn(5, 5, 10, 10);
+    c.dc.SelectClipRgn(&clip);
+    c.dc.FillSolidRect(0, 0, 20, 20, RGB(0, 0, 0));
+    EXPECT_EQ(c.dc.GetPixel(7, 7), 0u);
+    c.dc.SelectClipRgn(nullptr);
+    EXPECT_EQ(c.dc.GetPixel(4, 7), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(10, 7), 0xFFFFFFu);
+    c.dc.SetViewportOrg(10, 10);
+    c.dc.SetPixel(0, 0, RGB(255, 0, 0));
+    c.dc.SetViewportOrg(0, 0);
+    EXPECT_EQ(c.dc.GetPixel(10, 10), RGB(255, 0, 0));
+    c.dc.ExcludeClipRect(0, 0, 20, 10);
+    CRect box;
+    c.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(0, 10, 20, 20));
+    EXPECT_EQ(c.dc.SetPixel(1, 1, 0), CLR_INVALID);
+}
+
+TEST_F(Drawing, GradientsAndEdgesUseTheClassicColours) {
+    Canvas c(256, 4);
+    TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {256, 4, 0xFF00, 0xFF00, 0xFF00, 0}};
+    GRADIENT_RECT gr{0, 1};
+    ASSERT_TRUE(c.dc.GradientFill(v, 2, &gr, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(c.dc.GetPixel(0, 1), 0u);
+    EXPECT_EQ(GetRValue(c.dc.GetPixel(128, 1)), 127);
+    EXPECT_EQ(GetRValue(c.dc.GetPixel(255, 1)), 254);
+    Canvas e(10, 10);
+    CRect r(0, 0, 10, 10);
+    e.dc.DrawEdge(&r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    EXPECT_EQ(r, CRect(2, 2, 8, 8));
+    EXPECT_EQ(e.dc.GetPixel(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(e.dc.GetPixel(9, 9), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(e.dc.GetPixel(1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(e.dc.GetPixel(8, 8), GetSysColor(COLOR_3DLIGHT));
+}
+
+TEST_F(Drawing, FaceTableMapsTheSuitesFontsToInstalledOnes) {
+    struct Row {
+        const char* face;
+        const char* family;
+    };
+    const Row rows[] = {{"宋体", "Noto Sans CJK SC"}, {"微软雅黑", "Noto Sans CJK SC"}, {"楷体_GB2312", "Noto Sans CJK SC"},
+                        {"Tahoma", "DejaVu Sans"},      {"ARIAL", "DejaVu Sans"},           {"Times New Roman", "DejaVu Serif"},
+                        {"Courier New", "DejaVu Sans Mono"}, {"", "DejaVu Sans"},            {"方正姚体", "Noto Sans CJK SC"}};
+    for (const Row& r : rows) EXPECT_EQ(MapFontFace(r.face), r.family) << r.face;
+}
+
+TEST_F(Drawing, FontHeightsFollowTheOriginalsSigns) {
+    Canvas c(10, 10);
+    CFont chars, cell, points;
+    chars.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    cell.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    points.CreatePointFont(90, "宋体");
+    LOGFONT lf{};
+    points.GetLogFont(&lf);
+    EXPECT_EQ(lf.lfHeight, -12);
+    TEXTMETRIC tm{};
+    c.dc.SelectObject(&chars);
+    c.dc.GetTextMetrics(&tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 12);
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    c.dc.SelectObject(&cell);
+    c.dc.GetTextMetrics(&tm);
+    EXPECT_LE(tm.tmHeight, 16);
+    EXPECT_GE(tm.tmHeight, 14);
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+}
+
+TEST_F(Drawing, DrawTextMeasuresAndPlacesChineseAndAsciiText) {
+    Canvas c(300, 120);
+    CFont font;
+    font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    c.dc.SelectObject(&font);
+    TEXTMETRIC tm{};
+    c.dc.GetTextMetrics(&tm);
+    for (const char* text : {"运营状态:", "Hello, world", "待租车辆:  12"}) {
+        const CSize ext = c.dc.GetTextExtent(text);
+        EXPECT_GT(ext.cx, 0);
+        EXPECT_EQ(ext.cy, tm.tmHeight);
+        CRect r(10, 20, 10, 20);
+        EXPECT_EQ(c.dc.DrawText(text, &r, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX), tm.tmHeight);
+        EXPECT_EQ(r, CRect(10, 20, 10 + ext.cx, 20 + tm.tmHeight)) << text;
+    }
+    // A Chinese character is about as wide as the character height.
+    EXPECT_NEAR(c.dc.GetTextExtent("宋").cx, 12, 1);
+    // Word breaks: three words that fit two to a line make two lines.
+    const int word = c.dc.GetTextExtent("abcd").cx, blank = c.dc.GetTextExtent(" ").cx;
+    CRect wrap(0, 0, 2 * word + blank + 2, 0);
+    EXPECT_EQ(c.dc.DrawText("abcd abcd abcd", &wrap, DT_WORDBREAK | DT_CALCRECT), 2 * tm.tmHeight);
+    EXPECT_EQ(wrap.bottom, 2 * tm.tmHeight);
+    // Chinese breaks between characters.
+    const int han = c.dc.GetTextExtent("运").cx;
+    CRect cjk(0, 0, 3 * han, 0);
+    EXPECT_EQ(c.dc.DrawText("运营状况多选监控", &cjk, DT_WORDBREAK | DT_CALCRECT), 3 * tm.tmHeight);
+    // Centred in a rectangle, vertically too; nothing drawn outside it.
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.SetTextColor(RGB(0, 0, 0));
+    CRect box(100, 40, 200, 80);
+    const int bottom = c.dc.DrawText("运营abc", &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    EXPECT_EQ(bottom, (40 - tm.tmHeight) / 2 + tm.tmHeight);
+    int inked = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (c.dc.GetPixel(x, y) != 0xFFFFFF) {
+                ++inked;
+                EXPECT_TRUE(box.PtInRect(CPoint(x, y))) << x << "," << y;
+            }
+    EXPECT_GT(inked, 20);
+    // An end ellipsis keeps long text inside the rectangle.
+    Canvas e(200, 20);
+    e.dc.SelectObject(&font);
+    e.dc.SetBkMode(TRANSPARENT);
+    CRect narrow(0, 0, 40, 20);
+    e.dc.DrawText("这是一段很长很长的文字", &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 40; x < 200; ++x) ASSERT_EQ(e.dc.GetPixel(x, y), 0xFFFFFFu) << x;
+}
+
+TEST_F(Drawing, TextOutOpaqueFillsTheCellAndAlignsToTheTopLeft) {
+    Canvas c(120, 30);
+    CFont font;
+    font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    c.dc.SelectObject(&font);
+    c.dc.SetBkColor(RGB(0, 0, 255));
+    c.dc.SetTextColor(RGB(255, 255, 0));
+    c.dc.TextOut(5, 3, "v1.2");
+    const CSize ext = c.dc.GetTextExtent("v1.2");
+    EXPECT_NE(c.dc.GetPixel(5, 3), 0xFFFFFFu);
+    EXPECT_NE(c.dc.GetPixel(5 + ext.cx - 1, 3 + ext.cy - 1), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(5 + ext.cx, 3), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(4, 3), 0xFFFFFFu);
+    EXPECT_EQ(c.dc.GetPixel(5, 2), 0xFFFFFFu);
+}
+
+TEST_F(Drawing, WorkersDrawOnTheirOwnBitmaps) {
+    std::vector<COLORREF> seen(4, CLR_INVALID);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([i, &seen] {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CBitmap bmp;
+            bmp.CreateCompatibleBitmap(&dc, 64, 64);
+            dc.SelectObject(&bmp);
+            dc.FillSolidRect(0, 0, 64, 64, RGB(i * 10, 0, 0));
+            CFont font;
+            font.CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+            dc.SelectObject(&font);
+            for (int k = 0; k < 50; ++k) dc.TextOut(k % 30, k % 40, "公里 123");
+            seen[static_cast<std::size_t>(i)] = dc.GetPixel(63, 63);
+        });
+    }
+    for (auto& t : workers) t.join();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], RGB(i * 10, 0, 0));
+}
+
+TEST_F(Drawing, BmpAndJpegFilesReadBackThroughAnotherDecoder) {
+    TempFolder tmp;
+    Canvas c(5, 3);
+    c.dc.SetPixel(0, 0, RGB(255, 0, 0));
+    c.dc.SetPixel(4, 2, RGB(0, 0, 255));
+    // The name is GBK, as the suite's code writes it; the file system has it in UTF-8.
+    const std::string bmpName = tmp.Path() + "/截图.bmp", jpg = tmp.Path() + "/a.jpg";
+    const std::string bmp = gbk::ToUtf8(bmpName);
+    ASSERT_TRUE(c.bitmap.SaveBmp(bmpName.c_str()));
+    std::ifstream in(bmp, std::ios::binary);
+    std::string header(54, '\0');
+    in.read(header.data(), 54);
+    EXPECT_EQ(header.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(header[28]), 24);  // 24 bits per pixel
+    CBitmap back;
+    ASSERT_TRUE(back.LoadFromFile(bmpName.c_str()));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&back);
+    EXPECT_EQ(back.GetSize(), CSize(5, 3));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(4, 2), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(2, 1), RGB(255, 255, 255));
+    // ImageMagick, which we did not write, reads the same pixels.
+    if (std::system("command -v convert >/dev/null 2>&1") == 0) {
+        const std::string out = tmp.Path() + "/px.txt";
+        const std::string cmd = "convert '" + bmp + "' -format '%[pixel:p{0,0}] %[pixel:p{4,2}]' info: > '" + out + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream px(out);
+        std::string line;
+        std::getline(px, line);
+        EXPECT_EQ(line, "srgb(255,0,0) srgb(0,0,255)");
+    }
+    Canvas big(32, 32, RGB(200, 30, 30));
+    ASSERT_TRUE(big.bitmap.SaveJpeg(jpg.c_str(), 90));
+    CBitmap j;
+    ASSERT_TRUE(j.LoadFromFile(jpg.c_str()));
+    CDC jdc;
+    jdc.CreateCompatibleDC(nullptr);
+    jdc.SelectObject(&j);
+    const COLORREF p = jdc.GetPixel(16, 16);
+    EXPECT_NEAR(GetRValue(p), 200, 6);
+    EXPECT_NEAR(GetGValue(p), 30, 6);
+    EXPECT_FALSE(j.LoadFromFile((tmp.Path() + "/missing.bmp").c_str()));
+}
+
+TEST_F(Drawing, GifFramesComeWithTheirDelays) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    TempFolder tmp;
+    const std::string gif = tmp.Path() + "/anim.gif";
+    // Made by ImageMagick: three 4x4 frames, 0.2 s, 0.5 s and 0.1 s.
+    const std::string cmd = "convert -size 4x4 -delay 20 xc:red -delay 50 xc:lime -delay 10 xc:blue '" + gif + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<std::unique_ptr<CBitmap>> frames;
+    std::vector<int> delays;
+    ASSERT_TRUE(LoadPictureFrames(gif.c_str(), frames, delays));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(delays, (std::vector<int>{200, 500, 100}));
+    const COLORREF want[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(frames[i].get());
+        EXPECT_EQ(dc.GetPixel(1, 1), want[i]) << i;
+    }
+    EXPECT_FALSE(LoadPictureFrames((tmp.Path() + "/none.gif").c_str(), frames, delays));
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+#include "CmdUI.h"
+#include "DC.h"
+#include "SysColors.h"
+#include "UiTestSupport.h"
+#include "Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_events;
+
+class CBaseWnd : public CWnd {
+public:
+    int baseCommands = 0;
+    int lastNotifyCode = 0;
+
+protected:
+    void OnBaseCommand() { ++baseCommands; }
+    LRESULT OnPrivate(WPARAM, LPARAM) { return 1; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
+    ON_COMMAND(57664, OnBaseCommand)
+    ON_MESSAGE(WM_USER + 1, OnPrivate)
+END_MESSAGE_MAP()
+
+class CMiddleWnd : public CBaseWnd {
+protected:
+    LRESULT OnPrivate2(WPARAM, LPARAM) { return 2; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMiddleWnd, CBaseWnd)
+    ON_MESSAGE(WM_USER + 1, OnPrivate2)
+END_MESSAGE_MAP()
+
+// Names its grandparent's map: the middle class's handlers are skipped.
+class CSkippingWnd : public CMiddleWnd {
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSkippingWnd, CBaseWnd)
+END_MESSAGE_MAP()
+
+class CFrameLike : public CBaseWnd {
+public:
+    std::vector<UINT> commands;
+    int notifies = 0;
+    LRESULT notifyAnswer = 0;
+    BOOL enable1126 = FALSE;
+
+protected:
+    void OnRefresh() { commands.push_back(1126); }
+    void OnRange(UINT id) { commands.push_back(id); }
+    void OnUpdateRefresh(CCmdUI* ui) { ui->Enable(enable1126); ui->SetCheck(1); }
+    void OnGridDblClk(NMHDR* nm, LRESULT* result) {
+        ++notifies;
+        lastNotifyCode = static_cast<int>(nm->code);
+        *result = notifyAnswer;
+    }
+    int OnCreate(LPCREATESTRUCT cs) {
+        g_events.push_back(std::string("create ") + (cs->lpszName ? cs->lpszName : ""));
+        return CWnd::OnCreate(cs);
+    }
+    void OnDestroy() {
+        g_events.push_back("destroy frame");
+        CWnd::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFrameLike, CBaseWnd)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_COMMAND(1126, OnRefresh)
+    ON_COMMAND_RANGE(1230, 1231, OnRange)
+    ON_UPDATE_COMMAND_UI(1126, OnUpdateRefresh)
+    ON_NOTIFY(NM_DBLCLK, 1001, OnGridDblClk)
+    ON_NOTIFY(static_cast<UINT>(-150), 1001, OnGridDblClk)
+END_MESSAGE_MAP()
+
+class CGridLike : public CWnd {
+public:
+    bool reflect = false;
+    int reflected = 0;
+    std::string name;
+
+    // Notifies the parent synchronously, as the grid does.
+    LRESULT Notify(UINT code) {
+        NMHDR nm{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), code};
+        return GetParent()->SendMessage(WM_NOTIFY, GetDlgCtrlID(), reinterpret_cast<LPARAM>(&nm));
+    }
+
+protected:
+    BOOL OnReflectClick(NMHDR*, LRESULT* result) {
+        ++reflected;
+        *result = 9;
+        return reflect;  // FALSE lets the parent see it too
+    }
+    void OnDestroy() {
+        g_events.push_back("destroy " + name);
+        CWnd::OnDestroy();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CGridLike, CWnd)
+    ON_NOTIFY_REFLECT_EX(NM_DBLCLK, OnReflectClick)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+class Wnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureUi();
+        g_events.clear();
+    }
+};
+
+TEST_F(Wnd, MessageMapsSearchTheClassThenTheBaseItNames) {
+    CBaseWnd base;
+    CMiddleWnd middle;
+    CSkippingWnd skipping;
+    for (CWnd* w : std::vector<CWnd*>{&base, &middle, &skipping})
+        ASSERT_TRUE(w->CreateEx(0, nullptr, "w", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    EXPECT_EQ(base.SendMessage(WM_USER + 1), 1);
+    EXPECT_EQ(middle.SendMessage(WM_USER + 1), 2);
+    EXPECT_EQ(skipping.SendMessage(WM_USER + 1), 1);
+    EXPECT_EQ(base.SendMessage(WM_USER + 2), 0);  // no handler: default processing answers 0
+    EXPECT_TRUE(skipping.IsKindOf(RUNTIME_CLASS(CWnd)));
+    EXPECT_FALSE(base.IsKindOf(RUNTIME_CLASS(CCmdTarget)) == FALSE);
+}
+
+TEST_F(Wnd, CommandsRangesAndUpdateHandlersRouteByMap) {
+    CFrameLike frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(1126, 0), 0);
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(1231, 0), 0);
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(1230, 1), 0);  // from an accelerator
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(57664, 0), 0);  // the base class's map
+    frame.SendMessage(WM_COMMAND, MAKEWPARAM(4242, 0), 0);   // nobody: ignored
+    EXPECT_EQ(frame.commands, (std::vector<UINT>{1126, 1231, 1230}));
+    EXPECT_EQ(frame.baseCommands, 1);
+
+    CCmdUI ui;
+    ui.m_nID = 1126;
+    ui.DoUpdate(&frame, TRUE);
+    EXPECT_FALSE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_nCheck, 1);
+    frame.enable1126 = TRUE;
+    ui.DoUpdate(&frame, TRUE);
+    EXPECT_TRUE(ui.m_bEnabled);
+    CCmdUI noHandler;
+    noHandler.m_nID = 4242;
+    noHandler.DoUpdate(&frame, TRUE);
+    EXPECT_FALSE(noHandler.m_bEnabled);  // no command handler either: disabled
+    CCmdUI commandOnly;
+    commandOnly.m_nID = 57664;
+    commandOnly.DoUpdate(&frame, TRUE);
+    EXPECT_TRUE(commandOnly.m_bEnabled);
+}
+
+TEST_F(Wnd, NotificationsReachTheParentSynchronouslyWithTheirAnswer) {
+    CFrameLike frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    CGridLike grid;
+    ASSERT_TRUE(grid.Create(nullptr, "grid", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), &frame, 1001));
+    frame.notifyAnswer = -1;
+    EXPECT_EQ(grid.Notify(static_cast<UINT>(-150)), -1);  // a veto comes back to the sender
+    EXPECT_EQ(frame.lastNotifyCode, -150);
+    // Reflected to the grid first; FALSE from it lets the parent handle it too.
+    frame.notifyAnswer = 3;
+    EXPECT_EQ(grid.Notify(NM_DBLCLK), 3);
+    EXPECT_EQ(grid.reflected, 1);
+    EXPECT_EQ(frame.notifies, 2);
+    grid.reflect = true;  // the grid takes it: the parent sees nothing
+    EXPECT_EQ(grid.Notify(NM_DBLCLK), 9);
+    EXPECT_EQ(frame.notifies, 2);
+}
+
+class CRefusingWnd : public CWnd {
+protected:
+    int OnCreate(LPCREATESTRUCT) { return -1; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRefusingWnd, CWnd)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(Wnd, CreateAnsweringMinusOneFailsAndLeavesNoWindow) {
+    CRefusingWnd w;
+    EXPECT_FALSE(w.CreateEx(0, nullptr, "x", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    EXPECT_EQ(w.m_hWnd, nullptr);
+    CWnd child;
+    EXPECT_FALSE(child.Create(nullptr, "orphan", WS_CHILD, CRect(0, 0, 5, 5), nullptr, 1));
+}
+
+class CSelfDeleting : public CWnd {
+public:
+    explicit CSelfDeleting(bool* gone) : m_gone(gone) {}
+    ~CSelfDeleting() override { *m_gone = true; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+
+private:
+    bool* m_gone;
+};
+
+TEST_F(Wnd, DestroyReachesTheWindowBeforeItsChildrenAndSelfDeletingWindowsGo) {
+    CFrameLike frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    CGridLike a, b;
+    a.name = "a";
+    b.name = "b";
+    ASSERT_TRUE(a.Create(nullptr, "", WS_CHILD, CRect(0, 0, 5, 5), &frame, 1));
+    ASSERT_TRUE(b.Create(nullptr, "", WS_CHILD, CRect(0, 0, 5, 5), &frame, 2));
+    bool gone = false;
+    auto* editor = new CSelfDeleting(&gone);
+    ASSERT_TRUE(editor->Create(nullptr, "", WS_CHILD, CRect(0, 0, 5, 5), &frame, 3));
+    const HWND ha = a.m_hWnd;
+    EXPECT_TRUE(frame.DestroyWindow());
+    EXPECT_EQ(g_events, (std::vector<std::string>{"create frame", "destroy frame", "destroy a", "destroy b"}));
+    EXPECT_FALSE(IsWindow(ha));
+    EXPECT_EQ(a.m_hWnd, nullptr);
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(frame.DestroyWindow());
+}
+
+TEST_F(Wnd, TextPropertiesRelationsAndLookups) {
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "运营状况", WS_POPUP, CRect(10, 10, 310, 210), nullptr, 0));
+    EXPECT_EQ(top.GetWindowText(), "运营状况");
+    top.SetWindowText("多选监控");
+    char buf[5];
+    EXPECT_EQ(top.GetWindowText(buf, sizeof buf), 4);  // cut on a character boundary
+    EXPECT_STREQ(buf, "多选");
+    EXPECT_EQ(CWnd::FindWindow(nullptr, "多选监控"), &top);
+    EXPECT_EQ(CWnd::FindWindow(nullptr, "运营状况"), nullptr);
+
+    EXPECT_TRUE(top.SetProp("GPSWEBVER", 1));
+    EXPECT_EQ(top.GetProp("gpswebver"), 1);
+    EXPECT_EQ(top.RemoveProp("GPSWEBVER"), 1);
+    EXPECT_EQ(top.GetProp("GPSWEBVER"), 0);
+
+    CWnd c1, c2, grand;
+    ASSERT_TRUE(c1.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(5, 5, 50, 50), &top, 127));
+    ASSERT_TRUE(c2.Create(nullptr, "", WS_CHILD, CRect(60, 5, 80, 50), &top, 128));
+    ASSERT_TRUE(grand.Create(nullptr, "", WS_CHILD, CRect(1, 1, 4, 4), &c1, 1));
+    EXPECT_EQ(top.GetDlgItem(128), &c2);
+    EXPECT_EQ(top.GetWindow(GW_CHILD), &c1);
+    EXPECT_EQ(c1.GetWindow(GW_HWNDNEXT), &c2);
+    EXPECT_EQ(c2.GetWindow(GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(grand.GetParent(), &c1);
+    EXPECT_EQ(grand.GetTopLevelParent(), &top);
+    EXPECT_TRUE(top.IsChild(&grand));
+    EXPECT_FALSE(c2.IsChild(&grand));
+    EXPECT_FALSE(c1.IsWindowVisible());  // its parent is hidden
+    top.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(c1.IsWindowVisible());
+    EXPECT_FALSE(c2.IsWindowVisible());
+    EXPECT_TRUE(c2.IsWindowEnabled());
+    c2.EnableWindow(FALSE);
+    EXPECT_FALSE(c2.IsWindowEnabled());
+    EXPECT_TRUE(c2.GetStyle() & WS_DISABLED);
+    top.DestroyWindow();
+}
+
+TEST_F(Wnd, ClientAreaLiesInsideBordersAndScrollBars) {
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "t", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+    CWnd plain, bordered, edged;
+    ASSERT_TRUE(plain.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 20, 110, 70), &top, 1));
+    ASSERT_TRUE(bordered.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, CRect(0, 0, 100, 50), &top, 2));
+    ASSERT_TRUE(edged.CreateEx(WS_EX_CLIENTEDGE, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 50), &top, 3));
+    CRect rc;
+    plain.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 100, 50));
+    bordered.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 98, 48));  // no scroll bar until there is something to scroll
+    bordered.SetScrollRange(SB_VERT, 0, 100);
+    bordered.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 98 - GetSystemMetrics(SM_CXVSCROLL), 48));
+    EXPECT_EQ(bordered.SetScrollPos(SB_VERT, 40), 0);
+    EXPECT_EQ(bordered.GetScrollPos(SB_VERT), 40);
+    EXPECT_EQ(bordered.SetScrollPos(SB_VERT, 500), 40);
+    EXPECT_EQ(bordered.GetScrollPos(SB_VERT), 100);  // clamped to the range
+    edged.GetClientRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 96, 46));
+
+    CPoint p(0, 0);
+    plain.ClientToScreen(&p);
+    CPoint q(0, 0);
+    top.ClientToScreen(&q);
+    EXPECT_EQ(p, q + CPoint(10, 20));
+    plain.ScreenToClient(&p);
+    EXPECT_EQ(p, CPoint(0, 0));
+    plain.MoveWindow(30, 40, 20, 10);
+    CRect wr;
+    plain.GetWindowRect(&wr);
+    top.ScreenToClient(&wr);
+    EXPECT_EQ(wr, CRect(30, 40, 50, 50));
+    top.DestroyWindow();
+}
+
+class CPaintProbe : public CWnd {
+public:
+    int paints = 0;
+    int erases = 0;
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    void OnPaint() {
+        ++paints;
+        CPaintDC dc(this);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    }
+    BOOL OnEraseBkgnd(CDC* pDC) {
+        ++erases;
+        return CWnd::OnEraseBkgnd(pDC);
+    }
+    void OnSize(UINT, int cx, int cy) {
+        if (log) log->push_back("size " + std::to_string(cx) + "x" + std::to_string(cy));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPaintProbe, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+TEST_F(Wnd, PaintingGoesThroughTheBackBufferAndClientDcsSurviveRepaints) {
+    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS, nullptr, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1)));
+    EXPECT_STREQ(cls, AfxRegisterWndClass(CS_DBLCLKS, nullptr, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1))));
+    std::vector<std::string> log;
+    CPaintProbe w;
+    w.log = &log;
+    ASSERT_TRUE(w.CreateEx(0, cls, "p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+    EXPECT_EQ(log, (std::vector<std::string>{"size 40x30"}));
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(w.erases, 1);
+    {
+        CClientDC dc(&w);
+        EXPECT_EQ(dc.GetPixel(5, 5), RGB(255, 0, 0));
+        EXPECT_EQ(dc.GetPixel(20, 20), GetSysColor(COLOR_BTNFACE));  // the class brush erased it
+        dc.SetPixel(30, 20, RGB(0, 0, 255));  // outside painting: kept in the back buffer
+    }
+    PumpFor(30);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);  // nothing was invalid: shown again, not repainted
+    {
+        CClientDC dc(&w);
+        EXPECT_EQ(dc.GetPixel(30, 20), RGB(0, 0, 255));
+    }
+    CRect part(0, 0, 5, 5);
+    w.InvalidateRect(&part, FALSE);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 2);
+    EXPECT_EQ(w.erases, 1);  // asked without erasing
+    w.DestroyWindow();
+}
+
+TEST_F(Wnd, InvalidationsFromWorkersAreMergedOntoTheUiThread) {
+    CPaintProbe w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+    w.UpdateWindow();
+    const int before = w.paints;
+    const HWND h = w.m_hWnd;
+    std::thread worker([h] {
+        for (int i = 0; i < 200; ++i) {
+            CRect r(i % 40, 0, i % 40 + 1, 1);
+            ::InvalidateRect(h, &r, TRUE);
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return w.paints > before; }));
+    PumpFor(50);
+    EXPECT_LE(w.paints - before, 3);
+    w.DestroyWindow();
+    std::thread late([h] { ::InvalidateRect(h, nullptr, TRUE); });  // a dead handle: nothing
+    late.join();
+    PumpFor(10);
+}
+
+}  // namespace
