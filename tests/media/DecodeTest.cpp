@@ -2,6 +2,7 @@
 // decode of the same clips; and the same streams through the exports.
 #include "AudioPlayerRecord.h"
 #include "ColorConversion.h"
+#include "FakePresenter.h"
 #include "H264Decoder.h"
 #include "StreamSplitter.h"
 #include "Sync.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -154,5 +156,62 @@ TEST(ZorfAVDecoder, RefusesThe720WidePictureToTheLegacyRawCopy) {
     EXPECT_EQ(legacy.back(), 0xA5);
     Zorf_AV_CloseDecodeLib(handle);
 }
+
+}  // namespace
+
+namespace {
+
+TEST(ZorfAVDecoder, FollowsAStreamThatChangesItsPictureSize) {
+    TempFolder dir;
+    TestClip small, large;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 5, small));
+    ASSERT_TRUE(MakeClip(dir, 720, 576, 5, large));
+    int window = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, small, 8));
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, large, 9));
+    int w = 0, h = 0;
+    std::vector<unsigned char> buffer(720 * 576 * 3);
+    EXPECT_EQ(Zorf_AV_CaptureIamgeDataEx(buffer.data(), static_cast<int>(buffer.size()), &w, &h, handle), 1);
+    EXPECT_EQ(w * 1000 + h, 720576);
+    Zorf_AV_CloseDecodeLib(handle);
+}
+
+class DisplayPathTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
+    const bool yuy2 = GetParam();
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 8, clip));
+    CFakePresenter presenter;
+    presenter.yuy2 = yuy2;
+    presenter.clientWidth = 400;
+    presenter.clientHeight = 300;
+    int window = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 10));
+    Zorf_AV_CloseDecodeLib(handle);
+    std::lock_guard<std::mutex> lock(presenter.lock);
+    ASSERT_EQ(presenter.presented.size(), clip.pictures.size());
+    const CVideoSurface& last = presenter.presented.back();
+    if (yuy2) {
+        // The first renderer hands the picture over as it is: YUY2 at its own size.
+        ASSERT_EQ(last.Format(), CVideoSurface::Yuy2);
+        ASSERT_EQ(last.Width(), 352);
+        std::vector<BYTE> expected(352 * 288 * 2);
+        const BYTE* y = reinterpret_cast<const BYTE*>(clip.pictures.back().data());
+        I420ToYuy2(expected.data(), 704, y, y + 352 * 288, y + 352 * 288 * 5 / 4, 352, 176, 352, 288);
+        for (int r = 0; r < 288; ++r) ASSERT_EQ(std::memcmp(last.Row(r), &expected[r * 704], 704), 0) << r;
+    } else {
+        // The second converts and scales to the client area.
+        ASSERT_EQ(last.Format(), CVideoSurface::Rgb32);
+        EXPECT_EQ(last.Width(), 400);
+        EXPECT_EQ(last.Height(), 300);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayPathTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Yuy2" : "Software"; });
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 TEST(SharedLibraries, DecodeAStreamAndCaptureItThroughTheExports) {
@@ -34,6 +36,29 @@ TEST(SharedLibraries, DecodeAStreamAndCaptureItThroughTheExports) {
     Zorf_AV_OpenSound(0, handle);
     Zorf_AV_CloseDecodeLib(handle);
     EXPECT_EQ(audioplayer::OpenHandles(), 0);
+}
+
+// The functions a shared library exports, as nm lists them.
+std::vector<std::string> Exports(const std::string& library, const TempFolder& dir) {
+    const std::string list = dir.File("exports.txt");
+    if (!RunCommand("nm -D --defined-only " + library + " | awk '$2 == \"T\" {print $3}' | sort > " + list)) return {};
+    std::vector<std::string> names;
+    std::istringstream in(dir.Read("exports.txt"));
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    return names;
+}
+
+TEST(SharedLibraries, ExportNothingButTheirFunctions) {
+    TempFolder dir;
+    EXPECT_EQ(Exports(ZORF_AV_LIBRARY, dir),
+              (std::vector<std::string>{"Zorf_AV_CaptureIamge", "Zorf_AV_CaptureIamgeData", "Zorf_AV_CaptureIamgeDataEx",
+                                        "Zorf_AV_CloseDecodeLib", "Zorf_AV_InitDecodeLib", "Zorf_AV_InputData",
+                                        "Zorf_AV_OpenSound"}));
+    EXPECT_EQ(Exports(ZORF_AUDIO_LIBRARY, dir),
+              (std::vector<std::string>{"ZORF_AUDIO_InputAudioData_G711", "ZORF_AUDIO_SetAudioInCallback_G711",
+                                        "ZORF_AUDIO_SetAudioVolume_G711", "ZORF_AUDIO_StartAudioIn_G711",
+                                        "ZORF_AUDIO_StartPlay_G711", "ZORF_AUDIO_StopAudioIn_G711",
+                                        "ZORF_AUDIO_StopPlay_G711"}));
 }
 
 TEST(SharedLibraries, TalkAudioFailsCleanlyWithoutASoundDevice) {
