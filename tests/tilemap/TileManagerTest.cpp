@@ -288,6 +288,8 @@ TEST_F(TileManagerTest, DownloadsAViewOnceThenServesItFromTheCache) {
         m.Stop();
     }
     EXPECT_EQ(Requests(), 6);
+    // Keep-alive: four downloaders, at most four connections for six tiles.
+    EXPECT_LE(hosts.connects, 4);
     EXPECT_TRUE(std::filesystem::exists(tmp.Path() + "/cache/8/512/256.tmp"));
     // The cache folder is the user's alone.
     const auto perms = std::filesystem::status(tmp.Path() + "/cache").permissions();
