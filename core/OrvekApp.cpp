@@ -4,6 +4,7 @@
 #include "DangerEditionProfile.h"
 #include "DesCipher.h"
 #include "GbkText.h"
+#include "HttpClient.h"
 #include "Log.h"
 #include "MainEditionProfile.h"
 #include "Paths.h"
@@ -76,9 +77,24 @@ const MapIconEntry kBusRentIcons[] = {
     {12124.423, 3108.525833, 2, "虹梅停车场（虹梅路1801号）"},
 };
 
+// The update list comes from the update server over HTTP; an error page is no list.
+std::string FetchOverHttp(const std::string& url) {
+    CHttpClient client;
+    HttpReply reply;
+    if (!client.Get(url, reply)) {
+        CLog::LogFormat(0, "COrvekApp::CheckNewVersion fetch failed: %s", reply.errorText.c_str());
+        return {};
+    }
+    if (reply.status < 200 || reply.status > 299) {
+        CLog::LogFormat(0, "COrvekApp::CheckNewVersion fetch failed: status %ld", reply.status);
+        return {};
+    }
+    return reply.body;
+}
+
 }  // namespace
 
-COrvekApp::COrvekApp() { g_pApp = this; }
+COrvekApp::COrvekApp() : m_fnFetchUpdateList(FetchOverHttp) { g_pApp = this; }
 
 COrvekApp::~COrvekApp() {
     if (g_pApp == this) g_pApp = nullptr;

@@ -4,7 +4,7 @@
 #include "AreaServiceServer.h"
 #include "FakeMapWindow.h"
 #include "LoginSession.h"
-#include "LoopbackHttpPost.h"
+#include "HttpClientPost.h"
 #include "PointShape.h"
 #include "TempFolder.h"
 #include "TcpListener.h"
@@ -80,7 +80,7 @@ protected:
 
     CAreaService m_service;
     CAreaServiceServer m_server{m_service};
-    CLoopbackHttpPost m_post;
+    CHttpClientPost m_post;
     CFakeMapWindow m_map;
     TempFolder m_staging;
     CAreaRuleData m_data;

@@ -1,11 +1,13 @@
 #include "OrvekApp.h"
 
 #include "ProfileFile.h"
+#include "TcpListener.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -99,6 +101,32 @@ TEST_F(DataFilesTest, ChecksTheUpdateListAgainstInstalledVersions) {
     std::filesystem::remove(m_dir.File("version_config.xml"));
     list = "<list>" + File("Map.dat", "10.0") + "</list>";
     EXPECT_FALSE(m_app.CheckNewVersion());
+}
+
+TEST_F(DataFilesTest, FetchesTheUpdateListOverHttpAndTakesNoErrorPageForIt) {
+    WriteVersions(File("Orvek.zip", "6.10"));
+    const std::string list = "<list>" + File("Orvek.zip", "6.9") + "</list>";
+    for (const char* status : {"200 OK", "404 Not Found"}) {
+        CTcpListener listener;
+        ASSERT_TRUE(listener.Listen());
+        std::thread server([&] {
+            std::unique_ptr<CTcpConnection> peer = listener.Accept(5000);
+            if (!peer) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                int n = peer->Read(buffer, sizeof buffer, 5000);
+                if (n <= 0) return;
+                request.append(buffer, n);
+            }
+            peer->WriteAll(std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(list.size()) +
+                               "\r\nConnection: close\r\n\r\n" + list,
+                           5000);
+        });
+        m_app.m_strUpdateURL = "http://127.0.0.1:" + std::to_string(listener.GetPort()) + "/update.xml";
+        EXPECT_EQ(m_app.CheckNewVersion() != FALSE, std::string(status) == "200 OK") << status;
+        server.join();
+    }
 }
 
 TEST_F(DataFilesTest, MonitorListSurvivesTwoSavesThatLeaveItReadOnly) {
