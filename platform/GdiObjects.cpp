@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -172,6 +173,8 @@ void RealizeFont(FontData& f) {
     }
     font.setPixelSize(std::max(1, pixels));
     f.font = font;
+    static std::atomic<std::uint64_t> serials{0};
+    f.serial = ++serials;
     const QFontMetrics fm(font);
     f.ascent = fm.ascent();
     f.descent = fm.descent();

@@ -364,6 +364,32 @@ TEST_F(Drawing, TextOutOpaqueFillsTheCellAndAlignsToTheTopLeft) {
     EXPECT_EQ(c.dc.GetPixel(5, 2), 0xFFFFFFu);
 }
 
+TEST_F(Drawing, TextSitsOnItsBaselineBelowTheGivenTop) {
+    for (const char* face : {"Tahoma", "宋体"}) {
+        Canvas c(60, 60);
+        CFont font;
+        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+        c.dc.SelectObject(&font);
+        c.dc.SetBkMode(TRANSPARENT);
+        TEXTMETRIC tm{};
+        c.dc.GetTextMetrics(&tm);
+        c.dc.TextOut(10, 10, "H");
+        int lowest = -1, highest = 100;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (c.dc.GetPixel(x, y) != 0xFFFFFF) lowest = std::max(lowest, y), highest = std::min(highest, y);
+        EXPECT_EQ(lowest, 10 + tm.tmAscent - 1) << face;  // 'H' stands on the baseline
+        EXPECT_GT(highest, 10) << face;
+        // The same with the baseline given.
+        Canvas b(60, 60);
+        b.dc.SelectObject(&font);
+        b.dc.SetBkMode(TRANSPARENT);
+        b.dc.SetTextAlign(TA_BASELINE);
+        b.dc.TextOut(10, 10 + tm.tmAscent, "H");
+        EXPECT_EQ(b.bitmap.GetBits(32, false), c.bitmap.GetBits(32, false)) << face;
+    }
+}
+
 TEST_F(Drawing, WorkersDrawOnTheirOwnBitmaps) {
     std::vector<COLORREF> seen(4, CLR_INVALID);
     std::vector<std::thread> workers;
