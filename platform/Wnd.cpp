@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -1069,6 +1070,35 @@ void CWnd::BringWindowToTop() {
     if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
 }
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
+    if (t == nullptr || t->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
+    CWnd* w = CWnd::FromHandle(t->hwndTrack);
+    if (w == nullptr) return FALSE;
+    CWnd::Impl* d = w->LayerImpl();
+    const DWORD kinds = t->dwFlags & (TME_HOVER | TME_LEAVE);
+    if (t->dwFlags & TME_CANCEL) {
+        d->trackFlags &= ~kinds;
+    } else {
+        d->trackFlags |= kinds;
+        if (kinds & TME_HOVER) d->hoverMs = t->dwHoverTime == HOVER_DEFAULT ? 400 : static_cast<int>(std::max<DWORD>(1, t->dwHoverTime));
+    }
+    if (!d->hoverTimer) {
+        d->hoverTimer = new QTimer(d->widget);
+        d->hoverTimer->setSingleShot(true);
+        const HWND h = w->m_hWnd;
+        QObject::connect(d->hoverTimer, &QTimer::timeout, [h] {
+            CWnd* target = CWnd::FromHandle(h);
+            if (!target || !(target->LayerImpl()->trackFlags & TME_HOVER)) return;
+            CWnd::Impl* td = target->LayerImpl();
+            td->trackFlags &= ~TME_HOVER;
+            target->SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(td->lastMouse.x(), td->lastMouse.y()));
+        });
+    }
+    if (d->trackFlags & TME_HOVER) d->hoverTimer->start(d->hoverMs);
+    else d->hoverTimer->stop();
+    return TRUE;
+}
+
 BOOL ReleaseCapture() {
     QWidget* grabber = QWidget::mouseGrabber();
     if (!grabber) return TRUE;
@@ -1351,6 +1381,32 @@ void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
     }
     d->LayoutScrollBars();
     d->EnsureBackBuffer();
+}
+
+// ---------------------------------------------------------------- shape and look
+
+int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return 0;
+    auto* rd = gdi::As<RegionData>(hRgn, GdiKind::Region);
+    if (rd) d->widget->setMask(rd->region);
+    else d->widget->clearMask();
+    if (hRgn) DeleteObject(hRgn);  // the window owns it now
+    if (bRedraw) Invalidate();
+    return 1;
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
+    if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
+    return TRUE;
+}
+
+BOOL CWnd::FlashWindow(BOOL) {
+    if (!m_hWnd || !m_pImpl->widget) return FALSE;
+    QApplication::alert(m_pImpl->widget->window(), 0);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- modal loop
