@@ -101,20 +101,30 @@ struct CachedText {
     bool prepared = false;
 };
 
+struct TextKey {
+    std::uint64_t font;
+    QString text;
+    bool operator==(const TextKey& o) const { return font == o.font && text == o.text; }
+};
+struct TextKeyHash {
+    std::size_t operator()(const TextKey& k) const { return qHash(k.text) ^ (k.font * 0x9E3779B97F4A7C15ull); }
+};
+template <class K, class H>
+std::unordered_map<K, CachedText, H>& TextCache() {
+    thread_local std::unordered_map<K, CachedText, H> cache;
+    return cache;
+}
+// Called when a text call starts, never during one: the entries a call holds stay valid.
+void TrimTextCache() {
+    auto& cache = TextCache<TextKey, TextKeyHash>();
+    if (cache.size() > 8192) cache.clear();
+}
+
 const CachedText& LaidOut(const FontData& f, const QString& text) {
-    struct Key {
-        std::uint64_t font;
-        QString text;
-        bool operator==(const Key& o) const { return font == o.font && text == o.text; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const { return qHash(k.text) ^ (k.font * 0x9E3779B97F4A7C15ull); }
-    };
-    thread_local std::unordered_map<Key, CachedText, KeyHash> cache;
-    Key key{f.serial, text};
+    auto& cache = TextCache<TextKey, TextKeyHash>();
+    TextKey key{f.serial, text};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    if (cache.size() > 8192) cache.clear();
     CachedText entry;
     entry.text = text;
     entry.width = QFontMetrics(f.font).horizontalAdvance(entry.text);
@@ -1095,6 +1105,7 @@ BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y,
 BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_view text) {
     Impl* d = m_pImpl.get();
     const FontData& f = d->Font();
+    TrimTextCache();
     const CachedText& laid = LaidOut(f, ToQ(text));
     const int w = laid.width;
     const UINT align = d->st.textAlign;
@@ -1140,6 +1151,7 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     Impl* d = m_pImpl.get();
     const FontData& f = d->Font();
     const QFontMetrics fm(f.font);
+    TrimTextCache();
     QString all = ToQ(text);
     if (nFormat & DT_EXPANDTABS) {
         QString expanded;

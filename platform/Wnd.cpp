@@ -84,7 +84,9 @@ void FlushInvalidations() {
     }
 }
 
-std::vector<CWnd*> ChildWindows(const CWnd* wnd) {
+// The child windows in creation order; with owned, also the top-level windows
+// this one owns (they go with it).
+std::vector<CWnd*> ChildWindows(const CWnd* wnd, bool owned = false) {
     std::vector<CWnd*> out;
     QWidget* w = WidgetOf(wnd);
     if (!w) return out;
@@ -93,7 +95,8 @@ std::vector<CWnd*> ChildWindows(const CWnd* wnd) {
         if (!cw) continue;
         const QVariant v = cw->property(kHandleProperty);
         if (!v.isValid()) continue;
-        if (CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()))) out.push_back(c);
+        CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        if (c && (owned || (c->GetStyle() & WS_CHILD))) out.push_back(c);
     }
     return out;
 }
@@ -386,7 +389,7 @@ BOOL CWnd::DestroyWindow() {
     if (::GetCapture() == self) ReleaseCapture();
     if (d->widget) d->widget->hide();
     WindowProc(WM_DESTROY, 0, 0);
-    for (CWnd* child : ChildWindows(this)) child->DestroyWindow();
+    for (CWnd* child : ChildWindows(this, true)) child->DestroyWindow();
     for (auto& [id, qtId] : d->timers) d->timerHost->killTimer(qtId);
     d->timers.clear();
     d->timerHost->m_ids.clear();
