@@ -10,6 +10,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
+
+#include <unordered_map>
 
 #include <cmath>
 #include <vector>
@@ -87,6 +90,59 @@ QRect LogicalRect(int l, int t, int r, int b) {
 }
 
 QString ToQ(std::string_view gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
+
+// Laid-out texts by font and GBK text. Grids draw the same few texts over and
+// over; laying a text out costs far more than drawing it. One cache per thread,
+// as laid-out text may not be shared between threads.
+struct CachedText {
+    QString text;
+    int width = 0;
+    QStaticText layout;
+    bool prepared = false;
+};
+
+struct TextKey {
+    std::uint64_t font;
+    QString text;
+    bool operator==(const TextKey& o) const { return font == o.font && text == o.text; }
+};
+struct TextKeyHash {
+    std::size_t operator()(const TextKey& k) const { return qHash(k.text) ^ (k.font * 0x9E3779B97F4A7C15ull); }
+};
+template <class K, class H>
+std::unordered_map<K, CachedText, H>& TextCache() {
+    thread_local std::unordered_map<K, CachedText, H> cache;
+    return cache;
+}
+// Called when a text call starts, never during one: the entries a call holds stay valid.
+void TrimTextCache() {
+    auto& cache = TextCache<TextKey, TextKeyHash>();
+    if (cache.size() > 8192) cache.clear();
+}
+
+const CachedText& LaidOut(const FontData& f, const QString& text) {
+    auto& cache = TextCache<TextKey, TextKeyHash>();
+    TextKey key{f.serial, text};
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    CachedText entry;
+    entry.text = text;
+    entry.width = QFontMetrics(f.font).horizontalAdvance(entry.text);
+    return cache.emplace(std::move(key), std::move(entry)).first->second;
+}
+
+// Draws a laid-out text with its top-left corner at pos.
+void DrawLaidOut(QPainter* p, const FontData& f, const CachedText& cached, QPoint topLeft) {
+    auto& c = const_cast<CachedText&>(cached);
+    if (!c.prepared) {
+        c.layout.setText(c.text);
+        c.layout.setTextFormat(Qt::PlainText);
+        c.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+        c.layout.prepare(QTransform(), f.font);
+        c.prepared = true;
+    }
+    p->drawStaticText(topLeft, c.layout);
+}
 
 // The on/off lengths of the original's one-pixel dashed pens.
 std::vector<int> DashPattern(int style) {
@@ -1049,9 +1105,9 @@ BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y,
 BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_view text) {
     Impl* d = m_pImpl.get();
     const FontData& f = d->Font();
-    const QString s = ToQ(text);
-    const QFontMetrics fm(f.font);
-    const int w = fm.horizontalAdvance(s);
+    TrimTextCache();
+    const CachedText& laid = LaidOut(f, ToQ(text));
+    const int w = laid.width;
     const UINT align = d->st.textAlign;
     if (align & TA_UPDATECP) x = d->st.curPos.x(), y = d->st.curPos.y();
     int left = x;
@@ -1079,7 +1135,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_vi
     if (d->st.bkMode == OPAQUE) p->fillRect(QRect(left, top, w, f.height), gdi::ToQColor(d->st.bkColor));
     p->setFont(f.font);
     p->setPen(gdi::ToQColor(d->st.textColor));
-    p->drawText(QPoint(left, top + f.ascent), s);
+    DrawLaidOut(p, f, laid, QPoint(left, top));
     if (escapement != 0) p->restore();
     if (lpRect && (nOptions & ETO_CLIPPED)) p->restore();
     return TRUE;
@@ -1095,6 +1151,7 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     Impl* d = m_pImpl.get();
     const FontData& f = d->Font();
     const QFontMetrics fm(f.font);
+    TrimTextCache();
     QString all = ToQ(text);
     if (nFormat & DT_EXPANDTABS) {
         QString expanded;
@@ -1136,11 +1193,19 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     }
     const int lineHeight = f.height + ((nFormat & DT_EXTERNALLEADING) ? f.externalLeading : 0);
     const int total = lineHeight * static_cast<int>(lines.size());
+    std::vector<int> widths;
+    widths.reserve(lines.size());
     int widest = 0;
-    for (const TextLine& l : lines) widest = std::max(widest, fm.horizontalAdvance(l.text));
+    std::vector<const CachedText*> laid;
+    laid.reserve(lines.size());
+    for (const TextLine& l : lines) {
+        laid.push_back(&LaidOut(f, l.text));
+        widths.push_back(laid.back()->width);
+        widest = std::max(widest, widths.back());
+    }
 
     if (nFormat & DT_CALCRECT) {
-        lpRect->right = lpRect->left + ((nFormat & DT_WORDBREAK) && !single ? std::min(widest, std::max(width, widest)) : widest);
+        lpRect->right = lpRect->left + widest;
         lpRect->bottom = lpRect->top + total;
         return total;
     }
@@ -1149,27 +1214,37 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     else if (single && (nFormat & DT_BOTTOM)) top = box.bottom - lineHeight;
     QPainter* p = d->P();
     if (!p) return 0;
-    p->save();
-    if (!(nFormat & DT_NOCLIP)) p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);
+    std::vector<int> xs(lines.size());
+    bool overflows = top < box.top || top + total > box.bottom;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int x = box.left;
+        if (nFormat & DT_CENTER) x = box.left + (width - widths[i]) / 2;
+        else if (nFormat & DT_RIGHT) x = box.right - widths[i];
+        xs[i] = x;
+        overflows = overflows || x < box.left || x + widths[i] > box.right;
+    }
+    // Text that fits needs no clip; most cells of a grid fit.
+    const bool clip = overflows && !(nFormat & DT_NOCLIP);
+    if (clip) {
+        p->save();
+        p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);
+    }
     p->setFont(f.font);
+    const QColor textColor = gdi::ToQColor(d->st.textColor);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TextLine& l = lines[i];
-        const int lw = fm.horizontalAdvance(l.text);
-        int x = box.left;
-        if (nFormat & DT_CENTER) x = box.left + (width - lw) / 2;
-        else if (nFormat & DT_RIGHT) x = box.right - lw;
+        const int x = xs[i];
         const int y = top + static_cast<int>(i) * lineHeight;
-        if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, lw, f.height), gdi::ToQColor(d->st.bkColor));
-        p->setPen(gdi::ToQColor(d->st.textColor));
-        p->drawText(QPoint(x, y + f.ascent), l.text);
+        if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, widths[i], f.height), gdi::ToQColor(d->st.bkColor));
+        p->setPen(textColor);
+        DrawLaidOut(p, f, *laid[i], QPoint(x, y));
         if (l.underline >= 0 && l.underline < l.text.size()) {
             const int ux = x + fm.horizontalAdvance(l.text.left(l.underline));
             const int uw = fm.horizontalAdvance(l.text.mid(l.underline, 1));
-            p->fillRect(QRect(ux, y + f.ascent + 1, uw, 1), gdi::ToQColor(d->st.textColor));
+            p->fillRect(QRect(ux, y + f.ascent + 1, uw, 1), textColor);
         }
     }
-    p->restore();
-    d->painterDirty = true;
+    if (clip) p->restore();
     if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return top - box.top + lineHeight;
     return total;
 }

@@ -8,11 +8,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -141,6 +143,20 @@ QCursor ToQCursor(HCURSOR h) {
 }
 
 void RealizeFont(FontData& f) {
+    static std::atomic<std::uint64_t> serials{0};
+    f.serial = ++serials;
+    if (QGuiApplication::instance() == nullptr) {
+        // Fonts need the application's font database: without AfxWinInit there
+        // are only estimated metrics, and text is not drawn.
+        CLog::LogString(0, "CFont::CreateFont no application object: text cannot be measured or drawn");
+        const int px = f.lf.lfHeight < 0 ? -f.lf.lfHeight : f.lf.lfHeight > 0 ? f.lf.lfHeight : 12;
+        f.ascent = px * 4 / 5 + 1;
+        f.descent = px / 5;
+        f.height = f.ascent + f.descent;
+        f.aveCharWidth = px / 2;
+        f.maxCharWidth = px;
+        return;
+    }
     const std::string face(f.lf.lfFaceName, strnlen(f.lf.lfFaceName, LF_FACESIZE));
     QFont font(QString::fromUtf8(MapFontFace(face)));
     font.setStyleStrategy(f.lf.lfQuality == ANTIALIASED_QUALITY || f.lf.lfQuality == 5 ? QFont::PreferAntialias

@@ -36,7 +36,8 @@ struct SendRecord {
     LPARAM lParam = 0;
     std::function<LRESULT()> fn;
     std::thread::id sender;
-    enum State { Pending, Running, Done, Cancelled } state = Pending;
+    enum State { Pending, Running, Done, Cancelled };
+    std::atomic<int> state{Pending};  // read without the lock while spinning
     LRESULT result = 0;
 };
 
@@ -46,7 +47,13 @@ std::mutex g_mutex;
 std::condition_variable g_doneCv;
 std::condition_variable g_uiCv;
 std::deque<std::shared_ptr<SendRecord>> g_pending;
-bool g_wakePosted = false;
+std::atomic<int> g_pendingCount{0};  // the queue's length, read without the lock
+bool g_wakePosted = false;            // a wake-up event is in Qt's queue
+bool g_uiWaiting = false;             // the UI thread sleeps in WaitServingSends
+
+// A round trip is a few microseconds of work; sleeping on a condition costs more
+// than that, so both sides look again for a short while before they sleep.
+constexpr auto kSpin = std::chrono::microseconds(50);
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 101);
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::User + 102);
@@ -63,6 +70,10 @@ class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() == kWakeEvent) {
+            {
+                std::lock_guard<std::mutex> lock(g_mutex);
+                g_wakePosted = false;
+            }
             uithread::ServePendingSends();
             return true;
         }
@@ -99,16 +110,20 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
         return false;
     }
     rec->sender = std::this_thread::get_id();
-    bool wake = false;
+    bool wake = false, uiWaiting = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_pending.push_back(rec);
+        ++g_pendingCount;
         wake = !g_wakePosted;
         g_wakePosted = true;
+        uiWaiting = g_uiWaiting;
     }
-    g_uiCv.notify_all();
+    if (uiWaiting) g_uiCv.notify_all();
     if (wake) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
 
+    const auto spinUntil = Clock::now() + kSpin;
+    while (!Finished(*rec) && Clock::now() < spinUntil) std::this_thread::yield();
     std::unique_lock<std::mutex> lock(g_mutex);
     if (timeoutMs == INFINITE) {
         g_doneCv.wait(lock, [&] { return Finished(*rec); });
@@ -120,6 +135,7 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
             for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
                 if (*it == rec) {
                     g_pending.erase(it);
+                    --g_pendingCount;
                     break;
                 }
             }
@@ -141,6 +157,7 @@ int CancelWhere(Pred pred) {
                 (*it)->state = SendRecord::Cancelled;
                 (*it)->result = 0;
                 it = g_pending.erase(it);
+                --g_pendingCount;
                 ++n;
             } else {
                 ++it;
@@ -171,10 +188,6 @@ bool Ready() { return g_uiReady; }
 bool QuitRequested() { return g_quitRequested; }
 
 void ServePendingSends() {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_wakePosted = false;
-    }
     for (;;) {
         std::shared_ptr<SendRecord> rec;
         {
@@ -182,6 +195,7 @@ void ServePendingSends() {
             if (g_pending.empty()) return;
             rec = g_pending.front();
             g_pending.pop_front();
+            --g_pendingCount;
             rec->state = SendRecord::Running;
         }
         LRESULT r = 0;
@@ -306,13 +320,23 @@ BOOL WaitServingSends(const std::function<bool()>& done, DWORD milliseconds) {
         if (done()) return TRUE;
         const auto now = Clock::now();
         if (milliseconds != INFINITE && now >= deadline) return FALSE;
+        if (ui) {
+            const auto spinUntil = now + kSpin;
+            while (g_pendingCount == 0 && Clock::now() < spinUntil) std::this_thread::yield();
+            if (g_pendingCount > 0) continue;
+        }
         // done() has no way to wake us, so look again every 2 ms; a new send wakes
         // the UI thread at once.
-        auto until = now + std::chrono::milliseconds(2);
+        auto until = Clock::now() + std::chrono::milliseconds(2);
         if (milliseconds != INFINITE && until > deadline) until = deadline;
         std::unique_lock<std::mutex> lock(g_mutex);
-        if (ui) g_uiCv.wait_until(lock, until, [] { return !g_pending.empty(); });
-        else g_uiCv.wait_until(lock, until, [] { return false; });
+        if (ui) {
+            g_uiWaiting = true;
+            g_uiCv.wait_until(lock, until, [] { return !g_pending.empty(); });
+            g_uiWaiting = false;
+        } else {
+            g_uiCv.wait_until(lock, until, [] { return false; });
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -83,7 +84,9 @@ void FlushInvalidations() {
     }
 }
 
-std::vector<CWnd*> ChildWindows(const CWnd* wnd) {
+// The child windows in creation order; with owned, also the top-level windows
+// this one owns (they go with it).
+std::vector<CWnd*> ChildWindows(const CWnd* wnd, bool owned = false) {
     std::vector<CWnd*> out;
     QWidget* w = WidgetOf(wnd);
     if (!w) return out;
@@ -92,7 +95,8 @@ std::vector<CWnd*> ChildWindows(const CWnd* wnd) {
         if (!cw) continue;
         const QVariant v = cw->property(kHandleProperty);
         if (!v.isValid()) continue;
-        if (CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()))) out.push_back(c);
+        CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        if (c && (owned || (c->GetStyle() & WS_CHILD))) out.push_back(c);
     }
     return out;
 }
@@ -385,7 +389,7 @@ BOOL CWnd::DestroyWindow() {
     if (::GetCapture() == self) ReleaseCapture();
     if (d->widget) d->widget->hide();
     WindowProc(WM_DESTROY, 0, 0);
-    for (CWnd* child : ChildWindows(this)) child->DestroyWindow();
+    for (CWnd* child : ChildWindows(this, true)) child->DestroyWindow();
     for (auto& [id, qtId] : d->timers) d->timerHost->killTimer(qtId);
     d->timers.clear();
     d->timerHost->m_ids.clear();
@@ -1069,6 +1073,35 @@ void CWnd::BringWindowToTop() {
     if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
 }
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
+    if (t == nullptr || t->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
+    CWnd* w = CWnd::FromHandle(t->hwndTrack);
+    if (w == nullptr) return FALSE;
+    CWnd::Impl* d = w->LayerImpl();
+    const DWORD kinds = t->dwFlags & (TME_HOVER | TME_LEAVE);
+    if (t->dwFlags & TME_CANCEL) {
+        d->trackFlags &= ~kinds;
+    } else {
+        d->trackFlags |= kinds;
+        if (kinds & TME_HOVER) d->hoverMs = t->dwHoverTime == HOVER_DEFAULT ? 400 : static_cast<int>(std::max<DWORD>(1, t->dwHoverTime));
+    }
+    if (!d->hoverTimer) {
+        d->hoverTimer = new QTimer(d->widget);
+        d->hoverTimer->setSingleShot(true);
+        const HWND h = w->m_hWnd;
+        QObject::connect(d->hoverTimer, &QTimer::timeout, [h] {
+            CWnd* target = CWnd::FromHandle(h);
+            if (!target || !(target->LayerImpl()->trackFlags & TME_HOVER)) return;
+            CWnd::Impl* td = target->LayerImpl();
+            td->trackFlags &= ~TME_HOVER;
+            target->SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(td->lastMouse.x(), td->lastMouse.y()));
+        });
+    }
+    if (d->trackFlags & TME_HOVER) d->hoverTimer->start(d->hoverMs);
+    else d->hoverTimer->stop();
+    return TRUE;
+}
+
 BOOL ReleaseCapture() {
     QWidget* grabber = QWidget::mouseGrabber();
     if (!grabber) return TRUE;
@@ -1351,6 +1384,32 @@ void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
     }
     d->LayoutScrollBars();
     d->EnsureBackBuffer();
+}
+
+// ---------------------------------------------------------------- shape and look
+
+int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return 0;
+    auto* rd = gdi::As<RegionData>(hRgn, GdiKind::Region);
+    if (rd) d->widget->setMask(rd->region);
+    else d->widget->clearMask();
+    if (hRgn) DeleteObject(hRgn);  // the window owns it now
+    if (bRedraw) Invalidate();
+    return 1;
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
+    if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
+    return TRUE;
+}
+
+BOOL CWnd::FlashWindow(BOOL) {
+    if (!m_hWnd || !m_pImpl->widget) return FALSE;
+    QApplication::alert(m_pImpl->widget->window(), 0);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- modal loop

@@ -209,6 +209,13 @@ public:
     void EndModalLoop(int nResult);
     BOOL ContinueModal();
 
+    // The window's shape (a region in window coordinates; null: the whole window).
+    // The window owns the region afterwards.
+    int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
+    // Layered windows: the whole window drawn with a constant alpha (LWA_ALPHA).
+    BOOL SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+    BOOL FlashWindow(BOOL bInvert);
+
     // A modal message box owned by this window; answers IDOK, IDYES ...
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
@@ -265,6 +272,21 @@ private:
     std::unique_ptr<Impl> m_pImpl;
 };
 
+// Hover and leave reports: WM_MOUSEHOVER once the mouse rested dwHoverTime ms
+// (client point in lParam), WM_MOUSELEAVE when it leaves; each is reported once
+// per request.
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
+
 // Capture and focus by handle.
 BOOL ReleaseCapture();
 HWND GetCapture();
@@ -275,6 +297,9 @@ HWND GetParent(HWND hWnd);
 BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase);
 BOOL GetCursorPos(LPPOINT lpPoint);
 HCURSOR SetCursor(HCURSOR hCursor);
+
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
 
 // CTLCOLOR kinds.
 constexpr UINT CTLCOLOR_MSGBOX = 0;

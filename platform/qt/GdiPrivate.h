@@ -65,6 +65,7 @@ struct FontData : GdiObjectData {
     int externalLeading = 0;
     int aveCharWidth = 0;
     int maxCharWidth = 0;
+    std::uint64_t serial = 0;  // names this realisation in the text cache of DCs
 };
 
 struct BitmapData : GdiObjectData {

@@ -12,6 +12,7 @@
 #include <string>
 
 class QEventLoop;
+class QTimer;
 class QScrollBar;
 
 // Carries WM_TIMER for a window; kept apart from the widget so that windows on
@@ -58,6 +59,11 @@ struct CWnd::Impl {
     QPoint lastPos{-100000, -100000};
     int dispatchDepth = 0;
     bool destroying = false;
+
+    DWORD trackFlags = 0;  // TME_HOVER / TME_LEAVE asked for
+    int hoverMs = 400;
+    QTimer* hoverTimer = nullptr;
+    QPoint lastMouse;
 
     QScrollBar* hbar = nullptr;
     QScrollBar* vbar = nullptr;

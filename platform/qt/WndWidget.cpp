@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -113,6 +114,10 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
             case Qt::MiddleButton: msg = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
             default: return true;
             }
+        }
+        if (msg == WM_MOUSEMOVE) {
+            d->lastMouse = p;
+            if ((d->trackFlags & TME_HOVER) && d->hoverTimer) d->hoverTimer->start(d->hoverMs);
         }
         if (msg == WM_MOUSEMOVE || down) {
             if (QWidget::mouseGrabber() != widget)
@@ -225,7 +230,12 @@ bool WndWidget::event(QEvent* e) {
         handled = false;
         break;
     case QEvent::Leave:
-        wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
+        // Reported only when asked for, once per request.
+        if (d->trackFlags & TME_LEAVE) {
+            d->trackFlags &= ~(TME_LEAVE | TME_HOVER);
+            if (d->hoverTimer) d->hoverTimer->stop();
+            wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
+        }
         handled = false;
         break;
     case QEvent::ShortcutOverride:

@@ -1,5 +1,6 @@
 #include "DC.h"
 #include "GbkText.h"
+#include "ImageList.h"
 #include "SysColors.h"
 #include "TempFolder.h"
 #include "UiTestSupport.h"
@@ -362,6 +363,58 @@ TEST_F(Drawing, TextOutOpaqueFillsTheCellAndAlignsToTheTopLeft) {
     EXPECT_EQ(c.dc.GetPixel(5 + ext.cx, 3), 0xFFFFFFu);
     EXPECT_EQ(c.dc.GetPixel(4, 3), 0xFFFFFFu);
     EXPECT_EQ(c.dc.GetPixel(5, 2), 0xFFFFFFu);
+}
+
+TEST_F(Drawing, TextSitsOnItsBaselineBelowTheGivenTop) {
+    for (const char* face : {"Tahoma", "宋体"}) {
+        Canvas c(60, 60);
+        CFont font;
+        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+        c.dc.SelectObject(&font);
+        c.dc.SetBkMode(TRANSPARENT);
+        TEXTMETRIC tm{};
+        c.dc.GetTextMetrics(&tm);
+        c.dc.TextOut(10, 10, "H");
+        int lowest = -1, highest = 100;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (c.dc.GetPixel(x, y) != 0xFFFFFF) lowest = std::max(lowest, y), highest = std::min(highest, y);
+        EXPECT_EQ(lowest, 10 + tm.tmAscent - 1) << face;  // 'H' stands on the baseline
+        EXPECT_GT(highest, 10) << face;
+        // The same with the baseline given.
+        Canvas b(60, 60);
+        b.dc.SelectObject(&font);
+        b.dc.SetBkMode(TRANSPARENT);
+        b.dc.SetTextAlign(TA_BASELINE);
+        b.dc.TextOut(10, 10 + tm.tmAscent, "H");
+        EXPECT_EQ(b.bitmap.GetBits(32, false), c.bitmap.GetBits(32, false)) << face;
+    }
+}
+
+TEST_F(Drawing, ImageListsSplitStripsAndDropTheMaskColour) {
+    // Four 13x13 state images, white transparent, as the check-box strips are.
+    Canvas strip(52, 13, RGB(255, 255, 255));
+    for (int i = 0; i < 4; ++i) strip.dc.FillSolidRect(i * 13 + 3, 3, 7, 7, RGB(i * 60, 0, 0));
+    CImageList list;
+    ASSERT_TRUE(list.Create(13, 13, ILC_COLOR24 | ILC_MASK, 4, 4));
+    EXPECT_EQ(list.Add(&strip.bitmap, RGB(255, 255, 255)), 0);
+    EXPECT_EQ(list.Add(nullptr, RGB(255, 255, 255)), -1);  // a missing bitmap adds nothing
+    EXPECT_EQ(list.GetImageCount(), 4);
+    Canvas target(20, 20, RGB(0, 0, 255));
+    ASSERT_TRUE(list.Draw(&target.dc, 2, CPoint(2, 2), ILD_NORMAL));
+    EXPECT_EQ(target.dc.GetPixel(2 + 5, 2 + 5), RGB(120, 0, 0));
+    EXPECT_EQ(target.dc.GetPixel(2 + 1, 2 + 1), RGB(0, 0, 255));  // mask colour: transparent
+    EXPECT_FALSE(list.Draw(&target.dc, 4, CPoint(0, 0), ILD_NORMAL));
+    HICON icon = list.ExtractIcon(3);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(GetIconSize(icon), CSize(13, 13));
+    EXPECT_TRUE(list.Replace(0, icon));
+    Canvas again(20, 20, RGB(0, 0, 255));
+    list.Draw(&again.dc, 0, CPoint(0, 0), ILD_NORMAL);
+    EXPECT_EQ(again.dc.GetPixel(5, 5), RGB(180, 0, 0));
+    DestroyIcon(icon);
+    EXPECT_TRUE(list.Remove(0));
+    EXPECT_EQ(list.GetImageCount(), 3);
 }
 
 TEST_F(Drawing, WorkersDrawOnTheirOwnBitmaps) {

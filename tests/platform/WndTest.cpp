@@ -386,4 +386,37 @@ TEST_F(Wnd, InvalidationsFromWorkersAreMergedOntoTheUiThread) {
     PumpFor(10);
 }
 
+class CHoverProbe : public CWnd {
+public:
+    int hovers = 0;
+
+protected:
+    LRESULT OnHover(WPARAM, LPARAM) {
+        ++hovers;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CHoverProbe, CWnd)
+    ON_MESSAGE(WM_MOUSEHOVER, OnHover)
+END_MESSAGE_MAP()
+
+TEST_F(Wnd, HoverIsReportedOncePerRequest) {
+    CHoverProbe w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "h", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+    TRACKMOUSEEVENT t{sizeof t, TME_HOVER | TME_LEAVE, w.m_hWnd, 1};
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    EXPECT_TRUE(PumpUntil([&] { return w.hovers == 1; }, 1000));
+    PumpFor(30);
+    EXPECT_EQ(w.hovers, 1);
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    t.dwFlags = TME_HOVER | TME_CANCEL;
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    PumpFor(30);
+    EXPECT_EQ(w.hovers, 1);
+    TRACKMOUSEEVENT dead{sizeof dead, TME_HOVER, reinterpret_cast<HWND>(0x4), 1};
+    EXPECT_FALSE(TrackMouseEvent(&dead));
+    w.DestroyWindow();
+}
+
 }  // namespace
