@@ -53,6 +53,16 @@ DWORD RecordCount(const std::string& bytes) {
     return static_cast<DWORD>(std::min<std::size_t>(count, (bytes.size() - 4) / kRecord));
 }
 
+// The names in the export folder, listed once: probing 360 x 360 names one by one
+// costs seconds, and the steps probe them several times.
+std::set<std::string> FolderNames(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(paths::ToFsPath(folder), ec))
+        names.insert(paths::FromFsPath(e.path().filename()));
+    return names;
+}
+
 std::string ThreeDigits(unsigned n) {
     if (n < 10) return StrFormat("00%1u", n);
     if (n < 100) return StrFormat("0%2u", n);
@@ -156,9 +166,11 @@ void CKorbexEngine::ExportCountySigns() {
 
 void CKorbexEngine::SortDegreeFiles() {
     std::string folder = paths::MapWindowsPath(m_strExportFolder);
+    std::set<std::string> existing = FolderNames(folder);
     for (unsigned a = 0; a < 360; ++a)
         for (unsigned b = 0; b < 360; ++b) {
             std::string name = DegreeFileName(folder, a, b);
+            if (!existing.count(DegreeFileName("", a, b))) continue;
             std::filesystem::path path = paths::ToFsPath(name);
             std::string bytes;
             if (!ReadWhole(path, bytes)) continue;
@@ -212,10 +224,11 @@ void CKorbexEngine::MergeDegreeFiles() {
         DWORD cells;
     };
     std::vector<Degree> degrees;
+    std::set<std::string> existing = FolderNames(folder);
     for (unsigned a = 0; a < 360; ++a)
         for (unsigned b = 0; b < 360; ++b) {
             std::string name = DegreeFileName(folder, a, b);
-            if (!std::filesystem::exists(paths::ToFsPath(name))) continue;
+            if (!existing.count(DegreeFileName("", a, b))) continue;
             std::string fen;
             DWORD cells = 0;
             if (ReadWhole(paths::ToFsPath(name + ".fen"), fen) && fen.size() >= 4)
