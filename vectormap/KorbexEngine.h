@@ -172,6 +172,8 @@ public:
     std::array<int, 7> m_nClassWeight{20, 1, 1, 1, 1, 1, 1};
     std::list<CRoadVertex> m_lstRoutePoints;  // geometry of the last path found
     int m_nLastPathCost = -1;                 // its cost in the search's own units
+    int m_nLastExpansions = 0;                // nodes the last search closed
+    double m_dLastGeometryMs = 0;             // time spent reading its road geometry
     int m_bWeightsOn = 0;
 
     // Zone builder.

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <chrono>
 #include <queue>
+#include <unordered_map>
 
 #include "KorbexEngine.h"
 #include "Log.h"
@@ -119,10 +121,15 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     const std::size_t n = crossings.size();
     if (n == 0) return 0;
     std::vector<CRouteSearchNode> nodes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        nodes[i].crossing = &crossings[i];
-        nodes[i].h = static_cast<int>(DistanceMeters(crossings[i].x, crossings[i].y, g.x, g.y));
-    }
+    for (std::size_t i = 0; i < n; ++i) nodes[i].crossing = &crossings[i];
+    // The estimate of a node is needed only once the node is reached; most of a large
+    // cell never is.
+    auto estimate = [&](std::size_t i) {
+        if (!nodes[i].spare) {
+            nodes[i].h = static_cast<int>(DistanceMeters(crossings[i].x, crossings[i].y, g.x, g.y));
+            nodes[i].spare = 1;  // estimated
+        }
+    };
     long long startNode = -1, goalNode = -1;
     for (std::size_t i = 0; i < n && (startNode < 0 || goalNode < 0); ++i) {
         if (startNode < 0 && SameCrossing(crossings[i], f)) startNode = static_cast<long long>(i);
@@ -140,8 +147,32 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     };
     nodes[startNode].state = 1;
     nodes[startNode].g = 0;
+    estimate(static_cast<std::size_t>(startNode));
     open.push({sumOf(startNode), static_cast<std::size_t>(startNode)});
     const CCrossing& goal = crossings[goalNode];
+    // The end of each letter's run from its indexed start, and whether the run is
+    // ordered by number: then the nodes of one link are found by a binary search;
+    // otherwise through a table of the nodes by key. Either finds exactly the nodes a
+    // walk over the run would.
+    std::array<std::size_t, 52> runEnd{};
+    std::array<bool, 52> runOrdered{};
+    bool needTable = false;
+    for (int k = 0; k < 52; ++k) {
+        if (cell.indexA[k] == 0 || cell.indexA[k] > n) continue;
+        BYTE letter = static_cast<BYTE>(k < 26 ? 'A' + k : 'a' + k - 26);
+        std::size_t j = cell.indexA[k] - 1u;
+        bool ordered = true;
+        for (; j < n && crossings[j].slots[0].letter == letter; ++j)
+            if (j > cell.indexA[k] - 1u && crossings[j].slots[0].number < crossings[j - 1].slots[0].number) ordered = false;
+        runEnd[k] = j;
+        runOrdered[k] = ordered;
+        needTable |= !ordered;
+    }
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> byKey;
+    if (needTable)
+        for (std::size_t i = 0; i < n; ++i)
+            byKey[(static_cast<std::uint32_t>(crossings[i].slots[0].letter) << 16) | crossings[i].slots[0].number]
+                .push_back(static_cast<std::uint32_t>(i));
     std::size_t expansions = 0;
     long long reached = -1;
     for (;;) {
@@ -168,34 +199,60 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
         for (const auto& slot : c.slots) {
             if (slot.IsEmpty()) continue;
             int k = LetterIndex(slot.letter);
-            if (k < 0 || cell.indexA[k] == 0) continue;
-            for (std::size_t i = cell.indexA[k] - 1u; i < n; ++i) {
+            if (k < 0 || cell.indexA[k] == 0 || cell.indexA[k] > n) continue;
+            std::size_t start = cell.indexA[k] - 1u;
+            // The walk over the letter's run: its nodes with the link's number, found
+            // through the key table instead of one by one.
+            auto relax = [&](std::size_t i) {
                 CRouteSearchNode& other = nodes[i];
-                if (other.state == 0) continue;
-                const CCrossing& oc = crossings[i];
-                if (oc.slots[0].letter != slot.letter) break;
-                if (oc.slots[0].number != slot.number) continue;
                 int cost = LinkCost(c, crossings[i]);
-                if (cost == INT_MAX) continue;
+                if (cost == INT_MAX) return;
                 long long g2 = static_cast<long long>(node.g) + cost;
                 if (g2 < other.g) {
                     other.g = static_cast<int>(g2);
                     other.state = 1;
                     other.parent = static_cast<int>(best);
+                    estimate(i);
                     open.push({sumOf(i), i});
                 }
+            };
+            std::size_t end = runEnd[k];
+            if (runOrdered[k]) {
+                auto number = [&](std::size_t i) { return crossings[i].slots[0].number; };
+                std::size_t lo = start, hi = end;
+                while (lo < hi) {
+                    std::size_t mid = lo + (hi - lo) / 2;
+                    if (number(mid) < slot.number) lo = mid + 1; else hi = mid;
+                }
+                for (std::size_t i = lo; i < end && number(i) == slot.number; ++i)
+                    if (nodes[i].state != 0) relax(i);
+            } else {
+                auto it = byKey.find((static_cast<std::uint32_t>(slot.letter) << 16) | slot.number);
+                if (it != byKey.end())
+                    for (auto p = std::lower_bound(it->second.begin(), it->second.end(), start);
+                         p != it->second.end() && *p < end; ++p)
+                        if (nodes[*p].state != 0) relax(*p);
+            }
+            // Past the run the walk goes on over closed nodes, as a walk node by node would.
+            for (std::size_t i = end; i < n; ++i) {
+                if (nodes[i].state == 0) continue;
+                if (crossings[i].slots[0].letter != slot.letter) break;
+                if (crossings[i].slots[0].number == slot.number) relax(i);
             }
         }
         if (++expansions > n + 30) return 0;
     }
+    m_nLastExpansions = static_cast<int>(expansions);
     if (nodes[reached].parent < 0) return 0;
     m_nLastPathCost = nodes[reached].g;
     for (long long i = reached; i >= 0 && path.size() <= n; i = nodes[i].parent) {
         path.push_back(nodes[i].crossing);
         if (SameCrossing(*nodes[i].crossing, f)) break;
     }
+    auto geometryStart = std::chrono::steady_clock::now();
     std::list<CRoadVertex> points;
     BuildRouteGeometry(path, points);
+    m_dLastGeometryMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - geometryStart).count();
     m_lstRoutePoints.swap(points);
     return static_cast<int>(path.size());
 }

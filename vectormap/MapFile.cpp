@@ -614,10 +614,13 @@ BOOL CMapFile::LoadAdminAreas(std::list<CAdminArea>& list) {
 }
 
 // ---------------------------------------------------------------------------------
-bool CMapFile::ReadCrossings(std::vector<CCrossing>& vec, std::array<WORD, 52>& index) {
+bool CMapFile::ReadCrossings(std::vector<CCrossing>& vec, std::array<DWORD, 52>& index) {
     DWORD c = 0, count = 0;
-    for (auto& e : index)
-        if (!ReadShort(e, c)) return false;
+    for (auto& e : index) {
+        WORD stored = 0;
+        if (!ReadShort(stored, c)) return false;
+        e = stored;
+    }
     if (!ReadLong(count, c) || !Fits(count, kCrossingSize)) return false;
     vec.resize(count);
     unsigned char b[kCrossingSize];
@@ -637,6 +640,15 @@ bool CMapFile::ReadCrossings(std::vector<CCrossing>& vec, std::array<WORD, 52>& 
             p += 19;
         }
         MapToScreen(x.x, x.y, &x.sx, &x.sy);
+    }
+    if (vec.size() > 0xFFFF) {
+        // A 16-bit position cannot reach the later letters of so large a cell.
+        index.fill(0);
+        for (std::size_t i = 0; i < vec.size(); ++i) {
+            BYTE l = vec[i].slots[0].letter;
+            int k = (l >= 'A' && l <= 'Z') ? l - 'A' : ((l >= 'a' && l <= 'z') ? l - 'a' + 26 : -1);
+            if (k >= 0 && index[k] == 0) index[k] = static_cast<DWORD>(i + 1);
+        }
     }
     return true;
 }

@@ -128,7 +128,7 @@ private:
     bool ReadRoadList(std::list<CRoad>& list, const std::string& key, int nameCoding);
     bool ReadSignList(std::list<CMapSign>& list, int width, int category, bool hasValueD, const std::string& key);
     bool ReadSignBusLines(std::list<CMapBusLine>& list, DWORD blockStart, const std::string& key);
-    bool ReadCrossings(std::vector<CCrossing>& vec, std::array<WORD, 52>& index);
+    bool ReadCrossings(std::vector<CCrossing>& vec, std::array<DWORD, 52>& index);
     bool ReadBusLineBody(CBusLine& line);
     bool ReadDirection(BYTE& attr, WORD& value, std::vector<CBusStation>& points);
     bool ReadStops(std::vector<CBusStation>& points);

@@ -235,10 +235,13 @@ public:
     std::array<MapXY, 3> corners{};
     std::array<std::vector<std::string>, 4> neighbours;
     std::vector<CRouteNode> nodes;
+    // Letter index tables: 1-based position of the first crossing whose first slot has
+    // the letter, 0 for none. The file keeps 16 bits; cells of more than 65535
+    // crossings get their index from the sorted crossings instead.
     std::vector<CCrossing> crossingsA;
-    std::array<WORD, 52> indexA{};
+    std::array<DWORD, 52> indexA{};
     std::vector<CCrossing> crossingsB;
-    std::array<WORD, 52> indexB{};
+    std::array<DWORD, 52> indexB{};
 };
 
 class CRouteSearchNode {

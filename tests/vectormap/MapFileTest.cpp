@@ -121,8 +121,12 @@ TEST(MapFileReader, ReadsRoadBlocksSignsNamesBoundsAndRouteCells) {
         EXPECT_EQ(first.regionKey, sb.key);
         EXPECT_EQ(first.valueC, sb.categories[1][0].valueC);
         for (const auto& s : signs) {
-            if (s.category == 3) EXPECT_EQ(s.valueD & 0xFFFFFF00u, 0xC0FFEE00u);
-            if (s.category == 14) EXPECT_EQ(s.name, mode == 0 ? std::string("加油站") : std::string());
+            if (s.category == 3) {
+                EXPECT_EQ(s.valueD & 0xFFFFFF00u, 0xC0FFEE00u);
+            }
+            if (s.category == 14) {
+                EXPECT_EQ(s.name, mode == 0 ? std::string("加油站") : std::string());
+            }
         }
         // Categories 10 and 9 are stored in that order.
         auto pos10 = std::find_if(signs.begin(), signs.end(), [](const CMapSign& s) { return s.category == 10; });

@@ -118,6 +118,7 @@ City GenerateCity(const CityOptions& o) {
         int level, ci, cj;
         Rect rect;
         std::string key;
+        int i0 = 0, i1 = 0, j0 = 0, j1 = 0;  // the crossings it holds: columns i0..i1-1, rows j0..j1-1
     };
     std::vector<Sheet> sheets;
     std::map<std::string, Rect> rectOf;
@@ -130,9 +131,17 @@ City GenerateCity(const CityOptions& o) {
                 Sheet s{level, ci, cj, {}, {}};
                 std::int32_t size = per * sp;
                 s.rect = {x0 + ci * size, y0 + cj * size, x0 + (ci + 1) * size, y0 + (cj + 1) * size};
+                if (level <= 2) {
+                    s.i0 = s.j0 = 0;
+                    s.i1 = s.j1 = g;
+                }
                 if (level <= 2) s.rect = {x0 - 5 * sp * (3 - level), y0 - 5 * sp * (3 - level),
                                           x0 + g * sp + 5 * sp * (3 - level), y0 + g * sp + 5 * sp * (3 - level)};
                 s.key = std::string(1, static_cast<char>('A' + level - 1)) + kind + Code(ci, cj) + "00";
+                s.i0 = std::min(g, ci * per);
+                s.i1 = std::min(g, (ci + 1) * per);
+                s.j0 = std::min(g, cj * per);
+                s.j1 = std::min(g, (cj + 1) * per);
                 keyAt[{level, ci, cj}] = s.key;
                 rectOf[s.key] = s.rect;
                 sheets.push_back(s);
@@ -189,10 +198,16 @@ City GenerateCity(const CityOptions& o) {
         RoadBlock b;
         b.key = shifted(s.key, +6);
         int level = s.level;
-        for (const auto& l : city.links) {
-            // A link crossing a sheet edge is kept by the sheets of both its ends.
-            if (!(s.rect.Holds(city.crossings[l.a]) || s.rect.Holds(city.crossings[l.b])) || l.routeClass > maxClass(level))
-                continue;
+        // A link crossing a sheet edge is kept by the sheets of both its ends.
+        std::vector<int> held;
+        for (int j = s.j0; j < s.j1; ++j)
+            for (int i = s.i0; i < s.i1; ++i)
+                for (int k : linksAt[j * g + i]) held.push_back(k);
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        for (int k : held) {
+            const CityLink& l = city.links[k];
+            if (l.routeClass > maxClass(level)) continue;
             Road road;
             road.letter = l.letter;
             road.number = l.number;
@@ -233,9 +248,11 @@ City GenerateCity(const CityOptions& o) {
             if (!m.regions.empty()) cell.neighbours[dir].push_back("N" + std::to_string(dir) + "000000");
         cell.nodes.push_back({"NODE0000", {Pt{1, 2}, Pt{3, 4}, Pt{5, 6}}});
         std::vector<Crossing> copies;
-        for (int ci = 0; ci < static_cast<int>(city.crossings.size()); ++ci) {
+        std::vector<int> inSheet;
+        for (int j = s.j0; j < s.j1; ++j)
+            for (int i = s.i0; i < s.i1; ++i) inSheet.push_back(j * g + i);
+        for (int ci : inSheet) {
             const Pt& p = city.crossings[ci];
-            if (!s.rect.Holds(p)) continue;
             std::vector<Slot> slots;
             for (int k : linksAt[ci]) {
                 const CityLink& l = city.links[k];
