@@ -1,6 +1,8 @@
 // Alert zones: the inside test, the zone list members and the zone builder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "KorbexEngine.h"
 #include "TempFolder.h"
 
@@ -130,4 +132,33 @@ TEST(AlertZones, BuilderChecksTheDialogAndSavesTheZone) {
     EXPECT_TRUE(e.NewAddAdmonishOne(150, 150, 10));
     EXPECT_TRUE(e.m_listAlertZones.empty());
     EXPECT_EQ(folder.Read("Cpo.sys").size(), 204u);
+}
+
+TEST(AlertZones, LoadReadsTheUserFilesBesideTheMap) {
+    ResetKorbexProcessState();
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() + "/Map");
+    CMapFile file;
+    ASSERT_TRUE(file.CreateUser(folder.Path() + "/Map/Cpo.sys"));
+    file.WriteAlertZones({Zone({{1, 1}, {5, 1}, {5, 5}}, "FILE0001")});
+    ASSERT_TRUE(file.CloseUser());
+    std::list<CMapSign> signs;
+    CMapPoint p;
+    AddUserSign(2, "用户标志", p, signs);
+    ASSERT_TRUE(file.CreateUser(folder.Path() + "/Map/Sign.sys"));
+    file.WriteUserSigns(signs);
+    ASSERT_TRUE(file.CloseUser());
+    CKorbexEngine e;
+    e.SetMapFolder(folder.Path());
+    EXPECT_EQ(e.m_strCpoPath, folder.Path() + "\\Map\\Cpo.sys");
+    ASSERT_TRUE(e.LoadMap());
+    EXPECT_EQ(e.GetAdmonishCount(), 1);
+    ASSERT_EQ(e.m_listUserSigns.size(), 1u);
+    EXPECT_EQ(e.m_listUserSigns.front().name, "用户标志");
+    EXPECT_TRUE(e.m_listUserRoads.empty());
+    // The reload opens the path as built; a missing file keeps the list.
+    EXPECT_TRUE(e.ReloadAlertZones());
+    std::filesystem::remove(folder.Path() + "/Map/Cpo.sys");
+    EXPECT_FALSE(e.ReloadAlertZones());
+    EXPECT_EQ(e.GetAdmonishCount(), 1);
 }
