@@ -1,0 +1,173 @@
+// Korbex's data core on a generated city of about 100,000 crossings (a map file of
+// some 250 MB): opening the map to the first lookup, road lookups by position, and a
+// route across the region whose routing cell holds every crossing.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "CityGenerator.h"
+#include "KorbexEngine.h"
+#include "MapWriter.h"
+
+namespace {
+
+constexpr int kGrid = 316;
+
+struct BigMap {
+    std::string path;
+    mapgen::City city;
+    BigMap() {
+        mapgen::CityOptions o;
+        o.grid = kGrid;
+        city = mapgen::GenerateCity(o);
+        path = (std::filesystem::temp_directory_path() / "orvek-bench-city-316.bin").string();
+        if (!std::filesystem::exists(path)) mapgen::WriteMapFile(city.content, path);
+    }
+};
+BigMap& Map() {
+    static BigMap map;
+    return map;
+}
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4;
+}
+
+std::unique_ptr<CKorbexEngine> Open() {
+    ResetKorbexProcessState();
+    auto e = std::make_unique<CKorbexEngine>();
+    e->m_strMapFile = Map().path;
+    e->LoadMap();
+    return e;
+}
+
+void BM_OpenMapToFirstLookup(benchmark::State& state) {
+    const auto& city = Map().city;
+    mapgen::Pt p = city.crossings[city.crossings.size() / 2];
+    long before = 0, after = 0, growth = -1;
+    double regionBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetKorbexProcessState();
+        before = ResidentKb();
+        state.ResumeTiming();
+        auto e = Open();
+        int cls = 0;
+        benchmark::DoNotOptimize(e->FindRoadNear(p.x + 100, p.y + 37, &cls));
+        state.PauseTiming();
+        after = ResidentKb();
+        if (growth < 0) growth = after - before;  // the first open: later ones reuse freed memory
+        CMapFile& f = e->m_MapFile;
+        regionBytes = 0;
+        DWORD c = 0;
+        for (DWORD i = 0; i < f.m_nCount[0]; ++i) {
+            CIndexEntry entry;
+            f.SeekData(f.m_nTablePos[0] + i * 16);
+            f.ReadIndexEntry(entry, c);
+            regionBytes += entry.size;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(Map().path)) / 1e6;
+    state.counters["regions_read_KB"] = regionBytes / 1024;
+    state.counters["memory_growth_KB"] = static_cast<double>(growth);
+}
+
+void BM_RoadLookupInView(benchmark::State& state) {
+    auto e = Open();
+    const auto& city = Map().city;
+    mapgen::Pt c = city.crossings[(kGrid / 2) * kGrid + kGrid / 2];
+    e->RecenterAndName(c.x, c.y);
+    e->SetDrawArea(1024, 768);
+    e->LoadRoadCells();
+    std::mt19937 rng(3);
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < 1024; ++i)
+        points.push_back({c.x - 3500 + static_cast<int>(rng() % 7000), c.y - 2500 + static_cast<int>(rng() % 5000)});
+    std::size_t i = 0, found = 0;
+    for (auto _ : state) {
+        int cls = 0;
+        auto& p = points[i++ & 1023];
+        found += !e->FindRoadNear(p.first, p.second, &cls).empty();
+    }
+    state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+void BM_RoadLookupOutsideView(benchmark::State& state) {
+    auto e = Open();
+    const auto& city = Map().city;
+    // Vehicles of a fleet: each looked up a few times in a row, spread over the city.
+    std::mt19937 rng(5);
+    std::vector<std::pair<int, int>> points;
+    for (int v = 0; v < 256; ++v) {
+        mapgen::Pt c = city.crossings[rng() % city.crossings.size()];
+        for (int k = 0; k < 4; ++k) points.push_back({c.x + 100 + k * 50, c.y + 37});
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        int cls = 0;
+        auto& p = points[i++ % points.size()];
+        benchmark::DoNotOptimize(e->FindRoadNear(p.first, p.second, &cls));
+    }
+}
+
+void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
+    auto e = Open();
+    auto region = e->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+    CRouteCell cell;
+    if (!region || !e->m_MapFile.ReadRouteCell(region->routeKey, &cell)) {
+        state.SkipWithError("no level-2 routing cell");
+        return;
+    }
+    const auto& city = Map().city;
+    // Argument 0: corner to corner, the diagonal of the grid; 1: west to east along
+    // the middle row.
+    int row = kGrid / 2 + 1;
+    mapgen::Pt from = state.range(0) ? city.crossings[row * kGrid + 3] : city.crossings[3 * kGrid + 3];
+    mapgen::Pt to = state.range(0) ? city.crossings[row * kGrid + kGrid - 4] : city.crossings[(kGrid - 4) * kGrid + kGrid - 4];
+    const CCrossing* f = CKorbexEngine::NearestCrossing(from.x, from.y, cell.crossingsA);
+    const CCrossing* g = CKorbexEngine::NearestCrossing(to.x, to.y, cell.crossingsA);
+    std::vector<const CCrossing*> path;
+    int n = 0;
+    for (auto _ : state) n = e->SearchPath(*f, *g, cell, path);
+    state.counters["crossing_copies"] = static_cast<double>(cell.crossingsA.size());
+    state.counters["path_crossings"] = n;
+    state.counters["expansions"] = e->m_nLastExpansions;
+    state.counters["geometry_ms"] = e->m_dLastGeometryMs;
+}
+
+void BM_ReadRouteCell100k(benchmark::State& state) {
+    auto e = Open();
+    auto region = e->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+    for (auto _ : state) {
+        CRouteCell cell;
+        benchmark::DoNotOptimize(e->m_MapFile.ReadRouteCell(region->routeKey, &cell));
+    }
+}
+
+void BM_CalcRouteWholeCity(benchmark::State& state) {
+    auto e = Open();
+    const auto& city = Map().city;
+    mapgen::Pt from = city.crossings[3 * kGrid + 3], to = city.crossings[(kGrid - 4) * kGrid + kGrid - 4];
+    for (auto _ : state) {
+        e->m_nLevel = 2;
+        std::list<CRoadVertex> slot;
+        CRouteResult result;
+        benchmark::DoNotOptimize(e->CalcRoute(from.x, from.y, to.x, to.y, slot, &result));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenMapToFirstLookup)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RoadLookupInView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadLookupOutsideView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RouteSearchAcross100kCrossings)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadRouteCell100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcRouteWholeCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
