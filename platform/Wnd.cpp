@@ -11,6 +11,7 @@
 #include "qt/WndWidget.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -1073,6 +1075,31 @@ void CWnd::BringWindowToTop() {
     if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
 }
 
+namespace {
+std::atomic<UINT> g_mouseButtons{0};
+}  // namespace
+
+void NoteMouseButtons(UINT mk) { g_mouseButtons = mk & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON); }
+
+short GetAsyncKeyState(int vKey) {
+    bool down = false;
+    switch (vKey) {
+    case VK_LBUTTON: down = g_mouseButtons & MK_LBUTTON; break;
+    case VK_RBUTTON: down = g_mouseButtons & MK_RBUTTON; break;
+    case VK_MBUTTON: down = g_mouseButtons & MK_MBUTTON; break;
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: {
+        if (!IsUiThread()) return 0;  // Qt answers keyboard state on its own thread only
+        const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+        down = vKey == VK_SHIFT ? (m & Qt::ShiftModifier) : vKey == VK_CONTROL ? (m & Qt::ControlModifier) : (m & Qt::AltModifier);
+        break;
+    }
+    default: return 0;
+    }
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
+short GetKeyState(int nVirtKey) { return GetAsyncKeyState(nVirtKey); }
+
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
     if (t == nullptr || t->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
     CWnd* w = CWnd::FromHandle(t->hwndTrack);
@@ -1403,6 +1430,23 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
     if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
+    return TRUE;
+}
+
+BOOL CWnd::CaptureClient(CBitmap& bitmap) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return FALSE;
+    PaintInvalidRegion(this);
+    const QRect client = d->ClientRectInWidget();
+    QImage img = d->widget->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+    if (img.size() != client.size()) {
+        // A widget that was never shown cannot be grabbed; the back buffer is what it shows.
+        d->back->Release();
+        img = d->back->image.copy();
+    }
+    if (!bitmap.CreateCompatibleBitmap(nullptr, img.width(), img.height())) return FALSE;
+    auto* b = gdi::As<BitmapData>(bitmap.m_hObject, GdiKind::Bitmap);
+    b->surface->image = img;
     return TRUE;
 }
 

@@ -20,6 +20,7 @@
 class CDC;
 class CFont;
 class CRgn;
+class CBitmap;
 
 struct SCROLLINFO {
     UINT cbSize;
@@ -215,6 +216,8 @@ public:
     // Layered windows: the whole window drawn with a constant alpha (LWA_ALPHA).
     BOOL SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
     BOOL FlashWindow(BOOL bInvert);
+    // What the client area shows now, child windows included, into a new bitmap.
+    BOOL CaptureClient(CBitmap& bitmap);
 
     // A modal message box owned by this window; answers IDOK, IDYES ...
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
@@ -286,6 +289,12 @@ constexpr DWORD TME_LEAVE = 0x00000002;
 constexpr DWORD TME_CANCEL = 0x80000000;
 constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
+
+// Key and button state: the high bit (the value is negative) while down. Shift,
+// Control and Alt come from the keyboard's state; the mouse buttons from the
+// layer's own record of presses, which any thread may read.
+short GetKeyState(int nVirtKey);
+short GetAsyncKeyState(int vKey);
 
 // Capture and focus by handle.
 BOOL ReleaseCapture();

@@ -104,6 +104,7 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
         const QPoint p = me->position().toPoint() - d->ClientRectInWidget().topLeft();
         const LPARAM lp = MAKELPARAM(p.x(), p.y());
         const UINT flags = KeyFlags(me->buttons(), me->modifiers());
+        NoteMouseButtons(flags);
         UINT msg = WM_MOUSEMOVE;
         const bool dbl = e->type() == QEvent::MouseButtonDblClick && (d->cls.style & CS_DBLCLKS);
         const bool down = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
