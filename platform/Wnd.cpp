@@ -251,6 +251,17 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+    return CreateImpl(nullptr, dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam);
+}
+
+BOOL CWnd::CreateOverNativeWidget(void* pQWidget, DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                  const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (pQWidget == nullptr) return FALSE;
+    return CreateImpl(pQWidget, dwExStyle, nullptr, lpszWindowName, dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                      DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     if (m_hWnd) {
         CLog::LogString(0, "CWnd::CreateEx the object already has a window");
         return FALSE;
@@ -261,7 +272,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     }
     if (!IsUiThread()) {
         return static_cast<BOOL>(RunOnUiThread([&]() -> LRESULT {
-            return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam);
+            return CreateImpl(nativeWidget, dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID,
+                              lpParam);
         }));
     }
     CREATESTRUCT cs{};
@@ -299,20 +311,27 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     d->owner = (style & WS_CHILD) ? nullptr : cs.hwndParent;
 
     QWidget* parentWidget = parent ? WidgetOf(parent) : nullptr;
-    auto* widget = new WndWidget(this, parentWidget);
+    QWidget* widget = nullptr;
+    if (nativeWidget) {
+        widget = static_cast<QWidget*>(nativeWidget);
+        widget->setParent(parentWidget);
+        widget->installEventFilter(new NativeWidgetFilter(this, widget));
+    } else {
+        widget = new WndWidget(this, parentWidget);
+        d->ownWidget = true;
+    }
     d->widget = widget;
-    d->ownWidget = true;
     ApplyWindowFlags(widget, style, d->exStyle, parent != nullptr);
     if (!(style & WS_CHILD)) widget->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(d->text)));
     m_hWnd = uithread::RegisterHandle(this);
     widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(m_hWnd)));
     d->timerHost = new WndTimerHost(this);
 
-    if (style & WS_VSCROLL) {
+    if ((style & WS_VSCROLL) && d->ownWidget) {
         d->vbar = new QScrollBar(Qt::Vertical, widget);
         d->vbar->hide();
     }
-    if (style & WS_HSCROLL) {
+    if ((style & WS_HSCROLL) && d->ownWidget) {
         d->hbar = new QScrollBar(Qt::Horizontal, widget);
         d->hbar->hide();
     }
@@ -354,7 +373,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         // A disabled child takes no input: the window under it gets the mouse.
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
-    widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (d->ownWidget) widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     d->EnsureBackBuffer();
     d->invalid = QRegion(QRect(QPoint(0, 0), d->ClientRectInWidget().size()));
     d->eraseNeeded = true;

@@ -229,6 +229,13 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // For the layer's control classes built on a native widget: creates the window
+    // over pQWidget (a QWidget* made by the caller, without a parent), which the
+    // window then owns. Input passes PreTranslateMessage first, then goes to the
+    // widget; timers, sends and posts work as for any window.
+    BOOL CreateOverNativeWidget(void* pQWidget, DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                const RECT& rect, CWnd* pParentWnd, UINT nID);
+
     // Default handlers: each does the default processing of its message.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -272,6 +279,8 @@ protected:
     afx_msg void OnParentNotify(UINT message, LPARAM lParam);
 
 private:
+    BOOL CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                    DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam);
     std::unique_ptr<Impl> m_pImpl;
 };
 
