@@ -357,11 +357,20 @@ TEST_F(Wnd, PaintingGoesThroughTheBackBufferAndClientDcsSurviveRepaints) {
         CClientDC dc(&w);
         EXPECT_EQ(dc.GetPixel(30, 20), RGB(0, 0, 255));
     }
+    {
+        CClientDC dc(&w);
+        dc.SetPixel(7, 7, RGB(0, 0, 255));
+    }
     CRect part(0, 0, 5, 5);
     w.InvalidateRect(&part, FALSE);
     w.UpdateWindow();
     EXPECT_EQ(w.paints, 2);
     EXPECT_EQ(w.erases, 1);  // asked without erasing
+    {
+        CClientDC dc(&w);
+        EXPECT_EQ(dc.GetPixel(7, 7), RGB(0, 0, 255));  // outside what was invalid: the paint was clipped
+        EXPECT_EQ(dc.GetPixel(4, 4), RGB(255, 0, 0));
+    }
     w.DestroyWindow();
 }
 
