@@ -1374,6 +1374,35 @@ BOOL CDC::DrawBitmap(int x, int y, CBitmap* pBitmap, int cx, int cy) {
     return TRUE;
 }
 
+// ---------------------------------------------------------------- dialog units
+
+int MulDiv(int nNumber, int nNumerator, int nDenominator) {
+    if (nDenominator == 0) return -1;
+    const long long p = static_cast<long long>(nNumber) * nNumerator;
+    const long long half = std::llabs(static_cast<long long>(nDenominator)) / 2;
+    const long long q = ((p < 0) != (nDenominator < 0)) ? (p - (p < 0 ? half : -half)) / nDenominator
+                                                        : (p + (p < 0 ? -half : half)) / nDenominator;
+    return static_cast<int>(q);
+}
+
+CSize GetDialogBaseUnits(CFont* pFont) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    if (pFont) dc.SelectObject(pFont);
+    const CSize letters = dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    return CSize((letters.cx / 26 + 1) / 2, tm.tmHeight);
+}
+
+void MapDialogRect(CSize base, LPRECT r) {
+    if (!r) return;
+    r->left = MulDiv(r->left, base.cx, 4);
+    r->right = MulDiv(r->right, base.cx, 4);
+    r->top = MulDiv(r->top, base.cy, 8);
+    r->bottom = MulDiv(r->bottom, base.cy, 8);
+}
+
 // ---------------------------------------------------------------- window DCs
 
 CPaintDC::CPaintDC(CWnd* pWnd) {

@@ -161,6 +161,13 @@ protected:
     std::unique_ptr<Impl> m_pImpl;
 };
 
+// Dialog units: the base units of a dialog font (average width of the 52 Latin
+// letters, rounded; the font's cell height), and a rectangle in dialog units
+// turned into pixels (x * baseX / 4, y * baseY / 8, rounded as MulDiv rounds).
+CSize GetDialogBaseUnits(CFont* pFont);
+void MapDialogRect(CSize baseUnits, LPRECT lpRect);
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;

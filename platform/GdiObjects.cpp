@@ -805,3 +805,27 @@ CSize GetIconSize(HICON hIcon) {
     auto* i = gdi::As<IconData>(hIcon, GdiKind::Icon);
     return i ? CSize(i->image.width(), i->image.height()) : CSize();
 }
+
+HCURSOR CreateCursor(int xHotSpot, int yHotSpot, int nWidth, int nHeight, const void* pvANDPlane,
+                     const void* pvXORPlane) {
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 256 || nHeight > 256 || !pvANDPlane || !pvXORPlane) return nullptr;
+    const auto* andBits = static_cast<const BYTE*>(pvANDPlane);
+    const auto* xorBits = static_cast<const BYTE*>(pvXORPlane);
+    const int stride = ((nWidth + 15) / 16) * 2;
+    QImage img(nWidth, nHeight, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < nHeight; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < nWidth; ++x) {
+            const int byte = y * stride + x / 8, bit = 0x80 >> (x % 8);
+            const bool a = andBits[byte] & bit, xr = xorBits[byte] & bit;
+            row[x] = a && !xr ? 0 : (!a && xr ? 0xFFFFFFFF : 0xFF000000);
+        }
+    }
+    auto* c = new IconData;
+    c->isCursor = true;
+    c->image = img;
+    c->hotSpot = QPoint(xHotSpot, yHotSpot);
+    return c;
+}
+
+BOOL DestroyCursor(HCURSOR hCursor) { return DestroyIcon(hCursor); }

@@ -11,6 +11,7 @@
 #include "qt/WndWidget.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -249,6 +251,17 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+    return CreateImpl(nullptr, dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam);
+}
+
+BOOL CWnd::CreateOverNativeWidget(void* pQWidget, DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                  const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (pQWidget == nullptr) return FALSE;
+    return CreateImpl(pQWidget, dwExStyle, nullptr, lpszWindowName, dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                      DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     if (m_hWnd) {
         CLog::LogString(0, "CWnd::CreateEx the object already has a window");
         return FALSE;
@@ -259,7 +272,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     }
     if (!IsUiThread()) {
         return static_cast<BOOL>(RunOnUiThread([&]() -> LRESULT {
-            return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam);
+            return CreateImpl(nativeWidget, dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID,
+                              lpParam);
         }));
     }
     CREATESTRUCT cs{};
@@ -297,20 +311,27 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     d->owner = (style & WS_CHILD) ? nullptr : cs.hwndParent;
 
     QWidget* parentWidget = parent ? WidgetOf(parent) : nullptr;
-    auto* widget = new WndWidget(this, parentWidget);
+    QWidget* widget = nullptr;
+    if (nativeWidget) {
+        widget = static_cast<QWidget*>(nativeWidget);
+        widget->setParent(parentWidget);
+        widget->installEventFilter(new NativeWidgetFilter(this, widget));
+    } else {
+        widget = new WndWidget(this, parentWidget);
+        d->ownWidget = true;
+    }
     d->widget = widget;
-    d->ownWidget = true;
     ApplyWindowFlags(widget, style, d->exStyle, parent != nullptr);
     if (!(style & WS_CHILD)) widget->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(d->text)));
     m_hWnd = uithread::RegisterHandle(this);
     widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(m_hWnd)));
     d->timerHost = new WndTimerHost(this);
 
-    if (style & WS_VSCROLL) {
+    if ((style & WS_VSCROLL) && d->ownWidget) {
         d->vbar = new QScrollBar(Qt::Vertical, widget);
         d->vbar->hide();
     }
-    if (style & WS_HSCROLL) {
+    if ((style & WS_HSCROLL) && d->ownWidget) {
         d->hbar = new QScrollBar(Qt::Horizontal, widget);
         d->hbar->hide();
     }
@@ -352,7 +373,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         // A disabled child takes no input: the window under it gets the mouse.
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
-    widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (d->ownWidget) widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     d->EnsureBackBuffer();
     d->invalid = QRegion(QRect(QPoint(0, 0), d->ClientRectInWidget().size()));
     d->eraseNeeded = true;
@@ -1073,6 +1094,31 @@ void CWnd::BringWindowToTop() {
     if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
 }
 
+namespace {
+std::atomic<UINT> g_mouseButtons{0};
+}  // namespace
+
+void NoteMouseButtons(UINT mk) { g_mouseButtons = mk & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON); }
+
+short GetAsyncKeyState(int vKey) {
+    bool down = false;
+    switch (vKey) {
+    case VK_LBUTTON: down = g_mouseButtons & MK_LBUTTON; break;
+    case VK_RBUTTON: down = g_mouseButtons & MK_RBUTTON; break;
+    case VK_MBUTTON: down = g_mouseButtons & MK_MBUTTON; break;
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: {
+        if (!IsUiThread()) return 0;  // Qt answers keyboard state on its own thread only
+        const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+        down = vKey == VK_SHIFT ? (m & Qt::ShiftModifier) : vKey == VK_CONTROL ? (m & Qt::ControlModifier) : (m & Qt::AltModifier);
+        break;
+    }
+    default: return 0;
+    }
+    return down ? static_cast<short>(0x8000) : 0;
+}
+
+short GetKeyState(int nVirtKey) { return GetAsyncKeyState(nVirtKey); }
+
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
     if (t == nullptr || t->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
     CWnd* w = CWnd::FromHandle(t->hwndTrack);
@@ -1403,6 +1449,23 @@ BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
     if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
+    return TRUE;
+}
+
+BOOL CWnd::CaptureClient(CBitmap& bitmap) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget) return FALSE;
+    PaintInvalidRegion(this);
+    const QRect client = d->ClientRectInWidget();
+    QImage img = d->widget->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+    if (img.size() != client.size()) {
+        // A widget that was never shown cannot be grabbed; the back buffer is what it shows.
+        d->back->Release();
+        img = d->back->image.copy();
+    }
+    if (!bitmap.CreateCompatibleBitmap(nullptr, img.width(), img.height())) return FALSE;
+    auto* b = gdi::As<BitmapData>(bitmap.m_hObject, GdiKind::Bitmap);
+    b->surface->image = img;
     return TRUE;
 }
 

@@ -20,6 +20,7 @@
 class CDC;
 class CFont;
 class CRgn;
+class CBitmap;
 
 struct SCROLLINFO {
     UINT cbSize;
@@ -215,6 +216,8 @@ public:
     // Layered windows: the whole window drawn with a constant alpha (LWA_ALPHA).
     BOOL SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
     BOOL FlashWindow(BOOL bInvert);
+    // What the client area shows now, child windows included, into a new bitmap.
+    BOOL CaptureClient(CBitmap& bitmap);
 
     // A modal message box owned by this window; answers IDOK, IDYES ...
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
@@ -226,6 +229,13 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // For the layer's control classes built on a native widget: creates the window
+    // over pQWidget (a QWidget* made by the caller, without a parent), which the
+    // window then owns. Input passes PreTranslateMessage first, then goes to the
+    // widget; timers, sends and posts work as for any window.
+    BOOL CreateOverNativeWidget(void* pQWidget, DWORD dwExStyle, LPCTSTR lpszWindowName, DWORD dwStyle,
+                                const RECT& rect, CWnd* pParentWnd, UINT nID);
+
     // Default handlers: each does the default processing of its message.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -269,6 +279,8 @@ protected:
     afx_msg void OnParentNotify(UINT message, LPARAM lParam);
 
 private:
+    BOOL CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                    DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam);
     std::unique_ptr<Impl> m_pImpl;
 };
 
@@ -286,6 +298,12 @@ constexpr DWORD TME_LEAVE = 0x00000002;
 constexpr DWORD TME_CANCEL = 0x80000000;
 constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
+
+// Key and button state: the high bit (the value is negative) while down. Shift,
+// Control and Alt come from the keyboard's state; the mouse buttons from the
+// layer's own record of presses, which any thread may read.
+short GetKeyState(int nVirtKey);
+short GetAsyncKeyState(int vKey);
 
 // Capture and focus by handle.
 BOOL ReleaseCapture();

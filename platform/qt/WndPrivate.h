@@ -80,5 +80,7 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// The mouse buttons down (MK_LBUTTON ...), as the layer saw the presses.
+void NoteMouseButtons(UINT mk);
 // The window object of a widget or of its nearest ancestor that has one.
 CWnd* WndFromWidget(QWidget* widget);

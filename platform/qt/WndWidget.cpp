@@ -104,6 +104,7 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
         const QPoint p = me->position().toPoint() - d->ClientRectInWidget().topLeft();
         const LPARAM lp = MAKELPARAM(p.x(), p.y());
         const UINT flags = KeyFlags(me->buttons(), me->modifiers());
+        NoteMouseButtons(flags);
         UINT msg = WM_MOUSEMOVE;
         const bool dbl = e->type() == QEvent::MouseButtonDblClick && (d->cls.style & CS_DBLCLKS);
         const bool down = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
@@ -311,5 +312,60 @@ void WndWidget::paintEvent(QPaintEvent*) {
     if (d->hbar && d->vbar && d->hbar->isVisible() && d->vbar->isVisible()) {
         painter.fillRect(QRect(d->vbar->x(), d->hbar->y(), d->vbar->width(), d->hbar->height()),
                          gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
+    }
+}
+
+bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
+    // The window object may be gone while Qt still delivers events to the widget.
+    CWnd* wnd = WndFromWidget(qobject_cast<QWidget*>(watched));
+    if (wnd == nullptr || wnd != m_wnd) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    CWnd::Impl* d = wnd->LayerImpl();
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        UINT vk = VirtualKey(ke);
+        if (vk == 0) return false;
+        const bool press = e->type() == QEvent::KeyPress;
+        const bool alt = ke->modifiers() & Qt::AltModifier;
+        const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        DWORD lp = 1;
+        if (!press) lp |= (1u << 30) | (1u << 31);
+        MSG m{wnd->m_hWnd, msg, vk, static_cast<LPARAM>(static_cast<LONG>(lp)), GetTickCount(), {0, 0}};
+        CWinApp* app = AfxGetApp();
+        return app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const UINT flags = KeyFlags(me->buttons(), me->modifiers());
+        NoteMouseButtons(flags);
+        const bool down = e->type() != QEvent::MouseButtonRelease;
+        UINT msg = 0;
+        switch (me->button()) {
+        case Qt::LeftButton: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case Qt::RightButton: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        default: return false;
+        }
+        if (e->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) msg = WM_LBUTTONDBLCLK;
+        const QPoint p = me->position().toPoint();
+        const QPoint g = me->globalPosition().toPoint();
+        MSG m{wnd->m_hWnd, msg, flags, MAKELPARAM(p.x(), p.y()), GetTickCount(), {g.x(), g.y()}};
+        CWinApp* app = AfxGetApp();
+        return app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m);
+    }
+    case QEvent::Resize: {
+        const QSize sz = widget ? widget->size() : QSize();
+        if (sz != d->lastSize) {
+            d->lastSize = sz;
+            wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(sz.width(), sz.height()));
+        }
+        return false;
+    }
+    case QEvent::FocusIn: wnd->SendMessage(WM_SETFOCUS, 0, 0); return false;
+    case QEvent::FocusOut: wnd->SendMessage(WM_KILLFOCUS, 0, 0); return false;
+    default: return false;
     }
 }

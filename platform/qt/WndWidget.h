@@ -21,3 +21,17 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e);
 // Sends WM_PAINT for what is invalid (erasing first when asked), into the back
 // buffer. False when the window was destroyed meanwhile.
 bool PaintInvalidRegion(CWnd* wnd);
+
+// Watches a native widget that stands for a window: input is offered to
+// PreTranslateMessage first (and eaten when taken), size, position and focus
+// changes become messages; the widget handles the rest itself.
+class NativeWidgetFilter : public QObject {
+public:
+    NativeWidgetFilter(CWnd* wnd, QObject* parent) : QObject(parent), m_wnd(wnd) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    CWnd* m_wnd;
+};

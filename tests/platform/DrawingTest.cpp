@@ -417,6 +417,26 @@ TEST_F(Drawing, ImageListsSplitStripsAndDropTheMaskColour) {
     EXPECT_EQ(list.GetImageCount(), 3);
 }
 
+TEST_F(Drawing, DialogUnitsFollowTheDialogFont) {
+    EXPECT_EQ(MulDiv(7, 3, 2), 11);  // 10.5 rounds away from zero
+    EXPECT_EQ(MulDiv(-7, 3, 2), -11);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    CFont font;
+    font.CreatePointFont(90, "宋体");
+    const CSize base = GetDialogBaseUnits(&font);
+    Canvas c(10, 10);
+    c.dc.SelectObject(&font);
+    TEXTMETRIC tm{};
+    c.dc.GetTextMetrics(&tm);
+    EXPECT_EQ(base.cy, tm.tmHeight);
+    const int letters = c.dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx;
+    EXPECT_EQ(base.cx, (letters / 26 + 1) / 2);
+    CRect r(0, 0, 239, 151);  // the small login layout
+    MapDialogRect(base, &r);
+    EXPECT_EQ(r.right, MulDiv(239, base.cx, 4));
+    EXPECT_EQ(r.bottom, MulDiv(151, base.cy, 8));
+}
+
 TEST_F(Drawing, WorkersDrawOnTheirOwnBitmaps) {
     std::vector<COLORREF> seen(4, CLR_INVALID);
     std::vector<std::thread> workers;

@@ -1,5 +1,6 @@
 #include "CmdUI.h"
 #include "DC.h"
+#include "GdiObjects.h"
 #include "SysColors.h"
 #include "UiTestSupport.h"
 #include "Wnd.h"
@@ -356,12 +357,48 @@ TEST_F(Wnd, PaintingGoesThroughTheBackBufferAndClientDcsSurviveRepaints) {
         CClientDC dc(&w);
         EXPECT_EQ(dc.GetPixel(30, 20), RGB(0, 0, 255));
     }
+    {
+        CClientDC dc(&w);
+        dc.SetPixel(7, 7, RGB(0, 0, 255));
+    }
     CRect part(0, 0, 5, 5);
     w.InvalidateRect(&part, FALSE);
     w.UpdateWindow();
     EXPECT_EQ(w.paints, 2);
     EXPECT_EQ(w.erases, 1);  // asked without erasing
+    {
+        CClientDC dc(&w);
+        EXPECT_EQ(dc.GetPixel(7, 7), RGB(0, 0, 255));  // outside what was invalid: the paint was clipped
+        EXPECT_EQ(dc.GetPixel(4, 4), RGB(255, 0, 0));
+    }
     w.DestroyWindow();
+}
+
+TEST_F(Wnd, CaptureShowsWhatTheClientAreaShows) {
+    CPaintProbe w;
+    ASSERT_TRUE(w.CreateEx(WS_EX_CLIENTEDGE, nullptr, "p", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 30), nullptr, 0));
+    CBitmap shot;
+    ASSERT_TRUE(w.CaptureClient(shot));
+    EXPECT_EQ(shot.GetSize(), CSize(40, 30));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&shot);
+    EXPECT_EQ(dc.GetPixel(3, 3), RGB(255, 0, 0));  // painted by OnPaint during the capture
+    EXPECT_EQ(dc.GetPixel(20, 20), GetSysColor(COLOR_WINDOW));
+    w.DestroyWindow();
+    EXPECT_FALSE(w.CaptureClient(shot));
+}
+
+TEST_F(Wnd, ButtonStateCanBeReadFromAnyThread) {
+    short fromWorker = -1;
+    std::thread([&] { fromWorker = GetAsyncKeyState(VK_LBUTTON); }).join();
+    EXPECT_EQ(fromWorker, 0);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // no key is held in a test
+    const BYTE andMask[32] = {0xFF, 0xFF}, xorMask[32] = {0x80, 0x00};
+    HCURSOR cursor = CreateCursor(0, 15, 16, 16, andMask, xorMask);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(GetIconSize(cursor), CSize(16, 16));
+    EXPECT_TRUE(DestroyCursor(cursor));
 }
 
 TEST_F(Wnd, InvalidationsFromWorkersAreMergedOntoTheUiThread) {
