@@ -7,13 +7,13 @@
 #include <cstring>
 
 int BuildLoginPacket(BYTE* buffer, const std::string& user, const std::string& password, BYTE versionMajor,
-                     BYTE versionMinor, const char* edition) {
+                     BYTE versionMinor, const char* edition, BYTE command) {
     std::memset(buffer, 0, 255);
     buffer[0] = 0xAA;
     buffer[1] = 0xBC;
     buffer[2] = 0x00;
     buffer[3] = 0x50;
-    buffer[4] = 0x03;
+    buffer[4] = command;
     std::memcpy(buffer + 5, user.data(), std::min<std::size_t>(user.size(), 16));
     std::memcpy(buffer + 21, password.data(), std::min<std::size_t>(password.size(), 16));
     buffer[72] = versionMajor;

@@ -14,8 +14,9 @@
 constexpr int LOGIN_FRAME_SIZE = 84;
 
 // Writes the enciphered frame at the start of the zeroed 255-byte buffer; returns 84.
+// The command is 0x03 for the login dialogs; the main link's own login is 0x1A.
 int BuildLoginPacket(BYTE* buffer, const std::string& user, const std::string& password, BYTE versionMajor,
-                     BYTE versionMinor, const char* edition = nullptr);
+                     BYTE versionMinor, const char* edition = nullptr, BYTE command = 0x03);
 // The same with the application's user, password and version.
 int BuildLoginPacket(BYTE* buffer);
 
