@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,4 +112,17 @@ void CTcpConnection::Close() {
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+void CTcpConnection::Reset() {
+    if (m_fd < 0) return;
+    linger l{1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    Close();
+}
+
+void CTcpConnection::SetNoDelay(BOOL on) {
+    if (m_fd < 0) return;
+    int v = on ? 1 : 0;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &v, sizeof v);
 }

@@ -26,6 +26,11 @@ public:
     // Tells the peer nothing more will be sent; reading stays possible.
     void ShutdownSend();
     void Close();
+    // Closes at once with a reset, as a failing peer would: the other side's next
+    // read fails with a reset instead of seeing an orderly close.
+    void Reset();
+    // Sends each write at once instead of gathering small writes.
+    void SetNoDelay(BOOL on);
     BOOL IsOpen() const { return m_fd >= 0; }
 
 private:

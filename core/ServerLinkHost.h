@@ -1,0 +1,54 @@
+#pragma once
+// What the server link asks of the main frame: the frame's own window, the views it
+// finds by title, its trees and alarm windows. The main frame implements it; until
+// one is set, the link behaves as if no main window existed.
+//
+// The record parsers call these on the parse thread. An implementation reaches its
+// windows from there with RunOnUiThread (or a SendMessage), never directly. Windows
+// are named by handles, which stay safe to test with IsWindow after the window is gone.
+#include "WinMessages.h"
+
+#include <string>
+
+class CSocketManager;
+
+class CServerLinkHost {
+public:
+    // The alarm windows that records are handed to.
+    enum AlarmWindow {
+        IdleGrid,          // m_gridIdle
+        IllegalUseGrid,    // m_gridIllegalUse
+        AntiTheftList,     // m_listAntiTheft
+        TimeAreaGrid,      // m_gridTimeArea
+        IllegalDriveGrid,  // m_gridIllegalDrive
+        FatigueGrid,       // m_gridFatigue
+        FatigueDialogGrid, // the grid of the fatigue-driving dialog
+    };
+
+    virtual ~CServerLinkHost() = default;
+
+    // The application's main window; null while there is none.
+    virtual HWND GetMainWnd() = 0;
+    // The view with that title, or null.
+    virtual HWND FindViewByTitle(const std::string& title) = 0;
+    // The first view of the vehicle window whose document title, cut before its
+    // first "(" when that is not the first character, equals the title; *playback
+    // tells whether it is in playback mode. Null when none.
+    virtual HWND FindVehicleView(const std::string& title, BOOL* playback) = 0;
+    virtual HWND GetAlarmWindow(AlarmWindow which) = 0;
+
+    // Tree items are opaque; null when nothing was inserted or found.
+    virtual void* InsertCarInStateTree(const std::string& label, const std::string& classKey) = 0;
+    virtual void* UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
+                                       const std::string& oldLabel) = 0;
+    virtual void SetTreeItemMark(void* item, int mark) = 0;
+    virtual void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) = 0;
+
+    // 1 when the fatigue dialog's grid lists the vehicle.
+    virtual int FatigueGridHasCar(const std::string& carId) = 0;
+    virtual void ShowFatigueDialog() = 0;
+    virtual void ShowOverSpeedDialog() = 0;
+
+    // The long-lived main link, whose vehicle table history links copy from.
+    virtual CSocketManager* GetMainLink() = 0;
+};

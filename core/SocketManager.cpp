@@ -1,0 +1,393 @@
+#include "SocketManager.h"
+
+#include "ClientMessages.h"
+#include "GbkText.h"
+#include "HttpClient.h"
+#include "Log.h"
+#include "Messages.h"
+#include "OrvekApp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+std::atomic<int> g_bCarListReady {0};
+std::atomic<int> g_bCarStatusReady {0};
+std::atomic<int> g_nHistoryRequester {0};
+
+namespace {
+
+std::mutex g_plateMutex;
+std::string g_strPlaybackPlate;
+
+constexpr int kChunk = 16384;
+// The longest payload a frame can carry and still fit the reassembly buffer.
+constexpr int kMaxPayload = PARES_BUF_SIZE - 5;
+
+const char* StateText(char digit) {
+    switch (digit) {
+    case '0': return "维修保养";
+    case '1': return "待上车";
+    case '2': return "空闲中";
+    case '3': return "调度中";
+    case '4': return "作业中";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void SetPlaybackPlate(const std::string& plate) {
+    std::lock_guard<std::mutex> lock(g_plateMutex);
+    g_strPlaybackPlate = plate;
+}
+
+std::string GetPlaybackPlate() {
+    std::lock_guard<std::mutex> lock(g_plateMutex);
+    return g_strPlaybackPlate;
+}
+
+CSocketManager::CSocketManager(int historyLink, int ringSize)
+    : m_bHistoryLink(historyLink), m_szParseBuf(PARES_BUF_SIZE, 0), m_ringBuffer(ringSize) {}
+
+CSocketManager::~CSocketManager() {
+    StopLink();
+    ClearCarData();
+    m_ringBuffer.Free();
+}
+
+// ---------------------------------------------------------------- host helpers
+
+HWND CSocketManager::MainWnd() const { return m_pHost ? m_pHost->GetMainWnd() : nullptr; }
+
+BOOL CSocketManager::MainWndIsWindow() const {
+    HWND h = MainWnd();
+    return h && ::IsWindow(h);
+}
+
+HWND CSocketManager::ViewByTitle(HWND& remembered, const char* title) {
+    if (remembered && ::IsWindow(remembered)) return remembered;
+    remembered = m_pHost ? m_pHost->FindViewByTitle(title) : nullptr;
+    return remembered;
+}
+
+void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hWnd && ::IsWindow(hWnd)) ::SendMessage(hWnd, message, wParam, lParam);
+}
+
+void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
+    if (hWnd && ::IsWindow(hWnd))
+        PostMessageKeep(hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car);
+}
+
+// ---------------------------------------------------------------- receiving
+
+void CSocketManager::OnDataReceived(const BYTE* data, int length) {
+    // A full queue holds the receive thread back instead of dropping bytes: the
+    // socket's own buffers then fill and the server slows down.
+    int done = 0;
+    while (done < length) {
+        done += m_ringBuffer.Write(data + done, static_cast<unsigned>(length - done));
+        if (done < length) {
+            if (IsStopping()) {
+                CLog::LogString(0, "CSocketManager::OnDataReceived link stopped with the queue full");
+                return;
+            }
+            ::Sleep(1);
+        }
+    }
+    if (!m_bParseThreadStored.exchange(true)) {
+        m_bParsing = 1;
+        m_bParseDone = false;
+        m_parseThread = std::thread([this] { ParseThread(); });
+    }
+}
+
+void CSocketManager::OnEvent(int code) {
+    // Only the long-lived links tell the frame; a temporary history link ends its
+    // transfer through the markers, and its close must not make the frame reconnect.
+    if (m_bHistoryLink) return;
+    HWND h = MainWnd();
+    if (!h) return;
+    if (code == EVENT_IDLE) ::PostMessage(h, WM_LINK_TIMEOUT, 0, 0);
+    else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, 0, 0);
+}
+
+void CSocketManager::ParseThread() {
+    std::vector<BYTE> chunk(kChunk);
+    while (m_bParsing && (IsOpen() || m_ringBuffer.GetDataSize() > 0)) {
+        // Never take more than the reassembly buffer can hold with what it keeps.
+        int room = PARES_BUF_SIZE - 1 - m_nRestLen;
+        int n = room > 0 ? m_ringBuffer.Read(chunk.data(), static_cast<unsigned>(std::min(kChunk, room))) : 0;
+        if (n <= 0) {
+            if (!IsOpen()) break;
+            ::Sleep(2);
+            continue;
+        }
+        int result = ProcRcvTCPData(chunk.data(), n, 0);
+        if (result == 2) {
+            CloseSocket();
+            OnEvent(EVENT_RESET);
+            break;
+        }
+        if (result != 0) {
+            CloseSocket();
+            break;
+        }
+    }
+    m_bParseDone = true;
+}
+
+int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
+    if (!data || length <= 0) return 0;
+    BYTE* buf = m_szParseBuf.data();
+    if (m_nRestLen + length >= PARES_BUF_SIZE) {
+        std::memset(buf, 0, PARES_BUF_SIZE);
+        m_nRestLen = 0;
+        CLog::LogString(0, "CSocketManager::ProcRcvTCPData (nRestLen+nLen)>=PARES_BUF_SIZE");
+        return 0;
+    }
+    std::memcpy(buf + m_nRestLen, data, static_cast<std::size_t>(length));
+    const int total = m_nRestLen + length;
+    int p = 0;
+    auto keepFrom = [&](int from) {
+        int rest = total - from;
+        if (from > 0 && rest > 0) std::memmove(buf, buf + from, static_cast<std::size_t>(rest));
+        m_nRestLen = rest;
+        return 0;
+    };
+    for (;;) {
+        if (!MainWnd()) return keepFrom(p);
+        int i = p;
+        int kind = 0;  // 1 sync, 2 history end, 3 data end, 4 reset
+        for (; i + 1 < total; ++i) {
+            BYTE a = buf[i], b = buf[i + 1];
+            if (a == 0xAA && b == 0xBC) { kind = 1; break; }
+            if (a == 0xBA && b == 0xCB) { kind = 2; break; }
+            if (a == 0xAB && b == 0xCB) { kind = 3; break; }
+            if (a == 0xA7 && b == 0x23) { kind = 4; break; }
+        }
+        if (kind == 0) {
+            CLog::LogString(0, "CSocketManager::ProcRcvTCPData -1 == CurrPos");
+            // A last byte that may begin a sync pair or a marker stays for the next read.
+            BYTE last = buf[total - 1];
+            if (last == 0xAA || last == 0xBA || last == 0xAB || last == 0xA7) {
+                buf[0] = last;
+                std::memset(buf + 1, 0, PARES_BUF_SIZE - 1);
+                m_nRestLen = 1;
+            } else {
+                std::memset(buf, 0, PARES_BUF_SIZE);
+                m_nRestLen = 0;
+            }
+            return 0;
+        }
+        if (kind == 2) {
+            m_bParsing = 0;
+            int requester = g_nHistoryRequester.load();
+            if (requester == 0) {
+                SelectDocView(m_strViewTitle);
+                if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_HISTORY_END, 0, 0);
+            } else if (requester == 1) {
+                HWND v = m_pHost ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr;
+                if (v && ::IsWindow(v)) ::PostMessage(v, WM_HISTORY_END, 0, 0);
+            }
+            m_nRestLen = 0;
+            return 1;
+        }
+        if (kind == 3) {
+            SelectDocView(m_strViewTitle);
+            if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_REQUEST_DATA_END, 0, 0);
+            m_nRestLen = 0;
+            return 1;
+        }
+        if (kind == 4) {
+            m_bParsing = 0;
+            SelectDocView(m_strViewTitle);
+            if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_HISTORY_END, 0, 0);
+            m_nRestLen = 0;
+            return 1;
+        }
+        if (total - i < 4) return keepFrom(i);
+        int len = (buf[i + 2] << 8) | buf[i + 3];
+        if (len > kMaxPayload) {
+            // Such a frame can never complete; waiting for it would only lose the
+            // frames behind it. The link is dropped and the frame connects again.
+            CLog::LogString(0, "CSocketManager::ProcRcvTCPData frame longer than PARES_BUF_SIZE");
+            std::memset(buf, 0, PARES_BUF_SIZE);
+            m_nRestLen = 0;
+            return 2;
+        }
+        if (i + 4 + len > total) return keepFrom(i);
+        if (!m_bParsing) return keepFrom(i);
+        if (len > 0) DispatchRecord(buf + i + 4, len);
+        p = i + 4 + len;
+        if (total - p < 2) return keepFrom(p);
+    }
+}
+
+int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
+    if (!payload || length <= 0) return 1;
+    const BYTE* r = payload + 1;
+    const int n = length - 1;
+    switch (payload[0]) {
+    case 0x14: g_bCarListReady = 1; break;
+    case 0x48:
+        g_bCarStatusReady = 1;
+        g_bCarListReady = 1;
+        SaveCarLastInfo_0x48(r, n);
+        break;
+    case 0x49:
+        g_bCarStatusReady = 1;
+        SaveCarLastInfo_0x49(r, n);
+        break;
+    case 0x50:
+        g_bCarListReady = 0;
+        g_bCarStatusReady = 0;
+        SaveCarLastInfo_0x50(r, n);
+        break;
+    case 0x51:
+        g_bCarListReady = 1;
+        AnalyUpLoadData_0x51(r, n);
+        break;
+    case 0x52: AnalyBuisnessData_0x52(r, n); break;
+    case 0x53: StopAlarm_0x53(r, n); break;
+    case 0x54: LawUseAlarm_0x54(r, n); break;
+    case 0x55: BugAlarm_0x55(r, n); break;
+    case 0x56: TimeAreaAlarm_0x56(r, n); break;
+    case 0x5A: GPRSMsg_0x5A(r, n); break;
+    case 0x5E: ClassNode_0x5E(r, n); break;
+    case 0x60: Timetable_0x60(r, n); break;
+    case 0x61: AnalyUpLoadData_0x61(r, n); break;
+    default: break;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void CSocketManager::JoinParseThread() {
+    if (!m_bParseThreadStored) return;
+    if (std::this_thread::get_id() == m_parseThread.get_id()) return;
+    // The parse thread may be waiting in a send to this (UI) thread: serve it.
+    while (!WaitServingSends([this] { return m_bParseDone.load(); }, 1000)) {
+    }
+    if (m_parseThread.joinable()) m_parseThread.join();
+    m_bParseThreadStored = false;
+}
+
+void CSocketManager::StopLink() {
+    m_bParsing = 0;
+    Stop();
+    JoinParseThread();
+    std::memset(m_szParseBuf.data(), 0, PARES_BUF_SIZE);
+    m_nRestLen = 0;
+    m_pCarStateView = m_pOverSpeedView = m_pUnauthorizedView = m_pCarView = m_pView = nullptr;
+    m_ringBuffer.Clear();
+}
+
+void CSocketManager::ClearCarData() {
+    CAutoLock lock(m_csTable);
+    m_arrClassPairs.clear();
+    m_arrCarID.clear();
+    m_mapCarList.clear();
+    m_mapIdToPlate.clear();
+    m_mapPlateToId.clear();
+    m_mapCarToKey.clear();
+    m_mapStatusItems.clear();
+    m_mapClassName.clear();
+    m_mapOverSpeed.clear();
+}
+
+int CSocketManager::SelectDocView(const std::string& title) {
+    m_pView = nullptr;
+    if (!m_pHost) {
+        CLog::LogString(0, "CSocketManager::SelectDocView posDocTemplate is NULL");
+        return 0;
+    }
+    BOOL playback = FALSE;
+    HWND v = m_pHost->FindVehicleView(title, &playback);
+    if (!v) {
+        CLog::LogString(0, "CSocketManager::SelectDocView posDocument is NULL");
+        return 0;
+    }
+    m_pView = v;
+    if (playback && !m_bHistoryLink) return 0;
+    return 1;
+}
+
+CarPtr CSocketManager::FindCar(const std::string& carId) {
+    CAutoLock lock(m_csTable);
+    auto it = m_mapCarList.find(carId);
+    return it == m_mapCarList.end() ? nullptr : it->second;
+}
+
+std::size_t CSocketManager::GetCarCount() {
+    CAutoLock lock(m_csTable);
+    return m_mapCarList.size();
+}
+
+// ---------------------------------------------------------------- dispatch status
+
+BOOL CSocketManager::DispatchFeatureOn() {
+    COrvekApp* app = COrvekApp::GetApp();
+    return app && !app->m_strStatus.empty() && app->m_strServerFlag == "1" && !app->m_strBigScreenUrl.empty();
+}
+
+void CSocketManager::CopyDispatchState(CCarInfo& car) {
+    if (!DispatchFeatureOn()) return;
+    CAutoLock lock(m_csDispatch);
+    auto it = m_mapDispatchStatus.find(car.m_strCarID);
+    if (it != m_mapDispatchStatus.end()) car.m_strDispatchState = it->second;
+}
+
+std::string CSocketManager::GetDispatchStatus(const std::string& carId) {
+    CAutoLock lock(m_csDispatch);
+    auto it = m_mapDispatchStatus.find(carId);
+    return it == m_mapDispatchStatus.end() ? std::string() : it->second;
+}
+
+void CSocketManager::ApplyDispatchReply(const std::string& utf8Body) {
+    // Pairs "<8-character ID>" : "<digit>"; only exact pairs count, so a colon
+    // elsewhere in the reply can never make an entry out of its neighbours.
+    const std::string text = gbk::FromUtf8(utf8Body);
+    std::map<std::string, std::string> fresh;
+    for (std::size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+        std::size_t k = colon;
+        while (k > 0 && text[k - 1] == ' ') --k;
+        if (k < 10 || text[k - 1] != '"' || text[k - 10] != '"') continue;
+        std::string id = text.substr(k - 9, 8);
+        if (id.find('"') != std::string::npos) continue;
+        std::size_t v = colon + 1;
+        while (v < text.size() && text[v] == ' ') ++v;
+        if (v + 2 >= text.size() || text[v] != '"' || text[v + 2] != '"') continue;
+        if (const char* state = StateText(text[v + 1])) fresh.emplace(id, state);
+    }
+    CAutoLock lock(m_csDispatch);
+    m_mapDispatchStatus.swap(fresh);
+}
+
+int CSocketManager::QueryDispatchStatus() {
+    COrvekApp* app = COrvekApp::GetApp();
+    std::string url = app ? app->m_strStatus : std::string();
+    std::string body;
+    if (!url.empty()) {
+        CHttpClient http;
+        http.SetConnectTimeout(5000);
+        http.SetSilenceTimeout(10000);
+        http.SetTotalTimeout(20000);
+        http.SetMaxRedirects(0);
+        http.AddHeader("Content-Type:application/json");
+        http.AddHeader("Accept:   */*");
+        HttpReply reply;
+        if (http.Post(url, std::string_view("\0", 1), reply)) body = reply.body;
+        else CLog::LogFormat(0, "CSocketManager::QueryDispatchStatus request failed: %s", reply.errorText.c_str());
+    }
+    if (body.empty()) {
+        CAutoLock lock(m_csDispatch);
+        m_mapDispatchStatus.clear();
+        return 0;
+    }
+    ApplyDispatchReply(body);
+    return 1;
+}

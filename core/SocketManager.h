@@ -1,0 +1,171 @@
+#pragma once
+// The client's link to the monitoring server: the receive thread (CSocketLink)
+// queues bytes in a ring buffer; a parse thread of the link's own takes them out,
+// cuts frames (0xAA 0xBC, big-endian length, payload) and markers out of the
+// stream, and hands each payload to the record parser of its command byte. The
+// parsers keep the vehicle table and tell the windows through the host (the main
+// frame) with sent and posted messages.
+//
+// Threads and ownership:
+//  - The vehicle table, its lookup maps and its records are guarded by the table
+//    lock. A parser holds it while it reads a record into the table and lets it go
+//    before every SendMessage, so a window handler (on the UI thread) that takes the
+//    lock never waits for a parser that waits for it. UI code reads the table under
+//    CCarTableLock.
+//  - Records are shared: posted messages keep their record alive, so a handler that
+//    runs after ClearCarData still holds a valid (if orphaned) record.
+//  - StopLink joins the parse thread; on the UI thread it serves the parse thread's
+//    pending sends meanwhile, so the two never wait for each other.
+#include "CarInfo.h"
+#include "CarStatusItem.h"
+#include "RecordFieldReader.h"
+#include "RingBuffer.h"
+#include "ServerLinkHost.h"
+#include "SocketLink.h"
+#include "Sync.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+constexpr int PARES_BUF_SIZE = 32768;
+
+// Process-wide flags the main frame reads to enable its commands.
+extern std::atomic<int> g_bCarListReady;
+extern std::atomic<int> g_bCarStatusReady;
+// Who asked for the running history transfer: 0 a vehicle window, 1 the playback window.
+extern std::atomic<int> g_nHistoryRequester;
+// The plate chosen for the playback window.
+void SetPlaybackPlate(const std::string& plate);
+std::string GetPlaybackPlate();
+
+using CarPtr = std::shared_ptr<CCarInfo>;
+
+class CSocketManager : public CSocketLink, public CRecordFieldReader {
+public:
+    CSocketManager(int historyLink = 0, int ringSize = 10485760);
+    ~CSocketManager() override;
+
+    // The main frame's services; null behaves as "no main window".
+    void SetHost(CServerLinkHost* host) { m_pHost = host; }
+    CServerLinkHost* GetHost() const { return m_pHost; }
+
+    // Reassembly: 1 after a marker, 2 when the link must be dropped (a frame that can
+    // never fit), else 0.
+    virtual int ProcRcvTCPData(const BYTE* data, int length, int reserved = 0);
+    int DispatchRecord(const BYTE* payload, int length);
+    void StopLink();
+    void ClearCarData();
+    int SelectDocView(const std::string& title);
+
+    // The dispatch-status query: one POST to [ServerType] Satatus; the reply's pairs
+    // replace m_mapDispatchStatus in one swap. 1 when a reply was read and scanned.
+    // Safe on any thread; the frame runs it on a worker so the interface never waits.
+    int QueryDispatchStatus();
+    // The same with the reply body already fetched (and for tests).
+    void ApplyDispatchReply(const std::string& utf8Body);
+    std::string GetDispatchStatus(const std::string& carId);
+    static BOOL DispatchFeatureOn();
+
+    // The record parsers: 1 processed, 0 dropped (logged).
+    int SaveCarLastInfo_0x50(const BYTE* record, int length);
+    int SaveCarLastInfo_0x48(const BYTE* record, int length);
+    int SaveCarLastInfo_0x49(const BYTE* record, int length);
+    int AnalyUpLoadData_0x51(const BYTE* record, int length);
+    int AnalyUpLoadData_0x61(const BYTE* record, int length);
+    int AnalyBuisnessData_0x52(const BYTE* record, int length);
+    int StopAlarm_0x53(const BYTE* record, int length);
+    int LawUseAlarm_0x54(const BYTE* record, int length);
+    int BugAlarm_0x55(const BYTE* record, int length);
+    int TimeAreaAlarm_0x56(const BYTE* record, int length);
+    int GPRSMsg_0x5A(const BYTE* record, int length);
+    int ClassNode_0x5E(const BYTE* record, int length);
+    int Timetable_0x60(const BYTE* record, int length);
+
+    void CheckOverSpeedAlarm(const CarPtr& car);
+    void CheckOverSpeedDialog(const CarPtr& car);
+    void CheckFatigue(const CarPtr& car);
+
+    // Table access for the UI thread: hold a CCarTableLock while reading.
+    CCriticalSection& GetTableLock() { return m_csTable; }
+    CarPtr FindCar(const std::string& carId);
+    std::size_t GetCarCount();
+    // The byte count waiting in the ring buffer (for tests and statistics).
+    int GetQueuedBytes() const { return m_ringBuffer.GetDataSize(); }
+    BOOL IsParsing() const { return m_bParsing.load() != 0; }
+    // Reassembly dispatches only while parsing is on; the parse thread turns it on.
+    // Callers that feed ProcRcvTCPData themselves (tests, tools) turn it on here.
+    void SetParsing(BOOL on) { m_bParsing = on ? 1 : 0; }
+
+    int m_bHistoryLink = 0;
+    std::string m_strViewTitle;
+
+    // Guarded by the table lock.
+    std::map<std::string, std::string> m_mapDispatchStatus;  // own lock: m_csDispatch
+    std::vector<std::string> m_arrClassPairs;
+    std::map<std::string, std::string> m_mapDeviceToCar;
+    std::map<std::string, CarPtr> m_mapCarList;
+    std::map<std::string, CarPtr> m_mapOverSpeed;
+    std::vector<std::string> m_arrCarID;
+    std::map<std::string, std::string> m_mapIdToPlate;
+    std::map<std::string, std::string> m_mapPlateToId;
+    std::map<std::string, std::string> m_mapClassName;
+    std::map<std::string, std::string> m_mapKeyToCar;
+    std::map<std::string, std::string> m_mapCarToKey;
+    std::map<std::string, CCarStatusItem> m_mapStatusItems;
+
+    // Hand-over fields of the state-tree messages, read by the frame during the send.
+    std::string m_strTreeCar;
+    std::list<std::string> m_listTreePath;
+    std::string m_strTreeState;
+
+    // Views remembered by handle; a gone window simply fails IsWindow.
+    HWND m_pMonitorStateView = nullptr;
+    HWND m_pCarStateView = nullptr;
+    HWND m_pOverSpeedView = nullptr;
+    HWND m_pUnauthorizedView = nullptr;
+    HWND m_pCarView = nullptr;
+    HWND m_pView = nullptr;
+
+    // The multi-vehicle monitoring view's title.
+    static constexpr const char* kMultiMonitorTitle = "多选监控";
+
+protected:
+    void OnDataReceived(const BYTE* data, int length) override;
+    void OnEvent(int code) override;
+
+private:
+    void ParseThread();
+    void JoinParseThread();
+    HWND MainWnd() const;
+    BOOL MainWndIsWindow() const;
+    HWND ViewByTitle(HWND& remembered, const char* title);
+    void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void PostCar(HWND hWnd, UINT message, const CarPtr& car);
+    void CopyDispatchState(CCarInfo& car);
+    CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
+
+    CServerLinkHost* m_pHost = nullptr;
+    CCriticalSection m_csTable;
+    CCriticalSection m_csDispatch;
+    std::atomic<int> m_bParsing {0};
+    std::thread m_parseThread;
+    std::atomic<bool> m_bParseThreadStored {false};
+    std::atomic<bool> m_bParseDone {true};
+    int m_nRestLen = 0;
+    std::vector<BYTE> m_szParseBuf;
+    CRingBuffer m_ringBuffer;
+};
+
+// Holds the vehicle table's lock for a scope on the UI thread.
+class CCarTableLock {
+public:
+    explicit CCarTableLock(CSocketManager& link) : m_lock(link.GetTableLock()) {}
+
+private:
+    CAutoLock m_lock;
+};

@@ -1,0 +1,756 @@
+// The record parsers of the server link: one per command byte. Each reads its
+// record under the table lock and lets the lock go before it tells any window.
+#include "ClientMessages.h"
+#include "GbkText.h"
+#include "Log.h"
+#include "Messages.h"
+#include "OrvekApp.h"
+#include "SocketManager.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+std::string TimeText(const std::string& hhmmss) {
+    return hhmmss.substr(0, 2) + ":" + hhmmss.substr(2, 2) + ":" + hhmmss.substr(4, 2);
+}
+
+std::string Label(const std::string& plate, const std::string& state) {
+    return state.empty() ? plate : plate + "(" + state + ")";
+}
+
+void FillPath(std::list<std::string>& path, const std::string& state, const std::list<std::string>& classes) {
+    path.clear();
+    path.push_back(state);
+    path.insert(path.end(), classes.begin(), classes.end());
+}
+
+bool RentEdition() {
+    COrvekApp* app = COrvekApp::GetApp();
+    return app && app->m_strFunctionType == "RENT";
+}
+
+const char* kCarStateTitle = "运营状况";
+
+}  // namespace
+
+// ---------------------------------------------------------------- 'P'
+
+int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
+    int c = 0;
+    std::string date = ReadFixedString(r, 8, c, L);
+    c += 8;
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x50 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        return 0;
+    }
+    c += 6;
+    std::string id = gbk::Trim(ReadZString(r, c, L));
+    {
+        CAutoLock lock(m_csTable);
+        if (m_mapCarList.count(id)) {
+            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey");
+            return 0;
+        }
+    }
+    // The record is read whole before anything is filed: a dropped record leaves
+    // nothing behind in the table or the lookup maps.
+    auto car = std::make_shared<CCarInfo>();
+    CCarInfo& ci = *car;
+    ci.m_strGpsDate = date;
+    ci.m_strGpsTime = TimeText(time);
+    ci.m_strCarID = id;
+    if (!ReadCarPosition(r, c, L, &ci)) {
+        CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadCarPosition failed");
+        return 0;
+    }
+    if (c + 2 < L) { ci.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L)); c += 2; }
+    if (c + 2 < L) { ci.m_nDirection = static_cast<std::int16_t>(ReadWordAt(r, c, L)); c += 2; }
+    ci.m_byState = ReadByteAt(r, c++, L);
+    if (c + 4 < L) { ci.m_nListValue = static_cast<std::int32_t>(ReadDwordAt(r, c, L)); c += 4; }
+    if (!ReadBinaryLatLng(r, c, L, &ci)) {
+        CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadBinaryLatLng failed");
+        return 0;
+    }
+    ReadZString(r, c, L);
+    std::string states = ReadZString(r, c, L);
+    ci.m_strStateText = states;
+    SplitAt(states, ",", ci.m_strStateText, ci.m_strStateText2);
+    ci.m_strCompanyName = ReadZString(r, c, L);
+    ci.m_strPlate = ReadZString(r, c, L);
+    int classes = ReadByteAt(r, c++, L);
+    ci.m_listClass.clear();
+    ci.m_listClass.push_front(ci.m_strCompanyName);
+    for (int k = 0; k < classes; ++k) {
+        std::string name = ReadZString(r, c, L);
+        if (k == 0) ci.m_strBranch = name;
+        ci.m_listClass.push_front(name);
+    }
+    ci.m_strSim = ReadZString(r, c, L);
+    ci.m_byListByte1 = ReadByteAt(r, c++, L);
+    ci.m_bySpeedLimit = ReadByteAt(r, c++, L);
+    ci.m_byListByte2 = ReadByteAt(r, c++, L);
+    int drivers = ReadByteAt(r, c++, L);
+    ci.m_arrDriverInfo.clear();
+    for (int k = 0; k < drivers; ++k) {
+        std::string a = ReadZString(r, c, L);
+        if (a.empty()) continue;
+        std::string b = ReadZString(r, c, L);
+        std::string d = ReadZString(r, c, L);
+        ci.m_arrDriverInfo.push_back(a + "|" + b + "|" + d);
+    }
+    const std::string pair = ci.m_strCompanyName + ":" + ci.m_strBranch;
+    ci.m_strListText1 = ReadZString(r, c, L);
+    ci.m_strCarType = ReadZString(r, c, L);
+    if (c + 1 < L) {
+        ci.m_byExtraCount = ReadByteAt(r, c++, L);
+        for (int k = 0; k < ci.m_byExtraCount; ++k) ci.m_strExtraText = ReadZString(r, c, L);
+    }
+    ci.m_byExtraPairCount = ReadByteAt(r, c++, L);
+    for (int k = 0; k < ci.m_byExtraPairCount; ++k) {
+        int key = ReadByteAt(r, c++, L);
+        ci.m_mapExtra[StrFormat("%d", key)] = ReadZString(r, c, L);
+    }
+    ci.m_strClassKey = ReadZString(r, c, L);
+    ci.m_strCarKey2 = ReadZString(r, c, L);
+    if (c + 1 < L) {
+        if (!ReadThirdPosition(r, c, L, &ci)) {
+            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadThirdPosition failed");
+            return 0;
+        }
+    }
+    if (c < L) ci.m_strTailText1 = ReadZString(r, c, L);
+    if (c < L) ci.m_strSupplier = ReadZString(r, c, L);
+    if (c < L) ci.m_strOwnerPhone = ReadZString(r, c, L);
+    if (c < L) {
+        ci.m_nUnauthorized = ReadByteAt(r, c++, L) == 1 ? 1 : 0;
+        ci.m_strTailText3 = ReadZString(r, c, L);
+        if (!ReadFourthPosition(r, c, L, &ci)) {
+            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadFourthPosition failed");
+            return 0;
+        }
+        ci.m_strDeviceID = ReadZString(r, c, L);
+    }
+    CopyDispatchState(ci);
+    {
+        CAutoLock lock(m_csTable);
+        if (!m_mapCarList.emplace(id, car).second) {
+            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey");
+            return 0;
+        }
+        m_arrCarID.push_back(id);
+        if (std::find(m_arrClassPairs.begin(), m_arrClassPairs.end(), pair) == m_arrClassPairs.end())
+            m_arrClassPairs.push_back(pair);
+        if (ci.m_strCarKey2 != "-1") {
+            m_mapKeyToCar.emplace(ci.m_strCarKey2, id);
+            m_mapCarToKey[id] = ci.m_strCarKey2;
+        }
+        m_mapIdToPlate[id] = ci.m_strPlate;
+        m_mapPlateToId[ci.m_strPlate] = id;
+        if (!ci.m_strDeviceID.empty()) m_mapDeviceToCar[ci.m_strDeviceID] = id;
+    }
+    const std::string label = Label(ci.m_strPlate, ci.m_strStateText);
+    void* item = nullptr;
+    if (MainWnd() && m_pHost) item = m_pHost->InsertCarInStateTree(label, ci.m_strClassKey);
+    if (MainWndIsWindow()) {
+        m_strTreeCar = ci.m_strPlate;
+        m_strTreeState = ci.m_strStateText;
+        FillPath(m_listTreePath, ci.m_strStateText, ci.m_listClass);
+        SendTo(MainWnd(), WM_STATETREE_SETCAR, 0, 0);
+    }
+    if (ci.m_nUnauthorized == 1 && MainWnd() && m_pHost) m_pHost->SetTreeItemMark(item, 1);
+    return 1;
+}
+
+// ---------------------------------------------------------------- 'H' and 'I'
+
+int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
+    int c = 0;
+    std::string date = ReadFixedString(r, 8, c, L);
+    c += 8;
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x48 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        return 0;
+    }
+    c += 6;
+    CCarStatusItem item;
+    item.m_strDate = StrFormat("%s年%s月%s日", date.substr(0, 4).c_str(), date.size() > 4 ? date.substr(4, 2).c_str() : "",
+                               date.size() > 6 ? date.substr(6, 2).c_str() : "");
+    item.m_strTime = TimeText(time);
+    item.m_strCarID = gbk::Trim(ReadZString(r, c, L));
+    ReadStatusPosition(r, c, L, &item);
+    auto file = [&] {
+        CAutoLock lock(m_csTable);
+        m_mapStatusItems.emplace(item.m_strCarID, item);
+    };
+    if (c + 2 >= L) { file(); return 0; }
+    item.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+    c += 2;
+    if (c + 2 >= L) { file(); return 0; }
+    item.m_nDirection = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+    c += 2;
+    item.m_nStateByte = ReadByteAt(r, c++, L);
+    std::string dt = ReadFixedString(r, 14, c, L);
+    if (dt.size() != 14) return 0;
+    c += 14;
+    item.m_strDataTime = StrFormat("%s年%s月%s日 %s:%s:%s", dt.substr(0, 4).c_str(), dt.substr(4, 2).c_str(),
+                                   dt.substr(6, 2).c_str(), dt.substr(8, 2).c_str(), dt.substr(10, 2).c_str(),
+                                   dt.substr(12, 2).c_str());
+    item.m_nStatus1 = ReadByteAt(r, c++, L);
+    item.m_nStatus2 = ReadByteAt(r, c++, L);
+    item.m_nStatus3 = ReadByteAt(r, c++, L);
+    item.m_nStatus4 = ReadByteAt(r, c++, L);
+    item.m_strText1 = ReadZString(r, c, L);
+    item.m_strText2 = ReadZString(r, c, L);
+    item.m_nTailByte = ReadByteAt(r, c++, L);
+    file();
+    return 1;
+}
+
+int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
+    int c = 0;
+    std::string date = ReadFixedString(r, 8, c, L);
+    c += 8;
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x49 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        return 0;
+    }
+    c += 6;
+    std::string id = gbk::Trim(ReadZString(r, c, L));
+    CCarStatusItem copy;
+    {
+        CAutoLock lock(m_csTable);
+        auto it = m_mapStatusItems.find(id);
+        if (it == m_mapStatusItems.end()) return 1;
+        CCarStatusItem& item = it->second;
+        item.m_strDate = StrFormat("%s年%s月%s日", date.substr(0, 4).c_str(),
+                                   date.size() > 4 ? date.substr(4, 2).c_str() : "",
+                                   date.size() > 6 ? date.substr(6, 2).c_str() : "");
+        item.m_strTime = TimeText(time);
+        item.m_strCarID = id;
+        ReadStatusPosition(r, c, L, &item);
+        if (c + 2 >= L) return 0;
+        std::int16_t speed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+        c += 2;
+        if (c + 2 >= L) return 0;
+        std::int16_t direction = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+        c += 2;
+        item.m_nSpeed = speed;
+        item.m_nDirection = direction;
+        BYTE state = ReadByteAt(r, c++, L);
+        std::string dt = ReadFixedString(r, 14, c, L);
+        if (dt.size() != 14) return 0;
+        c += 14;
+        item.m_nStateByte = state;
+        item.m_strDataTime = StrFormat("%s年%s月%s日 %s:%s:%s", dt.substr(0, 4).c_str(), dt.substr(4, 2).c_str(),
+                                       dt.substr(6, 2).c_str(), dt.substr(8, 2).c_str(), dt.substr(10, 2).c_str(),
+                                       dt.substr(12, 2).c_str());
+        item.m_nStatus1 = ReadByteAt(r, c++, L);
+        item.m_nStatus2 = ReadByteAt(r, c++, L);
+        item.m_nStatus3 = ReadByteAt(r, c++, L);
+        item.m_nStatus4 = ReadByteAt(r, c++, L);
+        copy = item;
+    }
+    if (MainWndIsWindow()) {
+        HWND v = ViewByTitle(m_pMonitorStateView, "监控状态");
+        SendTo(v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(&copy), 0);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- 'Q'
+
+int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
+    if (!MainWndIsWindow()) return 0;
+    int c = 0;
+    const std::string dataTime = ReadFixedString(r, 14, 0, L);
+    std::string date = ReadFixedString(r, 8, c, L);
+    c += 8;
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
+        return 0;
+    }
+    c += 6;
+    std::string id = ReadZString(r, c, L);
+    const bool history = m_bHistoryLink != 0;
+
+    CarPtr car;
+    std::string oldState;
+    std::string title;
+    CCriticalSection* tableLock = &m_csTable;
+    if (!history) {
+        car = FindCar(id);
+        if (!car) {
+            CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
+            return 0;
+        }
+    } else {
+        title = m_strViewTitle;
+        CSocketManager* main = m_pHost ? m_pHost->GetMainLink() : nullptr;
+        CarPtr source = main ? main->FindCar(id) : nullptr;
+        if (!source) {
+            CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
+            return 0;
+        }
+        car = std::make_shared<CCarInfo>();
+        CCarTableLock mainLock(*main);
+        car->CopyFrom(*source);
+        car->m_strCarID = source->m_strCarID;
+        car->m_strPlate = source->m_strPlate;
+    }
+    bool item21 = false;
+    {
+        CAutoLock lock(*tableLock);
+        CCarInfo& ci = *car;
+        if (!history) {
+            long long diff = static_cast<long long>(MakeGpsTime(date, TimeText(time))) -
+                             static_cast<long long>(MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime));
+            if (diff < 0) {
+                CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() is %lld", diff);
+                return 0;
+            }
+            oldState = ci.m_strStateText;
+            title = ci.m_strPlate;
+        }
+        ci.m_strGpsDate = date;
+        ci.m_strGpsTime = TimeText(time);
+        if (ci.m_bStopAlarm) ci.m_bStopAlarm = static_cast<BYTE>(CompareTime(dataTime, ci.m_strStopTime2, 100));
+        if (ci.m_bLawUseAlarm) ci.m_bLawUseAlarm = static_cast<BYTE>(CompareTime(dataTime, ci.m_strLawUseTime2, 100));
+
+        auto fail = [&] {
+            CLog::LogString(0, "CSocketManager::AnalyUpLoadData_0x51 Failed");
+            return 0;
+        };
+        // Item 5: on the main link the old position stays unless the new one is whole.
+        int posOk;
+        if (history) {
+            posOk = ReadCarPosition(r, c, L, &ci);
+            if (!posOk) return fail();
+        } else {
+            m_scratch.m_dLatDM = m_scratch.m_dLngDM = m_scratch.m_dRawLat = m_scratch.m_dRawLng = 0;
+            posOk = ReadCarPosition(r, c, L, &m_scratch);
+            if (posOk) {
+                ci.m_dLatDM = m_scratch.m_dLatDM;
+                ci.m_dLngDM = m_scratch.m_dLngDM;
+                ci.m_strLatText = m_scratch.m_strLatText;
+                ci.m_strLngText = m_scratch.m_strLngText;
+                ci.m_dRawLat = m_scratch.m_dRawLat;
+                ci.m_dRawLng = m_scratch.m_dRawLng;
+            }
+        }
+        if (!(c + 2 < L)) return fail();
+        ci.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+        c += 2;
+        if (!(c + 2 < L)) return fail();
+        std::int16_t heading = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+        c += 2;
+        if (history || posOk) ci.m_nDirection = heading;
+        ci.m_byState = ReadByteAt(r, c++, L);
+        if (!(c + 4 < L)) return fail();
+        ci.m_nListValue = static_cast<std::int32_t>(ReadDwordAt(r, c, L));
+        c += 4;
+        if (!ReadBinaryLatLng(r, c, L, &ci) && history) return fail();
+        ReadZString(r, c, L);
+        std::string states = ReadZString(r, c, L);
+        ci.m_strStateText = states;
+        SplitAt(states, ",", ci.m_strStateText, ci.m_strStateText2);
+        do {
+            if (!(c < L)) break;
+            ci.m_byExtraCount = ReadByteAt(r, c++, L);
+            for (int k = 0; k < ci.m_byExtraCount; ++k) ci.m_strExtraText = ReadZString(r, c, L);
+            if (history) {
+                if (!(c < L)) break;
+                ci.m_byHistByte = ReadByteAt(r, c++, L);
+                ci.m_strHistText1 = ReadZString(r, c, L);
+                ci.m_strHistText2 = ReadZString(r, c, L);
+            } else {
+                if (!(c < L)) break;
+                ci.m_byLiveByte = ReadByteAt(r, c++, L);
+            }
+            if (!(c < L)) break;
+            if (!ReadThirdPosition(r, c, L, &ci) && history) return fail();
+            if (!(c < L)) break;
+            ci.m_strWaybill = ReadZString(r, c, L);
+            ci.m_strDriverInfo = ReadZString(r, c, L);
+            if (!(c < L)) break;
+            ci.m_nDoor1 = ReadByteAt(r, c++, L);
+            ci.m_nDoor3 = ReadByteAt(r, c++, L);
+            ci.m_nFatigueFlag = ReadByteAt(r, c++, L);
+            if (!(c < L)) break;
+            ci.m_nUnauthorized = ReadByteAt(r, c++, L);
+            item21 = true;
+            ci.m_strTailText3 = ReadZString(r, c, L);
+            if (!ReadFourthPosition(r, c, L, &ci)) return fail();
+        } while (false);
+        CopyDispatchState(ci);
+    }
+    CCarInfo& ci = *car;
+    WPARAM w = reinterpret_cast<WPARAM>(car.get());
+    if (item21 && ci.m_nUnauthorized == 1) SendTo(ViewByTitle(m_pUnauthorizedView, "未授权车辆"), WM_CAR_DATA_UPDATE, w, 0);
+    SendTo(m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0);
+
+    if (!history && ci.m_strStateText != oldState && MainWndIsWindow() && m_bParsing) {
+        void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
+                                                   ci.m_strPlate + "(" + oldState + ")");
+        FillPath(m_listTreePath, oldState, ci.m_listClass);
+        m_strTreeCar = ci.m_strPlate;
+        m_strTreeState.clear();
+        SendTo(MainWnd(), WM_STATETREE_RESETCAR, 0, 0);
+        FillPath(m_listTreePath, ci.m_strStateText, ci.m_listClass);
+        m_strTreeCar = ci.m_strPlate;
+        m_strTreeState = ci.m_strStateText;
+        SendTo(MainWnd(), WM_STATETREE_SETCAR, 0, 0);
+        m_pHost->SetTreeItemMark(item, ci.m_nUnauthorized);
+    }
+    if (ci.m_bDestination) {
+        CAutoLock lock(*tableLock);
+        double lng = ParseDdmmValue(ci.m_dDestLng, TRUE);
+        double lat = ParseDdmmValue(ci.m_dDestLat, FALSE);
+        if (lng <= 1 || lat <= 1) ci.m_bDestination = 0;
+        else if (GetDistance(ci.m_dRawLng, ci.m_dRawLat, lng, lat) / 100 < 300) ci.m_bDestination = 0;
+    }
+    if (!history && m_bParsing) {
+        CheckOverSpeedAlarm(car);
+        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalDriveGrid), WM_ALARM_ILLEGALDRIVE, w, 0);
+        PostCar(m_pHost->GetAlarmWindow(CServerLinkHost::FatigueGrid), WM_CAR_UPLOAD, car);
+        COrvekApp* app = COrvekApp::GetApp();
+        if (app && app->m_strKsbjSpeed == "1") CheckOverSpeedDialog(car);
+        if (app && app->m_strKsbjTire == "1") CheckFatigue(car);
+    }
+    m_pCarView = m_pHost->FindViewByTitle(title);
+    SendTo(m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink);
+    if (!history) SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
+    if (MainWndIsWindow()) SendTo(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0);
+    if (history && ci.m_strPlate == GetPlaybackPlate())
+        SendTo(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, w, 0);
+    return 1;
+}
+
+void CSocketManager::CheckOverSpeedAlarm(const CarPtr& car) {
+    {
+        CAutoLock lock(m_csTable);
+        CCarInfo& ci = *car;
+        if (ci.m_strStateText != "正常" && ci.m_strStateText != "行驶") return;
+        if (ci.m_nSpeed < static_cast<std::int16_t>(ci.m_bySpeedLimit)) {
+            ci.m_bOverSpeed = 0;
+            return;
+        }
+        if (!ci.m_strGpsTime.empty()) {
+            std::string date = ci.m_strGpsDate;
+            if (date.empty()) {
+                std::time_t now = std::time(nullptr);
+                std::tm tm {};
+                localtime_r(&now, &tm);
+                date = StrFormat("%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+            }
+            std::time_t t = MakeGpsTime(date, ci.m_strGpsTime);
+            if (!ci.m_bOverSpeed) {
+                ci.m_tmOverSpeedStart = t;
+                ci.m_tmOverSpeedLast = t;
+                ci.m_bOverSpeed = 1;
+            }
+        }
+    }
+    if (MainWndIsWindow()) PostCar(MainWnd(), WM_ALARM_OVERSPEED, car);
+}
+
+void CSocketManager::CheckOverSpeedDialog(const CarPtr& car) {
+    bool post = false, show = false;
+    {
+        CAutoLock lock(m_csTable);
+        CCarInfo& ci = *car;
+        auto it = m_mapOverSpeed.find(ci.m_strCarID);
+        if (ci.m_strStateText != "正常" && ci.m_strStateText != "行驶") {
+            if (it != m_mapOverSpeed.end()) { m_mapOverSpeed.erase(it); post = true; }
+        } else if (ci.m_nSpeed < static_cast<std::int16_t>(ci.m_bySpeedLimit)) {
+            ci.m_bOverSpeed = 0;
+            if (it != m_mapOverSpeed.end()) { m_mapOverSpeed.erase(it); post = true; }
+        } else if (it == m_mapOverSpeed.end() && !ci.m_strGpsTime.empty()) {
+            std::time_t t = MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime);
+            if (!ci.m_bOverSpeed) {
+                ci.m_tmOverSpeedStart = t;
+                ci.m_tmOverSpeedLast = t;
+                ci.m_bOverSpeed = 1;
+            }
+            m_mapOverSpeed[ci.m_strCarID] = car;
+            post = show = true;
+        }
+    }
+    if (post && MainWndIsWindow()) {
+        ::PostMessage(MainWnd(), WM_OVERSPEED_DIALOG, 0, 0);
+        if (show) m_pHost->ShowOverSpeedDialog();
+    }
+}
+
+void CSocketManager::CheckFatigue(const CarPtr& car) {
+    if (!m_pHost) return;
+    PostCar(m_pHost->GetAlarmWindow(CServerLinkHost::FatigueDialogGrid), WM_CAR_UPLOAD, car);
+    if (car->m_nFatigueFlag == 1 && m_pHost->FatigueGridHasCar(car->m_strCarID) == 0) m_pHost->ShowFatigueDialog();
+}
+
+// ---------------------------------------------------------------- 'a'
+
+int CSocketManager::AnalyUpLoadData_0x61(const BYTE* r, int L) {
+    if (!MainWndIsWindow()) return 0;
+    CCarInfo ci;
+    int c = 0;
+    ci.m_strGpsDate = ReadFixedString(r, 8, c, L);
+    c += 8;
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
+        return 0;
+    }
+    c += 6;
+    ci.m_strGpsTime = TimeText(time);
+    ci.m_strCarID = ReadZString(r, c, L);
+    auto fail = [] {
+        CLog::LogString(0, "CSocketManager::AnalyUpLoadData_0x51 Failed");
+        return 0;
+    };
+    if (!ReadCarPosition(r, c, L, &ci)) return fail();
+    if (!(c + 2 < L)) return fail();
+    ci.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+    c += 2;
+    if (!(c + 2 < L)) return fail();
+    ci.m_nDirection = static_cast<std::int16_t>(ReadWordAt(r, c, L));
+    c += 2;
+    ci.m_byExtraCount = ReadByteAt(r, c++, L);
+    if (!ReadBinaryLatLng(r, c, L, &ci)) return fail();
+    ci.m_strStateText = ReadZString(r, c, L);
+    ci.m_nUnauthorized = ReadByteAt(r, c++, L);
+    ci.m_strPlate = ReadZString(r, c, L);
+    SendTo(m_pHost->FindViewByTitle(ci.m_strPlate), WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(&ci), 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------- 'R' to 'V'
+
+int CSocketManager::AnalyBuisnessData_0x52(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car) {
+        CLog::LogFormat(0, "CSocketManager::AnalyBuisnessData_0x52 查找车辆:%s 失败", id.c_str());
+        return 0;
+    }
+    {
+        CAutoLock lock(m_csTable);
+        CCarInfo& ci = *car;
+        ci.m_byRentState = ReadByteAt(r, c++, L);
+        ci.m_strContractNo = ReadZString(r, c, L);
+        if (!(c + 28 < L)) {
+            CLog::LogString(0, "CSocketManager::AnalyBuisnessData_0x52 Failed");
+            return 0;
+        }
+        ci.m_strContractStart = ReadFixedString(r, 14, c, L);
+        c += 14;
+        ci.m_strContractEnd = ReadFixedString(r, 14, c, L);
+        c += 14;
+        std::string a = ReadZString(r, c, L);
+        std::string b = ReadZString(r, c, L);
+        if (!a.empty()) ci.m_strRentDriver = a;
+        ci.m_strRentDriverPhone = b;
+        ci.m_strCustomer = ReadZString(r, c, L);
+        ci.m_byBizByte = ReadByteAt(r, c++, L);
+        ci.m_arrDriverInfo.clear();
+        if (!a.empty()) ci.m_arrDriverInfo.push_back(a + "|" + b);
+        else if (!b.empty()) ci.m_arrDriverInfo.push_back(b);
+    }
+    if (MainWndIsWindow())
+        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()), 0);
+    return 1;
+}
+
+int CSocketManager::StopAlarm_0x53(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car) {
+        CLog::LogFormat(0, "CSocketManager::StopAlarm_0x53 %s 没有找到 ", id.c_str());
+        return 0;
+    }
+    {
+        CAutoLock lock(m_csTable);
+        car->m_bStopAlarm = 1;
+        if (c + 14 > L) {
+            CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 001");
+            return 0;
+        }
+        car->m_strStopTime1 = ReadFixedString(r, 14, c, L);
+        c += 14;
+        if (c + 14 > L) {
+            CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002");
+            return 0;
+        }
+        car->m_strStopTime2 = ReadFixedString(r, 14, c, L);
+    }
+    WPARAM w = reinterpret_cast<WPARAM>(car.get());
+    if (MainWndIsWindow()) SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IdleGrid), WM_ALARM_STOP, w, 0);
+    if (RentEdition() && MainWndIsWindow())
+        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
+    return 1;
+}
+
+int CSocketManager::LawUseAlarm_0x54(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car) {
+        CLog::LogFormat(0, "CSocketManager::LawUseAlarm_0x54 %s 没有找到", id.c_str());
+        return 0;
+    }
+    {
+        CAutoLock lock(m_csTable);
+        car->m_bLawUseAlarm = 1;
+        if (c + 14 > L) {
+            CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 001");
+            return 0;
+        }
+        car->m_strLawUseTime1 = ReadFixedString(r, 14, c, L);
+        c += 14;
+        if (c + 14 > L) {
+            CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 002");
+            return 0;
+        }
+        car->m_strLawUseTime2 = ReadFixedString(r, 14, c, L);
+        c += 14;
+        car->m_byLawUseType = ReadByteAt(r, c++, L);
+    }
+    WPARAM w = reinterpret_cast<WPARAM>(car.get());
+    if (RentEdition() && MainWndIsWindow()) {
+        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalUseGrid), WM_ALARM_LAWUSE, w, 0);
+        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
+    }
+    return 1;
+}
+
+int CSocketManager::BugAlarm_0x55(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car) {
+        CLog::LogFormat(0, "CSocketManager::BugAlarm_0x55 查找车辆:%s 失败", id.c_str());
+        return 0;
+    }
+    {
+        CAutoLock lock(m_csTable);
+        if (c + 14 > L) {
+            CLog::LogString(0, "CSocketManager::BugAlarm_0x55 nCurrPos+14>nLen");
+            return 0;
+        }
+        car->m_strGuardTime = ReadFixedString(r, 14, c, L);
+        c += 14;
+        car->m_byGuardCode = ReadByteAt(r, c++, L);
+        car->m_strGuardText = ReadZString(r, c, L);
+    }
+    if (MainWndIsWindow())
+        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::AntiTheftList), WM_ALARM_BUG,
+               reinterpret_cast<WPARAM>(car.get()), 0);
+    return 1;
+}
+
+int CSocketManager::TimeAreaAlarm_0x56(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car) {
+        CLog::LogFormat(0, "CSocketManager::TimeAreaAlarm_0x56 查找车辆:%s 失败", id.c_str());
+        return 0;
+    }
+    {
+        CAutoLock lock(m_csTable);
+        for (int k = 0; k < 2; ++k) {
+            if (c + 14 > L) {
+                CLog::LogString(0, "CSocketManager::TimeAreaAlarm_0x56 nCurrPos+14>nLen");
+                return 0;
+            }
+            (k == 0 ? car->m_strAreaTime1 : car->m_strAreaTime2) = ReadFixedString(r, 14, c, L);
+            c += 14;
+        }
+        car->m_byAreaAlarmType = ReadByteAt(r, c++, L);
+    }
+    if (MainWndIsWindow())
+        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::TimeAreaGrid), WM_ALARM_TIMEAREA,
+               reinterpret_cast<WPARAM>(car.get()), 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------- 'Z', '^', 0x60
+
+int CSocketManager::GPRSMsg_0x5A(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    {
+        CAutoLock lock(m_csTable);
+        if (!m_mapIdToPlate.count(id)) return 1;
+    }
+    std::string date = ReadFixedString(r, 8, c, L);
+    c += 8;
+    if (c >= L) {
+        CLog::LogFormat(0, "CSocketManager::GPRSMsg_0x5A nCurrPos is %d, nLen is %d", c, L);
+        return 0;
+    }
+    std::string time = ReadFixedString(r, 6, c, L);
+    if (time.size() != 6) {
+        CLog::LogFormat(0, "CSocketManager::GPRSMsg_0x5A strTemp.GetLength()!=6 strTemp is %s", time.c_str());
+        return 0;
+    }
+    std::string answer = StrFormat("%s/%s/%s %s:%s:%s", date.substr(0, 4).c_str(),
+                                   date.size() > 4 ? date.substr(4, 2).c_str() : "",
+                                   date.size() > 6 ? date.substr(6, 2).c_str() : "", time.substr(0, 2).c_str(),
+                                   time.substr(2, 2).c_str(), time.substr(4, 2).c_str());
+    c += 7;
+    std::string messageId = ReadZString(r, c, L);
+    if (!messageId.empty() && MainWnd() && m_pHost) m_pHost->SetMsgAnswered(answer, messageId);
+    return 1;
+}
+
+int CSocketManager::ClassNode_0x5E(const BYTE* r, int L) {
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    std::string parent = ReadZString(r, c, L);
+    std::string name = ReadZString(r, c, L);
+    if (id.empty()) return 1;
+    {
+        CAutoLock lock(m_csTable);
+        auto it = m_mapClassName.find(id);
+        if (it != m_mapClassName.end() && !it->second.empty()) return 0;
+        m_mapClassName[id] = name;
+    }
+    if (MainWndIsWindow()) {
+        WPARAM w = reinterpret_cast<WPARAM>(&id);
+        LPARAM l = reinterpret_cast<LPARAM>(&parent);
+        SendTo(MainWnd(), WM_ADD_CLASS_NODE, w, l);
+        SendTo(MainWnd(), WM_ADD_STATE_CLASS_NODE, w, l);
+        SendTo(MainWnd(), WM_ADD_CHECK_CLASS_NODE, w, l);
+    }
+    return 1;
+}
+
+int CSocketManager::Timetable_0x60(const BYTE* r, int L) {
+    if (L <= 21) return 0;
+    int c = 0;
+    std::string id = ReadZString(r, c, L);
+    CarPtr car = FindCar(id);
+    if (!car || !MainWndIsWindow()) return 0;
+    BYTE kind;
+    {
+        CAutoLock lock(m_csTable);
+        car->m_strTimetableText1 = ReadZString(r, c, L);
+        kind = car->m_byTimetableKind = ReadByteAt(r, c++, L);
+        car->m_strTimetableText2 = ReadZString(r, c, L);
+        car->m_strTimetableText3 = ReadZString(r, c, L);
+        car->m_strTimetableText4 = ReadZString(r, c, L);
+        car->m_nTimetableValue = ReadWordAt(r, c, L);
+        c += 2;
+    }
+    const char* title = kind == 1 ? "正点时刻表" : kind == 2 ? "误点时刻表" : nullptr;
+    if (title) SendTo(m_pHost->FindViewByTitle(title), WM_TIMETABLE_RECORD, reinterpret_cast<WPARAM>(car.get()), kind);
+    return 0;
+}

@@ -1,0 +1,359 @@
+// The server link against the monitoring-server stand-in on 127.0.0.1: login, the
+// vehicle list and live positions however the stream is cut, the link events, a
+// history transfer, the details request and the web services.
+#include "CarCoordConvertJob.h"
+#include "DesCipher.h"
+#include "GeoDataUpdater.h"
+#include "HttpJob.h"
+#include "LinkTestSupport.h"
+#include "LoginFrame.h"
+#include "LoginSocket.h"
+#include "MonitorSim.h"
+#include "OrvekApp.h"
+#include "ProfileFile.h"
+#include "ServerRequestSocket.h"
+#include "SimHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+SimConfig SmallFleet(int vehicles = 5, int intervalMs = 100) {
+    SimConfig c;
+    c.fleetSize = vehicles;
+    c.intervalMs = intervalMs;
+    c.key = CDesCipher::GetLinkKey();
+    c.users["dispatcher"] = SimUser{"pw-1234", {"VEHICLE_MONITOR", "HISTORY_PLAY"}};
+    return c;
+}
+
+// A login dialog as far as the reply goes: it reads WM_LOGIN_REPLY during the send.
+class CLoginProbe : public CWnd {
+public:
+    BOOL CreateTop() { return CreateEx(0, nullptr, "login", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
+    int replies = 0;
+    CLoginReply::Result result = CLoginReply::Other;
+    CLoginReply reply;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LOGIN_REPLY) {
+            ++replies;
+            result = reply.Parse(reinterpret_cast<const BYTE*>(wParam), static_cast<int>(lParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureUi(); }
+    void Start(SimConfig config) {
+        sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(sim->Start());
+    }
+    // Connects the main link and logs in as its frame does (command 0x1A).
+    void ConnectMain(CSocketManager& link, const std::string& password = "pw-1234") {
+        ASSERT_TRUE(link.ConnectTo("127.0.0.1", std::to_string(sim->GetPort()).c_str()));
+        ASSERT_TRUE(link.StartReceiveThread());
+        BYTE frame[255];
+        BuildLoginPacket(frame, "dispatcher", password, 8, 0, nullptr, 0x1A);
+        ASSERT_EQ(link.WriteData(frame, LOGIN_FRAME_SIZE, INFINITE), LOGIN_FRAME_SIZE);
+    }
+    std::unique_ptr<CMonitorSim> sim;
+};
+
+TEST_F(SimTest, LoginDialogExchange) {
+    Start(SmallFleet());
+    struct Case {
+        const char* password;
+        CLoginReply::Result result;
+        std::vector<std::string> rights;
+        const char* message;
+    } cases[] = {
+        {"pw-1234", CLoginReply::Accepted, {"VEHICLE_MONITOR", "HISTORY_PLAY"}, ""},
+        {"wrong", CLoginReply::Refused, {}, "用户名或密码错误!"},
+    };
+    for (const Case& c : cases) {
+        CLoginProbe dialog;
+        ASSERT_TRUE(dialog.CreateTop());
+        CLoginSocket socket(dialog.m_hWnd);
+        ASSERT_TRUE(socket.Create());
+        ASSERT_TRUE(socket.ConnectAndWait("127.0.0.1", sim->GetPort(), 3000));
+        BYTE frame[255];
+        ASSERT_EQ(BuildLoginPacket(frame, "dispatcher", c.password, 8, 0), LOGIN_FRAME_SIZE);
+        ASSERT_EQ(socket.Send(frame, LOGIN_FRAME_SIZE), LOGIN_FRAME_SIZE);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.replies == 1; }, 5000)) << c.password;
+        EXPECT_EQ(dialog.result, c.result) << c.password;
+        EXPECT_EQ(dialog.reply.m_arrRights, c.rights);
+        EXPECT_EQ(dialog.reply.m_strMessage, c.message);
+        dialog.DestroyWindow();
+    }
+}
+
+TEST_F(SimTest, MainLinkFillsTheTableHoweverTheStreamIsCut) {
+    struct Case {
+        const char* name;
+        CMonitorSim::SendMode mode;
+    } cases[] = {{"normal", CMonitorSim::Normal},
+                 {"split at every byte", CMonitorSim::Split},
+                 {"merged", CMonitorSim::Merged},
+                 {"garbage between frames", CMonitorSim::Garbage}};
+    for (const Case& c : cases) {
+        Start(SmallFleet(4, 100));
+        sim->SetSendMode(c.mode);
+        CSocketManager link(0, 1 << 20);
+        CTestHost host(&link);
+        link.SetHost(&host);
+        CRecordWnd& multi = host.View("多选监控");
+        ConnectMain(link);
+        EXPECT_TRUE(PumpUntil([&] { return link.GetCarCount() == 4 && link.m_mapStatusItems.size() == 4; }, 8000))
+            << c.name;
+        // Two rounds of positions for every vehicle.
+        EXPECT_TRUE(PumpUntil([&] { return multi.Count(WM_CAR_DATA_UPDATE) >= 8; }, 8000)) << c.name;
+        EXPECT_EQ(link.m_mapClassName.size(), sim->Fleet().Classes().size()) << c.name;
+        const SimVehicle& first = sim->Fleet().Vehicles()[0];
+        CarPtr car = link.FindCar(first.id);
+        ASSERT_TRUE(car) << c.name;
+        EXPECT_EQ(car->m_strPlate, first.plate) << c.name;
+        EXPECT_NEAR(car->m_dRawLat, 31.2, 0.2) << c.name;
+        EXPECT_NEAR(car->m_dRawLng, 121.5, 0.2) << c.name;
+        EXPECT_EQ(g_bCarListReady.load(), 1) << c.name;
+        EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0) << c.name;
+        link.StopLink();
+        sim->Stop();
+    }
+}
+
+TEST_F(SimTest, RefusedMainLoginEndsTheLink) {
+    Start(SmallFleet());
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    ConnectMain(link, "wrong");
+    EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_LINK_RESET) == 1; }, 5000));
+    EXPECT_EQ(link.GetCarCount(), 0u);
+    link.StopLink();
+}
+
+TEST_F(SimTest, LinkEventsReachTheMainWindow) {
+    struct Case {
+        const char* name;
+        UINT message;
+    } cases[] = {{"reset", WM_LINK_RESET}, {"silence", WM_LINK_TIMEOUT}, {"orderly close", WM_LINK_RESET}};
+    for (const Case& c : cases) {
+        Start(SmallFleet(2, 100));
+        CSocketManager link;
+        CTestHost host(&link);
+        link.SetHost(&host);
+        link.SetIdleLimit(1);
+        ConnectMain(link);
+        ASSERT_TRUE(PumpUntil([&] { return link.GetCarCount() == 2; }, 5000)) << c.name;
+        if (c.message == WM_LINK_TIMEOUT) sim->SetSilent(true);
+        else if (std::strcmp(c.name, "reset") == 0) sim->ResetLinks();
+        else sim->Stop();
+        EXPECT_TRUE(PumpUntil([&] { return host.main.Count(c.message) == 1; }, 6000)) << c.name;
+        PumpFor(300);
+        EXPECT_EQ(host.main.Count(WM_LINK_RESET) + host.main.Count(WM_LINK_TIMEOUT), 1) << c.name;
+        EXPECT_FALSE(link.IsOpen()) << c.name;
+        link.StopLink();
+        // The link connects again after it was stopped.
+        if (c.message == WM_LINK_RESET && std::strcmp(c.name, "reset") == 0) {
+            sim->SetSilent(false);
+            ConnectMain(link);
+            EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_STATETREE_SETCAR) >= 4; }, 5000));
+            link.StopLink();
+        }
+        sim->Stop();
+    }
+}
+
+TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
+    Start(SmallFleet(3, 200));
+    CSocketManager main;
+    CTestHost host(&main);
+    main.SetHost(&host);
+    host.mainLink = &main;
+    ConnectMain(main);
+    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 5000));
+
+    const SimVehicle& v = sim->Fleet().Vehicles()[1];
+    CSocketManager history(1, 262144);
+    history.SetHost(&host);
+    history.m_strViewTitle = v.plate;
+    CRecordWnd& view = host.View(v.plate);
+    ASSERT_TRUE(history.ConnectTo("127.0.0.1", std::to_string(sim->GetPort()).c_str()));
+    ASSERT_TRUE(history.StartReceiveThread());
+    // The track request: 124 bytes, times at 72 and 86, vehicle at 100, interval at 116.
+    BYTE frame[124] = {0xAA, 0xBC, 0x00, 0x78, 0x1B};
+    std::memcpy(frame + 5, "dispatcher", 10);
+    std::memcpy(frame + 21, "pw-1234", 7);
+    std::memcpy(frame + 72, "20240102100000", 14);
+    std::memcpy(frame + 86, "20240102100500", 14);
+    std::memcpy(frame + 100, v.id.data(), v.id.size());
+    frame[117] = 30;
+    CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 120);
+    ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 124);
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 5000));
+    EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
+    for (const Seen& s : view.Messages())
+        if (s.message == WM_MONITOR_CAR_UPDATE) EXPECT_EQ(s.lParam, 1);
+    EXPECT_FALSE(history.IsParsing());
+    PumpFor(200);
+    EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);  // a history link's end is no reason to reconnect
+    history.StopLink();
+    main.StopLink();
+}
+
+TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {
+    Start(SmallFleet(50, 20));
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    CRecordWnd& slow = host.View("多选监控");
+    slow.m_delayMs = 5;
+    ConnectMain(link);
+    ASSERT_TRUE(PumpUntil([&] { return slow.Count(WM_CAR_DATA_UPDATE) > 5; }, 8000));
+    // Not pumping now: the parse thread is blocked in a send to this thread.
+    ::Sleep(100);
+    const DWORD start = GetTickCount();
+    link.StopLink();
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_FALSE(link.IsParsing());
+    link.ClearCarData();
+    EXPECT_EQ(link.GetCarCount(), 0u);
+}
+
+class CQuietRequestSocket : public CServerRequestSocket {
+public:
+    std::vector<std::string> boxes;
+
+protected:
+    int ShowMessage(const std::string& text, UINT) override {
+        boxes.push_back(text);
+        return IDYES;
+    }
+};
+
+TEST_F(SimTest, DetailsRequestIsAnswered) {
+    Start(SmallFleet(3));
+    COrvekApp app;
+    app.m_strUserName = "dispatcher";
+    app.m_strPassword = "pw-1234";
+    CRecordWnd frame;
+    ASSERT_TRUE(frame.CreateTop());
+    const SimVehicle& v = sim->Fleet().Vehicles()[2];
+    struct Case {
+        std::string subject;
+        int accepted;
+        std::string text;
+    } cases[] = {{v.id, 1, "车牌:" + v.plate}, {"99999999", 0, "出错消息：没有该车辆:99999999"}};
+    for (const Case& c : cases) {
+        CQuietRequestSocket socket;
+        socket.SetNotifyWnd(frame.m_hWnd);
+        frame.Clear();
+        ASSERT_NE(socket.ConnectServerTo("127.0.0.1", sim->GetPort()), 0);
+        socket.SendRequest(c.subject, "extra");
+        ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 5000));
+        EXPECT_EQ(frame.Count(WM_REQUEST_ACCEPTED), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(socket.GetReplyText().rfind(c.text, 0), 0u) << socket.GetReplyText();
+            EXPECT_EQ(socket.m_strLastSubject, c.subject);
+        } else {
+            ASSERT_EQ(socket.boxes.size(), 1u);
+            EXPECT_EQ(socket.boxes[0], c.text);
+        }
+    }
+    frame.DestroyWindow();
+}
+
+TEST_F(SimTest, DispatchStatusComesFromTheService) {
+    Start(SmallFleet(6));
+    COrvekApp app;
+    app.m_strStatus = "http://127.0.0.1:" + std::to_string(sim->GetHttpPort()) + "/status";
+    CSocketManager link;
+    EXPECT_EQ(link.QueryDispatchStatus(), 1);
+    const auto& vehicles = sim->Fleet().Vehicles();
+    EXPECT_EQ(link.GetDispatchStatus(vehicles[0].id), "维修保养");
+    EXPECT_EQ(link.GetDispatchStatus(vehicles[2].id), "空闲中");
+    EXPECT_EQ(link.GetDispatchStatus(vehicles[4].id), "作业中");
+    EXPECT_EQ(link.m_mapDispatchStatus.size(), 6u);
+    app.m_strStatus = "http://127.0.0.1:1/status";
+    EXPECT_EQ(link.QueryDispatchStatus(), 0);
+    EXPECT_TRUE(link.m_mapDispatchStatus.empty());
+}
+
+TEST_F(SimTest, CoordinatesAreConvertedByTheService) {
+    Start(SmallFleet(1));
+    CHttpJob::SetServiceBase("http://127.0.0.1:" + std::to_string(sim->GetHttpPort()));
+    CCarInfo a, b;
+    a.m_dRawLat = 31.23126;
+    a.m_dRawLng = 121.47012;
+    b.m_dRawLat = 31.1;
+    b.m_dRawLng = 121.6;
+    CCarCoordConvertJob job;
+    job.AddCar(&a);
+    job.AddCar(&b);
+    EXPECT_TRUE(job.Run());
+    EXPECT_NEAR(a.m_dWebLat, 31.22926, 1e-6);
+    EXPECT_NEAR(a.m_dWebLng, 121.47462, 1e-6);
+    EXPECT_NEAR(b.m_dWebLat, 31.098, 1e-6);
+    CCarCoordConvertJob empty;
+    EXPECT_FALSE(empty.Run());
+    CHttpJob::SetServiceBase("http://127.0.0.1:8090");
+}
+
+TEST_F(SimTest, GeographicDataIsUpdatedOnlyWhenNewAndComplete) {
+    Start(SmallFleet(1));
+    TempFolder dir;
+    CGeoDataUpdater up;
+    up.m_strAppPath = dir.Path();
+    up.m_strUserName = "dispatcher";
+    up.m_strGisInfoUrl = "http://127.0.0.1:" + std::to_string(sim->GetHttpPort()) + "/gis/";
+    std::vector<std::string> boxes;
+    up.m_fnMessage = [&](const std::string& t) { boxes.push_back(t); };
+    CSimHttpServer& http = *sim->Http();
+    const std::string folder = dir.Path() + "/NewGisInfo/dispatcher";
+    const std::string log = folder + "/road_log.ini";
+    auto recorded = [&] { return GetPrivateProfileStdString("ModifyTime", "Time", "", log); };
+
+    EXPECT_TRUE(up.GetGisInfoLastTime());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/busline.txt"));
+    EXPECT_EQ(recorded(), "2024-01-01 08:00:00");
+    EXPECT_TRUE(IsFileReadOnly(log));
+
+    std::filesystem::remove(folder + "/busline.txt");
+    EXPECT_TRUE(up.GetGisInfoLastTime());  // same time: nothing fetched
+    EXPECT_FALSE(std::filesystem::exists(folder + "/busline.txt"));
+    EXPECT_EQ(http.GetArchiveRequests(), 1);
+
+    // A new archive that cannot be fetched: two attempts, failure, the old time kept
+    // so the next connect tries again.
+    http.SetArchiveDate("2024-02-01 08:00:00");
+    http.SetArchiveMissing(true);
+    EXPECT_FALSE(up.GetGisInfoLastTime());
+    EXPECT_EQ(http.GetArchiveRequests(), 3);
+    EXPECT_EQ(recorded(), "2024-01-01 08:00:00");
+    http.SetArchiveMissing(false);
+    EXPECT_TRUE(up.GetGisInfoLastTime());
+    EXPECT_EQ(recorded(), "2024-02-01 08:00:00");
+
+    http.SetNoArchive(true);
+    http.SetArchiveDate("2024-03-01 08:00:00");
+    EXPECT_FALSE(up.GetGisInfoLastTime());
+    EXPECT_EQ(recorded(), "2024-02-01 08:00:00");
+    EXPECT_TRUE(boxes.empty());
+
+    up.m_strGisInfoUrl = "http://127.0.0.1:1/gis/";
+    EXPECT_FALSE(up.GetGisInfoLastTime());
+    EXPECT_EQ((std::vector<std::string>{"下载地理信息时间戳文件失败！"}), boxes);
+
+    up.m_strUserName = "../escape";  // never a path outside the data folder
+    EXPECT_FALSE(up.GetGisInfoLastTime());
+}
+
+}  // namespace

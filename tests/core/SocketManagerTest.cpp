@@ -1,0 +1,583 @@
+// The server link's reassembly, dispatcher and record parsers, fed directly with
+// frames on the UI thread (sends then run their handlers at once).
+#include "Hex.h"
+#include "LinkTestSupport.h"
+#include "OrvekApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class LinkTest : public ::testing::Test {
+protected:
+    LinkTest() : link(0, 65536), host(&link) {
+        link.SetHost(&host);
+        link.SetParsing(TRUE);
+        host.mainLink = &link;
+    }
+    int Feed(const std::vector<BYTE>& bytes) { return link.ProcRcvTCPData(bytes.data(), static_cast<int>(bytes.size())); }
+    int Dispatch(BYTE command, const Rec& r) {
+        std::vector<BYTE> payload = {command};
+        payload.insert(payload.end(), r.bytes.begin(), r.bytes.end());
+        return link.DispatchRecord(payload.data(), static_cast<int>(payload.size()));
+    }
+    void AddCar(const std::string& id, const std::string& plate, const std::string& state = "行驶", int limit = 80) {
+        ASSERT_EQ(link.SaveCarLastInfo_0x50(ListRecord(id, plate, state, "公司A", "一队", true, limit).data(),
+                                            ListRecord(id, plate, state, "公司A", "一队", true, limit).size()),
+                  1);
+    }
+    LogCapture log;
+    CSocketManager link;
+    CTestHost host;
+};
+
+std::vector<BYTE> Cat(std::initializer_list<std::vector<BYTE>> parts) {
+    std::vector<BYTE> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<BYTE> ClassFrame(const std::string& id) { return Rec().z(id).z("0").z("类" + id).Frame(0x5E); }
+
+// ------------------------------------------------------------------ reassembly
+
+TEST_F(LinkTest, ReassemblesFrameSplitAtEveryByte) {
+    const auto frame = ClassFrame("C1");
+    for (std::size_t cut = 1; cut < frame.size(); ++cut) {
+        link.ClearCarData();
+        host.main.Clear();
+        Feed(std::vector<BYTE>(frame.begin(), frame.begin() + static_cast<long>(cut)));
+        EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 0) << cut;
+        Feed(std::vector<BYTE>(frame.begin() + static_cast<long>(cut), frame.end()));
+        EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1) << cut;
+    }
+}
+
+TEST_F(LinkTest, DispatchesMergedFramesInOrderAndKeepsATrailingByte) {
+    auto bytes = Cat({ClassFrame("C1"), ClassFrame("C2"), {0xAA}});
+    Feed(bytes);
+    auto seen = host.main.Messages();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].text1, "C1");
+    EXPECT_EQ(seen[3].text1, "C2");
+    // The kept 0xAA begins the next frame.
+    auto next = ClassFrame("C3");
+    Feed(std::vector<BYTE>(next.begin() + 1, next.end()));
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 3);
+}
+
+TEST_F(LinkTest, SkipsGarbageBeforeAndBetweenFrames) {
+    Feed(Cat({Hex("01 02 03"), ClassFrame("C1"), Hex("55 66 77 88"), ClassFrame("C2")}));
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 2);
+}
+
+TEST_F(LinkTest, ChunkWithoutSyncIsDroppedAndLogged) {
+    EXPECT_EQ(Feed(Hex("01 02 03 04")), 0);
+    EXPECT_TRUE(log.Has("CSocketManager::ProcRcvTCPData -1 == CurrPos"));
+}
+
+TEST_F(LinkTest, LoneTrailingSyncByteSurvivesAChunkWithoutFrame) {
+    auto frame = ClassFrame("C1");
+    Feed({0x01, 0x02, 0xAA});
+    Feed(std::vector<BYTE>(frame.begin() + 1, frame.end()));
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1);
+}
+
+TEST_F(LinkTest, BufferHoldsUpTo32767Bytes) {
+    // The longest frame that fits, kept whole but one byte: the last byte completes it.
+    std::vector<BYTE> head = {0xAA, 0xBC, 0x7F, 0xFB, 0x5E};
+    std::vector<BYTE> fill(32766 - head.size(), 0x41);
+    EXPECT_EQ(Feed(Cat({head, fill})), 0);
+    EXPECT_EQ(Feed({0x00}), 0);
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1);
+    EXPECT_FALSE(log.Has("(nRestLen+nLen)>=PARES_BUF_SIZE"));
+}
+
+TEST_F(LinkTest, OverflowAt32768ClearsAndLogs) {
+    std::vector<BYTE> head = {0xAA, 0xBC, 0x7F, 0xFB, 0x5E};
+    std::vector<BYTE> fill(32766 - head.size(), 0x41);
+    Feed(Cat({head, fill}));
+    EXPECT_EQ(Feed({0x00, 0x00}), 0);
+    EXPECT_TRUE(log.Has("CSocketManager::ProcRcvTCPData (nRestLen+nLen)>=PARES_BUF_SIZE"));
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 0);
+    Feed(ClassFrame("C9"));
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1);
+}
+
+TEST_F(LinkTest, FrameThatCanNeverFitDropsTheLink) {
+    EXPECT_EQ(Feed({0xAA, 0xBC, 0xFF, 0xFF, 0x51}), 2);
+}
+
+TEST_F(LinkTest, MarkersEndParsingAfterTheFramesBeforeThem) {
+    link.m_strViewTitle = "沪A00001";
+    CRecordWnd& view = host.View("沪A00001");
+    EXPECT_EQ(Feed(Cat({ClassFrame("C1"), Hex("AB CB"), ClassFrame("C2")})), 1);
+    EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1);
+    EXPECT_TRUE(link.IsParsing());
+    PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; });
+    EXPECT_EQ(view.Count(WM_REQUEST_DATA_END), 1);
+
+    EXPECT_EQ(Feed(Hex("BA CB")), 1);
+    EXPECT_FALSE(link.IsParsing());
+    PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; });
+    EXPECT_EQ(view.Count(WM_HISTORY_END), 1);
+}
+
+TEST_F(LinkTest, HistoryEndReachesThePlaybackWindowForItsRequester) {
+    CRecordWnd& playback = host.View("轨迹回放窗口");
+    g_nHistoryRequester = 1;
+    EXPECT_EQ(Feed(Hex("BA CB")), 1);
+    g_nHistoryRequester = 0;
+    EXPECT_TRUE(PumpUntil([&] { return playback.Count(WM_HISTORY_END) == 1; }));
+}
+
+TEST_F(LinkTest, ResetMarkerEndsTheTransferOfAVehicleWindow) {
+    link.m_strViewTitle = "沪A00002";
+    CRecordWnd& view = host.View("沪A00002");
+    EXPECT_EQ(Feed(Hex("A7 23")), 1);
+    EXPECT_FALSE(link.IsParsing());
+    EXPECT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }));
+}
+
+TEST_F(LinkTest, UnknownCommandsAndEmptyFramesChangeNothing) {
+    Feed(Cat({Hex("AA BC 00 00"), Hex("AA BC 00 02 7F 01")}));
+    EXPECT_TRUE(host.main.Messages().empty());
+    EXPECT_EQ(link.GetCarCount(), 0u);
+}
+
+TEST_F(LinkTest, ReadyFlagsFollowListAndStatusRecords) {
+    g_bCarListReady = 1;
+    g_bCarStatusReady = 1;
+    Feed(ListRecord("10000001", "A12345", "行驶").Frame(0x50));
+    EXPECT_EQ(g_bCarListReady.load(), 0);
+    EXPECT_EQ(g_bCarStatusReady.load(), 0);
+    Rec h;
+    h.fixed("20240102").fixed("101010").z("10000001").coord(31, 1, 0).coord(121, 1, 0).w(1).w(2).b(0);
+    h.fixed("20240102101010").b(1).b(2).b(3).b(4).z("a").z("b").b(9);
+    Feed(h.Frame(0x48));
+    EXPECT_EQ(g_bCarListReady.load(), 1);
+    EXPECT_EQ(g_bCarStatusReady.load(), 1);
+}
+
+TEST_F(LinkTest, NothingIsParsedWithoutAMainWindow) {
+    host.noMainWindow = true;
+    Feed(ClassFrame("C1"));
+    host.noMainWindow = false;
+    Feed(ClassFrame("C2"));  // the kept frame comes first
+    auto seen = host.main.Messages();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].text1, "C1");
+}
+
+// ------------------------------------------------------------------ 'P'
+
+TEST_F(LinkTest, ListRecordFilesTheVehicle) {
+    Rec r = ListRecord("  10000001 ", "A12345", "行驶", "公司A", "一队");
+    EXPECT_EQ(link.SaveCarLastInfo_0x50(r.data(), r.size()), 1);
+    CarPtr car = link.FindCar("10000001");
+    ASSERT_TRUE(car);
+    EXPECT_EQ(car->m_strGpsTime, "10:10:10");
+    EXPECT_EQ(car->m_strStateText, "行驶");
+    EXPECT_EQ(car->m_strStateText2, "二");
+    EXPECT_EQ(car->m_strPlate, "A12345");
+    EXPECT_EQ(car->m_strBranch, "一队");
+    EXPECT_EQ(car->m_bySpeedLimit, 80);
+    EXPECT_EQ(car->m_nSpeed, 30);
+    EXPECT_EQ(car->m_nDirection, 90);
+    EXPECT_EQ(car->m_nListValue, 7);
+    ASSERT_EQ(car->m_arrDriverInfo.size(), 1u);
+    EXPECT_EQ(car->m_arrDriverInfo[0], "张三|1390|A1");
+    EXPECT_EQ(car->m_mapExtra["5"], "v5");
+    EXPECT_EQ(car->m_strDeviceID, "DEV  10000001 ");
+    EXPECT_EQ((std::list<std::string>{"一队", "公司A"}), car->m_listClass);
+    EXPECT_EQ(link.m_mapPlateToId["A12345"], "10000001");
+    EXPECT_EQ(link.m_mapDeviceToCar["DEV  10000001 "], "10000001");
+    EXPECT_EQ(host.treeCalls.front(), "insert A12345(行驶) KEY  10000001 ");
+    auto seen = host.main.Messages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, WM_STATETREE_SETCAR);
+    EXPECT_EQ(seen[0].text1, "A12345");
+    EXPECT_EQ((std::vector<std::string>{"行驶", "一队", "公司A"}), seen[0].path);
+}
+
+TEST_F(LinkTest, ListRecordCases) {
+    struct Case {
+        const char* name;
+        Rec record;
+        int result;
+        bool filed;
+        const char* label;
+    } cases[] = {
+        {"empty state", ListRecord("10000002", "A2", ""), 1, true, "insert A2 KEY10000002"},
+        {"ends after item 29", ListRecord("10000003", "A3", "停车", "公司A", "一队", false), 1, true,
+         "insert A3(停车) KEY10000003"},
+    };
+    for (Case& c : cases) {
+        host.treeCalls.clear();
+        EXPECT_EQ(link.SaveCarLastInfo_0x50(c.record.data(), c.record.size()), c.result) << c.name;
+        EXPECT_EQ(link.FindCar(reinterpret_cast<const char*>(c.record.data()) + 14) != nullptr, c.filed) << c.name;
+        ASSERT_FALSE(host.treeCalls.empty()) << c.name;
+        EXPECT_EQ(host.treeCalls.front(), c.label) << c.name;
+    }
+}
+
+TEST_F(LinkTest, DroppedListRecordLeavesNothingBehind) {
+    Rec first;  // first position without a degree value
+    first.fixed("20240102").fixed("101010").z("10000009").noCoord().coord(121, 1, 0).w(1).raw(std::vector<BYTE>(60, 0));
+    EXPECT_EQ(link.SaveCarLastInfo_0x50(first.data(), first.size()), 0);
+    Rec second = ListRecord("10000008", "B8", "行驶");
+    // Spoil the second position (item 9): it follows 14 + 9 + 8 + 2 + 2 + 1 + 4 bytes.
+    second.bytes[40] = 0xFC;
+    EXPECT_EQ(link.SaveCarLastInfo_0x50(second.data(), second.size()), 0);
+    Rec shortTime;
+    shortTime.fixed("20240102").fixed("1010");
+    EXPECT_EQ(link.SaveCarLastInfo_0x50(shortTime.data(), shortTime.size()), 0);
+    EXPECT_EQ(link.GetCarCount(), 0u);
+    EXPECT_TRUE(link.m_arrCarID.empty());
+    EXPECT_TRUE(link.m_mapPlateToId.empty());
+    EXPECT_TRUE(link.m_mapKeyToCar.empty());
+    EXPECT_TRUE(log.Has("strCurrTime.GetLength()!=6"));
+}
+
+TEST_F(LinkTest, DuplicateListRecordIsLoggedAndIgnored) {
+    AddCar("10000001", "A12345");
+    host.main.Clear();
+    Rec again = ListRecord("10000001", "Z99999", "停车");
+    EXPECT_EQ(link.SaveCarLastInfo_0x50(again.data(), again.size()), 0);
+    EXPECT_EQ(link.FindCar("10000001")->m_strPlate, "A12345");
+    EXPECT_TRUE(host.main.Messages().empty());
+    EXPECT_TRUE(log.Has("CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey"));
+}
+
+TEST_F(LinkTest, ClassPairsAreCollectedOnce) {
+    AddCar("10000001", "A1");
+    AddCar("10000002", "A2");
+    Rec other = ListRecord("10000003", "A3", "行驶", "公司B", "二队");
+    link.SaveCarLastInfo_0x50(other.data(), other.size());
+    EXPECT_EQ((std::vector<std::string>{"公司A:一队", "公司B:二队"}), link.m_arrClassPairs);
+}
+
+// ------------------------------------------------------------------ 'H' and 'I'
+
+Rec StatusRecord(const std::string& id, int speed, bool full) {
+    Rec r;
+    r.fixed("20240102").fixed("101010").z(id).coord(31, 1, 0).coord(121, 1, 0).w(speed).w(2).b(0);
+    r.fixed("20240102101010").b(1).b(2).b(3).b(4);
+    if (full) r.z("a").z("b").b(9);
+    return r;
+}
+
+TEST_F(LinkTest, StatusSnapshotIsKeptAndUpdatesAreSent) {
+    CRecordWnd& view = host.View("监控状态");
+    Rec update = StatusRecord("10000001", 55, false);
+    EXPECT_EQ(link.SaveCarLastInfo_0x49(update.data(), update.size()), 1);  // no item yet: ignored
+    EXPECT_EQ(view.Count(WM_CAR_STATUS), 0);
+    Rec h1 = StatusRecord("10000001", 10, true), h2 = StatusRecord("10000001", 20, true);
+    EXPECT_EQ(link.SaveCarLastInfo_0x48(h1.data(), h1.size()), 1);
+    EXPECT_EQ(link.SaveCarLastInfo_0x48(h2.data(), h2.size()), 1);
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_nSpeed, 10);
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strDate, "2024年01月02日");
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strDataTime, "2024年01月02日 10:10:10");
+    EXPECT_EQ(link.SaveCarLastInfo_0x49(update.data(), update.size()), 1);
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_nSpeed, 55);
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strText1, "a");
+    auto seen = view.Messages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text1, "10000001");
+}
+
+// ------------------------------------------------------------------ 'Q'
+
+TEST_F(LinkTest, PositionUpdatesTheRecordAndTellsTheViews) {
+    AddCar("10000001", "A12345");
+    CRecordWnd& carView = host.View("A12345");
+    CRecordWnd& stateList = host.View("运营状况");
+    CRecordWnd& overSpeed = host.View("超速监控");
+    CRecordWnd& multi = host.View("多选监控");
+    Rec q = PositionRecord("10000001", "20240102101011", 40, "行驶");
+    EXPECT_EQ(link.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
+    CarPtr car = link.FindCar("10000001");
+    EXPECT_EQ(car->m_nSpeed, 40);
+    EXPECT_EQ(car->m_nDirection, 45);
+    EXPECT_EQ(car->m_strWaybill, "W1");
+    EXPECT_NEAR(car->m_dRawLat, 31.25, 1e-6);
+    for (CRecordWnd* w : {&carView, &stateList, &overSpeed, &multi}) {
+        auto seen = w->Messages();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].speed, 40);
+    }
+    EXPECT_EQ(carView.Messages()[0].message, WM_MONITOR_CAR_UPDATE);
+    EXPECT_EQ(host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE), 1);
+    EXPECT_TRUE(PumpUntil([&] { return host.fatigue.Count(WM_CAR_UPLOAD) == 1; }));
+}
+
+TEST_F(LinkTest, PositionCases) {
+    struct Case {
+        const char* name;
+        const char* time;
+        bool position;
+        int result;
+        int speed;  // expected afterwards
+        double lat;
+    } cases[] = {
+        {"one second older is dropped", "20240102101009", true, 0, 30, 31.2353334},
+        {"same time is taken", "20240102101010", true, 1, 70, 31.25},
+        {"no position keeps the old one", "20240102101010", false, 1, 70, 31.2353334},
+    };
+    const double listLat = std::ceil((31 + 14 / 60.0 + 1234 / 600000.0) * 1e7) * 1e-7;
+    for (Case& c : cases) {
+        if (c.lat < 31.24) c.lat = listLat;
+        link.ClearCarData();
+        AddCar("10000001", "A1");
+        Rec q = PositionRecord("10000001", c.time, 70, "行驶", c.position);
+        EXPECT_EQ(link.AnalyUpLoadData_0x51(q.data(), q.size()), c.result) << c.name;
+        CarPtr car = link.FindCar("10000001");
+        EXPECT_EQ(car->m_nSpeed, c.speed) << c.name;
+        EXPECT_NEAR(car->m_dRawLat, c.lat, 1e-6) << c.name;
+        if (!c.position) EXPECT_EQ(car->m_nDirection, 90) << c.name;
+    }
+    EXPECT_TRUE(log.Has("ts.GetTotalSeconds() is -1"));
+}
+
+TEST_F(LinkTest, PositionForUnknownVehicleIsLogged) {
+    Rec q = PositionRecord("99999999", "20240102101010", 10, "行驶");
+    EXPECT_EQ(link.AnalyUpLoadData_0x51(q.data(), q.size()), 0);
+    EXPECT_TRUE(log.Has("CSocketManager::AnalyUpLoadData_0x51 strCarID is 99999999 没有找到"));
+}
+
+TEST_F(LinkTest, OverSpeedIsPostedAtTheLimit) {
+    struct Case {
+        int speed;
+        int posts;
+    } cases[] = {{80, 1}, {79, 0}};
+    for (const Case& c : cases) {
+        link.ClearCarData();
+        host.main.Clear();
+        AddCar("10000001", "A1", "行驶", 80);
+        Rec q = PositionRecord("10000001", "20240102101011", c.speed, "行驶");
+        link.AnalyUpLoadData_0x51(q.data(), q.size());
+        PumpFor(50);
+        EXPECT_EQ(host.main.Count(WM_ALARM_OVERSPEED), c.posts) << c.speed;
+        EXPECT_EQ(link.FindCar("10000001")->m_bOverSpeed, c.posts) << c.speed;
+    }
+}
+
+TEST_F(LinkTest, StateChangeMovesTheVehicleInTheTree) {
+    AddCar("10000001", "A12345", "行驶");
+    host.main.Clear();
+    host.treeCalls.clear();
+    Rec q = PositionRecord("10000001", "20240102101011", 0, "停车");
+    link.AnalyUpLoadData_0x51(q.data(), q.size());
+    auto seen = host.main.Messages();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, WM_STATETREE_RESETCAR);
+    EXPECT_EQ(seen[0].path.front(), "行驶");
+    EXPECT_EQ(seen[1].message, WM_STATETREE_SETCAR);
+    EXPECT_EQ(seen[1].path.front(), "停车");
+    EXPECT_EQ(seen[1].text2, "停车");
+    EXPECT_EQ(host.treeCalls.front(), "update A12345(行驶) -> A12345(停车) KEY10000001");
+}
+
+TEST_F(LinkTest, NearDestinationIsCleared) {
+    struct Case {
+        double metresNorth;
+        int kept;
+    } cases[] = {{120, 0}, {400, 1}};
+    for (const Case& c : cases) {
+        link.ClearCarData();
+        AddCar("10000001", "A1");
+        CarPtr car = link.FindCar("10000001");
+        // The record's position is 31°15' N 121°29' E; the destination lies north of it.
+        double lat = 31.25 + c.metresNorth / 111319.49;
+        double minutes = (lat - 31) * 60;
+        car->m_dDestLat = 3100 + minutes;
+        car->m_dDestLng = 12129.0;
+        car->m_bDestination = 1;
+        Rec q = PositionRecord("10000001", "20240102101011", 10, "行驶");
+        link.AnalyUpLoadData_0x51(q.data(), q.size());
+        EXPECT_EQ(car->m_bDestination, c.kept) << c.metresNorth;
+    }
+}
+
+TEST_F(LinkTest, HistoryPointsAreCopiesHandedToTheWindows) {
+    AddCar("10000001", "A12345");
+    CSocketManager history(1, 4096);
+    history.SetHost(&host);
+    history.m_strViewTitle = "A12345";
+    CRecordWnd& view = host.View("A12345");
+    CRecordWnd& playback = host.View("轨迹回放窗口");
+    SetPlaybackPlate("A12345");
+    Rec q;
+    q.fixed("20240102101011").z("10000001").coord(31, 15, 0).coord(121, 29, 0).w(50).w(45).b(2).dw(9);
+    q.coord(31, 15, 0).coord(121, 29, 0).z("x").z("行驶").b(0).b(1).z("h1").z("h2");
+    EXPECT_EQ(history.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
+    SetPlaybackPlate("");
+    auto seen = view.Messages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].lParam, 1);
+    EXPECT_EQ(seen[0].speed, 50);
+    EXPECT_EQ(playback.Count(WM_HISTORY_POINT), 1);
+    EXPECT_EQ(link.FindCar("10000001")->m_nSpeed, 30);  // the table's record is untouched
+}
+
+TEST_F(LinkTest, SinglePositionGoesToTheWindowOfItsPlate) {
+    CRecordWnd& view = host.View("B777");
+    Rec a;
+    a.fixed("20240102").fixed("101010").z("10000007").coord(31, 1, 0).coord(121, 1, 0).w(12).w(3).b(0);
+    a.coord(31, 1, 0).coord(121, 1, 0).z("行驶").b(0).z("B777");
+    EXPECT_EQ(link.AnalyUpLoadData_0x61(a.data(), a.size()), 1);
+    auto seen = view.Messages();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, WM_CAR_UPLOAD);
+    EXPECT_EQ(seen[0].speed, 12);
+}
+
+// ------------------------------------------------------------------ 'R' to 'V'
+
+TEST_F(LinkTest, IdleAlarmNeedsBothTimes) {
+    struct Case {
+        int bytesAfterId;
+        int result;
+        int notified;
+    } cases[] = {{28, 1, 1}, {27, 0, 0}};
+    for (const Case& c : cases) {
+        link.ClearCarData();
+        host.idle.Clear();
+        AddCar("10000001", "A1");
+        Rec s;
+        s.z("10000001").fixed(std::string("20240102101010" "20240102102010").substr(0, static_cast<std::size_t>(c.bytesAfterId)));
+        EXPECT_EQ(link.StopAlarm_0x53(s.data(), s.size()), c.result);
+        EXPECT_EQ(host.idle.Count(WM_ALARM_STOP), c.notified);
+        CarPtr car = link.FindCar("10000001");
+        EXPECT_EQ(car->m_bStopAlarm, 1);
+        EXPECT_EQ(car->m_strStopTime1, "20240102101010");
+    }
+    EXPECT_TRUE(log.Has("CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002"));
+}
+
+TEST_F(LinkTest, BusinessRecordCases) {
+    AddCar("10000001", "A1");
+    CRecordWnd& stateList = host.View("运营状况");
+    Rec both;
+    both.z("10000001").b(2).z("HT1").fixed("20240101000000").fixed("20241231000000").z("").z("12345").z("客户").b(1);
+    EXPECT_EQ(link.AnalyBuisnessData_0x52(both.data(), both.size()), 1);
+    CarPtr car = link.FindCar("10000001");
+    EXPECT_EQ(car->m_byRentState, 2);
+    EXPECT_EQ((std::vector<std::string>{"12345"}), car->m_arrDriverInfo);
+    EXPECT_EQ(stateList.Count(WM_CAR_DATA_UPDATE), 1);
+    Rec none;
+    none.z("10000001").b(1).z("HT2").fixed("20240101000000").fixed("20241231000000").z("").z("").z("c").b(1);
+    link.AnalyBuisnessData_0x52(none.data(), none.size());
+    EXPECT_TRUE(car->m_arrDriverInfo.empty());
+    Rec exact;  // 28 bytes after the contract number fail the strict bound
+    exact.z("10000001").b(1).z("HT3").fixed("20240101000000").fixed("20241231000000");
+    EXPECT_EQ(link.AnalyBuisnessData_0x52(exact.data(), exact.size()), 0);
+    EXPECT_TRUE(log.Has("CSocketManager::AnalyBuisnessData_0x52 Failed"));
+}
+
+TEST_F(LinkTest, AlarmRecordsReachTheirWindows) {
+    AddCar("10000001", "A1");
+    Rec u;
+    u.z("10000001").fixed("20240102101010").b(0x82).z("报警");
+    EXPECT_EQ(link.BugAlarm_0x55(u.data(), u.size()), 1);
+    EXPECT_EQ(link.FindCar("10000001")->m_byGuardCode, 0x82);
+    EXPECT_EQ(host.antiTheft.Count(WM_ALARM_BUG), 1);
+    Rec v;
+    v.z("10000001").fixed("20240102101010").fixed("20240102111010").b(3);
+    EXPECT_EQ(link.TimeAreaAlarm_0x56(v.data(), v.size()), 1);
+    EXPECT_EQ(host.timeArea.Count(WM_ALARM_TIMEAREA), 1);
+    Rec t;  // outside the "RENT" edition: stored, nobody told
+    t.z("10000001").fixed("20240102101010").fixed("20240102111010").b(3);
+    EXPECT_EQ(link.LawUseAlarm_0x54(t.data(), t.size()), 1);
+    EXPECT_EQ(link.FindCar("10000001")->m_byLawUseType, 3);
+    EXPECT_EQ(host.illegalUse.Count(WM_ALARM_LAWUSE), 0);
+    Rec missing;
+    missing.z("99999999").fixed("20240102101010");
+    EXPECT_EQ(link.BugAlarm_0x55(missing.data(), missing.size()), 0);
+    EXPECT_TRUE(log.Has("CSocketManager::BugAlarm_0x55 查找车辆:99999999 失败"));
+}
+
+TEST_F(LinkTest, IllegalUseIsShownInTheRentEdition) {
+    COrvekApp app;
+    app.m_strFunctionType = "RENT";
+    AddCar("10000001", "A1");
+    Rec t;
+    t.z("10000001").fixed("20240102101010").fixed("20240102111010").b(3);
+    EXPECT_EQ(link.LawUseAlarm_0x54(t.data(), t.size()), 1);
+    EXPECT_EQ(host.illegalUse.Count(WM_ALARM_LAWUSE), 1);
+}
+
+// ------------------------------------------------------------------ 'Z', '^', 0x60
+
+TEST_F(LinkTest, ClassNodeIsAnnouncedOnce) {
+    Feed(ClassFrame("C1"));
+    Feed(ClassFrame("C1"));
+    auto seen = host.main.Messages();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].message, WM_ADD_CLASS_NODE);
+    EXPECT_EQ(seen[1].message, WM_ADD_STATE_CLASS_NODE);
+    EXPECT_EQ(seen[2].message, WM_ADD_CHECK_CLASS_NODE);
+    EXPECT_EQ(seen[2].text2, "0");
+    EXPECT_EQ(link.m_mapClassName["C1"], "类C1");
+}
+
+TEST_F(LinkTest, TimetableNeedsTwentyTwoBytes) {
+    AddCar("1000001", "A1");
+    CRecordWnd& onTime = host.View("正点时刻表");
+    Rec r;  // 8 + 3 + 1 + 3 + 3 + 2 + 2 = 22 bytes
+    r.z("1000001").z("t1").b(1).z("t2").z("t3").z("t").w(0x0102);
+    ASSERT_EQ(r.size(), 22);
+    link.Timetable_0x60(r.data(), 21);
+    EXPECT_EQ(onTime.Count(WM_TIMETABLE_RECORD), 0);
+    link.Timetable_0x60(r.data(), r.size());
+    EXPECT_EQ(onTime.Count(WM_TIMETABLE_RECORD), 1);
+    EXPECT_EQ(link.FindCar("1000001")->m_nTimetableValue, 258);
+}
+
+TEST_F(LinkTest, MessageAnswerMarksTheSentMessage) {
+    AddCar("10000001", "A1");
+    Rec z;
+    z.z("10000001").fixed("20240102").fixed("101112").b(0).z("M42");
+    EXPECT_EQ(link.GPRSMsg_0x5A(z.data(), z.size()), 1);
+    ASSERT_EQ(host.answered.size(), 1u);
+    EXPECT_EQ(host.answered[0], "2024/01/02 10:11:12 M42");
+    Rec noId;
+    noId.z("10000001").fixed("20240102").fixed("101112").b(0).z("");
+    link.GPRSMsg_0x5A(noId.data(), noId.size());
+    EXPECT_EQ(host.answered.size(), 1u);
+}
+
+// ------------------------------------------------------------------ ownership
+
+TEST_F(LinkTest, PostedRecordOutlivesClearCarData) {
+    AddCar("10000001", "A1", "行驶", 10);
+    Rec q = PositionRecord("10000001", "20240102101011", 90, "行驶");
+    link.AnalyUpLoadData_0x51(q.data(), q.size());
+    link.ClearCarData();  // the posted alarm still holds its record
+    EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_ALARM_OVERSPEED) == 1; }));
+    EXPECT_EQ(host.main.Messages().back().plate, "A1");
+}
+
+// ------------------------------------------------------------------ dispatch status
+
+TEST_F(LinkTest, DispatchReplyCases) {
+    link.ApplyDispatchReply("{\"12345678\" : \"2\", \"87654321\" : \"4\", \"11112222\" : \"9\", \"33334444\" : \"1\"}");
+    EXPECT_EQ(link.GetDispatchStatus("12345678"), "空闲中");
+    EXPECT_EQ(link.GetDispatchStatus("87654321"), "作业中");
+    EXPECT_EQ(link.GetDispatchStatus("11112222"), "");
+    EXPECT_EQ(link.GetDispatchStatus("33334444"), "待上车");
+    // A colon elsewhere makes no entry; a second reply replaces the first.
+    link.ApplyDispatchReply("{\"time\" : \"12:30:45\", \"note\" : \"a:b\"}");
+    EXPECT_EQ(link.GetDispatchStatus("12345678"), "");
+    EXPECT_EQ(link.m_mapDispatchStatus.size(), 0u);
+}
+
+TEST_F(LinkTest, DispatchQueryWithoutUrlGivesZero) {
+    COrvekApp app;
+    EXPECT_EQ(link.QueryDispatchStatus(), 0);
+    EXPECT_TRUE(link.m_mapDispatchStatus.empty());
+}
+
+}  // namespace

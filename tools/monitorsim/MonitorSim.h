@@ -1,0 +1,111 @@
+#pragma once
+// Stand-in for the monitoring server, on 127.0.0.1. Written from the byte layouts
+// the client expects; it shares only the DES cipher with the client.
+//
+// Connections are told apart by their first frame (AA BC, length, then the payload
+// under DES with the link key):
+//   0x03 login of a login dialog: the rights list or the refusal, one byte more,
+//        then the connection is closed (the dialog reads the reply on close);
+//   0x1A login of the main link: the reply, then the class nodes, the vehicle list,
+//        0x14, the status snapshots, and live positions with now and then an alarm,
+//        business, message-answer or timetable record;
+//   0x1B track request (124 bytes): the track as 'Q' records, then BA CB;
+//   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
+//   0x06 vehicle-details request (92 bytes): one reply in one segment.
+// Faults for the main links, switched at any time: silence, reset, frames split at
+// every byte, frames merged, garbage between frames.
+#include "SimFleet.h"
+#include "TcpListener.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CSimHttpServer;
+
+struct SimUser {
+    std::string password;
+    std::vector<std::string> rights;
+};
+
+struct SimConfig {
+    WORD port = 0;       // 0: the system picks one
+    WORD httpPort = 0;   // 0: the system picks one
+    std::string key = "@rumbix#";
+    int fleetSize = 300;
+    int intervalMs = 1000;  // between position rounds
+    std::uint32_t seed = 1;
+    int eventsPerRound = 3;
+    std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
+    // Reads "user password right,right,..." lines; FALSE when unreadable.
+    BOOL LoadUsers(const std::string& path);
+};
+
+class CMonitorSim {
+public:
+    enum SendMode { Normal, Split, Merged, Garbage };
+
+    explicit CMonitorSim(SimConfig config);
+    ~CMonitorSim();
+
+    BOOL Start();
+    void Stop();
+    WORD GetPort() const { return m_listener.GetPort(); }
+    WORD GetHttpPort() const;
+
+    // Faults of the main links.
+    void SetSilent(bool silent) { m_bSilent = silent; }
+    void SetSendMode(SendMode mode) { m_nMode = mode; }
+    // Resets every open main link once.
+    void ResetLinks() { ++m_nResetGeneration; }
+    // Main links currently streaming; logins answered since the start.
+    int GetMainLinks() const { return m_nMainLinks; }
+    int GetLogins() const { return m_nLogins; }
+    // Records sent on main links since the start.
+    std::int64_t GetRecordsSent() const { return m_nRecordsSent; }
+
+    const SimConfig& Config() const { return m_config; }
+    // The fleet as it starts (the dispatch-status and details services use it).
+    const CSimFleet& Fleet() const { return m_fleet; }
+    // The web services, to change what they answer.
+    CSimHttpServer* Http() { return m_http.get(); }
+
+private:
+    void AcceptLoop();
+    void Serve(std::unique_ptr<CTcpConnection> connection);
+    bool ReadFrame(CTcpConnection& c, std::string& frame, DWORD ms);
+    bool CheckUser(const std::string& payload, std::string& user) const;
+    std::string LoginReply(bool accepted, const std::string& user) const;
+    void ServeMainLink(CTcpConnection& c);
+    void ServeTrack(CTcpConnection& c, const std::string& payload);
+    void ServeLastPosition(CTcpConnection& c, const std::string& payload);
+    void ServeDetails(CTcpConnection& c, const std::string& payload);
+    bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
+    bool Pause(int ms);
+
+    SimConfig m_config;
+    CSimFleet m_fleet;
+    CTcpListener m_listener;
+    std::unique_ptr<CSimHttpServer> m_http;
+    std::thread m_acceptThread;
+    std::mutex m_threadsMutex;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> m_threads;
+    std::atomic<bool> m_bStop {false};
+    std::atomic<bool> m_bSilent {false};
+    std::atomic<int> m_nMode {Normal};
+    std::atomic<int> m_nResetGeneration {0};
+    std::atomic<int> m_nMainLinks {0};
+    std::atomic<int> m_nLogins {0};
+    std::atomic<std::int64_t> m_nRecordsSent {0};
+};

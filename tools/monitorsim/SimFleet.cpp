@@ -1,0 +1,196 @@
+#include "SimFleet.h"
+
+#include "SimWire.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr double kBlock = 0.005;  // street spacing in degrees, about 500 m
+constexpr double kMinLat = 31.10, kMaxLat = 31.36, kMinLng = 121.30, kMaxLng = 121.66;
+
+const char* kCompanies[] = {"浦东客运", "申城出租", "沪西物流", "东方租赁"};
+
+std::string Digits(std::int64_t value, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*lld", width, static_cast<long long>(value));
+    return text;
+}
+
+}  // namespace
+
+CSimFleet::CSimFleet(int count, std::uint32_t seed) : m_random(seed), m_clock(std::time(nullptr)) {
+    for (int c = 0; c < 4; ++c) {
+        m_classes.push_back({Digits(100 + c, 3), "0", kCompanies[c]});
+        for (int k = 0; k < 2; ++k)
+            m_classes.push_back({Digits(1000 + c * 10 + k, 4), Digits(100 + c, 3), std::string(k ? "二队" : "一队")});
+    }
+    std::uniform_real_distribution<double> lat(31.15, 31.32), lng(121.35, 121.60);
+    std::uniform_int_distribution<int> speed(0, 70), dir(0, 3);
+    for (int i = 0; i < count; ++i) {
+        SimVehicle v;
+        v.id = Digits(10000001 + i, 8);
+        v.plate = "沪A" + Digits(10000 + i, 5);
+        const int company = i % 4, team = (i / 4) % 2;
+        v.company = kCompanies[company];
+        v.classId = Digits(1000 + company * 10 + team, 4);
+        v.className = team ? "二队" : "一队";
+        v.sim = "139" + Digits(i, 8);
+        v.device = "DV" + Digits(i, 6);
+        // Start on a street: latitude on a grid line when driving east or west.
+        v.heading = dir(m_random) * 90;
+        v.lat = lat(m_random);
+        v.lng = lng(m_random);
+        if (v.heading % 180 == 0) v.lng = std::round(v.lng / kBlock) * kBlock;
+        else v.lat = std::round(v.lat / kBlock) * kBlock;
+        v.speed = speed(m_random);
+        v.targetSpeed = v.speed;
+        m_vehicles.push_back(v);
+    }
+}
+
+const SimVehicle* CSimFleet::Find(const std::string& key) const {
+    for (const SimVehicle& v : m_vehicles)
+        if (v.id == key || v.plate == key) return &v;
+    return nullptr;
+}
+
+void CSimFleet::Advance(double seconds) {
+    m_clock += static_cast<std::int64_t>(std::lround(seconds));
+    std::uniform_int_distribution<int> percent(0, 99), target(20, 88);
+    for (SimVehicle& v : m_vehicles) {
+        if (v.parkedTicks > 0) {
+            if (--v.parkedTicks == 0) v.targetSpeed = target(m_random);
+            v.speed = 0;
+            continue;
+        }
+        if (percent(m_random) < 2) {  // a stop at a kerb
+            v.parkedTicks = 3 + percent(m_random) % 10;
+            v.speed = 0;
+            continue;
+        }
+        if (percent(m_random) < 15) v.targetSpeed = target(m_random);
+        v.speed += (v.targetSpeed > v.speed) ? std::min(8, v.targetSpeed - v.speed) : -std::min(8, v.speed - v.targetSpeed);
+        const double metres = v.speed / 3.6 * seconds;
+        const double degLat = metres / 111320.0, degLng = metres / (111320.0 * std::cos(v.lat * M_PI / 180));
+        const double oldLat = v.lat, oldLng = v.lng;
+        switch (v.heading) {
+        case 0: v.lat += degLat; break;
+        case 90: v.lng += degLng; break;
+        case 180: v.lat -= degLat; break;
+        default: v.lng -= degLng; break;
+        }
+        // At a crossing: straight on, or a turn onto the cross street.
+        const bool crossed = v.heading % 180 == 0 ? std::floor(oldLat / kBlock) != std::floor(v.lat / kBlock)
+                                                  : std::floor(oldLng / kBlock) != std::floor(v.lng / kBlock);
+        if (crossed && percent(m_random) < 40) {
+            if (v.heading % 180 == 0) v.lat = std::round(v.lat / kBlock) * kBlock;
+            else v.lng = std::round(v.lng / kBlock) * kBlock;
+            v.heading = (v.heading + (percent(m_random) < 50 ? 90 : 270)) % 360;
+        }
+        if (v.lat < kMinLat || v.lat > kMaxLat || v.lng < kMinLng || v.lng > kMaxLng) {
+            v.heading = (v.heading + 180) % 360;
+            v.lat = std::min(std::max(v.lat, kMinLat), kMaxLat);
+            v.lng = std::min(std::max(v.lng, kMinLng), kMaxLng);
+        }
+    }
+}
+
+std::string CSimFleet::Now() const {
+    std::time_t t = static_cast<std::time_t>(m_clock);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &tm);
+    return text;
+}
+
+std::string CSimFleet::ListRecord(const SimVehicle& v) const {
+    const std::string now = Now();
+    CSimWriter w;
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
+    w.Byte(v.speed > 0 ? 1 : 0).Dword(0).Position(v.lat, v.lng).Z("").Z(StateText(v) + ",在线");
+    w.Z(v.company).Z(v.plate).Byte(1).Z(v.className).Z(v.sim).Byte(0).Byte(v.speedLimit).Byte(0);
+    w.Byte(1).Z("驾驶员" + v.id.substr(5)).Z("1380000" + v.id.substr(4)).Z("A1");
+    w.Z("").Z("出租车").Byte(0).Byte(0).Z(v.classId).Z("-1");
+    w.Position(v.lat, v.lng).Z("").Z("供应商").Z("021-5555").Byte(0).Z("").Position(v.lat, v.lng).Z(v.device);
+    return w.Bytes();
+}
+
+std::string CSimFleet::StatusRecord(const SimVehicle& v, bool snapshot) const {
+    const std::string now = Now();
+    CSimWriter w;
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
+    w.Byte(v.speed > 0 ? 1 : 0).Fixed(now).Byte(1).Byte(0).Byte(0).Byte(1);
+    if (snapshot) w.Z("正常").Z("").Byte(0);
+    return w.Bytes();
+}
+
+std::string CSimFleet::PositionRecord(const SimVehicle& v, bool history, const std::string& dateTime) const {
+    CSimWriter w;
+    w.Fixed(dateTime).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading).Byte(v.speed > 0 ? 1 : 0);
+    w.Dword(0).Position(v.lat, v.lng).Z("").Z(StateText(v) + ",在线").Byte(0);
+    if (history) w.Byte(0).Z("").Z("");
+    else w.Byte(0);
+    w.Position(v.lat, v.lng).Z("").Z("").Byte(0).Byte(0).Byte(0).Byte(0).Z("").Position(v.lat, v.lng);
+    return w.Bytes();
+}
+
+std::string CSimFleet::SinglePositionRecord(const SimVehicle& v) const {
+    const std::string now = Now();
+    CSimWriter w;
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
+    w.Byte(0).Position(v.lat, v.lng).Z(StateText(v)).Byte(0).Z(v.plate);
+    return w.Bytes();
+}
+
+std::string CSimFleet::ClassRecord(const SimClass& c) const {
+    CSimWriter w;
+    w.Z(c.id).Z(c.parent).Z(c.name);
+    return w.Bytes();
+}
+
+std::string CSimFleet::RandomEvent(std::mt19937& random) const {
+    if (m_vehicles.empty()) return {};
+    const SimVehicle& v = m_vehicles[random() % m_vehicles.size()];
+    const std::string now = Now();
+    CSimWriter w;
+    BYTE command = 0;
+    switch (random() % 8) {
+    case 0:  // business data
+        command = 0x52;
+        w.Z(v.id).Byte(1 + random() % 5).Z("HT" + v.id).Fixed(now).Fixed(now).Z("驾驶员").Z("13800000000").Z("客户").Byte(0);
+        break;
+    case 1:  // idle
+        command = 0x53;
+        w.Z(v.id).Fixed(now).Fixed(now);
+        break;
+    case 2:  // illegal use
+        command = 0x54;
+        w.Z(v.id).Fixed(now).Fixed(now).Byte(1);
+        break;
+    case 3:  // anti-theft
+        command = 0x55;
+        w.Z(v.id).Fixed(now).Byte(0x82).Z("震动报警");
+        break;
+    case 4:  // time or area
+        command = 0x56;
+        w.Z(v.id).Fixed(now).Fixed(now).Byte(1 + random() % 2);
+        break;
+    case 5:  // message answer
+        command = 0x5A;
+        w.Z(v.id).Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Byte(0).Z("M" + std::to_string(random() % 1000));
+        break;
+    case 6:  // timetable
+        command = 0x60;
+        w.Z(v.id).Z("1路").Byte(1 + random() % 2).Z("起点站").Z("终点站").Z(now.substr(8, 4)).Word(random() % 600);
+        break;
+    default:  // status update
+        command = 0x49;
+        w.Raw(StatusRecord(v, false));
+        break;
+    }
+    return std::string(1, static_cast<char>(command)) + w.Bytes();
+}

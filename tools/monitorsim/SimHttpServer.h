@@ -1,0 +1,54 @@
+#pragma once
+// The HTTP services beside the monitoring server, on 127.0.0.1:
+//   POST /status                 the dispatch-status reply, pairs "<ID>" : "<digit>"
+//   GET  /ag/coord/convert?...   the coordinate conversion, entries in item order
+//   GET  /gis/<user>             the geographic-data time-stamp list
+//   GET  /gis/zip/<name>         the geographic-data archive
+#include "TcpListener.h"
+#include "WinTypes.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CMonitorSim;
+
+class CSimHttpServer {
+public:
+    explicit CSimHttpServer(const CMonitorSim& sim) : m_sim(sim) {}
+    ~CSimHttpServer();
+
+    BOOL Start(WORD port);
+    void Stop();
+    WORD GetPort() const { return m_listener.GetPort(); }
+
+    // The archive's creation time in the time-stamp list.
+    void SetArchiveDate(const std::string& date);
+    // "0" in zipFileLens: no archive.
+    void SetNoArchive(bool none) { m_bNoArchive = none; }
+    // The archive URL answers 404.
+    void SetArchiveMissing(bool missing) { m_bArchiveMissing = missing; }
+    int GetArchiveRequests() const { return m_nArchiveRequests; }
+
+    // A zip archive holding one text file, made with minizip.
+    static std::string MakeArchive();
+
+private:
+    void AcceptLoop();
+    void Serve(CTcpConnection& c);
+    std::string Route(const std::string& method, const std::string& target, const std::string& body, int& status,
+                      std::string& type);
+
+    const CMonitorSim& m_sim;
+    CTcpListener m_listener;
+    std::thread m_thread;
+    std::atomic<bool> m_bStop {false};
+    std::mutex m_mutex;
+    std::string m_strArchiveDate = "2024-01-01 08:00:00";
+    std::atomic<bool> m_bNoArchive {false};
+    std::atomic<bool> m_bArchiveMissing {false};
+    std::atomic<int> m_nArchiveRequests {0};
+};

@@ -1,0 +1,66 @@
+// The monitoring-server stand-in as a program: for "make run" and for trying the
+// client by hand. Commands on standard input switch faults on the main links:
+// silence, talk, reset, split, merged, garbage, normal, quit.
+#include "MonitorSim.h"
+#include "Sync.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+int main(int argc, char* argv[]) {
+    SimConfig config;
+    config.port = 8000;
+    config.httpPort = 8090;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string opt = argv[i];
+        const char* value = argv[i + 1];
+        if (opt == "--port") config.port = static_cast<WORD>(std::atoi(value));
+        else if (opt == "--http-port") config.httpPort = static_cast<WORD>(std::atoi(value));
+        else if (opt == "--fleet") config.fleetSize = std::atoi(value);
+        else if (opt == "--interval") config.intervalMs = std::atoi(value);
+        else if (opt == "--seed") config.seed = static_cast<std::uint32_t>(std::atoi(value));
+        else if (opt == "--events") config.eventsPerRound = std::atoi(value);
+        else if (opt == "--key") config.key = value;
+        else if (opt == "--users") {
+            if (!config.LoadUsers(value)) {
+                std::fprintf(stderr, "cannot read %s\n", value);
+                return 1;
+            }
+        } else {
+            std::fprintf(stderr,
+                         "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
+                         "                  [--events N] [--key K] [--users file]\n");
+            return 1;
+        }
+    }
+    CMonitorSim sim(config);
+    if (!sim.Start()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", config.port);
+        return 1;
+    }
+    std::printf("monitoring server on 127.0.0.1:%u, web services on 127.0.0.1:%u, %d vehicles\n", sim.GetPort(),
+                sim.GetHttpPort(), config.fleetSize);
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line == "quit") break;
+        if (line == "silence") sim.SetSilent(true);
+        else if (line == "talk") sim.SetSilent(false);
+        else if (line == "reset") sim.ResetLinks();
+        else if (line == "split") sim.SetSendMode(CMonitorSim::Split);
+        else if (line == "merged") sim.SetSendMode(CMonitorSim::Merged);
+        else if (line == "garbage") sim.SetSendMode(CMonitorSim::Garbage);
+        else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
+        else std::printf("commands: silence talk reset split merged garbage normal quit\n");
+        std::fflush(stdout);
+    }
+    // Without a terminal (started in the background) standard input ends at once:
+    // keep serving until the process is ended.
+    if (std::cin.eof() && !std::cin.bad()) {
+        for (;;) ::Sleep(1000);
+    }
+    sim.Stop();
+    return 0;
+}
