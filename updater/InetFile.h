@@ -50,6 +50,7 @@ public:
     BYTE m_bForceOverwrite = 0;
     BYTE m_bExecute = 0;
     std::string m_strExecutePar;
+    std::string m_strSha256;  // the list's digest of the file, empty when none
 
     // Shared between the task's thread and the user-interface thread.
     std::atomic<bool> m_bCancel{false};

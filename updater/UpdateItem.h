@@ -39,5 +39,7 @@ public:
     std::string m_strURL;
     std::string m_strUserName;
     std::string m_strPassword;
+    // SHA-256 of the file as the list gives it (hexadecimal), empty when not given.
+    std::string m_strSha256;
     BYTE m_bNeedsInstall = 0;
 };

@@ -111,6 +111,7 @@ void CUpdateList::ReadItem(const TiXmlElement* file, const CXmlText& xmlText, HW
         else if (name == "URL") item->m_strURL = value;
         else if (name == "UserName") item->m_strUserName = value;
         else if (name == "Password") item->m_strPassword = value;
+        else if (name == "SHA256") item->m_strSha256 = gbk::Trim(value);
     }
     // The Windows and system folders of the original have no counterpart here: the
     // suite's libraries live in the program folder, so every file goes below it.

@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "Paths.h"
 #include "Process.h"
+#include "Sha256.h"
 #include "TimeText.h"
 #include "Unzipper.h"
 #include "UpdaterMessages.h"
@@ -410,6 +411,7 @@ void CUpdateRun::QueueFiles(const std::string& serverName) {
         task->m_bForceOverwrite = item->m_bForceOverwrite;
         task->m_bExecute = item->m_bExecute;
         task->m_strExecutePar = item->m_strExecutePar;
+        task->m_strSha256 = item->m_strSha256;
         task->m_strServerName = serverName;
         task->m_hWnd = m_hWnd;
         m_taskQueue.Add(task);
@@ -421,6 +423,16 @@ void CUpdateRun::QueueFiles(const std::string& serverName) {
 void CUpdateRun::OnFileDone(CInetFile* task, int code) {
     if (code != CInetFile::RESULT_OK) {
         AddLog(StrFormat("下载文件 [%s] 失败", task->m_strDisplayName.c_str()));
+        m_bAllSucceeded = 0;
+        return;
+    }
+    // A file whose list names its digest is installed only when it has that digest.
+    if (!task->m_strSha256.empty() &&
+        !gbk::EqualsNoCase(CSha256::HexDigestOfFile(task->DownloadPath()), task->m_strSha256)) {
+        CLog::LogFormat(0, "CUpdateRun::OnFileDone %s does not have the digest of the list", task->m_strDisplayName.c_str());
+        AddLog(StrFormat("文件 [%s] 校验失败", task->m_strDisplayName.c_str()));
+        std::error_code ec;
+        fs::remove(paths::ToFsPath(task->DownloadPath()), ec);
         m_bAllSucceeded = 0;
         return;
     }

@@ -1,5 +1,7 @@
 #include "UpdateList.h"
 
+#include "Sha256.h"
+
 #include "GbkText.h"
 #include "UpdaterMessages.h"
 #include "UpdaterTestSupport.h"
@@ -7,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -202,4 +207,24 @@ TEST(UpdateListTest, PopsItemsInListOrder) {
     EXPECT_EQ(list.PopFront()->m_strFileName, "1");
     EXPECT_EQ(list.PopFront()->m_strFileName, "2");
     EXPECT_EQ(list.PopFront(), nullptr);
+}
+
+TEST(Sha256Test, MatchesPublishedVectorsAndOpenSsl) {
+    EXPECT_EQ(CSha256::HexDigestOf(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(CSha256::HexDigestOf("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CSha256::HexDigestOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // Every length around the block and padding edges, fed whole and in pieces.
+    std::string data;
+    for (int i = 0; i < 300; ++i) data += static_cast<char>(i * 7 + 3);
+    for (std::size_t n = 0; n <= data.size(); ++n) {
+        unsigned char expected[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(data.data()), n, expected);
+        std::string hex;
+        for (unsigned char b : expected) hex += StrFormat("%02x", b);
+        CSha256 pieces;
+        for (std::size_t at = 0; at < n; at += 13) pieces.Update(data.data() + at, std::min<std::size_t>(13, n - at));
+        EXPECT_EQ(CSha256::HexDigestOf(std::string_view(data).substr(0, n)), hex) << n;
+        EXPECT_EQ(pieces.HexDigest(), hex) << n;
+    }
 }

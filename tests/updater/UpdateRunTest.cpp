@@ -3,6 +3,7 @@
 #include "ComponentRegistry.h"
 #include "OrvekApp.h"
 #include "Process.h"
+#include "Sha256.h"
 #include "UpdaterApp.h"
 #include "UpdaterTestSupport.h"
 
@@ -312,4 +313,22 @@ TEST(UpdaterAppTest, ReadsTheUpdateServerFromConfigDat) {
     ASSERT_TRUE(CUpdaterApp::ReadSettings(dir.Path(), name, url));
     EXPECT_EQ(name, "");
     EXPECT_EQ(url, "");
+}
+
+TEST_F(UpdateRunTest, FileIsInstalledOnlyWithTheDigestItsListGives) {
+    m_program.Write("signed.dll", "installed");
+    m_program.Write("forged.dll", "installed");
+    WriteVersions(VersionEntry("signed.dll", "1") + VersionEntry("forged.dll", "1"));
+    Serve("signed.dll", "genuine");
+    Serve("forged.dll", "tampered");
+    ServeList({{"signed.dll", "2", Url("signed.dll"), "<SHA256>" + gbk::ToUpper(CSha256::HexDigestOf("genuine")) + "</SHA256>"},
+               {"forged.dll", "2", Url("forged.dll"), "<SHA256>" + CSha256::HexDigestOf("genuine") + "</SHA256>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(Logged(*dlg, "文件 [forged.dll] 校验失败"));
+    EXPECT_EQ(ReadProgramFile("signed.dll"), "genuine");
+    EXPECT_EQ(ReadProgramFile("forged.dll"), "installed");
+    EXPECT_FALSE(ProgramFileExists("forged.dll.update"));
+    auto versions = RecordedVersions();
+    EXPECT_EQ(versions["signed.dll"], "2");
+    EXPECT_EQ(versions["forged.dll"], "1");
 }
