@@ -1,0 +1,198 @@
+#include "InetFile.h"
+
+#include "TaskQueue.h"
+#include "TcpListener.h"
+#include "UpdaterMessages.h"
+#include "UpdaterTestSupport.h"
+#include "Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records what the tasks post.
+class CTaskSink : public CWnd {
+public:
+    struct Done {
+        CInetFile* task;
+        int kind;
+        int code;
+    };
+    std::vector<Done> done;
+    std::uint64_t progressBytes = 0;
+    int progressMessages = 0;
+    BOOL CreateHidden() { return CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
+
+protected:
+    LRESULT OnProgress(WPARAM wParam, LPARAM) {
+        progressBytes += LOWORD(wParam);
+        ++progressMessages;
+        return 0;
+    }
+    LRESULT OnDone(WPARAM wParam, LPARAM lParam) {
+        done.push_back({reinterpret_cast<CInetFile*>(lParam), HIWORD(wParam), LOWORD(wParam)});
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTaskSink, CWnd)
+    ON_MESSAGE(WM_DOWNLOAD_PROGRESS, OnProgress)
+    ON_MESSAGE(WM_DOWNLOAD_DONE, OnDone)
+END_MESSAGE_MAP()
+
+class InetFileTest : public UpdateFixture {
+protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        ASSERT_TRUE(m_sink.CreateHidden());
+    }
+    void TearDown() override {
+        m_sink.DestroyWindow();
+        UpdateFixture::TearDown();
+    }
+    // Runs one task to its end; answers its result code.
+    int RunTask(CInetFile& task) {
+        task.m_hWnd = m_sink.GetSafeHwnd();
+        m_sink.done.clear();
+        EXPECT_TRUE(task.Start());
+        EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }));
+        task.Wait();
+        return m_sink.done.empty() ? -1 : m_sink.done.front().code;
+    }
+    CTaskSink m_sink;
+};
+
+}  // namespace
+
+TEST_F(InetFileTest, ReportsEachOutcomeWithItsCodeAndText) {
+    Serve("files/a.bin", std::string(5000, 'a'));
+    Serve("files/empty.bin", "");
+    // A port nobody listens on: bound, then closed.
+    WORD deadPort;
+    {
+        CTcpListener probe;
+        ASSERT_TRUE(probe.Listen(0));
+        deadPort = probe.GetPort();
+    }
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string target;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"whole file", Url("files/a.bin"), ProgramFile("a.bin"), 0, "连接服务器失败, 请选择其他服务器进行尝试"},
+        {"not a web address", "ftp://127.0.0.1/a.bin", ProgramFile("b.bin"), 1, "URL解析错误, 请选择其他服务器进行尝试"},
+        {"no host", "http:///a.bin", ProgramFile("b.bin"), 1, "URL解析错误, 请选择其他服务器进行尝试"},
+        {"not found", Url("files/none.bin"), ProgramFile("b.bin"), 6, "取得服务器文件失败, 请选择其他服务器进行尝试"},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(deadPort) + "/a.bin", ProgramFile("b.bin"), 2,
+         "连接服务器失败, 请选择其他服务器进行尝试"},
+        // https is fetched (with its certificate checked), not refused as a bad address.
+        {"https nobody listening", "https://127.0.0.1:" + std::to_string(deadPort) + "/a.bin", ProgramFile("b.bin"), 2,
+         "连接服务器失败, 请选择其他服务器进行尝试"},
+        {"target folder missing", Url("files/a.bin"), ProgramFile("no/such/b.bin"), 7, "创建本地文件失败"},
+        {"empty body", Url("files/empty.bin"), ProgramFile("empty.bin"), 0, "连接服务器失败, 请选择其他服务器进行尝试"},
+    };
+    for (const Case& c : cases) {
+        CInetFile task;
+        task.m_nKind = TASK_UPDATE_LIST;
+        task.m_strURL = c.url;
+        task.m_strTarget = c.target;
+        EXPECT_EQ(RunTask(task), c.code) << c.what;
+        EXPECT_EQ(task.GetErrorText(), c.text) << c.what;
+        EXPECT_EQ(m_sink.done.front().kind, TASK_UPDATE_LIST) << c.what;
+        if (c.code != 0) {
+            EXPECT_FALSE(std::filesystem::exists(c.target)) << c.what;
+        }
+    }
+    EXPECT_EQ(m_program.Read("a.bin"), std::string(5000, 'a'));
+    EXPECT_TRUE(std::filesystem::exists(ProgramFile("empty.bin")));
+    EXPECT_EQ(std::filesystem::file_size(ProgramFile("empty.bin")), 0u);
+}
+
+TEST_F(InetFileTest, FileDownloadGoesToUpdateBesideTheTargetAndReportsEveryByte) {
+    std::string body;
+    for (int i = 0; i < 300000; ++i) body += static_cast<char>('a' + i % 26);
+    Serve("big.bin", body);
+    m_program.Write("big.bin", "old");
+    CInetFile task;
+    task.m_nKind = TASK_LISTED_FILE;
+    task.m_strURL = Url("big.bin");
+    task.m_strTarget = ProgramFile("big.bin");
+    task.m_nLength = static_cast<std::int64_t>(body.size());
+    ASSERT_EQ(RunTask(task), 0);
+    EXPECT_EQ(m_sink.done.front().kind, TASK_LISTED_FILE);
+    EXPECT_EQ(m_program.Read("big.bin"), "old");
+    EXPECT_EQ(m_program.Read("big.bin.update"), body);
+    EXPECT_EQ(m_sink.progressBytes, body.size());
+    EXPECT_EQ(task.m_dwReceived.load(), body.size());
+    EXPECT_GT(m_sink.progressMessages, 1);
+}
+
+TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
+    Serve("cut.bin", std::string(100000, 'c'));
+    m_server->SetTruncated("/cut.bin", 30000);
+    m_program.Write("cut.bin", "installed");
+    CInetFile task;
+    task.m_nKind = TASK_LISTED_FILE;
+    task.m_strURL = Url("cut.bin");
+    task.m_strTarget = ProgramFile("cut.bin");
+    EXPECT_EQ(RunTask(task), 2);
+    EXPECT_EQ(m_program.Read("cut.bin"), "installed");
+    EXPECT_FALSE(std::filesystem::exists(ProgramFile("cut.bin.update")));
+}
+
+TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
+    // A server that accepts and then says nothing: the download hangs in its read.
+    CTcpListener silent;
+    ASSERT_TRUE(silent.Listen(0));
+    std::atomic<bool> stop{false};
+    std::thread acceptor([&] {
+        std::vector<std::unique_ptr<CTcpConnection>> held;
+        while (!stop)
+            if (auto c = silent.Accept(50)) held.push_back(std::move(c));
+    });
+    auto* task = new CInetFile;
+    task->m_nKind = TASK_LISTED_FILE;
+    task->m_strURL = "http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/slow.bin";
+    task->m_strTarget = ProgramFile("slow.bin");
+    task->m_hWnd = m_sink.GetSafeHwnd();
+    {
+        CTaskQueue queue;
+        queue.Add(task);
+        EXPECT_EQ(queue.PeekFront(), task);
+        ASSERT_TRUE(task->Start());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(task->IsDone());
+    }  // the queue deletes the task: it stops and is waited for
+    stop = true;
+    acceptor.join();
+    EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
+    ASSERT_EQ(m_sink.done.size(), 1u);
+    EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);
+    EXPECT_FALSE(std::filesystem::exists(ProgramFile("slow.bin.update")));
+}
+
+TEST(TaskQueueTest, KeepsOrderAndDeletesWhatItRemoves) {
+    CTaskQueue queue;
+    auto* a = new CInetFile;
+    auto* b = new CInetFile;
+    queue.Add(a);
+    queue.Add(b);
+    EXPECT_EQ(queue.GetCount(), 2);
+    EXPECT_EQ(queue.PeekFront(), a);
+    queue.Remove(a);
+    EXPECT_EQ(queue.PeekFront(), b);
+    EXPECT_FALSE(queue.Contains(a));
+    CInetFile stranger;
+    queue.Remove(&stranger);  // not ours: neither unlinked nor deleted
+    EXPECT_EQ(queue.GetCount(), 1);
+    queue.RemoveAll();
+    EXPECT_EQ(queue.GetCount(), 0);
+    EXPECT_EQ(queue.PeekFront(), nullptr);
+}

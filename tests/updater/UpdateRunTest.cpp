@@ -1,0 +1,334 @@
+#include "UpdateDlg.h"
+
+#include "ComponentRegistry.h"
+#include "OrvekApp.h"
+#include "Process.h"
+#include "Sha256.h"
+#include "UpdaterApp.h"
+#include "UpdaterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CTestUpdateDlg : public CUpdateDlg {
+public:
+    using CUpdateDlg::CUpdateDlg;
+    int questions = 0;
+    BOOL answer = FALSE;
+
+protected:
+    BOOL ConfirmQuit() override {
+        ++questions;
+        return answer;
+    }
+};
+
+struct ListFile {
+    std::string name;
+    std::string version;
+    std::string url;
+    std::string extra;  // further elements
+    std::int64_t length = 0;
+};
+
+class UpdateRunTest : public UpdateFixture {
+protected:
+    std::string ListXml(const std::vector<ListFile>& files) const {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?><UpdateList>";
+        for (const ListFile& f : files)
+            xml += "<File><FileName>" + f.name + "</FileName><FileVersion>" + f.version + "</FileVersion><Length>" +
+                   std::to_string(f.length) + "</Length><URL>" + f.url + "</URL>" + f.extra + "</File>";
+        return xml + "</UpdateList>";
+    }
+    void ServeList(const std::vector<ListFile>& files) { Serve("list.xml", ListXml(files)); }
+
+    // Runs one update through the window until it has finished, or until a log line
+    // holds `stopText` while the run stays in progress.
+    // The suite's own programs are left running: other tests, or the developer's
+    // Orvek, may be using them.
+    std::unique_ptr<CTestUpdateDlg> RunUpdate(const std::string& stopText = {}) {
+        auto dlg = std::make_unique<CTestUpdateDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+        EXPECT_TRUE(dlg->CreateDlg());
+        EXPECT_EQ(dlg->Run().ProgramsToClose(), (std::vector<std::string>{"Orvek.exe", "Pandrel.exe"}));
+        dlg->Run().SetProgramsToClose({});
+        dlg->SendMessage(WM_COMMAND, IDOK, 0);
+        bool ended = PumpUntil([&] {
+            if (dlg->Run().GetRunState() == CUpdateRun::STATE_FINISHED) return true;
+            if (stopText.empty()) return false;
+            for (const std::string& line : dlg->LogLines())
+                if (line.find(stopText) != std::string::npos) return true;
+            return false;
+        });
+        EXPECT_TRUE(ended);
+        return dlg;
+    }
+    static bool Logged(const CUpdateDlg& dlg, const std::string& text) {
+        for (const std::string& line : dlg.LogLines())
+            if (line.size() > 9 && line.substr(9) == text) return true;
+        return false;
+    }
+    std::map<std::string, std::string> RecordedVersions() {
+        COrvekApp app;
+        app.m_strAppPath = m_program.Path();
+        std::map<std::string, std::string> versions;
+        EXPECT_TRUE(app.LoadInstalledVersions(versions));
+        return versions;
+    }
+    int Requests(const std::string& path) {
+        auto paths = m_server->RequestedPaths();
+        return static_cast<int>(std::count(paths.begin(), paths.end(), path));
+    }
+};
+
+}  // namespace
+
+TEST_F(UpdateRunTest, InstallsReplacesUnpacksAndRecordsThenHasNothingToDo) {
+    // Installed: an old b.dll below plugins, recorded at 1.0; Orvek's own entry.
+    fs::create_directories(ProgramFile("plugins"));
+    m_program.Write("plugins/b.dll", "old b");
+    WriteVersions(VersionEntry("b.dll", "1.0") + VersionEntry("orvek.zip", "6.1"));
+    // Served: a new file, a changed one, an archive made by zip, a control.
+    Serve("files/a.txt", "new file a");
+    Serve("files/b.dll", "new b contents");
+    Serve("files/libKorbex.so", "control library");
+    TempFolder work;
+    fs::create_directories(work.File("pack/sub"));
+    work.Write("pack/x.txt", "x inside");
+    work.Write("pack/sub/y.txt", "y inside");
+    MakeZip(m_served.File("files/pack.zip"), work.Path(), "pack");
+    ServeList({{"a.txt", "1.0", Url("files/a.txt"), "", 10},
+               {"b.dll", "1.1", Url("files/b.dll"), "<LocalPath>plugins</LocalPath>", 14},
+               {"pack.zip", "3.0B", Url("files/pack.zip"), "<ZipFile>YES</ZipFile>",
+                static_cast<std::int64_t>(fs::file_size(m_served.File("files/pack.zip")))},
+               {"libKorbex.so", "2.0", Url("files/libKorbex.so"), "<Register>YES</Register>", 15}});
+
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(ReadProgramFile("a.txt"), "new file a");
+    EXPECT_EQ(ReadProgramFile("plugins/b.dll"), "new b contents");
+    EXPECT_EQ(ReadProgramFile("pack/x.txt"), "x inside");
+    EXPECT_EQ(ReadProgramFile("pack/sub/y.txt"), "y inside");
+    EXPECT_FALSE(ProgramFileExists("pack.zip"));
+    EXPECT_FALSE(ProgramFileExists("pack.zip.update"));
+    EXPECT_EQ(CComponentRegistry::LibraryOf(m_program.Path(), "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}"), "libKorbex.so");
+    EXPECT_TRUE(Logged(*dlg, "需更新文件总数: 4, 文件总长度: 0 KB"));
+    EXPECT_TRUE(Logged(*dlg, "解压缩文件 [pack.zip] 成功"));
+    EXPECT_TRUE(Logged(*dlg, "更新完毕"));
+    EXPECT_EQ(dlg->TotalProgress(), 100);
+    EXPECT_EQ(dlg->DoneText(), "更新已完成");
+    EXPECT_TRUE(dlg->IsDoneVisible());
+    EXPECT_EQ(dlg->CancelText(), "关闭");
+    // Orvek's own reader sees the versions, its entry kept.
+    auto versions = RecordedVersions();
+    EXPECT_EQ(versions["a.txt"], "1.0");
+    EXPECT_EQ(versions["b.dll"], "1.1");
+    EXPECT_EQ(versions["pack.zip"], "3.0b");
+    EXPECT_EQ(versions["libkorbex.so"], "2.0");
+    EXPECT_EQ(versions["orvek.zip"], "6.1");
+    // No temporary list file stays in the program folder.
+    for (const auto& e : fs::directory_iterator(m_program.Path()))
+        EXPECT_NE(e.path().filename().string().rfind("Xml", 0), 0u) << e.path();
+
+    auto again = RunUpdate();
+    EXPECT_TRUE(Logged(*again, "你当前的版本是最新的"));
+    EXPECT_EQ(again->WelcomeText(), "你当前的版本已经是最新的。\r\n欢迎以后继续关注我们的产品更新。");
+    EXPECT_FALSE(again->IsDoneVisible());
+    EXPECT_EQ(Requests("/files/a.txt"), 1);
+    EXPECT_EQ(Requests("/files/pack.zip"), 1);
+}
+
+TEST_F(UpdateRunTest, FailedStepsLeaveInstalledFilesAndVersionsAlone) {
+    fs::create_directories(ProgramFile("pack"));
+    m_program.Write("gone.dll", "installed gone");
+    m_program.Write("cut.dll", "installed cut");
+    m_program.Write("pack/x.txt", "installed x");
+    m_program.Write("good.txt", "old good");
+    WriteVersions(VersionEntry("gone.dll", "1") + VersionEntry("cut.dll", "1") + VersionEntry("pack.zip", "1") +
+                  VersionEntry("good.txt", "1"));
+    Serve("cut.dll", std::string(50000, 'c'));
+    m_server->SetTruncated("/cut.dll", 1000);
+    Serve("pack.zip", "PK\x03\x04 this is no archive");
+    Serve("good.txt", "new good");
+    Serve("evil.txt", "evil");
+    ServeList({{"gone.dll", "2", Url("missing.dll"), ""},
+               {"cut.dll", "2", Url("cut.dll"), ""},
+               {"pack.zip", "2", Url("pack.zip"), "<ZipFile>YES</ZipFile>"},
+               {"evil.txt", "2", Url("evil.txt"), "<LocalPath>..\\..</LocalPath>"},
+               {"good.txt", "2", Url("good.txt"), ""},
+               {"lib.so", "2", Url("good.txt"), "<Register>YES</Register>"}});
+
+    auto dlg = RunUpdate();
+    EXPECT_FALSE(dlg->Run().AllSucceeded());
+    EXPECT_TRUE(Logged(*dlg, "下载文件 [gone.dll] 失败"));
+    EXPECT_TRUE(Logged(*dlg, "下载文件 [cut.dll] 失败"));
+    EXPECT_TRUE(Logged(*dlg, "解压缩文件 [pack.zip] 失败"));
+    EXPECT_TRUE(Logged(*dlg, "文件 [evil.txt] 的安装位置不在程序目录之内, 已拒绝"));
+    EXPECT_TRUE(Logged(*dlg, "注册文件 [lib.so] 失败"));
+    EXPECT_TRUE(Logged(*dlg, "更新完毕"));
+    EXPECT_EQ(ReadProgramFile("gone.dll"), "installed gone");
+    EXPECT_EQ(ReadProgramFile("cut.dll"), "installed cut");
+    EXPECT_EQ(ReadProgramFile("pack/x.txt"), "installed x");
+    EXPECT_EQ(ReadProgramFile("good.txt"), "new good");  // the run goes on past failures
+    EXPECT_FALSE(ProgramFileExists("lib.so"));
+    EXPECT_EQ(Requests("/evil.txt"), 0);
+    for (const char* leftover : {"gone.dll.update", "cut.dll.update", "pack.zip.update", "pack.zip.unpack", "lib.so.update"})
+        EXPECT_FALSE(ProgramFileExists(leftover)) << leftover;
+    // The log stays in place of the closing page.
+    EXPECT_TRUE(dlg->IsLogVisible());
+    EXPECT_FALSE(dlg->IsDoneVisible());
+    EXPECT_EQ(dlg->CancelText(), "关闭");
+    auto versions = RecordedVersions();
+    EXPECT_EQ(versions["gone.dll"], "1");
+    EXPECT_EQ(versions["cut.dll"], "1");
+    EXPECT_EQ(versions["pack.zip"], "1");
+    EXPECT_EQ(versions["good.txt"], "2");
+    EXPECT_EQ(versions.count("lib.so"), 0u);
+    EXPECT_EQ(versions.count("evil.txt"), 0u);
+}
+
+TEST_F(UpdateRunTest, ArchiveEntryLeavingTheFolderInstallsNothingOfIt) {
+    m_program.Write("keep.txt", "installed");
+    WriteVersions(VersionEntry("bad.zip", "1"));
+    // Python's zipfile writes the ".." entry that the zip tool would not.
+    std::string script = "import zipfile\nz=zipfile.ZipFile('" + m_served.File("bad.zip") +
+                         "','w')\nz.writestr('keep.txt','replaced')\nz.writestr('../escaped.txt','out')\nz.close()\n";
+    m_served.Write("make.py", script);
+    ASSERT_EQ(std::system(("python3 '" + m_served.File("make.py") + "'").c_str()), 0);
+    ServeList({{"bad.zip", "2", Url("bad.zip"), "<ZipFile>YES</ZipFile>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(Logged(*dlg, "解压缩文件 [bad.zip] 失败"));
+    EXPECT_EQ(ReadProgramFile("keep.txt"), "installed");
+    EXPECT_FALSE(fs::exists(fs::path(m_program.Path()).parent_path() / "escaped.txt"));
+    EXPECT_EQ(RecordedVersions()["bad.zip"], "1");
+}
+
+TEST_F(UpdateRunTest, ListThatFailsStopsTheRunInProgress) {
+    auto dlg = RunUpdate("取得服务器文件失败");
+    EXPECT_EQ(dlg->Run().GetRunState(), CUpdateRun::STATE_UPDATING);
+    EXPECT_TRUE(Logged(*dlg, "取得服务器文件失败, 请选择其他服务器进行尝试: 测试服务器"));
+    // Closing now asks first; "No" keeps the window.
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg->questions, 1);
+    dlg->answer = TRUE;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg->questions, 2);
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);  // closed already: no third question
+    EXPECT_EQ(dlg->questions, 2);
+
+    Serve("list.xml", "<UpdateList><File>");
+    auto broken = RunUpdate("更新文件列表无法读取");
+    EXPECT_EQ(broken->Run().GetRunState(), CUpdateRun::STATE_UPDATING);
+}
+
+TEST_F(UpdateRunTest, RecordKeepsItsShapeForOrvek) {
+    // Two entries of one name both change; a new name is added under Product; the
+    // comparison ignores the case of both versions.
+    WriteVersions(VersionEntry("ORVEK.ZIP", "2.0B") + VersionEntry("dup.txt", "1") + VersionEntry("Dup.txt", "1"));
+    CUpdateRun run(nullptr, m_program.Path());
+    ASSERT_TRUE(run.ReadVersionRecord());
+    EXPECT_EQ(run.Versions().at("orvek.zip"), "2.0b");
+    run.RecordVersion("DUP.TXT", "7");
+    run.RecordVersion("新文件.dat", "1.5");
+    ASSERT_TRUE(run.SaveVersionRecord());
+    std::string text = m_program.Read("version_config.xml");
+    EXPECT_NE(text.find("encoding=\"GB2312\""), std::string::npos);
+    EXPECT_NE(text.find("<File>\n            <FileName>新文件.dat</FileName>\n            <FileVersion>1.5</FileVersion>"),
+              std::string::npos)
+        << text;
+    COrvekApp app;
+    app.m_strAppPath = m_program.Path();
+    app.m_strExeName = "Orvek";
+    ASSERT_TRUE(app.GetVersion());
+    EXPECT_EQ(app.m_byVersionMajor, 2);
+    auto versions = RecordedVersions();
+    EXPECT_EQ(versions["dup.txt"], "7");
+    EXPECT_EQ(versions["新文件.dat"], "1.5");
+    std::size_t first = text.find("<FileVersion>7</FileVersion>");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("<FileVersion>7</FileVersion>", first + 1), std::string::npos);
+
+    // A record without Product gains nothing; a missing record is not created.
+    m_program.Write("version_config.xml", "<xmlRoot><Other/></xmlRoot>");
+    CUpdateRun bare(nullptr, m_program.Path());
+    ASSERT_TRUE(bare.ReadVersionRecord());
+    bare.RecordVersion("a", "1");
+    ASSERT_TRUE(bare.SaveVersionRecord());
+    EXPECT_EQ(m_program.Read("version_config.xml").find("<File>"), std::string::npos);
+    fs::remove(ProgramFile("version_config.xml"));
+    CUpdateRun none(nullptr, m_program.Path());
+    EXPECT_FALSE(none.ReadVersionRecord());
+    none.RecordVersion("a", "1");
+    EXPECT_FALSE(none.SaveVersionRecord());
+    EXPECT_FALSE(ProgramFileExists("version_config.xml"));
+}
+
+TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
+    // Copies of sleep under a suite program's name and under a stranger's name.
+    fs::copy_file("/bin/sleep", ProgramFile("QuillonMain"));
+    fs::copy_file("/bin/sleep", ProgramFile("Stranger"));
+    // The stranger ends by itself; nothing here ends a process by name.
+    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 30 & '" + ProgramFile("Stranger") + "' 8 &").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto running = [](const std::string& name) {
+        for (const auto& p : process::ListProcesses())
+            if (p.name == name) return true;
+        return false;
+    };
+    ASSERT_TRUE(running("QuillonMain"));
+    ASSERT_TRUE(running("Stranger"));
+    Serve("s.txt", "s");
+    ServeList({{"s.txt", "1", Url("s.txt"), ""},
+               {"QuillonMain.exe", "1", Url("s.txt"), "<Execute>YES</Execute><LocalPath>new</LocalPath>"},
+               {"Stranger.exe", "1", Url("s.txt"), "<Execute>YES</Execute><LocalPath>new</LocalPath>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(Logged(*dlg, "正在关闭程序 [quillonmain.exe]"));
+    EXPECT_TRUE(Logged(*dlg, "程序已经关闭 [quillonmain.exe]"));
+    EXPECT_FALSE(Logged(*dlg, "正在关闭程序 [stranger.exe]"));
+    EXPECT_FALSE(running("QuillonMain"));
+    EXPECT_TRUE(running("Stranger"));
+    EXPECT_EQ(dlg->Run().ProgramsToClose(), (std::vector<std::string>{"quillonmain.exe", "stranger.exe"}));
+    // New programs of the suite can be run once installed.
+    EXPECT_TRUE((fs::status(ProgramFile("new/QuillonMain")).permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST(UpdaterAppTest, ReadsTheUpdateServerFromConfigDat) {
+    TempFolder dir;
+    std::string name, url;
+    EXPECT_FALSE(CUpdaterApp::ReadSettings(dir.Path(), name, url));
+    dir.Write("config.dat", "[LiveUpdate]\r\nUpdateSvrName = 主服务器 \r\nUpdateURL=http://h/list.xml\r\n");
+    ASSERT_TRUE(CUpdaterApp::ReadSettings(dir.Path(), name, url));
+    EXPECT_EQ(name, "主服务器");
+    EXPECT_EQ(url, "http://h/list.xml");
+    dir.Write("config.dat", "[Other]\r\nA=1\r\n");
+    ASSERT_TRUE(CUpdaterApp::ReadSettings(dir.Path(), name, url));
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(url, "");
+}
+
+TEST_F(UpdateRunTest, FileIsInstalledOnlyWithTheDigestItsListGives) {
+    m_program.Write("signed.dll", "installed");
+    m_program.Write("forged.dll", "installed");
+    WriteVersions(VersionEntry("signed.dll", "1") + VersionEntry("forged.dll", "1"));
+    Serve("signed.dll", "genuine");
+    Serve("forged.dll", "tampered");
+    ServeList({{"signed.dll", "2", Url("signed.dll"), "<SHA256>" + gbk::ToUpper(CSha256::HexDigestOf("genuine")) + "</SHA256>"},
+               {"forged.dll", "2", Url("forged.dll"), "<SHA256>" + CSha256::HexDigestOf("genuine") + "</SHA256>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(Logged(*dlg, "文件 [forged.dll] 校验失败"));
+    EXPECT_EQ(ReadProgramFile("signed.dll"), "genuine");
+    EXPECT_EQ(ReadProgramFile("forged.dll"), "installed");
+    EXPECT_FALSE(ProgramFileExists("forged.dll.update"));
+    auto versions = RecordedVersions();
+    EXPECT_EQ(versions["signed.dll"], "2");
+    EXPECT_EQ(versions["forged.dll"], "1");
+}

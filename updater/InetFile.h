@@ -1,0 +1,66 @@
+#pragma once
+// One download of Quillon: an HTTP GET on a thread of its own, written to a local
+// file, reported to the update window by posted messages (WM_DOWNLOAD_PROGRESS
+// after every chunk, WM_DOWNLOAD_DONE once at the end, whatever the outcome).
+#include "WinMessages.h"
+#include "WorkThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CInetFile : public CWorkThread {
+public:
+    // Result codes, in the low word of WM_DOWNLOAD_DONE.
+    enum {
+        RESULT_OK = 0,
+        RESULT_BAD_URL = 1,
+        RESULT_CONNECTION = 2,
+        RESULT_REDIRECT = 3,
+        RESULT_BAD_REDIRECT_URL = 4,
+        RESULT_NOT_HTTP = 5,
+        RESULT_SERVER_FILE = 6,
+        RESULT_LOCAL_FILE = 7,
+        RESULT_CANCELLED = 8,
+        RESULT_URL = 9,
+    };
+    static std::string ErrorTextOf(int code);
+
+    CInetFile();
+    // Stops a running download at its next chunk and waits for its thread.
+    ~CInetFile() override;
+
+    BOOL Start();
+    std::string GetErrorText() const { return m_strError; }
+    // Where the bytes go: the target itself for the list, "<target>.update" for a file.
+    std::string DownloadPath() const;
+
+    // Written before the thread starts, only read by it.
+    int m_nKind = 2;
+    std::string m_strTarget;
+    std::string m_strDisplayName;
+    std::string m_strVersion;
+    std::string m_strURL;
+    HWND m_hWnd = nullptr;
+    std::string m_strServerName;
+    int m_nStartCount = 0;
+    std::int64_t m_nLength = 0;
+    BYTE m_bRegister = 0;
+    BYTE m_bZipFile = 0;
+    BYTE m_bForceOverwrite = 0;
+    BYTE m_bExecute = 0;
+    std::string m_strExecutePar;
+    std::string m_strSha256;  // the list's digest of the file, empty when none
+
+    // Shared between the task's thread and the user-interface thread.
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<std::uint32_t> m_dwReceived{0};
+
+protected:
+    void Run() override;
+
+private:
+    int Download();
+
+    std::string m_strError;  // written by the task's thread, read after its end message
+};

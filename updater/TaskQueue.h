@@ -1,0 +1,28 @@
+#pragma once
+// The downloads waiting and running, in the order they were added. The queue owns
+// its tasks: taking one out deletes it, which stops and waits for its download.
+#include "Sync.h"
+
+#include <list>
+
+class CInetFile;
+
+class CTaskQueue {
+public:
+    CTaskQueue() = default;
+    ~CTaskQueue();
+    CTaskQueue(const CTaskQueue&) = delete;
+    CTaskQueue& operator=(const CTaskQueue&) = delete;
+
+    void Add(CInetFile* task);
+    int GetCount();
+    CInetFile* PeekFront();
+    // Whether the task is still one of ours (a message may arrive for a task gone).
+    bool Contains(const CInetFile* task);
+    void Remove(CInetFile* task);
+    void RemoveAll();
+
+private:
+    CCriticalSection m_lock;
+    std::list<CInetFile*> m_tasks;
+};
