@@ -429,7 +429,7 @@ int CHttpDownload::SendRequest() {
         {
             std::lock_guard<std::mutex> lock(m_socketLock);
             m_socket = SockCreate();
-            m_pReader = m_socket ? SockReaderCreate(m_socket, kBlockSize) : nullptr;
+            m_pReader = m_socket ? SockReaderCreate(m_socket, kReaderSize) : nullptr;
             if (!m_pReader) {
                 CLog::LogString(0, "CHttpDownload::SendRequest no socket");
                 return REQ_FATAL;
@@ -626,6 +626,8 @@ int CHttpDownload::RunOnce() {
             Notify(9);
             return RUN_FAILED;
         }
+        // Blocks are small; the file is written in bigger pieces.
+        std::setvbuf(file, nullptr, _IOFBF, kReaderSize);
         {
             const std::size_t slash = m_strPath.rfind('/');
             m_strFileName = (slash == std::string::npos || m_strPath.size() <= 1) ? m_strPath : m_strPath.substr(slash + 1);

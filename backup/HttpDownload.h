@@ -26,6 +26,9 @@ public:
     enum RunResult { RUN_COMPLETE = 0, RUN_IDENTICAL = 1, RUN_STOPPED = 2, RUN_FAILED = 3, RUN_STOPPED_WAITING = -1 };
     enum RequestResult { REQ_OK = 0, REQ_RETRY = 1, REQ_REDIRECT = 2, REQ_FATAL = 3 };
     static constexpr int kBlockSize = 10240;
+    // The socket is read in bulk into the reader's ring; the body still moves to the
+    // file, and is reported, a block at a time.
+    static constexpr int kReaderSize = 256 * 1024;
     static constexpr int kMaxRedirects = 10;
 
     CHttpDownload();

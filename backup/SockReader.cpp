@@ -6,26 +6,14 @@
 
 namespace {
 
-// Receives at most the room left in the ring and copies it in at the write
-// position, wrapping at the end. The bytes received, or -1.
+// Receives at most the room left in the ring, straight into it at the write
+// position; where the free space wraps, this call fills up to the ring's end and the
+// next one goes on from its start. The bytes received, or -1.
 int Refill(CSockReader* reader, DWORD timeoutMs) {
     const int room = reader->m_nCapacity - reader->m_nCount;
     if (room <= 0) return 0;
-    // Received straight into the ring where the free space is one run; otherwise
-    // through a block that is then copied in two runs.
-    const int firstRun = std::min(room, reader->m_nCapacity - reader->m_nWritePos);
-    int n;
-    if (firstRun == room) {
-        n = SockRecv(reader->m_socket, reader->m_data.data() + reader->m_nWritePos, room, timeoutMs);
-    } else {
-        std::vector<unsigned char> block(static_cast<std::size_t>(room));
-        n = SockRecv(reader->m_socket, block.data(), room, timeoutMs);
-        if (n > 0) {
-            const int a = std::min(n, firstRun);
-            std::memcpy(reader->m_data.data() + reader->m_nWritePos, block.data(), static_cast<std::size_t>(a));
-            std::memcpy(reader->m_data.data(), block.data() + a, static_cast<std::size_t>(n - a));
-        }
-    }
+    const int run = std::min(room, reader->m_nCapacity - reader->m_nWritePos);
+    const int n = SockRecv(reader->m_socket, reader->m_data.data() + reader->m_nWritePos, run, timeoutMs);
     if (n <= 0) return -1;
     reader->m_nWritePos = (reader->m_nWritePos + n) % reader->m_nCapacity;
     reader->m_nCount += n;
