@@ -107,15 +107,23 @@ TEST_F(TileEngineTest, DayOldCacheIsShownThenRevalidated) {
     good.ClearLog();
     CMapTile::SetClockForTest(DayLater);
     auto m = Manager({good.GetPort()});
-    ASSERT_TRUE(m->Start());
+    // The cache loads first, on this thread: every tile is shown and waits for
+    // its refresh before a downloader runs.
     m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    std::vector<BYTE> block(CTileManager::kBlockSize);
+    while (m->CacheLoadStep(block.data())) {
+    }
+    EXPECT_TRUE(ViewIs(*m, &CMapTile::IsLoaded));
+    EXPECT_FALSE(m->FindTile(kLevel, kLeft, kTop)->IsFresh());
+    ASSERT_TRUE(m->Start());
     ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
     m->Stop();
-    // Only conditional requests went out, each answered 304; one such answer may
-    // mark every tile still waiting as fresh.
+    // Only conditional requests went out, each answered 304, and the first such
+    // answer marked every tile still waiting as fresh: at most one request per
+    // downloader was on the wire.
     const auto requests = good.Requests();
     ASSERT_GE(requests.size(), 1u);
-    EXPECT_LE(requests.size(), 12u);
+    EXPECT_LE(requests.size(), std::size_t(CTileManager::kDownloaders));
     for (const std::string& r : requests)
         EXPECT_NE(r.find("\r\nIf-Modified-Since:Mon, 01 Jan 2024 00:00:00 GMT\r\n"), std::string::npos) << r;
 }
