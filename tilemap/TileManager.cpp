@@ -3,6 +3,7 @@
 #include "GbkText.h"
 #include "Log.h"
 #include "Paths.h"
+#include "PlaceLookup.h"
 #include "TileMapSettings.h"
 
 #include <algorithm>
@@ -188,7 +189,9 @@ void CTileManager::AddHost(std::string_view name, int port) {
         CLog::LogString(1, "CTileManager::AddHost host list full");
         return;
     }
-    m_hosts.push_back({std::string(name), int(short(port)), true});
+    // The port comes as a 16-bit value; ports above 32767 arrive negative and
+    // are the same port read unsigned.
+    m_hosts.push_back({std::string(name), int(WORD(port)), true});
 }
 
 int CTileManager::HostCount() {
@@ -379,29 +382,134 @@ BOOL CTileManager::Start() {
     m_stopping = false;
     if (CacheFolder().empty()) SetCacheFolder(CTileMapSettings::DefaultCacheFolder());
     if (!PrepareCacheFolder()) return FALSE;
+    auto launch = [this](void (CTileManager::*body)()) {
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            ++m_running;
+        }
+        m_threads.emplace_back([this, body] {
+            (this->*body)();
+            ThreadEnded();
+        });
+    };
     if (m_connector)
-        for (int i = 0; i < kDownloaders; ++i) m_threads.emplace_back(&CTileManager::DownloaderThread, this);
-    m_threads.emplace_back(&CTileManager::CacheLoaderThread, this);
-    m_threads.emplace_back(&CTileManager::HousekeepingThread, this);
+        for (int i = 0; i < kDownloaders; ++i) launch(&CTileManager::DownloaderThread);
+    launch(&CTileManager::CacheLoaderThread);
+    launch(&CTileManager::HousekeepingThread);
     return TRUE;
+}
+
+void CTileManager::ThreadEnded() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        --m_running;
+    }
+    m_wake.notify_all();
+}
+
+void CTileManager::ShutdownAll() {
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        for (CTileConnection* c : m_connections) c->Shutdown();
+        for (auto& [key, session] : m_sessions) session->Close();
+    }
+    if (m_connector) m_connector->AbortConnects();
 }
 
 void CTileManager::Stop() {
     m_stopping = true;
     ClearQueues();
-    {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
-        for (CTileConnection* c : m_connections) c->Shutdown();
+    // A thread may open a connection or start a connect just after a pass, so the
+    // passes repeat until every thread has ended; then none is left to join.
+    for (;;) {
+        ShutdownAll();
+        ResumeAll();
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return m_running == 0; })) break;
     }
-    ResumeAll();
     for (std::thread& t : m_threads) t.join();
     m_threads.clear();
+    // Sessions are filed only while not stopping, so one more pass ends them all.
+    ShutdownAll();
+    std::map<int, std::thread> lookups;
+    {
+        std::lock_guard<std::mutex> lock(m_lookupMutex);
+        lookups.swap(m_lookups);
+        m_lookupsEnded.clear();
+    }
+    for (auto& [serial, t] : lookups) t.join();
 }
 
 void CTileManager::WaitForWork(std::uint64_t seenSequence, int milliseconds) {
     std::unique_lock<std::mutex> lock(m_wakeMutex);
     m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
                     [&] { return m_stopping || m_workSequence != seenSequence; });
+}
+
+std::string CTileManager::RegisterSession(CGisSession* session) {
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    if (m_stopping) return {};
+    std::string key = StrFormat("GIS%d", ++m_sessionSerial);
+    m_sessions.emplace(key, session);
+    return key;
+}
+
+void CTileManager::UnregisterSession(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_sessions.erase(key);
+}
+
+std::size_t CTileManager::OpenConnectionCount() {
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    return m_connections.size() + m_sessions.size();
+}
+
+std::string CTileManager::LookupPlace(std::string_view baseUrl, std::string_view defaultUrl,
+                                      std::string_view accessKey, double lng, double lat) {
+    auto fetch = [this](const std::string& url) -> std::string {
+        CGisSession session;
+        const std::string key = RegisterSession(&session);
+        if (key.empty()) return {};
+        std::string reply = session.Fetch(url);
+        UnregisterSession(key);
+        return reply;
+    };
+    return CPlaceLookup::Lookup(baseUrl, defaultUrl, accessKey, lng, lat, fetch);
+}
+
+void CTileManager::ReapPlaceLookups() {
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_lookupMutex);
+        for (int serial : m_lookupsEnded) {
+            auto it = m_lookups.find(serial);
+            if (it == m_lookups.end()) continue;
+            ended.push_back(std::move(it->second));
+            m_lookups.erase(it);
+        }
+        m_lookupsEnded.clear();
+    }
+    for (std::thread& t : ended) t.join();
+}
+
+BOOL CTileManager::StartPlaceLookup(short id, double lng, double lat, std::string baseUrl, std::string defaultUrl,
+                                    std::string accessKey, PlaceCallback finished) {
+    if (m_stopping) return FALSE;
+    ReapPlaceLookups();
+    std::lock_guard<std::mutex> lock(m_lookupMutex);
+    const int serial = ++m_lookupSerial;
+    // The thread files itself as ended only after this lock is left, so its entry
+    // is always in the map by then.
+    m_lookups.emplace(serial, std::thread([this, serial, id, lng, lat, baseUrl = std::move(baseUrl),
+                                           defaultUrl = std::move(defaultUrl), accessKey = std::move(accessKey),
+                                           finished = std::move(finished)] {
+                          const std::string text = LookupPlace(baseUrl, defaultUrl, accessKey, lng, lat);
+                          // A lookup cut short by Stop reports nothing to a control that is going away.
+                          if (!m_stopping && finished) finished(id, lng, lat, text);
+                          std::lock_guard<std::mutex> ended(m_lookupMutex);
+                          m_lookupsEnded.push_back(serial);
+                      }));
+    return TRUE;
 }
 
 void CTileManager::Register(CTileConnection* connection) {

@@ -2,8 +2,11 @@
 // Every tile the control has met, the order in which tiles are loaded from the
 // disk cache or fetched from a tile host, the tile hosts, and the worker threads
 // that do this: four downloaders, one cache loader and one housekeeping thread.
-// Workers sleep on a condition and are woken by every push; Stop asks them to end,
-// shuts their connections down and joins them.
+// It also runs the place lookups of the control and files their sessions, so that
+// one Stop ends everything the control has running. Workers sleep on a condition
+// and are woken by every push; Stop asks them to end, shuts their connections and
+// sessions down and joins them.
+#include "GisSession.h"
 #include "MapTile.h"
 #include "PixelBuffer.h"
 #include "Sync.h"
@@ -13,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -85,6 +89,22 @@ public:
     // One pass of each worker's loop, for the threads and for tests.
     bool CacheLoadStep(BYTE* block);
 
+    // Place lookups (getGisInfo). The base URL is tried first when it is set, then
+    // the default; each exchange runs in a session filed under "GIS%d" until it
+    // ends, and Stop ends it. The text, or empty on any failure or after Stop.
+    std::string LookupPlace(std::string_view baseUrl, std::string_view defaultUrl, std::string_view accessKey,
+                            double lng, double lat);
+    // The same on a thread of its own that this manager owns; `finished` is called
+    // on that thread with the request and the text, unless Stop ended the lookup.
+    // FALSE (nothing started) once stopping.
+    using PlaceCallback = std::function<void(short id, double lng, double lat, const std::string& text)>;
+    BOOL StartPlaceLookup(short id, double lng, double lat, std::string baseUrl, std::string defaultUrl,
+                          std::string accessKey, PlaceCallback finished);
+    // Files an open session under "GIS%d" (its key), or answers "" once stopping.
+    std::string RegisterSession(CGisSession* session);
+    void UnregisterSession(const std::string& key);
+    std::size_t OpenConnectionCount();
+
 private:
     struct Host {
         std::string name;
@@ -101,6 +121,11 @@ private:
     void WaitForWork(std::uint64_t seenSequence, int milliseconds);
     void Register(CTileConnection* connection);
     void Unregister(CTileConnection* connection);
+    // Shuts down every registered connection, connect and session; their owners
+    // close them.
+    void ShutdownAll();
+    void ThreadEnded();
+    void ReapPlaceLookups();
 
     const bool m_firstEdition;
     CCriticalSection m_tableLock;
@@ -120,8 +145,18 @@ private:
     std::uint64_t m_workSequence = 0;
     std::atomic<bool> m_stopping{false};
     std::vector<std::thread> m_threads;
+    int m_running = 0;  // tile threads not yet ended; guarded by m_wakeMutex
 
+    // The connection registry: tile sockets, and place-lookup sessions by key.
     std::mutex m_connectionMutex;
     std::set<CTileConnection*> m_connections;
+    std::map<std::string, CGisSession*> m_sessions;
+    int m_sessionSerial = 0;
     std::shared_ptr<CTileConnector> m_connector;
+
+    // Place-lookup threads by serial; ended ones wait in m_lookupsEnded for their join.
+    std::mutex m_lookupMutex;
+    std::map<int, std::thread> m_lookups;
+    std::vector<int> m_lookupsEnded;
+    int m_lookupSerial = 0;
 };

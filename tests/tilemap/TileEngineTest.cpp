@@ -1,0 +1,308 @@
+// The tile manager with its real connector, and the place lookups with their
+// sessions, against stand-in tile hosts and place searches on 127.0.0.1.
+#include "SocketTileConnector.h"
+#include "TempFolder.h"
+#include "TileManager.h"
+#include "TileServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+std::int32_t DayLater() { return std::int32_t(std::time(nullptr) + 86400); }
+
+// A view of 4 x 3 tiles at level 3 about tile (11, 5).
+constexpr LONG kLeft = 2816, kTop = 1280;
+constexpr int kLevel = 3, kWidth = 1024, kHeight = 768;
+
+class TileEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTileManager::SetCacheFolder(tmp.Path() + "/cache/");
+        CMapTile::SetMinimumFreeMegabytes(0);
+        ASSERT_TRUE(good.Start());
+    }
+    void TearDown() override {
+        CMapTile::SetMinimumFreeMegabytes(800);
+        CMapTile::SetClockForTest(nullptr);
+    }
+    // A manager whose only hosts are the given stand-ins.
+    std::unique_ptr<CTileManager> Manager(std::vector<unsigned short> ports) {
+        auto m = std::make_unique<CTileManager>(std::vector<std::string>{});
+        for (unsigned short p : ports) m->AddHost("127.0.0.1", p);
+        m->SetConnector(std::make_shared<CSocketTileConnector>());
+        return m;
+    }
+    static bool ViewIs(CTileManager& m, bool (CMapTile::*test)()) {
+        for (LONG x = kLeft; x < kLeft + kWidth; x += 256)
+            for (LONG y = kTop; y < kTop + kHeight; y += 256) {
+                CMapTile* t = m.FindTile(kLevel, x, y);
+                if (!t || !(t->*test)()) return false;
+            }
+        return true;
+    }
+    static std::vector<std::string> Targets(const CTileServer& s) {
+        std::vector<std::string> out;
+        for (const std::string& r : s.Requests()) out.push_back(r.substr(0, r.find(" HTTP/")));
+        return out;
+    }
+
+    TempFolder tmp;
+    CTileServer good;
+};
+
+}  // namespace
+
+TEST_F(TileEngineTest, ViewIsFetchedOnceThenServedFromTheCache) {
+    std::set<std::pair<int, int>> invalidated;
+    {
+        auto m = Manager({good.GetPort()});
+        m->SetInvalidate([&](int x, int y, int, int) { invalidated.insert({x, y}); });
+        ASSERT_TRUE(m->Start());
+        m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+        ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
+        EXPECT_TRUE(m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight));
+        m->Stop();
+    }
+    const auto targets = Targets(good);
+    ASSERT_EQ(targets.size(), 12u);
+    EXPECT_EQ(std::set<std::string>(targets.begin(), targets.end()).size(), 12u);  // each tile once
+    EXPECT_LE(good.ConnectionCount(), CTileManager::kDownloaders);              // keep-alive
+    EXPECT_EQ(invalidated.size(), 12u);
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path() + "/cache/3/3584/1792.tmp"));
+
+    auto again = Manager({good.GetPort()});
+    ASSERT_TRUE(again->Start());
+    again->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    ASSERT_TRUE(WaitFor([&] { return ViewIs(*again, &CMapTile::IsFresh); }));
+    again->Stop();
+    EXPECT_EQ(good.Requests().size(), 12u);
+}
+
+TEST_F(TileEngineTest, DayOldCacheIsShownThenRevalidated) {
+    {
+        auto m = Manager({good.GetPort()});
+        ASSERT_TRUE(m->Start());
+        m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+        ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
+    }
+    good.ClearLog();
+    CMapTile::SetClockForTest(DayLater);
+    auto m = Manager({good.GetPort()});
+    // The cache loads first, on this thread: every tile is shown and waits for
+    // its refresh before a downloader runs.
+    m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    std::vector<BYTE> block(CTileManager::kBlockSize);
+    while (m->CacheLoadStep(block.data())) {
+    }
+    EXPECT_TRUE(ViewIs(*m, &CMapTile::IsLoaded));
+    EXPECT_FALSE(m->FindTile(kLevel, kLeft, kTop)->IsFresh());
+    ASSERT_TRUE(m->Start());
+    ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
+    m->Stop();
+    // Only conditional requests went out, each answered 304, and the first such
+    // answer marked every tile still waiting as fresh: at most one request per
+    // downloader was on the wire.
+    const auto requests = good.Requests();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_LE(requests.size(), std::size_t(CTileManager::kDownloaders));
+    for (const std::string& r : requests)
+        EXPECT_NE(r.find("\r\nIf-Modified-Since:Mon, 01 Jan 2024 00:00:00 GMT\r\n"), std::string::npos) << r;
+}
+
+TEST_F(TileEngineTest, RefusingFailingAndSilentHostsAreLeftForAGoodOne) {
+    CTileServer failing, silent;
+    ASSERT_TRUE(failing.Start());
+    ASSERT_TRUE(silent.Start());
+    failing.SetFault(CTileServer::kServerError);
+    silent.SetFault(CTileServer::kNoReply);
+    CTileServer gone;
+    ASSERT_TRUE(gone.Start());
+    const unsigned short refused = gone.GetPort();
+    gone.Stop();
+
+    auto m = Manager({refused, failing.GetPort(), silent.GetPort(), good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    // A silent host costs a downloader the five-second receive time-out.
+    ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }, 20000));
+    m->Stop();
+    EXPECT_EQ(good.Requests().size(), 12u);
+}
+
+TEST_F(TileEngineTest, ConnectionsTheHostDropsAreMadeAgain) {
+    good.SetFault(CTileServer::kDropAfterReply);
+    auto m = Manager({good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    const auto start = Clock::now();
+    m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
+    m->Stop();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_GE(good.ConnectionCount(), 3);
+}
+
+TEST_F(TileEngineTest, CutOffAndUnreadableRepliesAreFetchedAgain) {
+    good.SetFault(CTileServer::kCutBody, 3);
+    auto m = Manager({good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
+    m->Stop();
+    EXPECT_EQ(good.Requests().size(), 15u);
+}
+
+TEST_F(TileEngineTest, EvictionAboveAThousandKeepsTheView) {
+    auto m = Manager({good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    // 32 x 32 tiles at level 6.
+    const LONG left = 256 * 200, top = 256 * 100;
+    m->PrepareView(left, top, 6, 256 * 32, 256 * 32);
+    auto allFresh = [&] {
+        for (LONG x = left; x < left + 256 * 32; x += 256)
+            for (LONG y = top; y < top + 256 * 32; y += 256)
+                if (!m->FindTile(6, x, y)->IsFresh()) return false;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(allFresh, 30000));
+    EXPECT_EQ(m->TileCount(), 1024u);
+    // The view moves to the last corner of that area; what lies more than two
+    // view sizes away goes.
+    m->PrepareView(left + 256 * 30, top + 256 * 30, 6, 512, 512);
+    m->Evict();
+    EXPECT_NE(m->FindTile(6, left + 256 * 31, top + 256 * 31), nullptr);
+    EXPECT_EQ(m->FindTile(6, left, top), nullptr);
+    EXPECT_LT(m->TileCount(), 100u);
+    m->Stop();
+}
+
+TEST_F(TileEngineTest, StopEndsDownloadsWaitingForSilentHosts) {
+    good.SetFault(CTileServer::kNoReply);
+    auto m = Manager({good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    ASSERT_TRUE(WaitFor([&] { return good.Requests().size() >= 4; }));
+    const auto start = Clock::now();
+    m->Stop();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(m->OpenConnectionCount(), 0u);
+}
+
+// Place lookups ------------------------------------------------------------------
+
+namespace {
+const std::string kKey(80, 'a');
+std::string PlaceDocument(const std::string& district, const std::string& road) {
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?><spatial_response>"
+           "<Province><name>江苏省</name></Province><City><name>苏州市</name></City>" +
+           (district.empty() ? "" : "<District><name>" + district + "</name></District>") +
+           "<roadList><Road><name>" + road + "</name></Road></roadList>"
+           "<crossPoiList><Cross><name>干将路--人民路</name></Cross></crossPoiList></spatial_response>";
+}
+}  // namespace
+
+TEST_F(TileEngineTest, PlaceLookupAsksTheServiceAndComposesTheText) {
+    good.SetAccessKey(kKey);
+    good.SetPlaceReply(120.62, 31.3, PlaceDocument("姑苏区", "人民路"));
+    good.SetPlaceReply(120.63, 31.3, PlaceDocument("姑苏区", "未命名道路"));
+    good.SetPlaceReply(120.64, 31.3, "<html>no place here</html>");
+    const std::string base = "http://127.0.0.1:" + std::to_string(good.GetPort());
+    CTileManager m({});
+    EXPECT_EQ(m.LookupPlace(base, "", kKey, 120.62, 31.3), "江苏省苏州市姑苏区人民路(干将路--人民路)");
+    EXPECT_EQ(m.LookupPlace(base, "", kKey, 120.63, 31.3), "江苏省苏州市姑苏区(干将路--人民路)");
+    EXPECT_EQ(m.LookupPlace(base, "", kKey, 120.64, 31.3), "");
+    // A wrong key is refused by the service: no text.
+    EXPECT_EQ(m.LookupPlace(base, "", "0123", 120.62, 31.3), "");
+    const auto requests = good.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].rfind("GET /sisserver?config=SPAS&gps=1&enc=GB2312&a_k=" + kKey +
+                                    "&spatialXml=%3C%3Fxml%20version%3D%221.0%22",
+                                0),
+              0u);
+    EXPECT_EQ(m.OpenConnectionCount(), 0u);
+}
+
+TEST_F(TileEngineTest, PlaceLookupFallsBackToTheDefaultService) {
+    CTileServer fallback;
+    ASSERT_TRUE(fallback.Start());
+    fallback.SetPlaceReply(120.62, 31.3, PlaceDocument("姑苏区", "人民路"));
+    good.SetFault(CTileServer::kServerError);
+    const std::string base = "http://127.0.0.1:" + std::to_string(good.GetPort());
+    const std::string defaultUrl = "http://127.0.0.1:" + std::to_string(fallback.GetPort());
+    CTileManager m({});
+    EXPECT_EQ(m.LookupPlace(base, defaultUrl, kKey, 120.62, 31.3), "江苏省苏州市姑苏区人民路(干将路--人民路)");
+    EXPECT_EQ(good.RequestCount("/sisserver"), 1);
+    EXPECT_EQ(fallback.RequestCount("/sisserver"), 1);
+    // An empty base URL goes straight to the default.
+    EXPECT_EQ(m.LookupPlace("", defaultUrl, kKey, 120.62, 31.3), "江苏省苏州市姑苏区人民路(干将路--人民路)");
+    EXPECT_EQ(good.RequestCount("/sisserver"), 1);
+}
+
+TEST_F(TileEngineTest, AsynchronousLookupReportsOnItsOwnThread) {
+    good.SetSlowMs(200);
+    good.SetFault(CTileServer::kSlow, 1);
+    good.SetPlaceReply(120.62, 31.3, PlaceDocument("", "人民路"));
+    const std::string base = "http://127.0.0.1:" + std::to_string(good.GetPort());
+    CTileManager m({});
+    std::mutex mutex;
+    std::vector<std::tuple<short, double, double, std::string>> finished;
+    const auto caller = std::this_thread::get_id();
+    std::thread::id reporter;
+    ASSERT_TRUE(m.StartPlaceLookup(7, 120.62, 31.3, base, "", kKey, [&](short id, double lng, double lat,
+                                                                         const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished.emplace_back(id, lng, lat, text);
+        reporter = std::this_thread::get_id();
+    }));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_TRUE(finished.empty());  // the call came back before the reply
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !finished.empty();
+    }));
+    std::lock_guard<std::mutex> lock(mutex);
+    // A missing district no longer drops the road.
+    EXPECT_EQ(finished[0], std::make_tuple(short(7), 120.62, 31.3, std::string("江苏省苏州市人民路(干将路--人民路)")));
+    EXPECT_NE(reporter, caller);
+}
+
+TEST_F(TileEngineTest, StopEndsLookupsWaitingForTheService) {
+    good.SetFault(CTileServer::kNoReply);
+    const std::string base = "http://127.0.0.1:" + std::to_string(good.GetPort());
+    CTileManager m({});
+    std::atomic<int> reports{0};
+    for (short id = 1; id <= 3; ++id)
+        ASSERT_TRUE(m.StartPlaceLookup(id, 120.62, 31.3, base, base, kKey,
+                                       [&](short, double, double, const std::string&) { ++reports; }));
+    std::string syncText = "unset";
+    std::thread sync([&] { syncText = m.LookupPlace(base, "", kKey, 120.62, 31.3); });
+    ASSERT_TRUE(WaitFor([&] { return good.RequestCount("/sisserver") >= 4; }));
+    const auto start = Clock::now();
+    m.Stop();
+    sync.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(syncText, "");
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(good.RequestCount("/sisserver"), 4);  // no fallback after a stop
+    EXPECT_FALSE(m.StartPlaceLookup(9, 120.62, 31.3, base, "", kKey, nullptr));
+}

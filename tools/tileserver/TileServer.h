@@ -1,0 +1,106 @@
+#pragma once
+// Stand-in for the online tile service and its place search, on 127.0.0.1. It
+// speaks HTTP/1.1 with keep-alive, serves 256 x 256 GIF tiles that show their
+// level and numbers for "/mapabc/maptile?v=w3.00&x=X&y=Y&zoom=Z" (and "v=w2.61"),
+// answers 304 when If-Modified-Since names the tiles' Last-Modified text, and
+// answers "/sisserver" place searches with "spatial_response" documents. Written
+// from the service's request and reply rules alone: it links nothing of tilemap/.
+//
+// It can be told to misbehave for the next requests (SetFault), to play every reply
+// kind a tile client has to judge. Every request is logged byte for byte.
+#include "TcpListener.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CTileServer {
+public:
+    enum Fault {
+        kNone,
+        kCloseAfterReply,  // "Connection: close" on the reply (200 or 304), then close
+        kDropAfterReply,   // a keep-alive reply, then the connection closed without a word
+        kCutBody,          // the whole Content-Length announced, half the body sent, then close
+        kIncompleteGif,    // a GIF without its trailer, Content-Length matching what is sent
+        kOversizeBody,     // a 70,000-byte body
+        kNotFound,         // 404 with a small page, keep-alive
+        kServerError,      // 500 with a small page, keep-alive
+        kLongHeader,       // a reply header of more than 1,100 bytes
+        kSlow,             // the reply only after the slow delay
+        kJpeg,             // the tile as a JPEG picture
+        kChunked,          // the body in chunked transfer coding
+        kGzip,             // the body gzip-compressed (Content-Encoding: gzip)
+        kNoReply,          // the request read, no answer until the client gives up
+        kRefuse,           // the connection closed as soon as it is accepted
+        kNotHttp,          // a reply that is not HTTP at all
+    };
+
+    CTileServer();
+    ~CTileServer();
+    CTileServer(const CTileServer&) = delete;
+    CTileServer& operator=(const CTileServer&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: one the system chooses) and starts serving.
+    bool Start(unsigned short port = 0);
+    // Ends every connection and waits for the serving threads.
+    void Stop();
+    unsigned short GetPort() const { return m_port; }
+
+    // The next `count` requests (-1: every request until changed) get the fault;
+    // kRefuse counts connections instead.
+    void SetFault(Fault fault, int count = -1);
+    void SetSlowMs(int ms) { m_slowMs = ms; }
+    // A keep-alive connection idle this long is closed, as real servers do.
+    void SetIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    // The Last-Modified text of every tile.
+    void SetLastModified(const std::string& text);
+    // The place search answers only requests with this access key (empty: any).
+    void SetAccessKey(const std::string& key);
+    // The body (a GB2312 document) answered to a place search at this point,
+    // matched to 1e-6 degree; other points get a built-in document.
+    void SetPlaceReply(double lng, double lat, const std::string& body);
+
+    // Requests as they arrived (request line, headers and the empty line).
+    std::vector<std::string> Requests() const;
+    // Requests whose target starts with the prefix.
+    int RequestCount(const std::string& targetPrefix = "/") const;
+    int ConnectionCount() const { return m_connections; }
+    void ClearLog();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    void Run();
+    void Serve(CTcpConnection& connection);
+    // Answers one request; false when the connection is to be closed.
+    bool Answer(CTcpConnection& connection, const std::string& head);
+    bool AnswerTile(CTcpConnection& connection, const std::string& head, const std::string& target, Fault fault,
+                    bool clientCloses);
+    bool AnswerPlace(CTcpConnection& connection, const std::string& target, Fault fault, bool clientCloses);
+    Fault TakeFault(bool forConnection);
+    bool Pause(int ms);
+
+    CTcpListener m_listener;
+    unsigned short m_port = 0;
+    std::thread m_acceptThread;
+    std::list<Worker> m_workers;  // only the accept thread and Stop touch it
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_slowMs{6000};
+    std::atomic<int> m_idleTimeoutMs{15000};
+
+    mutable std::mutex m_lock;  // guards everything below
+    Fault m_fault = kNone;
+    int m_faultCount = 0;
+    std::string m_lastModified = "Mon, 01 Jan 2024 00:00:00 GMT";
+    std::string m_accessKey;
+    std::map<std::pair<long long, long long>, std::string> m_placeReplies;
+    std::vector<std::string> m_requests;
+};
