@@ -13,6 +13,7 @@
 #include "SavedPassword.h"
 #include "TextFileReader.h"
 #include "TextFileWriter.h"
+#include "WinApp.h"
 
 #include <tinyxml.h>
 
@@ -362,9 +363,9 @@ BOOL COrvekApp::GetVersion() {
     TiXmlDocument document;
     std::string fsPath = paths::ToFsPath(path).string();
     if (!document.LoadFile(fsPath.c_str(), TIXML_DEFAULT_ENCODING)) {
-        // The parser's error also belongs in a message box, which the window layer shows.
         CLog::LogFormat(0, "GetVersion->LoadFile Failed,FileName is %s, ErrorInfo is %s", path.c_str(),
                         document.ErrorDesc());
+        AfxMessageBox(document.ErrorDesc(), MB_OK);
         return FALSE;
     }
     const TiXmlElement* root = document.FirstChildElement("xmlRoot");

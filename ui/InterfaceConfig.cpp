@@ -1,6 +1,7 @@
 #include "InterfaceConfig.h"
 
 #include "Log.h"
+#include "WinApp.h"
 #include "Paths.h"
 
 #include <tinyxml.h>
@@ -15,10 +16,9 @@ BOOL CInterfaceConfig::Load() {
     // TinyXML opens the file itself; hand it the file system's name of the GBK path.
     std::string fsPath = paths::ToFsPath(m_strPath).string();
     if (!document.LoadFile(fsPath.c_str(), TIXML_DEFAULT_ENCODING)) {
-        // The message box belongs to the window layer; until it is there the text
-        // goes to the log, so the reason is never lost.
         CLog::LogFormat(0, "CInterfaceConfig::Load 载入interface.xml失败，请确保文件存在 (%s: %s)", m_strPath.c_str(),
                         document.ErrorDesc());
+        AfxMessageBox("载入interface.xml失败，请确保文件存在", MB_OK);
         return FALSE;
     }
     LoadToolbar(document);
