@@ -228,6 +228,7 @@ int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
 
 int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     if (!payload || length <= 0) return 1;
+    m_nFrames.fetch_add(1, std::memory_order_relaxed);
     const BYTE* r = payload + 1;
     const int n = length - 1;
     switch (payload[0]) {
