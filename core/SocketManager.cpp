@@ -280,6 +280,9 @@ void CSocketManager::JoinParseThread() {
 void CSocketManager::StopLink() {
     m_bParsing = 0;
     Stop();
+    // The receive thread may have started the parse thread (and turned parsing on)
+    // just before it was joined.
+    m_bParsing = 0;
     JoinParseThread();
     std::memset(m_szParseBuf.data(), 0, PARES_BUF_SIZE);
     m_nRestLen = 0;

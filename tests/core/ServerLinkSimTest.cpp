@@ -13,6 +13,8 @@
 #include "ProfileFile.h"
 #include "ServerRequestSocket.h"
 #include "SimHttpServer.h"
+#include "Hex.h"
+#include "TcpListener.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,62 @@ TEST_F(SimTest, GeographicDataIsUpdatedOnlyWhenNewAndComplete) {
 
     up.m_strUserName = "../escape";  // never a path outside the data folder
     EXPECT_FALSE(up.GetGisInfoLastTime());
+}
+
+}  // namespace
+
+namespace {
+
+// Replies a scripted server gives to the details request, checked byte by byte.
+TEST(ServerRequestSocket, ReplyCases) {
+    EnsureUi();
+    CRecordWnd frame;
+    ASSERT_TRUE(frame.CreateTop());
+    struct Case {
+        const char* name;
+        std::vector<BYTE> reply;
+        int accepted;
+        std::string text;  // the reply text afterwards, "OLD" when unchanged
+    } cases[] = {
+        {"accepted", Hex("AA BC 00 08 16 4F 4B 00"), 1, "OK"},
+        {"accepted without text", Hex("AA BC 00 01 16"), 1, "OLD"},
+        {"four bytes", Hex("AA BC 00 01"), 0, "OLD"},
+    };
+    for (const Case& c : cases) {
+        CTcpListener server;
+        ASSERT_TRUE(server.Listen());
+        CQuietRequestSocket socket;
+        socket.SetNotifyWnd(frame.m_hWnd);
+        frame.Clear();
+        // A first exchange leaves "OLD" as the reply text.
+        std::thread peer([&] {
+            for (const std::vector<BYTE>& reply : {Hex("AA BC 00 05 16 4F 4C 44 00"), c.reply}) {
+                auto conn = server.Accept(3000);
+                if (!conn) return;
+                char request[92];
+                int got = 0;
+                while (got < 92) {
+                    int n = conn->Read(request + got, 92 - got, 3000);
+                    if (n <= 0) return;
+                    got += n;
+                }
+                conn->WriteAll(std::string(reply.begin(), reply.end()), 1000);
+                conn->Read(request, 1, 3000);  // until the client goes
+            }
+        });
+        for (int round = 0; round < 2; ++round) {
+            socket.Close();
+            ASSERT_NE(socket.ConnectServerTo("127.0.0.1", server.GetPort()), 0) << c.name;
+            socket.SendRequest("10000001", "x");
+            ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 3000)) << c.name;
+        }
+        socket.Close();
+        peer.join();
+        EXPECT_EQ(frame.Count(WM_REQUEST_ACCEPTED), 1 + c.accepted) << c.name;
+        EXPECT_EQ(socket.GetReplyText(), c.text) << c.name;
+        EXPECT_TRUE(socket.boxes.empty()) << c.name;
+    }
+    frame.DestroyWindow();
 }
 
 }  // namespace
