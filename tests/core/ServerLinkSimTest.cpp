@@ -202,11 +202,38 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 124);
     ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 5000));
     EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
-    for (const Seen& s : view.Messages())
+    for (const Seen& s : view.Messages()) {
         if (s.message == WM_MONITOR_CAR_UPDATE) EXPECT_EQ(s.lParam, 1);
+    }
     EXPECT_FALSE(history.IsParsing());
     PumpFor(200);
     EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);  // a history link's end is no reason to reconnect
+    history.StopLink();
+    main.StopLink();
+}
+
+TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
+    Start(SmallFleet(3, 200));
+    CSocketManager main;
+    CTestHost host(&main);
+    main.SetHost(&host);
+    host.mainLink = &main;
+    ConnectMain(main);
+    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 5000));
+    const SimVehicle& v = sim->Fleet().Vehicles()[0];
+    CSocketManager history(1, 262144);
+    history.SetHost(&host);
+    history.m_strViewTitle = v.plate;
+    CRecordWnd& view = host.View(v.plate);
+    ASSERT_TRUE(history.ConnectTo("127.0.0.1", std::to_string(sim->GetPort()).c_str()));
+    ASSERT_TRUE(history.StartReceiveThread());
+    // 92 bytes: the vehicle ID at 72.
+    BYTE frame[92] = {0xAA, 0xBC, 0x00, 0x58, 0x3B};
+    std::memcpy(frame + 72, v.id.data(), v.id.size());
+    CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 88);
+    ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 92);
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; }, 5000));
+    EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 1);
     history.StopLink();
     main.StopLink();
 }
