@@ -203,7 +203,9 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 5000));
     EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
     for (const Seen& s : view.Messages()) {
-        if (s.message == WM_MONITOR_CAR_UPDATE) EXPECT_EQ(s.lParam, 1);
+        if (s.message == WM_MONITOR_CAR_UPDATE) {
+            EXPECT_EQ(s.lParam, 1);
+        }
     }
     EXPECT_FALSE(history.IsParsing());
     PumpFor(200);
