@@ -5,6 +5,8 @@
 #include "GbkText.h"
 #include "Log.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,17 @@ bool Inside(int offset, int count, int length) {
 
 int Number(const std::string& text, std::size_t pos, std::size_t count) {
     return std::atoi(text.substr(pos, count).c_str());
+}
+
+// Decimal degrees alone, for the readers that keep no other form.
+bool Degrees(const BYTE* p, double& out) {
+    if (p[0] == 0xFF || p[0] == 0xFC) return false;
+    const int rawMinutes = p[1];
+    const bool negative = (rawMinutes & 0x80) != 0;
+    double value = p[0] + (negative ? rawMinutes - 128 : rawMinutes) / 60.0 + (p[2] * 256 + p[3]) / 600000.0;
+    if (negative) value = -value;
+    out = std::ceil(value * 10000000.0) * 0.0000001;
+    return true;
 }
 
 }  // namespace
@@ -55,8 +68,23 @@ BOOL CRecordFieldReader::DecodeCoordinate(const BYTE* p, Coordinate& out) {
     double value = degrees + minutes / 60.0 + fraction / 600000.0;
     if (negative) value = -value;
     out.degrees = std::ceil(value * 10000000.0) * 0.0000001;
-    out.number = std::atof(StrFormat("%03d%02d.%04d", degrees, rawMinutes, fraction).c_str());
-    out.text = StrFormat("%d°%d′%d″", degrees, rawMinutes, fraction * 60 / 10000);
+    // The number is the text "%03d%02d.%04d" read back as a double. Built from its
+    // digits instead: an integer over a power of ten is one correctly rounded
+    // division, the same double the text conversion gives, without formatting four
+    // texts per position record.
+    const long long minuteScale = rawMinutes >= 100 ? 1000 : 100;
+    const long long fractionScale = fraction >= 10000 ? 100000 : 10000;
+    out.number = static_cast<double>((degrees * minuteScale + rawMinutes) * fractionScale + fraction) /
+                 static_cast<double>(fractionScale);
+    static const char kDegree[] = "°", kMinute[] = "′", kSecond[] = "″";
+    char text[32];
+    char* end = std::to_chars(text, text + 8, degrees).ptr;
+    end = std::copy(kDegree, kDegree + sizeof kDegree - 1, end);
+    end = std::to_chars(end, end + 8, rawMinutes).ptr;
+    end = std::copy(kMinute, kMinute + sizeof kMinute - 1, end);
+    end = std::to_chars(end, end + 8, fraction * 60 / 10000).ptr;
+    end = std::copy(kSecond, kSecond + sizeof kSecond - 1, end);
+    out.text.assign(text, static_cast<std::size_t>(end - text));
     return TRUE;
 }
 
@@ -215,13 +243,13 @@ int CRecordFieldReader::ReadLatLngValues(const BYTE* record, int& cursor, int le
 int CRecordFieldReader::ReadBinaryLatLng(const BYTE* record, int& cursor, int length, CCarInfo* car) {
     if (!record || !car || cursor < 0) return 0;
     int start = cursor;
-    Coordinate c;
+    double c = 0;
     bool latOk = false, lngOk = false;
     if (!(start + 4 < length)) return 0;
-    if ((latOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLat2 = c.degrees;
+    if ((latOk = Degrees(record + cursor, c)) && c > 1) car->m_dLat2 = c;
     cursor += 4;
     if (!(start + 8 <= length)) return 0;
-    if ((lngOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLng2 = c.degrees;
+    if ((lngOk = Degrees(record + cursor, c)) && c > 1) car->m_dLng2 = c;
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
 }
@@ -229,13 +257,13 @@ int CRecordFieldReader::ReadBinaryLatLng(const BYTE* record, int& cursor, int le
 int CRecordFieldReader::ReadThirdPosition(const BYTE* record, int& cursor, int length, CCarInfo* car) {
     if (!record || !car || cursor < 0) return 0;
     int start = cursor;
-    Coordinate c;
+    double c = 0;
     bool latOk = false, lngOk = false;
     if (!(start + 4 <= length)) return 0;
-    if ((latOk = DecodeCoordinate(record + cursor, c))) car->m_dWebLat = c.degrees;
+    if ((latOk = Degrees(record + cursor, c))) car->m_dWebLat = c;
     cursor += 4;
     if (!(start + 8 <= length)) return 0;
-    if ((lngOk = DecodeCoordinate(record + cursor, c))) car->m_dWebLng = c.degrees;
+    if ((lngOk = Degrees(record + cursor, c))) car->m_dWebLng = c;
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
 }
@@ -243,13 +271,13 @@ int CRecordFieldReader::ReadThirdPosition(const BYTE* record, int& cursor, int l
 int CRecordFieldReader::ReadFourthPosition(const BYTE* record, int& cursor, int length, CCarInfo* car) {
     if (!record || !car || cursor < 0) return 0;
     int start = cursor;
-    Coordinate c;
+    double c = 0;
     bool latOk = false, lngOk = false;
     if (!(start + 4 < length)) return 0;
-    if ((latOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLat4 = c.degrees;
+    if ((latOk = Degrees(record + cursor, c)) && c > 1) car->m_dLat4 = c;
     cursor += 4;
     if (!(start + 8 <= length)) return 0;
-    if ((lngOk = DecodeCoordinate(record + cursor, c)) && c.degrees > 1) car->m_dLng4 = c.degrees;
+    if ((lngOk = Degrees(record + cursor, c)) && c > 1) car->m_dLng4 = c;
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
 }

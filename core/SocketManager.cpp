@@ -228,6 +228,7 @@ int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
 
 int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     if (!payload || length <= 0) return 1;
+    m_nFrames.fetch_add(1, std::memory_order_relaxed);
     const BYTE* r = payload + 1;
     const int n = length - 1;
     switch (payload[0]) {
@@ -279,6 +280,9 @@ void CSocketManager::JoinParseThread() {
 void CSocketManager::StopLink() {
     m_bParsing = 0;
     Stop();
+    // The receive thread may have started the parse thread (and turned parsing on)
+    // just before it was joined.
+    m_bParsing = 0;
     JoinParseThread();
     std::memset(m_szParseBuf.data(), 0, PARES_BUF_SIZE);
     m_nRestLen = 0;

@@ -97,6 +97,8 @@ public:
     // The byte count waiting in the ring buffer (for tests and statistics).
     int GetQueuedBytes() const { return m_ringBuffer.GetDataSize(); }
     BOOL IsParsing() const { return m_bParsing.load() != 0; }
+    // Frames handed to the dispatcher since construction (statistics).
+    long long GetFrameCount() const { return m_nFrames.load(); }
     // Reassembly dispatches only while parsing is on; the parse thread turns it on.
     // Callers that feed ProcRcvTCPData themselves (tests, tools) turn it on here.
     void SetParsing(BOOL on) { m_bParsing = on ? 1 : 0; }
@@ -153,6 +155,7 @@ private:
     CCriticalSection m_csTable;
     CCriticalSection m_csDispatch;
     std::atomic<int> m_bParsing {0};
+    std::atomic<long long> m_nFrames {0};
     std::thread m_parseThread;
     std::atomic<bool> m_bParseThreadStored {false};
     std::atomic<bool> m_bParseDone {true};

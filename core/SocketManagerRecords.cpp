@@ -13,7 +13,10 @@
 namespace {
 
 std::string TimeText(const std::string& hhmmss) {
-    return hhmmss.substr(0, 2) + ":" + hhmmss.substr(2, 2) + ":" + hhmmss.substr(4, 2);
+    std::string t;
+    t.reserve(8);
+    t.append(hhmmss, 0, 2).append(1, ':').append(hhmmss, 2, 2).append(1, ':').append(hhmmss, 4, 2);
+    return t;
 }
 
 std::string Label(const std::string& plate, const std::string& state) {
@@ -32,6 +35,32 @@ bool RentEdition() {
 }
 
 const char* kCarStateTitle = "运营状况";
+
+bool Digits(const std::string& s, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// Whether the new GPS time (YYYYMMDD, HHMMSS) lies before the stored one (YYYYMMDD,
+// HH:MM:SS). Well-formed texts order as their times do and are compared as text:
+// converting both to local time for every position record would cost more than the
+// rest of the record. Anything else takes the time conversion with its fall-backs.
+bool IsEarlier(const std::string& date, const std::string& time, const std::string& oldDate,
+               const std::string& oldTime) {
+    if (date.size() == 8 && oldDate.size() == 8 && time.size() == 6 && oldTime.size() == 8 && Digits(date, 0, 8) &&
+        Digits(oldDate, 0, 8) && Digits(time, 0, 6) && Digits(oldTime, 0, 2) && Digits(oldTime, 3, 2) &&
+        Digits(oldTime, 6, 2) && oldTime[2] == ':' && oldTime[5] == ':' && date.compare(4, 2, "01") >= 0 &&
+        date.compare(4, 2, "12") <= 0 && date.compare(6, 2, "01") >= 0 && date.compare(6, 2, "31") <= 0 &&
+        oldDate.compare(4, 2, "01") >= 0 && oldDate.compare(4, 2, "12") <= 0 && oldDate.compare(6, 2, "01") >= 0 &&
+        oldDate.compare(6, 2, "31") <= 0 && date.compare(0, 4, "1970") >= 0 && oldDate.compare(0, 4, "1970") >= 0) {
+        const int byDate = date.compare(oldDate);
+        if (byDate != 0) return byDate < 0;
+        const std::string old = oldTime.substr(0, 2) + oldTime.substr(3, 2) + oldTime.substr(6, 2);
+        return time < old;
+    }
+    return CRecordFieldReader::MakeGpsTime(date, TimeText(time)) < CRecordFieldReader::MakeGpsTime(oldDate, oldTime);
+}
 
 }  // namespace
 
@@ -308,9 +337,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         CAutoLock lock(*tableLock);
         CCarInfo& ci = *car;
         if (!history) {
-            long long diff = static_cast<long long>(MakeGpsTime(date, TimeText(time))) -
-                             static_cast<long long>(MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime));
-            if (diff < 0) {
+            if (IsEarlier(date, time, ci.m_strGpsDate, ci.m_strGpsTime)) {
+                long long diff = static_cast<long long>(MakeGpsTime(date, TimeText(time))) -
+                                 static_cast<long long>(MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime));
                 CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() is %lld", diff);
                 return 0;
             }
@@ -394,7 +423,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (item21 && ci.m_nUnauthorized == 1) SendTo(ViewByTitle(m_pUnauthorizedView, "未授权车辆"), WM_CAR_DATA_UPDATE, w, 0);
     SendTo(m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0);
 
-    if (!history && ci.m_strStateText != oldState && MainWndIsWindow() && m_bParsing) {
+    if (!history && ci.m_strStateText != oldState && m_bParsing) {
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
                                                    ci.m_strPlate + "(" + oldState + ")");
         FillPath(m_listTreePath, oldState, ci.m_listClass);
@@ -425,7 +454,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     m_pCarView = m_pHost->FindViewByTitle(title);
     SendTo(m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink);
     if (!history) SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
-    if (MainWndIsWindow()) SendTo(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0);
+    SendTo(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0);
     if (history && ci.m_strPlate == GetPlaybackPlate())
         SendTo(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, w, 0);
     return 1;

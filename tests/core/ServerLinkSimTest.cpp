@@ -13,6 +13,8 @@
 #include "ProfileFile.h"
 #include "ServerRequestSocket.h"
 #include "SimHttpServer.h"
+#include "Hex.h"
+#include "TcpListener.h"
 
 #include <gtest/gtest.h>
 
@@ -200,11 +202,40 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 124);
     ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 5000));
     EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
-    for (const Seen& s : view.Messages())
-        if (s.message == WM_MONITOR_CAR_UPDATE) EXPECT_EQ(s.lParam, 1);
+    for (const Seen& s : view.Messages()) {
+        if (s.message == WM_MONITOR_CAR_UPDATE) {
+            EXPECT_EQ(s.lParam, 1);
+        }
+    }
     EXPECT_FALSE(history.IsParsing());
     PumpFor(200);
     EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);  // a history link's end is no reason to reconnect
+    history.StopLink();
+    main.StopLink();
+}
+
+TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
+    Start(SmallFleet(3, 200));
+    CSocketManager main;
+    CTestHost host(&main);
+    main.SetHost(&host);
+    host.mainLink = &main;
+    ConnectMain(main);
+    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 5000));
+    const SimVehicle& v = sim->Fleet().Vehicles()[0];
+    CSocketManager history(1, 262144);
+    history.SetHost(&host);
+    history.m_strViewTitle = v.plate;
+    CRecordWnd& view = host.View(v.plate);
+    ASSERT_TRUE(history.ConnectTo("127.0.0.1", std::to_string(sim->GetPort()).c_str()));
+    ASSERT_TRUE(history.StartReceiveThread());
+    // 92 bytes: the vehicle ID at 72.
+    BYTE frame[92] = {0xAA, 0xBC, 0x00, 0x58, 0x3B};
+    std::memcpy(frame + 72, v.id.data(), v.id.size());
+    CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 88);
+    ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 92);
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; }, 5000));
+    EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 1);
     history.StopLink();
     main.StopLink();
 }
@@ -354,6 +385,62 @@ TEST_F(SimTest, GeographicDataIsUpdatedOnlyWhenNewAndComplete) {
 
     up.m_strUserName = "../escape";  // never a path outside the data folder
     EXPECT_FALSE(up.GetGisInfoLastTime());
+}
+
+}  // namespace
+
+namespace {
+
+// Replies a scripted server gives to the details request, checked byte by byte.
+TEST(ServerRequestSocket, ReplyCases) {
+    EnsureUi();
+    CRecordWnd frame;
+    ASSERT_TRUE(frame.CreateTop());
+    struct Case {
+        const char* name;
+        std::vector<BYTE> reply;
+        int accepted;
+        std::string text;  // the reply text afterwards, "OLD" when unchanged
+    } cases[] = {
+        {"accepted", Hex("AA BC 00 08 16 4F 4B 00"), 1, "OK"},
+        {"accepted without text", Hex("AA BC 00 01 16"), 1, "OLD"},
+        {"four bytes", Hex("AA BC 00 01"), 0, "OLD"},
+    };
+    for (const Case& c : cases) {
+        CTcpListener server;
+        ASSERT_TRUE(server.Listen());
+        CQuietRequestSocket socket;
+        socket.SetNotifyWnd(frame.m_hWnd);
+        frame.Clear();
+        // A first exchange leaves "OLD" as the reply text.
+        std::thread peer([&] {
+            for (const std::vector<BYTE>& reply : {Hex("AA BC 00 05 16 4F 4C 44 00"), c.reply}) {
+                auto conn = server.Accept(3000);
+                if (!conn) return;
+                char request[92];
+                int got = 0;
+                while (got < 92) {
+                    int n = conn->Read(request + got, 92 - got, 3000);
+                    if (n <= 0) return;
+                    got += n;
+                }
+                conn->WriteAll(std::string(reply.begin(), reply.end()), 1000);
+                conn->Read(request, 1, 3000);  // until the client goes
+            }
+        });
+        for (int round = 0; round < 2; ++round) {
+            socket.Close();
+            ASSERT_NE(socket.ConnectServerTo("127.0.0.1", server.GetPort()), 0) << c.name;
+            socket.SendRequest("10000001", "x");
+            ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 3000)) << c.name;
+        }
+        socket.Close();
+        peer.join();
+        EXPECT_EQ(frame.Count(WM_REQUEST_ACCEPTED), 1 + c.accepted) << c.name;
+        EXPECT_EQ(socket.GetReplyText(), c.text) << c.name;
+        EXPECT_TRUE(socket.boxes.empty()) << c.name;
+    }
+    frame.DestroyWindow();
 }
 
 }  // namespace

@@ -581,3 +581,25 @@ TEST_F(LinkTest, DispatchQueryWithoutUrlGivesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CoordinateDecoding, NumberEqualsTheTextFormReadBack) {
+    for (int degrees : {0, 1, 9, 30, 99, 121, 180, 254}) {
+        for (int minutes = 0; minutes < 256; ++minutes) {
+            for (int fraction : {0, 1, 9, 99, 999, 1234, 5000, 9999, 10000, 12345, 65535}) {
+                const BYTE bytes[] = {static_cast<BYTE>(degrees), static_cast<BYTE>(minutes),
+                                      static_cast<BYTE>(fraction >> 8), static_cast<BYTE>(fraction & 0xFF)};
+                CRecordFieldReader::Coordinate c;
+                ASSERT_TRUE(CRecordFieldReader::DecodeCoordinate(bytes, c));
+                char text[64];
+                std::snprintf(text, sizeof text, "%03d%02d.%04d", degrees, minutes, fraction);
+                ASSERT_EQ(c.number, std::atof(text)) << text;
+                std::snprintf(text, sizeof text, "%d°%d′%d″", degrees, minutes, fraction * 60 / 10000);
+                ASSERT_EQ(c.text, text);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -245,10 +245,18 @@ bool CMonitorSim::SendFrames(CTcpConnection& c, const std::vector<std::string>& 
         }
         return c.WriteAll(all, 10000);
     }
-    default:
-        for (const std::string& f : frames)
-            if (!c.WriteAll(f, 10000)) return false;
-        return true;
+    default: {
+        // Frames gathered into writes of about 64 KiB: a stream, cut where it falls.
+        std::string batch;
+        for (const std::string& f : frames) {
+            batch += f;
+            if (batch.size() >= 65536) {
+                if (!c.WriteAll(batch, 10000)) return false;
+                batch.clear();
+            }
+        }
+        return batch.empty() || c.WriteAll(batch, 10000);
+    }
     }
 }
 

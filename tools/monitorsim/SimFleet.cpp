@@ -158,7 +158,7 @@ std::string CSimFleet::RandomEvent(std::mt19937& random) const {
     const std::string now = Now();
     CSimWriter w;
     BYTE command = 0;
-    switch (random() % 8) {
+    switch (random() % 9) {
     case 0:  // business data
         command = 0x52;
         w.Z(v.id).Byte(1 + random() % 5).Z("HT" + v.id).Fixed(now).Fixed(now).Z("驾驶员").Z("13800000000").Z("客户").Byte(0);
@@ -186,6 +186,10 @@ std::string CSimFleet::RandomEvent(std::mt19937& random) const {
     case 6:  // timetable
         command = 0x60;
         w.Z(v.id).Z("1路").Byte(1 + random() % 2).Z("起点站").Z("终点站").Z(now.substr(8, 4)).Word(random() % 600);
+        break;
+    case 7:  // a single position for a vehicle window
+        command = 0x61;
+        w.Raw(SinglePositionRecord(v));
         break;
     default:  // status update
         command = 0x49;

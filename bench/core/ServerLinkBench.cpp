@@ -1,0 +1,156 @@
+// The server link's receiving half: position records ('Q') per second through
+// reassembly, dispatch and the vehicle table with windows that do nothing; memory
+// per vehicle in a table of 100,000; and records per second end to end from the
+// monitoring-server stand-in over loopback. Windows are hidden (offscreen).
+#include "LoginFrame.h"
+#include "MonitorSim.h"
+#include "ServerLinkHost.h"
+#include "SimFleet.h"
+#include "SimWire.h"
+#include "SocketManager.h"
+#include "WinApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long long> g_allocated {0};
+bool g_counting = false;
+
+class CNoOpWnd : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) return 0;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CNoOpHost : public CServerLinkHost {
+public:
+    CNoOpHost() { wnd.CreateEx(0, nullptr, "bench", WS_POPUP, CRect(0, 0, 4, 4), nullptr, 0); }
+    HWND GetMainWnd() override { return wnd.m_hWnd; }
+    HWND FindViewByTitle(const std::string&) override { return nullptr; }
+    HWND FindVehicleView(const std::string&, BOOL*) override { return nullptr; }
+    HWND GetAlarmWindow(AlarmWindow) override { return nullptr; }
+    void* InsertCarInStateTree(const std::string&, const std::string&) override { return nullptr; }
+    void* UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) override { return nullptr; }
+    void SetTreeItemMark(void*, int) override {}
+    void SetMsgAnswered(const std::string&, const std::string&) override {}
+    int FatigueGridHasCar(const std::string&) override { return 0; }
+    void ShowFatigueDialog() override {}
+    void ShowOverSpeedDialog() override {}
+    CSocketManager* GetMainLink() override { return nullptr; }
+    CNoOpWnd wnd;
+};
+
+CNoOpHost& Host() {
+    static CNoOpHost* host = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static CWinApp app("ServerLinkBench");
+        char arg0[] = "bench";
+        char* argv[] = {arg0, nullptr};
+        AfxWinInit(1, argv);
+        return new CNoOpHost;
+    }();
+    return *host;
+}
+
+void FillTable(CSocketManager& link, const CSimFleet& fleet) {
+    for (const SimVehicle& v : fleet.Vehicles()) {
+        std::string r = fleet.ListRecord(v);
+        link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+    }
+}
+
+void BM_PositionRecords(benchmark::State& state) {
+    CSimFleet fleet(1000, 7);
+    CSocketManager link(0, 4096);
+    link.SetHost(&Host());
+    link.SetParsing(TRUE);
+    FillTable(link, fleet);
+    // One round of positions for every vehicle, later than the list's time.
+    std::string stream;
+    fleet.Advance(5);
+    const std::string now = fleet.Now();
+    for (const SimVehicle& v : fleet.Vehicles()) stream += SimFrame(0x51, fleet.PositionRecord(v, false, now));
+    const long long before = link.GetFrameCount();
+    for (auto _ : state) {
+        for (std::size_t p = 0; p < stream.size(); p += 16384) {
+            const std::size_t n = std::min<std::size_t>(16384, stream.size() - p);
+            link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(stream.data() + p), static_cast<int>(n));
+        }
+    }
+    state.SetItemsProcessed(link.GetFrameCount() - before);
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(stream.size()));
+}
+BENCHMARK(BM_PositionRecords)->Unit(benchmark::kMillisecond);
+
+void BM_TableMemoryPerVehicle(benchmark::State& state) {
+    Host();
+    CSimFleet fleet(100000, 11);
+    std::vector<std::string> records;
+    for (const SimVehicle& v : fleet.Vehicles()) records.push_back(fleet.ListRecord(v));
+    for (auto _ : state) {
+        CSocketManager link(0, 4096);
+        link.SetHost(&Host());
+        g_allocated = 0;
+        g_counting = true;
+        for (const std::string& r : records)
+            link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+        g_counting = false;
+        state.counters["bytes_per_vehicle"] = static_cast<double>(g_allocated.load()) / records.size();
+        state.counters["sizeof_CCarInfo"] = sizeof(CCarInfo);
+        state.PauseTiming();
+        link.ClearCarData();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TableMemoryPerVehicle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EndToEndFromTheStandIn(benchmark::State& state) {
+    Host();
+    SimConfig config;
+    config.fleetSize = 5000;
+    config.intervalMs = 10;
+    config.eventsPerRound = 0;
+    CMonitorSim sim(config);
+    if (!sim.Start()) {
+        state.SkipWithError("stand-in did not start");
+        return;
+    }
+    for (auto _ : state) {
+        CSocketManager link;
+        link.SetHost(&Host());
+        link.ConnectTo("127.0.0.1", std::to_string(sim.GetPort()).c_str());
+        link.StartReceiveThread();
+        BYTE frame[255];
+        BuildLoginPacket(frame, "admin", "admin", 8, 0, nullptr, 0x1A);
+        link.WriteData(frame, LOGIN_FRAME_SIZE, INFINITE);
+        const long long sentBefore = sim.GetRecordsSent();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) PumpWaitingMessages();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["records_per_second"] = static_cast<double>(link.GetFrameCount()) / seconds;
+        state.counters["sent_per_second"] = static_cast<double>(sim.GetRecordsSent() - sentBefore) / seconds;
+        link.StopLink();
+    }
+    sim.Stop();
+}
+BENCHMARK(BM_EndToEndFromTheStandIn)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting) g_allocated.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,103 @@
+// The server link's reassembly and dispatch over arbitrary byte streams cut into
+// arbitrary chunks, on the main link and on a history link, with real (hidden)
+// windows receiving every message. Run with QT_QPA_PLATFORM=offscreen.
+#include "ServerLinkHost.h"
+#include "SocketManager.h"
+#include "WinApp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CSinkWnd : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) return 0;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CFuzzHost : public CServerLinkHost {
+public:
+    CFuzzHost() { wnd.CreateEx(0, nullptr, "sink", WS_POPUP, CRect(0, 0, 4, 4), nullptr, 0); }
+    HWND GetMainWnd() override { return wnd.m_hWnd; }
+    HWND FindViewByTitle(const std::string&) override { return wnd.m_hWnd; }
+    HWND FindVehicleView(const std::string&, BOOL* playback) override {
+        if (playback) *playback = FALSE;
+        return wnd.m_hWnd;
+    }
+    HWND GetAlarmWindow(AlarmWindow) override { return wnd.m_hWnd; }
+    void* InsertCarInStateTree(const std::string&, const std::string&) override { return nullptr; }
+    void* UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) override { return nullptr; }
+    void SetTreeItemMark(void*, int) override {}
+    void SetMsgAnswered(const std::string&, const std::string&) override {}
+    int FatigueGridHasCar(const std::string&) override { return 0; }
+    void ShowFatigueDialog() override {}
+    void ShowOverSpeedDialog() override {}
+    CSocketManager* GetMainLink() override { return mainLink; }
+    CSinkWnd wnd;
+    CSocketManager* mainLink = nullptr;
+};
+
+CFuzzHost* g_host = nullptr;
+
+// A vehicle the other records can name: "10000001", plate "F1".
+std::vector<BYTE> SeedVehicle() {
+    std::vector<BYTE> r = {'2', '0', '2', '4', '0', '1', '0', '2', '1', '0', '1', '0', '1', '0'};
+    for (char c : std::string("10000001")) r.push_back(static_cast<BYTE>(c));
+    r.push_back(0);
+    const BYTE pos[] = {31, 14, 0, 1, 121, 28, 0, 2};
+    r.insert(r.end(), pos, pos + 8);
+    r.insert(r.end(), {0, 30, 0, 90, 1, 7, 0, 0, 0});
+    r.insert(r.end(), pos, pos + 8);
+    for (const char* z : {"", "行驶", "G", "F1"}) {
+        for (const char* p = z; *p; ++p) r.push_back(static_cast<BYTE>(*p));
+        r.push_back(0);
+    }
+    r.insert(r.end(), {0, 0, 0, 80, 0, 0, 0, 0, 0, 0, 'K', 0, '-', '1', 0});
+    return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static CWinApp app("ServerLinkFuzzer");
+    char arg0[] = "fuzz_server_link";
+    char* argv[] = {arg0, nullptr};
+    AfxWinInit(1, argv);
+    g_host = new CFuzzHost;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    CSocketManager main(0, 4096);
+    main.SetHost(g_host);
+    main.SetParsing(TRUE);
+    g_host->mainLink = &main;
+    const std::vector<BYTE> seed = SeedVehicle();
+    main.SaveCarLastInfo_0x50(seed.data(), static_cast<int>(seed.size()));
+    std::unique_ptr<CSocketManager> history;
+    CSocketManager* link = &main;
+    if (data[0] & 1) {
+        history = std::make_unique<CSocketManager>(1, 4096);
+        history->SetHost(g_host);
+        history->SetParsing(TRUE);
+        history->m_strViewTitle = "F1";
+        link = history.get();
+    }
+    // The second byte sets the chunk size; each chunk is copied so a read past it is caught.
+    const std::size_t chunk = 1 + data[1] % 64;
+    for (std::size_t p = 2; p < size; p += chunk) {
+        std::vector<BYTE> piece(data + p, data + std::min(size, p + chunk));
+        if (link->ProcRcvTCPData(piece.data(), static_cast<int>(piece.size())) != 0) link->SetParsing(TRUE);
+    }
+    PumpWaitingMessages();
+    g_host->mainLink = nullptr;
+    return 0;
+}
