@@ -58,6 +58,8 @@ void CBackupDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CBackupDlg::OnClose() {
+    // The exchange with the service ends within its time-out; the exit waits for it.
+    if (m_run.IsExchanging()) return;
     KillTimer(CBackupRun::kTimerId);
     m_run.OnCancel();
     DestroyWindow();

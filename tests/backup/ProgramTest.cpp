@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +34,9 @@ int WaitExit(pid_t pid, int milliseconds) {
 }
 
 TEST(Program, LogsInWithItsSixWordsAndEndsAtOnceWithoutThem) {
-    const std::string program = "../../bin/Corvath";
+    // Test programs live in build/tests/bin, programs in build/bin.
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../bin/Corvath").lexically_normal().string();
     ASSERT_EQ(::access(program.c_str(), X_OK), 0);
     CAreaService service;
     std::string error;
