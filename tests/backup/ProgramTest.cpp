@@ -38,6 +38,7 @@ TEST(Program, LogsInWithItsSixWordsAndEndsAtOnceWithoutThem) {
     const std::string program =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../../bin/Corvath").lexically_normal().string();
     ASSERT_EQ(::access(program.c_str(), X_OK), 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // ctest sets it; a run by hand may not
     CAreaService service;
     std::string error;
     ASSERT_TRUE(service.LoadSeed("corp 1001 第一车队\nuser demo demo 1001\nvehicle 1001 京A-12345 V1\n", error));
