@@ -626,7 +626,7 @@ int CHttpDownload::RunOnce() {
             Notify(9);
             return RUN_FAILED;
         }
-        // Blocks are small; the file is written in bigger pieces.
+        // Blocks are small; the file is written in bigger chunks.
         std::setvbuf(file, nullptr, _IOFBF, kReaderSize);
         {
             const std::size_t slash = m_strPath.rfind('/');
