@@ -32,7 +32,7 @@ BOOL CBackupDlg::CreateMain() {
 int CBackupDlg::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
     SetProp("Corvath", 1);
-    m_run.SetProgramFolder(paths::ProgramFolder());
+    m_run.SetProgramFolder(m_strProgramFolder.empty() ? paths::ProgramFolder() : m_strProgramFolder);
     m_run.SetView(this);
     m_run.GetDownloader().SetNotify(m_hWnd, WM_DOWNLOAD_NOTIFY, TRUE);
     PostMessage(WM_BACKUP_STARTUP);
@@ -52,12 +52,20 @@ LRESULT CBackupDlg::OnDownloadNotify(WPARAM wParam, LPARAM) {
     return 0;
 }
 
+void CBackupDlg::OnStartPause() {
+    if (m_run.OnStartPause()) SetTimer(CBackupRun::kTimerId, CBackupRun::kTimerMs);
+    else KillTimer(CBackupRun::kTimerId);
+    Invalidate();
+}
+
 void CBackupDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == CBackupRun::kTimerId) m_run.OnTimer();
     else CWnd::OnTimer(nIDEvent);
 }
 
 void CBackupDlg::OnClose() {
+    // The exchange with the service ends within its time-out; the exit waits for it.
+    if (m_run.IsExchanging()) return;
     KillTimer(CBackupRun::kTimerId);
     m_run.OnCancel();
     DestroyWindow();
@@ -65,7 +73,7 @@ void CBackupDlg::OnClose() {
 
 void CBackupDlg::OnNcDestroy() {
     CWnd::OnNcDestroy();
-    PostQuitMessage(0);
+    if (AfxGetMainWnd() == this) PostQuitMessage(0);
 }
 
 void CBackupDlg::OnPaint() {

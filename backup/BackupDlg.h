@@ -23,7 +23,11 @@ public:
         m_run.SetAccount(baseUrl, user, password);
     }
     void SetServer(const std::string& host, int port, const std::string& path) { m_run.SetServer(host, port, path); }
+    // The folder of config.dat and downtask.dat; the program's folder unless set.
+    void SetProgramFolder(const std::string& folder) { m_strProgramFolder = folder; }
     BOOL CreateMain();
+    // Button 1000 "立即下载" / "暂停": downloads on (timer 1000) or off.
+    void OnStartPause();
     CBackupRun& GetRun() { return m_run; }
 
     // IBackupView: kept for painting; callers on other threads only store and ask
@@ -54,6 +58,7 @@ protected:
 
 private:
     CBackupRun m_run;
+    std::string m_strProgramFolder;
     std::mutex m_lock;  // guards the texts below
     std::string m_strStatus;
     int m_nProgressUpper = 0, m_nProgressPos = 0;

@@ -73,7 +73,29 @@ BOOL CBackupRun::Startup() {
     return ok;
 }
 
+BOOL CBackupRun::Exchange(const std::function<BOOL()>& work) {
+    if (!IsUiThread()) return work();
+    m_bExchanging = true;
+    std::atomic<bool> done{false};
+    BOOL result = FALSE;
+    std::thread worker([&] {
+        result = work();
+        done = true;
+    });
+    while (!done) {
+        PumpWaitingMessages();
+        WaitServingSends([&done] { return done.load(); }, 20);
+    }
+    worker.join();
+    m_bExchanging = false;
+    return result;
+}
+
 BOOL CBackupRun::Login() {
+    return Exchange([this] { return LoginNow(); });
+}
+
+BOOL CBackupRun::LoginNow() {
     if (!m_pLogin) return FALSE;
     if (m_pView) {
         m_pView->ClearCompanies();
@@ -83,7 +105,7 @@ BOOL CBackupRun::Login() {
     if (!m_pLogin->Login(m_strHost, m_nPort, m_strPath)) {
         const std::string message = m_pLogin->GetMessage();
         // The shared session words its "no answer" for Pandrel's boxes.
-        if (message.empty() || message == "无法连接到服务器！") {
+        if (message == "无法连接到服务器！") {
             m_strLoginMessage = "无法连接到服务器";
             if (m_pView) m_pView->SetStatusText(m_strLoginMessage);
         } else {
@@ -123,7 +145,7 @@ BOOL CBackupRun::OnSelectCompany(const std::string& name) {
     m_vehicleRequest.m_strUser = m_strUser;
     m_vehicleRequest.m_strPassword = m_strPassword;
     m_vehicleRequest.SetCompany(id, name);
-    if (!m_vehicleRequest.Download(m_strHost, m_nPort, m_strPath)) return FALSE;
+    if (!Exchange([this] { return m_vehicleRequest.Download(m_strHost, m_nPort, m_strPath); })) return FALSE;
     if (m_pView) m_pView->FillVehicles(m_vehicleRequest.m_vehicles);
     return TRUE;
 }

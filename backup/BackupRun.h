@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,6 +99,8 @@ public:
     CDownloadEntry GetEntry(int row);
     int GetQueueCount();
     bool IsRunning() const { return m_bRunning; }
+    // TRUE while a login or a vehicle list is being exchanged with the service.
+    bool IsExchanging() const { return m_bExchanging; }
     bool IsLoading() const { return m_bLoading; }
     bool IsDownloading();
     const std::string& GetSaveFolder() const { return m_strSaveFolder; }
@@ -144,6 +147,13 @@ private:
     std::thread m_buildThread;
     std::atomic<int> m_nLastAdded{0};
 
+    std::atomic<bool> m_bExchanging{false};
+
     std::string ConfigFile() const;
+    // Runs an exchange with the service. On the UI thread it runs on a worker while
+    // the UI thread keeps handling its events, so the window stays alive during the
+    // waits; elsewhere it runs directly.
+    BOOL Exchange(const std::function<BOOL()>& work);
+    BOOL LoginNow();
     void RemoveTaskLocked(CDownloadTask* task);
 };

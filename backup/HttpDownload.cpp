@@ -503,6 +503,13 @@ int CHttpDownload::SendRequest() {
             }
             continue;
         default:
+            if (m_nStatus == 416 && withRange && ++redirects <= kMaxRedirects) {
+                // Our partial file is not a beginning of theirs: start again from byte 0.
+                CLog::LogString(1, "CHttpDownload::SendRequest range refused; starting over");
+                std::error_code ec;
+                fs::remove(paths::ToFsPath(m_strTempPath), ec);
+                continue;
+            }
             CLog::LogFormat(0, "CHttpDownload::SendRequest refused answer, status %d", m_nStatus);
             return REQ_FATAL;
         }
@@ -626,7 +633,7 @@ int CHttpDownload::RunOnce() {
             Notify(9);
             return RUN_FAILED;
         }
-        // Blocks are small; the file is written in bigger pieces.
+        // Blocks are small; the file is written in bigger chunks.
         std::setvbuf(file, nullptr, _IOFBF, kReaderSize);
         {
             const std::size_t slash = m_strPath.rfind('/');

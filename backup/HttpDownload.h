@@ -56,7 +56,7 @@ public:
     void Stop();
     int GetLastResult() const { return m_nLastResult; }
 
-    // The pieces of a run, public for their tests.
+    // The steps of a run, public for their tests.
     // "http://host[:port]/path": FALSE for another scheme, no path, a bad port, or
     // blanks and control characters anywhere.
     static BOOL ParseUrl(const std::string& text, std::string& host, std::string& path, int& port);

@@ -7,8 +7,12 @@ CWorkerThread::~CWorkerThread() { WaitThread(); }
 
 BOOL CWorkerThread::StartThread() {
     std::lock_guard<std::mutex> lock(m_threadLock);
+    if (m_thread.joinable()) {
+        // A run is still active: it goes on. One that has ended is joined first.
+        if (m_idle.Wait(0) != WAIT_OBJECT_0) return TRUE;
+        m_thread.join();
+    }
     m_idle.ResetEvent();
-    if (m_thread.joinable()) return TRUE;
     try {
         m_thread = std::thread([this] {
             Run();

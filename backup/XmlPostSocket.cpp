@@ -51,15 +51,15 @@ BOOL CXmlPostSocket::SendBody(const std::string& body) {
 
 BOOL CXmlPostSocket::ReceiveMore() {
     if (!m_socket || !m_socket->IsOpen()) return FALSE;
-    char piece[1023];
-    const int n = SockRecv(m_socket, piece, sizeof(piece), m_dwTimeout);
+    char chunk[1023];
+    const int n = SockRecv(m_socket, chunk, sizeof(chunk), m_dwTimeout);
     if (n <= 0) {
         if (SockGetLastError() == WSAETIMEDOUT) CLog::LogString(0, "CXmlPostSocket::ReceiveMore no reply in time");
         SockClose(m_socket, TRUE);
         m_socket = nullptr;
         return FALSE;
     }
-    m_buffer.append(piece, static_cast<std::size_t>(n));
+    m_buffer.append(chunk, static_cast<std::size_t>(n));
     return TRUE;
 }
 

@@ -45,6 +45,6 @@ private:
     std::string m_buffer;
     DWORD m_dwTimeout = kDefaultTimeoutMs;
 
-    // Appends the next piece of the reply; FALSE at its end.
+    // Appends the next chunk of the reply; FALSE at its end.
     BOOL ReceiveMore();
 };

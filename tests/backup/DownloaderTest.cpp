@@ -90,6 +90,13 @@ TEST_F(Downloader, ResumesAnInterruptedFileToTheSameBytes) {
     EXPECT_EQ(Fetch(server.Url("/a/B.zip"), folder.File("B.zip"), false), CHttpDownload::RUN_IDENTICAL);
     EXPECT_EQ(entry.m_strState, "已完成");
 
+    // A temporary file longer than the archive cannot be its beginning: refused
+    // range, then the whole archive.
+    folder.Write("B.zip.down", bytes + "tail");
+    std::filesystem::remove(folder.File("B.zip"));
+    EXPECT_EQ(Fetch(server.Url("/a/B.zip"), folder.File("B.zip"), false), CHttpDownload::RUN_COMPLETE);
+    EXPECT_EQ(folder.Read("B.zip"), bytes);
+
     // With the full-download flag the temporary file is overwritten from byte 0.
     folder.Write("B.zip.down", std::string(5000, 'x'));
     EXPECT_EQ(Fetch(server.Url("/a/B.zip"), folder.File("B.zip"), true), CHttpDownload::RUN_COMPLETE);
