@@ -128,6 +128,12 @@ TEST_F(UpdateRunTest, InstallsReplacesUnpacksAndRecordsThenHasNothingToDo) {
     EXPECT_EQ(dlg->DoneText(), "更新已完成");
     EXPECT_TRUE(dlg->IsDoneVisible());
     EXPECT_EQ(dlg->CancelText(), "关闭");
+    // One file after another, in the list's order.
+    EXPECT_EQ(m_server->RequestedPaths(), (std::vector<std::string>{"/list.xml", "/files/a.txt", "/files/b.dll",
+                                                                     "/files/pack.zip", "/files/libKorbex.so"}));
+    // A finished run closes without asking.
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg->questions, 0);
     // Orvek's own reader sees the versions, its entry kept.
     auto versions = RecordedVersions();
     EXPECT_EQ(versions["a.txt"], "1.0");
