@@ -84,7 +84,6 @@ BOOL CUpdateList::Parse(std::string_view bytes, HWND hWnd) {
     }
     CXmlText xmlText(CXmlText::IsUtf8(document, text));
     std::vector<const TiXmlElement*> files;
-    if (std::string_view(document.RootElement()->Value()) == "File") files.push_back(document.RootElement());
     CollectFiles(document.RootElement(), files);
     for (const TiXmlElement* file : files) ReadItem(file, xmlText, hWnd);
     return TRUE;

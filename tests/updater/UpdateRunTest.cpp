@@ -128,6 +128,12 @@ TEST_F(UpdateRunTest, InstallsReplacesUnpacksAndRecordsThenHasNothingToDo) {
     EXPECT_EQ(dlg->DoneText(), "更新已完成");
     EXPECT_TRUE(dlg->IsDoneVisible());
     EXPECT_EQ(dlg->CancelText(), "关闭");
+    // One file after another, in the list's order.
+    EXPECT_EQ(m_server->RequestedPaths(), (std::vector<std::string>{"/list.xml", "/files/a.txt", "/files/b.dll",
+                                                                     "/files/pack.zip", "/files/libKorbex.so"}));
+    // A finished run closes without asking.
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg->questions, 0);
     // Orvek's own reader sees the versions, its entry kept.
     auto versions = RecordedVersions();
     EXPECT_EQ(versions["a.txt"], "1.0");
@@ -331,4 +337,29 @@ TEST_F(UpdateRunTest, FileIsInstalledOnlyWithTheDigestItsListGives) {
     auto versions = RecordedVersions();
     EXPECT_EQ(versions["signed.dll"], "2");
     EXPECT_EQ(versions["forged.dll"], "1");
+}
+
+TEST_F(UpdateRunTest, ProgramsUnpackedFromAnArchiveCanBeRun) {
+    m_program.Write("Pandrel", "old program");
+    fs::permissions(ProgramFile("Pandrel"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    WriteVersions(VersionEntry("suite.zip", "1"));
+    TempFolder work;
+    fs::create_directories(work.File("data"));
+    work.Write("Pandrel", "new program");
+    work.Write("Corvath", "new backup tool");
+    work.Write("data/readme.txt", "text");
+    fs::permissions(work.File("Pandrel"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(work.File("Corvath"), fs::perms::owner_read | fs::perms::owner_write);
+    MakeZip(m_served.File("suite.zip"), work.Path(), "Pandrel Corvath data");
+    ServeList({{"suite.zip", "2", Url("suite.zip"), "<ZipFile>YES</ZipFile>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    auto executable = [&](const std::string& rel) {
+        return (fs::status(ProgramFile(rel)).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    };
+    EXPECT_EQ(ReadProgramFile("Pandrel"), "new program");
+    EXPECT_TRUE(executable("Pandrel"));  // the mode of the file it replaced
+    EXPECT_TRUE(executable("Corvath"));  // a new program of the suite
+    EXPECT_FALSE(executable("data/readme.txt"));
+    EXPECT_EQ(RecordedVersions()["suite.zip"], "2");
 }
