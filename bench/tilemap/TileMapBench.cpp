@@ -1,7 +1,9 @@
 #include "GifDecoder.h"
 #include "MapProjection.h"
 #include "MapTile.h"
+#include "SocketTileConnector.h"
 #include "TileManager.h"
+#include "TileServer.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -140,6 +142,32 @@ void BM_FullViewFromCachedTiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullViewFromCachedTiles)->Unit(benchmark::kMillisecond);
+
+// One tile asked for and judged over a keep-alive loopback connection to the
+// stand-in tile host: what the network path costs a downloader besides the wire.
+void BM_TileFetchedOverKeepAlive(benchmark::State& state) {
+    CTileServer server;
+    if (!server.Start()) {
+        state.SkipWithError("no stand-in tile host");
+        return;
+    }
+    CSocketTileConnector connector;
+    std::atomic<bool> stopping{false};
+    auto connection = connector.Connect("127.0.0.1", server.GetPort(), stopping);
+    std::vector<BYTE> block(65536);
+    int x = 0;
+    for (auto _ : state) {
+        CMapTile tile(LONG(256 * (x++ % 1000)), 0, 3, "/nonexistent/");
+        if (!connection || !tile.SendRequest(*connection, "127.0.0.1", server.GetPort()) ||
+            tile.ReceiveResponse(*connection, block.data(), int(block.size())) != 0x00) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    connection.reset();
+    server.Stop();
+}
+BENCHMARK(BM_TileFetchedOverKeepAlive)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // A tile's request and the judging of every reply kind, over the platform's
 // sockets against the stand-in tile host.
+#include "BlockingSocket.h"
 #include "MapTile.h"
 #include "SocketTileConnector.h"
+#include "TcpListener.h"
 #include "TempFolder.h"
 #include "TileServer.h"
 
@@ -189,4 +191,31 @@ TEST_F(TileDownloadTest, ConnectorFailsOnRefusedOrUnknownHosts) {
     ASSERT_TRUE(server.Start());
     stopping = true;
     EXPECT_FALSE(connector.Connect("127.0.0.1", server.GetPort(), stopping));
+}
+
+TEST(TileConnector, AbortEndsAConnectInProgress) {
+    // A host that never accepts: once its queue is full, connects wait.
+    CTcpListener deaf;
+    ASSERT_TRUE(deaf.Listen());
+    std::vector<std::unique_ptr<CBlockingSocket>> queued;
+    bool waiting = false;
+    for (int i = 0; i < 64 && !waiting; ++i) {
+        auto s = std::make_unique<CBlockingSocket>();
+        if (s->Connect(0x7F000001, deaf.GetPort(), 300))
+            queued.push_back(std::move(s));
+        else
+            waiting = CBlockingSocket::GetLastError() == WSAETIMEDOUT;
+    }
+    if (!waiting) GTEST_SKIP() << "this system does not hold back connects to a full queue";
+    CSocketTileConnector connector;
+    std::atomic<bool> stopping{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stopping = true;
+        connector.AbortConnects();
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(connector.Connect("127.0.0.1", deaf.GetPort(), stopping));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));  // not the 5 s time-out
+    stopper.join();
 }

@@ -129,17 +129,19 @@ TEST_F(TileEngineTest, DayOldCacheIsShownThenRevalidated) {
 }
 
 TEST_F(TileEngineTest, RefusingFailingAndSilentHostsAreLeftForAGoodOne) {
-    CTileServer failing, silent;
+    CTileServer failing, silent, hangingUp;
     ASSERT_TRUE(failing.Start());
     ASSERT_TRUE(silent.Start());
+    ASSERT_TRUE(hangingUp.Start());
     failing.SetFault(CTileServer::kServerError);
     silent.SetFault(CTileServer::kNoReply);
+    hangingUp.SetFault(CTileServer::kRefuse);
     CTileServer gone;
     ASSERT_TRUE(gone.Start());
     const unsigned short refused = gone.GetPort();
     gone.Stop();
 
-    auto m = Manager({refused, failing.GetPort(), silent.GetPort(), good.GetPort()});
+    auto m = Manager({refused, hangingUp.GetPort(), failing.GetPort(), silent.GetPort(), good.GetPort()});
     ASSERT_TRUE(m->Start());
     m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
     // A silent host costs a downloader the five-second receive time-out.

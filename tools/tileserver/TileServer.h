@@ -69,7 +69,9 @@ public:
     std::vector<std::string> Requests() const;
     // Requests whose target starts with the prefix.
     int RequestCount(const std::string& targetPrefix = "/") const;
+    // Connections accepted (refused ones too).
     int ConnectionCount() const { return m_connections; }
+    // Forgets the requests and the connection count.
     void ClearLog();
 
 private:
