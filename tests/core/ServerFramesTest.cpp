@@ -106,7 +106,9 @@ TEST(Base64, DecodeCases) {
         BYTE out[16] = {};
         int size = c.capacity;
         EXPECT_EQ(Base64Decode(c.text, out, &size), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size)), c.out) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(size)), c.out) << c.text;
+        }
     }
     CBase64 b;
     double v = 7;

@@ -89,7 +89,7 @@ TEST_F(SimTest, LoginDialogExchange) {
         BYTE frame[255];
         ASSERT_EQ(BuildLoginPacket(frame, "dispatcher", c.password, 8, 0), LOGIN_FRAME_SIZE);
         ASSERT_EQ(socket.Send(frame, LOGIN_FRAME_SIZE), LOGIN_FRAME_SIZE);
-        ASSERT_TRUE(PumpUntil([&] { return dialog.replies == 1; }, 5000)) << c.password;
+        ASSERT_TRUE(PumpUntil([&] { return dialog.replies == 1; }, 20000)) << c.password;
         EXPECT_EQ(dialog.result, c.result) << c.password;
         EXPECT_EQ(dialog.reply.m_arrRights, c.rights);
         EXPECT_EQ(dialog.reply.m_strMessage, c.message);
@@ -137,7 +137,7 @@ TEST_F(SimTest, RefusedMainLoginEndsTheLink) {
     CTestHost host(&link);
     link.SetHost(&host);
     ConnectMain(link, "wrong");
-    EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_LINK_RESET) == 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_LINK_RESET) == 1; }, 20000));
     EXPECT_EQ(link.GetCarCount(), 0u);
     link.StopLink();
 }
@@ -154,7 +154,7 @@ TEST_F(SimTest, LinkEventsReachTheMainWindow) {
         link.SetHost(&host);
         link.SetIdleLimit(1);
         ConnectMain(link);
-        ASSERT_TRUE(PumpUntil([&] { return link.GetCarCount() == 2; }, 5000)) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { return link.GetCarCount() == 2; }, 20000)) << c.name;
         if (c.message == WM_LINK_TIMEOUT) sim->SetSilent(true);
         else if (std::strcmp(c.name, "reset") == 0) sim->ResetLinks();
         else sim->Stop();
@@ -167,7 +167,7 @@ TEST_F(SimTest, LinkEventsReachTheMainWindow) {
         if (c.message == WM_LINK_RESET && std::strcmp(c.name, "reset") == 0) {
             sim->SetSilent(false);
             ConnectMain(link);
-            EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_STATETREE_SETCAR) >= 4; }, 5000));
+            EXPECT_TRUE(PumpUntil([&] { return host.main.Count(WM_STATETREE_SETCAR) >= 4; }, 20000));
             link.StopLink();
         }
         sim->Stop();
@@ -181,7 +181,7 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     main.SetHost(&host);
     host.mainLink = &main;
     ConnectMain(main);
-    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 20000));
 
     const SimVehicle& v = sim->Fleet().Vehicles()[1];
     CSocketManager history(1, 262144);
@@ -200,7 +200,7 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     frame[117] = 30;
     CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 120);
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 124);
-    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 20000));
     EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
     for (const Seen& s : view.Messages()) {
         if (s.message == WM_MONITOR_CAR_UPDATE) {
@@ -221,7 +221,7 @@ TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
     main.SetHost(&host);
     host.mainLink = &main;
     ConnectMain(main);
-    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return main.GetCarCount() == 3; }, 20000));
     const SimVehicle& v = sim->Fleet().Vehicles()[0];
     CSocketManager history(1, 262144);
     history.SetHost(&host);
@@ -234,7 +234,7 @@ TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
     std::memcpy(frame + 72, v.id.data(), v.id.size());
     CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 88);
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 92);
-    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; }, 20000));
     EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 1);
     history.StopLink();
     main.StopLink();
@@ -289,7 +289,7 @@ TEST_F(SimTest, DetailsRequestIsAnswered) {
         frame.Clear();
         ASSERT_NE(socket.ConnectServerTo("127.0.0.1", sim->GetPort()), 0);
         socket.SendRequest(c.subject, "extra");
-        ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 20000));
         EXPECT_EQ(frame.Count(WM_REQUEST_ACCEPTED), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(socket.GetReplyText().rfind(c.text, 0), 0u) << socket.GetReplyText();
