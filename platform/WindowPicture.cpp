@@ -109,7 +109,15 @@ void ShowPending(HWND h) {
     }
     CWnd* wnd = CWnd::FromHandle(h);
     CWnd::Impl* d = wnd ? wnd->LayerImpl() : nullptr;
-    if (d == nullptr || d->widget == nullptr || picture.isNull()) return;
+    if (d == nullptr || d->widget == nullptr) {
+        // The window went before its picture: forget it (a watched one is forgotten
+        // by its watcher, which goes with the widget).
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it != g_windows.end() && !it->second.watched) g_windows.erase(it);
+        return;
+    }
+    if (picture.isNull()) return;
     d->EnsureBackBuffer();
     d->back->Release();  // a DC's painter may still hold the buffer
     const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());

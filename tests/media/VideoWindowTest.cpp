@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -254,6 +255,78 @@ TEST_F(VideoWindow, StillCarriesItsTextRowsInWhite) {
     const double with = psnr(withText, h - 40, ch), without = psnr(withoutText, h - 40, ch);
     EXPECT_GT(with, without + 6.0) << with << " dB against " << without << " dB";
     EXPECT_GT(with, 25.0);
+}
+
+TEST_F(VideoWindow, DecodingGoesOnAfterTheWindowIsGone) {
+    ASSERT_TRUE(Open(WS_VISIBLE, 352, 288));
+    Feed(handle, clip);
+    PumpFor(50);
+    wnd.DestroyWindow();
+    // Pictures for a window that is gone are refused; the stream is still decoded.
+    Feed(handle, clip);
+    PumpFor(100);
+    EXPECT_TRUE(FeedAndWaitForLastPicture(handle, clip, 5));
+}
+
+TEST(VideoWindowPresenter, ABusyUiThreadShowsOnlyTheNewestPicture) {
+    EnsureUi();
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 64, 48), nullptr, 0));
+    PumpFor(20);  // the window's own first painting, which would cover a picture
+    CWindowVideoPresenter presenter;
+    const HWND h = wnd.m_hWnd;
+    int width = 0, height = 0;
+    ASSERT_TRUE(presenter.GetClientSize(h, width, height));  // the UI thread: current at once
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+
+    // A worker hands three pictures over while the UI thread does not look; each is
+    // copied at once, so the worker may reuse its surface.
+    std::thread worker([&] {
+        CVideoSurface picture;
+        picture.Create(32, 24, CVideoSurface::Rgb32);
+        for (COLORREF colour : {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)}) {
+            picture.FillRect(0, 0, 32, 24, colour);
+            EXPECT_TRUE(presenter.Present(h, picture));
+        }
+        CVideoSurface yuy2;
+        yuy2.Create(32, 24, CVideoSurface::Yuy2);
+        EXPECT_FALSE(presenter.Present(h, yuy2));  // the window system takes no YUV
+    });
+    worker.join();
+    COLORREF corners[2] = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        CClientDC dc(&wnd);
+        corners[0] = dc.GetPixel(0, 0);
+        corners[1] = dc.GetPixel(63, 47);
+        return corners[0] == RGB(0, 0, 255) && corners[1] == RGB(0, 0, 255);
+    })) << std::hex << corners[0] << " " << corners[1];
+
+    // The size a worker reads follows the window.
+    wnd.MoveWindow(0, 0, 80, 40);
+    PumpFor(20);
+    std::thread reader([&] {
+        int w = 0, hh = 0;
+        EXPECT_TRUE(presenter.GetClientSize(h, w, hh));
+        EXPECT_EQ(w, 80);
+        EXPECT_EQ(hh, 40);
+        EXPECT_TRUE(presenter.IsWindowVisible(h));
+    });
+    reader.join();
+    wnd.ShowWindow(SW_HIDE);
+    PumpFor(20);
+    std::thread hidden([&] { EXPECT_FALSE(presenter.IsWindowVisible(h)); });
+    hidden.join();
+
+    wnd.DestroyWindow();
+    std::thread late([&] {
+        CVideoSurface picture;
+        picture.Create(32, 24, CVideoSurface::Rgb32);
+        int w = 0, hh = 0;
+        EXPECT_FALSE(presenter.GetClientSize(h, w, hh));
+        EXPECT_FALSE(presenter.Present(h, picture));
+    });
+    late.join();
 }
 
 TEST(VideoWindowText, DrawsTextOnlyOnThirtyTwoBitSurfacesAndClipsIt) {
