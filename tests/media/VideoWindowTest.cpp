@@ -84,6 +84,9 @@ protected:
     }
     bool Open(DWORD style, int cx, int cy) {
         if (!wnd.CreateEx(0, nullptr, "video", WS_POPUP | style, CRect(0, 0, cx, cy), nullptr, 0)) return false;
+        // The window's own first painting goes before the stream: it would cover the
+        // last picture of a stream that ends at once.
+        PumpFor(20);
         int32_t error = 1;
         handle = Zorf_AV_InitDecodeLib(wnd.m_hWnd, &error);
         return handle != nullptr && (error == 0 || error == -3);
@@ -149,6 +152,7 @@ TEST_F(VideoWindow, HiddenWindowIsLeftAsItIs) {
 
 TEST_F(VideoWindow, DrawsTheLabelOverThePictureWithItsBackground) {
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 352, 288), nullptr, 0));
+    PumpFor(20);
     CWindowVideoPresenter::InstallForProcess();
     CDecodeRealStreamData decoder;
     int32_t error = 1;
