@@ -1,13 +1,12 @@
 #include "DecodeRealStreamData.h"
 
-#include "VideoPresenter.h"
-
 #include "AudioPlayer.h"
 #include "CaptureCard.h"
 #include "ColorConversion.h"
 #include "JpegStillWriter.h"
 #include "Log.h"
 #include "Paths.h"
+#include "VideoPresenter.h"
 
 #include <cstring>
 #include <vector>

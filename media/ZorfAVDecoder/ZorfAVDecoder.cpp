@@ -1,8 +1,8 @@
 #include "ZorfAVDecoder.h"
 
 #include "DecodeRealStreamData.h"
-#include "WindowVideoPresenter.h"
 #include "Log.h"
+#include "WindowVideoPresenter.h"
 
 #include <cstdio>
 #include <new>
