@@ -1,11 +1,16 @@
 // The media libraries against references in the same run: colour conversion
 // against libswscale, stream decoding through the exports against the ffmpeg
 // command decoding the same stream to null (and libavcodec called directly), and
-// G.711 throughput.
+// G.711 throughput; and the cost of showing a picture with its label in a window of
+// the window layer (run with QT_QPA_PLATFORM=offscreen where there is no display).
 #include "AudioPlayerRecord.h"
 #include "ColorConversion.h"
 #include "G711.h"
 #include "Sync.h"
+#include "VideoSurface.h"
+#include "WinApp.h"
+#include "WindowVideoPresenter.h"
+#include "Wnd.h"
 #include "ZorfAVDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -228,6 +233,50 @@ void BM_LibavcodecDirect(benchmark::State& state) {
 
 }  // namespace
 
+bool StartUi() {
+    static CWinApp app("media_bench");
+    static const BOOL started = [] {
+        char arg0[] = "media_bench";
+        char* argv[] = {arg0, nullptr};
+        return AfxWinInit(1, argv);
+    }();
+    return started != FALSE;
+}
+
+// The label over a 720 x 576 picture: the text's box goes through the drawing layer.
+void BM_LabelOnPicture(benchmark::State& state) {
+    if (!StartUi()) {
+        state.SkipWithError("no window system");
+        return;
+    }
+    CWindowVideoPresenter presenter;
+    CVideoSurface surface;
+    surface.Create(kW, kH, CVideoSurface::Rgb32);
+    VideoTextStyle style;
+    style.opaque = true;
+    style.background = 0x474747;
+    for (auto _ : state) benchmark::DoNotOptimize(presenter.DrawText(surface, 15, 10, "粤B12345 通道 1", style));
+}
+
+// A finished 720 x 576 picture handed over and shown in a window of that size: the
+// copy on the calling thread and the UI thread's drawing into the back buffer.
+void BM_PresentAndShowPicture(benchmark::State& state) {
+    if (!StartUi()) {
+        state.SkipWithError("no window system");
+        return;
+    }
+    CWnd wnd;
+    wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, kW, kH), nullptr, 0);
+    CWindowVideoPresenter presenter;
+    CVideoSurface surface;
+    surface.Create(kW, kH, CVideoSurface::Rgb32);
+    for (auto _ : state) {
+        presenter.Present(wnd.m_hWnd, surface);
+        PumpWaitingMessages();
+    }
+    wnd.DestroyWindow();
+}
+
 BENCHMARK(BM_I420ToRgb32);
 BENCHMARK(BM_SwscaleI420ToBgra);
 BENCHMARK(BM_I420ToYuy2);
@@ -237,4 +286,6 @@ BENCHMARK(BM_G711Decode);
 BENCHMARK(BM_DecodeThroughExports)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FfmpegCommandToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_LibavcodecDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_LabelOnPicture);
+BENCHMARK(BM_PresentAndShowPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "JpegStillWriter.h"
 #include "Log.h"
 #include "Paths.h"
+#include "VideoPresenter.h"
 
 #include <cstring>
 #include <vector>
@@ -21,6 +22,12 @@ int CDecodeRealStreamData::Init(void* window, int32_t* error) {
     if (!m_video.Create(window)) {
         if (error) *error = -2;
         return 0;
+    }
+    // Asking for the window's size here, on the caller's thread (the UI thread, as a
+    // rule), has the window system follow the window before the first picture.
+    if (CVideoPresenter* presenter = CVideoPresenter::Current()) {
+        int cx = 0, cy = 0;
+        presenter->GetClientSize(window, cx, cy);
     }
     OpenAudio();
     if (error) *error = m_audio.handle ? 0 : -3;

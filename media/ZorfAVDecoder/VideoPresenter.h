@@ -47,5 +47,7 @@ public:
     // The process's presenter, or null. The installer keeps it alive until it
     // installs another one or null, and does that only with no decoder open.
     static void Install(CVideoPresenter* presenter);
+    // Installs presenter unless one is installed already; true when it was.
+    static bool InstallIfNone(CVideoPresenter* presenter);
     static CVideoPresenter* Current();
 };

@@ -2,6 +2,7 @@
 
 #include "DecodeRealStreamData.h"
 #include "Log.h"
+#include "WindowVideoPresenter.h"
 
 #include <cstdio>
 #include <new>
@@ -62,6 +63,9 @@ ZORF_AV_HANDLE Zorf_AV_InitDecodeLib(void* window, int32_t* error) {
         if (error) *error = -1;
         return nullptr;
     }
+    // Pictures go to the caller's window through the window layer, unless the host
+    // installed a presenter of its own.
+    CWindowVideoPresenter::InstallForProcess();
     auto* h = new (std::nothrow) DecodeLibHandle;
     auto* decoder = new (std::nothrow) CDecodeRealStreamData;
     if (!h || !decoder) {

@@ -1,0 +1,215 @@
+#include "WindowPicture.h"
+
+#include "Log.h"
+#include "Messages.h"
+#include "qt/WndPrivate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// What workers may know about a window, recorded by the UI thread, and the picture
+// waiting to be shown in it.
+struct PictureWindow {
+    bool watched = false;    // the UI thread records the state below
+    bool watchAsked = false;  // a request to start recording is on its way
+    int width = 0;
+    int height = 0;
+    bool visible = false;
+    QImage pending;
+    bool showScheduled = false;
+};
+
+std::mutex g_mutex;  // g_windows
+std::unordered_map<HWND, PictureWindow> g_windows;
+
+void Record(HWND h) {
+    CWnd* wnd = CWnd::FromHandle(h);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_windows.find(h);
+    if (it == g_windows.end()) return;
+    if (wnd == nullptr) {
+        g_windows.erase(it);
+        return;
+    }
+    RECT rc{};
+    wnd->GetClientRect(&rc);
+    it->second.width = rc.right - rc.left;
+    it->second.height = rc.bottom - rc.top;
+    it->second.visible = wnd->IsWindowVisible() != FALSE;
+}
+
+// Keeps a window's record current: its widget's size and visibility changes, and
+// its end. Lives as the widget's child, so it goes with it.
+class PictureWatcher : public QObject {
+public:
+    PictureWatcher(HWND h, QWidget* widget) : QObject(widget), m_hWnd(h) { widget->installEventFilter(this); }
+    ~PictureWatcher() override {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_windows.erase(m_hWnd);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            Record(m_hWnd);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    HWND m_hWnd;
+};
+
+// UI thread: starts recording a window's state. FALSE for a window that is gone.
+bool Watch(HWND h) {
+    CWnd* wnd = CWnd::FromHandle(h);
+    QWidget* widget = WidgetOf(wnd);
+    if (widget == nullptr) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_windows.erase(h);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        PictureWindow& pw = g_windows[h];
+        if (pw.watched) return true;
+        pw.watched = true;
+    }
+    new PictureWatcher(h, widget);
+    Record(h);
+    return true;
+}
+
+// UI thread: the newest picture handed over for the window goes into its back
+// buffer and on screen.
+void ShowPending(HWND h) {
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it == g_windows.end()) return;
+        picture.swap(it->second.pending);
+        it->second.showScheduled = false;
+    }
+    CWnd* wnd = CWnd::FromHandle(h);
+    CWnd::Impl* d = wnd ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr || d->widget == nullptr) {
+        // The window went before its picture: forget it (a watched one is forgotten
+        // by its watcher, which goes with the widget).
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it != g_windows.end() && !it->second.watched) g_windows.erase(it);
+        return;
+    }
+    if (picture.isNull()) return;
+    d->EnsureBackBuffer();
+    d->back->Release();  // a DC's painter may still hold the buffer
+    const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());
+    if (client.isEmpty()) return;
+    {
+        QPainter painter(&d->back->image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(client, picture);
+    }
+    d->widget->update(d->ClientRectInWidget());
+}
+
+QImage CopyPicture(const void* bits, int width, int height, int pitch, int bitCount) {
+    QImage::Format format;
+    int rowBytes;
+    switch (bitCount) {
+    case 32: format = QImage::Format_RGB32, rowBytes = width * 4; break;
+    case 24: format = QImage::Format_BGR888, rowBytes = width * 3; break;
+    case 16: format = QImage::Format_RGB16, rowBytes = width * 2; break;
+    case 15: format = QImage::Format_RGB555, rowBytes = width * 2; break;
+    default: return QImage();
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || pitch < rowBytes) return QImage();
+    QImage image(width, height, format);
+    if (image.isNull()) return image;
+    const auto* src = static_cast<const uchar*>(bits);
+    for (int y = 0; y < height; ++y) {
+        uchar* dst = image.scanLine(y);
+        std::memcpy(dst, src + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(rowBytes));
+        if (bitCount == 32) {
+            // The fourth byte is unused in the pictures handed over; Qt's 32-bit RGB
+            // wants it opaque.
+            auto* px = reinterpret_cast<QRgb*>(dst);
+            for (int x = 0; x < width; ++x) px[x] |= 0xFF000000u;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible) {
+    if (!IsWindow(hWnd)) return FALSE;
+    if (IsUiThread()) {
+        CWnd* wnd = CWnd::FromHandle(hWnd);
+        if (wnd == nullptr) return FALSE;
+        Watch(hWnd);
+        RECT rc{};
+        wnd->GetClientRect(&rc);
+        if (width) *width = rc.right - rc.left;
+        if (height) *height = rc.bottom - rc.top;
+        if (visible) *visible = wnd->IsWindowVisible();
+        return TRUE;
+    }
+    bool ask = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        PictureWindow& pw = g_windows[hWnd];
+        if (pw.watched) {
+            if (width) *width = pw.width;
+            if (height) *height = pw.height;
+            if (visible) *visible = pw.visible ? TRUE : FALSE;
+            return TRUE;
+        }
+        ask = !pw.watchAsked;
+        pw.watchAsked = true;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (ask && app != nullptr) QMetaObject::invokeMethod(app, [hWnd] { Watch(hWnd); }, Qt::QueuedConnection);
+    return FALSE;
+}
+
+BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount) {
+    if (bits == nullptr || !IsWindow(hWnd)) return FALSE;
+    QImage copy = CopyPicture(bits, width, height, pitch, bitCount);
+    if (copy.isNull()) {
+        CLog::LogString(0, "ShowWindowPicture the picture's size or format cannot be shown");
+        return FALSE;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return FALSE;
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        PictureWindow& pw = g_windows[hWnd];
+        pw.pending.swap(copy);
+        schedule = !pw.showScheduled;
+        pw.showScheduled = true;
+    }
+    if (schedule) QMetaObject::invokeMethod(app, [hWnd] { ShowPending(hWnd); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+BOOL IsWindowSystemRunning() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }

@@ -1,0 +1,27 @@
+#pragma once
+// Pictures shown in a window's client area from any thread, the way a video overlay
+// shows them: a worker hands a finished picture over and goes on; the UI thread
+// copies the newest one into the window's back buffer, scaled to the client area,
+// and shows it. A picture not yet shown is replaced by a newer one, so a busy UI
+// thread drops pictures instead of queueing them.
+//
+// Workers never wait for the UI thread here: the size and visibility they read are
+// the ones the UI thread last recorded for the window.
+#include "WinMessages.h"
+
+// The client size of a window and whether it is visible, on any thread. On the UI
+// thread the answer is current. On another thread it is what the UI thread last
+// recorded; the first question about a window asks the UI thread to start
+// recording and answers FALSE, as does a window that is gone.
+BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible);
+
+// Hands a picture over for showing in the window's client area, scaled to it by
+// nearest pixels. bitCount: 32 (B, G, R, unused), 24 (B, G, R), 16 (5-6-5) or 15
+// (5-5-5, the top bit unused); rows top first, pitch bytes apart. The bits are
+// copied before the call returns. FALSE when the window is gone or the picture is
+// not one of these.
+BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount);
+
+// Whether the window system runs in this process (AfxWinInit was called): without
+// it there is no window to show a picture in and no font to draw text with.
+BOOL IsWindowSystemRunning();
