@@ -23,6 +23,14 @@
 
 namespace {
 
+// Vehicle updates a view got from a history or request link (lParam 1).
+int HistoryUpdates(CRecordWnd& view) {
+    int n = 0;
+    for (const Seen& s : view.Messages())
+        if (s.message == WM_MONITOR_CAR_UPDATE && s.lParam == 1) ++n;
+    return n;
+}
+
 SimConfig SmallFleet(int vehicles = 5, int intervalMs = 100) {
     SimConfig c;
     c.fleetSize = vehicles;
@@ -201,12 +209,10 @@ TEST_F(SimTest, HistoryRequestEndsWithTheMarker) {
     CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 120);
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 124);
     ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 20000));
-    EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 11);  // 10:00:00 to 10:05:00 every 30 s
-    for (const Seen& s : view.Messages()) {
-        if (s.message == WM_MONITOR_CAR_UPDATE) {
-            EXPECT_EQ(s.lParam, 1);
-        }
-    }
+    // 10:00:00 to 10:05:00 every 30 s, marked as history. The main link's live
+    // positions of the same vehicle reach the view too (unmarked) when the fleet
+    // reports while the track comes in.
+    EXPECT_EQ(HistoryUpdates(view), 11);
     EXPECT_FALSE(history.IsParsing());
     PumpFor(200);
     EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);  // a history link's end is no reason to reconnect
@@ -235,7 +241,7 @@ TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
     CDesCipher(CDesCipher::GetLinkKey()).EncryptInPlace(frame + 4, 88);
     ASSERT_EQ(history.WriteData(frame, sizeof frame, INFINITE), 92);
     ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_REQUEST_DATA_END) == 1; }, 20000));
-    EXPECT_EQ(view.Count(WM_MONITOR_CAR_UPDATE), 1);
+    EXPECT_EQ(HistoryUpdates(view), 1);
     history.StopLink();
     main.StopLink();
 }

@@ -232,7 +232,9 @@ TEST_F(VideoWindow, StillCarriesItsTextRowsInWhite) {
     const int rows[4] = {h - 39, h - 22, h - 4, h + 14};
     for (int r = 0; r < 4; ++r) {
         EXPECT_GT(brightIn(7, rows[r], split, rows[r] + 16), 30) << "row " << r + 1 << " left";
-        if (r < 3) EXPECT_GT(brightIn(split, rows[r] + 1, w + 5, rows[r] + 17), 30) << "row " << r + 1 << " right";
+        if (r < 3) {
+            EXPECT_GT(brightIn(split, rows[r] + 1, w + 5, rows[r] + 17), 30) << "row " << r + 1 << " right";
+        }
     }
     EXPECT_EQ(brightIn(split, rows[3] + 1, w + 5, rows[3] + 17), 0);
 
