@@ -221,6 +221,40 @@ TEST_F(ComponentTest, CallsAfterTheControlIsGoneAreRefused) {
     EXPECT_EQ(l, 9);
 }
 
+// A dispatch wrapper in the form the hosts write them.
+class CTestWrapper : public CWnd {
+public:
+    short Twice(short v) {
+        short result = 0;
+        static BYTE parms[] = VTS_I2;
+        InvokeHelper(0x1, DISPATCH_METHOD, VT_I2, &result, parms, v);
+        return result;
+    }
+    void Correct(double* lng, double* lat) {
+        static BYTE parms[] = VTS_PR8 VTS_PR8;
+        InvokeHelper(0x6, DISPATCH_METHOD, VT_EMPTY, nullptr, parms, lng, lat);
+    }
+    std::string GetMapFile() {
+        std::string result;
+        GetProperty(0xa, VT_BSTR, &result);
+        return result;
+    }
+    void SetMapFile(LPCTSTR propVal) { SetProperty(0xa, VT_BSTR, propVal); }
+};
+
+TEST_F(ComponentTest, WrapperInTheHostsFormCallsTheControl) {
+    CTestWrapper w;
+    ASSERT_TRUE(w.CreateControl(kTestClass, "VirKorbex", WS_CHILD, RECT{0, 0, 0, 0}, &m_host, 37428));
+    EXPECT_EQ(w.Twice(-300), -600);
+    double lng = 1, lat = 1;
+    w.Correct(&lng, &lat);
+    EXPECT_DOUBLE_EQ(lng, 1.5);
+    EXPECT_DOUBLE_EQ(lat, 0.75);
+    w.SetMapFile("D:\\Map\\Map.bin");
+    EXPECT_EQ(w.GetMapFile(), "D:\\Map\\Map.bin");
+    w.DestroyWindow();
+}
+
 TEST(ComponentRegistryTest, RegisterWritesBareFileNamesOnly) {
     EXPECT_TRUE(CComponentRegistry::IsClassId(kTestClass));
     EXPECT_FALSE(CComponentRegistry::IsClassId("{0D8F0E2A-51C3-4B7E-9A61-3C5D2B7F4E1}"));
