@@ -167,6 +167,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (m_view == nullptr) return false;
         std::string post, headers;
         if (isMainFrame && url == pendingUrl) {
             post = pendingPost;
@@ -181,10 +182,12 @@ protected:
         return !cancel;
     }
     void javaScriptAlert(const QUrl&, const QString& msg) override {
+        if (m_view == nullptr) return;
         ::MessageBox(m_view->GetSafeHwnd(), G(msg).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
     }
     // The original's host showed the question as a plain box and took it as OK.
     bool javaScriptConfirm(const QUrl&, const QString& msg) override {
+        if (m_view == nullptr) return false;
         ::MessageBox(m_view->GetSafeHwnd(), G(msg).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
         return true;
     }
