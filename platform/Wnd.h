@@ -11,6 +11,7 @@
 #include "CmdTarget.h"
 #include "GdiTypes.h"
 #include "Messages.h"
+#include "OleVariant.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ class CDC;
 class CFont;
 class CRgn;
 class CBitmap;
+struct AFX_EVENTSINKMAP;
 
 struct SCROLLINFO {
     UINT cbSize;
@@ -221,6 +223,37 @@ public:
 
     // A modal message box owned by this window; answers IDOK, IDYES ...
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+
+    // Controls of shared libraries, created by class id ("{...}") as registered in
+    // "components.ini" (see ControlSite.cpp). This window becomes the control's site:
+    // it takes the style, place and id, and the control fills it. The control's
+    // events go to the event-sink map of pParentWnd. FALSE when the class is not
+    // registered or its library cannot be loaded or make the control.
+    BOOL CreateControl(LPCTSTR pszClassId, LPCTSTR pszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID);
+    // Calls into the control of this site by dispatch id, from any thread; the
+    // arguments are converted to the types pbParamInfo names (VTS_...), the
+    // result is stored through pvRet as vtRet says (VT_I2 short*, VT_I4 LONG*,
+    // VT_BOOL BOOL*, VT_R8 double*, VT_BSTR std::string*, VT_PTR void**, VT_DC
+    // CDC**). Failures are logged and leave *pvRet as it was.
+    template <class... A>
+    HRESULT InvokeHelper(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo,
+                         A&&... args) {
+        CVariant values[sizeof...(A) + 1] = {CVariant(std::forward<A>(args))...};
+        return InvokeHelperV(dwDispID, wFlags, vtRet, pvRet, pbParamInfo, values, static_cast<int>(sizeof...(A)));
+    }
+    HRESULT InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo,
+                          CVariant* args, int nArgs);
+    HRESULT GetProperty(DISPID dwDispID, VARTYPE vtProp, void* pvProp);
+    template <class T>
+    HRESULT SetProperty(DISPID dwDispID, VARTYPE vtProp, T&& value) {
+        CVariant v(std::forward<T>(value));
+        const BYTE types[2] = {static_cast<BYTE>(vtProp), 0};
+        return InvokeHelperV(dwDispID, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, types, &v, 1);
+    }
+    // The map that takes the events of the controls this window holds.
+    virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
+    static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
 
     // For the layer's own code.
     struct Impl;

@@ -1,0 +1,100 @@
+#include "ComponentRegistry.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "Paths.h"
+#include "ProfileFile.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kSection = "Components";
+
+std::mutex g_libMutex;
+std::map<std::string, void*> g_libs;  // full path -> handle, never closed
+
+bool IsBareFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+std::string CComponentRegistry::RegistryFile() { return paths::Join(paths::ProgramFolder(), "components.ini"); }
+
+bool CComponentRegistry::IsClassId(const char* pszClassId) {
+    if (pszClassId == nullptr || std::strlen(pszClassId) != 38) return false;
+    if (pszClassId[0] != '{' || pszClassId[37] != '}') return false;
+    for (int i = 1; i < 37; ++i) {
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? pszClassId[i] != '-' : !std::isxdigit(static_cast<unsigned char>(pszClassId[i]))) return false;
+    }
+    return true;
+}
+
+std::string CComponentRegistry::FindLibrary(const char* pszClassId) {
+    if (!IsClassId(pszClassId)) return std::string();
+    return gbk::Trim(GetPrivateProfileStdString(kSection, pszClassId, "", RegistryFile()));
+}
+
+BOOL CComponentRegistry::Register(const char* pszClassId, const char* pszLibraryFile) {
+    if (!IsClassId(pszClassId) || pszLibraryFile == nullptr || !IsBareFileName(pszLibraryFile)) {
+        CLog::LogString(0, "CComponentRegistry::Register bad class id or library name");
+        return FALSE;
+    }
+    return WritePrivateProfileStdString(kSection, pszClassId, pszLibraryFile, RegistryFile());
+}
+
+BOOL CComponentRegistry::Unregister(const char* pszClassId) {
+    if (!IsClassId(pszClassId)) return FALSE;
+    return DeletePrivateProfileKey(kSection, pszClassId, RegistryFile());
+}
+
+COleControl* CComponentRegistry::CreateInstance(const char* pszClassId) {
+    if (!IsClassId(pszClassId)) {
+        CLog::LogFormat(0, "CComponentRegistry::CreateInstance bad class id %s", pszClassId ? pszClassId : "(null)");
+        return nullptr;
+    }
+    const std::string file = FindLibrary(pszClassId);
+    if (file.empty()) {
+        CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s is not registered", pszClassId);
+        return nullptr;
+    }
+    if (!IsBareFileName(file)) {
+        CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s names %s outside the program folder", pszClassId,
+                        file.c_str());
+        return nullptr;
+    }
+    const std::string path = paths::Join(paths::ProgramFolder(), file);
+    void* handle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_libMutex);
+        auto it = g_libs.find(path);
+        if (it != g_libs.end()) {
+            handle = it->second;
+        } else {
+            handle = dlopen(paths::ToFsPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                const char* err = dlerror();
+                CLog::LogFormat(0, "CComponentRegistry::CreateInstance cannot load %s: %s", file.c_str(),
+                                err ? err : "");
+                return nullptr;
+            }
+            g_libs.emplace(path, handle);
+        }
+    }
+    auto factory = reinterpret_cast<PFN_CREATECONTROL>(dlsym(handle, ORVEK_CONTROL_FACTORY));
+    if (factory == nullptr) {
+        CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s exports no " ORVEK_CONTROL_FACTORY, file.c_str());
+        return nullptr;
+    }
+    COleControl* ctrl = factory(pszClassId);
+    if (ctrl == nullptr) CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s does not make %s", file.c_str(), pszClassId);
+    return ctrl;
+}

@@ -1,0 +1,422 @@
+#include "HtmlView.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "Paths.h"
+#include "WinApp.h"
+#include "qt/WndPrivate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The engine shares GL contexts between windows; Qt wants that said before the
+// application object exists.
+const bool g_sharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+QString Q(const std::string& gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
+std::string G(const QString& text) { return gbk::FromUtf8(text.toUtf8().toStdString()); }
+
+// A URL as given, or a path (Windows form, relative to the program folder) as a file URL.
+QUrl UrlFromText(const std::string& text) {
+    static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]+:");
+    if (scheme.match(Q(text)).hasMatch()) return QUrl(Q(text));
+    std::string path = paths::MapWindowsPath(text);
+    if (path.empty() || path[0] != '/') path = paths::Join(paths::ProgramFolder(), path);
+    return QUrl::fromLocalFile(Q(path));
+}
+
+// JSON-style text literal: safe inside generated script whatever the text holds.
+QString JsString(const QString& s) {
+    QString out = "\"";
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (u < 0x20 || u == 0x2028 || u == 0x2029 || u == '<' || u == '>')
+            out += QString("\\u%1").arg(u, 4, 16, QChar('0'));
+        else out += c;
+    }
+    return out + "\"";
+}
+
+bool JsLiteral(const CVariant& v, QString& out) {
+    char buf[64];
+    switch (v.vt) {
+    case VT_EMPTY: out = "undefined"; return true;
+    case VT_I2:
+    case VT_I4: out = QString::number(v.lVal); return true;
+    case VT_BOOL: out = v.lVal ? "true" : "false"; return true;
+    case VT_R8:
+        if (!std::isfinite(v.dblVal)) { out = "NaN"; return true; }
+        std::snprintf(buf, sizeof buf, "%.17g", v.dblVal);
+        out = buf;
+        return true;
+    case VT_BSTR: out = JsString(Q(v.strVal)); return true;
+    default: return false;
+    }
+}
+
+// Keeps local pages to their own folder: a file a page asks for must lie in the
+// folder of the page or below. What the host navigates to itself is its choice.
+class LocalFolderGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QUrl first = info.firstPartyUrl();
+        if (!url.isLocalFile() || !first.isLocalFile()) return;
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        const QString folder = QDir::cleanPath(QFileInfo(first.toLocalFile()).absolutePath()) + "/";
+        const QString target = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+        if (!target.startsWith(folder)) {
+            CLog::LogFormat(0, "CHtmlView local page asked for %s outside its folder", target.toUtf8().constData());
+            info.block(true);
+        }
+    }
+};
+
+// What the page's window.external calls reach.
+class ExternalBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit ExternalBridge(CHtmlView* view) : m_view(view) {}
+    Q_INVOKABLE void call(const QString& name, const QVariantList& args) {
+        std::vector<std::string> texts;
+        for (const QVariant& a : args) texts.push_back(G(a.toString()));
+        m_view->OnExternalCall(G(name).c_str(), texts);
+    }
+
+private:
+    CHtmlView* m_view;
+};
+
+// Calls made before the channel is up wait in order in a queue, so none is lost
+// and the order holds. A call without arguments arrives with none.
+const char* kExternalScript = R"JS(
+(function () {
+  var queue = [], bridge = null;
+  function send(name, args) { if (bridge) bridge.call(name, args); else queue.push([name, args]); }
+  var ext = new Proxy({}, { get: function (t, name) {
+    if (typeof name !== 'string') return undefined;
+    return function () {
+      send(name, Array.prototype.slice.call(arguments).map(function (a) {
+        return (a === undefined || a === null) ? '' : String(a); }));
+    };
+  }});
+  try { Object.defineProperty(window, 'external', { value: ext, configurable: true }); } catch (e) { window.external = ext; }
+  function connect() {
+    if (!(window.qt && qt.webChannelTransport)) { setTimeout(connect, 5); return; }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.external;
+      var q = queue; queue = [];
+      q.forEach(function (c) { bridge.call(c[0], c[1]); });
+    });
+  }
+  connect();
+})();
+)JS";
+
+bool SwallowedKey(QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyRelease)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_F5) return true;
+    const bool ctrl = (k->modifiers() & Qt::ControlModifier) != 0;
+    return ctrl && (k->key() == Qt::Key_O || k->key() == Qt::Key_P || k->key() == Qt::Key_N);
+}
+
+}  // namespace
+
+class HtmlPage : public QWebEnginePage {
+public:
+    HtmlPage(CHtmlView* view, QObject* parent) : QWebEnginePage(parent), m_view(view) {}
+    CHtmlView* m_view;
+    // The body and headers of the navigation the host asked for, for its veto.
+    QUrl pendingUrl;
+    std::string pendingPost;
+    std::string pendingHeaders;
+    std::string caption = "自定义浏览器";
+    // The engine reports a vetoed navigation as a failed load; the host was the
+    // one who stopped it and hears nothing more of it.
+    bool vetoedMain = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (m_view == nullptr) return false;
+        std::string post, headers;
+        if (isMainFrame && url == pendingUrl) {
+            post = pendingPost;
+            headers = pendingHeaders;
+            pendingUrl = QUrl();
+        }
+        (void)type;
+        BOOL cancel = FALSE;
+        const std::string u = G(url.toString());
+        m_view->OnBeforeNavigate2(u.c_str(), 0, isMainFrame ? "" : "_frame", post, headers.c_str(), &cancel);
+        if (isMainFrame) vetoedMain = cancel != FALSE;
+        return !cancel;
+    }
+    void javaScriptAlert(const QUrl&, const QString& msg) override {
+        if (m_view == nullptr) return;
+        ::MessageBox(m_view->GetSafeHwnd(), G(msg).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    }
+    // The original's host showed the question as a plain box and took it as OK.
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override {
+        if (m_view == nullptr) return false;
+        ::MessageBox(m_view->GetSafeHwnd(), G(msg).c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        return true;
+    }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+};
+
+// Fills the host window, keeps keys from the page, and installs itself on the
+// engine's own child widgets as they appear.
+class ViewFilter : public QObject {
+public:
+    ViewFilter(CHtmlView* view, QWebEngineView* web) : QObject(web), m_view(view), m_web(web) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_web->parentWidget()) {
+            if (e->type() == QEvent::Resize || e->type() == QEvent::Show) Fit();
+            return false;
+        }
+        if (e->type() == QEvent::ChildAdded) {
+            if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) w->installEventFilter(this);
+            return false;
+        }
+        if (SwallowedKey(e)) {
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+
+public:
+    void Fit() {
+        RECT rc;
+        m_view->GetClientRect(&rc);
+        QWidget* host = m_web->parentWidget();
+        const int b = (host->width() - rc.right) / 2;
+        m_web->setGeometry(std::max(0, b), std::max(0, (host->height() - rc.bottom) / 2), rc.right, rc.bottom);
+    }
+
+private:
+    CHtmlView* m_view;
+    QWebEngineView* m_web;
+};
+
+struct CHtmlView::Browser {
+    QPointer<QWebEngineView> web;
+    HtmlPage* page = nullptr;
+    QWebChannel* channel = nullptr;
+    ExternalBridge* bridge = nullptr;
+    bool busy = false;
+};
+
+CHtmlView::CHtmlView() = default;
+CHtmlView::~CHtmlView() {
+    if (m_pBrowser && m_pBrowser->web) {
+        // The page calls back into this object; it must not outlive it.
+        m_pBrowser->page->m_view = nullptr;
+        delete m_pBrowser->web.data();
+    }
+}
+
+BOOL CHtmlView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID, void* pContext) {
+    if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext)) return FALSE;
+    QWidget* host = WidgetOf(this);
+    if (host == nullptr) return FALSE;
+    m_pBrowser = std::make_unique<Browser>();
+    Browser* b = m_pBrowser.get();
+    b->web = new QWebEngineView(host);
+    b->page = new HtmlPage(this, b->web);
+    b->page->setUrlRequestInterceptor(new LocalFolderGuard(b->page));
+    QWebEngineSettings* s = b->page->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+
+    b->bridge = new ExternalBridge(this);
+    b->bridge->setParent(b->page);
+    b->channel = new QWebChannel(b->page);
+    b->channel->registerObject("external", b->bridge);
+    b->page->setWebChannel(b->channel);
+    QFile lib(":/qtwebchannel/qwebchannel.js");
+    QString source;
+    if (lib.open(QIODevice::ReadOnly)) source = QString::fromUtf8(lib.readAll());
+    else CLog::LogString(0, "CHtmlView::Create the web channel script is missing");
+    QWebEngineScript script;
+    script.setName("orvek-external");
+    script.setSourceCode(source + "\n" + kExternalScript);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    b->page->scripts().insert(script);
+
+    b->web->setPage(b->page);
+    b->web->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* filter = new ViewFilter(this, b->web);
+    b->web->installEventFilter(filter);
+    host->installEventFilter(filter);
+    filter->Fit();
+    b->web->show();
+
+    QObject::connect(b->page, &QWebEnginePage::loadStarted, b->web, [b] { b->busy = true; });
+    QObject::connect(b->page, &QWebEnginePage::urlChanged, b->web, [this, b](const QUrl& url) {
+        if (b->page->m_view) OnNavigateComplete2(G(url.toString()).c_str());
+    });
+    QObject::connect(b->page, &QWebEnginePage::loadFinished, b->web, [this, b](bool ok) {
+        b->busy = false;
+        if (!ok && b->page->vetoedMain) {
+            b->page->vetoedMain = false;
+            return;
+        }
+        if (b->page->m_view) OnDocumentComplete(G(b->page->url().toString()).c_str());
+    });
+    QObject::connect(b->page, &QWebEnginePage::titleChanged, b->web, [this, b](const QString& title) {
+        if (b->page->m_view) OnTitleChange(G(title).c_str());
+    });
+    return TRUE;
+}
+
+void CHtmlView::Navigate2(LPCTSTR lpszURL, DWORD, LPCTSTR, LPCTSTR lpszHeaders, const void* lpvPostData,
+                          DWORD dwPostDataLen) {
+    if (!m_pBrowser || !m_pBrowser->web || lpszURL == nullptr) {
+        CLog::LogString(0, "CHtmlView::Navigate2 no browser or no URL");
+        return;
+    }
+    HtmlPage* page = m_pBrowser->page;
+    const QUrl url = UrlFromText(lpszURL);
+    QWebEngineHttpRequest request(url);
+    const std::string headers = lpszHeaders ? lpszHeaders : "";
+    for (const std::string& line : gbk::Split(headers, '\n')) {
+        const std::string l = gbk::Trim(line);
+        const std::size_t colon = l.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        request.setHeader(QByteArray::fromStdString(gbk::Trim(l.substr(0, colon))),
+                          QByteArray::fromStdString(gbk::Trim(l.substr(colon + 1))));
+    }
+    std::string post;
+    if (lpvPostData != nullptr && dwPostDataLen > 0) {
+        post.assign(static_cast<const char*>(lpvPostData), dwPostDataLen);
+        request.setMethod(QWebEngineHttpRequest::Post);
+        request.setPostData(QByteArray::fromStdString(post));
+    }
+    page->pendingUrl = url;
+    page->pendingPost = post;
+    page->pendingHeaders = headers;
+    page->load(request);
+}
+
+void CHtmlView::Refresh() {
+    if (m_pBrowser && m_pBrowser->web) m_pBrowser->page->triggerAction(QWebEnginePage::Reload);
+}
+void CHtmlView::Stop() {
+    if (m_pBrowser && m_pBrowser->web) m_pBrowser->page->triggerAction(QWebEnginePage::Stop);
+}
+void CHtmlView::GoBack() {
+    if (m_pBrowser && m_pBrowser->web) m_pBrowser->page->triggerAction(QWebEnginePage::Back);
+}
+void CHtmlView::GoForward() {
+    if (m_pBrowser && m_pBrowser->web) m_pBrowser->page->triggerAction(QWebEnginePage::Forward);
+}
+std::string CHtmlView::GetLocationURL() const {
+    return m_pBrowser && m_pBrowser->web ? G(m_pBrowser->page->url().toString()) : std::string();
+}
+std::string CHtmlView::GetLocationName() const {
+    return m_pBrowser && m_pBrowser->web ? G(m_pBrowser->page->title()) : std::string();
+}
+BOOL CHtmlView::GetBusy() const { return m_pBrowser && m_pBrowser->busy ? TRUE : FALSE; }
+
+void CHtmlView::SetAlertCaption(LPCTSTR lpszCaption) {
+    if (m_pBrowser && m_pBrowser->page) m_pBrowser->page->caption = lpszCaption ? lpszCaption : "";
+}
+
+BOOL CHtmlView::CallPageFunction(LPCTSTR lpszFunction, const std::vector<CVariant>& args, std::string* pResult,
+                                 int nTimeoutMs) {
+    static const QRegularExpression name("^[A-Za-z_$][A-Za-z0-9_$]*(\\.[A-Za-z_$][A-Za-z0-9_$]*)*$");
+    if (!m_pBrowser || !m_pBrowser->web || lpszFunction == nullptr || !name.match(lpszFunction).hasMatch()) {
+        CLog::LogString(0, "CHtmlView::CallPageFunction no page or bad function name");
+        return FALSE;
+    }
+    QStringList literals;
+    for (const CVariant& a : args) {
+        QString lit;
+        if (!JsLiteral(a, lit)) {
+            CLog::LogFormat(0, "CHtmlView::CallPageFunction %s: an argument cannot go to a page", lpszFunction);
+            return FALSE;
+        }
+        literals << lit;
+    }
+    const QString fn = QString::fromLatin1(lpszFunction);
+    const QString code = QString("(function(){try{if(typeof %1!=='function')return null;var r=%1(%2);"
+                                 "return (r===undefined||r===null)?'':String(r);}catch(e){return null;}})()")
+                             .arg(fn, literals.join(','));
+    struct Wait {
+        bool done = false;
+        QVariant value;
+        QEventLoop loop;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::weak_ptr<Wait> weak = wait;
+    m_pBrowser->page->runJavaScript(code, QWebEngineScript::MainWorld, [weak](const QVariant& v) {
+        if (auto w = weak.lock()) {
+            w->done = true;
+            w->value = v;
+            w->loop.quit();
+        }
+    });
+    QTimer::singleShot(nTimeoutMs, &wait->loop, [w = wait.get()] { w->loop.quit(); });
+    if (!wait->done) wait->loop.exec();
+    if (!wait->done) {
+        CLog::LogFormat(0, "CHtmlView::CallPageFunction %s did not answer in time", lpszFunction);
+        return FALSE;
+    }
+    if (wait->value.isNull() || !wait->value.isValid()) {
+        CLog::LogFormat(0, "CHtmlView::CallPageFunction %s is not a function of the page or threw", lpszFunction);
+        return FALSE;
+    }
+    if (pResult) *pResult = G(wait->value.toString());
+    return TRUE;
+}
+
+BOOL CHtmlView::ExecScript(LPCTSTR lpszScript) {
+    if (!m_pBrowser || !m_pBrowser->web || lpszScript == nullptr) return FALSE;
+    m_pBrowser->page->runJavaScript(Q(lpszScript), QWebEngineScript::MainWorld);
+    return TRUE;
+}
+
+void CHtmlView::OnBeforeNavigate2(LPCTSTR, DWORD, LPCTSTR, const std::string&, LPCTSTR, BOOL*) {}
+void CHtmlView::OnNavigateComplete2(LPCTSTR) {}
+void CHtmlView::OnDocumentComplete(LPCTSTR) {}
+void CHtmlView::OnTitleChange(LPCTSTR) {}
+void CHtmlView::OnExternalCall(LPCTSTR, const std::vector<std::string>&) {}
+
+#include "HtmlView.moc"

@@ -1,0 +1,166 @@
+#include "GbkText.h"
+#include "HtmlCtrl.h"
+#include "HtmlView.h"
+#include "LoopbackServer.h"
+#include "TempFolder.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CTestView : public CHtmlView {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    std::vector<std::string> completed;
+    std::vector<std::string> vetoed;
+    std::string title;
+
+    void OnExternalCall(LPCTSTR method, const std::vector<std::string>& args) override {
+        calls.emplace_back(method, args);
+    }
+    void OnDocumentComplete(LPCTSTR url) override { completed.emplace_back(url); }
+    void OnTitleChange(LPCTSTR text) override { title = text; }
+    void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, const std::string&, LPCTSTR, BOOL* pbCancel) override {
+        if (std::string(url).find("blocked") != std::string::npos) {
+            vetoed.emplace_back(url);
+            *pbCancel = TRUE;
+        }
+    }
+};
+
+// The engine refuses to start as root with its sandbox; CI runs as root.
+void EnsureWebUi() {
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    EnsureUi();
+}
+
+class HtmlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureWebUi();
+        ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300},
+                                     nullptr, 0));
+        ASSERT_TRUE(m_view.Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &m_frame, 100));
+    }
+    void TearDown() override { m_frame.DestroyWindow(); }
+    bool Load(const std::string& name, const std::string& html) {
+        m_folder.Write(name, gbk::ToUtf8(html));  // pages on disk are UTF-8
+        const std::size_t before = m_view.completed.size();
+        m_view.Navigate2(m_folder.File(name).c_str());
+        return PumpUntil([&] { return m_view.completed.size() > before; }, 20000);
+    }
+    TempFolder m_folder;
+    CWnd m_frame;
+    CTestView m_view;
+};
+
+TEST_F(HtmlViewTest, PageCallsExternalAndHostCallsPageFunction) {
+    ASSERT_TRUE(Load("map.html",
+                     "<html><head><meta charset='utf-8'><title>地图</title><script>"
+                     "window.external.CB_MapEvent('cmd=ready&zoom=8');"
+                     "window.external.CB_MapEvent('cmd=sendDest&name=人民广场');"
+                     "window.external.CB_MapEvent();"
+                     "function add(a, b, c, d) { return (a + b) + c + (d ? 'yes' : 'no'); }"
+                     "var map = { center: function () { return 121.47012; } };"
+                     "</script></head><body></body></html>"));
+    ASSERT_TRUE(PumpUntil([&] { return m_view.calls.size() == 3; }, 10000));
+    EXPECT_EQ(m_view.calls[0].first, "CB_MapEvent");
+    EXPECT_EQ(m_view.calls[0].second, std::vector<std::string>{"cmd=ready&zoom=8"});
+    EXPECT_EQ(m_view.calls[1].second, std::vector<std::string>{"cmd=sendDest&name=人民广场"});
+    EXPECT_TRUE(m_view.calls[2].second.empty());
+    EXPECT_EQ(m_view.title, "地图");
+
+    std::string result;
+    ASSERT_TRUE(m_view.CallPageFunction("add", {CVariant(2), CVariant(0.5), CVariant("\"广场\"\n</script>"), CVariant(true)},
+                                        &result));
+    EXPECT_EQ(result, "2.5\"广场\"\n</script>yes");
+    ASSERT_TRUE(m_view.CallPageFunction("map.center", {}, &result));
+    EXPECT_EQ(result, "121.47012");
+    EXPECT_FALSE(m_view.CallPageFunction("missing", {}, &result));
+    EXPECT_FALSE(m_view.CallPageFunction("add); alert(1", {}, &result));
+    int x = 0;
+    EXPECT_FALSE(m_view.CallPageFunction("add", {CVariant(&x)}, &result));
+}
+
+TEST_F(HtmlViewTest, VetoedNavigationDoesNotHappen) {
+    m_folder.Write("blocked.html", "<html><body>no</body></html>");
+    ASSERT_TRUE(Load("start.html", "<html><body><a id='a' href='blocked.html'>x</a></body></html>"));
+    const std::string start = m_view.GetLocationURL();
+    m_view.ExecScript("location.href = 'blocked.html';");
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.vetoed.empty(); }, 10000));
+    PumpFor(300);
+    EXPECT_EQ(m_view.GetLocationURL(), start);
+    EXPECT_EQ(m_view.completed.size(), 1u);
+}
+
+TEST_F(HtmlViewTest, PostNavigationCarriesBodyAndHeaders) {
+    std::mutex mutex;
+    std::string request;
+    LoopbackServer server([&](int& fd) {
+        const std::string r = LoopbackServer::ReadRequest(fd);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (request.empty()) request = r;
+        }
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                                     "Connection: close\r\n\r\n<p>done</p>\r\n");
+    });
+    const std::string body = "username=test&password=0A1B2C";
+    m_view.Navigate2(server.Url("/problem.aspx").c_str(), 0, nullptr,
+                     "Content-Type: application/x-www-form-urlencoded\r\n", body.data(),
+                     static_cast<DWORD>(body.size()));
+    ASSERT_TRUE(PumpUntil([&] { return !m_view.completed.empty(); }, 20000));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(request.rfind("POST /problem.aspx HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_NE(request.find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos) << request;
+    EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), body);
+}
+
+TEST_F(HtmlViewTest, LocalPageReachesOnlyItsOwnFolder) {
+    TempFolder other;
+    other.Write("secret.txt", "secret");
+    m_folder.Write("own.txt", "own");
+    ASSERT_TRUE(Load("read.html",
+                     "<html><body><script>"
+                     "function get(u) { var x = new XMLHttpRequest(); try { x.open('GET', u, false); x.send(); "
+                     "return x.responseText; } catch (e) { return 'refused'; } }"
+                     "</script></body></html>"));
+    std::string result;
+    ASSERT_TRUE(m_view.CallPageFunction("get", {CVariant("own.txt")}, &result));
+    EXPECT_EQ(result, "own");
+    ASSERT_TRUE(m_view.CallPageFunction("get", {CVariant("file://" + other.File("secret.txt"))}, &result));
+    EXPECT_NE(result, "secret");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HtmlCtrlTest, TakesThePlaceAndIdOfTheStatic) {
+    EnsureWebUi();
+    CWnd dlg;
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, "dlg", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+    CWnd placeholder;
+    ASSERT_TRUE(placeholder.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{12, 20, 212, 140}, &dlg, 1422));
+    CHtmlCtrl html;
+    EXPECT_FALSE(html.CreateFromStatic(9999, &dlg));
+    ASSERT_TRUE(html.CreateFromStatic(1422, &dlg));
+    EXPECT_EQ(dlg.GetDlgItem(1422), &html);
+    EXPECT_EQ(placeholder.GetSafeHwnd(), nullptr);
+    RECT rc;
+    html.GetWindowRect(&rc);
+    dlg.ScreenToClient(&rc);
+    EXPECT_EQ(rc.left, 12);
+    EXPECT_EQ(rc.top, 20);
+    EXPECT_EQ(rc.right, 212);
+    EXPECT_EQ(rc.bottom, 140);
+    dlg.DestroyWindow();
+}
+
+}  // namespace

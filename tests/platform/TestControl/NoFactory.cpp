@@ -1,0 +1,2 @@
+// A library registered as a control that exports no factory.
+extern "C" int OrvekSomethingElse() { return 0; }
