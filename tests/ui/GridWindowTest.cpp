@@ -41,6 +41,10 @@ LPARAM Pt(int x, int y) { return MAKELPARAM(x, y); }
 
 class GridWindow : public ::testing::Test {
 protected:
+    // The application must exist before the grid measures its fonts.
+    struct UiReady {
+        UiReady() { EnsureUi(); }
+    } ui;
     COwnerWnd owner;
     CGridCtrl grid{6, 4, 1, 1};
 
