@@ -2,6 +2,7 @@
 // mouse driven through its messages, notifications to the owner.
 #include "DC.h"
 #include "GridCtrl.h"
+#include "GridURLCell.h"
 #include "SysColors.h"
 #include "platform/UiTestSupport.h"
 
@@ -284,6 +285,42 @@ TEST_F(GridWindow, VirtualGridPaintsThroughTheOwnerWithCacheHints) {
 TEST_F(GridWindow, NoNotificationsWithoutAWindow) {
     CGridCtrl lone(2, 2);
     EXPECT_EQ(lone.SendMessageToParent(0, 0, GRID_NM_CLICK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridURLCell, OpensOnlyHttpAndHttpsAddresses) {
+    const struct {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"see http://example.com/a?b=1 now", "http://example.com/a?b=1"},
+        {"HTTPS://Host.example/x", "HTTPS://Host.example/x"},
+        {"file:///etc/passwd", ""},
+        {"telnet:host mailto:a@b www.example.com", ""},
+        {"http://-oProxy=evil", ""},
+        {"http://", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CGridURLCell::FindUrl(c.text), c.url) << c.text;
+}
+
+TEST_F(GridWindow, ClickOnALinkCellOpensItThroughTheLauncher) {
+    std::vector<std::string> opened;
+    CGridCtrl::GetServices().openUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return TRUE;
+    };
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridURLCell)));
+    grid.SetItemText(2, 2, "https://example.org");
+    grid.SetCellType(3, 2, RUNTIME_CLASS(CGridURLCell));
+    grid.SetItemText(3, 2, "file:///bin/sh");
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(110, 45));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 45));
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(110, 65));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 65));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org"}));
 }
 
 }  // namespace
