@@ -324,3 +324,21 @@ TEST_F(GridWindow, ClickOnALinkCellOpensItThroughTheLauncher) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ExpandColumnsToFitSharesTheSpareWidth) {
+    CRect client;
+    grid.GetClientRect(&client);
+    grid.SetColumnCount(2);
+    grid.SetFixedColumnCount(0);
+    const int base = (client.Width() - 7) / 2;
+    grid.SetColumnWidth(0, base);
+    grid.SetColumnWidth(1, client.Width() - 7 - base);
+    const int w0 = grid.GetColumnWidth(0), w1 = grid.GetColumnWidth(1);
+    grid.ExpandColumnsToFit();
+    EXPECT_EQ(grid.GetColumnWidth(0), w0 + 4);
+    EXPECT_EQ(grid.GetColumnWidth(1), w1 + 3);
+}
+
+}  // namespace
