@@ -2,6 +2,7 @@
 // mouse driven through its messages, notifications to the owner.
 #include "DC.h"
 #include "GridCtrl.h"
+#include "GridCellCheck.h"
 #include "GridURLCell.h"
 #include "SysColors.h"
 #include "platform/UiTestSupport.h"
@@ -339,6 +340,30 @@ TEST_F(GridWindow, ExpandColumnsToFitSharesTheSpareWidth) {
     grid.ExpandColumnsToFit();
     EXPECT_EQ(grid.GetColumnWidth(0), w0 + 4);
     EXPECT_EQ(grid.GetColumnWidth(1), w1 + 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ClickOnACheckBoxFlipsItAndBesideItDoesNot) {
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridCellCheck)));
+    grid.Invalidate();
+    grid.UpdateWindow();
+    auto* cell = static_cast<CGridCellCheck*>(grid.GetCell(2, 2));
+    const CRect box = cell->GetCheckPlacement();
+    ASSERT_FALSE(box.IsRectEmpty());
+    const CPoint inBox = box.CenterPoint();
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(inBox.x, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(inBox.x, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(140, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(140, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());
+    grid.SetEditable(FALSE);
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(inBox.x, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(inBox.x, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());  // a read-only grid keeps it
 }
 
 }  // namespace
