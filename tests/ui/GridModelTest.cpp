@@ -1,0 +1,343 @@
+// The grid's model without a window: storage, rows and columns, selection,
+// sorting, virtual mode, clipboard text and save/load.
+#include "GridCtrl.h"
+#include "TempFolder.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GridModel : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureUi(); }
+
+    static void Fill(CGridCtrl& grid, const std::vector<std::vector<std::string>>& rows) {
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+            for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) grid.SetItemText(r, c, rows[r][c].c_str());
+    }
+    static std::vector<std::string> Column(CGridCtrl& grid, int col) {
+        std::vector<std::string> out;
+        for (int r = 0; r < grid.GetRowCount(); ++r) out.push_back(grid.GetItemText(r, col));
+        return out;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+TEST_F(GridModel, DefaultCellsCarryFormatReadOnlyStateAndMeasuredSizes) {
+    CGridCtrl grid(2, 2, 1, 1);
+    CGridDefaultCell* def = grid.GetDefaultCell(FALSE, FALSE);
+    EXPECT_EQ(def->GetFormat(), 0x8824u);
+    EXPECT_TRUE(def->GetState() & GRIDIS_READONLY);
+    def->SetState(GRIDIS_SELECTED);
+    def->SetData(42);
+    EXPECT_EQ(def->GetState(), GRIDIS_READONLY);
+    EXPECT_EQ(def->GetData(), 0);
+    EXPECT_GT(def->GetWidth(), 30);
+    EXPECT_GT(def->GetHeight(), 10);
+    EXPECT_GT(def->GetMargin(), 0u);
+
+    // A fresh cell reports its default cell's attributes and stores no colours.
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetMargin(), def->GetMargin());
+    EXPECT_EQ(cell->GetTextClr(), CLR_DEFAULT);
+    EXPECT_EQ(cell->GetBackClr(), CLR_DEFAULT);
+    EXPECT_EQ(cell->GetFont(), def->GetFont());
+    EXPECT_EQ(grid.GetCell(0, 1)->GetState() & (GRIDIS_FIXED | GRIDIS_FIXEDROW), GRIDIS_FIXED | GRIDIS_FIXEDROW);
+    EXPECT_EQ(grid.GetCell(1, 0)->GetState() & (GRIDIS_FIXED | GRIDIS_FIXEDCOL), GRIDIS_FIXED | GRIDIS_FIXEDCOL);
+    EXPECT_EQ(grid.GetCell(1, 1)->GetState() & GRIDIS_FIXED, 0u);
+}
+
+TEST_F(GridModel, OwnFontsGetOneLastingObjectPerDistinctFont) {
+    CGridCtrl grid(1, 3);
+    LOGFONT a = *grid.GetDefaultCell(FALSE, FALSE)->GetFont();
+    LOGFONT b = a;
+    b.lfWeight = 700;
+    grid.SetItemFont(0, 0, &a);
+    grid.SetItemFont(0, 1, &b);
+    grid.SetItemFont(0, 2, &a);
+    CFont* fa = grid.GetCell(0, 0)->GetFontObject();
+    CFont* fb = grid.GetCell(0, 1)->GetFontObject();
+    EXPECT_NE(fa, fb);
+    EXPECT_EQ(grid.GetCell(0, 2)->GetFontObject(), fa);  // an earlier pointer stays good
+    LOGFONT check{};
+    ASSERT_TRUE(fa->GetLogFont(&check));
+    EXPECT_EQ(check.lfWeight, a.lfWeight);
+    grid.SetItemFont(0, 1, nullptr);
+    EXPECT_TRUE(grid.GetCell(0, 1)->IsDefaultFont());
+}
+
+TEST_F(GridModel, CountsInsertAndDeleteKeepCellsInPlace) {
+    CGridCtrl grid(3, 2, 1, 0);
+    Fill(grid, {{"H0", "H1"}, {"a", "b"}, {"c", "d"}});
+    EXPECT_EQ(grid.InsertRow("x", 2), 2);
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"H0", "a", "x", "c"}));
+    EXPECT_EQ(grid.InsertRow("y", 4), -1);  // the index equal to the count is refused
+    EXPECT_EQ(grid.InsertRow("y"), 4);
+    EXPECT_EQ(grid.InsertColumn("H2", DT_CENTER, 1), 1);
+    EXPECT_EQ(grid.GetItemText(0, 1), "H2");
+    EXPECT_EQ(grid.GetItemText(1, 2), "b");
+    EXPECT_EQ(grid.InsertColumn("last", DT_CENTER, grid.GetColumnCount()), 3);  // appends
+    EXPECT_TRUE(grid.DeleteRow(2));
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"H0", "a", "c", "y"}));
+    EXPECT_TRUE(grid.DeleteColumn(1));
+    EXPECT_EQ(grid.GetItemText(1, 1), "b");
+    EXPECT_FALSE(grid.DeleteRow(10));
+    EXPECT_TRUE(grid.DeleteNonFixedRows());
+    EXPECT_EQ(grid.GetRowCount(), 1);
+    EXPECT_TRUE(grid.DeleteAllItems());
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+
+    CGridCtrl more(1, 1, 3, 2);  // more fixed rows than rows raises the row count
+    EXPECT_EQ(more.GetRowCount(), 3);
+    EXPECT_EQ(more.GetColumnCount(), 2);
+    EXPECT_EQ(more.GetRowHeight(-1), -1);
+    EXPECT_FALSE(more.SetColumnWidth(0, -5));
+}
+
+TEST_F(GridModel, ItemAttributesAndModifiedMarks) {
+    CGridCtrl grid(3, 3, 1, 0);
+    EXPECT_TRUE(grid.SetItemText(1, 1, "v"));
+    EXPECT_TRUE(grid.GetModified(1, 1));
+    EXPECT_EQ(grid.GetItemText(9, 9), "");
+    grid.SetItemData(1, 2, 77);
+    EXPECT_EQ(grid.GetItemData(1, 2), 77);
+    grid.SetItemBkColour(2, 2, RGB(1, 2, 3));
+    EXPECT_EQ(grid.GetItemBkColour(2, 2), RGB(1, 2, 3));
+    grid.SetModified(FALSE);
+    EXPECT_FALSE(grid.GetModified(1, 1));
+
+    GRIDITEM item{};
+    item.row = 2;
+    item.col = 0;
+    item.mask = GRIDIF_TEXT | GRIDIF_PARAM;
+    item.strText = "set";
+    item.lParam = 5;
+    EXPECT_TRUE(grid.SetItem(&item));
+    GRIDITEM read{};
+    read.row = 2;
+    read.col = 0;
+    read.mask = GRIDIF_TEXT | GRIDIF_PARAM | GRIDIF_STATE;
+    EXPECT_TRUE(grid.GetItem(&read));
+    EXPECT_EQ(read.strText, "set");
+    EXPECT_EQ(read.lParam, 5);
+    EXPECT_TRUE(read.nState & GRIDIS_MODIFIED);
+
+    // GRIDNI_MODIFIED finds the 0x80 bit; a direction with no state flag finds nothing.
+    CCellID start(0, 0);
+    EXPECT_EQ(grid.GetNextItem(start, GRIDNI_ALL | GRIDNI_MODIFIED), CCellID(2, 0));
+    EXPECT_EQ(grid.GetNextItem(start, GRIDNI_BELOW), CCellID(-1, -1));
+    EXPECT_EQ(grid.GetNextItem(start, GRIDNI_BELOW | GRIDNI_MODIFIED), CCellID(2, 0));
+}
+
+TEST_F(GridModel, SelectionKeysStayUniqueBeyond65535Rows) {
+    CGridCtrl grid;
+    grid.SetVirtualMode(TRUE);  // no cells are stored, so a large grid is cheap
+    grid.SetRowCount(70000);
+    grid.SetColumnCount(2);
+    grid.SetItemState(0, 1, GRIDIS_SELECTED);
+    grid.SetItemState(65536, 1, GRIDIS_SELECTED);
+    EXPECT_EQ(grid.GetSelectedCount(), 2);
+    EXPECT_TRUE(grid.IsCellSelected(65536, 1));
+    grid.SetItemState(0, 1, 0);
+    EXPECT_TRUE(grid.IsCellSelected(65536, 1));
+    EXPECT_FALSE(grid.IsCellSelected(0, 1));
+}
+
+TEST_F(GridModel, SelectedRangesAndListModeColumnText) {
+    CGridCtrl grid(5, 3, 1, 1);
+    Fill(grid, {{"", "A", "B"}, {"1", "a1", "b1"}, {"2", "a2", "b2"}, {"3", "a3", "b3"}, {"4", "a4", "b4"}});
+    grid.SetSelectedRange(0, 0, 2, 2);  // bounds in the fixed area are raised
+    EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(1, 1, 2, 2));
+    EXPECT_FALSE(grid.IsCellSelected(0, 0));
+    grid.SetSelectedRange(3, 1, 4, 1);
+    EXPECT_EQ(grid.GetSelectedCount(), 2);
+    grid.ResetSelectedRange();
+    EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(5, 3, -1, -1));
+
+    std::vector<std::string> texts;
+    grid.SetItemState(1, 1, GRIDIS_SELECTED);
+    EXPECT_EQ(grid.GetSelectedColumnText(1, texts), 0);  // one cell of three columns: not a row selection
+    grid.SetSelectedRange(2, 0, 3, 2);
+    EXPECT_EQ(grid.GetSelectedColumnText(2, texts), 2);
+    EXPECT_EQ(texts, (std::vector<std::string>{"b2", "b3"}));
+    EXPECT_EQ(grid.GetSelectedColumnText(5, texts), 0);
+}
+
+TEST_F(GridModel, SortsTextInGbkByteOrderNumbersAndCustomCompares) {
+    CGridCtrl grid(5, 2, 1, 0);
+    Fill(grid, {{"name", "n"}, {"b", "10"}, {"中", "9"}, {"B", "100"}, {"a", "-1"}});
+    EXPECT_TRUE(grid.SortTextItems(0, TRUE));
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"name", "B", "a", "b", "中"}));  // bytes: 'B' < 'a' < 0xD6
+    EXPECT_EQ(grid.GetSortColumn(), 0);
+    EXPECT_TRUE(grid.SortItems(CGridCtrl::pfnCellNumericCompare, 1, FALSE));
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"n", "100", "10", "9", "-1"}));
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"name", "B", "b", "中", "a"}));  // whole rows moved
+
+    grid.SetCompareFunction([](LPARAM a, LPARAM b, LPARAM) {
+        // By text length, then nothing: equal lengths are left where they are.
+        const auto la = std::string(reinterpret_cast<CGridCellBase*>(a)->GetText()).size();
+        const auto lb = std::string(reinterpret_cast<CGridCellBase*>(b)->GetText()).size();
+        return la < lb ? -1 : (la > lb ? 1 : 0);
+    });
+    EXPECT_TRUE(grid.SortItems(1, TRUE));
+    EXPECT_EQ(grid.GetItemText(4, 1), "100");
+
+    EXPECT_FALSE(grid.SortItems(5, TRUE));  // beyond the last column
+    CGridCtrl one(2, 1, 1, 0);
+    EXPECT_FALSE(one.SortItems(0, TRUE));  // one data row: nothing to sort
+}
+
+TEST_F(GridModel, HeaderClicksToggleOrderKeepIndexColumnAndRebuildKeyMap) {
+    CGridCtrl grid(4, 3, 1, 0);
+    Fill(grid, {{"#", "name", "key"}, {"1", "c", "K3"}, {"2", "a", "K1"}, {"3", "b", "K2"}});
+    grid.SetHeaderSort(TRUE);
+    grid.SetNoSortColumn(0);
+    grid.SetKeyColumn(2);
+    CCellID header(0, 1);
+    grid.OnFixedRowClick(header);
+    EXPECT_TRUE(grid.GetSortAscending());
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"name", "a", "b", "c"}));
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"#", "1", "2", "3"}));  // the index stays
+    EXPECT_EQ(grid.GetKeyToRowMap().at("K1"), "1");
+    EXPECT_EQ(grid.GetKeyToRowMap().at("K3"), "3");
+    grid.OnFixedRowClick(header);
+    EXPECT_FALSE(grid.GetSortAscending());
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"name", "c", "b", "a"}));
+    EXPECT_EQ(grid.GetKeyToRowMap().at("K3"), "1");
+
+    // The no-sort column sorts nothing but the key map is still rebuilt.
+    grid.SetItemText(1, 2, "K9");
+    CCellID indexHeader(0, 0);
+    grid.OnFixedRowClick(indexHeader);
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"name", "c", "b", "a"}));
+    EXPECT_EQ(grid.GetKeyToRowMap().at("K9"), "1");
+}
+
+BOOL SupplyCell(GRIDDISPINFO* info, LPARAM calls) {
+    ++*reinterpret_cast<int*>(calls);
+    info->item.strText = "r" + std::to_string(info->item.row) + "c" + std::to_string(info->item.col);
+    return TRUE;
+}
+
+TEST_F(GridModel, VirtualModeAsksTheSupplierAndRefusesSetters) {
+    CGridCtrl grid(3, 3, 1, 1);
+    grid.SetItemText(1, 1, "x");
+    grid.SetVirtualMode(TRUE);
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_FALSE(grid.GetHeaderSort());
+    int calls = 0;
+    grid.SetCallbackFunc(SupplyCell, reinterpret_cast<LPARAM>(&calls));
+    grid.SetRowCount(1000000);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    EXPECT_EQ(grid.GetItemText(999999, 3), "r999999c3");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(grid.SetItemText(2, 2, "no"));
+    grid.SetItemState(5, 2, GRIDIS_SELECTED);
+    EXPECT_TRUE(grid.GetCell(5, 2)->GetState() & GRIDIS_SELECTED);
+    EXPECT_EQ(grid.GetCell(0, 2)->GetState() & 0x30u, 0x30u);
+    EXPECT_FALSE(grid.Load("/nonexistent/never-opened.csv"));
+
+    // A supplier that fills nothing gives empty text with the default look.
+    grid.SetCallbackFunc([](GRIDDISPINFO*, LPARAM) -> BOOL { return TRUE; }, 0);
+    EXPECT_EQ(grid.GetItemText(3, 3), "");
+    EXPECT_EQ(grid.GetCell(3, 3)->GetFormat(), grid.GetDefaultCell(FALSE, FALSE)->GetFormat());
+
+    grid.SetVirtualMode(FALSE);
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+}
+
+TEST_F(GridModel, CopiedTextUsesTabsCrlfAndEndsWithNul) {
+    CGridCtrl grid(4, 3, 1, 1);
+    Fill(grid, {{"", "", ""}, {"", "a", "b"}, {"", "c", "d"}, {"", "e", "f"}});
+    EXPECT_EQ(grid.CopyTextFromGrid(), "");  // no selection
+    grid.SetSelectedRange(1, 1, 2, 2);
+    EXPECT_EQ(grid.CopyTextFromGrid(), std::string("a\tb\r\nc\td\0", 9));
+    grid.SetSelectedRange(1, 1, 3, 2);
+    grid.SetItemState(3, 1, 0);  // an unselected cell inside the block gives an empty field
+    grid.SetRowHeight(2, 0);     // a hidden row is left out
+    EXPECT_EQ(grid.CopyTextFromGrid(), std::string("a\tb\r\n\tf\0", 8));
+}
+
+TEST_F(GridModel, PasteSplitsAtTabsCommasAndLinesAndRoundTripsACopy) {
+    CGridCtrl grid(4, 4, 1, 0);
+    EXPECT_TRUE(grid.PasteTextToGrid(CCellID(1, 0), std::string("1,2\t3", 5)));
+    EXPECT_EQ(grid.GetItemText(1, 0), "1");
+    EXPECT_EQ(grid.GetItemText(1, 1), "2");
+    EXPECT_EQ(grid.GetItemText(1, 2), "3");
+    EXPECT_TRUE(grid.GetModified(1, 2));
+
+    Fill(grid, {{"", "", "", ""}, {"x", "中文", "", ""}, {"y", " z ", "", ""}});
+    grid.SetSelectedRange(1, 0, 2, 1);
+    const std::string copied = grid.CopyTextFromGrid();
+    EXPECT_TRUE(grid.PasteTextToGrid(CCellID(1, 2), copied));
+    EXPECT_EQ(grid.GetItemText(1, 3), "中文");
+    EXPECT_EQ(grid.GetItemText(2, 2), "y");
+    EXPECT_EQ(grid.GetItemText(2, 3), "z");  // fields are trimmed
+    EXPECT_FALSE(grid.PasteTextToGrid(CCellID(9, 9), "q"));
+    grid.SetEditable(FALSE);
+    EXPECT_FALSE(grid.PasteTextToGrid(CCellID(1, 0), "q"));
+}
+
+TEST_F(GridModel, SaveWritesSeparatedLinesAndLoadRebuildsTheGrid) {
+    TempFolder dir;
+    const std::string path = dir.Path() + "/grid.csv";
+    CGridCtrl grid(2, 2, 1, 0);
+    Fill(grid, {{"A", "B"}, {"1", "2"}});
+    ASSERT_TRUE(grid.Save(path.c_str(), ','));
+    EXPECT_EQ(ReadFile(path), "A,B\r\n1,2\r\n");
+
+    CGridCtrl loaded;
+    ASSERT_TRUE(loaded.Load(path.c_str(), ','));
+    EXPECT_EQ(loaded.GetColumnCount(), 2);
+    EXPECT_EQ(loaded.GetRowCount(), 2);
+    EXPECT_EQ(loaded.GetItemText(0, 0), "A");
+    EXPECT_EQ(loaded.GetItemText(0, 1), "B");
+    EXPECT_EQ(loaded.GetItemFormat(0, 1), 0x25u);
+    EXPECT_EQ(loaded.GetItemText(1, 1), "2");
+
+    // Lines of any length stay one row; surplus fields go nowhere; GBK trail bytes are not separators.
+    const std::string longText(5000, 'x');
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "H1,H2\r\n" << longText << ",b,surplus\r\n\xB1\x2C,2\r\n";  // 0xB1 0x2C: a lead byte and a comma-valued trail
+    }
+    ASSERT_TRUE(loaded.Load(path.c_str(), ','));
+    EXPECT_EQ(loaded.GetRowCount(), 3);
+    EXPECT_EQ(loaded.GetItemText(1, 0), longText);
+    EXPECT_EQ(loaded.GetItemText(1, 1), "b");
+    EXPECT_EQ(loaded.GetItemText(2, 0), "\xB1\x2C");
+
+    EXPECT_FALSE(loaded.Load((dir.Path() + "/missing.csv").c_str(), ','));
+    EXPECT_EQ(loaded.GetRowCount(), 3);  // unchanged
+}
+
+TEST_F(GridModel, FailedSaveKeepsThePreviousFile) {
+    TempFolder dir;
+    const std::string path = dir.Path() + "/keep.csv";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "old";
+    }
+    CGridCtrl grid(1, 1);
+    grid.SetItemText(0, 0, "new");
+    // The temporary file cannot be made: a folder stands in its place.
+    std::filesystem::create_directory(path + ".tmp");
+    std::filesystem::create_directory(path + ".tmp/x");
+    EXPECT_FALSE(grid.Save(path.c_str(), ','));
+    EXPECT_EQ(ReadFile(path), "old");
+}
+
+}  // namespace

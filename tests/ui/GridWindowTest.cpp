@@ -1,0 +1,369 @@
+// The grid as a window: painting read back from its back buffer, keyboard and
+// mouse driven through its messages, notifications to the owner.
+#include "DC.h"
+#include "GridCtrl.h"
+#include "GridCellCheck.h"
+#include "GridURLCell.h"
+#include "SysColors.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kGridId = 1234;
+
+// The owner: records every grid notification and answers what the test asks.
+class COwnerWnd : public CWnd {
+public:
+    std::vector<int> codes;
+    std::vector<CCellID> cells;
+    LRESULT beginEditAnswer = 0;
+    LRESULT endEditAnswer = 0;
+    int commands = 0;
+
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) override {
+        auto* nm = reinterpret_cast<GRIDNOTIFY*>(lParam);
+        const int code = static_cast<int>(nm->hdr.code);
+        codes.push_back(code);
+        if (code != GRIDN_CACHEHINT && code != GRIDN_GETDISPINFO) cells.emplace_back(nm->iRow, nm->iColumn);
+        *pResult = code == GRIDN_BEGINLABELEDIT ? beginEditAnswer : (code == GRIDN_ENDLABELEDIT ? endEditAnswer : 0);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+        if (LOWORD(wParam) == kGridId) ++commands;
+        return TRUE;
+    }
+};
+
+LPARAM Pt(int x, int y) { return MAKELPARAM(x, y); }
+
+class GridWindow : public ::testing::Test {
+protected:
+    // The application must exist before the grid measures its fonts.
+    struct UiReady {
+        UiReady() { EnsureUi(); }
+    } ui;
+    COwnerWnd owner;
+    CGridCtrl grid{6, 4, 1, 1};
+
+    void SetUp() override {
+        EnsureUi();
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+        for (int r = 0; r < 6; ++r) {
+            grid.SetRowHeight(r, 20);
+            for (int c = 0; c < 4; ++c) grid.SetItemText(r, c, (std::to_string(r) + "," + std::to_string(c)).c_str());
+        }
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 50);
+        ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 200), &owner, kGridId, WS_CHILD | WS_VISIBLE));
+        for (int r = 0; r < 6; ++r) grid.SetRowHeight(r, 20);
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 50);
+        grid.SetModified(FALSE);
+        grid.UpdateWindow();
+        owner.codes.clear();
+        owner.cells.clear();
+    }
+    void TearDown() override {
+        grid.DestroyWindow();
+        owner.DestroyWindow();
+        CGridCtrl::GetServices() = CGridCtrl::Services{};
+    }
+    COLORREF Pixel(int x, int y) {
+        grid.UpdateWindow();
+        CClientDC dc(&grid);
+        return dc.GetPixel(x, y);
+    }
+};
+
+TEST_F(GridWindow, PaintsFixedCellsGridLinesSelectionAndBackground) {
+    grid.SetGridLineColor(RGB(255, 0, 0));
+    grid.SetGridBkColor(RGB(0, 0, 255));
+    grid.Invalidate();
+    // Column 1 spans x 50..99, row 1 spans y 20..39: its lines are at x 99 and y 39.
+    EXPECT_EQ(Pixel(99, 30), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(75, 39), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(60, 25), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(Pixel(25, 25), GetSysColor(COLOR_3DFACE));  // fixed column
+    EXPECT_EQ(Pixel(0, 25), GetSysColor(COLOR_3DHILIGHT));  // its raised border
+    EXPECT_EQ(Pixel(250, 50), RGB(0, 0, 255));  // right of the last column: the grid background
+    EXPECT_EQ(Pixel(100, 150), RGB(0, 0, 255));  // below the last row
+
+    grid.SetSelectedRange(2, 2, 2, 2);
+    EXPECT_EQ(Pixel(104, 43), GetSysColor(COLOR_HIGHLIGHT));
+    grid.SetItemBkColour(3, 2, RGB(0, 255, 0));
+    grid.Invalidate();
+    EXPECT_EQ(Pixel(104, 63), RGB(0, 255, 0));
+
+    grid.SetGridLines(GVL_NONE);
+    EXPECT_EQ(Pixel(99, 30), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(GridWindow, FocusCellIsFramedAndLongTextIsCutWithEllipsis) {
+    grid.SetItemText(1, 1, "WWWWWWWWWWWWWWWWWWWW");
+    grid.SetFocusCell(1, 1);
+    grid.Invalidate();
+    // The frame is drawn in the text colour.
+    EXPECT_EQ(Pixel(50, 30), GetSysColor(COLOR_WINDOWTEXT));
+    // The text stays inside its cell: the next cell's inside shows no ink of it.
+    int ink = 0;
+    for (int x = 101; x < 148; ++x)
+        for (int y = 22; y < 37; ++y)
+            if (Pixel(x, y) != GetSysColor(COLOR_WINDOW)) ++ink;
+    const std::string before = grid.GetItemText(1, 2);
+    EXPECT_EQ(before, "1,2");
+    EXPECT_LT(ink, 200);  // only "1,2"
+}
+
+TEST_F(GridWindow, GeometryAndHitTesting) {
+    CRect r;
+    ASSERT_TRUE(grid.GetCellRect(2, 2, &r));
+    EXPECT_EQ(r, CRect(100, 40, 149, 59));
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(120, 45)), CCellID(2, 2));
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(10, 5)), CCellID(0, 0));
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(10, 5), FALSE), CCellID(-1, -1));
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(290, 45)), CCellID(2, -1));
+    grid.SetColumnWidth(2, 0);  // hidden: no gap
+    EXPECT_EQ(grid.GetCellFromPt(CPoint(120, 45)), CCellID(2, 3));
+    CPoint onDivider(98, 10), offDivider(96, 10);
+    EXPECT_TRUE(grid.MouseOverColumnResizeArea(onDivider));
+    grid.SetColumnWidth(2, 50);
+    EXPECT_FALSE(grid.MouseOverColumnResizeArea(offDivider));
+    CPoint twoAway(102, 10), threeAway(103, 10);
+    EXPECT_TRUE(grid.MouseOverColumnResizeArea(twoAway));
+    EXPECT_FALSE(grid.MouseOverColumnResizeArea(threeAway));
+}
+
+struct KeyCase {
+    const char* name;
+    CCellID from;
+    UINT key;
+    CCellID to;
+};
+
+TEST_F(GridWindow, KeyboardMovesTheFocusFromACell) {
+    const KeyCase cases[] = {
+        {"down", CCellID(1, 1), VK_DOWN, CCellID(2, 1)},
+        {"down at the end", CCellID(5, 1), VK_DOWN, CCellID(5, 1)},
+        {"up stops below the header", CCellID(1, 1), VK_UP, CCellID(1, 1)},
+        {"right", CCellID(1, 1), VK_RIGHT, CCellID(1, 2)},
+        {"left stops at the fixed column", CCellID(1, 1), VK_LEFT, CCellID(1, 1)},
+        {"tab wraps to the next row", CCellID(1, 3), VK_TAB, CCellID(2, 1)},
+        {"home", CCellID(3, 3), VK_HOME, CCellID(3, 1)},
+        {"end", CCellID(3, 1), VK_END, CCellID(3, 3)},
+    };
+    for (const KeyCase& c : cases) {
+        grid.SetFocusCell(c.from);
+        grid.SendMessage(WM_KEYDOWN, c.key, 0);
+        EXPECT_EQ(grid.GetFocusCell(), c.to) << c.name;
+    }
+    grid.SetRowHeight(3, 0);
+    grid.SetFocusCell(2, 1);
+    grid.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(4, 1));  // the hidden row is stepped over
+    EXPECT_TRUE(grid.IsCellSelected(4, 1));
+    EXPECT_FALSE(grid.IsCellSelected(2, 1));
+    EXPECT_EQ(grid.SendMessage(WM_GETDLGCODE), 0x83);
+}
+
+TEST_F(GridWindow, ClickSelectsShiftClickExtendsAndNotifiesInOrder) {
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(60, 25));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(60, 25));
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(1, 1));
+    EXPECT_TRUE(grid.IsCellSelected(1, 1));
+    EXPECT_EQ(owner.codes, (std::vector<int>{GRIDN_SELCHANGING, GRIDN_SELCHANGED, GRID_NM_CLICK}));
+    EXPECT_TRUE(PumpUntil([&] { return owner.commands == 1; }));  // the posted WM_COMMAND follows
+
+    grid.SendMessage(WM_LBUTTONDOWN, MK_SHIFT, Pt(110, 65));
+    grid.SendMessage(WM_LBUTTONUP, MK_SHIFT, Pt(110, 65));
+    EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(1, 1, 3, 2));
+
+    owner.codes.clear();
+    owner.cells.clear();
+    grid.SendMessage(WM_RBUTTONUP, 0, Pt(290, 190));
+    ASSERT_EQ(owner.codes, (std::vector<int>{GRID_NM_RCLICK}));
+    EXPECT_EQ(owner.cells[0], CCellID(-1, -1));
+}
+
+TEST_F(GridWindow, DraggingAColumnDividerResizesTheColumn) {
+    grid.SendMessage(WM_MOUSEMOVE, 0, Pt(99, 10));
+    EXPECT_EQ(grid.GetMouseMode(), GRIDMOUSE_OVER_COL_DIVIDER);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(99, 10));
+    grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(130, 10));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(130, 10));
+    EXPECT_EQ(grid.GetColumnWidth(1), 80);
+    EXPECT_EQ(grid.GetColumnWidth(2), 50);
+}
+
+TEST_F(GridWindow, EditingAsksTheOwnerAndAVetoKeepsTheOldText) {
+    int opened = 0;
+    UINT openedWith = 0;
+    CGridCtrl::GetServices().createInPlaceEdit = [&](CGridCtrl*, const CRect&, DWORD, UINT nID, int, int,
+                                                     const std::string&, UINT nChar) -> CWnd* {
+        ++opened;
+        openedWith = nChar;
+        EXPECT_EQ(nID, IDC_INPLACE_CONTROL);
+        return &owner;  // any live window stands for the editor
+    };
+    grid.SendMessage(WM_LBUTTONDBLCLK, 0, Pt(60, 25));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(openedWith, VK_LBUTTON);
+    EXPECT_TRUE(grid.IsItemEditing(1, 1));
+    owner.codes.clear();
+
+    // Enter ends it: the text is validated and the owner told.
+    grid.OnInPlaceEditEnded(1, 1, "new", VK_RETURN);
+    EXPECT_EQ(grid.GetItemText(1, 1), "new");
+    EXPECT_TRUE(grid.GetModified(1, 1));
+    EXPECT_FALSE(grid.IsItemEditing(1, 1));
+    EXPECT_EQ(owner.codes, (std::vector<int>{GRIDN_ENDLABELEDIT}));
+
+    owner.endEditAnswer = -1;
+    grid.OnEndEditCell(2, 2, "vetoed");
+    EXPECT_EQ(grid.GetItemText(2, 2), "2,2");
+    EXPECT_FALSE(grid.GetModified(2, 2));
+
+    owner.beginEditAnswer = -1;
+    grid.SendMessage(WM_LBUTTONDBLCLK, 0, Pt(110, 45));
+    EXPECT_EQ(opened, 1);  // the owner refused the edit
+    EXPECT_TRUE(grid.PasteTextToGrid(CCellID(3, 1), "p"));
+    EXPECT_EQ(grid.GetItemText(3, 1), "3,1");  // and the paste
+}
+
+TEST_F(GridWindow, ClipboardCommandsGoThroughTheSeam) {
+    std::string board;
+    CGridCtrl::GetServices().setClipboardText = [&](const std::string& t) { board = t; return TRUE; };
+    CGridCtrl::GetServices().getClipboardText = [&](std::string& t) { t = "x\ty"; return TRUE; };
+    grid.SetSelectedRange(1, 1, 1, 2);
+    grid.SendMessage(WM_COMMAND, ID_GRID_EDIT_COPY);
+    EXPECT_EQ(board, std::string("1,1\t1,2\0", 8));
+    grid.SetFocusCell(4, 2);
+    grid.SendMessage(WM_COMMAND, ID_GRID_EDIT_PASTE);
+    EXPECT_EQ(grid.GetItemText(4, 2), "x");
+    EXPECT_EQ(grid.GetItemText(4, 3), "y");
+    grid.SendMessage(WM_COMMAND, ID_GRID_EDIT_SELECT_ALL);
+    EXPECT_EQ(grid.GetSelectedCellRange(), CCellRange(1, 1, 5, 3));
+}
+
+TEST_F(GridWindow, WheelAndScrollingMoveTheTopRow) {
+    grid.SetRowCount(60);
+    for (int r = 0; r < 60; ++r) grid.SetRowHeight(r, 20);
+    EXPECT_EQ(grid.GetTopleftNonFixedCell(TRUE).row, 1);
+    grid.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    EXPECT_EQ(grid.GetTopleftNonFixedCell().row, 4);  // three rows a notch
+    grid.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(grid.GetTopleftNonFixedCell().row, 1);
+    grid.SetRowsPerWheelNotch(-1);
+    grid.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    EXPECT_GT(grid.GetTopleftNonFixedCell().row, 4);  // a page
+    grid.SendMessage(WM_VSCROLL, SB_TOP);
+    grid.SetFocusCell(1, 1);
+    grid.SendMessage(WM_KEYDOWN, VK_NEXT, 0);
+    const int moved = grid.GetTopleftNonFixedCell().row - 1;
+    EXPECT_GT(moved, 1);
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(1 + moved, 1));  // the focus moves as far as the page
+    CRect r;
+    EXPECT_FALSE(grid.GetCellRect(1, 1, &r));  // scrolled away above
+}
+
+TEST_F(GridWindow, VirtualGridPaintsThroughTheOwnerWithCacheHints) {
+    CGridCtrl vgrid;
+    vgrid.SetVirtualMode(TRUE);
+    vgrid.SetRowCount(1000000);
+    vgrid.SetColumnCount(3);
+    vgrid.SetFixedRowCount(1);
+    ASSERT_TRUE(vgrid.Create(CRect(0, 200, 300, 300), &owner, kGridId + 1, WS_CHILD | WS_VISIBLE));
+    vgrid.UpdateWindow();
+    ASSERT_FALSE(owner.codes.empty());
+    EXPECT_EQ(owner.codes.front(), GRIDN_CACHEHINT);
+    EXPECT_EQ(owner.codes.back(), GRIDN_CACHEHINT);
+    EXPECT_NE(std::find(owner.codes.begin(), owner.codes.end(), GRIDN_GETDISPINFO), owner.codes.end());
+    vgrid.DestroyWindow();
+}
+
+TEST_F(GridWindow, NoNotificationsWithoutAWindow) {
+    CGridCtrl lone(2, 2);
+    EXPECT_EQ(lone.SendMessageToParent(0, 0, GRID_NM_CLICK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridURLCell, OpensOnlyHttpAndHttpsAddresses) {
+    const struct {
+        const char* text;
+        const char* url;
+    } cases[] = {
+        {"see http://example.com/a?b=1 now", "http://example.com/a?b=1"},
+        {"HTTPS://Host.example/x", "HTTPS://Host.example/x"},
+        {"file:///etc/passwd", ""},
+        {"telnet:host mailto:a@b www.example.com", ""},
+        {"http://-oProxy=evil", ""},
+        {"http://", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CGridURLCell::FindUrl(c.text), c.url) << c.text;
+}
+
+TEST_F(GridWindow, ClickOnALinkCellOpensItThroughTheLauncher) {
+    std::vector<std::string> opened;
+    CGridCtrl::GetServices().openUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return TRUE;
+    };
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridURLCell)));
+    grid.SetItemText(2, 2, "https://example.org");
+    grid.SetCellType(3, 2, RUNTIME_CLASS(CGridURLCell));
+    grid.SetItemText(3, 2, "file:///bin/sh");
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(110, 45));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 45));
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(110, 65));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 65));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ExpandColumnsToFitSharesTheSpareWidth) {
+    CRect client;
+    grid.GetClientRect(&client);
+    grid.SetColumnCount(2);
+    grid.SetFixedColumnCount(0);
+    const int base = (client.Width() - 7) / 2;
+    grid.SetColumnWidth(0, base);
+    grid.SetColumnWidth(1, client.Width() - 7 - base);
+    const int w0 = grid.GetColumnWidth(0), w1 = grid.GetColumnWidth(1);
+    grid.ExpandColumnsToFit();
+    EXPECT_EQ(grid.GetColumnWidth(0), w0 + 4);
+    EXPECT_EQ(grid.GetColumnWidth(1), w1 + 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, ClickOnACheckBoxFlipsItAndBesideItDoesNot) {
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridCellCheck)));
+    grid.Invalidate();
+    grid.UpdateWindow();
+    auto* cell = static_cast<CGridCellCheck*>(grid.GetCell(2, 2));
+    const CRect box = cell->GetCheckPlacement();
+    ASSERT_FALSE(box.IsRectEmpty());
+    const CPoint inBox = box.CenterPoint();
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(inBox.x, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(inBox.x, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(140, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(140, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());
+    grid.SetEditable(FALSE);
+    grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(inBox.x, inBox.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(inBox.x, inBox.y));
+    EXPECT_TRUE(cell->GetCheck());  // a read-only grid keeps it
+}
+
+}  // namespace

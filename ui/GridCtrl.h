@@ -1,0 +1,342 @@
+#pragma once
+// The table behind every list of the suite: one cell object per row and column,
+// fixed header rows and columns, selection, sorting, a virtual mode that asks the
+// owner for cells, in-place editing, clipboard text and save/load.
+//
+// Pieces of the platform that the grid needs but that come later (the standard
+// edit control, the clipboard, drag and drop, printing) are reached through the
+// hooks of CGridCtrl::Services, so the grid works and is tested without them.
+#include "GridDefaultCell.h"
+#include "GridDefs.h"
+#include "Wnd.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CImageList;
+
+class CGridCtrl : public CWnd {
+    DECLARE_DYNCREATE(CGridCtrl)
+
+public:
+    // Process-wide hooks for the platform pieces the grid reaches through a seam.
+    struct Services {
+        // Puts CF_TEXT bytes (NUL included) on the clipboard; FALSE when it can't.
+        std::function<BOOL(const std::string&)> setClipboardText;
+        // Reads CF_TEXT from the clipboard; FALSE when none is there.
+        std::function<BOOL(std::string&)> getClipboardText;
+        // Opens the in-place editor on the grid; returns the editor window or null.
+        std::function<CWnd*(CGridCtrl* grid, const CRect& rect, DWORD style, UINT nID, int row, int col,
+                            const std::string& text, UINT nChar)>
+            createInPlaceEdit;
+        // Ends the in-place editor's editing (it then reports back through OnEndInPlaceEdit).
+        std::function<void(CWnd* editor)> endInPlaceEdit;
+        // Opens an http or https address in the browser.
+        std::function<BOOL(const std::string&)> openUrl;
+    };
+    static Services& GetServices();
+
+    CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
+    ~CGridCtrl() override;
+
+    BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwStyle = WS_CHILD | WS_BORDER | WS_TABSTOP | WS_VISIBLE);
+
+    // Counts and storage.
+    int GetRowCount() const { return m_nRows; }
+    int GetColumnCount() const { return m_nCols; }
+    int GetFixedRowCount() const { return m_nFixedRows; }
+    int GetFixedColumnCount() const { return m_nFixedCols; }
+    BOOL SetRowCount(int nRows = 10);
+    BOOL SetColumnCount(int nCols = 10);
+    BOOL SetFixedRowCount(int nFixedRows = 1);
+    BOOL SetFixedColumnCount(int nFixedCols = 1);
+    int InsertColumn(LPCTSTR strHeading, UINT nFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE, int nColumn = -1);
+    int InsertRow(LPCTSTR strHeading, int nRow = -1);
+    BOOL DeleteColumn(int nColumn);
+    BOOL DeleteRow(int nRow);
+    BOOL DeleteNonFixedRows();
+    BOOL DeleteAllItems();
+    CGridCellBase* GetCell(int nRow, int nCol) const;
+    BOOL SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeClass);
+    BOOL SetDefaultCellType(const CRuntimeClass* pRuntimeClass);
+    virtual CGridCellBase* CreateCell(int nRow, int nCol);
+    virtual void DestroyCell(int nRow, int nCol);
+
+    // Sizes.
+    int GetRowHeight(int nRow) const;
+    int GetColumnWidth(int nCol) const;
+    BOOL SetRowHeight(int row, int height);
+    BOOL SetColumnWidth(int col, int width);
+    int GetFixedRowHeight() const;
+    int GetFixedColumnWidth() const;
+    long GetVirtualWidth() const;
+    long GetVirtualHeight() const;
+    BOOL AutoSizeColumn(int nCol, UINT nAutoSizeStyle = GVS_BOTH, BOOL bResetScroll = TRUE);
+    BOOL AutoSizeRow(int nRow, BOOL bResetScroll = TRUE);
+    void AutoSizeColumns(UINT nAutoSizeStyle = GVS_BOTH);
+    void AutoSizeRows();
+    void AutoSize(UINT nAutoSizeStyle = GVS_BOTH);
+    void ExpandColumnsToFit(BOOL bExpandFixed = TRUE);
+    void ExpandLastColumn();
+
+    // Items.
+    BOOL SetItem(const GRIDITEM* pItem);
+    BOOL GetItem(GRIDITEM* pItem);
+    BOOL SetItemText(int nRow, int nCol, LPCTSTR str);
+    std::string GetItemText(int nRow, int nCol) const;
+    BOOL SetItemData(int nRow, int nCol, LPARAM lParam);
+    LPARAM GetItemData(int nRow, int nCol) const;
+    BOOL SetItemImage(int nRow, int nCol, int iImage);
+    int GetItemImage(int nRow, int nCol) const;
+    BOOL SetItemState(int nRow, int nCol, UINT state);
+    UINT GetItemState(int nRow, int nCol) const;
+    BOOL SetItemFormat(int nRow, int nCol, UINT nFormat);
+    UINT GetItemFormat(int nRow, int nCol) const;
+    BOOL SetItemBkColour(int nRow, int nCol, COLORREF cr = CLR_DEFAULT);
+    COLORREF GetItemBkColour(int nRow, int nCol) const;
+    BOOL SetItemFgColour(int nRow, int nCol, COLORREF cr = CLR_DEFAULT);
+    COLORREF GetItemFgColour(int nRow, int nCol) const;
+    BOOL SetItemFont(int nRow, int nCol, const LOGFONT* lf);
+    const LOGFONT* GetItemFont(int nRow, int nCol);
+    BOOL IsItemEditing(int nRow, int nCol);
+    void SetModified(BOOL bModified = TRUE, int nRow = -1, int nCol = -1);
+    BOOL GetModified(int nRow = -1, int nCol = -1);
+    CCellID GetNextItem(CCellID& cell, int nFlags) const;
+    int GetSelectedColumnText(int nCol, std::vector<std::string>& out);
+
+    BOOL IsCellFixed(int nRow, int nCol) const { return nRow < m_nFixedRows || nCol < m_nFixedCols; }
+    BOOL IsCellEditable(int nRow, int nCol) const;
+    BOOL IsCellEditable(const CCellID& cell) const { return IsCellEditable(cell.row, cell.col); }
+    BOOL IsCellSelected(int nRow, int nCol) const;
+    BOOL IsCellSelected(const CCellID& cell) const { return IsCellSelected(cell.row, cell.col); }
+    BOOL IsCellVisible(int nRow, int nCol);
+    BOOL IsCellVisible(const CCellID& cell) { return IsCellVisible(cell.row, cell.col); }
+    BOOL IsValid(int nRow, int nCol) const { return nRow >= 0 && nRow < m_nRows && nCol >= 0 && nCol < m_nCols; }
+    BOOL IsValid(const CCellID& cell) const { return IsValid(cell.row, cell.col); }
+    BOOL IsValid(const CCellRange& range) const;
+    void EnsureVisible(int nRow, int nCol);
+    void EnsureVisible(const CCellID& cell) { EnsureVisible(cell.row, cell.col); }
+
+    // Options and colours.
+    CGridDefaultCell* GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) const;
+    void SetGridBkColor(COLORREF clr) { m_crGridBkColour = clr; }
+    COLORREF GetGridBkColor() const { return m_crGridBkColour; }
+    void SetGridLineColor(COLORREF clr) { m_crGridLineColour = clr; }
+    COLORREF GetGridLineColor() const { return m_crGridLineColour; }
+    void SetGridLines(int nWhichLines = GVL_BOTH);
+    int GetGridLines() const { return m_nGridLines; }
+    void SetImageList(CImageList* pList) { m_pImageList = pList; }
+    CImageList* GetImageList() const { return m_pImageList; }
+    void SetEditable(BOOL bEditable = TRUE) { m_bEditable = bEditable; }
+    BOOL IsEditable() const { return m_bEditable; }
+    void SetListMode(BOOL bEnableListMode = TRUE);
+    BOOL GetListMode() const { return m_bListMode; }
+    void SetSingleRowSelection(BOOL b = TRUE) { m_bSingleRowSelection = b; }
+    void SetSingleColSelection(BOOL b = TRUE) { m_bSingleColSelection = b; }
+    void EnableSelection(BOOL bEnable = TRUE) { ResetSelectedRange(); m_bEnableSelection = bEnable; ResetSelectedRange(); }
+    BOOL IsSelectable() const { return m_bEnableSelection; }
+    void SetFixedColumnSelection(BOOL b) { m_bFixedColumnSelection = b; }
+    void SetFixedRowSelection(BOOL b) { m_bFixedRowSelection = b; }
+    void SetHeaderSort(BOOL bSortOnClick = TRUE) { m_bSortOnClick = bSortOnClick; }
+    BOOL GetHeaderSort() const { return m_bSortOnClick; }
+    void SetHandleTabKey(BOOL b = TRUE) { m_bHandleTabKey = b; }
+    void SetTrackFocusCell(BOOL b) { m_bTrackFocusCell = b; }
+    void SetFrameFocusCell(BOOL b) { m_bFrameFocus = b; }
+    void SetRowResize(BOOL b = TRUE) { m_bAllowRowResize = b; }
+    void SetColumnResize(BOOL b = TRUE) { m_bAllowColumnResize = b; }
+    void SetAutoSizeStyle(int nStyle = GVS_BOTH) { m_nAutoSizeStyle = nStyle; }
+    void SetRowsPerWheelNotch(int n) { m_nRowsPerWheelNotch = n; }
+    void SetDoubleBuffering(BOOL b = TRUE) { m_bDoubleBuffer = b; }
+    void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
+    void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
+    const std::map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
+
+    // Virtual mode.
+    void SetVirtualMode(BOOL bVirtual);
+    BOOL GetVirtualMode() const { return m_bVirtualMode; }
+    void SetCallbackFunc(GRIDCALLBACK pCallback, LPARAM lParam) { m_pfnCallback = pCallback; m_lCallbackParam = lParam; }
+
+    // Notifications to the owner (else the parent).
+    LRESULT SendMessageToParent(int nRow, int nCol, int nMessage) const;
+    LRESULT SendDisplayRequestToParent(GRIDDISPINFO* pDisplayInfo) const;
+    LRESULT SendCacheHintToParent(const CCellRange& range) const;
+
+    // Geometry.
+    CCellID GetTopleftNonFixedCell(BOOL bForceRecalculation = FALSE);
+    CCellRange GetVisibleNonFixedCellRange(LPRECT pRect = nullptr, BOOL bForceRecalculation = FALSE);
+    CCellRange GetUnobstructedNonFixedCellRange(BOOL bForceRecalculation = FALSE);
+    CCellRange GetCellRange() const { return CCellRange(0, 0, m_nRows - 1, m_nCols - 1); }
+    BOOL GetCellOrigin(int nRow, int nCol, LPPOINT p);
+    BOOL GetCellRect(int nRow, int nCol, LPRECT pRect);
+    BOOL GetCellRect(const CCellID& cell, LPRECT pRect) { return GetCellRect(cell.row, cell.col, pRect); }
+    BOOL GetTextRect(int nRow, int nCol, LPRECT pRect);
+    BOOL GetCellRangeRect(const CCellRange& cellRange, LPRECT lpRect);
+    CCellID GetCellFromPt(CPoint point, BOOL bAllowFixedCellCheck = TRUE);
+
+    // Painting.
+    virtual void OnDraw(CDC* pDC);
+    void EraseBkgnd(CDC* pDC);
+    BOOL RedrawCell(int nRow, int nCol, CDC* pDC = nullptr);
+    BOOL RedrawCell(const CCellID& cell, CDC* pDC = nullptr) { return RedrawCell(cell.row, cell.col, pDC); }
+    BOOL RedrawRow(int row);
+    BOOL RedrawColumn(int col);
+    void SetRedraw(BOOL bAllowDraw, BOOL bResetScrollBars = FALSE);
+    void Refresh();
+    BOOL InvalidateCellRect(int row, int col);
+
+    // Focus, selection, scrolling.
+    CCellID GetFocusCell() const { return m_idCurrentCell; }
+    CCellID SetFocusCell(CCellID cell);
+    CCellID SetFocusCell(int nRow, int nCol) { return SetFocusCell(CCellID(nRow, nCol)); }
+    void SetSelectedRange(const CCellRange& Range, BOOL bForceRepaint = FALSE, BOOL bSelectCells = TRUE);
+    void SetSelectedRange(int nMinRow, int nMinCol, int nMaxRow, int nMaxCol, BOOL bForceRepaint = FALSE, BOOL bSelectCells = TRUE);
+    CCellRange GetSelectedCellRange() const;
+    int GetSelectedCount() const { return static_cast<int>(m_SelectedCellMap.size()); }
+    void ResetSelectedRange();
+    void SelectAllCells();
+    void SelectColumns(CCellID currentCell, BOOL bForceRedraw = FALSE, BOOL bSelectCells = TRUE);
+    void SelectRows(CCellID currentCell, BOOL bForceRedraw = FALSE, BOOL bSelectCells = TRUE);
+    void SelectCells(CCellID currentCell, BOOL bForceRedraw = FALSE, BOOL bSelectCells = TRUE);
+    void OnSelecting(const CCellID& currentCell);
+    int GetScrollPos32(int nBar, BOOL bGetTrackPos = FALSE);
+    BOOL SetScrollPos32(int nBar, int nPos, BOOL bRedraw = TRUE);
+    void ResetScrollBars();
+    BOOL MouseOverRowResizeArea(CPoint& point);
+    BOOL MouseOverColumnResizeArea(CPoint& point);
+    int GetMouseMode() const { return m_MouseMode; }
+
+    // Sorting.
+    void SetCompareFunction(PFNLVCOMPARE pfnCompare) { m_pfnCompare = pfnCompare; }
+    void SetSortColumn(int nCol);
+    int GetSortColumn() const { return m_nSortColumn; }
+    void SetSortAscending(BOOL bAscending) { m_bAscending = bAscending; }
+    BOOL GetSortAscending() const { return m_bAscending; }
+    BOOL SortItems(int nCol, BOOL bAscending, LPARAM data = 0);
+    BOOL SortTextItems(int nCol, BOOL bAscending, LPARAM data = 0);
+    BOOL SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data = 0);
+    static int pfnCellTextCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+    static int pfnCellNumericCompare(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+
+    // Clipboard text, editing.
+    virtual void CutSelectedText();
+    // The selection as CF_TEXT: cells joined by tabs, rows by CRLF, a NUL at the end.
+    // Empty when there is no valid selection.
+    virtual std::string CopyTextFromGrid();
+    virtual BOOL PasteTextToGrid(CCellID cell, const std::string& text, BOOL bSelectPastedCells = TRUE);
+    virtual void OnEditCut();
+    virtual void OnEditCopy();
+    virtual void OnEditPaste();
+    virtual void OnEditSelectAll();
+    void SetCellTextAsEdit(int nRow, int nCol, LPCTSTR str);
+    void ClearCells(CCellRange Selection);
+    virtual void OnEditCell(int nRow, int nCol, CPoint point, UINT nChar);
+    virtual void OnEndEditCell(int nRow, int nCol, const std::string& str);
+    virtual BOOL ValidateEdit(int nRow, int nCol, LPCTSTR str);
+    virtual BOOL EndEditing();
+    // What an in-place editor calls when it closes: the text and the key that ended it.
+    void OnInPlaceEditEnded(int nRow, int nCol, const std::string& text, UINT nLastChar);
+
+    virtual void OnFixedRowClick(CCellID& cell);
+    virtual void OnFixedColumnClick(CCellID& cell);
+
+    // Save and load as separated text.
+    BOOL Save(LPCTSTR filename, char chSeparator = ',');
+    BOOL Load(LPCTSTR filename, char chSeparator = ',');
+
+    // Members read by the cells.
+    int m_nGridLines = GVL_BOTH;
+    BOOL m_bFrameFocus = TRUE;
+    BOOL m_bTrackFocusCell = TRUE;
+    CCellID m_idCurrentCell;
+    CImageList* m_pImageList = nullptr;
+    int m_nSortColumn = -1;
+    BOOL m_bAscending = TRUE;
+    BOOL m_bShadedPrintOut = TRUE;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg UINT OnGetDlgCode();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnSysColorChange();
+    afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEditCopyCmd() { OnEditCopy(); }
+    afx_msg void OnEditCutCmd() { OnEditCut(); }
+    afx_msg void OnEditPasteCmd() { OnEditPaste(); }
+    afx_msg void OnEditSelectAllCmd() { OnEditSelectAll(); }
+    DECLARE_MESSAGE_MAP()
+
+    BOOL SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
+    void SwapRows(int a, int b);
+    static std::uint64_t SelKey(int row, int col) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(col);
+    }
+    CGridCellBase* VirtualCell(int nRow, int nCol) const;
+    void ReportError(LPCTSTR text);
+
+    COLORREF m_crWindowText, m_crWindowColour, m_cr3DFace, m_crShadow;
+    COLORREF m_crGridBkColour, m_crGridLineColour;
+    BOOL m_bVirtualMode = FALSE;
+    LPARAM m_lCallbackParam = 0;
+    GRIDCALLBACK m_pfnCallback = nullptr;
+    BOOL m_bEditable = TRUE;
+    BOOL m_bModified = FALSE;
+    BOOL m_bAllowDragAndDrop = FALSE;
+    BOOL m_bListMode = FALSE;
+    BOOL m_bSingleRowSelection = FALSE;
+    BOOL m_bSingleColSelection = FALSE;
+    BOOL m_bAllowDraw = TRUE;
+    BOOL m_bEnableSelection = TRUE;
+    BOOL m_bFixedColumnSelection = TRUE;
+    BOOL m_bFixedRowSelection = TRUE;
+    BOOL m_bSortOnClick = FALSE;
+    BOOL m_bHandleTabKey = TRUE;
+    BOOL m_bDoubleBuffer = TRUE;
+    BOOL m_bTitleTips = TRUE;
+    int m_nBarState = 0;
+    BOOL m_bTrackFocusCellUnused = FALSE;
+    int m_nAutoSizeStyle = GVS_BOTH;
+    int m_nRows = 0, m_nFixedRows = 0, m_nCols = 0, m_nFixedCols = 0;
+    std::vector<UINT> m_arRowHeights;
+    std::vector<UINT> m_arColWidths;
+    int m_nVScrollMax = 0, m_nHScrollMax = 0;
+    int m_nVScrollPos = 0, m_nHScrollPos = 0;
+    const CRuntimeClass* m_pRtcDefault;
+    mutable CGridDefaultCell m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
+    std::vector<std::vector<CGridCellBase*>> m_RowData;
+    int m_MouseMode = GRIDMOUSE_NOTHING;
+    BOOL m_bLMouseButtonDown = FALSE;
+    CPoint m_LeftClickDownPoint, m_LastMousePoint;
+    CCellID m_LeftClickDownCell, m_SelectionStartCell;
+    CCellID m_idTopLeftCell;
+    UINT_PTR m_nTimerID = 0;
+    int m_nTimerInterval = 25;
+    int m_nResizeCaptureRange = 3;
+    BOOL m_bAllowRowResize = TRUE, m_bAllowColumnResize = TRUE;
+    int m_nRowsPerWheelNotch = 3;
+    std::unordered_map<std::uint64_t, CCellID> m_SelectedCellMap, m_PrevSelectedCellMap;
+    int m_nNoSortColumn = -1;
+    int m_nKeyColumn = -1;
+    std::map<std::string, std::string> m_mapKeyToRow;
+    PFNLVCOMPARE m_pfnCompare = nullptr;
+    CCellID m_LastDragOverCell;
+};
