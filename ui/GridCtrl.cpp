@@ -922,7 +922,8 @@ LRESULT CGridCtrl::SendDisplayRequestToParent(GRIDDISPINFO* pDisplayInfo) const 
 
 LRESULT CGridCtrl::SendCacheHintToParent(const CCellRange& range) const {
     if (!IsWindow(m_hWnd)) return 0;
-    GRIDCACHEHINT CacheHint{};
+    GRIDCACHEHINT CacheHint;
+    CacheHint.hdr = NMHDR{};
     CacheHint.hdr.hwndFrom = m_hWnd;
     CacheHint.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     CacheHint.hdr.code = static_cast<UINT>(GRIDN_CACHEHINT);

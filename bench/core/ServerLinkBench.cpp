@@ -147,6 +147,9 @@ BENCHMARK(BM_EndToEndFromTheStandIn)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
+// Counting replacements of the global allocation functions; GCC takes the malloc and
+// free inside them for a mismatched pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (g_counting) g_allocated.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
