@@ -2,6 +2,7 @@
 
 #include "FrameWnd.h"
 #include "Log.h"
+#include "SysColors.h"
 
 #include <algorithm>
 
@@ -24,7 +25,9 @@ CDockBar::~CDockBar() {
 BOOL CDockBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     m_dwStyle = dwStyle & CBRS_ALL;
     const RECT r{0, 0, 0, 0};
-    return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r, pParentWnd, nID);
+    // Button face behind the bars, as the rest of the frame's furniture.
+    LPCTSTR cls = AfxRegisterWndClass(0, nullptr, GetSysColorBrush(COLOR_BTNFACE));
+    return CWnd::Create(cls, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r, pParentWnd, nID);
 }
 
 BOOL CDockBar::IsHorz() const {

@@ -3,6 +3,7 @@
 #include "DocTemplate.h"
 #include "DockBar.h"
 #include "Document.h"
+#include "FormView.h"
 #include "FrameWnd.h"
 #include "MDIChildWnd.h"
 #include "MDIFrameWnd.h"
@@ -573,6 +574,66 @@ TEST_F(FramesTest, FullScreenHidesBarsAndRestores) {
     EXPECT_FALSE(frame.SetWindowPlacement(&wp));
     status.DestroyWindow();
     hidden.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+class CBigView : public CScrollView {
+    DECLARE_DYNCREATE(CBigView)
+};
+IMPLEMENT_DYNCREATE(CBigView, CScrollView)
+
+class CTestForm : public CFormView {
+    DECLARE_DYNCREATE(CTestForm)
+
+public:
+    CTestForm() : CFormView(418) {}
+};
+IMPLEMENT_DYNCREATE(CTestForm, CFormView)
+
+BOOL BuildTestTemplate(CWnd* pForm, UINT nID, SIZE* pSize) {
+    if (nID != 418) return FALSE;
+    auto* edit = new CWnd;  // stands for the template's control; goes with the form
+    const RECT r{10, 10, 110, 30};
+    if (!edit->Create(nullptr, "1440", WS_CHILD | WS_VISIBLE, r, pForm, 1440)) return FALSE;
+    *pSize = SIZE{600, 900};
+    return TRUE;
+}
+
+TEST_F(FramesTest, ScrollViewScrollsWithinItsTotalAndFormBuildsItsTemplate) {
+    CFrameWnd frame;
+    frame.m_bAutoDelete = FALSE;
+    const RECT fr{0, 0, 400, 300};
+    ASSERT_TRUE(frame.Create(nullptr, "Scroll", WS_OVERLAPPEDWINDOW, fr));
+    CCreateContext ctx;
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CBigView);
+    auto* view = static_cast<CBigView*>(frame.CreateView(&ctx));
+    ASSERT_NE(view, nullptr);
+    frame.ShowWindow(SW_SHOW);
+    view->SetScrollSizes(MM_TEXT, SIZE{2000, 1500}, SIZE{200, 100}, SIZE{10, 10});
+    CRect client;
+    view->GetClientRect(&client);
+    view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 100));
+    view->SendMessage(WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(10, 100));
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(view->GetScrollPosition().y, 1500 - client.Height());
+    view->SendMessage(WM_VSCROLL, SB_TOP, 0);
+    view->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(view->GetScrollPosition().y, 0);
+    view->DestroyWindow();
+
+    // Without a template loader the form stays empty; with one it holds the controls.
+    ctx.m_pNewViewClass = RUNTIME_CLASS(CTestForm);
+    auto* empty = static_cast<CFormView*>(frame.CreateView(&ctx, AFX_IDW_PANE_FIRST + 1));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetDlgItem(1440), nullptr);
+    CFormView::SetTemplateBuilder(&BuildTestTemplate);
+    auto* form = static_cast<CFormView*>(frame.CreateView(&ctx, AFX_IDW_PANE_FIRST + 2));
+    CFormView::SetTemplateBuilder(nullptr);
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(form->GetDlgItem(1440), nullptr);
+    EXPECT_EQ(form->GetTotalSize(), CSize(600, 900));
     frame.DestroyWindow();
 }
 
