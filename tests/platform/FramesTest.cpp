@@ -363,7 +363,9 @@ TEST_F(FramesTest, CascadeTileMaximiseAndWindowList) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r[i].left, 0);
         EXPECT_EQ(r[i].Width(), area.Width());
-        if (i) EXPECT_EQ(r[i].top, r[i - 1].bottom);
+        if (i) {
+            EXPECT_EQ(r[i].top, r[i - 1].bottom);
+        }
     }
     EXPECT_EQ(r[2].bottom, area.bottom);
 
@@ -372,7 +374,9 @@ TEST_F(FramesTest, CascadeTileMaximiseAndWindowList) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(r[i].top, 0);
         EXPECT_EQ(r[i].Height(), area.Height());
-        if (i) EXPECT_EQ(r[i].left, r[i - 1].right);
+        if (i) {
+            EXPECT_EQ(r[i].left, r[i - 1].right);
+        }
     }
     EXPECT_EQ(r[2].right, area.right);
 
