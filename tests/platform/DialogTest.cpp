@@ -276,3 +276,22 @@ END
 }
 
 }  // namespace
+
+#include "Clipboard.h"
+
+namespace {
+
+TEST(Clipboard, TextRoundTripKeepsTabsAndCrLf) {
+    EnsureUi();
+    const std::string table = "车牌\t状态\r\n京A12345\t待租\r\n";
+    ASSERT_TRUE(CClipboard::SetText(table));
+    EXPECT_TRUE(CClipboard::HasText());
+    std::string back;
+    ASSERT_TRUE(CClipboard::GetText(back));
+    EXPECT_EQ(back, table);
+    CClipboard::Empty();
+    EXPECT_FALSE(CClipboard::GetText(back));
+    EXPECT_EQ(back, "");
+}
+
+}  // namespace
