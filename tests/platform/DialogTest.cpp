@@ -295,3 +295,30 @@ TEST(Clipboard, TextRoundTripKeepsTabsAndCrLf) {
 }
 
 }  // namespace
+
+#include "ProgressCtrl.h"
+
+namespace {
+
+TEST(ProgressCtrl, PositionsStayInsideTheRange) {
+    EnsureUi();
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 100), nullptr, 0));
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH, CRect(5, 5, 200, 25), &parent, 50));
+    bar.SetRange32(0, 100000);  // beyond the 16-bit range of PBM_SETRANGE
+    EXPECT_EQ(bar.SetPos(70000), 0);
+    EXPECT_EQ(bar.GetPos(), 70000);
+    bar.SetPos(200000);
+    EXPECT_EQ(bar.GetPos(), 100000);
+    bar.SetPos(-5);
+    EXPECT_EQ(bar.GetPos(), 0);
+    bar.OffsetPos(30);
+    EXPECT_EQ(bar.GetPos(), 30);
+    int lo = 0, hi = 0;
+    bar.GetRange(lo, hi);
+    EXPECT_EQ(hi, 100000);
+    parent.DestroyWindow();
+}
+
+}  // namespace
