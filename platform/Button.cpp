@@ -1,0 +1,182 @@
+#include "Button.h"
+
+#include "DC.h"
+#include "GdiObjects.h"
+#include "Log.h"
+#include "qt/CtrlSupport.h"
+#include "qt/WndPrivate.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+
+namespace {
+
+// An owner-drawn button: the picture comes from WM_DRAWITEM through a memory DC.
+class OwnerDrawButton : public QPushButton {
+public:
+    explicit OwnerDrawButton(CButton* owner) : m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bmp;
+        bmp.CreateBitmap(width(), height(), 1, 32, nullptr);
+        CBitmap* old = dc.SelectObject(&bmp);
+        UINT state = 0;
+        if (isDown()) state |= ODS_SELECTED;
+        if (hasFocus()) state |= ODS_FOCUS;
+        if (!isEnabled()) state |= ODS_DISABLED;
+        if (isDefault()) state |= ODS_DEFAULT;
+        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(m_owner->GetDlgCtrlID()), 0, ODA_DRAWENTIRE, state,
+                           m_owner->GetSafeHwnd(), &dc, RECT{0, 0, width(), height()}, 0};
+        CWnd* parent = m_owner->GetParent();
+        const LRESULT handled =
+            parent != nullptr ? ::SendMessage(parent->GetSafeHwnd(), WM_DRAWITEM,
+                                              static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis))
+                              : 0;
+        if (handled == 0) m_owner->DrawItem(&dis);
+        dc.SelectObject(old);
+        const std::vector<BYTE> bits = bmp.GetBits(32, false);
+        QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_RGB32);
+        QPainter p(this);
+        p.drawImage(0, 0, img);
+    }
+
+private:
+    CButton* m_owner;
+};
+
+}  // namespace
+
+CButton::CButton() = default;
+CButton::~CButton() = default;
+
+BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    QWidget* w = nullptr;
+    const QString text = ctrl::ToQ(lpszCaption);
+    switch (dwStyle & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
+        auto* b = new QCheckBox(text);
+        const DWORD t = dwStyle & BS_TYPEMASK;
+        b->setTristate(t == BS_3STATE || t == BS_AUTO3STATE);
+        w = b;
+        break;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        auto* b = new QRadioButton(text);
+        b->setAutoExclusive(false);  // groups are kept by WS_GROUP, as in dialogs
+        w = b;
+        break;
+    }
+    case BS_GROUPBOX: w = new QGroupBox(text); break;
+    case BS_OWNERDRAW: w = new OwnerDrawButton(this); break;
+    default: {
+        auto* b = new QPushButton(text);
+        b->setDefault((dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+    }
+    }
+    if (auto* ab = qobject_cast<QAbstractButton*>(w)) {
+        const DWORD type = dwStyle & BS_TYPEMASK;
+        (void)type;
+        QObject::connect(ab, &QAbstractButton::clicked, ab, [this, ab] {
+            const DWORD t = GetStyle() & BS_TYPEMASK;
+            // Only the auto styles change their own check; the others wait for the program.
+            if (t == BS_CHECKBOX || t == BS_3STATE || t == BS_RADIOBUTTON) ab->setChecked(!ab->isChecked());
+            if ((GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON && GetCheck() == BST_CHECKED) {
+                // Clear the other auto radio buttons of this group.
+                CWnd* parent = GetParent();
+                for (CWnd* w2 = parent ? parent->GetWindow(GW_CHILD) : nullptr; w2; w2 = w2->GetWindow(GW_HWNDNEXT)) {
+                    auto* b = dynamic_cast<CButton*>(w2);
+                    if (b != nullptr && b != this && (b->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+                        AreInSameGroup(b))
+                        b->SetCheck(BST_UNCHECKED);
+                }
+            }
+            ctrl::NotifyParent(this, BN_CLICKED);
+        });
+    }
+    if (!CreateOverNativeWidget(w, 0, lpszCaption, dwStyle, rect, pParentWnd, nID)) return FALSE;
+    return TRUE;
+}
+
+bool CButton::AreInSameGroup(const CWnd* other) const {
+    // The group of a control runs from the last WS_GROUP control before it (in
+    // creation order) up to the next one.
+    CWnd* parent = GetParent();
+    if (parent == nullptr) return false;
+    int group = 0, mine = -1, theirs = -1;
+    for (CWnd* w = parent->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+        if ((w->GetStyle() & WS_GROUP) != 0) ++group;
+        if (w == this) mine = group;
+        if (w == other) theirs = group;
+    }
+    return mine == theirs;
+}
+
+int CButton::GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+void CButton::SetCheck(int nCheck) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck)); }
+UINT CButton::GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
+void CButton::SetState(BOOL bHighlight) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(bHighlight)); }
+UINT CButton::GetButtonStyle() const { return GetStyle() & 0xFFFF; }
+void CButton::SetButtonStyle(UINT nStyle, BOOL bRedraw) { SendMessage(BM_SETSTYLE, nStyle, bRedraw); }
+void CButton::Click() { SendMessage(BM_CLICK); }
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    QWidget* w = WidgetOf(this);
+    auto* ab = qobject_cast<QAbstractButton*>(w);
+    switch (message) {
+    case WM_SETTEXT: {
+        const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        const QString text = ctrl::ToQ(reinterpret_cast<LPCTSTR>(lParam));
+        if (ab != nullptr) ab->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+        return r;
+    }
+    case BM_GETCHECK:
+        if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+            const Qt::CheckState s = cb->checkState();
+            return s == Qt::Checked ? BST_CHECKED : s == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+        }
+        return ab != nullptr && ab->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+            cb->setCheckState(wParam == BST_CHECKED         ? Qt::Checked
+                              : wParam == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                            : Qt::Unchecked);
+            return 0;
+        }
+        if (ab != nullptr) {
+            ab->setCheckable(true);
+            ab->setChecked(wParam == BST_CHECKED);
+        }
+        return 0;
+    case BM_GETSTATE: return ab != nullptr && ab->isDown() ? 0x0004 : 0;
+    case BM_SETSTATE:
+        if (ab != nullptr) ab->setDown(wParam != 0);
+        return 0;
+    case BM_SETSTYLE: {
+        ModifyStyle(BS_TYPEMASK, static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        if (auto* pb = qobject_cast<QPushButton*>(w)) pb->setDefault((wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        return 0;
+    }
+    case BM_CLICK:
+        if (ab != nullptr && ab->isEnabled()) ab->click();
+        return 0;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,209 @@
+#include "ComboBox.h"
+
+#include "GbkText.h"
+#include "qt/CtrlSupport.h"
+#include "qt/WndPrivate.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
+
+namespace {
+
+class NotifyingCombo : public QComboBox {
+public:
+    explicit NotifyingCombo(CComboBox* owner) : m_owner(owner) {}
+    bool dropped = false;
+
+    void showPopup() override {
+        ctrl::NotifyParent(m_owner, CBN_DROPDOWN);
+        dropped = true;
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (dropped) {
+            dropped = false;
+            ctrl::NotifyParent(m_owner, CBN_CLOSEUP);
+        }
+    }
+
+private:
+    CComboBox* m_owner;
+};
+
+QComboBox* Combo(const CWnd* w) { return qobject_cast<QComboBox*>(WidgetOf(w)); }
+
+bool PrefixMatches(const std::string& item, const std::string& what, bool exact) {
+    if (exact) return gbk::CompareNoCase(item, what) == 0;
+    if (item.size() < what.size()) return false;
+    return gbk::CompareNoCase(item.substr(0, what.size()), what) == 0;
+}
+
+}  // namespace
+
+CComboBox::CComboBox() = default;
+CComboBox::~CComboBox() = default;
+
+BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    auto* combo = new NotifyingCombo(this);
+    const DWORD kind = dwStyle & 0x3;
+    combo->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(std::max(1, (rect.bottom - rect.top) / 16));
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
+                     [this](int) { ctrl::NotifyParent(this, CBN_SELCHANGE); });
+    if (combo->lineEdit() != nullptr) {
+        QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [this](const QString&) {
+            ctrl::NotifyParent(this, CBN_EDITUPDATE);
+            ctrl::NotifyParent(this, CBN_EDITCHANGE);
+        });
+    }
+    // The template's height is the dropped height; the closed box is one line high.
+    RECT r = rect;
+    r.bottom = r.top + std::max(combo->sizeHint().height(), 20);
+    if (!CreateOverNativeWidget(combo, 0, "", dwStyle, r, pParentWnd, nID)) return FALSE;
+    combo->setCurrentIndex(-1);
+    return TRUE;
+}
+
+int CComboBox::AddString(LPCTSTR s) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))); }
+int CComboBox::InsertString(int i, LPCTSTR s) {
+    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s)));
+}
+int CComboBox::DeleteString(UINT i) { return static_cast<int>(SendMessage(CB_DELETESTRING, i)); }
+void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+int CComboBox::GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+int CComboBox::GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+int CComboBox::SetCurSel(int n) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(n))); }
+int CComboBox::GetLBText(int i, LPTSTR buf) const {
+    return static_cast<int>(SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf)));
+}
+void CComboBox::GetLBText(int i, std::string& s) const {
+    s.clear();
+    const int n = GetLBTextLen(i);
+    if (n < 0) return;
+    s.resize(static_cast<std::size_t>(n) + 1);
+    GetLBText(i, s.data());
+    s.resize(static_cast<std::size_t>(n));
+}
+int CComboBox::GetLBTextLen(int i) const { return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i))); }
+int CComboBox::FindStringExact(int start, LPCTSTR s) const {
+    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(s)));
+}
+int CComboBox::FindString(int start, LPCTSTR s) const {
+    return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(s)));
+}
+int CComboBox::SelectString(int start, LPCTSTR s) {
+    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(s)));
+}
+std::uintptr_t CComboBox::GetItemData(int i) const {
+    return static_cast<std::uintptr_t>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(i)));
+}
+int CComboBox::SetItemData(int i, std::uintptr_t d) {
+    return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(d)));
+}
+void CComboBox::ShowDropDown(BOOL b) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(b)); }
+BOOL CComboBox::GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
+int CComboBox::SetDroppedWidth(UINT w) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, w)); }
+void CComboBox::LimitText(int n) { SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(n)); }
+
+LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* combo = static_cast<NotifyingCombo*>(Combo(this));
+    if (combo == nullptr) return CWnd::DefWindowProc(message, wParam, lParam);
+    const int count = combo->count();
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    auto text = [&](int i) { return ctrl::FromQ(combo->itemText(i)); };
+    auto find = [&](bool exact) -> LRESULT {
+        const std::string what = lParam ? reinterpret_cast<LPCTSTR>(lParam) : "";
+        if (count == 0) return CB_ERR;
+        const int start = index < 0 || index >= count ? -1 : index;
+        for (int k = 1; k <= count; ++k) {
+            const int i = (start + k) % count;
+            if (PrefixMatches(text(i), what, exact)) return i;
+        }
+        return CB_ERR;
+    };
+    switch (message) {
+    case CB_ADDSTRING: {
+        const QString s = ctrl::ToQ(reinterpret_cast<LPCTSTR>(lParam));
+        int at = count;
+        if ((GetStyle() & CBS_SORT) != 0) {
+            const std::string g = reinterpret_cast<LPCTSTR>(lParam);
+            at = 0;
+            while (at < count && gbk::CompareNoCase(text(at), g) <= 0) ++at;
+        }
+        combo->insertItem(at, s, QVariant::fromValue<qulonglong>(0));
+        if (combo->currentIndex() >= 0 && at <= combo->currentIndex() && !combo->isEditable()) {
+        }
+        return at;
+    }
+    case CB_INSERTSTRING: {
+        const int at = index < 0 || index > count ? count : index;
+        combo->insertItem(at, ctrl::ToQ(reinterpret_cast<LPCTSTR>(lParam)), QVariant::fromValue<qulonglong>(0));
+        return at;
+    }
+    case CB_DELETESTRING:
+        if (index < 0 || index >= count) return CB_ERR;
+        combo->removeItem(index);
+        return combo->count();
+    case CB_RESETCONTENT:
+        combo->clear();
+        if (combo->isEditable()) combo->setEditText(QString());
+        return 0;
+    case CB_GETCOUNT: return count;
+    case CB_GETCURSEL: return combo->currentIndex();
+    case CB_SETCURSEL:
+        if (index < -1 || index >= count) {
+            combo->setCurrentIndex(-1);
+            return CB_ERR;
+        }
+        combo->setCurrentIndex(index);
+        return index;
+    case CB_GETLBTEXT: {
+        if (index < 0 || index >= count || lParam == 0) return CB_ERR;
+        const std::string s = text(index);
+        std::memcpy(reinterpret_cast<char*>(lParam), s.c_str(), s.size() + 1);
+        return static_cast<LRESULT>(s.size());
+    }
+    case CB_GETLBTEXTLEN:
+        if (index < 0 || index >= count) return CB_ERR;
+        return static_cast<LRESULT>(text(index).size());
+    case CB_FINDSTRING: return find(false);
+    case CB_FINDSTRINGEXACT: return find(true);
+    case CB_SELECTSTRING: {
+        const LRESULT i = find(false);
+        if (i != CB_ERR) combo->setCurrentIndex(static_cast<int>(i));
+        return i;
+    }
+    case CB_GETITEMDATA:
+        if (index < 0 || index >= count) return CB_ERR;
+        return static_cast<LRESULT>(combo->itemData(index).toULongLong());
+    case CB_SETITEMDATA:
+        if (index < 0 || index >= count) return CB_ERR;
+        combo->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(lParam)));
+        return 0;
+    case CB_SHOWDROPDOWN:
+        if (wParam != 0) combo->showPopup();
+        else combo->hidePopup();
+        return TRUE;
+    case CB_GETDROPPEDSTATE: return combo->dropped ? TRUE : FALSE;
+    case CB_SETDROPPEDWIDTH:
+        combo->view()->setMinimumWidth(static_cast<int>(wParam));
+        return static_cast<LRESULT>(wParam);
+    case CB_LIMITTEXT:
+        if (combo->lineEdit() != nullptr) combo->lineEdit()->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+        return TRUE;
+    case WM_SETTEXT:
+        if (combo->isEditable()) combo->setEditText(ctrl::ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+        return TRUE;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        return ctrl::AnswerText(ctrl::FromQ(combo->currentText()), message, wParam, lParam);
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

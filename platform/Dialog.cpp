@@ -1,0 +1,456 @@
+#include "Dialog.h"
+
+#include "Button.h"
+#include "ComboBox.h"
+#include "DC.h"
+#include "Edit.h"
+#include "GbkText.h"
+#include "GdiObjects.h"
+#include "Log.h"
+#include "ResourceData.h"
+#include "Static.h"
+#include "WinApp.h"
+#include "qt/GdiPrivate.h"
+#include "qt/WndPrivate.h"
+
+#include <QApplication>
+
+#include <cerrno>
+#include <cstdlib>
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+namespace {
+
+std::unique_ptr<CWnd> MakeControl(const DialogItemTemplate& item, const RECT& rc, CWnd* parent) {
+    const std::string cls = gbk::ToLower(item.strClass);
+    if (cls == "button") {
+        auto b = std::make_unique<CButton>();
+        if (b->Create(item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return b;
+    } else if (cls == "edit") {
+        auto e = std::make_unique<CEdit>();
+        if (e->Create(item.dwStyle, rc, parent, item.nID)) {
+            e->SetWindowText(item.strText.c_str());
+            return e;
+        }
+    } else if (cls == "static") {
+        auto s = std::make_unique<CStatic>();
+        if (s->Create(item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return s;
+    } else if (cls == "combobox") {
+        auto c = std::make_unique<CComboBox>();
+        if (c->Create(item.dwStyle, rc, parent, item.nID)) return c;
+    } else {
+        auto w = std::make_unique<CWnd>();
+        if (w->CreateEx(item.dwExStyle, nullptr, item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return w;
+    }
+    CLog::LogString(0, StrFormat("CDialog::CreateFromTemplate control %u of class %s failed", item.nID,
+                                 item.strClass.c_str()));
+    return nullptr;
+}
+
+bool IsPushButton(CWnd* w) {
+    auto* b = dynamic_cast<CButton*>(w);
+    if (b == nullptr) return false;
+    const DWORD t = b->GetStyle() & BS_TYPEMASK;
+    return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_OWNERDRAW;
+}
+
+}  // namespace
+
+// ---- data exchange ----
+
+CWnd* CDataExchange::PrepareCtrl(int nIDC) {
+    m_idLastControl = nIDC;
+    CWnd* w = m_pDlgWnd != nullptr ? m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
+    if (w == nullptr) CLog::LogString(0, StrFormat("CDataExchange::PrepareCtrl no control %d", nIDC));
+    return w;
+}
+
+void CDataExchange::Fail() {
+    m_bFailed = TRUE;
+    if (CWnd* w = m_pDlgWnd != nullptr ? m_pDlgWnd->GetDlgItem(m_idLastControl) : nullptr) {
+        w->SetFocus();
+        if (auto* e = dynamic_cast<CEdit*>(w)) e->SetSel(0, -1);
+    }
+}
+
+namespace {
+
+bool Skip(CDataExchange* pDX) { return pDX == nullptr || pDX->m_bFailed; }
+
+void FailWith(CDataExchange* pDX, const std::string& text) {
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
+    if (Skip(pDX)) return;
+    CWnd* w = pDX->PrepareCtrl(nIDC);
+    if (w == nullptr) return;
+    if (pDX->m_bSaveAndValidate) w->GetWindowText(value);
+    else w->SetWindowText(value.c_str());
+}
+
+namespace {
+
+template <class T>
+void ExchangeNumber(CDataExchange* pDX, int nIDC, T& value, const char* format, const char* failText,
+                    bool (*parse)(const std::string&, T&)) {
+    if (Skip(pDX)) return;
+    CWnd* w = pDX->PrepareCtrl(nIDC);
+    if (w == nullptr) return;
+    if (pDX->m_bSaveAndValidate) {
+        std::string text = gbk::Trim(w->GetWindowText());
+        T v{};
+        if (!parse(text, v)) {
+            FailWith(pDX, failText);
+            return;
+        }
+        value = v;
+    } else {
+        w->SetWindowText(StrFormat(format, value).c_str());
+    }
+}
+
+bool ParseInt(const std::string& s, int& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long r = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || r < INT32_MIN || r > INT32_MAX) return false;
+    v = static_cast<int>(r);
+    return true;
+}
+bool ParseUInt(const std::string& s, UINT& v) {
+    if (s.empty() || s[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long r = std::strtoul(s.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || r > UINT32_MAX) return false;
+    v = static_cast<UINT>(r);
+    return true;
+}
+bool ParseDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double r = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || errno != 0) return false;
+    v = r;
+    return true;
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
+    ExchangeNumber<int>(pDX, nIDC, value, "%d", "请输入一个整数。", ParseInt);
+}
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
+    ExchangeNumber<UINT>(pDX, nIDC, value, "%u", "请输入一个正整数。", ParseUInt);
+}
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
+    ExchangeNumber<double>(pDX, nIDC, value, "%g", "请输入一个数字。", ParseDouble);
+}
+
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
+    if (Skip(pDX)) return;
+    auto* b = dynamic_cast<CButton*>(pDX->PrepareCtrl(nIDC));
+    if (b == nullptr) return;
+    if (pDX->m_bSaveAndValidate) value = b->GetCheck();
+    else b->SetCheck(value);
+}
+
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
+    if (Skip(pDX)) return;
+    CWnd* first = pDX->PrepareCtrl(nIDC);
+    if (first == nullptr) return;
+    if (pDX->m_bSaveAndValidate) value = -1;
+    int index = 0;
+    // The group runs from the first button to the next control with WS_GROUP.
+    for (CWnd* w = first; w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
+        if (w != first && (w->GetStyle() & WS_GROUP) != 0) break;
+        auto* b = dynamic_cast<CButton*>(w);
+        if (b == nullptr) continue;
+        const DWORD t = b->GetStyle() & BS_TYPEMASK;
+        if (t != BS_RADIOBUTTON && t != BS_AUTORADIOBUTTON) continue;
+        if (pDX->m_bSaveAndValidate) {
+            if (b->GetCheck() == BST_CHECKED) value = index;
+        } else {
+            b->SetCheck(index == value ? BST_CHECKED : BST_UNCHECKED);
+        }
+        ++index;
+    }
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
+    if (Skip(pDX)) return;
+    auto* c = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(nIDC));
+    if (c == nullptr) return;
+    if (pDX->m_bSaveAndValidate) index = c->GetCurSel();
+    else c->SetCurSel(index);
+}
+
+void DDX_CBString(CDataExchange* pDX, int nIDC, std::string& value) {
+    if (Skip(pDX)) return;
+    auto* c = dynamic_cast<CComboBox*>(pDX->PrepareCtrl(nIDC));
+    if (c == nullptr) return;
+    if (pDX->m_bSaveAndValidate) {
+        c->GetWindowText(value);
+    } else if (c->SelectString(-1, value.c_str()) == CB_ERR) {
+        c->SetWindowText(value.c_str());
+    }
+}
+
+void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int nChars) {
+    if (Skip(pDX)) return;
+    if (pDX->m_bSaveAndValidate && static_cast<int>(value.size()) > nChars)
+        FailWith(pDX, StrFormat("输入的内容不能超过 %d 个字符。", nChars));
+    else if (!pDX->m_bSaveAndValidate)
+        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl))) e->SetLimitText(nChars);
+}
+
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal) FailWith(pDX, StrFormat("请输入 %d 到 %d 之间的整数。", minVal, maxVal));
+}
+
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal) FailWith(pDX, StrFormat("请输入 %u 到 %u 之间的整数。", minVal, maxVal));
+}
+
+void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal) {
+    if (Skip(pDX) || !pDX->m_bSaveAndValidate) return;
+    if (value < minVal || value > maxVal) FailWith(pDX, StrFormat("请输入 %g 到 %g 之间的数字。", minVal, maxVal));
+}
+
+// ---- the dialog ----
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_lpszTemplateName(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialog::~CDialog() {
+    if (GetSafeHwnd() != nullptr) DestroyWindow();
+}
+
+BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd, bool forceHidden) {
+    const DialogTemplate* t = CResourceData::Get().FindDialog(nIDTemplate);
+    if (t == nullptr) {
+        CLog::LogString(0, StrFormat("CDialog::CreateFromTemplate no dialog %u", nIDTemplate));
+        return FALSE;
+    }
+    m_lpszTemplateName = nIDTemplate;
+    m_pFont = std::make_unique<CFont>();
+    // Point sizes are for 96 dots per inch; no font named: the system's 9-point "宋体".
+    m_pFont->CreatePointFont(t->wPointSize != 0 ? t->wPointSize * 10 : 90,
+                             t->strFaceName.empty() ? "宋体" : t->strFaceName.c_str());
+    m_baseUnits = GetDialogBaseUnits(m_pFont.get());
+
+    RECT rc{t->x, t->y, t->x + t->cx, t->y + t->cy};
+    MapDialogRect(&rc);
+    DWORD style = t->dwStyle;
+    if (forceHidden) style &= ~WS_VISIBLE;
+    const bool child = (style & WS_CHILD) != 0;
+    const DWORD visible = style & WS_VISIBLE;
+    if (!CreateEx(t->dwExStyle, nullptr, t->strCaption.c_str(), style & ~WS_VISIBLE, rc,
+                  child ? pParentWnd : nullptr, 0)) {
+        return FALSE;
+    }
+    if (!child && pParentWnd != nullptr) SetOwner(pParentWnd);
+    auto* fontData = gdi::As<FontData>(m_pFont->m_hObject, GdiKind::Font);
+    if (fontData != nullptr) {
+        gdi::RealizeFont(*fontData);
+        if (QWidget* w = WidgetOf(this)) w->setFont(fontData->font);
+    }
+    for (const DialogItemTemplate& item : t->items) {
+        RECT irc{item.x, item.y, item.x + item.cx, item.y + item.cy};
+        MapDialogRect(&irc);
+        std::unique_ptr<CWnd> ctrl = MakeControl(item, irc, this);
+        if (!ctrl) continue;
+        ctrl->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_pFont->m_hObject), FALSE);
+        if (fontData != nullptr)
+            if (QWidget* w = WidgetOf(ctrl.get())) w->setFont(fontData->font);
+        if (item.nID == IDOK || (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            if (dynamic_cast<CButton*>(ctrl.get()) != nullptr && (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                m_nDefID = item.nID;
+        }
+        m_controls.push_back(std::move(ctrl));
+    }
+    if ((t->dwStyle & DS_CENTER) != 0 || !child) CenterWindow(pParentWnd);
+    const BOOL focusSet = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
+    if (focusSet) {
+        // The first enabled, visible control with WS_TABSTOP gets the focus.
+        for (auto& c : m_controls) {
+            if ((c->GetStyle() & WS_TABSTOP) != 0 && c->IsWindowEnabled() && (c->GetStyle() & WS_VISIBLE) != 0) {
+                c->SetFocus();
+                break;
+            }
+        }
+    }
+    if (visible != 0) ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    m_bModal = false;
+    if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
+    return CreateFromTemplate(nIDTemplate, m_pParentWnd, false);
+}
+
+INT_PTR CDialog::DoModal() {
+    m_bModal = true;
+    CWnd* owner = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetMainWnd();
+    if (owner != nullptr && owner->GetSafeHwnd() == nullptr) owner = nullptr;
+    if (!CreateFromTemplate(m_lpszTemplateName, owner, true)) {
+        m_bModal = false;
+        return -1;
+    }
+    const BOOL ownerEnabled = owner != nullptr ? owner->IsWindowEnabled() : FALSE;
+    if (owner != nullptr && ownerEnabled) owner->EnableWindow(FALSE);
+    INT_PTR result = IDCANCEL;
+    if (GetSafeHwnd() != nullptr) {
+        ShowWindow(SW_SHOW);
+        result = RunModalLoop(0);
+    }
+    if (owner != nullptr && ownerEnabled && owner->GetSafeHwnd() != nullptr) owner->EnableWindow(TRUE);
+    if (GetSafeHwnd() != nullptr) DestroyWindow();
+    m_controls.clear();
+    m_bModal = false;
+    return result;
+}
+
+void CDialog::EndDialog(int nResult) {
+    if (GetSafeHwnd() == nullptr) return;
+    if (m_bModal) {
+        EndModalLoop(nResult);
+    } else {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_bFailed ? FALSE : TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::SetDefID(UINT nID) { m_nDefID = nID; }
+DWORD CDialog::GetDefID() const { return 0x534B0000u | m_nDefID; }  // DC_HASDEFID in the high word
+
+void CDialog::MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_baseUnits, lpRect); }
+
+void CDialog::NextDlgCtrl() const {
+    if (QWidget* w = QApplication::focusWidget()) w->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+}
+void CDialog::PrevDlgCtrl() const {
+    if (QWidget* w = QApplication::focusWidget()) w->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+}
+void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
+    if (pWndCtrl != nullptr) pWndCtrl->SetFocus();
+}
+
+BOOL CDialog::SetDlgItemText(int nID, LPCTSTR lpszString) {
+    CWnd* w = GetDlgItem(nID);
+    if (w == nullptr) return FALSE;
+    w->SetWindowText(lpszString);
+    return TRUE;
+}
+int CDialog::GetDlgItemText(int nID, std::string& rString) const {
+    CWnd* w = GetDlgItem(nID);
+    rString.clear();
+    if (w == nullptr) return 0;
+    w->GetWindowText(rString);
+    return static_cast<int>(rString.size());
+}
+BOOL CDialog::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) {
+    const std::string s = bSigned ? StrFormat("%d", static_cast<int>(nValue)) : StrFormat("%u", nValue);
+    return SetDlgItemText(nID, s.c_str());
+}
+UINT CDialog::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
+    std::string s;
+    GetDlgItemText(nID, s);
+    s = gbk::Trim(s);
+    int i = 0;
+    UINT u = 0;
+    const bool ok = bSigned ? ParseInt(s, i) : ParseUInt(s, u);
+    if (lpTrans != nullptr) *lpTrans = ok ? TRUE : FALSE;
+    if (!ok) return 0;
+    return bSigned ? static_cast<UINT>(i) : u;
+}
+void CDialog::CheckDlgButton(int nIDButton, UINT nCheck) {
+    if (auto* b = dynamic_cast<CButton*>(GetDlgItem(nIDButton))) b->SetCheck(static_cast<int>(nCheck));
+}
+UINT CDialog::IsDlgButtonChecked(int nIDButton) const {
+    auto* b = dynamic_cast<CButton*>(GetDlgItem(nIDButton));
+    return b != nullptr ? static_cast<UINT>(b->GetCheck()) : 0;
+}
+void CDialog::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
+    for (int id = nIDFirstButton; id <= nIDLastButton; ++id) CheckDlgButton(id, id == nIDCheckButton ? 1 : 0);
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message != WM_KEYDOWN) return CWnd::PreTranslateMessage(pMsg);
+    if (pMsg->wParam == VK_ESCAPE) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+    }
+    if (pMsg->wParam == VK_RETURN) {
+        CWnd* focus = CWnd::GetFocus();
+        if (focus != nullptr && IsChild(focus)) {
+            if ((focus->GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) &&
+                dynamic_cast<CEdit*>(focus) != nullptr)
+                return FALSE;
+            if (IsPushButton(focus)) {
+                if (focus->IsWindowEnabled())
+                    SendMessage(WM_COMMAND, MAKEWPARAM(focus->GetDlgCtrlID(), BN_CLICKED),
+                                reinterpret_cast<LPARAM>(focus->GetSafeHwnd()));
+                return TRUE;
+            }
+        }
+        CWnd* def = GetDlgItem(static_cast<int>(m_nDefID));
+        if (def == nullptr || def->IsWindowEnabled())
+            SendMessage(WM_COMMAND, MAKEWPARAM(m_nDefID, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(def != nullptr ? def->GetSafeHwnd() : nullptr));
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    const UINT code = HIWORD(wParam);
+    if (code != BN_CLICKED && code != 1) return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK: OnOK(); return TRUE;
+    case IDCANCEL: OnCancel(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_CLOSE:
+        // The close box is IDCANCEL, as for every dialog.
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case DM_GETDEFID: return static_cast<LRESULT>(GetDefID());
+    case DM_SETDEFID: m_nDefID = static_cast<UINT>(wParam); return TRUE;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}

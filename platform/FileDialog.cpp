@@ -1,0 +1,75 @@
+#include "FileDialog.h"
+
+#include "GbkText.h"
+#include "Log.h"
+#include "WinMessages.h"
+#include "qt/WndPrivate.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace {
+
+QString ToQ(const std::string& s) { return QString::fromUtf8(gbk::ToUtf8(s)); }
+std::string FromQ(const QString& s) { return gbk::FromUtf8(s.toUtf8().toStdString()); }
+
+// "Text (*.txt)|*.txt|All|*.*||" becomes Qt's "Text (*.txt);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+    const std::vector<std::string> parts = gbk::Split(filter, '|');
+    QStringList out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;
+        QString patterns = ToQ(parts[i + 1]);
+        patterns.replace(';', ' ');
+        out << ToQ(parts[i]) + " (" + patterns + ")";
+    }
+    return out.join(";;");
+}
+
+}  // namespace
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD,
+                         const char* lpszFilter, CWnd* pParentWnd)
+    : m_bOpen(bOpenFileDialog),
+      m_strDefExt(lpszDefExt ? lpszDefExt : ""),
+      m_strPath(lpszFileName ? lpszFileName : ""),
+      m_strFilter(lpszFilter ? lpszFilter : ""),
+      m_pParent(pParentWnd) {}
+
+int CFileDialog::DoModal() {
+    QWidget* parent = m_pParent != nullptr ? WidgetOf(m_pParent) : nullptr;
+    QString start = ToQ(m_strInitialDir);
+    if (!m_strPath.empty()) start = start.isEmpty() ? ToQ(m_strPath) : start + "/" + ToQ(m_strPath);
+    const QString title = ToQ(m_strTitle);
+    const QString filter = QtFilter(m_strFilter);
+    QString chosen = m_bOpen ? QFileDialog::getOpenFileName(parent, title, start, filter)
+                             : QFileDialog::getSaveFileName(parent, title, start, filter);
+    if (chosen.isEmpty()) return IDCANCEL;
+    if (!m_bOpen && !m_strDefExt.empty() && !chosen.section('/', -1).contains('.'))
+        chosen += "." + ToQ(m_strDefExt);
+    m_strPath = FromQ(chosen);
+    return IDOK;
+}
+
+std::string CFileDialog::GetFileName() const {
+    const std::size_t slash = m_strPath.find_last_of('/');
+    return slash == std::string::npos ? m_strPath : m_strPath.substr(slash + 1);
+}
+
+std::string CFileDialog::GetFileExt() const {
+    const std::string name = GetFileName();
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+BOOL BrowseForFolder(CWnd* pOwner, const char* lpszTitle, const char* lpszInitial, std::string& strFolder) {
+    std::string initial = lpszInitial ? lpszInitial : "";
+    if (!initial.empty() && (initial.back() == '\\' || initial.back() == '/')) initial.pop_back();
+    QWidget* parent = pOwner != nullptr ? WidgetOf(pOwner) : nullptr;
+    const QString chosen = QFileDialog::getExistingDirectory(parent, ToQ(lpszTitle ? lpszTitle : ""), ToQ(initial),
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return FALSE;
+    strFolder = FromQ(chosen);
+    if (strFolder.empty() || strFolder.back() != '/') strFolder += '/';
+    return TRUE;
+}

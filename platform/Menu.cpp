@@ -1,0 +1,570 @@
+#include "Menu.h"
+
+#include "CmdUI.h"
+#include "DC.h"
+#include "GbkText.h"
+#include "GdiObjects.h"
+#include "Log.h"
+#include "Messages.h"
+#include "ResourceData.h"
+#include "Wnd.h"
+#include "qt/MenuQt.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFont>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <QWidgetAction>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Item {
+    UINT flags = 0;
+    UINT id = 0;
+    std::string text;
+    std::uintptr_t data = 0;
+    HMENU sub = nullptr;
+};
+
+struct MenuData {
+    std::vector<Item> items;
+    int defaultPos = -1;
+};
+
+// Menus live on the UI thread, as windows do; handles come from a counter that
+// never repeats, so a destroyed menu's handle never names another menu.
+std::map<std::uintptr_t, MenuData>& Menus() {
+    static std::map<std::uintptr_t, MenuData> menus;
+    return menus;
+}
+std::map<std::uintptr_t, std::unique_ptr<CMenu>>& Wrappers() {
+    static std::map<std::uintptr_t, std::unique_ptr<CMenu>> wrappers;
+    return wrappers;
+}
+std::uintptr_t g_nextMenu = 0x10000;
+
+std::uintptr_t Key(HMENU h) { return reinterpret_cast<std::uintptr_t>(h); }
+
+MenuData* Data(HMENU h) {
+    auto it = Menus().find(Key(h));
+    return it == Menus().end() ? nullptr : &it->second;
+}
+
+HMENU NewMenu() {
+    const std::uintptr_t key = g_nextMenu++;
+    Menus()[key] = MenuData{};
+    return reinterpret_cast<HMENU>(key);
+}
+
+// The item named by position or by command id (searched through the pop-ups).
+bool Locate(HMENU h, UINT n, UINT flags, MenuData*& owner, std::size_t& index) {
+    MenuData* d = Data(h);
+    if (d == nullptr) return false;
+    if ((flags & MF_BYPOSITION) != 0) {
+        if (n >= d->items.size()) return false;
+        owner = d;
+        index = n;
+        return true;
+    }
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        const Item& it = d->items[i];
+        if ((it.flags & MF_POPUP) == 0 && (it.flags & MF_SEPARATOR) == 0 && it.id == n) {
+            owner = d;
+            index = i;
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        if (d->items[i].sub != nullptr && Locate(d->items[i].sub, n, flags, owner, index)) return true;
+    }
+    return false;
+}
+
+HMENU BuildFromTemplate(const std::vector<MenuItemTemplate>& items, bool bar) {
+    HMENU h = NewMenu();
+    (void)bar;
+    for (const auto& t : items) {
+        Item it;
+        it.flags = t.nFlags;
+        it.id = t.nID;
+        it.text = t.strText;
+        if ((t.nFlags & MF_POPUP) != 0) it.sub = BuildFromTemplate(t.children, false);
+        Data(h)->items.push_back(std::move(it));
+    }
+    return h;
+}
+
+Item MakeItem(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    Item it;
+    it.flags = nFlags & ~(MF_BYPOSITION);
+    if ((nFlags & MF_POPUP) != 0) {
+        it.sub = reinterpret_cast<HMENU>(nIDNewItem);
+    } else {
+        it.id = static_cast<UINT>(nIDNewItem);
+    }
+    if ((nFlags & MF_OWNERDRAW) != 0) {
+        it.data = reinterpret_cast<std::uintptr_t>(lpszNewItem);
+    } else if (lpszNewItem != nullptr && (nFlags & (MF_SEPARATOR | MF_BITMAP)) == 0) {
+        it.text = lpszNewItem;
+    }
+    return it;
+}
+
+void DestroyTree(HMENU h) {
+    MenuData* d = Data(h);
+    if (d == nullptr) return;
+    std::vector<HMENU> subs;
+    for (const Item& it : d->items)
+        if (it.sub != nullptr) subs.push_back(it.sub);
+    Menus().erase(Key(h));
+    auto w = Wrappers().find(Key(h));
+    if (w != Wrappers().end()) {
+        w->second->m_hMenu = nullptr;
+        Wrappers().erase(w);
+    }
+    for (HMENU s : subs) DestroyTree(s);
+}
+
+QPointer<QMenu> g_openMenu;
+UINT g_endCommand = 0;
+bool g_endRequested = false;
+
+// An owner-drawn item: its size from WM_MEASUREITEM and its picture from
+// WM_DRAWITEM, drawn through a memory DC.
+class OwnerDrawItemWidget : public QWidget {
+public:
+    OwnerDrawItemWidget(HMENU menu, const Item& item, HWND owner, CMenu* hook, QAction* action)
+        : m_menu(menu), m_item(item), m_owner(owner), m_hook(hook), m_action(action) {
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, item.id, 0, 0, item.data};
+        if (::SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)) == 0 && m_hook != nullptr)
+            m_hook->MeasureItem(&mis);
+        setFixedSize(std::max<int>(1, static_cast<int>(mis.itemWidth)), std::max<int>(1, static_cast<int>(mis.itemHeight)));
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bmp;
+        bmp.CreateBitmap(width(), height(), 1, 32, nullptr);
+        CBitmap* old = dc.SelectObject(&bmp);
+        UINT state = 0;
+        if ((m_item.flags & (MF_GRAYED | MF_DISABLED)) != 0) state |= ODS_GRAYED | ODS_DISABLED;
+        if ((m_item.flags & MF_CHECKED) != 0) state |= ODS_CHECKED;
+        if (underMouse() && isEnabled()) state |= ODS_SELECTED;
+        DRAWITEMSTRUCT dis{ODT_MENU, 0, m_item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(m_menu), &dc,
+                           RECT{0, 0, width(), height()}, m_item.data};
+        if (::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)) == 0 && m_hook != nullptr)
+            m_hook->DrawItem(&dis);
+        dc.SelectObject(old);
+        const std::vector<BYTE> bits = bmp.GetBits(32, false);
+        QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_RGB32);
+        QPainter p(this);
+        p.drawImage(0, 0, img);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (m_action->isEnabled()) m_action->trigger();
+    }
+
+private:
+    HMENU m_menu;
+    Item m_item;
+    HWND m_owner;
+    CMenu* m_hook;
+    QAction* m_action;
+};
+
+QString MenuText(const std::string& gbkText) {
+    return QString::fromUtf8(gbk::ToUtf8(gbkText));
+}
+
+}  // namespace
+
+namespace menuqt {
+
+void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit) {
+    qmenu->clear();
+    if (sendInit) {
+        MenuData* d0 = Data(hMenu);
+        (void)d0;
+        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
+    }
+    MenuData* d = Data(hMenu);
+    if (d == nullptr) return;
+    const std::vector<Item> items = d->items;  // handlers may change the menu while we build
+    const int defaultPos = d->defaultPos;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if ((it.flags & MF_SEPARATOR) != 0) {
+            qmenu->addSeparator();
+            continue;
+        }
+        // Tab separates the text from the shortcut shown at the right, as Qt does too.
+        const QString text = MenuText(it.text);
+        const bool enabled = (it.flags & (MF_GRAYED | MF_DISABLED)) == 0;
+        if (it.sub != nullptr) {
+            QMenu* sub = qmenu->addMenu(text);
+            sub->setEnabled(enabled);
+            HMENU subHandle = it.sub;
+            QObject::connect(sub, &QMenu::aboutToShow, sub,
+                             [sub, subHandle, owner, hook] { Populate(sub, subHandle, owner, nullptr, true); (void)hook; });
+            continue;
+        }
+        QAction* action = nullptr;
+        if ((it.flags & MF_OWNERDRAW) != 0) {
+            auto* wa = new QWidgetAction(qmenu);
+            wa->setDefaultWidget(new OwnerDrawItemWidget(hMenu, it, owner, hook, wa));
+            qmenu->addAction(wa);
+            action = wa;
+        } else {
+            action = qmenu->addAction(text);
+            action->setCheckable((it.flags & MF_CHECKED) != 0);
+            action->setChecked((it.flags & MF_CHECKED) != 0);
+            if (static_cast<int>(i) == defaultPos) {
+                QFont f = action->font();
+                f.setBold(true);
+                action->setFont(f);
+            }
+        }
+        action->setEnabled(enabled);
+        action->setData(static_cast<uint>(it.id));
+    }
+}
+
+}  // namespace menuqt
+
+CMenu::CMenu() = default;
+
+CMenu::~CMenu() {
+    if (m_bOwns && m_hMenu != nullptr) DestroyMenu();
+}
+
+CMenu* CMenu::FromHandle(HMENU hMenu) {
+    if (Data(hMenu) == nullptr) return nullptr;
+    auto& w = Wrappers()[Key(hMenu)];
+    if (!w) {
+        w = std::make_unique<CMenu>();
+        w->m_hMenu = hMenu;
+    }
+    return w.get();
+}
+
+BOOL CMenu::CreateMenu() {
+    if (m_hMenu != nullptr) return FALSE;
+    m_hMenu = NewMenu();
+    m_bOwns = true;
+    return TRUE;
+}
+
+BOOL CMenu::CreatePopupMenu() { return CreateMenu(); }
+
+BOOL CMenu::LoadMenu(UINT nIDResource) {
+    if (m_hMenu != nullptr) return FALSE;
+    const auto* t = CResourceData::Get().FindMenu(nIDResource);
+    if (t == nullptr) {
+        CLog::LogString(0, StrFormat("CMenu::LoadMenu no menu %u", nIDResource));
+        return FALSE;
+    }
+    m_hMenu = BuildFromTemplate(*t, true);
+    m_bOwns = true;
+    return TRUE;
+}
+
+BOOL CMenu::DestroyMenu() {
+    if (m_hMenu == nullptr) return FALSE;
+    HMENU h = m_hMenu;
+    m_hMenu = nullptr;
+    m_bOwns = false;
+    if (Data(h) == nullptr) return FALSE;
+    DestroyTree(h);
+    return TRUE;
+}
+
+BOOL CMenu::Attach(HMENU hMenu) {
+    if (m_hMenu != nullptr || Data(hMenu) == nullptr) return FALSE;
+    m_hMenu = hMenu;
+    m_bOwns = true;
+    return TRUE;
+}
+
+HMENU CMenu::Detach() {
+    HMENU h = m_hMenu;
+    m_hMenu = nullptr;
+    m_bOwns = false;
+    return h;
+}
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    MenuData* d = Data(m_hMenu);
+    if (d == nullptr) return FALSE;
+    d->items.push_back(MakeItem(nFlags, nIDNewItem, lpszNewItem));
+    return TRUE;
+}
+
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    MenuData* d = Data(m_hMenu);
+    if (d == nullptr) return FALSE;
+    MenuData* owner = d;
+    std::size_t index = d->items.size();
+    if ((nFlags & MF_BYPOSITION) != 0) {
+        // A position past the end appends, as the original does for -1.
+        index = std::min<std::size_t>(nPosition, d->items.size());
+    } else if (!Locate(m_hMenu, nPosition, nFlags, owner, index)) {
+        return FALSE;
+    }
+    owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index),
+                        MakeItem(nFlags, nIDNewItem, lpszNewItem));
+    if (owner->defaultPos >= static_cast<int>(index)) ++owner->defaultPos;
+    return TRUE;
+}
+
+BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nPosition, nFlags, owner, index)) return FALSE;
+    Item it = MakeItem(nFlags, nIDNewItem, lpszNewItem);
+    Item& old = owner->items[index];
+    // An owner-drawn item changed without a new text keeps its text for GetMenuString.
+    if ((nFlags & MF_OWNERDRAW) != 0) it.text = old.text;
+    if (old.sub != nullptr && old.sub != it.sub) DestroyTree(old.sub);
+    old = std::move(it);
+    return TRUE;
+}
+
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nPosition, nFlags, owner, index)) return FALSE;
+    HMENU sub = owner->items[index].sub;
+    RemoveMenu(nPosition, nFlags);
+    if (sub != nullptr) DestroyTree(sub);
+    return TRUE;
+}
+
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nPosition, nFlags, owner, index)) return FALSE;
+    owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (owner->defaultPos == static_cast<int>(index)) owner->defaultPos = -1;
+    else if (owner->defaultPos > static_cast<int>(index)) --owner->defaultPos;
+    return TRUE;
+}
+
+UINT CMenu::GetMenuItemCount() const {
+    const MenuData* d = Data(m_hMenu);
+    return d == nullptr ? static_cast<UINT>(-1) : static_cast<UINT>(d->items.size());
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const {
+    const MenuData* d = Data(m_hMenu);
+    if (d == nullptr || nPos < 0 || nPos >= static_cast<int>(d->items.size())) return static_cast<UINT>(-1);
+    const Item& it = d->items[static_cast<std::size_t>(nPos)];
+    if (it.sub != nullptr) return static_cast<UINT>(-1);
+    if ((it.flags & MF_SEPARATOR) != 0) return 0;
+    return it.id;
+}
+
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nID, nFlags, owner, index)) return static_cast<UINT>(-1);
+    const Item& it = owner->items[index];
+    UINT state = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_OWNERDRAW | MF_POPUP |
+                             MF_MENUBARBREAK | MF_MENUBREAK | MF_RADIOCHECK | MF_HILITE);
+    if (static_cast<int>(index) == owner->defaultPos) state |= MF_DEFAULT;
+    if (it.sub != nullptr) {
+        const MenuData* s = Data(it.sub);
+        state = (state & 0xFF) | (static_cast<UINT>(s == nullptr ? 0 : s->items.size()) << 8);
+    }
+    return state;
+}
+
+int CMenu::GetMenuString(UINT nIDItem, LPTSTR lpString, int nMaxCount, UINT nFlags) const {
+    std::string text;
+    const int n = GetMenuString(nIDItem, text, nFlags);
+    if (lpString == nullptr || nMaxCount <= 0) return n;
+    const std::size_t len = gbk::CutLength(text, static_cast<std::size_t>(nMaxCount - 1));
+    std::memcpy(lpString, text.data(), len);
+    lpString[len] = '\0';
+    return static_cast<int>(len);
+}
+
+int CMenu::GetMenuString(UINT nIDItem, std::string& rString, UINT nFlags) const {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    rString.clear();
+    if (!Locate(m_hMenu, nIDItem, nFlags, owner, index)) return 0;
+    rString = owner->items[index].text;
+    return static_cast<int>(rString.size());
+}
+
+CMenu* CMenu::GetSubMenu(int nPos) const {
+    const MenuData* d = Data(m_hMenu);
+    if (d == nullptr || nPos < 0 || nPos >= static_cast<int>(d->items.size())) return nullptr;
+    return FromHandle(d->items[static_cast<std::size_t>(nPos)].sub);
+}
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nIDCheckItem, nCheck, owner, index)) return static_cast<UINT>(-1);
+    Item& it = owner->items[index];
+    const UINT previous = it.flags & MF_CHECKED;
+    it.flags = (it.flags & ~(MF_CHECKED | MF_RADIOCHECK)) | (nCheck & MF_CHECKED);
+    return previous;
+}
+
+BOOL CMenu::CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags) {
+    BOOL found = FALSE;
+    for (UINT n = nIDFirst; n <= nIDLast; ++n) {
+        MenuData* owner = nullptr;
+        std::size_t index = 0;
+        if (!Locate(m_hMenu, n, nFlags, owner, index)) continue;
+        Item& it = owner->items[index];
+        it.flags &= ~(MF_CHECKED | MF_RADIOCHECK);
+        if (n == nIDItem) {
+            it.flags |= MF_CHECKED | MF_RADIOCHECK;
+            found = TRUE;
+        }
+    }
+    return found;
+}
+
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, nIDEnableItem, nEnable, owner, index)) return static_cast<UINT>(-1);
+    Item& it = owner->items[index];
+    const UINT previous = it.flags & (MF_GRAYED | MF_DISABLED);
+    it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (nEnable & (MF_GRAYED | MF_DISABLED));
+    return previous;
+}
+
+BOOL CMenu::SetMenuDefaultItem(UINT uItem, BOOL fByPos) {
+    MenuData* d = Data(m_hMenu);
+    if (d == nullptr) return FALSE;
+    if (uItem == static_cast<UINT>(-1)) {
+        d->defaultPos = -1;
+        return TRUE;
+    }
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, uItem, fByPos ? MF_BYPOSITION : MF_BYCOMMAND, owner, index)) return FALSE;
+    owner->defaultPos = static_cast<int>(index);
+    return TRUE;
+}
+
+UINT CMenu::GetMenuDefaultItem(UINT fByPos) const {
+    const MenuData* d = Data(m_hMenu);
+    if (d == nullptr || d->defaultPos < 0) return static_cast<UINT>(-1);
+    if (fByPos != 0) return static_cast<UINT>(d->defaultPos);
+    return d->items[static_cast<std::size_t>(d->defaultPos)].id;
+}
+
+std::uintptr_t CMenu::GetMenuItemData(UINT uItem, BOOL fByPos) const {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, uItem, fByPos ? MF_BYPOSITION : MF_BYCOMMAND, owner, index)) return 0;
+    return owner->items[index].data;
+}
+
+BOOL CMenu::SetMenuItemData(UINT uItem, std::uintptr_t data, BOOL fByPos) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(m_hMenu, uItem, fByPos ? MF_BYPOSITION : MF_BYCOMMAND, owner, index)) return FALSE;
+    owner->items[index].data = data;
+    return TRUE;
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT /*lpRect*/) {
+    if (Data(m_hMenu) == nullptr || pWnd == nullptr || pWnd->GetSafeHwnd() == nullptr) {
+        CLog::LogString(0, "CMenu::TrackPopupMenu no menu or no owner");
+        return FALSE;
+    }
+    if (g_openMenu) {
+        CLog::LogString(0, "CMenu::TrackPopupMenu a menu is open already");
+        return FALSE;
+    }
+    const HWND owner = pWnd->GetSafeHwnd();
+    QMenu qmenu;
+    menuqt::Populate(&qmenu, m_hMenu, owner, this, true);
+    g_openMenu = &qmenu;
+    g_endRequested = false;
+    QPoint at(x, y);
+    qmenu.adjustSize();
+    const QSize size = qmenu.sizeHint();
+    if ((nFlags & TPM_RIGHTALIGN) != 0) at.rx() -= size.width();
+    else if ((nFlags & TPM_CENTERALIGN) != 0) at.rx() -= size.width() / 2;
+    if ((nFlags & TPM_BOTTOMALIGN) != 0) at.ry() -= size.height();
+    else if ((nFlags & TPM_VCENTERALIGN) != 0) at.ry() -= size.height() / 2;
+    QAction* chosen = qmenu.exec(at);
+    g_openMenu = nullptr;
+    UINT command = chosen != nullptr ? chosen->data().toUInt() : 0;
+    if (g_endRequested) command = g_endCommand;
+    if ((nFlags & TPM_RETURNCMD) != 0) return static_cast<BOOL>(command);
+    if (command != 0) ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    return command != 0 ? TRUE : FALSE;
+}
+
+void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
+void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void EndMenu(UINT nCommand) {
+    if (!g_openMenu) return;
+    g_endCommand = nCommand;
+    g_endRequested = true;
+    g_openMenu->close();
+}
+
+BOOL IsMenu(HMENU hMenu) { return Data(hMenu) != nullptr ? TRUE : FALSE; }
+
+BOOL DestroyMenu(HMENU hMenu) {
+    if (Data(hMenu) == nullptr) return FALSE;
+    DestroyTree(hMenu);
+    return TRUE;
+}
+
+void AfxUpdateMenuCmdUI(CMenu* pPopup, CCmdTarget* pTarget, BOOL bDisableIfNoHandler) {
+    if (pPopup == nullptr || pTarget == nullptr) return;
+    class CMenuCmdUI : public CCmdUI {
+    public:
+        CMenu* menu = nullptr;
+        void Enable(BOOL bOn) override {
+            CCmdUI::Enable(bOn);
+            menu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
+        }
+        void SetCheck(int nCheck) override {
+            CCmdUI::SetCheck(nCheck);
+            menu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck != 0 ? MF_CHECKED : MF_UNCHECKED));
+        }
+        void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+        void SetText(LPCTSTR lpszText) override {
+            CCmdUI::SetText(lpszText);
+            const UINT state = menu->GetMenuState(m_nIndex, MF_BYPOSITION);
+            menu->ModifyMenu(m_nIndex, MF_BYPOSITION | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), m_nID,
+                             lpszText);
+        }
+    } ui;
+    ui.menu = pPopup;
+    const UINT count = pPopup->GetMenuItemCount();
+    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
+        const UINT id = pPopup->GetMenuItemID(static_cast<int>(i));
+        if (id == 0 || id == static_cast<UINT>(-1)) continue;  // separators and pop-ups
+        ui.m_nIndex = i;
+        ui.m_nID = id;
+        ui.DoUpdate(pTarget, bDisableIfNoHandler);
+    }
+}
