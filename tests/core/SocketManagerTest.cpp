@@ -336,7 +336,9 @@ TEST_F(LinkTest, PositionCases) {
         CarPtr car = link.FindCar("10000001");
         EXPECT_EQ(car->m_nSpeed, c.speed) << c.name;
         EXPECT_NEAR(car->m_dRawLat, c.lat, 1e-6) << c.name;
-        if (!c.position) EXPECT_EQ(car->m_nDirection, 90) << c.name;
+        if (!c.position) {
+            EXPECT_EQ(car->m_nDirection, 90) << c.name;
+        }
     }
     EXPECT_TRUE(log.Has("ts.GetTotalSeconds() is -1"));
 }
