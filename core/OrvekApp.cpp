@@ -1,6 +1,7 @@
 #include "OrvekApp.h"
 
 #include "BusRentEditionProfile.h"
+#include "GeoDataUpdater.h"
 #include "DangerEditionProfile.h"
 #include "DesCipher.h"
 #include "GbkText.h"
@@ -501,4 +502,36 @@ void COrvekApp::SetFileReadOnly(const std::string& path, BOOL bReadOnly) {
         return;
     }
     ::SetFileReadOnly(path, bReadOnly != FALSE);
+}
+
+namespace {
+
+void PrepareGeoUpdater(const COrvekApp& app, CGeoDataUpdater& up) {
+    up.m_strAppPath = app.m_strAppPath;
+    up.m_strGeoFolder = app.m_strGeoFolder;
+    up.m_strUserName = app.m_strUserName;
+    up.m_strGisInfoUrl = app.m_strGisInfoUrl;
+    up.m_strGeoZipFileName = app.m_strGeoZipFileName;
+    up.m_strGeoInfoFileName = app.m_strGeoInfoFileName;
+    up.m_strGeoZipUrl = app.m_strGeoZipUrl;
+    up.m_strGeoModifyTime = app.m_strGeoModifyTime;
+}
+
+}  // namespace
+
+BOOL COrvekApp::GetGisInfoLastTime() {
+    CGeoDataUpdater up;
+    PrepareGeoUpdater(*this, up);
+    BOOL result = up.GetGisInfoLastTime();
+    m_strGeoZipFileName = up.m_strGeoZipFileName;
+    m_strGeoInfoFileName = up.m_strGeoInfoFileName;
+    m_strGeoZipUrl = up.m_strGeoZipUrl;
+    m_strGeoModifyTime = up.m_strGeoModifyTime;
+    return result;
+}
+
+void COrvekApp::WriteRoadLog() {
+    CGeoDataUpdater up;
+    PrepareGeoUpdater(*this, up);
+    up.WriteRoadLog();
 }

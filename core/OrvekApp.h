@@ -60,6 +60,10 @@ public:
     void SetFileReadOnly(const std::string& path, BOOL bReadOnly);
     BOOL FileExists(const std::string& path);
 
+    // The geographic-data update after a connect (worker thread): see CGeoDataUpdater.
+    BOOL GetGisInfoLastTime();
+    void WriteRoadLog();
+
     // Negative, zero or positive as version text a is lower, equal or higher than b.
     // Versions are decimal numbers whose minor part is a fraction ("6.9" is 6.90 and
     // higher than "6.10"); texts that are not such numbers compare byte by byte.
@@ -162,6 +166,13 @@ public:
     std::string m_strManagerUrl;
     std::string m_strManagerBaseUrl;
     std::string m_strNewsUrl;
+
+    // Geographic data of the user (written by GetGisInfoLastTime only).
+    std::string m_strGeoFolder = "NewGisInfo";
+    std::string m_strGeoZipFileName;
+    std::string m_strGeoInfoFileName;
+    std::string m_strGeoZipUrl;
+    std::string m_strGeoModifyTime;
 
     // Other data files.
     std::vector<std::string> m_arrMonitorList;

@@ -393,6 +393,20 @@ TEST_F(SimTest, GeographicDataIsUpdatedOnlyWhenNewAndComplete) {
     EXPECT_FALSE(up.GetGisInfoLastTime());
 }
 
+TEST_F(SimTest, ApplicationKeepsTheGeographicDataNames) {
+    Start(SmallFleet(1));
+    TempFolder dir;
+    COrvekApp app;
+    app.m_strAppPath = dir.Path();
+    app.m_strUserName = "u1";
+    app.m_strGisInfoUrl = "http://127.0.0.1:" + std::to_string(sim->GetHttpPort()) + "/gis/";
+    EXPECT_TRUE(app.GetGisInfoLastTime());
+    EXPECT_EQ(app.m_strGeoZipFileName, "u1.zip");
+    EXPECT_EQ(app.m_strGeoInfoFileName, "busline");
+    EXPECT_EQ(app.m_strGeoModifyTime, "2024-01-01 08:00:00");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/NewGisInfo/u1/busline.txt"));
+}
+
 }  // namespace
 
 namespace {
