@@ -40,8 +40,25 @@ public:
     std::array<MapXY, 3> corners{};
 };
 
+// A key kept in its 8 bytes (zero-padded): regions hold 32 neighbour keys each, and
+// all regions of the map stay in memory for the whole run.
+struct CMapKey {
+    std::array<char, kMapKeyLength> bytes{};
+    CMapKey() = default;
+    CMapKey(const std::string& text) {  // NOLINT: keys convert from text freely
+        for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i) bytes[i] = text[i];
+    }
+    bool Empty() const { return bytes[0] == 0; }
+    std::string Text() const {
+        std::size_t n = 0;
+        while (n < bytes.size() && bytes[n]) ++n;
+        return std::string(bytes.data(), n);
+    }
+    bool operator==(const std::string& text) const { return Text() == text; }
+};
+
 struct CNeighbourGroup {
-    std::array<std::string, 8> keys;
+    std::array<CMapKey, 8> keys;
     WORD value1 = 0;
     WORD value2 = 0;
 };
@@ -58,7 +75,7 @@ public:
     std::array<WORD, 4> box{};
     std::string routeKey;
     std::array<MapXY, 3> corners{};  // north-west, south-west, south-east
-    std::list<CMapPoint> boundary;
+    std::vector<CMapPoint> boundary;
     std::list<CMapPoint> spare;
     std::list<CSubRegion> subRegions;
 
