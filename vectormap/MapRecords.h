@@ -15,6 +15,15 @@
 
 constexpr int kMapKeyLength = 8;
 
+// Records delete through their base (virtual destructor); that alone would leave them
+// without move operations, and every container growth would deep-copy them.
+#define KORBEX_RECORD(X)                  \
+    X() = default;                        \
+    X(const X&) = default;                \
+    X(X&&) noexcept = default;            \
+    X& operator=(const X&) = default;     \
+    X& operator=(X&&) noexcept = default;
+
 struct MapXY {
     int x = 0;
     int y = 0;
@@ -24,6 +33,7 @@ struct MapXY {
 class CMapPoint {
 public:
     virtual ~CMapPoint() = default;
+    KORBEX_RECORD(CMapPoint)
     int x = 0;
     int y = 0;
     short sx = 0;
@@ -33,6 +43,7 @@ public:
 class CSubRegion {
 public:
     virtual ~CSubRegion() = default;
+    KORBEX_RECORD(CSubRegion)
     std::string name;
     std::string key;
     WORD value1 = 0;
@@ -83,11 +94,14 @@ public:
     CMapRegion() = default;
     CMapRegion(const CMapRegion& other);
     CMapRegion& operator=(const CMapRegion& other);
+    CMapRegion(CMapRegion&&) noexcept = default;
+    CMapRegion& operator=(CMapRegion&&) noexcept = default;
 };
 
 class CIndexEntry {
 public:
     virtual ~CIndexEntry() = default;
+    KORBEX_RECORD(CIndexEntry)
     std::string key;
     DWORD offset = 0;
     DWORD size = 0;
@@ -103,6 +117,7 @@ public:
 class CAdminArea {
 public:
     virtual ~CAdminArea() = default;
+    KORBEX_RECORD(CAdminArea)
     std::string key;
     std::string name;
     std::string countyKey;
@@ -146,6 +161,7 @@ public:
 class CRoadSegment {
 public:
     virtual ~CRoadSegment() = default;
+    KORBEX_RECORD(CRoadSegment)
     BYTE attr1 = 0;
     BYTE attr2 = 0;
     std::string name;
@@ -163,6 +179,7 @@ public:
 class CRoad {
 public:
     virtual ~CRoad() = default;
+    KORBEX_RECORD(CRoad)
     BYTE letter = 0;
     WORD number = 0;
     BYTE segmentCount = 0;
@@ -174,6 +191,7 @@ public:
 class CAreaPolyline {
 public:
     virtual ~CAreaPolyline() = default;
+    KORBEX_RECORD(CAreaPolyline)
     WORD areaClass = 0;
     std::vector<CMapPoint> points;
 };
@@ -181,6 +199,7 @@ public:
 class CRoadCell {
 public:
     virtual ~CRoadCell() = default;
+    KORBEX_RECORD(CRoadCell)
     std::list<CRoad> roads;
     std::list<CAreaPolyline> areas;
     std::string key;
@@ -206,6 +225,7 @@ public:
 class CBusLine {
 public:
     virtual ~CBusLine() = default;
+    KORBEX_RECORD(CBusLine)
     WORD numberA = 0;
     WORD numberB = 0;
     std::string name;
@@ -241,6 +261,7 @@ public:
 class CRouteNode {
 public:
     virtual ~CRouteNode() = default;
+    KORBEX_RECORD(CRouteNode)
     std::string key;
     std::array<MapXY, 3> points{};
 };
@@ -248,6 +269,7 @@ public:
 class CRouteCell {
 public:
     virtual ~CRouteCell() = default;
+    KORBEX_RECORD(CRouteCell)
     std::string name;
     std::array<MapXY, 3> corners{};
     std::array<std::vector<std::string>, 4> neighbours;
@@ -264,6 +286,7 @@ public:
 class CRouteSearchNode {
 public:
     virtual ~CRouteSearchNode() = default;
+    KORBEX_RECORD(CRouteSearchNode)
     const CCrossing* crossing = nullptr;
     int g = 0x7FFFFFFF;
     int h = 0x7FFFFFFF;
@@ -275,6 +298,7 @@ public:
 class CAlertZone {
 public:
     virtual ~CAlertZone() = default;
+    KORBEX_RECORD(CAlertZone)
     std::string name;
     std::string code;
     WORD colour = 0;
@@ -296,6 +320,7 @@ public:
 class CMapLine {
 public:
     virtual ~CMapLine() = default;
+    KORBEX_RECORD(CMapLine)
     CMapPoint start;
     CMapPoint end;
     COLORREF colour = 0x00FF0000;  // RGB(0, 0, 255)

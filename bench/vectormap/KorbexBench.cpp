@@ -166,7 +166,7 @@ void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
 
 void BM_ReadRouteCell100k(benchmark::State& state) {
     auto e = Open();
-    auto region = e->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+    auto region = e->RegionAt(40770000, 8298000, 2, g_mapRegions);  // the city's first crossing
     for (auto _ : state) {
         CRouteCell cell;
         benchmark::DoNotOptimize(e->m_MapFile.ReadRouteCell(region->routeKey, &cell));
