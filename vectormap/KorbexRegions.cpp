@@ -92,9 +92,9 @@ void CoverWalk::Strip(const ViewRect& s, const CMapRegion& from, int direction) 
     const CMapRegion* farAhead = nullptr;
     std::vector<CMapRegion> loaded;
     const CNeighbourGroup& list = NeighbourList(from, direction);
-    for (const std::string& name : list.keys) {
-        if (name.empty()) continue;
-        std::string key = ShiftKeyLetter(name, +16);
+    for (const CMapKey& name : list.keys) {
+        if (name.Empty()) continue;
+        std::string key = ShiftKeyLetter(name.Text(), +16);
         if (engine.m_mapViewRegions.Lookup(key)) continue;
         const CMapRegion* found = g_mapRegions.Lookup(key);
         if (!found) continue;

@@ -294,9 +294,10 @@ bool CMapFile::ReadSubRegions(std::list<CSubRegion>& list) {
     return true;
 }
 
-bool CMapFile::ReadPolygon(std::list<CMapPoint>& list) {
+bool CMapFile::ReadPolygon(std::vector<CMapPoint>& list) {
     DWORD c = 0, count = 0;
     if (!ReadLong(count, c) || !Fits(count, 8)) return false;
+    list.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         CMapPoint p;
         if (!ReadPoint(p.x, p.y, c)) return false;
@@ -312,7 +313,8 @@ bool CMapFile::ReadRegionRecord(CMapRegion& region) {
     if (!ReadShort(region.valueB, c) || !ReadShort(region.valueA, c)) return false;
     for (auto& group : region.groups) {
         for (auto& key : group.keys) {
-            if (!ReadText(key, 8, false) || !ReadShort(group.value1, c) || !ReadShort(group.value2, c)) return false;
+            if (!Get(key.bytes.data(), kMapKeyLength) || !ReadShort(group.value1, c) || !ReadShort(group.value2, c))
+                return false;
         }
     }
     for (auto& b : region.box)

@@ -123,7 +123,7 @@ private:
     bool ReadShortText();
     bool ReadRegionRecord(CMapRegion& region);
     bool ReadSubRegions(std::list<CSubRegion>& list);
-    bool ReadPolygon(std::list<CMapPoint>& list);
+    bool ReadPolygon(std::vector<CMapPoint>& list);
     bool ReadAreaPolylines(std::list<CAreaPolyline>* list);
     bool ReadRoadList(std::list<CRoad>& list, const std::string& key, int nameCoding);
     bool ReadSignList(std::list<CMapSign>& list, int width, int category, bool hasValueD, const std::string& key);

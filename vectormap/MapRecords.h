@@ -15,6 +15,15 @@
 
 constexpr int kMapKeyLength = 8;
 
+// Records delete through their base (virtual destructor); that alone would leave them
+// without move operations, and every container growth would deep-copy them.
+#define KORBEX_RECORD(X)                  \
+    X() = default;                        \
+    X(const X&) = default;                \
+    X(X&&) noexcept = default;            \
+    X& operator=(const X&) = default;     \
+    X& operator=(X&&) noexcept = default;
+
 struct MapXY {
     int x = 0;
     int y = 0;
@@ -24,6 +33,7 @@ struct MapXY {
 class CMapPoint {
 public:
     virtual ~CMapPoint() = default;
+    KORBEX_RECORD(CMapPoint)
     int x = 0;
     int y = 0;
     short sx = 0;
@@ -33,6 +43,7 @@ public:
 class CSubRegion {
 public:
     virtual ~CSubRegion() = default;
+    KORBEX_RECORD(CSubRegion)
     std::string name;
     std::string key;
     WORD value1 = 0;
@@ -40,8 +51,25 @@ public:
     std::array<MapXY, 3> corners{};
 };
 
+// A key kept in its 8 bytes (zero-padded): regions hold 32 neighbour keys each, and
+// all regions of the map stay in memory for the whole run.
+struct CMapKey {
+    std::array<char, kMapKeyLength> bytes{};
+    CMapKey() = default;
+    CMapKey(const std::string& text) {  // NOLINT: keys convert from text freely
+        for (std::size_t i = 0; i < bytes.size() && i < text.size(); ++i) bytes[i] = text[i];
+    }
+    bool Empty() const { return bytes[0] == 0; }
+    std::string Text() const {
+        std::size_t n = 0;
+        while (n < bytes.size() && bytes[n]) ++n;
+        return std::string(bytes.data(), n);
+    }
+    bool operator==(const std::string& text) const { return Text() == text; }
+};
+
 struct CNeighbourGroup {
-    std::array<std::string, 8> keys;
+    std::array<CMapKey, 8> keys;
     WORD value1 = 0;
     WORD value2 = 0;
 };
@@ -58,7 +86,7 @@ public:
     std::array<WORD, 4> box{};
     std::string routeKey;
     std::array<MapXY, 3> corners{};  // north-west, south-west, south-east
-    std::list<CMapPoint> boundary;
+    std::vector<CMapPoint> boundary;
     std::list<CMapPoint> spare;
     std::list<CSubRegion> subRegions;
 
@@ -66,11 +94,14 @@ public:
     CMapRegion() = default;
     CMapRegion(const CMapRegion& other);
     CMapRegion& operator=(const CMapRegion& other);
+    CMapRegion(CMapRegion&&) noexcept = default;
+    CMapRegion& operator=(CMapRegion&&) noexcept = default;
 };
 
 class CIndexEntry {
 public:
     virtual ~CIndexEntry() = default;
+    KORBEX_RECORD(CIndexEntry)
     std::string key;
     DWORD offset = 0;
     DWORD size = 0;
@@ -86,6 +117,7 @@ public:
 class CAdminArea {
 public:
     virtual ~CAdminArea() = default;
+    KORBEX_RECORD(CAdminArea)
     std::string key;
     std::string name;
     std::string countyKey;
@@ -129,6 +161,7 @@ public:
 class CRoadSegment {
 public:
     virtual ~CRoadSegment() = default;
+    KORBEX_RECORD(CRoadSegment)
     BYTE attr1 = 0;
     BYTE attr2 = 0;
     std::string name;
@@ -146,6 +179,7 @@ public:
 class CRoad {
 public:
     virtual ~CRoad() = default;
+    KORBEX_RECORD(CRoad)
     BYTE letter = 0;
     WORD number = 0;
     BYTE segmentCount = 0;
@@ -157,6 +191,7 @@ public:
 class CAreaPolyline {
 public:
     virtual ~CAreaPolyline() = default;
+    KORBEX_RECORD(CAreaPolyline)
     WORD areaClass = 0;
     std::vector<CMapPoint> points;
 };
@@ -164,6 +199,7 @@ public:
 class CRoadCell {
 public:
     virtual ~CRoadCell() = default;
+    KORBEX_RECORD(CRoadCell)
     std::list<CRoad> roads;
     std::list<CAreaPolyline> areas;
     std::string key;
@@ -189,6 +225,7 @@ public:
 class CBusLine {
 public:
     virtual ~CBusLine() = default;
+    KORBEX_RECORD(CBusLine)
     WORD numberA = 0;
     WORD numberB = 0;
     std::string name;
@@ -224,6 +261,7 @@ public:
 class CRouteNode {
 public:
     virtual ~CRouteNode() = default;
+    KORBEX_RECORD(CRouteNode)
     std::string key;
     std::array<MapXY, 3> points{};
 };
@@ -231,6 +269,7 @@ public:
 class CRouteCell {
 public:
     virtual ~CRouteCell() = default;
+    KORBEX_RECORD(CRouteCell)
     std::string name;
     std::array<MapXY, 3> corners{};
     std::array<std::vector<std::string>, 4> neighbours;
@@ -247,6 +286,7 @@ public:
 class CRouteSearchNode {
 public:
     virtual ~CRouteSearchNode() = default;
+    KORBEX_RECORD(CRouteSearchNode)
     const CCrossing* crossing = nullptr;
     int g = 0x7FFFFFFF;
     int h = 0x7FFFFFFF;
@@ -258,6 +298,7 @@ public:
 class CAlertZone {
 public:
     virtual ~CAlertZone() = default;
+    KORBEX_RECORD(CAlertZone)
     std::string name;
     std::string code;
     WORD colour = 0;
@@ -279,6 +320,7 @@ public:
 class CMapLine {
 public:
     virtual ~CMapLine() = default;
+    KORBEX_RECORD(CMapLine)
     CMapPoint start;
     CMapPoint end;
     COLORREF colour = 0x00FF0000;  // RGB(0, 0, 255)

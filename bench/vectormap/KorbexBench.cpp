@@ -15,20 +15,28 @@ namespace {
 
 constexpr int kGrid = 316;
 
+// The map file is kept in the temporary folder between runs: generating it takes
+// half a minute, and a run that finds it measures the opening without the
+// generator's memory in the process.
+std::string MapPath() { return (std::filesystem::temp_directory_path() / "orvek-bench-city-316.bin").string(); }
+
 struct BigMap {
-    std::string path;
+    std::string path = MapPath();
     mapgen::City city;
     BigMap() {
         mapgen::CityOptions o;
         o.grid = kGrid;
         city = mapgen::GenerateCity(o);
-        path = (std::filesystem::temp_directory_path() / "orvek-bench-city-316.bin").string();
         if (!std::filesystem::exists(path)) mapgen::WriteMapFile(city.content, path);
     }
 };
 BigMap& Map() {
     static BigMap map;
     return map;
+}
+const std::string& ReadyMapPath() {
+    static std::string path = std::filesystem::exists(MapPath()) ? MapPath() : Map().path;
+    return path;
 }
 
 long ResidentKb() {
@@ -41,14 +49,28 @@ long ResidentKb() {
 std::unique_ptr<CKorbexEngine> Open() {
     ResetKorbexProcessState();
     auto e = std::make_unique<CKorbexEngine>();
-    e->m_strMapFile = Map().path;
+    e->m_strMapFile = ReadyMapPath();
     e->LoadMap();
     return e;
 }
 
 void BM_OpenMapToFirstLookup(benchmark::State& state) {
-    const auto& city = Map().city;
-    mapgen::Pt p = city.crossings[city.crossings.size() / 2];
+    ReadyMapPath();
+    // The city's middle: origin (113.25 E, 23.05 N) plus half the grid.
+    mapgen::Pt p{40770000 + (kGrid / 2) * 1000, 8298000 + (kGrid / 2) * 1000};
+    // Memory taken by the regions alone, measured before anything else is loaded.
+    long regionsMemory = 0;
+    {
+        CMapFile f;
+        f.Open(ReadyMapPath());
+        f.LoadHeader();
+        g_nNameMode = g_nRouteNameMode = 1;
+        long r0 = ResidentKb();
+        auto* regions = new CRegionMap(17);
+        f.LoadRegions(*regions, 0);
+        regionsMemory = ResidentKb() - r0;
+        delete regions;
+    }
     long before = 0, after = 0, growth = -1;
     double regionBytes = 0;
     for (auto _ : state) {
@@ -73,9 +95,10 @@ void BM_OpenMapToFirstLookup(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(Map().path)) / 1e6;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(ReadyMapPath())) / 1e6;
     state.counters["regions_read_KB"] = regionBytes / 1024;
     state.counters["memory_growth_KB"] = static_cast<double>(growth);
+    state.counters["regions_memory_KB"] = static_cast<double>(regionsMemory);
 }
 
 void BM_RoadLookupInView(benchmark::State& state) {
@@ -143,7 +166,7 @@ void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
 
 void BM_ReadRouteCell100k(benchmark::State& state) {
     auto e = Open();
-    auto region = e->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+    auto region = e->RegionAt(40770000, 8298000, 2, g_mapRegions);  // the city's first crossing
     for (auto _ : state) {
         CRouteCell cell;
         benchmark::DoNotOptimize(e->m_MapFile.ReadRouteCell(region->routeKey, &cell));

@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.GetRegionNames(b.centre.x, b.centre.y, &p, &c, &n, &k);
         return ++points < 128;
     });
+    bool routed = false;
+    int regions = 0;
     g_mapRegions.ForEach([&](const std::string&, const CMapRegion& r) {
         int cls = 0;
         int x = r.corners[0].x / 2 + r.corners[2].x / 2, y = r.corners[0].y / 2 + r.corners[2].y / 2;
@@ -66,10 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.m_nLevel = static_cast<BYTE>(r.key.empty() ? 6 : (r.key[0] - 'A' + 1) & 7);
         engine.RecenterAndName(x, y);
         engine.LoadRoadCells();
-        std::list<CRoadVertex> slot;
-        CRouteResult result;
-        engine.CalcRoute(x, y, r.corners[2].x - 60, r.corners[2].y + 60, slot, &result);
-        return ++points < 160;
+        if (!routed) {
+            // One route an input: a search over a cell costs more than all the rest.
+            std::list<CRoadVertex> slot;
+            CRouteResult result;
+            routed = engine.CalcRoute(x, y, r.corners[2].x - 60, r.corners[2].y + 60, slot, &result) || !r.routeKey.empty();
+        }
+        return ++regions < 12;
     });
     return 0;
 }

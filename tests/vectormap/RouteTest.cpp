@@ -194,3 +194,22 @@ TEST(RouteSearch, LinkCostsByDirectionAndClass) {
     rotated.slots[2] = slot('Q', 9, 0, 0, 1, 0, 'D');
     EXPECT_FALSE(CKorbexEngine::SameCrossing(a, rotated));
 }
+
+TEST(RouteSearch, WeightPresets) {
+    struct Case {
+        char preset;
+        std::array<int, 7> weights;
+    } cases[] = {{'F', {20, 1, 2, 2, 3, 4, 4}},
+                 {'S', {20, 3, 1, 2, 3, 5, 5}},
+                 {'T', {20, 1, 4, 6, 8, 8, 8}},
+                 {'O', {20, 1, 3, 3, 4, 6, 6}}};
+    for (const auto& c : cases) {
+        CKorbexEngine e;
+        e.SetRouteWeights(c.preset);
+        EXPECT_EQ(e.m_nClassWeight, c.weights) << c.preset;
+        EXPECT_EQ(e.m_bWeightsOn, 1);
+        e.ResetRouteWeights();
+        EXPECT_EQ(e.m_nClassWeight, (std::array<int, 7>{20, 1, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(e.m_bWeightsOn, 0);
+    }
+}
