@@ -387,11 +387,6 @@ private:
     std::string m_error;
 };
 
-std::mutex& GlobalMutex() {
-    static std::mutex m;
-    return m;
-}
-
 }  // namespace
 
 CResourceData::CResourceData() : m_pTables(std::make_unique<Tables>()) {}
