@@ -6,6 +6,7 @@
 
 #include "ArchiveServer.h"
 #include "TcpListener.h"
+#include "ProxyDaemon.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,40 +29,7 @@ int FreePort() {
     return probe.GetPort();
 }
 
-bool Accepts(int port) {
-    CTcpConnection c;
-    return c.Connect("127.0.0.1", static_cast<WORD>(port), 200);
-}
-
-// A proxy program started for one test, its output in a log file, ended by its pid.
-class Daemon {
-public:
-    Daemon(const std::vector<std::string>& args, const std::string& logFile, int port) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 500 && m_pid > 0 && !m_ready; ++i) {
-            m_ready = Accepts(port);
-            if (!m_ready) ::usleep(10000);
-        }
-    }
-    ~Daemon() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
+using Daemon = ProxyDaemon;
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);

@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 
 #include "LoopbackServer.h"
+#include "ProxyDaemon.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +26,7 @@ int FreePort() {
     return probe.Port();
 }
 
-bool Accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A proxy program started for one test, its output in a log file, ended by its pid.
-class Daemon {
-public:
-    Daemon(const std::vector<std::string>& args, const std::string& logFile, int port) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 500 && m_pid > 0 && !m_ready; ++i) {
-            m_ready = Accepts(port);
-            if (!m_ready) ::usleep(10000);
-        }
-    }
-    ~Daemon() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
+using Daemon = ProxyDaemon;
 
 struct RecordingServer {
     std::mutex mutex;
