@@ -1,6 +1,6 @@
 #include "UpdateRun.h"
 
-#include "ComponentRegistry.h"
+#include "ComponentEntries.h"
 #include "GbkText.h"
 #include "InetFile.h"
 #include "Log.h"
@@ -466,7 +466,7 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
     const fs::path update = paths::ToFsPath(task->DownloadPath());
     std::vector<std::string> classIds;
     if (task->m_bRegister) {
-        classIds = CComponentRegistry::ClassIdsOfLibrary(name);
+        classIds = CComponentEntries::ClassIdsOfLibrary(name);
         if (classIds.empty()) {
             // Only the suite's own controls are registered, and never by running them.
             CLog::LogFormat(0, "CUpdateRun::InstallPlainFile %s is none of the suite's controls", name.c_str());
@@ -476,8 +476,8 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
     }
     const std::string relative = task->m_strTarget.substr(m_strProgramFolder.size() + 1);
     GiveModeOf(update, target, task->m_bExecute || process::IsSuiteProgram(FileNameOf(relative)));
-    CComponentRegistry::Entries previous;
-    if (!classIds.empty() && !CComponentRegistry::Register(m_strProgramFolder, classIds, relative, &previous)) {
+    CComponentEntries::Entries previous;
+    if (!classIds.empty() && !CComponentEntries::Register(m_strProgramFolder, classIds, relative, &previous)) {
         AddLog(StrFormat("注册文件 [%s] 失败", name.c_str()));
         return FALSE;
     }
@@ -488,7 +488,7 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
         CLog::LogFormat(0, "CUpdateRun::InstallPlainFile cannot rename over %s: %s", task->m_strTarget.c_str(),
                         ec.message().c_str());
         AddLog("重命名文件失败");
-        if (!classIds.empty()) CComponentRegistry::Restore(m_strProgramFolder, previous);
+        if (!classIds.empty()) CComponentEntries::Restore(m_strProgramFolder, previous);
         return FALSE;
     }
     AddLog(StrFormat("下载文件成功 [%s]", name.c_str()));

@@ -1,6 +1,6 @@
 #include "UpdateDlg.h"
 
-#include "ComponentRegistry.h"
+#include "ComponentEntries.h"
 #include "OrvekApp.h"
 #include "Process.h"
 #include "Sha256.h"
@@ -120,7 +120,7 @@ TEST_F(UpdateRunTest, InstallsReplacesUnpacksAndRecordsThenHasNothingToDo) {
     EXPECT_EQ(ReadProgramFile("pack/sub/y.txt"), "y inside");
     EXPECT_FALSE(ProgramFileExists("pack.zip"));
     EXPECT_FALSE(ProgramFileExists("pack.zip.update"));
-    EXPECT_EQ(CComponentRegistry::LibraryOf(m_program.Path(), "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}"), "libKorbex.so");
+    EXPECT_EQ(CComponentEntries::LibraryOf(m_program.Path(), "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}"), "libKorbex.so");
     EXPECT_TRUE(Logged(*dlg, "需更新文件总数: 4, 文件总长度: 0 KB"));
     EXPECT_TRUE(Logged(*dlg, "解压缩文件 [pack.zip] 成功"));
     EXPECT_TRUE(Logged(*dlg, "更新完毕"));
@@ -362,4 +362,16 @@ TEST_F(UpdateRunTest, ProgramsUnpackedFromAnArchiveCanBeRun) {
     EXPECT_TRUE(executable("Corvath"));  // a new program of the suite
     EXPECT_FALSE(executable("data/readme.txt"));
     EXPECT_EQ(RecordedVersions()["suite.zip"], "2");
+}
+
+TEST(ComponentEntriesTest, RegistersOnlyWhatTheHostsCanLoad) {
+    TempFolder program;
+    const std::string id = "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}";
+    // Hosts load bare file names from the program folder only.
+    for (const char* name : {"controls/libKorbex.so", "..", ""}) {
+        EXPECT_FALSE(CComponentEntries::Register(program.Path(), {id}, name, nullptr)) << name;
+        EXPECT_EQ(CComponentEntries::LibraryOf(program.Path(), id), "") << name;
+    }
+    EXPECT_TRUE(CComponentEntries::Register(program.Path(), {id}, "libKorbex.so", nullptr));
+    EXPECT_EQ(CComponentEntries::LibraryOf(program.Path(), id), "libKorbex.so");
 }

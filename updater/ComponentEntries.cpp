@@ -1,4 +1,4 @@
-#include "ComponentRegistry.h"
+#include "ComponentEntries.h"
 
 #include "GbkText.h"
 #include "Log.h"
@@ -34,7 +34,7 @@ std::string LibraryStem(std::string_view fileName) {
 
 }  // namespace
 
-std::vector<std::string> CComponentRegistry::ClassIdsOfLibrary(std::string_view fileName) {
+std::vector<std::string> CComponentEntries::ClassIdsOfLibrary(std::string_view fileName) {
     std::vector<std::string> ids;
     const std::string stem = LibraryStem(fileName);
     for (const KnownControl& control : kControls)
@@ -42,18 +42,25 @@ std::vector<std::string> CComponentRegistry::ClassIdsOfLibrary(std::string_view 
     return ids;
 }
 
-std::string CComponentRegistry::RegistryPath(const std::string& programFolder) {
+std::string CComponentEntries::RegistryPath(const std::string& programFolder) {
     return paths::Join(programFolder, "components.ini");
 }
 
-BOOL CComponentRegistry::Register(const std::string& programFolder, const std::vector<std::string>& classIds,
+BOOL CComponentEntries::Register(const std::string& programFolder, const std::vector<std::string>& classIds,
                                   const std::string& relativeLibrary, Entries* previous) {
+    // The hosts load only bare file names from the program folder; an entry they
+    // would refuse is not written.
+    if (relativeLibrary.empty() || gbk::FindOneOf(relativeLibrary, "/\\") != std::string::npos ||
+        relativeLibrary == "." || relativeLibrary == "..") {
+        CLog::LogFormat(0, "CComponentEntries::Register %s is not a file of the program folder", relativeLibrary.c_str());
+        return FALSE;
+    }
     const std::string file = RegistryPath(programFolder);
     Entries before;
     for (const std::string& id : classIds) before.emplace_back(id, LibraryOf(programFolder, id));
     for (const std::string& id : classIds) {
         if (!WritePrivateProfileStdString(kSection, id, relativeLibrary, file)) {
-            CLog::LogFormat(0, "CComponentRegistry::Register cannot write %s to %s", id.c_str(), file.c_str());
+            CLog::LogFormat(0, "CComponentEntries::Register cannot write %s to %s", id.c_str(), file.c_str());
             Restore(programFolder, before);
             return FALSE;
         }
@@ -62,7 +69,7 @@ BOOL CComponentRegistry::Register(const std::string& programFolder, const std::v
     return TRUE;
 }
 
-BOOL CComponentRegistry::Restore(const std::string& programFolder, const Entries& previous) {
+BOOL CComponentEntries::Restore(const std::string& programFolder, const Entries& previous) {
     const std::string file = RegistryPath(programFolder);
     BOOL ok = TRUE;
     for (const auto& [id, library] : previous) {
@@ -73,6 +80,6 @@ BOOL CComponentRegistry::Restore(const std::string& programFolder, const Entries
     return ok;
 }
 
-std::string CComponentRegistry::LibraryOf(const std::string& programFolder, const std::string& classId) {
+std::string CComponentEntries::LibraryOf(const std::string& programFolder, const std::string& classId) {
     return GetPrivateProfileStdString(kSection, classId, "", RegistryPath(programFolder), 1024);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The suite's component registry, "components.ini" in the program folder: section
-// [Components], one key per class id ("{...}"), the value the library's path
-// relative to the program folder. Hosts create controls by class id through it.
+// [Components], one key per class id ("{...}"), the value the library's file name
+// in the program folder (hosts load nothing from elsewhere, so a library in a
+// sub-folder cannot be registered). Hosts create controls by class id through it.
 //
 // Registering never loads the library: the class ids of the suite's controls are
 // known here by the library's name, so a downloaded file is never run to ask it.
@@ -12,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class CComponentRegistry {
+class CComponentEntries {
 public:
     using Entries = std::vector<std::pair<std::string, std::string>>;  // class id, library (empty: none)
 
