@@ -50,12 +50,14 @@ bool Alive(int pid) {
     return state != 0 && state != 'Z' && state != 'X';
 }
 
-std::string ProgramNameOf(int pid) {
+// The program's file name and the folder of its executable (empty when unknown).
+std::pair<std::string, std::string> ProgramOf(int pid) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    std::string name;
+    std::string name, folder;
     if (!ec) {
         name = exe.filename().string();
+        folder = exe.parent_path().string();
         const std::string deleted = " (deleted)";  // the file was replaced while it ran
         if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
             name.resize(name.size() - deleted.size());
@@ -63,7 +65,14 @@ std::string ProgramNameOf(int pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::getline(in, name);
     }
-    return gbk::FromUtf8(name);
+    return {gbk::FromUtf8(name), gbk::FromUtf8(folder)};
+}
+
+bool SameFolder(const std::string& a, std::string_view b) {
+    std::error_code ec1, ec2;
+    fs::path pa = fs::weakly_canonical(paths::ToFsPath(a), ec1);
+    fs::path pb = fs::weakly_canonical(paths::ToFsPath(b), ec2);
+    return !ec1 && !ec2 && pa == pb;
 }
 
 }  // namespace
@@ -219,7 +228,8 @@ std::vector<ProcessEntry> ListProcesses() {
         struct stat st {};
         if (::stat(("/proc/" + std::string(e->d_name)).c_str(), &st) != 0 || st.st_uid != me) continue;
         if (!Alive(static_cast<int>(pid))) continue;
-        list.push_back({static_cast<int>(pid), ProgramNameOf(static_cast<int>(pid))});
+        auto [name, folder] = ProgramOf(static_cast<int>(pid));
+        list.push_back({static_cast<int>(pid), std::move(name), std::move(folder)});
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
@@ -233,7 +243,7 @@ bool IsSuiteProgram(std::string_view name) {
     return false;
 }
 
-BOOL EndProcessByName(std::string_view name) {
+BOOL EndProcessByName(std::string_view name, std::string_view programFolder) {
     if (!IsSuiteProgram(name)) {
         CLog::LogFormat(1, "process::EndProcessByName %s is not a program of the suite",
                         std::string(name).c_str());
@@ -243,6 +253,7 @@ BOOL EndProcessByName(std::string_view name) {
     int self = static_cast<int>(::getpid());
     for (const ProcessEntry& p : ListProcesses()) {
         if (p.pid == self || !gbk::EqualsNoCase(StripExe(p.name), bare)) continue;
+        if (!programFolder.empty() && !SameFolder(p.folder, programFolder)) continue;
         if (::kill(p.pid, SIGTERM) != 0) return FALSE;
         // Give it half a second to go, as the original waits; then it is killed.
         for (int i = 0; i < 50 && Alive(p.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

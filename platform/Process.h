@@ -30,7 +30,8 @@ BOOL OpenWithDesktop(std::string_view target);
 
 struct ProcessEntry {
     int pid = 0;
-    std::string name;  // the program's file name (GBK), e.g. "Orvek"
+    std::string name;    // the program's file name (GBK), e.g. "Orvek"
+    std::string folder;  // the folder of its executable (GBK); empty when unknown
 };
 // The running processes of this user, zombies left out, in process-id order.
 std::vector<ProcessEntry> ListProcesses();
@@ -39,9 +40,11 @@ std::vector<ProcessEntry> ListProcesses();
 bool IsSuiteProgram(std::string_view name);
 
 // Ends the first running process of this user whose program file name equals
-// `name` without regard to case, other than the caller. Only the suite's own
-// programs can be ended this way. TRUE when one was found and has ended.
-BOOL EndProcessByName(std::string_view name);
+// `name` without regard to case, other than the caller; with a program folder, only
+// a process whose executable lies in that folder (another installation, or a copy
+// run from elsewhere, is left alone). Only the suite's own programs can be ended
+// this way. TRUE when one was found and has ended.
+BOOL EndProcessByName(std::string_view name, std::string_view programFolder = {});
 
 }  // namespace process
 

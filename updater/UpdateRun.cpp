@@ -528,6 +528,15 @@ bool CUpdateRun::IsSelf(const std::string& name) const {
     return gbk::EqualsNoCase(paths::MapWindowsPath(name), paths::ProgramFileName());
 }
 
+namespace {
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    std::filesystem::path pa = std::filesystem::weakly_canonical(paths::ToFsPath(a), ec1);
+    std::filesystem::path pb = std::filesystem::weakly_canonical(paths::ToFsPath(b), ec2);
+    return !ec1 && !ec2 && pa == pb;
+}
+}  // namespace
+
 void CUpdateRun::CloseProgram(const std::string& name) {
     const std::string program = paths::MapWindowsPath(name);
     // Names come from the downloaded list too: only the suite's programs are ended.
@@ -535,10 +544,14 @@ void CUpdateRun::CloseProgram(const std::string& name) {
         CLog::LogFormat(1, "CUpdateRun::CloseProgram %s is not a program of the suite", name.c_str());
         return;
     }
+    // Only this installation's programs: a copy run from another folder is not ours
+    // to replace.
     bool running = false;
     for (const process::ProcessEntry& entry : process::ListProcesses())
-        if (gbk::EqualsNoCase(paths::MapWindowsPath(entry.name), program)) running = true;
+        if (gbk::EqualsNoCase(paths::MapWindowsPath(entry.name), program) && !entry.folder.empty() &&
+            SameFolder(entry.folder, m_strProgramFolder))
+            running = true;
     if (!running) return;
     AddLog(StrFormat("正在关闭程序 [%s]", name.c_str()));
-    if (process::EndProcessByName(program)) AddLog(StrFormat("程序已经关闭 [%s]", name.c_str()));
+    if (process::EndProcessByName(program, m_strProgramFolder)) AddLog(StrFormat("程序已经关闭 [%s]", name.c_str()));
 }

@@ -18,9 +18,13 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
-bool Running(const std::string& name) {
+// Whether a program of that name runs from that folder: other tests of the suite
+// run programs of the same names at the same time, from folders of their own.
+bool Running(const std::string& name, const std::string& folder) {
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(folder, ec);
     for (const process::ProcessEntry& p : process::ListProcesses())
-        if (p.name == name) return true;
+        if (p.name == name && std::filesystem::weakly_canonical(p.folder, ec) == canonical) return true;
     return false;
 }
 
@@ -70,14 +74,17 @@ TEST(Process, EndsOnlyTheSuitesProgramsByName) {
     TempFolder dir;
     std::filesystem::copy_file("/bin/sleep", dir.File("Pandrel"));
     ASSERT_TRUE(process::StartProgram(dir.File("Pandrel"), {"30"}));
-    ASSERT_TRUE(WaitFor([] { return Running("Pandrel"); }));
+    ASSERT_TRUE(WaitFor([&] { return Running("Pandrel", dir.Path()); }));
 
+    TempFolder elsewhere;
     EXPECT_TRUE(process::IsSuiteProgram("orvek.EXE"));
     EXPECT_FALSE(process::IsSuiteProgram("sleep"));
-    EXPECT_FALSE(process::EndProcessByName("sleep"));  // not ours to end
-    EXPECT_FALSE(process::EndProcessByName("Corvath.exe"));  // not running
-    EXPECT_TRUE(process::EndProcessByName("pandrel.EXE"));
-    EXPECT_FALSE(Running("Pandrel"));
+    EXPECT_FALSE(process::EndProcessByName("sleep"));                            // not ours to end
+    EXPECT_FALSE(process::EndProcessByName("Corvath.exe", dir.Path()));          // not running
+    EXPECT_FALSE(process::EndProcessByName("Pandrel.exe", elsewhere.Path()));    // another installation's
+    EXPECT_TRUE(Running("Pandrel", dir.Path()));
+    EXPECT_TRUE(process::EndProcessByName("pandrel.EXE", dir.Path()));
+    EXPECT_FALSE(Running("Pandrel", dir.Path()));
 }
 
 TEST(Process, SingleInstanceLockIsHeldByTheFirstHolder) {
