@@ -109,8 +109,9 @@ double Psnr(const std::string& a, const std::vector<BYTE>& b) {
 class StillCaptureStream : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A picture as a camera gives it: smooth areas and a few edges.
-        ASSERT_TRUE(MakeClip(dir, 704, 576, 3, clip, "gradients"));
+        // A picture as a camera gives it: smooth areas and a few edges. The source's
+        // seed is fixed, so every run compresses the same picture.
+        ASSERT_TRUE(MakeClip(dir, 704, 576, 3, clip, "gradients=seed=7"));
         handle = Zorf_AV_InitDecodeLib(&window, nullptr);
         ASSERT_NE(handle, nullptr);
         ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 7));

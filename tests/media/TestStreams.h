@@ -26,7 +26,9 @@ inline bool MakeClip(const TempFolder& dir, int width, int height, int frames, T
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string h264 = dir.File("clip" + size + ".h264"), al = dir.File("tone.al"),
                       dev = dir.File("clip" + size + ".zorf"), yuv = dir.File("clip" + size + ".yuv");
-    if (!RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i " + source + "=size=" + size +
+    // A source given with options of its own ("gradients=seed=7") takes the size after them.
+    const char* joint = source.find('=') == std::string::npos ? "=" : ":";
+    if (!RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i " + source + joint + "size=" + size +
                     ":rate=25 -frames:v " + std::to_string(frames) +
                     " -pix_fmt yuv420p -c:v libx264 -bf 0 -g 12 -threads 1 -f h264 " + h264))
         return false;
