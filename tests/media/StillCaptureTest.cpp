@@ -6,6 +6,7 @@
 #include "LastPicture.h"
 #include "Paths.h"
 #include "Sync.h"
+#include "SampleCaptureInfo.h"
 #include "TestStreams.h"
 #include "ZorfAVDecoder.h"
 
@@ -16,26 +17,8 @@
 
 namespace {
 
-CaptureInfo SampleInfo() {
-    CaptureInfo info{};
-    // The id fields are full: no zero byte ends them, the next field follows.
-    std::memcpy(info.driverId, "DRIVER0123456789", 16);
-    std::memcpy(info.deviceId, "DEVICE0123456789", 16);
-    std::memcpy(info.vehicleId, "VEHICLE012345678", 16);
-    info.year = 26;
-    info.month = 12;
-    info.day = 17;
-    info.hour = 8;
-    info.minute = 5;
-    info.second = 9;
-    info.speed = 61.5f;
-    info.channel = 0;
-    info.longitude = 116.25f;
-    return info;
-}
-
 TEST(StillCapture, PrintsTheDetailsBoundedToTheirFields) {
-    const auto rows = CCaptureCard::RowTexts(SampleInfo());
+    const auto rows = CCaptureCard::RowTexts(SampleCaptureInfo());
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0], "驾驶员ID: DRIVER0123456789");
     EXPECT_EQ(rows[1], "设备ID: DEVICE0123456789");
@@ -47,7 +30,7 @@ TEST(StillCapture, PrintsTheDetailsBoundedToTheirFields) {
 }
 
 TEST(StillCapture, BuildsTheRecordWithTheIdsAtTheirOffsets) {
-    const auto record = CJpegStillWriter::BuildRecord(SampleInfo());
+    const auto record = CJpegStillWriter::BuildRecord(SampleCaptureInfo());
     ASSERT_EQ(record.size(), 264u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data()), 16), std::string("zorf vision\0\0\0\0\0", 16));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data()) + 52, 16), "VEHICLE012345678");
@@ -72,7 +55,7 @@ TEST(StillCapture, LaysTheCardOutAroundThePictureAndItsTextRows) {
     std::vector<BYTE> bgr(w * h * 3, 200);
     std::vector<BYTE> rgb;
     int cw = 0, ch = 0;
-    ASSERT_TRUE(CCaptureCard::Build(bgr.data(), w, h, SampleInfo(), rgb, cw, ch));
+    ASSERT_TRUE(CCaptureCard::Build(bgr.data(), w, h, SampleCaptureInfo(), rgb, cw, ch));
     EXPECT_EQ(cw, 716);
     EXPECT_EQ(ch, 636);
     auto at = [&](int x, int y) { return std::vector<int>(rgb.begin() + (y * cw + x) * 3, rgb.begin() + (y * cw + x) * 3 + 3); };
@@ -125,7 +108,7 @@ protected:
 };
 
 TEST_F(StillCaptureStream, WritesAJpegCardWithTheRecordInItsApp1Segment) {
-    const CaptureInfo info = SampleInfo();
+    const CaptureInfo info = SampleCaptureInfo();
     paths::SetDriveFolder('D', dir.Path());
     ASSERT_EQ(Zorf_AV_CaptureIamge("D:\\shots\\cam1\\a.jpg", &info, handle), 1);
     const std::string still = dir.Read("shots/cam1/a.jpg");
@@ -149,7 +132,7 @@ TEST_F(StillCaptureStream, WritesAJpegCardWithTheRecordInItsApp1Segment) {
 }
 
 TEST_F(StillCaptureStream, AppendsTheRecordToAStillWithoutExtension) {
-    const CaptureInfo info = SampleInfo();
+    const CaptureInfo info = SampleCaptureInfo();
     ASSERT_EQ(Zorf_AV_CaptureIamge(dir.File("plain").c_str(), &info, handle), 1);
     const std::string still = dir.Read("plain");
     EXPECT_EQ(still.substr(0, 4), std::string("\xFF\xD8\xFF\xE0", 4));
@@ -159,7 +142,7 @@ TEST_F(StillCaptureStream, AppendsTheRecordToAStillWithoutExtension) {
 }
 
 TEST_F(StillCaptureStream, FailsWhereTheStillCannotBeWritten) {
-    const CaptureInfo info = SampleInfo();
+    const CaptureInfo info = SampleCaptureInfo();
     std::filesystem::create_directory(dir.File("taken.jpg"));
     EXPECT_EQ(Zorf_AV_CaptureIamge(dir.File("taken.jpg").c_str(), &info, handle), -1);
     dir.Write("file", "x");

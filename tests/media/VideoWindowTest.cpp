@@ -6,6 +6,7 @@
 #include "DC.h"
 #include "DecodeRealStreamData.h"
 #include "LastPicture.h"
+#include "SampleCaptureInfo.h"
 #include "TestStreams.h"
 #include "VideoSurface.h"
 #include "WindowVideoPresenter.h"
@@ -189,26 +190,10 @@ TEST_F(VideoWindow, DrawsTheLabelOverThePictureWithItsBackground) {
     decoder.Close();
 }
 
-CaptureInfo CardInfo() {
-    CaptureInfo info{};
-    std::memcpy(info.driverId, "DRIVER0123456789", 16);
-    std::memcpy(info.deviceId, "DEVICE0123456789", 16);
-    std::memcpy(info.vehicleId, "VEHICLE012345678", 16);
-    info.year = 26;
-    info.month = 12;
-    info.day = 17;
-    info.hour = 8;
-    info.minute = 5;
-    info.second = 9;
-    info.speed = 61.5f;
-    info.longitude = 116.25f;
-    return info;
-}
-
 TEST_F(VideoWindow, StillCarriesItsTextRowsInWhite) {
     ASSERT_TRUE(Open(WS_VISIBLE, 352, 288));
     ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 3));
-    const CaptureInfo info = CardInfo();
+    const CaptureInfo info = SampleCaptureInfo();
     ASSERT_EQ(Zorf_AV_CaptureIamge(dir.File("still.jpg").c_str(), &info, handle), 1);
     ASSERT_TRUE(RunCommand("ffmpeg -nostdin -v error -y -i " + dir.File("still.jpg") + " -f rawvideo -pix_fmt rgb24 " +
                            dir.File("still.rgb")));
