@@ -4,6 +4,7 @@
 #include "UpdateDlg.h"
 #include "UpdateServer.h"
 
+#include "HttpClient.h"
 #include "Messages.h"
 #include "WinApp.h"
 
@@ -68,7 +69,7 @@ void EnsureUi() {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         char arg0[] = "updater_bench";
         char* argv[] = {arg0, nullptr};
-        return AfxWinInit(1, argv);
+        return AfxWinInit(1, argv) && CUpdateDlg::LoadResources(QUILLON_RESOURCE_DIR);
     }();
     (void)started;
 }
@@ -97,6 +98,22 @@ void BM_QuillonUpdate200Files(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
 }
 BENCHMARK(BM_QuillonUpdate200Files)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The platform's client alone, one file after another on one thread, without the run.
+void BM_HttpClientFetch200Files(benchmark::State& state) {
+    Setup& setup = Shared();
+    for (auto _ : state) {
+        CHttpClient http;
+        for (int i = 0; i < kFiles; ++i) {
+            HttpReply reply;
+            if (!http.Get(setup.server->BaseUrl() + "/files/file" + std::to_string(i) + ".dat", reply) ||
+                reply.body.size() != kFileSize)
+                state.SkipWithError("a download failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_HttpClientFetch200Files)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_CurlFetch200Files(benchmark::State& state) {
     Setup& setup = Shared();
