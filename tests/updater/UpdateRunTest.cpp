@@ -259,9 +259,11 @@ TEST_F(UpdateRunTest, RecordKeepsItsShapeForOrvek) {
     ASSERT_TRUE(run.SaveVersionRecord());
     std::string text = m_program.Read("version_config.xml");
     EXPECT_NE(text.find("encoding=\"GB2312\""), std::string::npos);
-    EXPECT_NE(text.find("<File>\n            <FileName>新文件.dat</FileName>\n            <FileVersion>1.5</FileVersion>"),
+    // The new entry: name, then version, and no whitespace between the elements.
+    EXPECT_NE(text.find("<File><FileName>新文件.dat</FileName><FileVersion>1.5</FileVersion></File></Product>"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("\n<"), text.find("?>") + 3) << text;
     COrvekApp app;
     app.m_strAppPath = m_program.Path();
     app.m_strExeName = "Orvek";
