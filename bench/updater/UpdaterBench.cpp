@@ -74,6 +74,17 @@ void EnsureUi() {
     (void)started;
 }
 
+// The window runs its own modal loop, as in the program: the loop sleeps until a
+// download's message wakes it. The run's end ends the loop.
+class CBenchUpdateDlg : public CUpdateDlg {
+public:
+    using CUpdateDlg::CUpdateDlg;
+    void SetCancelText(const std::string& text) override {
+        CUpdateDlg::SetCancelText(text);
+        if (Run().GetRunState() == CUpdateRun::STATE_FINISHED) EndModalLoop(IDOK);
+    }
+};
+
 void BM_QuillonUpdate200Files(benchmark::State& state) {
     EnsureUi();
     Setup& setup = Shared();
@@ -83,14 +94,11 @@ void BM_QuillonUpdate200Files(benchmark::State& state) {
         fs::remove_all(program);
         fs::create_directories(program);
         std::ofstream(program / "version_config.xml") << "<?xml version=\"1.0\" encoding=\"GB2312\"?><xmlRoot><Product/></xmlRoot>";
-        CUpdateDlg dlg(setup.server->BaseUrl() + "/list.xml", "bench", program.string());
+        CBenchUpdateDlg dlg(setup.server->BaseUrl() + "/list.xml", "bench", program.string());
         dlg.CreateDlg();
         state.ResumeTiming();
         dlg.SendMessage(WM_COMMAND, IDOK, 0);
-        while (dlg.Run().GetRunState() != CUpdateRun::STATE_FINISHED) {
-            PumpWaitingMessages();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
+        dlg.RunModalLoop();
         state.PauseTiming();
         if (!dlg.Run().AllSucceeded()) state.SkipWithError("the update failed");
         state.ResumeTiming();

@@ -503,3 +503,30 @@ TEST_F(UpdateRunTest, WindowAnswersWhileADownloadWaits) {
     EXPECT_EQ(dlg.CurrentProgress(), 100);
     EXPECT_EQ(ReadProgramFile("slow.dat"), half + half);
 }
+
+// The log keeps every line; a new line is selected and scrolled into view, as the
+// list box of the window did it.
+TEST_F(UpdateRunTest, LogListScrollsToTheLineItSelects) {
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    auto* log = dynamic_cast<CLogListBox*>(dlg.GetDlgItem(IDC_LOG));
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 50; ++i) dlg.AddLogLine("line " + std::to_string(i));
+    EXPECT_EQ(log->GetCount(), 50);
+    EXPECT_EQ(log->GetCurSel(), 49);
+    const int top = log->GetTopIndex();
+    EXPECT_GT(top, 30);  // the list shows some ten lines: the last ones
+    EXPECT_EQ(log->SetCurSel(10), 10);
+    EXPECT_EQ(log->GetTopIndex(), 10);
+    EXPECT_EQ(log->SetCurSel(49), 49);
+    EXPECT_EQ(log->GetTopIndex(), top);
+    EXPECT_EQ(log->SetCurSel(50), LB_ERR);
+    EXPECT_EQ(log->GetCurSel(), 49);
+    std::string text;
+    EXPECT_EQ(log->GetText(7, text), 6);
+    EXPECT_EQ(text, "line 7");
+    EXPECT_EQ(log->GetText(50, text), LB_ERR);
+    log->ResetContent();
+    EXPECT_EQ(log->GetCount(), 0);
+    EXPECT_EQ(log->GetTopIndex(), 0);
+}
