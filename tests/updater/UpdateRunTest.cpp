@@ -9,6 +9,7 @@
 #include "platform/LoopbackServer.h"
 
 #include "Button.h"
+#include "ResourceData.h"
 #include "Static.h"
 
 #include <gtest/gtest.h>
@@ -529,4 +530,18 @@ TEST_F(UpdateRunTest, LogListScrollsToTheLineItSelects) {
     log->ResetContent();
     EXPECT_EQ(log->GetCount(), 0);
     EXPECT_EQ(log->GetTopIndex(), 0);
+}
+
+// Another program's dialog 102 in the shared scripts does not become Quillon's window.
+TEST_F(UpdateRunTest, OwnScriptReplacesAnotherProgramsDialogOfTheSameNumber) {
+    ASSERT_TRUE(CResourceData::Get().LoadText(
+        "102 DIALOG 0, 0, 100, 50\nCAPTION \"other\"\nBEGIN\nCONTROL \"x\", 7, \"Button\", 0x50010000, 1, 1, 20, 10\nEND\n",
+        "other.rc"));
+    ASSERT_TRUE(CUpdateDlg::LoadResources(QUILLON_RESOURCE_DIR));
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    EXPECT_EQ(dlg.GetDlgItem(7), nullptr);
+    EXPECT_NE(dlg.GetDlgItem(IDC_LOG), nullptr);
+    EXPECT_EQ(dlg.OkText(), "立即更新");
+    EXPECT_FALSE(CUpdateDlg::LoadResources(m_program.Path()));  // no script there
 }
