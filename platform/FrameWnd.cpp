@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "Log.h"
 #include "MiniDockFrameWnd.h"
+#include "ResourceData.h"
 #include "WinApp.h"
 #include "qt/WndPrivate.h"
 
@@ -38,6 +39,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_SETFOCUS()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_DELAYRECALCLAYOUT, OnDelayedLayout)
+    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {0, 0, 0, 0};
@@ -290,6 +292,19 @@ void CFrameWnd::DelayRecalcLayout(BOOL) {
 
 LRESULT CFrameWnd::OnDelayedLayout(WPARAM, LPARAM) {
     if (m_bLayoutPending) RecalcLayout();
+    return 0;
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    std::string text;
+    if (wParam != 0) {
+        text = AfxLoadString(static_cast<UINT>(wParam));
+        const std::size_t nl = text.find('\n');
+        if (nl != std::string::npos) text.erase(nl);
+    } else if (lParam != 0) {
+        text = reinterpret_cast<LPCTSTR>(lParam);
+    }
+    if (CWnd* bar = GetDlgItem(AFX_IDW_STATUS_BAR)) bar->SetWindowText(text.c_str());
     return 0;
 }
 

@@ -17,6 +17,12 @@ constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 constexpr DWORD FWS_PREFIXTITLE = 0x00004000;
 constexpr DWORD FWS_SNAPTOBARS = 0x00002000;
 
+// The frame's status line (pane 0 of its status bar): wParam a command id whose
+// string's first line is shown (AFX_IDS_IDLEMESSAGE for the idle text), or 0
+// with the text in lParam. Tool bars send it for their fly-by texts.
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;  // 57345 "就绪"
+
 constexpr UINT WPF_SETMINPOSITION = 0x0001;
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
@@ -138,5 +144,6 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM, LPARAM);
     LRESULT OnDelayedLayout(WPARAM, LPARAM);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
