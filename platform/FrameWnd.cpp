@@ -304,9 +304,11 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
     } else if (lParam != 0) {
         text = reinterpret_cast<LPCTSTR>(lParam);
     }
-    if (CWnd* bar = GetDlgItem(AFX_IDW_STATUS_BAR)) bar->SetWindowText(text.c_str());
+    if (CWnd* bar = GetMessageBar()) bar->SetWindowText(text.c_str());
     return 0;
 }
+
+CWnd* CFrameWnd::GetMessageBar() const { return GetDlgItem(AFX_IDW_STATUS_BAR); }
 
 void CFrameWnd::GetPaneRect(LPRECT lpRect) const {
     if (lpRect) *lpRect = m_rectPane;

@@ -93,6 +93,8 @@ public:
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CControlBar* GetControlBar(UINT nID) const;
+    // The status bar that shows the message line (id 59393), or null.
+    CWnd* GetMessageBar() const;
     CDockBar* GetDockBar(UINT nDockBarID) const;
     // Where a bar dragged to the screen point would dock: the id of the dock bar
     // whose edge strip holds it, or 0 (it would float).

@@ -38,6 +38,8 @@ BOOL CStatusBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, UINT nID) {
         CLog::LogString(0, "CStatusBar::CreateEx the bar window was not made");
         return FALSE;
     }
+    // The bar's font is the desktop's GUI font, which programs measure pane texts in.
+    SetFont(DefaultFont(), FALSE);
     // Placed directly at the frame's edge, outermost, as the frame lays bars out.
     if (pParentWnd && pParentWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
         static_cast<CFrameWnd*>(pParentWnd)->AddControlBar(this);

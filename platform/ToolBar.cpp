@@ -385,6 +385,8 @@ CSize CToolBar::CalcDynamicLayout(int nLength, DWORD dwMode) {
     return LayoutSize((dwMode & LM_HORZ) != 0 || (dwMode & LM_MRUWIDTH) != 0 || !(dwMode & LM_LENGTHY));
 }
 
+BOOL CToolBar::CanStartDrag(CPoint ptClient) { return ButtonAt(ptClient) < 0; }
+
 int CToolBar::ButtonAt(POINT pt) const {
     const std::vector<RECT> rects = Layout(IsHorzLayout());
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -444,9 +446,16 @@ void CToolBar::SyncTips() {
     const std::vector<RECT> rects = Layout(IsHorzLayout());
     TOOLINFO ti;
     ti.hwnd = m_hWnd;
+    // Tools go by command id, as the frame answers tips by command.
+    for (UINT id : m_tipIds) {
+        ti.uId = id;
+        m_pToolTip->DelTool(&ti);
+    }
+    m_tipIds.clear();
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         ti.uId = m_buttons[i].id;
-        if (ti.uId == 0) continue;
+        if (ti.uId == 0 || (m_buttons[i].style & (TBBS_SEPARATOR | TBBS_HIDDEN))) continue;
+        m_tipIds.push_back(m_buttons[i].id);
         ti.rect = rects[i];
         ti.lpszText = LPSTR_TEXTCALLBACK;
         m_pToolTip->AddTool(&ti);
@@ -458,7 +467,8 @@ void CToolBar::SyncTips() {
 void CToolBar::DrawButton(CDC& dc, int nIndex, const RECT& rc) {
     const Button& b = m_buttons[static_cast<std::size_t>(nIndex)];
     CRect r(rc);
-    const bool flat = (m_dwCtrlStyle & TBSTYLE_FLAT) != 0;
+    // Flat from creation, or made flat later through the window's style.
+    const bool flat = ((m_dwCtrlStyle | GetStyle()) & TBSTYLE_FLAT) != 0;
     const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), sh = GetSysColor(COLOR_BTNSHADOW);
     if (b.style & TBBS_SEPARATOR) {
         // An etched line across the middle of the gap.

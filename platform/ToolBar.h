@@ -123,6 +123,9 @@ public:
 
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     CSize CalcDynamicLayout(int nLength, DWORD dwMode) override;
+    // A press on a button clicks it; only the gripper and the bar's empty part
+    // take hold of the bar to drag it.
+    virtual BOOL CanStartDrag(CPoint ptClient);
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -149,6 +152,7 @@ private:
     CImageList* m_pDisabled = nullptr;
     CImageList* m_pOwnImages = nullptr;  // made by LoadToolBar / LoadBitmap, owned
     CToolTipCtrl* m_pToolTip = nullptr;
+    std::vector<UINT> m_tipIds;  // tools given to the tip
     int m_nHot = -1;
     int m_nPressed = -1;
     bool m_bTracking = false;

@@ -196,6 +196,10 @@ TEST(ToolBar, UpdatePassEnablesAndChecksAndClicksSendCommands) {
     f.Click(1);
     EXPECT_EQ(f.frame->commands.back(), kZoomIn);
 
+    // A press on a button is a click, not the start of a drag of the bar.
+    EXPECT_FALSE(tb.CanStartDrag(f.Centre(0)));
+    EXPECT_TRUE(tb.CanStartDrag(CPoint(3, 10)));  // the gripper
+
     // Pressed on one button and released on another is no click.
     f.frame->commands.clear();
     tb.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(f.Centre(0)));
@@ -300,7 +304,8 @@ TEST(StatusBar, PanesTakeTheirWidthsAndTheStretchPaneTheRest) {
     EXPECT_EQ(bar.bottom, frameClient.bottom);
     EXPECT_EQ(bar.Width(), frameClient.Width());
     EXPECT_EQ(bar.Height(), sb.CalcFixedLayout(TRUE, TRUE).cy);
-    EXPECT_EQ(f.frame->GetDlgItem(AFX_IDW_STATUS_BAR), &sb);
+    EXPECT_EQ(f.frame->GetMessageBar(), &sb);
+    EXPECT_NE(sb.GetFont(), nullptr);  // programs measure pane texts in the bar's font
 }
 
 TEST(StatusBar, TextsOwnerDrawAndAChildInAPane) {
