@@ -97,48 +97,66 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT
 
 // ---------------------------------------------------------------- resources
 
-BOOL CToolBar::LoadToolBar(UINT nIDResource) {
-    const std::string folder = paths::Join(paths::ProgramFolder(), "res");
-    std::vector<BYTE> data;
-    const std::string file = paths::Join(folder, StrFormat("%u.toolbar", nIDResource));
-    if (!ReadFile(file, data)) {
-        CLog::LogFormat(0, "CToolBar::LoadToolBar no tool-bar resource %u", nIDResource);
-        return FALSE;
-    }
-    CBitmap bmp;
-    if (!bmp.LoadBitmap(nIDResource)) return FALSE;
-    return LoadToolBar(data.data(), data.size(), &bmp);
-}
-
-BOOL CToolBar::LoadToolBar(const void* pData, std::size_t nSize, CBitmap* pBitmap) {
+BOOL CToolBarData::Parse(const void* pData, std::size_t nSize) {
     auto word = [&](std::size_t i) -> int {
         const auto* b = static_cast<const BYTE*>(pData) + 2 * i;
         return b[0] | (b[1] << 8);
     };
     if (pData == nullptr || nSize < 8 || word(0) != 1) {
-        CLog::LogString(0, "CToolBar::LoadToolBar not a tool-bar resource");
+        CLog::LogString(0, "CToolBarData::Parse not a tool-bar resource");
         return FALSE;
     }
     const int cx = word(1), cy = word(2), count = word(3);
     if (cx <= 0 || cy <= 0 || nSize < 8 + 2 * static_cast<std::size_t>(count)) {
-        CLog::LogString(0, "CToolBar::LoadToolBar the resource is cut short");
+        CLog::LogString(0, "CToolBarData::Parse the resource is cut short");
         return FALSE;
     }
-    std::vector<UINT> ids;
+    sizeImage = CSize(cx, cy);
+    ids.clear();
     for (int i = 0; i < count; ++i) ids.push_back(static_cast<UINT>(word(4 + static_cast<std::size_t>(i))));
+    return TRUE;
+}
+
+BOOL CToolBarData::Load(UINT nIDResource) {
+    std::vector<BYTE> data;
+    const std::string file = paths::Join(paths::Join(paths::ProgramFolder(), "res"), StrFormat("%u.toolbar", nIDResource));
+    if (!ReadFile(file, data)) {
+        CLog::LogFormat(0, "CToolBarData::Load no tool-bar resource %u", nIDResource);
+        return FALSE;
+    }
+    return Parse(data.data(), data.size());
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource) {
+    CToolBarData data;
+    if (!data.Load(nIDResource)) return FALSE;
+    CBitmap bmp;
+    if (!bmp.LoadBitmap(nIDResource)) return FALSE;
+    return Apply(data, &bmp) ? TRUE : FALSE;
+}
+
+BOOL CToolBar::LoadToolBar(const void* pData, std::size_t nSize, CBitmap* pBitmap) {
+    CToolBarData data;
+    if (!data.Parse(pData, nSize)) return FALSE;
+    return Apply(data, pBitmap) ? TRUE : FALSE;
+}
+
+bool CToolBar::Apply(const CToolBarData& data, CBitmap* pBitmap) {
+    const int cx = data.sizeImage.cx, cy = data.sizeImage.cy;
+    const int count = static_cast<int>(data.ids.size());
     auto* images = new CImageList;
     if (pBitmap == nullptr || !images->Create(cx, cy, ILC_COLOR24 | ILC_MASK, count, 4) ||
         images->Add(pBitmap, kResourceMask) < 0) {
         CLog::LogString(0, "CToolBar::LoadToolBar the images could not be read");
         delete images;
-        return FALSE;
+        return false;
     }
     delete m_pOwnImages;
     m_pOwnImages = images;
     m_pNormal = images;
     // The buttons keep the original's margins around their images.
     SetSizes(SIZE{cx + 7, cy + 7}, SIZE{cx, cy});
-    return SetButtons(ids.data(), count);
+    return SetButtons(data.ids.data(), count) != FALSE;
 }
 
 BOOL CToolBar::LoadBitmap(UINT nIDResource) {

@@ -61,6 +61,17 @@ constexpr UINT TBBS_HIDDEN = static_cast<UINT>(TBSTATE_HIDDEN) << 16;
 
 constexpr UINT ID_SEPARATOR = 0;
 
+// A tool-bar resource: its image size and its command ids (0 a separator), as
+// the menus that take their icons from a tool bar read it too.
+struct CToolBarData {
+    CSize sizeImage{0, 0};
+    std::vector<UINT> ids;
+    // From the resource's bytes; FALSE for another version or a cut-short one.
+    BOOL Parse(const void* pData, std::size_t nSize);
+    // "res/<id>.toolbar"; FALSE, logged, when it is missing or malformed.
+    BOOL Load(UINT nIDResource);
+};
+
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 
@@ -169,4 +180,5 @@ private:
     void Paint();
     void DrawButton(CDC& dc, int nIndex, const RECT& rc);
     CImageList* TakeImages(CImageList*& slot, CImageList* pImageList);
+    bool Apply(const CToolBarData& data, CBitmap* pBitmap);
 };

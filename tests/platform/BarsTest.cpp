@@ -9,11 +9,14 @@
 #include "ProgressCtrl.h"
 #include "ResourceData.h"
 #include "StatusBar.h"
+#include "SysColors.h"
 #include "ToolBar.h"
 #include "ToolTipCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -266,6 +269,28 @@ TEST(ToolBar, LoadsTheToolBarResourceWords) {
     EXPECT_FALSE(tb.LoadToolBar(cutShort, sizeof(cutShort), &strip));
     EXPECT_FALSE(tb.LoadToolBar(64999));  // no such resource file
     EXPECT_EQ(tb.GetCount(), 4);          // the bar keeps what it had
+}
+
+TEST(ToolBar, TheWindowCommandsResourceGivesItsIcons) {
+    BarsFixture f;
+    CToolBar& tb = f.frame->m_wndToolBar;
+    std::ifstream in(ORVEK_RES_DIR "/130.toolbar", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CToolBarData data;
+    ASSERT_TRUE(data.Parse(bytes.data(), bytes.size()));
+    EXPECT_EQ(data.sizeImage, CSize(16, 16));
+    EXPECT_EQ(data.ids, (std::vector<UINT>{32772, 32775, 32773, 32774, 57650, 57651, 57652}));
+    CBitmap strip;
+    ASSERT_TRUE(strip.LoadFromFile(ORVEK_RES_DIR "/130.bmp"));
+    ASSERT_TRUE(tb.LoadToolBar(bytes.data(), bytes.size(), &strip));
+    EXPECT_EQ(tb.GetImageList()->GetImageCount(), 7);
+    EXPECT_EQ(tb.GetButtonSize(), CSize(23, 23));
+    // The light grey around each icon lets the bar's face show through.
+    const CPoint c = f.Centre(0);
+    CRect r;
+    tb.GetItemRect(0, &r);
+    EXPECT_EQ(PixelOf(tb, r.left + 3, r.top + 3), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(PixelOf(tb, c.x, c.y), RGB(255, 255, 255));  // the screen icon's white middle
 }
 
 TEST(StatusBar, PanesTakeTheirWidthsAndTheStretchPaneTheRest) {

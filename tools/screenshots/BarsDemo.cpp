@@ -194,7 +194,7 @@ IMPLEMENT_DYNCREATE(CDemoChild, CMDIChildWnd)
 
 class CDemoFrame : public CMDIFrameWnd {
 public:
-    CToolBar m_wndToolBar;
+    CToolBar m_wndToolBar, m_windowBar;
     CStatusBar m_wndStatusBar;
     CHolderBar m_tabBar, m_pageBar;
     CWindowTabs m_windowTabs;
@@ -219,6 +219,13 @@ protected:
         m_wndToolBar.SetImageList(&m_normal);
         m_wndToolBar.SetHotImageList(&m_hot);
         m_wndToolBar.SetDisabledImageList(&m_disabled);
+        // The window commands' bar from tool-bar resource 130, floating.
+        if (m_windowBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+                                 RECT{0, 0, 0, 0}, 0xE804) &&
+            m_windowBar.LoadToolBar(130)) {
+            m_windowBar.SetWindowText("窗口");
+            m_windowBar.EnableDocking(CBRS_ALIGN_ANY);
+        }
 
         if (!m_wndStatusBar.Create(this)) return -1;
         const UINT panes[] = {ID_SEPARATOR, 103, 104, 105};
@@ -304,6 +311,11 @@ protected:
             CRect r;
             m_wndToolBar.GetItemRect(5, &r);
             m_wndToolBar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+            if (m_windowBar.GetSafeHwnd() && m_windowBar.GetCount() > 0) {
+                CRect w;
+                GetWindowRect(&w);
+                FloatControlBar(&m_windowBar, CPoint(w.right - 260, w.top + 160));
+            }
             SetTimer(2, 800);
         } else if (!m_capture.empty()) {
             CBitmap bmp;

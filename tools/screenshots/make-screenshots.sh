@@ -11,13 +11,17 @@ out=${2:-"$build/screenshots"}
 mkdir -p "$out"
 cmake --build "$build" --target framedemo barsdemo
 for demo in frame bars; do
+  # The screen: the demo runs until it is ended, so the picture never races its exit.
   xvfb-run -a -s "-screen 0 1280x900x24" sh -c "
-    '$build/bin/${demo}demo' --capture '$out/$demo-client.bmp' &
+    '$build/bin/${demo}demo' &
     pid=\$!
-    sleep 2
+    sleep 3
     import -window root '$out/$demo-screen.png' || true
-    wait \$pid
+    kill \$pid
+    wait \$pid || true
   "
+  # The client area, as the program itself captures it before it quits.
+  xvfb-run -a -s "-screen 0 1280x900x24" "$build/bin/${demo}demo" --capture "$out/$demo-client.bmp"
   convert "$out/$demo-client.bmp" "$out/$demo-client.png"
   rm -f "$out/$demo-client.bmp"
   echo "$out/$demo-client.png $out/$demo-screen.png"
