@@ -224,6 +224,12 @@ TEST(ToolTipCtrl, NeedTextAnswersWithTextOrStringId) {
     ASSERT_TRUE(PumpUntil([&] { return !tip.GetShownText().empty(); }));
     EXPECT_EQ(tip.GetShownText(), "提示文字");
     EXPECT_TRUE(tip.IsWindowVisible());
+    // Just below the mouse.
+    CPoint mouse(5, 5);
+    button.ClientToScreen(&mouse);
+    CRect at;
+    tip.GetWindowRect(&at);
+    EXPECT_EQ(at.TopLeft(), CPoint(mouse.x, mouse.y + 20));
     EXPECT_EQ(PixelOf(tip, 2, 2), RGB(255, 255, 0));
     // A long text wraps at the maximum width.
     std::string longText;
