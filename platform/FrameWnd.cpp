@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "Log.h"
 #include "MiniDockFrameWnd.h"
+#include "ResourceData.h"
 #include "WinApp.h"
 #include "GbkText.h"
 #include "qt/MenuQt.h"
@@ -49,6 +50,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_DELAYRECALCLAYOUT, OnDelayedLayout)
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {0, 0, 0, 0};
@@ -321,6 +323,21 @@ LRESULT CFrameWnd::OnDelayedLayout(WPARAM, LPARAM) {
     if (m_bLayoutPending) RecalcLayout();
     return 0;
 }
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    std::string text;
+    if (wParam != 0) {
+        text = AfxLoadString(static_cast<UINT>(wParam));
+        const std::size_t nl = text.find('\n');
+        if (nl != std::string::npos) text.erase(nl);
+    } else if (lParam != 0) {
+        text = reinterpret_cast<LPCTSTR>(lParam);
+    }
+    if (CWnd* bar = GetMessageBar()) bar->SetWindowText(text.c_str());
+    return 0;
+}
+
+CWnd* CFrameWnd::GetMessageBar() const { return GetDlgItem(AFX_IDW_STATUS_BAR); }
 
 void CFrameWnd::GetPaneRect(LPRECT lpRect) const {
     if (lpRect) *lpRect = m_rectPane;

@@ -20,6 +20,12 @@ constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 constexpr DWORD FWS_PREFIXTITLE = 0x00004000;
 constexpr DWORD FWS_SNAPTOBARS = 0x00002000;
 
+// The frame's status line (pane 0 of its status bar): wParam a command id whose
+// string's first line is shown (AFX_IDS_IDLEMESSAGE for the idle text), or 0
+// with the text in lParam. Tool bars send it for their fly-by texts.
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;  // 57345 "就绪"
+
 constexpr UINT WPF_SETMINPOSITION = 0x0001;
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
@@ -92,6 +98,8 @@ public:
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CControlBar* GetControlBar(UINT nID) const;
+    // The status bar that shows the message line (id 59393), or null.
+    CWnd* GetMessageBar() const;
     CDockBar* GetDockBar(UINT nDockBarID) const;
     // Where a bar dragged to the screen point would dock: the id of the dock bar
     // whose edge strip holds it, or 0 (it would float).
@@ -166,5 +174,6 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM, LPARAM);
     LRESULT OnDelayedLayout(WPARAM, LPARAM);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
