@@ -180,6 +180,7 @@ CSize CDockBar::CalcFixedLayout(BOOL, BOOL) {
 }
 
 void CDockBar::LayoutBars(int nLength) {
+    m_nLayoutLength = nLength;
     std::vector<CSize> sizes;
     sizes.reserve(m_arrBars.size());
     for (CControlBar* b : m_arrBars) sizes.push_back(b ? BarSize(b) : CSize(-1, -1));

@@ -43,6 +43,10 @@ public:
 
     std::vector<CControlBar*> m_arrBars;
     BOOL m_bFloating;
+    // The length the last LayoutBars was given, for bars that share a row's
+    // length among themselves while the dock bar asks them for their sizes; 0
+    // before the first layout.
+    int m_nLayoutLength = 0;
 
 protected:
     CSize BarSize(CControlBar* pBar) const;

@@ -1,0 +1,3 @@
+#include "AlarmPageBar.h"
+
+IMPLEMENT_DYNAMIC(CAlarmPageBar, CDockPageBar)

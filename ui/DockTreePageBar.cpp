@@ -1,0 +1,3 @@
+#include "DockTreePageBar.h"
+
+IMPLEMENT_DYNAMIC(CDockTreePageBar, CDockPageBar)

@@ -1,0 +1,3 @@
+#include "GlobalEyePageBar.h"
+
+IMPLEMENT_DYNAMIC(CGlobalEyePageBar, CDockPageBar)

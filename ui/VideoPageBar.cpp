@@ -1,0 +1,3 @@
+#include "VideoPageBar.h"
+
+IMPLEMENT_DYNAMIC(CVideoPageBar, CDockPageBar)
