@@ -463,6 +463,25 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
     else RecalcLayout();
 }
 
+DWORD CFrameWnd::CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar) const {
+    if (ppDockBar != nullptr) *ppDockBar = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        CDockBar* d = m_pDockBars[i];
+        if (d == nullptr || !d->m_hWnd || !d->IsWindowVisible()) continue;
+        if ((d->m_dwStyle & dwDockStyle & CBRS_ALIGN_ANY) == 0) continue;
+        CRect bar;
+        d->GetWindowRect(&bar);
+        if (bar.Width() == 0) bar.right++;
+        if (bar.Height() == 0) bar.bottom++;
+        CRect common;
+        if (common.IntersectRect(bar, rect)) {
+            if (ppDockBar != nullptr) *ppDockBar = d;
+            return d->m_dwStyle & dwDockStyle;
+        }
+    }
+    return 0;
+}
+
 UINT CFrameWnd::DockBarAtPoint(CPoint ptScreen, DWORD dwDockStyle) const {
     CRect client;
     GetClientRect(&client);

@@ -101,6 +101,10 @@ public:
     // The status bar that shows the message line (id 59393), or null.
     CWnd* GetMessageBar() const;
     CDockBar* GetDockBar(UINT nDockBarID) const;
+    // The side a bar dragged over rect (screen coordinates) docks on: the first
+    // dock bar, of the sides dwDockStyle allows, whose window rectangle (an empty
+    // side counted one pixel thick) meets rect; its CBRS_ALIGN_* style, 0 none.
+    DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = nullptr) const;
     // Where a bar dragged to the screen point would dock: the id of the dock bar
     // whose edge strip holds it, or 0 (it would float).
     UINT DockBarAtPoint(CPoint ptScreen, DWORD dwDockStyle) const;
