@@ -1,8 +1,11 @@
 #include "Wnd.h"
 
+#include "LayeredWindow.h"
+
 #include "DC.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
+#include "LayeredWindow.h"
 #include "Log.h"
 #include "SysColors.h"
 #include "WinApp.h"
@@ -1445,11 +1448,9 @@ int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) {
     return 1;
 }
 
-BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
-    Impl* d = m_pImpl.get();
-    if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
-    if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
-    return TRUE;
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags) {
+    // One rule for both forms: a window system that cannot blend says FALSE.
+    return ::SetLayeredWindowAttributes(m_hWnd, crKey, bAlpha, dwFlags);
 }
 
 BOOL CWnd::CaptureClient(CBitmap& bitmap) {

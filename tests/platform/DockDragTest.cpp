@@ -179,7 +179,9 @@ TEST(DockDrag, BarThatMayNotDockOnASideFloatsThere) {
     ASSERT_TRUE(other.Create(nullptr, "x", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &frame, 5));
     CDockContext ctx(&bar);
     other.SetCapture();
-    if (CWnd::GetCapture() == &other) EXPECT_FALSE(ctx.Track());
+    if (CWnd::GetCapture() == &other) {
+        EXPECT_FALSE(ctx.Track());
+    }
     ReleaseCapture();
     other.DestroyWindow();
     bar.DestroyWindow();
