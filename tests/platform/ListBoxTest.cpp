@@ -1,8 +1,12 @@
 // List boxes: sorted and unsorted entries, item data, the three selection kinds,
 // notifications from the user only, searches, and owner-drawn entries painted by
 // the parent.
+#include "Dialog.h"
 #include "ItemViewTestSupport.h"
 #include "ListBox.h"
+#include "ListCtrl.h"
+#include "ResourceData.h"
+#include "TreeCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,34 @@ TEST(ListBox, OwnerDrawnEntriesArePaintedByTheParent) {
     EXPECT_EQ(PixelAt(&list, 30, 30), RGB(0, 255, 0));
     EXPECT_GE(parent.draws, 2);
     parent.DestroyWindow();
+}
+
+TEST(ListBox, DialogTemplatesMakeListsAndTrees) {
+    EnsureUi();
+    const char8_t* rc = u8R"rc(
+30131 DIALOG 0, 0, 316, 169
+STYLE 0x80C800C0
+CAPTION "Windows"
+FONT 8, "MS Sans Serif"
+BEGIN
+    CONTROL "", 1007, "ListBox", 0x50210BD3, 7, 18, 230, 144
+    CONTROL "", 1008, "SysListView32", 0x5001000D, 240, 18, 60, 60, 0x200
+    CONTROL "", 1016, "SysTreeView32", 0x50011137, 240, 80, 60, 60
+END
+)rc";
+    ASSERT_TRUE(CResourceData::Get().LoadText(reinterpret_cast<const char*>(rc), "list-dialog-test"));
+    CDialog dlg(30131);
+    ASSERT_TRUE(dlg.Create(30131));
+    auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(1007));
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->GetStyle() & LBS_EXTENDEDSEL, 0u);
+    EXPECT_EQ(list->AddString("b"), 0);
+    EXPECT_EQ(list->AddString("a"), 0);  // sorted
+    EXPECT_NE(dynamic_cast<CListCtrl*>(dlg.GetDlgItem(1008)), nullptr);
+    auto* tree = dynamic_cast<CTreeCtrl*>(dlg.GetDlgItem(1016));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetCheck(tree->InsertItem("车辆列表")), FALSE);  // TVS_CHECKBOXES
+    dlg.DestroyWindow();
 }
 
 }  // namespace
