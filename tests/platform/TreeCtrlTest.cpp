@@ -277,6 +277,47 @@ TEST(TreeCtrl, CheckBoxesByClickKeyAndCall) {
     parent.DestroyWindow();
 }
 
+TEST(TreeCtrl, ThreeStateImagesFromTheTreesOwnList) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle | TVS_CHECKBOXES, CRect(0, 0, 300, 220), &parent, kTree));
+    // Four 13 x 13 images: none, unticked, partly ticked, ticked, each in a colour of its own.
+    const COLORREF colours[4] = {RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)};
+    CBitmap strip;
+    ASSERT_TRUE(strip.CreateBitmap(52, 13, 1, 32, nullptr));
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&strip);
+        for (int i = 0; i < 4; ++i) dc.FillSolidRect(i * 13, 0, 13, 13, colours[i]);
+        dc.SelectObject(old);
+    }
+    CImageList states;
+    ASSERT_TRUE(states.Create(13, 13, ILC_COLOR24 | ILC_MASK, 4, 0));
+    ASSERT_EQ(states.Add(&strip, CLR_NONE), 0);
+    tree.SetImageList(&states, TVSIL_STATE);
+    const HTREEITEM root = tree.InsertItem("车辆列表");
+    const HTREEITEM items[3] = {tree.InsertItem("一", root), tree.InsertItem("二", root), tree.InsertItem("三", root)};
+    tree.Expand(root, TVE_EXPAND);
+    for (UINT i = 0; i < 3; ++i) tree.SetItemState(items[i], INDEXTOSTATEIMAGEMASK(i + 1), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(tree.GetItemState(items[1], TVIS_STATEIMAGEMASK), 0x2000u);
+    EXPECT_EQ(tree.GetCheck(items[2]), 2);
+    const int box = FindX(tree, items[0], TVHT_ONITEMSTATEICON);
+    ASSERT_GE(box, 0);
+    {
+        CSnapshot shot(&tree);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shot.At(box + 6, MidY(tree, items[i])), colours[i + 1]) << i;
+    }
+    // A click steps through the list's states and back to the first.
+    for (UINT expected : {2u, 3u, 1u}) {
+        MouseAt(&tree, box + 6, MidY(tree, items[0]));
+        EXPECT_EQ(tree.GetItemState(items[0], TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(expected));
+    }
+    parent.DestroyWindow();
+}
+
 TEST(TreeCtrl, CustomDrawColoursReachThePixels) {
     EnsureUi();
     for (bool reflected : {false, true}) {
