@@ -65,12 +65,16 @@ private:
 class ListBoxDelegate : public QStyledItemDelegate {
 public:
     explicit ListBoxDelegate(CListBox* owner) : m_owner(owner) {}
+    // The list box is gone; the view may still lay out until it is deleted.
+    void Detach() { m_owner = nullptr; }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        if (m_owner == nullptr) return QSize(1, 16);
         return QSize(std::max(1, ListBoxAccess::Extent(m_owner)), ListBoxAccess::ItemHeight(m_owner));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (m_owner == nullptr) return;
         auto& entries = ListBoxAccess::Entries(m_owner);
         const int row = index.row();
         if (row < 0 || row >= static_cast<int>(entries.size())) return;
@@ -131,6 +135,7 @@ public:
     // The window is gone; the widget waits for its deletion and takes no more input.
     void Detach() {
         static_cast<ListBoxModel*>(model())->Detach();
+        if (auto* delegate = dynamic_cast<ListBoxDelegate*>(itemDelegate())) delegate->Detach();
         m_owner = nullptr;
     }
 

@@ -221,7 +221,11 @@ private:
 class ListDelegate : public QStyledItemDelegate {
 public:
     explicit ListDelegate(CListCtrl::Impl* d) : m_d(d) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, m_d->rowHeight); }
+    // The list is gone; the view may still lay out until it is deleted.
+    void Detach() { m_d = nullptr; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(1, m_d != nullptr ? m_d->rowHeight : 16);
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
@@ -558,6 +562,7 @@ void CListCtrl::Impl::RowsChanged() {
 
 void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     CListCtrl::Impl* d = m_d;
+    if (d == nullptr || d->view == nullptr) return;
     const int row = index.row();
     const int col = index.column();
     if (row < 0 || row >= d->Count()) return;
@@ -768,6 +773,7 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
         static_cast<ListHeader*>(d->view->header())->Detach();
+        if (auto* delegate = dynamic_cast<ListDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->model->Detach();
         d->view->Detach();
         d->view = nullptr;

@@ -124,6 +124,8 @@ namespace {
 class TreeDelegate : public QStyledItemDelegate {
 public:
     explicit TreeDelegate(CTreeCtrl::Impl* d) : m_d(d) {}
+    // The tree is gone; the view may still lay out until it is deleted.
+    void Detach() { m_d = nullptr; }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -566,10 +568,11 @@ void CTreeCtrl::Impl::EndEdit(bool cancel) {
 // ---------------------------------------------------------------- painting
 
 QSize TreeDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return QSize(1, m_d->itemHeight);
+    return QSize(1, m_d != nullptr ? m_d->itemHeight : 16);
 }
 
 void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (m_d == nullptr || m_d->view == nullptr) return;
     TreeItem* it = m_d->view->ItemAt(index);
     if (it == nullptr) return;
     const DWORD style = m_d->Style();
@@ -838,6 +841,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
         d->items.clear();
         d->caret = d->dropTarget = nullptr;
+        if (auto* delegate = dynamic_cast<TreeDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->view->Detach();
         d->view = nullptr;
         return r;
