@@ -1,7 +1,9 @@
 #pragma once
 // Styles, messages and notification codes of the standard controls, with the
 // original's values: dialog templates and code above the layer use the numbers.
+#include "GdiTypes.h"
 #include "WinMessages.h"
+#include "CustomDraw.h"
 
 #include <cstdint>
 
@@ -128,6 +130,9 @@ constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+
+// The state image of a list or tree item, under its state mask (0xF000).
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 
 // Message-map entries for the notifications of the standard controls.
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)

@@ -777,6 +777,9 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
         d->EnsureBackBuffer();
         Invalidate();
     }
+    // Controls whose behaviour hangs on their styles learn of the change, as on the original.
+    STYLESTRUCT ss{before, d->style};
+    SendMessage(WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
     return TRUE;
 }
 
