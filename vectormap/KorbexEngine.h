@@ -15,6 +15,7 @@
 #include "MapCoords.h"
 #include "MapFile.h"
 #include "MapRecords.h"
+#include "RouteSearch.h"
 
 // Regions of the whole map, shared by every control of the process and loaded by the
 // first one (g_bRegionsPending until then).
@@ -175,6 +176,7 @@ public:
     int m_nLastExpansions = 0;                // nodes the last search closed
     double m_dLastGeometryMs = 0;             // time spent reading its road geometry
     int m_bWeightsOn = 0;
+    CRouteSearch m_routeSearch;
 
     // Zone builder.
     bool m_bZoneBuilding = false;
