@@ -104,7 +104,18 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
 }
 
 namespace {
-bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CRoad>& roads,
+// The roads of the region being walked, with the key text of each made once per read
+// rather than once per road, key and pair of crossings.
+struct LoadedRoads {
+    std::list<CRoad> roads;
+    std::vector<std::pair<const CRoad*, std::string>> keyed;
+    void Index() {
+        keyed.clear();
+        for (const auto& road : roads) keyed.push_back({&road, LinkKeyText(road.letter, road.number)});
+    }
+};
+
+bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const LoadedRoads& loaded,
                       std::list<CRoadVertex>& points) {
     std::vector<std::string> keys;
     if (!q.linkKey.empty()) keys.push_back(q.linkKey);
@@ -112,10 +123,10 @@ bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CR
         for (const auto& s : c->slots)
             if (!s.IsEmpty()) keys.push_back(LinkKeyText(s.letter, s.number));
     for (const auto& key : keys) {
-        for (const auto& road : roads) {
-            if (LinkKeyText(road.letter, road.number) != key) continue;
+        for (const auto& [road, roadKey] : loaded.keyed) {
+            if (roadKey != key) continue;
             std::vector<const CRoadVertex*> all;
-            for (const auto& seg : road.segments)
+            for (const auto& seg : road->segments)
                 for (const auto& v : seg.vertices) all.push_back(&v);
             long long ip = -1, iq = -1;
             for (std::size_t i = 0; i < all.size(); ++i) {
@@ -136,14 +147,17 @@ bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CR
 
 bool CKorbexEngine::BuildRouteGeometry(const std::vector<const CCrossing*>& path, std::list<CRoadVertex>& points) {
     if (path.empty()) return false;
-    std::list<CRoad> roads;
+    LoadedRoads roads;
     std::string loaded = ShiftKeyLetter(path.back()->key, +22);
-    if (!m_MapFile.ReadRoadsOnly(roads, loaded)) return false;
+    if (!m_MapFile.ReadRoadsOnly(roads.roads, loaded)) return false;
+    roads.Index();
     auto load = [&](const CCrossing& c) {
         std::string key = ShiftKeyLetter(c.key, +22);
         if (key == loaded) return true;
         loaded = key;
-        return m_MapFile.ReadRoadsOnly(roads, key) != FALSE;
+        bool ok = m_MapFile.ReadRoadsOnly(roads.roads, key) != FALSE;
+        roads.Index();
+        return ok;
     };
     for (std::size_t i = path.size() - 1; i > 0; --i) {
         const CCrossing& p = *path[i];
