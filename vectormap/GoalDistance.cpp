@@ -16,7 +16,9 @@ void CGoalDistance::Reset(int goalX, int goalY) {
 }
 
 double CGoalDistance::From(int x, int y) {
-    Latitude& l = m_cache[static_cast<std::uint32_t>(y) % m_cache.size()];
+    // Spread by a multiplicative hash: grid rows a round number of units apart would
+    // share few slots of a plain remainder.
+    Latitude& l = m_cache[(static_cast<std::uint32_t>(y) * 2654435761u) >> 22];
     if (!l.known || l.y != y) {
         double lat1 = MapUnitsToDegrees(y);
         l.y = y;

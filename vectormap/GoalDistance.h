@@ -16,6 +16,6 @@ private:
         bool known = false;
         double latRad = 0, ec = 0, ed = 0;
     };
-    std::array<Latitude, 1024> m_cache;
+    std::array<Latitude, 1024> m_cache;  // by a 10-bit hash of the latitude
     double m_lngRad2 = 0, m_latRad2 = 0;
 };

@@ -83,6 +83,7 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     path.clear();
     m_lstRoutePoints.clear();
     m_nLastPathCost = -1;
+    m_routeSearch.ForgetKeysSet();
     if (SameCrossing(f, g)) return 0;
     if (cell.crossingsA.empty()) return 0;
     // The graph is made at the first search of a cell and grows with every search.
@@ -197,6 +198,25 @@ void CKorbexEngine::EmitRoute(std::list<CRoadVertex>& points, std::list<CRoadVer
     slot.splice(slot.end(), points);
 }
 
+CKorbexEngine::CachedRouteCell* CKorbexEngine::RouteCellFor(const std::string& routeKey) {
+    // One cell per level a route may need (6 down to 1).
+    const std::size_t kKept = 6;
+    for (auto it = m_lstRouteCells.begin(); it != m_lstRouteCells.end(); ++it) {
+        if (it->key != routeKey || it->openCount != m_MapFile.OpenCount() || it->nameMode != g_nRouteNameMode) continue;
+        // As read: no link key texts.
+        for (std::uint32_t i : it->keysSet)
+            if (i < it->cell->crossingsA.size()) it->cell->crossingsA[i].linkKey.clear();
+        it->keysSet.clear();
+        m_lstRouteCells.splice(m_lstRouteCells.begin(), m_lstRouteCells, it);
+        return &m_lstRouteCells.front();
+    }
+    auto cell = std::make_unique<CRouteCell>();
+    if (!m_MapFile.ReadRouteCell(routeKey, cell.get())) return nullptr;
+    m_lstRouteCells.push_front({routeKey, m_MapFile.OpenCount(), g_nRouteNameMode, std::move(cell), {}});
+    while (m_lstRouteCells.size() > kKept) m_lstRouteCells.pop_back();
+    return &m_lstRouteCells.front();
+}
+
 bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVertex>& slot, CRouteResult* result) {
     if (result) *result = CRouteResult{};
     for (int level = m_nLevel;; --level) {
@@ -205,8 +225,9 @@ bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVer
             ShowMessage("检查地图出错,请与开发者联系!");
             return false;
         }
-        CRouteCell cell;
-        if (!m_MapFile.ReadRouteCell(region->routeKey, &cell)) return false;
+        CachedRouteCell* cached = RouteCellFor(region->routeKey);
+        if (!cached) return false;
+        CRouteCell& cell = *cached->cell;
         if (!PtDeepInCell(ex, ey, cell)) continue;
         const CCrossing* f = NearestCrossing(sx, sy, cell.crossingsA);
         const CCrossing* g = NearestCrossing(ex, ey, cell.crossingsA);
@@ -216,6 +237,7 @@ bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVer
         }
         std::vector<const CCrossing*> path;
         int n = SearchPath(*f, *g, cell, path);
+        cached->keysSet = m_routeSearch.KeysSet();
         if (n > 0) EmitRoute(m_lstRoutePoints, slot, result);
         m_lstRoutePoints.clear();
         ResetRouteWeights();

@@ -75,17 +75,16 @@ CRouteGraph::CRouteGraph(const std::vector<CCrossing>& v, const std::array<DWORD
             std::stable_sort(run.begin(), run.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
         }
     }
-    m_firstEdge.assign(n, kNotListed);
-    m_edgeCount.assign(n, 0);
-    m_walkSlots.assign(n, 0);
+    m_listed.assign(n, Listed{});
 }
 
 std::pair<const CRouteGraph::Edge*, const CRouteGraph::Edge*> CRouteGraph::EdgesOf(
     std::uint32_t a, const std::vector<CCrossing>& v, BYTE* walkSlots) {
-    if (m_firstEdge[a] == kNotListed) ListEdges(a, v);
-    *walkSlots = m_walkSlots[a];
-    const Edge* first = m_edges.data() + m_firstEdge[a];
-    return {first, first + m_edgeCount[a]};
+    if (!m_listed[a].done) ListEdges(a, v);
+    const Listed& l = m_listed[a];
+    *walkSlots = l.walkSlots;
+    const Edge* first = m_edges.data() + l.first;
+    return {first, first + l.count};
 }
 
 void CRouteGraph::ListEdges(std::uint32_t a, const std::vector<CCrossing>& v) {
@@ -124,7 +123,5 @@ void CRouteGraph::ListEdges(std::uint32_t a, const std::vector<CCrossing>& v) {
             if (b != a && MatchLink(v[a], v[b], &use)) m_edges.push_back({b, use.cost, use.cls, static_cast<BYTE>(s), use.keySlot});
         }
     }
-    m_firstEdge[a] = static_cast<std::uint32_t>(first);
-    m_edgeCount[a] = static_cast<BYTE>(m_edges.size() - first);
-    m_walkSlots[a] = walks;
+    m_listed[a] = {static_cast<std::uint32_t>(first), static_cast<BYTE>(m_edges.size() - first), walks, 1};
 }

@@ -64,9 +64,13 @@ private:
     std::array<bool, 52> m_hasTail{};
     // Nodes of an unordered run by number, node order kept within a number.
     std::array<std::vector<std::pair<WORD, std::uint32_t>>, 52> m_byNumber;
-    static constexpr std::uint32_t kNotListed = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> m_firstEdge;  // kNotListed until the crossing is expanded
-    std::vector<BYTE> m_edgeCount;
-    std::vector<BYTE> m_walkSlots;
+    // Where a crossing's list lies, in one place so that an expansion reads one line.
+    struct Listed {
+        std::uint32_t first = 0;
+        BYTE count = 0;
+        BYTE walkSlots = 0;
+        BYTE done = 0;
+    };
+    std::vector<Listed> m_listed;
     std::vector<Edge> m_edges;
 };

@@ -10,6 +10,7 @@ int CRouteSearch::Run(CRouteGraph& graph, CRouteCell& cell, const CCrossing& sta
                       const std::array<int, 7>& weights, bool weightsOn, std::vector<std::uint32_t>& path, int* cost,
                       int* expansions) {
     path.clear();
+    m_keysSet.clear();
     const std::size_t n = cell.crossingsA.size();
     if (n == 0 || graph.Size() != n) return 0;
     if (m_nodes.size() != n) m_nodes.assign(n, Node{});
@@ -167,6 +168,7 @@ void CRouteSearch::Finish() {
         if (node.keySlot != kNoKey && v[i].linkKey.empty()) {
             const CLinkSlot& s = v[i].slots[node.keySlot];
             v[i].linkKey = LinkKeyText(s.letter, s.number);
+            m_keysSet.push_back(static_cast<std::uint32_t>(i));
         }
         node = Node{};
     };

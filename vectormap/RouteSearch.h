@@ -21,6 +21,9 @@ public:
     int Run(CRouteGraph& graph, CRouteCell& cell, const CCrossing& start, const CCrossing& end,
             const std::array<int, 7>& weights, bool weightsOn, std::vector<std::uint32_t>& path, int* cost,
             int* expansions);
+    // The crossings (positions in vector A) whose link key text the last search set.
+    const std::vector<std::uint32_t>& KeysSet() const { return m_keysSet; }
+    void ForgetKeysSet() { m_keysSet.clear(); }
 
 private:
     static constexpr BYTE kNoKey = 0xFF;
@@ -46,6 +49,7 @@ private:
 
     std::vector<Node> m_nodes;
     std::vector<std::uint32_t> m_touched;
+    std::vector<std::uint32_t> m_keysSet;
     CRouteOpenSet m_open;  // entries sum << 32 | node
     CGoalDistance m_distance;
     // Of the search under way.

@@ -275,3 +275,50 @@ TEST(RouteSearch, WeightPresets) {
         EXPECT_EQ(e.m_bWeightsOn, 0);
     }
 }
+
+// Cells are kept between routes; every route is what a fresh engine finds, down to
+// the points, and a map opened again is read again.
+TEST(RouteSearch, KeptCellsGiveWhatAFreshReadGives) {
+    RouteCity rc;
+    std::mt19937 rng(17);
+    auto route = [](CKorbexEngine& e, const mapgen::Pt& a, const mapgen::Pt& b, int level, char preset) {
+        e.m_nLevel = static_cast<BYTE>(level);
+        if (preset) e.SetRouteWeights(preset);
+        std::list<CRoadVertex> slot;
+        CRouteResult result;
+        bool ok = e.CalcRoute(a.x + 11, a.y - 7, b.x + 5, b.y + 3, slot, &result);
+        return std::make_tuple(ok, e.m_nLastPathCost, result.dist, result.coords, result.names);
+    };
+    for (int trial = 0; trial < 16; ++trial) {
+        auto a = rc.city.crossings[rng() % rc.city.crossings.size()];
+        auto b = rc.city.crossings[rng() % rc.city.crossings.size()];
+        int level = trial % 2 ? 6 : 2;
+        char preset = "\0F\0T"[trial % 4];
+        auto kept = route(rc.engine, a, b, level, preset);
+        Recorder fresh;
+        fresh.SetMapFolder(rc.folder.Path());
+        fresh.LoadMap();
+        EXPECT_EQ(route(fresh, a, b, level, preset), kept) << trial;
+        // The kept cell carries the link key texts of this search only.
+        const auto& mine = *rc.engine.m_lstRouteCells.front().cell;
+        const auto& theirs = *fresh.m_lstRouteCells.front().cell;
+        ASSERT_EQ(mine.name, theirs.name);
+        for (std::size_t i = 0; i < mine.crossingsA.size(); ++i)
+            ASSERT_EQ(mine.crossingsA[i].linkKey, theirs.crossingsA[i].linkKey) << trial << " crossing " << i;
+    }
+    EXPECT_LE(rc.engine.m_lstRouteCells.size(), 6u);
+    // A map written anew and opened again: the kept cells are not used.
+    DWORD opened = rc.engine.m_MapFile.OpenCount();
+    mapgen::CityOptions o;
+    o.dropPercent = 40;
+    o.seed = 99;
+    mapgen::City other = mapgen::GenerateCity(o);
+    mapgen::WriteMapFile(other.content, rc.folder.Path() + "/Map/Map.bin");
+    rc.engine.LoadMap();
+    EXPECT_GT(rc.engine.m_MapFile.OpenCount(), opened);
+    Recorder fresh;
+    fresh.SetMapFolder(rc.folder.Path());
+    fresh.LoadMap();
+    auto a = other.crossings[41], b = other.crossings[1500];
+    EXPECT_EQ(route(rc.engine, a, b, 2, 0), route(fresh, a, b, 2, 0));
+}
