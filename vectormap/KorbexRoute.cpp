@@ -44,8 +44,11 @@ void CKorbexEngine::ResetRouteWeights() {
 const CCrossing* CKorbexEngine::NearestCrossing(int x, int y, const std::vector<CCrossing>& crossings) {
     const CCrossing* best = nullptr;
     long long bestD = 0;
+    // DistanceMeters (crossing, point), without a cosine per crossing.
+    auto distance = std::make_unique<CGoalDistance>();
+    distance->Reset(x, y);
     for (const auto& c : crossings) {
-        long long d = static_cast<long long>(DistanceMeters(c.x, c.y, x, y));
+        long long d = static_cast<long long>(distance->From(c.x, c.y));
         if (!best || d < bestD) {
             best = &c;
             bestD = d;
