@@ -2,7 +2,19 @@
 // The last known state of one vehicle. The server link's parsers create the records,
 // keep them in the vehicle table and update them field by field; documents and
 // reports keep copies made with CopyFrom.
+//
+// A table holds one record per vehicle, so the record is kept small: its members are
+// ordered by size, and the groups of fields that only some records fill (rental
+// contract, alarm times, timetable, history-link texts) live out of line, made at
+// their first write. Read them through Rent(), Alarms(), Timetable() and History(),
+// which give the initial values for a vehicle that never had them; write them
+// through EditRent() and the like.
+#include "CarInfoAlarms.h"
 #include "CarInfoBase.h"
+#include "CarInfoHistory.h"
+#include "CarInfoPart.h"
+#include "CarInfoRent.h"
+#include "CarInfoTimetable.h"
 
 #include <ctime>
 #include <map>
@@ -15,8 +27,9 @@ public:
     ~CCarInfo() override = default;
 
     // Copies the fields that describe the vehicle's reported state. The device ID,
-    // fourth and web positions, address texts, dispatch, door and online states and
-    // the other local fields keep their values; keyed texts are merged key by key.
+    // fourth and web positions, address texts, dispatch, door and online states, the
+    // timetable and the other local fields keep their values; keyed texts are merged
+    // key by key.
     void CopyFrom(const CCarInfo& other);
     // Every driver item followed by two blanks; at most 1023 bytes.
     std::string GetDriverListText() const;
@@ -26,77 +39,31 @@ public:
     // The tip of the multi-vehicle map view.
     void BuildDispatchTipText(std::string& out) const;
 
+    const CCarInfoRent& Rent() const { return m_rent.Get(); }
+    CCarInfoRent& EditRent() { return m_rent.Edit(); }
+    const CCarInfoAlarms& Alarms() const { return m_alarms.Get(); }
+    CCarInfoAlarms& EditAlarms() { return m_alarms.Edit(); }
+    const CCarInfoTimetable& Timetable() const { return m_timetable.Get(); }
+    CCarInfoTimetable& EditTimetable() { return m_timetable.Edit(); }
+    const CCarInfoHistory& History() const { return m_history.Get(); }
+    CCarInfoHistory& EditHistory() { return m_history.Edit(); }
+
     std::string m_strDeviceID;
-    double m_dLat4 = 0;
-    double m_dLng4 = 0;
     std::string m_strTailText3;
-    std::int32_t m_nUnauthorized = 0;
-    std::int32_t m_nFatigueFlag = 0;
-    BYTE m_byState = 0;
     std::string m_strStateText;
     std::string m_strDispatchState;
     std::string m_strStateText2;
     std::string m_strLatText;
     std::string m_strLngText;
-    BYTE m_bySpeedLimit = 0;
-    std::time_t m_tmOverSpeedStart = 0;
-    std::time_t m_tmOverSpeedLast = 0;
-    std::int32_t m_bOverSpeed = 0;
-    BYTE m_bStopAlarm = 0;
-    BYTE m_bLawUseAlarm = 0;
     std::string m_strSim;
     std::string m_strCompanyName;
     std::string m_strBranch;
-    double m_dRawLat = 0;
-    double m_dRawLng = 0;
-    double m_dLat2 = 0;
-    double m_dLng2 = 0;
-    double m_dWebLat = 0;
-    double m_dWebLng = 0;
     std::string m_strTailText1;
     std::string m_strSupplier;
     std::string m_strOwnerPhone;
-    std::int32_t m_nListValue = 0;
-    std::vector<std::string> m_arrDriverInfo;
     std::string m_strListText1;
-    BYTE m_byRentState = 255;  // 1..5 rental states, 255 none yet
-    std::string m_strContractNo;
-    std::string m_strContractStart;
-    std::string m_strContractEnd;
-    std::string m_strRentDriver;
-    std::string m_strRentDriverPhone;
-    std::string m_strCustomer;
-    BYTE m_byBizByte = 0;
-    std::string m_strStopTime1;
-    std::string m_strStopTime2;
-    BYTE m_byLawUseType = 0;
-    std::string m_strLawUseTime1;
-    std::string m_strLawUseTime2;
-    double m_dDestLng = -1.0;  // ddmm.mmmm; -1.0 none
-    double m_dDestLat = -1.0;
-    std::int32_t m_bDestination = 0;
     std::string m_strCarType;  // "-1" none
-    BYTE m_byExtraCount = 0;
     std::string m_strExtraText;
-    std::string m_strAreaTime1;
-    std::string m_strAreaTime2;
-    BYTE m_byAreaAlarmType = 0;
-    std::string m_strGuardTime;
-    BYTE m_byGuardCode = 0;
-    std::string m_strGuardText;
-    BYTE m_byTimetableKind = 0;
-    std::string m_strTimetableText1;
-    std::string m_strTimetableText2;
-    std::string m_strTimetableText3;
-    std::string m_strTimetableText4;
-    std::int32_t m_nTimetableValue = 0;
-    BYTE m_byViewFlag1 = 0;
-    BYTE m_byViewFlag2 = 0;
-    BYTE m_byExtraPairCount = 0;
-    std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
-    BYTE m_byHistByte = 0;
-    std::string m_strHistText1;
-    std::string m_strHistText2;
     std::string m_strClassKey;
     std::string m_strCarKey2;
     std::string m_strPosition;
@@ -104,8 +71,45 @@ public:
     std::string m_strCrossing;
     std::string m_strWaybill;
     std::string m_strDriverInfo;
-    BYTE m_byLiveByte = 0;
+    std::vector<std::string> m_arrDriverInfo;
+    std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
+
+    double m_dLat4 = 0;
+    double m_dLng4 = 0;
+    double m_dRawLat = 0;
+    double m_dRawLng = 0;
+    double m_dLat2 = 0;
+    double m_dLng2 = 0;
+    double m_dWebLat = 0;
+    double m_dWebLng = 0;
+    double m_dDestLng = -1.0;  // ddmm.mmmm; -1.0 none
+    double m_dDestLat = -1.0;
+    std::time_t m_tmOverSpeedStart = 0;
+    std::time_t m_tmOverSpeedLast = 0;
+
+    std::int32_t m_nUnauthorized = 0;
+    std::int32_t m_nFatigueFlag = 0;
+    std::int32_t m_bOverSpeed = 0;
+    std::int32_t m_nListValue = 0;
+    std::int32_t m_bDestination = 0;
     std::int32_t m_nOnlineState = -1;
     std::int32_t m_nDoor1 = 0;
     std::int32_t m_nDoor3 = 0;
+
+    BYTE m_byState = 0;
+    BYTE m_bySpeedLimit = 0;
+    BYTE m_bStopAlarm = 0;
+    BYTE m_bLawUseAlarm = 0;
+    BYTE m_byRentState = 255;  // 1..5 rental states, 255 none yet
+    BYTE m_byExtraCount = 0;
+    BYTE m_byViewFlag1 = 0;
+    BYTE m_byViewFlag2 = 0;
+    BYTE m_byExtraPairCount = 0;
+    BYTE m_byLiveByte = 0;
+
+private:
+    CCarInfoPart<CCarInfoRent> m_rent;
+    CCarInfoPart<CCarInfoAlarms> m_alarms;
+    CCarInfoPart<CCarInfoTimetable> m_timetable;
+    CCarInfoPart<CCarInfoHistory> m_history;
 };

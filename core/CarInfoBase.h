@@ -16,16 +16,18 @@ public:
     // characters; otherwise empty.
     std::string GetGpsDateTimeText() const;
 
+    // The members are ordered by size, not as they are listed for the record: a
+    // table holds one record per vehicle, and padding between small members adds up.
     std::string m_strCarID;  // the terminal's number, key of the vehicle table
     std::string m_strPlate;
-    BYTE m_byListByte1 = 0;
-    double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form
-    double m_dLngDM = 0;
-    std::int16_t m_nDirection = 0;
-    std::int16_t m_nSpeed = 0;  // km/h
-    BYTE m_byListByte2 = 0;
     std::string m_strGpsDate;  // YYYYMMDD
     std::string m_strGpsTime;  // HH:MM:SS
     // Class path: the head is the deepest class, the tail the company.
     std::list<std::string> m_listClass;
+    double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form
+    double m_dLngDM = 0;
+    std::int16_t m_nDirection = 0;
+    std::int16_t m_nSpeed = 0;  // km/h
+    BYTE m_byListByte1 = 0;
+    BYTE m_byListByte2 = 0;
 };

@@ -348,8 +348,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         }
         ci.m_strGpsDate = date;
         ci.m_strGpsTime = TimeText(time);
-        if (ci.m_bStopAlarm) ci.m_bStopAlarm = static_cast<BYTE>(CompareTime(dataTime, ci.m_strStopTime2, 100));
-        if (ci.m_bLawUseAlarm) ci.m_bLawUseAlarm = static_cast<BYTE>(CompareTime(dataTime, ci.m_strLawUseTime2, 100));
+        const CCarInfoAlarms& alarms = ci.Alarms();
+        if (ci.m_bStopAlarm) ci.m_bStopAlarm = static_cast<BYTE>(CompareTime(dataTime, alarms.m_strStopTime2, 100));
+        if (ci.m_bLawUseAlarm) ci.m_bLawUseAlarm = static_cast<BYTE>(CompareTime(dataTime, alarms.m_strLawUseTime2, 100));
 
         auto fail = [&] {
             CLog::LogString(0, "CSocketManager::AnalyUpLoadData_0x51 Failed");
@@ -394,9 +395,10 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
             for (int k = 0; k < ci.m_byExtraCount; ++k) ci.m_strExtraText = ReadZString(r, c, L);
             if (history) {
                 if (!(c < L)) break;
-                ci.m_byHistByte = ReadByteAt(r, c++, L);
-                ci.m_strHistText1 = ReadZString(r, c, L);
-                ci.m_strHistText2 = ReadZString(r, c, L);
+                CCarInfoHistory& hist = ci.EditHistory();
+                hist.m_byHistByte = ReadByteAt(r, c++, L);
+                hist.m_strHistText1 = ReadZString(r, c, L);
+                hist.m_strHistText2 = ReadZString(r, c, L);
             } else {
                 if (!(c < L)) break;
                 ci.m_byLiveByte = ReadByteAt(r, c++, L);
@@ -572,21 +574,22 @@ int CSocketManager::AnalyBuisnessData_0x52(const BYTE* r, int L) {
         CAutoLock lock(m_csTable);
         CCarInfo& ci = *car;
         ci.m_byRentState = ReadByteAt(r, c++, L);
-        ci.m_strContractNo = ReadZString(r, c, L);
+        CCarInfoRent& rent = ci.EditRent();
+        rent.m_strContractNo = ReadZString(r, c, L);
         if (!(c + 28 < L)) {
             CLog::LogString(0, "CSocketManager::AnalyBuisnessData_0x52 Failed");
             return 0;
         }
-        ci.m_strContractStart = ReadFixedString(r, 14, c, L);
+        rent.m_strContractStart = ReadFixedString(r, 14, c, L);
         c += 14;
-        ci.m_strContractEnd = ReadFixedString(r, 14, c, L);
+        rent.m_strContractEnd = ReadFixedString(r, 14, c, L);
         c += 14;
         std::string a = ReadZString(r, c, L);
         std::string b = ReadZString(r, c, L);
-        if (!a.empty()) ci.m_strRentDriver = a;
-        ci.m_strRentDriverPhone = b;
-        ci.m_strCustomer = ReadZString(r, c, L);
-        ci.m_byBizByte = ReadByteAt(r, c++, L);
+        if (!a.empty()) rent.m_strRentDriver = a;
+        rent.m_strRentDriverPhone = b;
+        rent.m_strCustomer = ReadZString(r, c, L);
+        rent.m_byBizByte = ReadByteAt(r, c++, L);
         ci.m_arrDriverInfo.clear();
         if (!a.empty()) ci.m_arrDriverInfo.push_back(a + "|" + b);
         else if (!b.empty()) ci.m_arrDriverInfo.push_back(b);
@@ -611,13 +614,13 @@ int CSocketManager::StopAlarm_0x53(const BYTE* r, int L) {
             CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 001");
             return 0;
         }
-        car->m_strStopTime1 = ReadFixedString(r, 14, c, L);
+        car->EditAlarms().m_strStopTime1 = ReadFixedString(r, 14, c, L);
         c += 14;
         if (c + 14 > L) {
             CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002");
             return 0;
         }
-        car->m_strStopTime2 = ReadFixedString(r, 14, c, L);
+        car->EditAlarms().m_strStopTime2 = ReadFixedString(r, 14, c, L);
     }
     WPARAM w = reinterpret_cast<WPARAM>(car.get());
     if (MainWndIsWindow()) SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IdleGrid), WM_ALARM_STOP, w, 0);
@@ -641,15 +644,15 @@ int CSocketManager::LawUseAlarm_0x54(const BYTE* r, int L) {
             CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 001");
             return 0;
         }
-        car->m_strLawUseTime1 = ReadFixedString(r, 14, c, L);
+        car->EditAlarms().m_strLawUseTime1 = ReadFixedString(r, 14, c, L);
         c += 14;
         if (c + 14 > L) {
             CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 002");
             return 0;
         }
-        car->m_strLawUseTime2 = ReadFixedString(r, 14, c, L);
+        car->EditAlarms().m_strLawUseTime2 = ReadFixedString(r, 14, c, L);
         c += 14;
-        car->m_byLawUseType = ReadByteAt(r, c++, L);
+        car->EditAlarms().m_byLawUseType = ReadByteAt(r, c++, L);
     }
     WPARAM w = reinterpret_cast<WPARAM>(car.get());
     if (RentEdition() && MainWndIsWindow()) {
@@ -673,10 +676,11 @@ int CSocketManager::BugAlarm_0x55(const BYTE* r, int L) {
             CLog::LogString(0, "CSocketManager::BugAlarm_0x55 nCurrPos+14>nLen");
             return 0;
         }
-        car->m_strGuardTime = ReadFixedString(r, 14, c, L);
+        CCarInfoAlarms& alarms = car->EditAlarms();
+        alarms.m_strGuardTime = ReadFixedString(r, 14, c, L);
         c += 14;
-        car->m_byGuardCode = ReadByteAt(r, c++, L);
-        car->m_strGuardText = ReadZString(r, c, L);
+        alarms.m_byGuardCode = ReadByteAt(r, c++, L);
+        alarms.m_strGuardText = ReadZString(r, c, L);
     }
     if (MainWndIsWindow())
         SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::AntiTheftList), WM_ALARM_BUG,
@@ -699,10 +703,11 @@ int CSocketManager::TimeAreaAlarm_0x56(const BYTE* r, int L) {
                 CLog::LogString(0, "CSocketManager::TimeAreaAlarm_0x56 nCurrPos+14>nLen");
                 return 0;
             }
-            (k == 0 ? car->m_strAreaTime1 : car->m_strAreaTime2) = ReadFixedString(r, 14, c, L);
+            CCarInfoAlarms& alarms = car->EditAlarms();
+            (k == 0 ? alarms.m_strAreaTime1 : alarms.m_strAreaTime2) = ReadFixedString(r, 14, c, L);
             c += 14;
         }
-        car->m_byAreaAlarmType = ReadByteAt(r, c++, L);
+        car->EditAlarms().m_byAreaAlarmType = ReadByteAt(r, c++, L);
     }
     if (MainWndIsWindow())
         SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::TimeAreaGrid), WM_ALARM_TIMEAREA,
@@ -771,12 +776,13 @@ int CSocketManager::Timetable_0x60(const BYTE* r, int L) {
     BYTE kind;
     {
         CAutoLock lock(m_csTable);
-        car->m_strTimetableText1 = ReadZString(r, c, L);
-        kind = car->m_byTimetableKind = ReadByteAt(r, c++, L);
-        car->m_strTimetableText2 = ReadZString(r, c, L);
-        car->m_strTimetableText3 = ReadZString(r, c, L);
-        car->m_strTimetableText4 = ReadZString(r, c, L);
-        car->m_nTimetableValue = ReadWordAt(r, c, L);
+        CCarInfoTimetable& timetable = car->EditTimetable();
+        timetable.m_strTimetableText1 = ReadZString(r, c, L);
+        kind = timetable.m_byTimetableKind = ReadByteAt(r, c++, L);
+        timetable.m_strTimetableText2 = ReadZString(r, c, L);
+        timetable.m_strTimetableText3 = ReadZString(r, c, L);
+        timetable.m_strTimetableText4 = ReadZString(r, c, L);
+        timetable.m_nTimetableValue = ReadWordAt(r, c, L);
         c += 2;
     }
     const char* title = kind == 1 ? "正点时刻表" : kind == 2 ? "误点时刻表" : nullptr;

@@ -17,14 +17,22 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 namespace {
 
+std::map<std::string, DialogControlFactory>& Factories() {
+    static std::map<std::string, DialogControlFactory> factories;
+    return factories;
+}
+
 std::unique_ptr<CWnd> MakeControl(const DialogItemTemplate& item, const RECT& rc, CWnd* parent) {
     const std::string cls = gbk::ToLower(item.strClass);
-    if (cls == "button") {
+    if (auto f = Factories().find(cls); f != Factories().end()) {
+        if (std::unique_ptr<CWnd> w = f->second(item, rc, parent)) return w;
+    } else if (cls == "button") {
         auto b = std::make_unique<CButton>();
         if (b->Create(item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return b;
     } else if (cls == "edit") {
@@ -234,6 +242,70 @@ CDialog::~CDialog() {
     if (GetSafeHwnd() != nullptr) DestroyWindow();
 }
 
+void AfxRegisterDialogControlClass(const char* lpszClassName, DialogControlFactory pfn) {
+    if (lpszClassName == nullptr) return;
+    if (pfn == nullptr) Factories().erase(gbk::ToLower(lpszClassName));
+    else Factories()[gbk::ToLower(lpszClassName)] = pfn;
+}
+
+CDialogControls::CDialogControls() = default;
+CDialogControls::~CDialogControls() { Reset(); }
+
+void CDialogControls::Reset() {
+    // The windows go before the font they were given.
+    for (auto& c : controls)
+        if (c && c->GetSafeHwnd() != nullptr) c->DestroyWindow();
+    controls.clear();
+    font.reset();
+    nDefID = 0;
+}
+
+namespace {
+
+void MakeTemplateFont(const DialogTemplate& t, std::unique_ptr<CFont>& font, CSize& baseUnits) {
+    font = std::make_unique<CFont>();
+    // Point sizes are for 96 dots per inch; no font named: the system's 9-point "宋体".
+    font->CreatePointFont(t.wPointSize != 0 ? t.wPointSize * 10 : 90,
+                          t.strFaceName.empty() ? "宋体" : t.strFaceName.c_str());
+    baseUnits = GetDialogBaseUnits(font.get());
+}
+
+void ApplyFont(CWnd* w, CFont* font) {
+    auto* fontData = gdi::As<FontData>(font->m_hObject, GdiKind::Font);
+    if (fontData == nullptr) return;
+    gdi::RealizeFont(*fontData);
+    if (QWidget* qw = WidgetOf(w)) qw->setFont(fontData->font);
+}
+
+}  // namespace
+
+BOOL CDialogControls::Build(CWnd* pParent, UINT nIDTemplate, SIZE* pSize) {
+    const DialogTemplate* t = CResourceData::Get().FindDialog(nIDTemplate);
+    if (t == nullptr || pParent == nullptr) {
+        CLog::LogString(0, StrFormat("CDialogControls::Build no dialog %u", nIDTemplate));
+        return FALSE;
+    }
+    if (!font) MakeTemplateFont(*t, font, baseUnits);
+    ApplyFont(pParent, font.get());
+    for (const DialogItemTemplate& item : t->items) {
+        RECT irc{item.x, item.y, item.x + item.cx, item.y + item.cy};
+        ::MapDialogRect(baseUnits, &irc);
+        std::unique_ptr<CWnd> ctrl = MakeControl(item, irc, pParent);
+        if (!ctrl) continue;
+        ctrl->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font->m_hObject), FALSE);
+        ApplyFont(ctrl.get(), font.get());
+        if (dynamic_cast<CButton*>(ctrl.get()) != nullptr && (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            nDefID = item.nID;
+        controls.push_back(std::move(ctrl));
+    }
+    if (pSize != nullptr) {
+        RECT all{0, 0, t->cx, t->cy};
+        ::MapDialogRect(baseUnits, &all);
+        *pSize = SIZE{all.right, all.bottom};
+    }
+    return TRUE;
+}
+
 BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd, bool forceHidden) {
     const DialogTemplate* t = CResourceData::Get().FindDialog(nIDTemplate);
     if (t == nullptr) {
@@ -241,11 +313,9 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd, bool forceH
         return FALSE;
     }
     m_lpszTemplateName = nIDTemplate;
-    m_pFont = std::make_unique<CFont>();
-    // Point sizes are for 96 dots per inch; no font named: the system's 9-point "宋体".
-    m_pFont->CreatePointFont(t->wPointSize != 0 ? t->wPointSize * 10 : 90,
-                             t->strFaceName.empty() ? "宋体" : t->strFaceName.c_str());
-    m_baseUnits = GetDialogBaseUnits(m_pFont.get());
+    m_built.Reset();
+    MakeTemplateFont(*t, m_built.font, m_built.baseUnits);
+    m_baseUnits = m_built.baseUnits;
 
     RECT rc{t->x, t->y, t->x + t->cx, t->y + t->cy};
     MapDialogRect(&rc);
@@ -258,30 +328,13 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd, bool forceH
         return FALSE;
     }
     if (!child && pParentWnd != nullptr) SetOwner(pParentWnd);
-    auto* fontData = gdi::As<FontData>(m_pFont->m_hObject, GdiKind::Font);
-    if (fontData != nullptr) {
-        gdi::RealizeFont(*fontData);
-        if (QWidget* w = WidgetOf(this)) w->setFont(fontData->font);
-    }
-    for (const DialogItemTemplate& item : t->items) {
-        RECT irc{item.x, item.y, item.x + item.cx, item.y + item.cy};
-        MapDialogRect(&irc);
-        std::unique_ptr<CWnd> ctrl = MakeControl(item, irc, this);
-        if (!ctrl) continue;
-        ctrl->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_pFont->m_hObject), FALSE);
-        if (fontData != nullptr)
-            if (QWidget* w = WidgetOf(ctrl.get())) w->setFont(fontData->font);
-        if (item.nID == IDOK || (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            if (dynamic_cast<CButton*>(ctrl.get()) != nullptr && (item.dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-                m_nDefID = item.nID;
-        }
-        m_controls.push_back(std::move(ctrl));
-    }
+    m_built.Build(this, nIDTemplate, nullptr);
+    if (m_built.nDefID != 0) m_nDefID = m_built.nDefID;
     if ((t->dwStyle & DS_CENTER) != 0 || !child) CenterWindow(pParentWnd);
     const BOOL focusSet = static_cast<BOOL>(SendMessage(WM_INITDIALOG, 0, 0));
     if (focusSet) {
         // The first enabled, visible control with WS_TABSTOP gets the focus.
-        for (auto& c : m_controls) {
+        for (auto& c : m_built.controls) {
             if ((c->GetStyle() & WS_TABSTOP) != 0 && c->IsWindowEnabled() && (c->GetStyle() & WS_VISIBLE) != 0) {
                 c->SetFocus();
                 break;
@@ -315,7 +368,7 @@ INT_PTR CDialog::DoModal() {
     }
     if (owner != nullptr && ownerEnabled && owner->GetSafeHwnd() != nullptr) owner->EnableWindow(TRUE);
     if (GetSafeHwnd() != nullptr) DestroyWindow();
-    m_controls.clear();
+    m_built.controls.clear();
     m_bModal = false;
     return result;
 }

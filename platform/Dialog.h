@@ -20,6 +20,29 @@
 
 class CFont;
 class CDialog;
+struct DialogItemTemplate;
+
+// Controls of window classes the layer does not build itself (list views, trees,
+// tabs ...) come from a factory registered under the template's class name (case
+// ignored): it answers a created window at rc inside pParent, or null.
+using DialogControlFactory = std::unique_ptr<CWnd> (*)(const DialogItemTemplate& item, const RECT& rc, CWnd* pParent);
+void AfxRegisterDialogControlClass(const char* lpszClassName, DialogControlFactory pfn);
+
+// The controls of a dialog template built inside a window: the template's font,
+// its base units, and the control objects, which live as long as this does.
+struct CDialogControls {
+    CDialogControls();
+    ~CDialogControls();
+    std::unique_ptr<CFont> font;
+    CSize baseUnits{6, 13};
+    std::vector<std::unique_ptr<CWnd>> controls;
+    UINT nDefID = 0;  // the BS_DEFPUSHBUTTON of the template, 0 none
+    // The controls of template nIDTemplate as children of pParent, placed from
+    // dialog units with the template font's metrics; pSize gets the template's
+    // size in pixels. FALSE (logged) when there is no such template.
+    BOOL Build(CWnd* pParent, UINT nIDTemplate, SIZE* pSize);
+    void Reset();
+};
 
 // What DoDataExchange gets: the direction and the dialog. A failed check marks
 // the exchange failed (the message shown, the control focused); the helpers do
@@ -100,6 +123,5 @@ private:
     bool m_bModal = false;
     UINT m_nDefID = IDOK;
     CSize m_baseUnits{6, 13};
-    std::unique_ptr<CFont> m_pFont;
-    std::vector<std::unique_ptr<CWnd>> m_controls;
+    CDialogControls m_built;
 };

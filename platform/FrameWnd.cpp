@@ -6,9 +6,15 @@
 #include "Log.h"
 #include "MiniDockFrameWnd.h"
 #include "WinApp.h"
+#include "GbkText.h"
+#include "qt/MenuQt.h"
 #include "qt/WndPrivate.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -28,6 +34,10 @@ int SideIndex(UINT nDockBarID) {
 }
 }  // namespace
 
+struct CFrameWnd::MenuBarHost {
+    QPointer<QMenuBar> bar;
+};
+
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
@@ -38,6 +48,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_SETFOCUS()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_DELAYRECALCLAYOUT, OnDelayedLayout)
+    ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {0, 0, 0, 0};
@@ -54,6 +65,7 @@ CFrameWnd::~CFrameWnd() {
         delete d;
         d = nullptr;
     }
+    if (m_hMenuDefault != nullptr) ::DestroyMenu(m_hMenuDefault);
 }
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
@@ -85,14 +97,31 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
+    const CResourceData& res = CResourceData::Get();
+    std::string full;
+    if (m_strTitle.empty() && res.FindString(nIDResource, full)) m_strTitle = full.substr(0, full.find('\n'));
     if (m_strTitle.empty()) {
         if (CWinApp* app = AfxGetApp()) m_strTitle = app->m_strAppName;
     }
-    return Create(nullptr, m_strTitle.c_str(), dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+    if (res.FindAccelerators(nIDResource) != nullptr) m_hAccelTable = LoadAccelerators(nIDResource);
+    // The menu bar is made in OnCreate, so the first WM_SIZE already has the
+    // client area below it.
+    if (res.FindMenu(nIDResource) != nullptr) m_nIDMenuToLoad = nIDResource;
+    const BOOL ok = Create(nullptr, m_strTitle.c_str(), dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+    m_nIDMenuToLoad = 0;
+    return ok;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
+    if (m_nIDMenuToLoad != 0 && !(GetStyle() & WS_CHILD)) {
+        CMenu menu;
+        if (menu.LoadMenu(m_nIDMenuToLoad)) {
+            m_hMenuDefault = menu.Detach();
+            m_hMenu = m_hMenuDefault;
+            RebuildMenuBar();
+        }
+    }
     if (!OnCreateClient(lpcs, static_cast<CCreateContext*>(lpcs->lpCreateParams))) {
         CLog::LogString(0, "CFrameWnd::OnCreate OnCreateClient failed");
         return -1;
@@ -299,6 +328,7 @@ void CFrameWnd::GetPaneRect(LPRECT lpRect) const {
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy) {
     CWnd::OnSize(nType, cx, cy);
+    PlaceMenuBar();
     if (nType != SIZE_MINIMIZED) RecalcLayout();
 }
 
@@ -435,6 +465,115 @@ UINT CFrameWnd::DockBarAtPoint(CPoint ptScreen, DWORD dwDockStyle) const {
         if (strip.PtInRect(ptScreen)) return dwDockBarMap[i][0];
     }
     return 0;
+}
+
+// ---------------------------------------------------------------- menu bar
+
+CMenu* CFrameWnd::GetMenu() const { return m_hMenu != nullptr ? CMenu::FromHandle(m_hMenu) : nullptr; }
+
+BOOL CFrameWnd::SetMenu(CMenu* pMenu) {
+    if (!m_hWnd || (GetStyle() & WS_CHILD)) return FALSE;
+    if (pMenu != nullptr && !::IsMenu(pMenu->m_hMenu)) {
+        CLog::LogString(0, "CFrameWnd::SetMenu not a menu");
+        return FALSE;
+    }
+    m_hMenu = pMenu != nullptr ? pMenu->m_hMenu : nullptr;
+    RebuildMenuBar();
+    return TRUE;
+}
+
+void CFrameWnd::DrawMenuBar() { RebuildMenuBar(); }
+
+void CFrameWnd::RebuildMenuBar() {
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr) return;
+    if (!m_pMenuBar) m_pMenuBar = std::make_unique<MenuBarHost>();
+    CMenu* menu = m_hMenu != nullptr ? CMenu::FromHandle(m_hMenu) : nullptr;
+    if (menu == nullptr) {
+        delete m_pMenuBar->bar.data();
+        PlaceMenuBar();
+        return;
+    }
+    QMenuBar* bar = m_pMenuBar->bar;
+    const HWND self = m_hWnd;
+    if (bar == nullptr) {
+        bar = new QMenuBar(w);
+        bar->setNativeMenuBar(false);
+        // Every command of the bar and its pop-ups comes here, after the menu closed.
+        QObject::connect(bar, &QMenuBar::triggered, bar, [self](QAction* a) {
+            const UINT id = a->data().toUInt();
+            if (id != 0) ::PostMessage(self, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        });
+        m_pMenuBar->bar = bar;
+    }
+    bar->clear();
+    const UINT count = menu->GetMenuItemCount();
+    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
+        const UINT state = menu->GetMenuState(i, MF_BYPOSITION);
+        std::string text;
+        menu->GetMenuString(i, text, MF_BYPOSITION);
+        const QString qtext = QString::fromUtf8(gbk::ToUtf8(text));
+        const bool enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
+        if (state & MF_POPUP) {
+            CMenu* sub = menu->GetSubMenu(static_cast<int>(i));
+            if (sub == nullptr) continue;
+            QMenu* qm = bar->addMenu(qtext);
+            qm->setEnabled(enabled);
+            const HMENU subHandle = sub->m_hMenu;
+            QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, subHandle, self] {
+                menuqt::Populate(qm, subHandle, self, nullptr, true);
+            });
+        } else if (state & MF_SEPARATOR) {
+            bar->addSeparator();
+        } else {
+            QAction* a = bar->addAction(qtext);
+            a->setData(static_cast<uint>(menu->GetMenuItemID(static_cast<int>(i))));
+            a->setEnabled(enabled);
+        }
+    }
+    bar->show();
+    PlaceMenuBar();
+}
+
+void CFrameWnd::PlaceMenuBar() {
+    CWnd::Impl* d = LayerImpl();
+    if (d == nullptr || !d->widget) return;
+    QMenuBar* bar = m_pMenuBar ? m_pMenuBar->bar.data() : nullptr;
+    const int b = d->BorderWidth();
+    const int h = bar != nullptr ? bar->sizeHint().height() : 0;
+    if (bar != nullptr) bar->setGeometry(b, b, std::max(0, d->widget->width() - 2 * b), h);
+    if (d->menuBarHeight == h) return;
+    // The bar takes its strip off the client area, which the window is told of
+    // as a size change.
+    d->menuBarHeight = h;
+    d->LayoutScrollBars();
+    d->EnsureBackBuffer();
+    const QSize sz = d->ClientRectInWidget().size();
+    if (sz != d->lastSize && d->lastSize.width() >= 0) {
+        d->lastSize = sz;
+        d->invalid = QRegion(QRect(QPoint(0, 0), sz));
+        d->eraseNeeded = true;
+        SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(sz.width(), sz.height()));
+    }
+}
+
+LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam) {
+    CMenu* popup = CMenu::FromHandle(reinterpret_cast<HMENU>(wParam));
+    if (popup != nullptr) OnInitMenuPopup(popup, LOWORD(lParam), HIWORD(lParam));
+    return 0;
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
+    if (bSysMenu || pPopupMenu == nullptr) return;
+    AfxUpdateMenuCmdUI(pPopupMenu, this, m_bAutoMenuEnable);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
+    if (m_hAccelTable != nullptr && pMsg != nullptr &&
+        (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&
+        TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    return CWnd::PreTranslateMessage(pMsg);
 }
 
 // ---------------------------------------------------------------- full screen, placement

@@ -4,8 +4,11 @@
 // active view (and through it its document) first, then the frame, then the
 // application object.
 #include "ControlBar.h"
+#include "Menu.h"
+#include "ResourceData.h"
 #include "View.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,11 +48,13 @@ public:
     ~CFrameWnd() override;
 
     // A top-level frame (or with WS_CHILD, a child of pParentWnd). pContext, when
-    // given, makes the view. The menu bar comes with the resource loader; the
-    // resource id is kept in m_nIDHelp for it.
+    // given, makes the view.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
                         const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
                         DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);
+    // Create with the resources of nIDResource: the menu of that id becomes the
+    // menu bar, its accelerator table works in the frame, and the first part of
+    // its string ("title\n...") is the title when not empty.
     virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                            CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
     static const RECT rectDefault;  // CW_USEDEFAULT everywhere: the layer picks
@@ -101,6 +106,22 @@ public:
     virtual void SetFullScreen(BOOL bFullScreen);
     BOOL IsFullScreen() const { return m_bFullScreen; }
 
+    // The menu bar. The frame shows the menu's top-level items; each pop-up is
+    // filled when it opens, after WM_INITMENUPOPUP has run the update handlers
+    // (OnInitMenuPopup), and a chosen command comes to the frame as WM_COMMAND.
+    // SetMenu(nullptr) takes the bar away; the frame does not own a menu given
+    // to it. DrawMenuBar shows changes made to the top-level items.
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* pMenu);
+    void DrawMenuBar();
+    // The update pass over a pop-up that is about to open: each command's update
+    // handler, through this frame's routing, sets enable, check and text; with
+    // m_bAutoMenuEnable a command nobody handles is disabled.
+    virtual void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    HMENU m_hMenuDefault = nullptr;  // the menu LoadFrame loaded, owned
+    HACCEL m_hAccelTable = nullptr;
+
     BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
     BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
 
@@ -130,6 +151,13 @@ protected:
     WINDOWPLACEMENT m_placementBeforeFullScreen;
     bool m_bLayoutPending = false;
     bool m_bInRecalcLayout = false;
+    HMENU m_hMenu = nullptr;  // the menu the bar shows
+    UINT m_nIDMenuToLoad = 0;
+    struct MenuBarHost;
+    std::unique_ptr<MenuBarHost> m_pMenuBar;
+    void RebuildMenuBar();
+    void PlaceMenuBar();
+    LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();

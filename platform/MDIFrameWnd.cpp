@@ -3,11 +3,32 @@
 #include "Log.h"
 #include "MDIChildWnd.h"
 
+#include <string>
+
+namespace {
+constexpr UINT kMaxListed = 9;
+
+bool IsListItem(UINT id) {
+    return id >= CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD && id < CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + 10;
+}
+
+bool IsWindowMenu(CMenu* pPopup) {
+    const UINT count = pPopup->GetMenuItemCount();
+    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
+        const UINT id = pPopup->GetMenuItemID(static_cast<int>(i));
+        if ((id >= CMDIFrameWnd::ID_WINDOW_NEW && id <= CMDIFrameWnd::ID_WINDOW_TILE_VERT) || IsListItem(id))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
     ON_WM_DESTROY()
     ON_COMMAND_RANGE(CMDIFrameWnd::ID_WINDOW_ARRANGE, CMDIFrameWnd::ID_WINDOW_TILE_VERT, OnWindowCommand)
+    ON_COMMAND_RANGE(CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD, CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + 8, OnWindowListItem)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -127,4 +148,40 @@ void CMDIFrameWnd::OnIdleUpdateCmdUI() {
         c->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
         if (CWnd* w = CWnd::FromHandle(h)) w->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
     }
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
+    const bool windowMenu = !bSysMenu && pPopupMenu != nullptr && IsWindowMenu(pPopupMenu);
+    if (windowMenu) {
+        // The list of the last opening goes, with the separator put before it.
+        bool hadList = false;
+        for (UINT i = pPopupMenu->GetMenuItemCount(); i-- > 0;) {
+            if (IsListItem(pPopupMenu->GetMenuItemID(static_cast<int>(i)))) {
+                pPopupMenu->DeleteMenu(i, MF_BYPOSITION);
+                hadList = true;
+            }
+        }
+        const UINT n = pPopupMenu->GetMenuItemCount();
+        if (hadList && n > 0 && (pPopupMenu->GetMenuState(n - 1, MF_BYPOSITION) & MF_SEPARATOR))
+            pPopupMenu->DeleteMenu(n - 1, MF_BYPOSITION);
+    }
+    CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (!windowMenu) return;
+    const std::vector<CMDIChildWnd*> children = GetMDIChildren();
+    if (children.empty()) return;
+    CMDIChildWnd* active = MDIGetActive();
+    pPopupMenu->AppendMenu(MF_SEPARATOR);
+    for (UINT i = 0; i < children.size() && i < kMaxListed; ++i) {
+        const std::string text = "&" + std::to_string(i + 1) + " " + children[i]->GetWindowText();
+        pPopupMenu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED),
+                               AFX_IDM_FIRST_MDICHILD + i, text.c_str());
+    }
+}
+
+void CMDIFrameWnd::OnWindowListItem(UINT nID) {
+    const std::vector<CMDIChildWnd*> children = GetMDIChildren();
+    const UINT i = nID - AFX_IDM_FIRST_MDICHILD;
+    if (i >= children.size()) return;
+    if (children[i]->IsMDIMinimized()) children[i]->MDIRestore();
+    MDIActivate(children[i]);
 }

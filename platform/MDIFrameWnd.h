@@ -35,6 +35,11 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void RecalcLayout(BOOL bNotify = TRUE) override;
     void OnIdleUpdateCmdUI() override;
+    // The window menu (the pop-up holding a window command such as cascade or
+    // tile) ends with the list of child frames, the active one checked; choosing
+    // one activates it. Nine at most, as on the original.
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
+    static constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
 
     // Window menu commands.
     static constexpr UINT ID_WINDOW_NEW = 0xE130;
@@ -52,5 +57,6 @@ protected:
 
     afx_msg void OnDestroy();
     afx_msg void OnWindowCommand(UINT nID);
+    afx_msg void OnWindowListItem(UINT nID);
     DECLARE_MESSAGE_MAP()
 };

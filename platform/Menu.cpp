@@ -50,6 +50,12 @@ std::map<std::uintptr_t, std::unique_ptr<CMenu>>& Wrappers() {
     static std::map<std::uintptr_t, std::unique_ptr<CMenu>> wrappers;
     return wrappers;
 }
+// The objects that made or attached a menu: FromHandle answers them, so a derived
+// menu class gets its own MeasureItem / DrawItem calls for its items.
+std::map<std::uintptr_t, CMenu*>& Permanent() {
+    static std::map<std::uintptr_t, CMenu*> permanent;
+    return permanent;
+}
 std::uintptr_t g_nextMenu = 0x10000;
 
 std::uintptr_t Key(HMENU h) { return reinterpret_cast<std::uintptr_t>(h); }
@@ -126,6 +132,11 @@ void DestroyTree(HMENU h) {
     for (const Item& it : d->items)
         if (it.sub != nullptr) subs.push_back(it.sub);
     Menus().erase(Key(h));
+    auto p = Permanent().find(Key(h));
+    if (p != Permanent().end()) {
+        p->second->m_hMenu = nullptr;
+        Permanent().erase(p);
+    }
     auto w = Wrappers().find(Key(h));
     if (w != Wrappers().end()) {
         w->second->m_hMenu = nullptr;
@@ -196,11 +207,8 @@ namespace menuqt {
 
 void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit) {
     qmenu->clear();
-    if (sendInit) {
-        MenuData* d0 = Data(hMenu);
-        (void)d0;
-        ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
-    }
+    if (sendInit) ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
+    if (hook == nullptr) hook = CMenu::FromHandle(hMenu);
     MenuData* d = Data(hMenu);
     if (d == nullptr) return;
     const std::vector<Item> items = d->items;  // handlers may change the menu while we build
@@ -219,7 +227,7 @@ void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit)
             sub->setEnabled(enabled);
             HMENU subHandle = it.sub;
             QObject::connect(sub, &QMenu::aboutToShow, sub,
-                             [sub, subHandle, owner, hook] { Populate(sub, subHandle, owner, nullptr, true); (void)hook; });
+                             [sub, subHandle, owner] { Populate(sub, subHandle, owner, nullptr, true); });
             continue;
         }
         QAction* action = nullptr;
@@ -249,10 +257,24 @@ CMenu::CMenu() = default;
 
 CMenu::~CMenu() {
     if (m_bOwns && m_hMenu != nullptr) DestroyMenu();
+    Forget();
+}
+
+void CMenu::Remember() {
+    if (m_hMenu != nullptr) Permanent()[Key(m_hMenu)] = this;
+}
+
+void CMenu::Forget() {
+    for (auto it = Permanent().begin(); it != Permanent().end();) {
+        if (it->second == this) it = Permanent().erase(it);
+        else ++it;
+    }
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (Data(hMenu) == nullptr) return nullptr;
+    auto p = Permanent().find(Key(hMenu));
+    if (p != Permanent().end()) return p->second;
     auto& w = Wrappers()[Key(hMenu)];
     if (!w) {
         w = std::make_unique<CMenu>();
@@ -265,6 +287,7 @@ BOOL CMenu::CreateMenu() {
     if (m_hMenu != nullptr) return FALSE;
     m_hMenu = NewMenu();
     m_bOwns = true;
+    Remember();
     return TRUE;
 }
 
@@ -279,12 +302,14 @@ BOOL CMenu::LoadMenu(UINT nIDResource) {
     }
     m_hMenu = BuildFromTemplate(*t, true);
     m_bOwns = true;
+    Remember();
     return TRUE;
 }
 
 BOOL CMenu::DestroyMenu() {
     if (m_hMenu == nullptr) return FALSE;
     HMENU h = m_hMenu;
+    Forget();
     m_hMenu = nullptr;
     m_bOwns = false;
     if (Data(h) == nullptr) return FALSE;
@@ -296,10 +321,12 @@ BOOL CMenu::Attach(HMENU hMenu) {
     if (m_hMenu != nullptr || Data(hMenu) == nullptr) return FALSE;
     m_hMenu = hMenu;
     m_bOwns = true;
+    Remember();
     return TRUE;
 }
 
 HMENU CMenu::Detach() {
+    Forget();
     HMENU h = m_hMenu;
     m_hMenu = nullptr;
     m_bOwns = false;

@@ -57,8 +57,9 @@ public:
     HMENU m_hMenu = nullptr;
     HMENU GetSafeHmenu() const { return m_hMenu; }
     operator HMENU() const { return m_hMenu; }
-    // A menu object for a live handle (the same object for the same handle, kept
-    // until the menu is destroyed), or null.
+    // A menu object for a live handle, or null: the object that made or attached
+    // it when there is one, else a wrapper (the same for the same handle, kept
+    // until the menu is destroyed).
     static CMenu* FromHandle(HMENU hMenu);
 
     BOOL CreateMenu();
@@ -108,6 +109,8 @@ public:
     virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
 private:
+    void Remember();
+    void Forget();
     bool m_bOwns = false;
 };
 

@@ -170,7 +170,7 @@ int CWnd::Impl::BorderWidth() const {
 QRect CWnd::Impl::ClientRectInWidget() const {
     if (!widget) return QRect();
     const int b = BorderWidth();
-    QRect r = widget->rect().adjusted(b, b, -b, -b);
+    QRect r = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
     if (vbar && vbar->isVisible()) r.setRight(r.right() - GetSystemMetrics(SM_CXVSCROLL));
     if (hbar && hbar->isVisible()) r.setBottom(r.bottom() - GetSystemMetrics(SM_CYHSCROLL));
     if (r.width() < 0) r.setWidth(0);
@@ -196,7 +196,7 @@ void CWnd::Impl::EnsureBackBuffer() {
 void CWnd::Impl::LayoutScrollBars() {
     if (!widget) return;
     const int b = BorderWidth();
-    const QRect all = widget->rect().adjusted(b, b, -b, -b);
+    const QRect all = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     const bool hv = hbar && hbar->isVisible(), vv = vbar && vbar->isVisible();
     if (vv) vbar->setGeometry(all.right() + 1 - cx, all.top(), cx, all.height() - (hv ? cy : 0));

@@ -21,7 +21,11 @@
 
 namespace {
 
+// While counting: every byte asked for, and the bytes of those blocks still held
+// (the vector of IDs reallocates and parsing makes temporary texts, which count in
+// the first figure only).
 std::atomic<long long> g_allocated {0};
+std::atomic<long long> g_held {0};
 bool g_counting = false;
 
 class CNoOpWnd : public CWnd {
@@ -101,11 +105,13 @@ void BM_TableMemoryPerVehicle(benchmark::State& state) {
         CSocketManager link(0, 4096);
         link.SetHost(&Host());
         g_allocated = 0;
+        g_held = 0;
         g_counting = true;
         for (const std::string& r : records)
             link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
         g_counting = false;
         state.counters["bytes_per_vehicle"] = static_cast<double>(g_allocated.load()) / records.size();
+        state.counters["held_per_vehicle"] = static_cast<double>(g_held.load()) / records.size();
         state.counters["sizeof_CCarInfo"] = sizeof(CCarInfo);
         state.PauseTiming();
         link.ClearCarData();
@@ -148,12 +154,31 @@ BENCHMARK(BM_EndToEndFromTheStandIn)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 // Counting replacements of the global allocation functions; GCC takes the malloc and
-// free inside them for a mismatched pair.
+// free inside them for a mismatched pair. Each block carries a header with its size
+// and whether it was counted, so that freeing a counted block takes it off the held
+// figure.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+    bool counted;
+};
+}  // namespace
 void* operator new(std::size_t size) {
-    if (g_counting) g_allocated.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header) throw std::bad_alloc();
+    header->size = size;
+    header->counted = g_counting;
+    if (g_counting) {
+        g_allocated.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+        g_held.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+    }
+    return header + 1;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    auto* header = static_cast<BlockHeader*>(p) - 1;
+    if (header->counted) g_held.fetch_sub(static_cast<long long>(header->size), std::memory_order_relaxed);
+    std::free(header);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }

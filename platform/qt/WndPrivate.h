@@ -65,6 +65,9 @@ struct CWnd::Impl {
     QTimer* hoverTimer = nullptr;
     QPoint lastMouse;
 
+    // A frame's menu bar: a strip above the client area, outside it as on the original.
+    int menuBarHeight = 0;
+
     QScrollBar* hbar = nullptr;
     QScrollBar* vbar = nullptr;
     SCROLLINFO hinfo{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};

@@ -130,3 +130,44 @@ TEST(CarInfoTest, DriverListTextJoinsItemsWithTwoBlanks) {
     car.m_arrDriverInfo.assign(300, "abcdef");
     EXPECT_EQ(car.GetDriverListText().size(), 1023u);
 }
+
+TEST(CarInfoTest, GroupsOutOfLineReadAsInitialUntilWrittenAndCopyAsTheirFieldsDo) {
+    CCarInfo car;
+    // Reading a group a vehicle never had gives the initial values and makes nothing.
+    EXPECT_TRUE(car.Rent().m_strContractNo.empty());
+    EXPECT_EQ(car.Alarms().m_byGuardCode, 0);
+    EXPECT_EQ(car.Timetable().m_nTimetableValue, 0);
+    EXPECT_TRUE(car.History().m_strHistText1.empty());
+
+    CCarInfo source;
+    source.EditRent().m_strContractNo = "HT1";
+    source.EditRent().m_byBizByte = 7;
+    source.EditAlarms().m_strStopTime2 = "20240102101010";
+    source.EditHistory().m_strHistText2 = "h";
+    source.EditTimetable().m_strTimetableText1 = "source timetable";
+
+    CCarInfo target;
+    target.EditTimetable().m_nTimetableValue = 258;  // local: CopyFrom keeps it
+    target.EditAlarms().m_strGuardText = "old alarm";
+    target.CopyFrom(source);
+    EXPECT_EQ(target.Rent().m_strContractNo, "HT1");
+    EXPECT_EQ(target.Rent().m_byBizByte, 7);
+    EXPECT_EQ(target.Alarms().m_strStopTime2, "20240102101010");
+    EXPECT_TRUE(target.Alarms().m_strGuardText.empty());  // copied whole, as every alarm field is
+    EXPECT_EQ(target.History().m_strHistText2, "h");
+    EXPECT_EQ(target.Timetable().m_nTimetableValue, 258);
+    EXPECT_TRUE(target.Timetable().m_strTimetableText1.empty());
+
+    // A source without a group leaves the target's copied fields at their initial values.
+    CCarInfo empty;
+    target.CopyFrom(empty);
+    EXPECT_TRUE(target.Rent().m_strContractNo.empty());
+    EXPECT_TRUE(target.Alarms().m_strStopTime2.empty());
+    EXPECT_EQ(target.Timetable().m_nTimetableValue, 258);
+
+    // A copy by value owns its groups.
+    CCarInfo copy = source;
+    copy.EditRent().m_strContractNo = "HT2";
+    EXPECT_EQ(source.Rent().m_strContractNo, "HT1");
+    EXPECT_EQ(copy.Alarms().m_strStopTime2, "20240102101010");
+}

@@ -454,7 +454,7 @@ TEST_F(LinkTest, IdleAlarmNeedsBothTimes) {
         EXPECT_EQ(host.idle.Count(WM_ALARM_STOP), c.notified);
         CarPtr car = link.FindCar("10000001");
         EXPECT_EQ(car->m_bStopAlarm, 1);
-        EXPECT_EQ(car->m_strStopTime1, "20240102101010");
+        EXPECT_EQ(car->Alarms().m_strStopTime1, "20240102101010");
     }
     EXPECT_TRUE(log.Has("CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002"));
 }
@@ -484,7 +484,7 @@ TEST_F(LinkTest, AlarmRecordsReachTheirWindows) {
     Rec u;
     u.z("10000001").fixed("20240102101010").b(0x82).z("报警");
     EXPECT_EQ(link.BugAlarm_0x55(u.data(), u.size()), 1);
-    EXPECT_EQ(link.FindCar("10000001")->m_byGuardCode, 0x82);
+    EXPECT_EQ(link.FindCar("10000001")->Alarms().m_byGuardCode, 0x82);
     EXPECT_EQ(host.antiTheft.Count(WM_ALARM_BUG), 1);
     Rec v;
     v.z("10000001").fixed("20240102101010").fixed("20240102111010").b(3);
@@ -493,7 +493,7 @@ TEST_F(LinkTest, AlarmRecordsReachTheirWindows) {
     Rec t;  // outside the "RENT" edition: stored, nobody told
     t.z("10000001").fixed("20240102101010").fixed("20240102111010").b(3);
     EXPECT_EQ(link.LawUseAlarm_0x54(t.data(), t.size()), 1);
-    EXPECT_EQ(link.FindCar("10000001")->m_byLawUseType, 3);
+    EXPECT_EQ(link.FindCar("10000001")->Alarms().m_byLawUseType, 3);
     EXPECT_EQ(host.illegalUse.Count(WM_ALARM_LAWUSE), 0);
     Rec missing;
     missing.z("99999999").fixed("20240102101010");
@@ -535,7 +535,7 @@ TEST_F(LinkTest, TimetableNeedsTwentyTwoBytes) {
     EXPECT_EQ(onTime.Count(WM_TIMETABLE_RECORD), 0);
     link.Timetable_0x60(r.data(), r.size());
     EXPECT_EQ(onTime.Count(WM_TIMETABLE_RECORD), 1);
-    EXPECT_EQ(link.FindCar("1000001")->m_nTimetableValue, 258);
+    EXPECT_EQ(link.FindCar("1000001")->Timetable().m_nTimetableValue, 258);
 }
 
 TEST_F(LinkTest, MessageAnswerMarksTheSentMessage) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -59,6 +60,41 @@ TEST(SharedLibraries, ExportNothingButTheirFunctions) {
                                         "ZORF_AUDIO_SetAudioVolume_G711", "ZORF_AUDIO_StartAudioIn_G711",
                                         "ZORF_AUDIO_StartPlay_G711", "ZORF_AUDIO_StopAudioIn_G711",
                                         "ZORF_AUDIO_StopPlay_G711"}));
+}
+
+// Output lines of a shell command.
+std::vector<std::string> Lines(const std::string& command, const TempFolder& dir) {
+    if (!RunCommand(command + " > " + dir.File("lines.txt"))) return {};
+    std::vector<std::string> lines;
+    std::istringstream in(dir.Read("lines.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Neither library carries a platform layer of its own: the window layer's functions
+// stay undefined in them, to be taken from the loading program, and neither needs
+// Qt or ALSA itself.
+TEST(SharedLibraries, TakeThePlatformLayerFromTheirHost) {
+    TempFolder dir;
+    struct Case {
+        const char* library;
+        const char* undefined;  // a platform function the library calls
+    } cases[] = {{ZORF_AV_LIBRARY, "ShowWindowPicture("}, {ZORF_AV_LIBRARY, "CLog::LogString("},
+                 {ZORF_AUDIO_LIBRARY, "CAudioDevice::CreateSystemDevice("}};
+    for (const Case& c : cases) {
+        const auto undefined = Lines(std::string("nm -DC --undefined-only ") + c.library, dir);
+        EXPECT_TRUE(std::any_of(undefined.begin(), undefined.end(),
+                                [&](const std::string& l) { return l.find(c.undefined) != std::string::npos; }))
+            << c.library << " " << c.undefined;
+        const auto defined = Lines(std::string("nm -DC --defined-only ") + c.library, dir);
+        for (const std::string& l : defined) EXPECT_EQ(l.find("CLog::"), std::string::npos) << c.library << ": " << l;
+        const auto needed = Lines(std::string("readelf -d ") + c.library + " | grep NEEDED", dir);
+        ASSERT_FALSE(needed.empty());
+        for (const std::string& l : needed) {
+            EXPECT_EQ(l.find("libQt"), std::string::npos) << c.library << ": " << l;
+            EXPECT_EQ(l.find("libasound"), std::string::npos) << c.library << ": " << l;
+        }
+    }
 }
 
 TEST(SharedLibraries, TalkAudioFailsCleanlyWithoutASoundDevice) {

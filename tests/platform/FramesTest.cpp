@@ -1,5 +1,8 @@
 #include "ControlBar.h"
+#include "DC.h"
 #include "DocManager.h"
+#include "GdiObjects.h"
+#include "ResourceData.h"
 #include "DocTemplate.h"
 #include "DockBar.h"
 #include "Document.h"
@@ -627,11 +630,10 @@ TEST_F(FramesTest, ScrollViewScrollsWithinItsTotalAndFormBuildsItsTemplate) {
     EXPECT_EQ(view->GetScrollPosition().y, 0);
     view->DestroyWindow();
 
-    // Without a template loader the form stays empty; with one it holds the controls.
+    // A template that does not exist fails the view; a builder of the program's own
+    // replaces the dialog's.
     ctx.m_pNewViewClass = RUNTIME_CLASS(CTestForm);
-    auto* empty = static_cast<CFormView*>(frame.CreateView(&ctx, AFX_IDW_PANE_FIRST + 1));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->GetDlgItem(1440), nullptr);
+    EXPECT_EQ(frame.CreateView(&ctx, AFX_IDW_PANE_FIRST + 1), nullptr);
     CFormView::SetTemplateBuilder(&BuildTestTemplate);
     auto* form = static_cast<CFormView*>(frame.CreateView(&ctx, AFX_IDW_PANE_FIRST + 2));
     CFormView::SetTemplateBuilder(nullptr);
@@ -639,6 +641,70 @@ TEST_F(FramesTest, ScrollViewScrollsWithinItsTotalAndFormBuildsItsTemplate) {
     EXPECT_NE(form->GetDlgItem(1440), nullptr);
     EXPECT_EQ(form->GetTotalSize(), CSize(600, 900));
     frame.DestroyWindow();
+}
+
+// A form from a dialog template made through a document template, with a
+// control class registered by the program and data exchange at the initial update.
+const char8_t kFormTemplate[] = u8R"rc(
+7950 DIALOG 0, 0, 200, 100
+STYLE 0x50000000
+FONT 9, "宋体"
+BEGIN
+    CONTROL "名称", 1001, "Static", 0x50000000, 7, 7, 40, 10
+    CONTROL "", 1002, "Edit", 0x50810080, 50, 5, 100, 14
+    CONTROL "自定", 1003, "TestCustomCtrl", 0x50000000, 7, 30, 60, 20
+END
+)rc";
+
+class CPlateForm : public CFormView {
+    DECLARE_DYNCREATE(CPlateForm)
+
+public:
+    CPlateForm() : CFormView(7950) {}
+    std::string m_strPlate = "京A12345";
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 1002, m_strPlate); }
+};
+IMPLEMENT_DYNCREATE(CPlateForm, CFormView)
+
+int g_customMade = 0;
+std::unique_ptr<CWnd> MakeCustom(const DialogItemTemplate& item, const RECT& rc, CWnd* parent) {
+    auto w = std::make_unique<CWnd>();
+    if (!w->Create(nullptr, item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return nullptr;
+    ++g_customMade;
+    return w;
+}
+
+TEST_F(FramesTest, FormViewFromDialogTemplateThroughDocTemplate) {
+    ASSERT_TRUE(CResourceData::Get().LoadText(reinterpret_cast<const char*>(kFormTemplate), "FormTest"));
+    AfxRegisterDialogControlClass("testcustomctrl", &MakeCustom);
+    auto* tmpl = new CSingleDocTemplate(7950, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CSdiFrame),
+                                        RUNTIME_CLASS(CPlateForm));
+    AfxGetDocManager()->AddDocTemplate(tmpl);
+    CDocument* doc = tmpl->OpenDocumentFile(nullptr);
+    AfxRegisterDialogControlClass("TestCustomCtrl", nullptr);
+    ASSERT_NE(doc, nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    auto* form = dynamic_cast<CPlateForm*>(doc->GetNextView(pos));
+    ASSERT_NE(form, nullptr);
+
+    CFont font;
+    font.CreatePointFont(90, "宋体");
+    const CSize units = GetDialogBaseUnits(&font);
+    for (auto [id, r] : {std::pair<int, RECT>{1001, {7, 7, 47, 17}}, {1002, {50, 5, 150, 19}}, {1003, {7, 30, 67, 50}}}) {
+        CWnd* c = form->GetDlgItem(id);
+        ASSERT_NE(c, nullptr) << id;
+        ::MapDialogRect(units, &r);
+        EXPECT_EQ(RectIn(c, form), CRect(r)) << id;
+    }
+    EXPECT_EQ(g_customMade, 1);
+    RECT all{0, 0, 200, 100};
+    ::MapDialogRect(units, &all);
+    EXPECT_EQ(form->GetTotalSize(), CSize(all.right, all.bottom));
+    // The initial update filled the edit from the member.
+    EXPECT_EQ(form->GetDlgItem(1002)->GetWindowText(), "京A12345");
+    form->GetDlgItem(1002)->SetWindowText("沪B2");
+    EXPECT_TRUE(form->UpdateData(TRUE));
+    EXPECT_EQ(form->m_strPlate, "沪B2");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ City GenerateCity(const CityOptions& o) {
         l.barred = chance(1);
         l.farSideStores = !l.oneWay && chance(10);
         Pt pa = city.crossings[a], pb = city.crossings[b];
-        int bend = static_cast<int>(rng() % 301) - 150;
+        int bend = (static_cast<int>(rng() % 301) - 150) * o.bend / 150;
         Pt mid{(pa.x + pb.x) / 2 + (pa.y == pb.y ? 0 : bend), (pa.y + pb.y) / 2 + (pa.x == pb.x ? 0 : bend)};
         l.geometry = {pa, mid, pb};
         l.cost = static_cast<std::uint32_t>(std::ceil((Metres(pa, mid) + Metres(mid, pb)) * 1.05)) + 5;

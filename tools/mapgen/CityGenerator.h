@@ -19,6 +19,7 @@ struct CityOptions {
     int segmentCount = 11;
     int signsPerCategory = 4;  // per county
     int dropPercent = 5;       // grid links left out
+    int bend = 150;            // most a link's middle strays from the straight line; 0 gives equal blocks
 };
 
 // A road link between two crossings as the generator made it.
