@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -111,13 +112,87 @@ int ErrorOf(CURLcode code, const Transfer& t) {
     }
 }
 
-struct EasyHandle {
-    CURL* handle = curl_easy_init();
-    curl_slist* headers = nullptr;
-    ~EasyHandle() {
-        if (headers) curl_slist_free_all(headers);
-        if (handle) curl_easy_cleanup(handle);
+// Transfer handles are kept between requests, each with the connections it opened,
+// so the next request to the same server goes out on a connection that is already
+// open instead of a new one for every file of a long download list. A handle serves
+// one request at a time and may pass from thread to thread between requests, which
+// libcurl allows; it is never shared by two requests at once, so parallel requests
+// still run on connections of their own.
+class HandlePool {
+public:
+    static HandlePool& Get() {
+        // Never destroyed: a request may still run on a thread while the program ends.
+        static HandlePool* pool = new HandlePool;
+        return *pool;
     }
+
+    // A handle that last spoke to this origin when there is one, else the oldest idle one
+    // (its old connections are dropped when they age out), else a new one.
+    CURL* Take(const std::string& origin) {
+        CURL* handle = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto found = m_idle.end();
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                if (it->origin == origin) found = it;  // the most recently used of that origin
+            if (found == m_idle.end() && !m_idle.empty()) found = m_idle.begin();
+            if (found != m_idle.end()) {
+                handle = found->handle;
+                m_idle.erase(found);
+            }
+        }
+        return handle ? handle : curl_easy_init();
+    }
+
+    void Give(CURL* handle, const std::string& origin) {
+        // Nothing of the finished request (its buffers, callbacks, headers) stays set;
+        // the open connections stay.
+        curl_easy_reset(handle);
+        CURL* evicted = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_idle.size() >= kMaxIdle) {
+                evicted = m_idle.front().handle;
+                m_idle.erase(m_idle.begin());
+            }
+            m_idle.push_back({handle, origin});
+        }
+        if (evicted) curl_easy_cleanup(evicted);
+    }
+
+private:
+    // As many as the busiest caller runs requests at once (the updater's five tasks,
+    // the tile loaders) with room to spare.
+    static constexpr std::size_t kMaxIdle = 16;
+    struct Idle {
+        CURL* handle;
+        std::string origin;
+    };
+    std::mutex m_mutex;
+    std::vector<Idle> m_idle;  // oldest first
+};
+
+// "scheme://host:port" of a URL, lower case; the whole text when it has no "://".
+std::string OriginOf(std::string_view url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::string(url);
+    size_t end = url.find_first_of("/?#", scheme + 3);
+    std::string origin(url.substr(0, end));
+    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
+}
+
+struct EasyHandle {
+    explicit EasyHandle(std::string_view url) : origin(OriginOf(url)), handle(HandlePool::Get().Take(origin)) {}
+    ~EasyHandle() {
+        if (handle) HandlePool::Get().Give(handle, origin);
+        if (headers) curl_slist_free_all(headers);
+    }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+    std::string origin;
+    CURL* handle;
+    curl_slist* headers = nullptr;
 };
 
 long MsOption(DWORD ms) { return ms == INFINITE ? 0L : static_cast<long>(ms); }
@@ -192,7 +267,7 @@ BOOL CHttpClient::Post(std::string_view url, std::string_view body, HttpReply& r
 BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::string_view* body, HttpReply& reply,
                           const BodySink* sink) {
     reply = HttpReply();
-    EasyHandle easy;
+    EasyHandle easy(url);
     if (!easy.handle) {
         reply.error = HTTP_FAILED;
         reply.errorText = "cannot start a transfer";

@@ -1,7 +1,9 @@
 #pragma once
-// Blocking HTTP and HTTPS requests, callable from any thread. Each request runs on a
-// connection of its own, so requests on different CHttpClient objects run in
-// parallel; one object serves one thread at a time (it holds the settings).
+// Blocking HTTP and HTTPS requests, callable from any thread. Requests running at the
+// same time run on connections of their own, so requests on different CHttpClient
+// objects run in parallel; one object serves one thread at a time (it holds the
+// settings). A connection left open by a finished request (HTTP/1.1 keep-alive) is
+// taken again by a later request to the same server, from any object and thread.
 //
 // A request succeeds (TRUE) when a whole reply came back, whatever its status: the
 // caller judges the status, as the original's callers did. Everything else is a

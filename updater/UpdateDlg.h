@@ -1,28 +1,47 @@
 #pragma once
-// Quillon's window: the welcome texts and "立即更新" before the run, the log and
-// two progress bars during it, the closing page after it. Until the dialog and
-// control layer exists it paints its texts, log, bars and two buttons itself; the
-// buttons answer clicks, Enter and Escape with IDOK and IDCANCEL commands.
+// Quillon's window, dialog 102: the welcome texts and "立即更新" before the run, the
+// log and two progress bars during it, the closing page after it. The run itself
+// (CUpdateRun) reports here through IUpdateView; the downloads run on threads of
+// their own, so the window keeps answering while files arrive.
+#include "Dialog.h"
 #include "GdiObjects.h"
+#include "LogListBox.h"
+#include "ProgressCtrl.h"
 #include "UpdateRun.h"
 #include "UpdateView.h"
-#include "Wnd.h"
-#include "WinGeometry.h"
 
 #include <string>
 #include <vector>
 
-class CUpdateDlg : public CWnd, public IUpdateView {
+// Controls of dialog 102.
+constexpr UINT IDD_QUILLON_DIALOG = 102;
+constexpr UINT IDC_TITLE = 1001;
+constexpr UINT IDC_INTRO = 1002;
+constexpr UINT IDC_LOG = 1003;
+constexpr UINT IDC_TOTAL_PROGRESS = 1004;
+constexpr UINT IDC_CURRENT_PROGRESS = 1005;
+constexpr UINT IDC_TOTAL_LABEL = 1006;
+constexpr UINT IDC_CURRENT_LABEL = 1007;
+constexpr UINT IDC_HINT = 1008;
+constexpr UINT IDC_PICTURE = 1009;
+constexpr UINT IDC_LINE = 1010;
+constexpr UINT IDB_QUILLON_PICTURE = 134;
+
+class CUpdateDlg : public CDialog, public IUpdateView {
 public:
-    // programFolder: empty for the running program's.
+    // programFolder: where the files are installed; empty for the running program's.
     explicit CUpdateDlg(const std::string& updateURL = {}, const std::string& serverName = {},
                         const std::string& programFolder = {});
     ~CUpdateDlg() override;
 
-    // Creates the window (its set-up runs in OnInitDialog).
-    BOOL CreateDlg();
-    // Shows the window and runs it until it closes; answers IDOK or IDCANCEL.
-    int DoModal();
+    // Reads Quillon's resource script and picture from a folder (the program's
+    // "resources/Quillon"), after the shared scripts, so that its dialog 102 is the
+    // one built. FALSE when the script is missing or does not parse.
+    static BOOL LoadResources(const std::string& folder);
+    static std::string DefaultResourceFolder();
+
+    // The window without a modal loop (tests, benchmark).
+    BOOL CreateDlg() { return Create(IDD_QUILLON_DIALOG); }
 
     CUpdateRun& Run() { return m_run; }
 
@@ -34,61 +53,48 @@ public:
     void SetCancelText(const std::string& text) override;
     void ShowFinished(bool allSucceeded) override;
 
-    // What the window shows, for the tests.
-    const std::vector<std::string>& LogLines() const { return m_logLines; }
-    int TotalProgress() const { return m_nTotalProgress; }
-    int CurrentProgress() const { return m_nCurrentProgress; }
-    const std::string& CancelText() const { return m_strCancelText; }
-    const std::string& OkText() const { return m_strOkText; }
-    const std::string& WelcomeText() const { return m_strText1002; }
-    const std::string& DoneText() const { return m_strText1008; }
-    bool IsLogVisible() const { return m_bRunningVisible; }
-    bool IsOkVisible() const { return m_bOkVisible; }
-    bool IsWelcomeVisible() const { return m_bText1002Visible; }
-    bool IsDoneVisible() const { return m_bText1008Visible; }
+    // What the controls show, for the tests.
+    std::vector<std::string> LogLines() const;
+    int TotalProgress() const { return m_totalProgress.GetSafeHwnd() ? m_totalProgress.GetPos() : 0; }
+    int CurrentProgress() const { return m_currentProgress.GetSafeHwnd() ? m_currentProgress.GetPos() : 0; }
+    std::string CancelText() const { return ItemText(IDCANCEL); }
+    std::string OkText() const { return ItemText(IDOK); }
+    std::string WelcomeText() const { return ItemText(IDC_INTRO); }
+    std::string DoneText() const { return ItemText(IDC_HINT); }
+    bool IsShown(UINT nID) const;
+    bool IsLogVisible() const { return IsShown(IDC_LOG); }
+    bool IsOkVisible() const { return IsShown(IDOK); }
+    bool IsWelcomeVisible() const { return IsShown(IDC_INTRO); }
+    bool IsDoneVisible() const { return IsShown(IDC_HINT); }
 
     void AddLog(const std::string& text) { m_run.AddLog(text); }
-    void ShowFinishedPage(bool allSucceeded) { ShowFinished(allSucceeded); }
 
 protected:
-    BOOL OnInitDialog();
-    void OnOK();
-    void OnCancel();
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
     // Asks whether an unfinished run may be left; TRUE to close.
     virtual BOOL ConfirmQuit();
 
-    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg void OnClose();
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg LRESULT OnDownloadProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddProgramToClose(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Redraw() { Invalidate(FALSE); }
-    void DrawButton(CDC& dc, const CRect& rect, const std::string& text, bool enabled, bool pressed);
-    void DrawBar(CDC& dc, const CRect& rect, int percent);
+    // The dialog makes plain windows for the list box and the progress bars; the
+    // real controls take their places, ids and styles.
+    bool TakePlace(UINT nID, CRect& rect, DWORD& style);
+    void ShowItem(UINT nID, bool show);
+    std::string ItemText(UINT nID) const;
+    void ShowPicture();
 
     CUpdateRun m_run;
-    CFont m_font;
-    std::vector<std::string> m_logLines;
-    int m_nTotalProgress = 0;
-    int m_nCurrentProgress = 0;
-    std::string m_strOkText = "立即更新";
-    std::string m_strCancelText = "取消";
-    std::string m_strText1002;
-    std::string m_strText1008;
-    bool m_bOkVisible = true;
-    bool m_bOkEnabled = true;
-    bool m_bText1002Visible = true;
-    bool m_bText1008Visible = true;
-    bool m_bRunningVisible = false;
-    int m_nPressed = 0;  // the button under a held mouse button
+    CLogListBox m_log;
+    CProgressCtrl m_totalProgress;
+    CProgressCtrl m_currentProgress;
+    CBitmap m_picture;
     bool m_bEnded = false;
 };

@@ -243,9 +243,18 @@ void CUpdateRun::RecordVersion(const std::string& fileName, const std::string& v
 
 BOOL CUpdateRun::SaveVersionRecord() {
     if (!m_bVersionDocLoaded || !m_pVersionDoc) return FALSE;
+    // Written as the record's writers always wrote it: no indentation or line breaks
+    // inside the document (whitespace between elements is not kept when it is read),
+    // the declaration on a line of its own.
     TiXmlPrinter printer;
+    printer.SetStreamPrinting();
     m_pVersionDoc->Accept(&printer);
-    if (!WriteFileReplacing(paths::ToFsPath(m_strVersionPath), printer.Str())) {
+    std::string text = printer.Str();
+    if (text.rfind("<?xml", 0) == 0) {
+        std::size_t declarationEnd = text.find("?>");
+        if (declarationEnd != std::string::npos) text.insert(declarationEnd + 2, "\r\n");
+    }
+    if (!WriteFileReplacing(paths::ToFsPath(m_strVersionPath), text)) {
         CLog::LogFormat(0, "CUpdateRun::SaveVersionRecord cannot write %s", m_strVersionPath.c_str());
         return FALSE;
     }

@@ -29,6 +29,10 @@ BOOL CUpdaterApp::InitInstance() {
         AfxMessageBox("配置文件错误，升级程序将关闭!", MB_OK);
         return FALSE;
     }
+    if (!CUpdateDlg::LoadResources(CUpdateDlg::DefaultResourceFolder())) {
+        CLog::LogString(0, "CUpdaterApp::InitInstance the window's resources are missing");
+        return FALSE;
+    }
     CUpdateDlg dlg(m_strUpdateURL, m_strUpdateSvrName);
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -4,6 +4,7 @@
 #include "UpdateDlg.h"
 #include "UpdateServer.h"
 
+#include "HttpClient.h"
 #include "Messages.h"
 #include "WinApp.h"
 
@@ -68,10 +69,21 @@ void EnsureUi() {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         char arg0[] = "updater_bench";
         char* argv[] = {arg0, nullptr};
-        return AfxWinInit(1, argv);
+        return AfxWinInit(1, argv) && CUpdateDlg::LoadResources(QUILLON_RESOURCE_DIR);
     }();
     (void)started;
 }
+
+// The window runs its own modal loop, as in the program: the loop sleeps until a
+// download's message wakes it. The run's end ends the loop.
+class CBenchUpdateDlg : public CUpdateDlg {
+public:
+    using CUpdateDlg::CUpdateDlg;
+    void SetCancelText(const std::string& text) override {
+        CUpdateDlg::SetCancelText(text);
+        if (Run().GetRunState() == CUpdateRun::STATE_FINISHED) EndModalLoop(IDOK);
+    }
+};
 
 void BM_QuillonUpdate200Files(benchmark::State& state) {
     EnsureUi();
@@ -82,14 +94,11 @@ void BM_QuillonUpdate200Files(benchmark::State& state) {
         fs::remove_all(program);
         fs::create_directories(program);
         std::ofstream(program / "version_config.xml") << "<?xml version=\"1.0\" encoding=\"GB2312\"?><xmlRoot><Product/></xmlRoot>";
-        CUpdateDlg dlg(setup.server->BaseUrl() + "/list.xml", "bench", program.string());
+        CBenchUpdateDlg dlg(setup.server->BaseUrl() + "/list.xml", "bench", program.string());
         dlg.CreateDlg();
         state.ResumeTiming();
         dlg.SendMessage(WM_COMMAND, IDOK, 0);
-        while (dlg.Run().GetRunState() != CUpdateRun::STATE_FINISHED) {
-            PumpWaitingMessages();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
+        dlg.RunModalLoop();
         state.PauseTiming();
         if (!dlg.Run().AllSucceeded()) state.SkipWithError("the update failed");
         state.ResumeTiming();
@@ -97,6 +106,22 @@ void BM_QuillonUpdate200Files(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
 }
 BENCHMARK(BM_QuillonUpdate200Files)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The platform's client alone, one file after another on one thread, without the run.
+void BM_HttpClientFetch200Files(benchmark::State& state) {
+    Setup& setup = Shared();
+    for (auto _ : state) {
+        CHttpClient http;
+        for (int i = 0; i < kFiles; ++i) {
+            HttpReply reply;
+            if (!http.Get(setup.server->BaseUrl() + "/files/file" + std::to_string(i) + ".dat", reply) ||
+                reply.body.size() != kFileSize)
+                state.SkipWithError("a download failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_HttpClientFetch200Files)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_CurlFetch200Files(benchmark::State& state) {
     Setup& setup = Shared();

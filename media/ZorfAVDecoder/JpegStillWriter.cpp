@@ -93,7 +93,11 @@ BOOL CJpegStillWriter::Write(const std::string& path, const BYTE* rgb, int width
         return FALSE;
     }
     if (!Compress(jpeg, rgb, width, height) || std::fflush(jpeg) != 0) {
+        // A still cut short is no picture: it is not left under the still's name.
         std::fclose(jpeg);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fsPath, ec)) std::filesystem::remove(fsPath, ec);
+        CLog::LogString(0, "CJpegStillWriter::Write cannot write the JPEG data of " + path);
         return FALSE;
     }
     const Record record = BuildRecord(info);

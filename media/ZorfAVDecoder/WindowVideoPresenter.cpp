@@ -100,6 +100,8 @@ bool CWindowVideoPresenter::DrawText(CVideoSurface& surface, int x, int y, const
 }
 
 void CWindowVideoPresenter::InstallForProcess() {
-    static CWindowVideoPresenter presenter;
-    InstallIfNone(&presenter);
+    // Never destroyed: its fonts belong to the window layer of the loading program,
+    // whose own statics may be gone by the time this library's would run at exit.
+    static CWindowVideoPresenter* const presenter = new CWindowVideoPresenter;
+    InstallIfNone(presenter);
 }

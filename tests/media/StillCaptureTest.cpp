@@ -107,6 +107,27 @@ protected:
     ZORF_AV_HANDLE handle = nullptr;
 };
 
+// libjpeg's own errors end the writing through its error exit, which must not
+// return: the writer fails cleanly and leaves no file cut short.
+TEST(StillCapture, LibjpegErrorsFailTheWriteAndLeaveNoFile) {
+    TempFolder dir;
+    const CaptureInfo info = SampleCaptureInfo();
+    // Sizes beyond JPEG's 65,500 pixels, refused inside jpeg_start_compress.
+    const struct {
+        int width;
+        int height;
+    } cases[] = {{65501, 1}, {1, 65501}};
+    for (const auto& c : cases) {
+        const std::vector<BYTE> rgb(static_cast<size_t>(c.width) * c.height * 3, 0x80);
+        EXPECT_FALSE(CJpegStillWriter::Write(dir.File("big.jpg"), rgb.data(), c.width, c.height, info))
+            << c.width << " x " << c.height;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("big.jpg")));
+    }
+    // The writer works again after an error.
+    const std::vector<BYTE> rgb(64 * 48 * 3, 0x80);
+    EXPECT_TRUE(CJpegStillWriter::Write(dir.File("fine.jpg"), rgb.data(), 64, 48, info));
+}
+
 TEST_F(StillCaptureStream, WritesAJpegCardWithTheRecordInItsApp1Segment) {
     const CaptureInfo info = SampleCaptureInfo();
     paths::SetDriveFolder('D', dir.Path());

@@ -297,6 +297,63 @@ TEST_F(HttpClientTest, RequestsFromManyThreadsAtOnce) {
     EXPECT_EQ(good, 16);
 }
 
+// A finished request leaves its connection open for the next request to that server,
+// whichever object and thread sends it; requests at the same time still get
+// connections of their own, and a server that closes after every reply is answered
+// on a new connection each time.
+TEST_F(HttpClientTest, KeepsConnectionsForLaterRequests) {
+    std::atomic<bool> holdSlow{true};
+    LoopbackServer keeping([&](int& fd) {
+        for (std::string request; !(request = LoopbackServer::ReadRequest(fd)).empty();) {
+            std::string path = RequestPath(request);
+            while (path == "/slow" && holdSlow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) +
+                                             "\r\n\r\n" + path);
+        }
+    });
+    CHttpClient http;
+    HttpReply reply;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(http.Get(keeping.Url("/one" + std::to_string(i)), reply));
+        EXPECT_EQ(reply.body, "/one" + std::to_string(i));
+    }
+    EXPECT_EQ(keeping.Connections(), 1);
+    for (int i = 0; i < 5; ++i) {
+        std::thread([&] {
+            CHttpClient other;
+            HttpReply r;
+            EXPECT_TRUE(other.Get(keeping.Url("/other"), r));
+            EXPECT_EQ(r.body, "/other");
+        }).join();
+    }
+    EXPECT_EQ(keeping.Connections(), 1);
+
+    std::thread slow([&] {
+        CHttpClient other;
+        HttpReply r;
+        EXPECT_TRUE(other.Get(keeping.Url("/slow"), r));
+        EXPECT_EQ(r.body, "/slow");
+    });
+    while (keeping.Connections() < 2 && http.Get(keeping.Url("/meanwhile"), reply))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(http.Get(keeping.Url("/meanwhile"), reply));
+    EXPECT_EQ(reply.body, "/meanwhile");
+    holdSlow = false;
+    slow.join();
+    EXPECT_EQ(keeping.Connections(), 2);
+
+    LoopbackServer closing([](int& fd) {
+        std::string path = RequestPath(LoopbackServer::ReadRequest(fd));
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) +
+                                         "\r\n\r\n" + path);
+    });
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(http.Get(closing.Url("/closed" + std::to_string(i)), reply)) << i;
+        EXPECT_EQ(reply.body, "/closed" + std::to_string(i));
+    }
+    EXPECT_EQ(closing.Connections(), 5);
+}
+
 // A server of whole files that honours "Range: bytes=N-" unless told otherwise, and
 // can cut the first transfer short.
 struct FileServer {

@@ -6,6 +6,11 @@
 #include "Sha256.h"
 #include "UpdaterApp.h"
 #include "UpdaterTestSupport.h"
+#include "platform/LoopbackServer.h"
+
+#include "Button.h"
+#include "ResourceData.h"
+#include "Static.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +48,11 @@ struct ListFile {
 
 class UpdateRunTest : public UpdateFixture {
 protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        static const BOOL loaded = CUpdateDlg::LoadResources(QUILLON_RESOURCE_DIR);
+        ASSERT_TRUE(loaded);
+    }
     std::string ListXml(const std::vector<ListFile>& files) const {
         std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?><UpdateList>";
         for (const ListFile& f : files)
@@ -131,6 +141,8 @@ TEST_F(UpdateRunTest, InstallsReplacesUnpacksAndRecordsThenHasNothingToDo) {
     // One file after another, in the list's order.
     EXPECT_EQ(m_server->RequestedPaths(), (std::vector<std::string>{"/list.xml", "/files/a.txt", "/files/b.dll",
                                                                      "/files/pack.zip", "/files/libKorbex.so"}));
+    // The list and every file came over one connection, kept open between them.
+    EXPECT_EQ(m_server->Connections(), 1);
     // A finished run closes without asking.
     dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(dlg->questions, 0);
@@ -248,9 +260,11 @@ TEST_F(UpdateRunTest, RecordKeepsItsShapeForOrvek) {
     ASSERT_TRUE(run.SaveVersionRecord());
     std::string text = m_program.Read("version_config.xml");
     EXPECT_NE(text.find("encoding=\"GB2312\""), std::string::npos);
-    EXPECT_NE(text.find("<File>\n            <FileName>新文件.dat</FileName>\n            <FileVersion>1.5</FileVersion>"),
+    // The new entry: name, then version, and no whitespace between the elements.
+    EXPECT_NE(text.find("<File><FileName>新文件.dat</FileName><FileVersion>1.5</FileVersion></File></Product>"),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("\n<"), text.find("?>") + 3) << text;
     COrvekApp app;
     app.m_strAppPath = m_program.Path();
     app.m_strExeName = "Orvek";
@@ -282,8 +296,13 @@ TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
     // Copies of sleep under a suite program's name and under a stranger's name.
     fs::copy_file("/bin/sleep", ProgramFile("QuillonMain"));
     fs::copy_file("/bin/sleep", ProgramFile("Stranger"));
-    // The stranger ends by itself; nothing here ends a process by name.
-    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 30 & '" + ProgramFile("Stranger") + "' 8 &").c_str()), 0);
+    // The stranger outlives any run, however slow the machine; the test ends it by
+    // its full path (unique to this test's folder) when it is done.
+    struct StrangerCleanup {
+        std::string path;
+        ~StrangerCleanup() { (void)std::system(("pkill -f '" + path + "' 2>/dev/null").c_str()); }
+    } cleanup{ProgramFile("Stranger")};
+    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 120 & '" + ProgramFile("Stranger") + "' 120 &").c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto running = [](const std::string& name) {
         for (const auto& p : process::ListProcesses())
@@ -374,4 +393,160 @@ TEST(ComponentEntriesTest, RegistersOnlyWhatTheHostsCanLoad) {
     }
     EXPECT_TRUE(CComponentEntries::Register(program.Path(), {id}, "libKorbex.so", nullptr));
     EXPECT_EQ(CComponentEntries::LibraryOf(program.Path(), id), "libKorbex.so");
+}
+
+// The window is dialog 102 with its controls; before the run it shows the welcome
+// page, during the run the log and the bars, which the run fills up to the end.
+TEST_F(UpdateRunTest, WindowShowsTheRunInTheControlsOfItsDialog) {
+    std::string body(300000, 'q');
+    Serve("big.dat", body);
+    Serve("small.txt", "small");
+    ServeList({{"big.dat", "1", Url("big.dat"), "", static_cast<std::int64_t>(body.size())},
+               {"small.txt", "1", Url("small.txt"), "", 5}});
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    struct Expected {
+        UINT id;
+        const char* text;  // null: not a text control
+        bool shown;
+    };
+    const Expected controls[] = {
+        {IDOK, "立即更新", true},
+        {IDCANCEL, "取消", true},
+        {IDC_TITLE, "欢迎使用在线升级", true},
+        {IDC_INTRO, "本程序可帮助您升级监控平台相关产品，请确认在升级前已经退出正在运行的监控平台系列软件。", true},
+        {IDC_HINT, "点击“立即更新”将强制关闭正在运行的相关软件并开始查询可用的更新...", true},
+        {IDC_TOTAL_LABEL, "更新总进度", false},
+        {IDC_CURRENT_LABEL, "当 前 进度", false},
+        {IDC_LOG, nullptr, false},
+        {IDC_TOTAL_PROGRESS, nullptr, false},
+        {IDC_CURRENT_PROGRESS, nullptr, false},
+    };
+    for (const Expected& c : controls) {
+        CWnd* item = dlg.GetDlgItem(static_cast<int>(c.id));
+        ASSERT_NE(item, nullptr) << c.id;
+        if (c.text) {
+            std::string text;
+            dlg.GetDlgItemText(static_cast<int>(c.id), text);
+            EXPECT_EQ(text, c.text) << c.id;
+        }
+        EXPECT_EQ(dlg.IsShown(c.id), c.shown) << c.id;
+    }
+    EXPECT_NE(dynamic_cast<CButton*>(dlg.GetDlgItem(IDOK)), nullptr);
+    EXPECT_NE(dynamic_cast<CLogListBox*>(dlg.GetDlgItem(IDC_LOG)), nullptr);
+    for (UINT id : {IDC_TOTAL_PROGRESS, IDC_CURRENT_PROGRESS}) {
+        auto* bar = dynamic_cast<CProgressCtrl*>(dlg.GetDlgItem(static_cast<int>(id)));
+        ASSERT_NE(bar, nullptr) << id;
+        int lower = -1, upper = -1;
+        bar->GetRange(lower, upper);
+        EXPECT_EQ(lower, 0);
+        EXPECT_EQ(upper, 100);
+        EXPECT_EQ(bar->GetPos(), 0);
+    }
+    auto* picture = dynamic_cast<CStatic*>(dlg.GetDlgItem(IDC_PICTURE));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->GetBitmap(), nullptr);
+    // The bars sit at their places of the dialog, side by side with their labels.
+    CRect label, bar;
+    dlg.GetDlgItem(IDC_TOTAL_LABEL)->GetWindowRect(&label);
+    dlg.GetDlgItem(IDC_TOTAL_PROGRESS)->GetWindowRect(&bar);
+    EXPECT_LE(label.right, bar.left);
+
+    dlg.Run().SetProgramsToClose({});
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(dlg.IsOkVisible());
+    EXPECT_FALSE(dlg.IsWelcomeVisible());
+    EXPECT_FALSE(dlg.IsDoneVisible());
+    for (UINT id : {IDC_LOG, IDC_TOTAL_PROGRESS, IDC_CURRENT_PROGRESS, IDC_TOTAL_LABEL, IDC_CURRENT_LABEL})
+        EXPECT_TRUE(dlg.IsShown(id)) << id;
+    // A second press (Enter) starts nothing.
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Run().GetRunState() == CUpdateRun::STATE_FINISHED; }));
+    EXPECT_TRUE(dlg.Run().AllSucceeded());
+    EXPECT_EQ(dlg.TotalProgress(), 100);
+    EXPECT_EQ(dlg.CurrentProgress(), 100);
+    EXPECT_EQ(Requests("/list.xml"), 1);
+    // The log list holds every line, the last one selected; the closing page replaced it.
+    auto* log = dynamic_cast<CLogListBox*>(dlg.GetDlgItem(IDC_LOG));
+    ASSERT_NE(log, nullptr);
+    std::vector<std::string> lines = dlg.LogLines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(log->GetCurSel(), log->GetCount() - 1);
+    EXPECT_EQ(lines.back().substr(9), "更新完毕");
+    EXPECT_EQ(lines.back()[2], ':');
+    EXPECT_FALSE(dlg.IsLogVisible());
+    EXPECT_TRUE(dlg.IsWelcomeVisible());
+    EXPECT_EQ(dlg.WelcomeText(), "您所查询的软件版本在你计算机上已经是最新。\r\n欢迎以后继续关注我们的产品更新。");
+    EXPECT_EQ(dlg.DoneText(), "更新已完成");
+    EXPECT_TRUE(dlg.IsDoneVisible());
+    EXPECT_EQ(dlg.CancelText(), "关闭");
+    EXPECT_EQ(ReadProgramFile("big.dat"), body);
+}
+
+// While a download waits for the server the window goes on answering: the current
+// bar shows what came, and closing asks first.
+TEST_F(UpdateRunTest, WindowAnswersWhileADownloadWaits) {
+    const std::string half(50000, 'h');
+    std::atomic<bool> release{false};
+    LoopbackServer slow([&](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + half);
+        while (!release && !slow.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LoopbackServer::SendText(fd, half);
+    });
+    ServeList({{"slow.dat", "1", slow.Url("/slow.dat"), "", 100000}});
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    dlg.Run().SetProgramsToClose({});
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.CurrentProgress() == 50; }));
+    EXPECT_EQ(dlg.TotalProgress(), 50);
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg.questions, 1);
+    EXPECT_EQ(dlg.Run().GetRunState(), CUpdateRun::STATE_UPDATING);
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return dlg.Run().GetRunState() == CUpdateRun::STATE_FINISHED; }));
+    EXPECT_EQ(dlg.CurrentProgress(), 100);
+    EXPECT_EQ(ReadProgramFile("slow.dat"), half + half);
+}
+
+// The log keeps every line; a new line is selected and scrolled into view, as the
+// list box of the window did it.
+TEST_F(UpdateRunTest, LogListScrollsToTheLineItSelects) {
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    auto* log = dynamic_cast<CLogListBox*>(dlg.GetDlgItem(IDC_LOG));
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 50; ++i) dlg.AddLogLine("line " + std::to_string(i));
+    EXPECT_EQ(log->GetCount(), 50);
+    EXPECT_EQ(log->GetCurSel(), 49);
+    const int top = log->GetTopIndex();
+    EXPECT_GT(top, 30);  // the list shows some ten lines: the last ones
+    EXPECT_EQ(log->SetCurSel(10), 10);
+    EXPECT_EQ(log->GetTopIndex(), 10);
+    EXPECT_EQ(log->SetCurSel(49), 49);
+    EXPECT_EQ(log->GetTopIndex(), top);
+    EXPECT_EQ(log->SetCurSel(50), LB_ERR);
+    EXPECT_EQ(log->GetCurSel(), 49);
+    std::string text;
+    EXPECT_EQ(log->GetText(7, text), 6);
+    EXPECT_EQ(text, "line 7");
+    EXPECT_EQ(log->GetText(50, text), LB_ERR);
+    log->ResetContent();
+    EXPECT_EQ(log->GetCount(), 0);
+    EXPECT_EQ(log->GetTopIndex(), 0);
+}
+
+// Another program's dialog 102 in the shared scripts does not become Quillon's window.
+TEST_F(UpdateRunTest, OwnScriptReplacesAnotherProgramsDialogOfTheSameNumber) {
+    ASSERT_TRUE(CResourceData::Get().LoadText(
+        "102 DIALOG 0, 0, 100, 50\nCAPTION \"other\"\nBEGIN\nCONTROL \"x\", 7, \"Button\", 0x50010000, 1, 1, 20, 10\nEND\n",
+        "other.rc"));
+    ASSERT_TRUE(CUpdateDlg::LoadResources(QUILLON_RESOURCE_DIR));
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    EXPECT_EQ(dlg.GetDlgItem(7), nullptr);
+    EXPECT_NE(dlg.GetDlgItem(IDC_LOG), nullptr);
+    EXPECT_EQ(dlg.OkText(), "立即更新");
+    EXPECT_FALSE(CUpdateDlg::LoadResources(m_program.Path()));  // no script there
 }

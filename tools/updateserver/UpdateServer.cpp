@@ -76,6 +76,7 @@ void CUpdateServer::AcceptLoop() {
     while (!m_stop) {
         std::unique_ptr<CTcpConnection> connection = m_listener.Accept(100);
         if (!connection) continue;
+        ++m_accepted;
         std::lock_guard<std::mutex> lock(m_lock);
         m_connections.emplace_back([this, c = std::move(connection)]() mutable { Serve(std::move(c)); });
     }

@@ -31,6 +31,8 @@ public:
     // then the connection closes.
     void SetTruncated(const std::string& path, std::size_t bytesSent);
     std::vector<std::string> RequestedPaths();
+    // Connections accepted so far: clients that keep theirs open make few.
+    int Connections() const { return m_accepted; }
 
 private:
     void AcceptLoop();
@@ -41,6 +43,7 @@ private:
     std::string m_root;
     CTcpListener m_listener;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_accepted{0};
     std::thread m_acceptThread;
     std::mutex m_lock;  // guards the members below
     std::vector<std::thread> m_connections;

@@ -1,0 +1,155 @@
+#include "LogListBox.h"
+
+#include "CtrlStyles.h"
+#include "DC.h"
+#include "SysColors.h"
+
+#include <algorithm>
+
+BEGIN_MESSAGE_MAP(CLogListBox, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_VSCROLL()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+BOOL CLogListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    if (!CreateEx(0, nullptr, "", dwStyle | WS_CHILD, rect, pParentWnd, nID)) return FALSE;
+    UpdateScrollBar();
+    return TRUE;
+}
+
+int CLogListBox::AddString(LPCTSTR lpszItem) {
+    m_lines.emplace_back(lpszItem ? lpszItem : "");
+    UpdateScrollBar();
+    Invalidate(FALSE);
+    return GetCount() - 1;
+}
+
+int CLogListBox::GetText(int nIndex, std::string& rString) const {
+    if (nIndex < 0 || nIndex >= GetCount()) {
+        rString.clear();
+        return LB_ERR;
+    }
+    rString = m_lines[static_cast<std::size_t>(nIndex)];
+    return static_cast<int>(rString.size());
+}
+
+int CLogListBox::SetCurSel(int nSelect) {
+    if (nSelect >= GetCount()) return LB_ERR;
+    m_nCurSel = nSelect < 0 ? -1 : nSelect;
+    if (m_nCurSel >= 0) {
+        const int rows = VisibleRows();
+        if (m_nCurSel < m_nTopIndex) ScrollTo(m_nCurSel);
+        else if (m_nCurSel >= m_nTopIndex + rows) ScrollTo(m_nCurSel - rows + 1);
+    }
+    Invalidate(FALSE);
+    return m_nCurSel < 0 ? LB_ERR : m_nCurSel;
+}
+
+void CLogListBox::ResetContent() {
+    m_lines.clear();
+    m_nCurSel = -1;
+    m_nTopIndex = 0;
+    UpdateScrollBar();
+    Invalidate(FALSE);
+}
+
+int CLogListBox::ItemHeight() {
+    if (m_nItemHeight == 0) {
+        CClientDC dc(this);
+        CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+        TEXTMETRIC tm{};
+        dc.GetTextMetrics(&tm);
+        if (old) dc.SelectObject(old);
+        m_nItemHeight = std::max<int>(tm.tmHeight, 8);
+    }
+    return m_nItemHeight;
+}
+
+int CLogListBox::VisibleRows() {
+    CRect client;
+    GetClientRect(&client);
+    return std::max(1, (client.Height() - 4) / ItemHeight());
+}
+
+void CLogListBox::ScrollTo(int top) {
+    const int last = std::max(0, GetCount() - VisibleRows());
+    top = std::clamp(top, 0, last);
+    if (top == m_nTopIndex) return;
+    m_nTopIndex = top;
+    SetScrollPos(SB_VERT, m_nTopIndex);
+    Invalidate(FALSE);
+}
+
+void CLogListBox::UpdateScrollBar() {
+    if (!GetSafeHwnd()) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, GetCount() - 1);
+    info.nPage = static_cast<UINT>(VisibleRows());
+    info.nPos = m_nTopIndex;
+    SetScrollInfo(SB_VERT, &info);
+}
+
+void CLogListBox::OnSize(UINT, int, int) {
+    ScrollTo(m_nTopIndex);
+    UpdateScrollBar();
+}
+
+void CLogListBox::OnVScroll(UINT nSBCode, UINT nPos, CWnd*) {
+    const int rows = VisibleRows();
+    switch (nSBCode) {
+    case SB_LINEUP: ScrollTo(m_nTopIndex - 1); break;
+    case SB_LINEDOWN: ScrollTo(m_nTopIndex + 1); break;
+    case SB_PAGEUP: ScrollTo(m_nTopIndex - rows); break;
+    case SB_PAGEDOWN: ScrollTo(m_nTopIndex + rows); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollTo(static_cast<int>(nPos)); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(GetCount()); break;
+    default: break;
+    }
+}
+
+BOOL CLogListBox::OnMouseWheel(UINT, short zDelta, CPoint) {
+    ScrollTo(m_nTopIndex - zDelta / 120 * 3);
+    return TRUE;
+}
+
+void CLogListBox::OnLButtonDown(UINT, CPoint point) {
+    const int index = m_nTopIndex + (point.y - 2) / ItemHeight();
+    if (point.y >= 2 && index < GetCount()) SetCurSel(index);
+    SetFocus();
+}
+
+BOOL CLogListBox::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CLogListBox::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+    dc.Draw3dRect(&client, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+    const int height = ItemHeight();
+    const int rows = VisibleRows() + 1;  // a part of the next line shows at the bottom
+    for (int i = m_nTopIndex; i < GetCount() && i < m_nTopIndex + rows; ++i) {
+        CRect line(client.left + 2, client.top + 2 + (i - m_nTopIndex) * height, client.right - 2,
+                   client.top + 2 + (i - m_nTopIndex + 1) * height);
+        line.bottom = std::min(line.bottom, client.bottom - 2);
+        if (line.bottom <= line.top) break;
+        const bool selected = i == m_nCurSel;
+        if (selected) dc.FillSolidRect(&line, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        CRect text = line;
+        text.left += 1;
+        dc.DrawText(m_lines[static_cast<std::size_t>(i)], &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (old) dc.SelectObject(old);
+}
