@@ -1,22 +1,9 @@
 #include "MainToolBar.h"
 
-#include "CmdUI.h"
-#include "DC.h"
-#include "FrameWnd.h"
 #include "Log.h"
 #include "Paths.h"
-#include "SysColors.h"
 
-IMPLEMENT_DYNAMIC(CMainToolBar, CControlBar)
-
-BEGIN_MESSAGE_MAP(CMainToolBar, CControlBar)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeaveMsg)
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CMainToolBar, CToolBar)
 
 namespace {
 struct NameId {
@@ -34,15 +21,6 @@ const NameId kButtonTable[] = {
     {"轨迹报表", 33047}, {"本地录像库", 33075}, {"启动外部程序1", 59151}, {"启动外部程序2", 59152},
     {"启动外部程序3", 59153},
 };
-
-// Draws a command's state for the bar's button, as a tool bar's update does.
-class CToolCmdUI : public CCmdUI {
-public:
-    void Enable(BOOL bOn) override {
-        CCmdUI::Enable(bOn);
-        m_bEnabled = bOn;
-    }
-};
 }  // namespace
 
 CMainToolBar::CMainToolBar() = default;
@@ -53,17 +31,6 @@ UINT CMainToolBar::CommandIdForName(const std::string& name) {
         if (name == e.name) return e.id;
     }
     return 0;
-}
-
-BOOL CMainToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
-    m_dwStyle = dwStyle & CBRS_ALL;
-    LPCTSTR cls = AfxRegisterWndClass(0, LoadStandardCursor(IDC_ARROW), GetSysColorBrush(COLOR_BTNFACE));
-    if (!CWnd::Create(cls, "", (dwStyle & ~CBRS_ALL) | WS_CHILD, CRect(0, 0, 0, 0), pParentWnd, nID)) {
-        CLog::LogString(0, "CMainToolBar::Create window creation failed");
-        return FALSE;
-    }
-    if (m_folder.empty()) m_folder = paths::Join(paths::ProgramFolder(), "toolbar") + "/";
-    return TRUE;
 }
 
 BOOL CMainToolBar::CreateButtons(const std::vector<std::string>& names) {
@@ -91,147 +58,27 @@ BOOL CMainToolBar::CreateButtons(const std::vector<std::string>& names) {
         list->DeleteImageList();
         list->Create(kImageSize, kImageSize, ILC_COLOR24 | ILC_MASK, 1, 1);
     }
-    // Pictures go in only for buttons, never for separators: the pictures of a name
-    // missing from the table would otherwise shift every later button's images.
-    m_images.assign(m_buttons.size(), -1);
-    int image = 0;
-    for (size_t i = 0; i < m_buttons.size(); ++i) {
-        ToolButton& b = m_buttons[i];
+    // Pictures go in only for buttons, never for separators: the files of a name
+    // missing from the table would otherwise shift every later button's images,
+    // since each button takes the next image.
+    for (ToolButton& b : m_buttons) {
         if (b.commandId == 0) continue;
         if (b.normalBitmap) m_normalImages.Add(b.normalBitmap.get(), kTransparent);
         if (b.hotBitmap) m_hotImages.Add(b.hotBitmap.get(), kTransparent);
         if (b.disabledBitmap) m_disabledImages.Add(b.disabledBitmap.get(), kTransparent);
-        m_images[i] = image++;
     }
-    m_enabled.assign(m_buttons.size(), TRUE);
-    m_hot = m_pressed = -1;
-    if (m_hWnd) Invalidate();
+    SetImageList(&m_normalImages);
+    SetHotImageList(&m_hotImages);
+    SetDisabledImageList(&m_disabledImages);
+    SetButtons(m_buttonIds.empty() ? nullptr : m_buttonIds.data(), static_cast<int>(m_buttonIds.size()));
+    SetSizes(CSize(kButtonWidth, kButtonHeight), CSize(kImageSize, kImageSize));
     return TRUE;
 }
 
-UINT CMainToolBar::GetItemID(int i) const {
-    return i >= 0 && i < GetButtonCount() ? m_buttonIds[static_cast<size_t>(i)] : 0;
-}
-
-int CMainToolBar::GetButtonImage(int i) const {
-    return i >= 0 && i < GetButtonCount() ? m_images[static_cast<size_t>(i)] : -1;
-}
-
-BOOL CMainToolBar::IsButtonEnabled(int i) const {
-    return i >= 0 && i < GetButtonCount() ? m_enabled[static_cast<size_t>(i)] : FALSE;
-}
-
-CRect CMainToolBar::GetItemRect(int i) const {
-    int x = 2;
-    for (int k = 0; k < GetButtonCount(); ++k) {
-        const int w = m_buttonIds[static_cast<size_t>(k)] == 0 ? kSeparatorWidth : kButtonWidth;
-        if (k == i) return CRect(x, 2, x + w, 2 + kButtonHeight);
-        x += w;
-    }
-    return CRect();
-}
-
-int CMainToolBar::HitTestButton(CPoint point) const {
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        if (m_buttonIds[static_cast<size_t>(i)] != 0 && GetItemRect(i).PtInRect(point)) return i;
-    }
-    return -1;
-}
-
-CSize CMainToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
-    int length = 4;
-    for (UINT id : m_buttonIds) length += id == 0 ? kSeparatorWidth : kButtonWidth;
-    if (bHorz) return CSize(bStretch ? AFX_STRETCH_LENGTH : length, kButtonHeight + 4);
-    return CSize(kButtonWidth + 4, bStretch ? AFX_STRETCH_LENGTH : length);
-}
-
-CSize CMainToolBar::CalcDynamicLayout(int, DWORD dwMode) {
-    return CalcFixedLayout((dwMode & LM_STRETCH) != 0, (dwMode & (LM_HORZ | LM_HORZDOCK)) != 0);
-}
-
-void CMainToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
-    BOOL changed = FALSE;
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        const UINT id = m_buttonIds[static_cast<size_t>(i)];
-        if (id == 0) continue;
-        CToolCmdUI ui;
-        ui.m_nID = id;
-        ui.m_nIndex = static_cast<UINT>(i);
-        ui.m_pOther = this;
-        ui.DoUpdate(pTarget, bDisableIfNoHndler);
-        if (ui.m_bEnabled != m_enabled[static_cast<size_t>(i)]) {
-            m_enabled[static_cast<size_t>(i)] = ui.m_bEnabled;
-            changed = TRUE;
-        }
-    }
-    if (changed) Invalidate(FALSE);
-}
-
-BOOL CMainToolBar::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CMainToolBar::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, GetSysColor(COLOR_BTNFACE));
-    const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT), sh = GetSysColor(COLOR_BTNSHADOW);
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        const CRect r = GetItemRect(i);
-        if (m_buttonIds[static_cast<size_t>(i)] == 0) {
-            const int x = r.left + r.Width() / 2 - 1;
-            dc.FillSolidRect(x, r.top + 2, 1, r.Height() - 4, sh);
-            dc.FillSolidRect(x + 1, r.top + 2, 1, r.Height() - 4, hi);
-            continue;
-        }
-        const BOOL enabled = m_enabled[static_cast<size_t>(i)];
-        if (enabled && i == m_pressed) dc.Draw3dRect(&r, sh, hi);
-        else if (enabled && i == m_hot) dc.Draw3dRect(&r, hi, sh);
-        const int img = m_images[static_cast<size_t>(i)];
-        CImageList& list = !enabled && m_disabledImages.GetImageCount() > img ? m_disabledImages
-                           : enabled && i == m_hot && m_hotImages.GetImageCount() > img ? m_hotImages
-                                                                                       : m_normalImages;
-        const int off = (enabled && i == m_pressed) ? 1 : 0;
-        if (img >= 0 && img < list.GetImageCount())
-            list.Draw(&dc, img, CPoint(r.left + (kButtonWidth - kImageSize) / 2 + off, r.top + 3 + off), ILD_TRANSPARENT);
-    }
-}
-
-void CMainToolBar::OnMouseMove(UINT nFlags, CPoint point) {
-    if (!m_tracking) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        m_tracking = TrackMouseEvent(&tme);
-    }
-    const int hot = HitTestButton(point);
-    if (hot != m_hot) {
-        m_hot = hot;
-        Invalidate(FALSE);
-    }
-    CWnd::OnMouseMove(nFlags, point);
-}
-
-LRESULT CMainToolBar::OnMouseLeaveMsg(WPARAM, LPARAM) {
-    m_tracking = FALSE;
-    m_hot = -1;
-    Invalidate(FALSE);
-    return 0;
-}
-
-void CMainToolBar::OnLButtonDown(UINT, CPoint point) {
-    const int i = HitTestButton(point);
-    if (i >= 0 && m_enabled[static_cast<size_t>(i)]) {
-        m_pressed = i;
-        SetCapture();
-        Invalidate(FALSE);
-    }
-}
-
-void CMainToolBar::OnLButtonUp(UINT, CPoint point) {
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    if (GetCapture() == this) ReleaseCapture();
-    Invalidate(FALSE);
-    if (pressed < 0 || HitTestButton(point) != pressed) return;
-    CWnd* target = GetDockingFrame();
-    if (target == nullptr) target = GetOwner();
-    if (target) target->PostMessage(WM_COMMAND, MAKEWPARAM(m_buttonIds[static_cast<size_t>(pressed)], 0), 0);
+int CMainToolBar::GetButtonImage(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetCount()) return -1;
+    UINT id = 0, style = 0;
+    int image = -1;
+    GetButtonInfo(nIndex, id, style, image);
+    return id == 0 ? -1 : image;
 }

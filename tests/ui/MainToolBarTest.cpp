@@ -1,6 +1,7 @@
 // The main toolbar: names to commands, pictures per look, button size and clicks,
 // with the picture folders made in a temporary folder.
 #include "DC.h"
+#include "FrameWnd.h"
 #include "MainToolBar.h"
 #include "Paths.h"
 #include "ScreenCapture.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-class CSink : public CWnd {
+class CSink : public CFrameWnd {
 public:
     std::vector<UINT> commands;
     BOOL OnCommand(WPARAM wParam, LPARAM) override {
@@ -21,6 +22,12 @@ public:
         return TRUE;
     }
 };
+
+CRect ItemRect(const CMainToolBar& bar, int i) {
+    CRect r;
+    bar.GetItemRect(i, &r);
+    return r;
+}
 
 void WritePicture(const std::string& folder, const std::string& look, const std::string& name, COLORREF c) {
     std::filesystem::create_directories(paths::ToFsPath(folder + look));
@@ -34,10 +41,11 @@ class MainToolBar : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureUi();
-        ASSERT_TRUE(sink.CreateEx(0, nullptr, "frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 600, 100), nullptr, 0));
+        sink.m_bAutoDelete = FALSE;
+        ASSERT_TRUE(sink.Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 200)));
         bar.m_folder = tmp.Path() + "/toolbar/";
         ASSERT_TRUE(bar.Create(&sink, WS_CHILD | WS_VISIBLE | CBRS_TOP));
-        bar.MoveWindow(0, 0, 600, 42);
+        bar.MoveWindow(0, 0, 600, 44);
     }
     TempFolder tmp;
     CSink sink;
@@ -55,15 +63,16 @@ TEST(MainToolBarTable, NamesMapToTheFramesCommands) {
 
 TEST_F(MainToolBar, ListedNamesBecomeButtonsInOrder) {
     ASSERT_TRUE(bar.CreateButtons({"连接", "断开", "放大"}));
-    ASSERT_EQ(bar.GetButtonCount(), 3);
+    ASSERT_EQ(bar.GetCount(), 3);
     EXPECT_EQ(bar.GetItemID(0), 32997u);
     EXPECT_EQ(bar.GetItemID(1), 32989u);
     EXPECT_EQ(bar.GetItemID(2), 33000u);
-    EXPECT_EQ(bar.GetItemRect(0).Size(), CSize(42, 38));
-    EXPECT_EQ(bar.CalcFixedLayout(FALSE, TRUE), CSize(3 * 42 + 4, 42));
+    EXPECT_EQ(ItemRect(bar, 0).Size(), CSize(42, 38));
+    EXPECT_EQ(bar.GetButtonSize(), CSize(42, 38));
+    EXPECT_EQ(bar.GetImageSize(), CSize(32, 32));
 
     EXPECT_TRUE(bar.CreateButtons({}));
-    EXPECT_EQ(bar.GetButtonCount(), 0);
+    EXPECT_EQ(bar.GetCount(), 0);
     EXPECT_TRUE(bar.CreateButtons({"放大", "放大"}));
     EXPECT_EQ(bar.GetItemID(0), bar.GetItemID(1));
 }
@@ -80,7 +89,6 @@ TEST_F(MainToolBar, AnUnknownNameIsASeparatorAndShiftsNoPictures) {
     EXPECT_EQ(bar.GetButtonImage(1), -1);
     EXPECT_EQ(bar.GetButtonImage(2), 1);
     EXPECT_EQ(bar.GetNormalImages().GetImageCount(), 2);
-    EXPECT_EQ(bar.GetItemRect(1).Width(), CMainToolBar::kSeparatorWidth);
     // The third button shows its own picture (red), not the unknown name's.
     bar.RedrawWindow();
     CBitmap shot;
@@ -88,24 +96,26 @@ TEST_F(MainToolBar, AnUnknownNameIsASeparatorAndShiftsNoPictures) {
     CDC mem;
     mem.CreateCompatibleDC(nullptr);
     CBitmap* old = mem.SelectObject(&shot);
-    const CRect r2 = bar.GetItemRect(2);
-    EXPECT_EQ(mem.GetPixel(r2.left + 21, r2.top + 19), RGB(200, 0, 0));
-    const CRect r0 = bar.GetItemRect(0);
-    EXPECT_EQ(mem.GetPixel(r0.left + 21, r0.top + 19), RGB(0, 128, 0));
+    const CRect r2 = ItemRect(bar, 2);
+    const CPoint c2 = r2.CenterPoint();
+    EXPECT_EQ(mem.GetPixel(c2.x, c2.y), RGB(200, 0, 0));
+    const CRect r0 = ItemRect(bar, 0);
+    const CPoint c0 = r0.CenterPoint();
+    EXPECT_EQ(mem.GetPixel(c0.x, c0.y), RGB(0, 128, 0));
     mem.SelectObject(old);
 }
 
 TEST_F(MainToolBar, AMissingPictureLeavesTheButtonWithoutThatLook) {
     WritePicture(bar.m_folder, "normal", "连接", RGB(0, 0, 200));
     ASSERT_TRUE(bar.CreateButtons({"连接", "断开"}));
-    EXPECT_EQ(bar.GetButtonCount(), 2);
+    EXPECT_EQ(bar.GetCount(), 2);
     EXPECT_EQ(bar.GetNormalImages().GetImageCount(), 1);
     EXPECT_EQ(bar.GetHotImages().GetImageCount(), 0);
 }
 
 TEST_F(MainToolBar, AClickSendsTheButtonsCommand) {
     ASSERT_TRUE(bar.CreateButtons({"连接", "断开"}));
-    const CPoint p = bar.GetItemRect(1).CenterPoint();
+    const CPoint p = ItemRect(bar, 1).CenterPoint();
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     ASSERT_TRUE(PumpUntil([&] { return !sink.commands.empty(); }));

@@ -89,7 +89,7 @@ protected:
         if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
         EnableDocking(CBRS_ALIGN_ANY);
         m_toolBar.m_folder = m_pictures;
-        m_toolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER);
+        m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
         std::vector<std::string> names;
         for (const std::string& n : kButtons) names.push_back(n.empty() ? "-" : n);
         m_toolBar.CreateButtons(names);
