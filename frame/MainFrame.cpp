@@ -124,16 +124,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CMainFrame::ShowAtStart(int nCmdShow) {
+    // Without a window manager nothing maximises a window: the frame starts out
+    // covering the work area, so it fills the screen either way.
+    RECT work {};
+    if (nCmdShow == SW_SHOWMAXIMIZED && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
+        MoveWindow(work.left, work.top, work.right - work.left, work.bottom - work.top);
+    }
     if (m_pClientWrapper) m_pClientWrapper->RestoreWindowPlacement(nCmdShow);
     else ShowWindow(nCmdShow);
-    // Without a window manager nothing maximises a window: cover the work area.
-    WINDOWPLACEMENT wp;
-    if (nCmdShow == SW_SHOWMAXIMIZED && GetWindowPlacement(&wp) && wp.showCmd != SW_SHOWMAXIMIZED) {
-        RECT work {};
-        if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
-            MoveWindow(work.left, work.top, work.right - work.left, work.bottom - work.top);
-        }
-    }
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
