@@ -234,12 +234,16 @@ void CWindowsDlg::OnMinimizeWindows() {
 void CWindowsDlg::ArrangeSelected(UINT nCommand) {
     CMDIClientWnd* client = m_pFrame ? m_pFrame->GetMDIClient() : nullptr;
     if (!client) return;
-    for (int i = GetEntryCount() - 1; i >= 0; --i) {
-        const Entry& e = m_entries[static_cast<std::size_t>(i)];
-        auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(e.hWnd));
-        if (!child) continue;
-        if (e.selected) client->Restore(child);
-        else client->Minimize(child);
+    // The selected windows are restored before the others are minimised: restoring
+    // a window of a maximised area restores the area's other windows too.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = GetEntryCount() - 1; i >= 0; --i) {
+            const Entry& e = m_entries[static_cast<std::size_t>(i)];
+            auto* child = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(e.hWnd));
+            if (!child) continue;
+            if (pass == 0 && e.selected) client->Restore(child);
+            if (pass == 1 && !e.selected) client->Minimize(child);
+        }
     }
     if (nCommand == IDC_CASCADE) client->SendMessage(WM_MDICASCADE, 0, 0);
     else if (nCommand == IDC_TILE_HORZ) client->SendMessage(WM_MDITILE, MDITILE_HORIZONTAL, 0);
