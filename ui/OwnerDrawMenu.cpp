@@ -67,11 +67,17 @@ void COwnerDrawMenu::Convert(CMenu* pMenu, int depth) {
     if (count == static_cast<UINT>(-1)) return;
     for (int pos = static_cast<int>(count) - 1; pos >= 0; --pos) {
         const UINT state = pMenu->GetMenuState(static_cast<UINT>(pos), MF_BYPOSITION);
-        if (state & MF_OWNERDRAW) continue;
+        CMenu* sub = pMenu->GetSubMenu(pos);
+        // A pop-up's state carries its item count in the high byte, where the
+        // owner-draw bit would be: a converted pop-up is known by its record.
+        if (sub ? pMenu->GetMenuItemData(static_cast<UINT>(pos), TRUE) != 0 : (state & MF_OWNERDRAW) != 0) {
+            if (sub) Convert(sub, depth + 1);
+            continue;
+        }
         std::string text;
         pMenu->GetMenuString(static_cast<UINT>(pos), text, MF_BYPOSITION);
         auto record = std::make_unique<ItemRecord>();
-        if (CMenu* sub = pMenu->GetSubMenu(pos)) {
+        if (sub) {
             Convert(sub, depth + 1);
             if (text.empty()) continue;
             record->nKindOrId = depth == 1 ? KIND_TITLE : KIND_SUBMENU;
