@@ -10,6 +10,11 @@ public:
     void SetMessage(const std::string& text) { m_strMessage = text; }
     BOOL OnInitDialog() override;
 
+protected:
+    // The picture of the template (bitmap 314) is painted by the dialog itself.
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
 private:
     std::string m_strMessage;
 };
