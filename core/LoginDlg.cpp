@@ -9,8 +9,6 @@
 #include "LoginFrame.h"
 #include "Messages.h"
 #include "OrvekApp.h"
-#include "Paths.h"
-#include "Unzipper.h"
 #include "WinApp.h"
 
 #include <chrono>
@@ -215,12 +213,6 @@ BOOL CLoginDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CLoginDlg::OnCancel() {
-    // A message package left on the data drive is unpacked there on the way out.
-    CUnzipper unzipper;
-    if (unzipper.OpenZip(paths::MapWindowsPath("E:\\ONMESSAGE.zip").c_str())) {
-        unzipper.UnzipTo(paths::MapWindowsPath("E:\\").c_str());
-        unzipper.CloseZip();
-    }
     m_socket.Close();
     m_nConnected = 0;
     m_nResult = IDCANCEL;
