@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"
+#include "SwitchUserDlg.h"
 #include "UpgradeDlg.h"
 #include "View.h"
 #include "ViewManager.h"
@@ -22,6 +23,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_WM_TIMER()
     ON_COMMAND(ID_CONNECT, OnConnect)
     ON_COMMAND(ID_DISCONNECT, OnDisconnect)
+    ON_COMMAND(ID_SWITCH_USER, OnSwitchUser)
     ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
     ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
     ON_UPDATE_COMMAND_UI(ID_NET_SETTINGS, OnUpdateConnect)
@@ -184,6 +186,12 @@ LRESULT CMainFrame::OnNewVersion(WPARAM, LPARAM) {
     dlg.SetMessage("发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
     if (dlg.DoModal() == IDOK) PostMessage(WM_COMMAND, ID_LIVE_UPDATE, 0);
     return 0;
+}
+
+void CMainFrame::OnSwitchUser() {
+    CSwitchUserDlg dlg(this);
+    // The web login of CORP_ASK follows an accepted switch once its page exists.
+    dlg.DoModal();
 }
 
 LRESULT CMainFrame::OnRequestAccepted(WPARAM, LPARAM) { return 0; }

@@ -50,6 +50,7 @@ constexpr UINT ID_VIEW_MAPBAR = 33062;
 constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
 constexpr UINT ID_LIVE_UPDATE = 33042;
+constexpr UINT ID_SWITCH_USER = 33008;
 constexpr UINT ID_TAB_BAR = 32771;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
 
@@ -152,6 +153,7 @@ protected:
     afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
+    afx_msg void OnSwitchUser();
     afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
     afx_msg void OnUpdateNeedsData(CCmdUI* pCmdUI);
     void CloseAffairsView();

@@ -29,3 +29,8 @@ for spec in "191 #2e9e44 #14531f" "190 #d9412b #6e1a0f" "189 #8a8f96 #3c4046"; d
   convert -size 32x32 xc:none -fill "$2" -stroke "$3" -draw "circle 16,16 16,4" -fill white -stroke none -draw "polygon 16,8 23,22 16,19 9,22" res/$1.png
 done
 convert -size 60x52 xc:'#ffffff' -fill '#1f5fa3' -draw "rectangle 10,30 50,46" -fill '#2e9e44' -draw "polygon 30,4 46,22 36,22 36,36 24,36 24,22 14,22" -type TrueColor BMP3:res/314.bmp
+# The switch-user dialog's background: the login skin with its own title.
+convert LoginImages/Login.bmp \( -size 478x100 gradient:'#123a6b'-'#1f5fa3' \) -geometry +0+0 -composite \
+  -font "$FB" -pointsize 22 -fill white -annotate +150+42 '切换用户' \
+  -font "$F" -pointsize 11 -fill '#c9dcf2' -annotate +150+66 '以另一用户登录，无需重新启动' \
+  -type TrueColor BMP3:LoginImages/velnor.bmp

@@ -15,6 +15,7 @@
 #include "View.h"
 #include "ViewManager.h"
 #include "WinApp.h"
+#include "SwitchUserDlg.h"
 #include "WindowsDlg.h"
 #include "platform/UiTestSupport.h"
 
@@ -63,6 +64,7 @@ protected:
         config.intervalMs = 100;
         config.key = CDesCipher::GetLinkKey();
         config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        config.users["second"] = SimUser {"pw2", {"VIEW_MAP", "LockCar"}};
         m_sim = std::make_unique<CMonitorSim>(config);
         ASSERT_TRUE(m_sim->Start());
         AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
@@ -321,6 +323,44 @@ TEST_F(MainFrameTest, CloseAllAsksForChangedDocumentsAndClosesEveryWindow) {
     EXPECT_EQ(Tabs()->GetWindowNum(), 0);
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
     EXPECT_EQ(*m_frame->ViewFlag("运营状况"), 0);
+}
+
+TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    m_frame->OpenView("位置列表", FALSE);
+    {
+        CSwitchUserDlg dlg(m_frame);
+        ASSERT_TRUE(dlg.Create(170, m_frame));
+        dlg.SetDlgItemText(1232, "second");
+        dlg.SetDlgItemText(1234, "wrong");
+        dlg.OnOK();
+        ASSERT_TRUE(PumpUntil([&] { return BoxShown("用户名或密码错误!"); }));
+        // The refused user leaves the session as it was.
+        EXPECT_EQ(m_app->m_strUserName, "admin");
+        EXPECT_EQ(m_app->m_strPassword, "admin");
+        EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS"}));
+        dlg.DestroyWindow();
+    }
+    {
+        CSwitchUserDlg dlg(m_frame);
+        ASSERT_TRUE(dlg.Create(170, m_frame));
+        dlg.SetDlgItemText(1232, "second");
+        dlg.SetDlgItemText(1234, "pw2");
+        const int logins = m_sim->GetLogins();
+        dlg.OnOK();
+        ASSERT_TRUE(PumpUntil([&] { return m_app->m_strUserName == "second"; }));
+        EXPECT_EQ(Tabs()->GetWindowNum(), 0);
+        EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_MAP", "LockCar"}));
+        EXPECT_EQ(m_frame->m_rights.VIEW_MAP, 1);
+        EXPECT_EQ(m_frame->m_rights.VIEW_NEWS, 0);
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        // The dialog's login and the main link's new login.
+        EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() >= logins + 2; }));
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+        dlg.DestroyWindow();
+    }
 }
 
 }  // namespace
