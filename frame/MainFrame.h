@@ -137,6 +137,8 @@ public:
     int m_bSingleWndMode = 0;
     int m_bAffairsReload = 0;
     int m_bBigScreen = 0;
+    int m_nTreeBarState = 22;   // 20 hidden, 22 shown
+    int m_nAlarmBarState = 22;
     std::string m_strCurCarView;
     std::string m_strTitle;
     std::set<std::string> m_setStateText;
@@ -154,6 +156,15 @@ protected:
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnSwitchUser();
+    afx_msg void OnMapType(UINT nID);
+    afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);
+    afx_msg void OnAlarmSound(UINT nID);
+    afx_msg void OnUpdateAlarmSound(CCmdUI* pCmdUI);
+    afx_msg void OnDisplayMode(UINT nID);
+    afx_msg void OnUpdateDisplayMode(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnRedrawCarViews(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnWindowCount(UINT nID);
+    afx_msg void OnUpdateWindowCount(CCmdUI* pCmdUI);
     afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
     afx_msg void OnUpdateNeedsData(CCmdUI* pCmdUI);
     void CloseAffairsView();

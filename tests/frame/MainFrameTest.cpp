@@ -9,6 +9,7 @@
 #include "MainFrame.h"
 #include "MonitorSim.h"
 #include "OrvekApp.h"
+#include "ProfileFile.h"
 #include "ResourceData.h"
 #include "RuntimeClassRegistry.h"
 #include "TempFolder.h"
@@ -99,9 +100,10 @@ protected:
         m_frame->ShowWindow(SW_SHOW);
     }
     void TearDown() override {
+        // Not the main window any more when it goes: that would end the event loop.
+        m_app->m_pMainWnd = nullptr;
         if (m_frame) m_frame->DestroyWindow();
         m_app->JoinAppThread();
-        m_app->m_pMainWnd = nullptr;
         AfxGetDocManager()->RemoveAll();
         m_app.reset();
         AfxSetMessageBoxHook(nullptr);
@@ -323,6 +325,24 @@ TEST_F(MainFrameTest, CloseAllAsksForChangedDocumentsAndClosesEveryWindow) {
     EXPECT_EQ(Tabs()->GetWindowNum(), 0);
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
     EXPECT_EQ(*m_frame->ViewFlag("运营状况"), 0);
+}
+
+TEST_F(MainFrameTest, MapTypeIsWrittenAtOnceAndSoundSwitchesFollowTheAlarmBar) {
+    m_dir.Write("config.dat", "[MapSelect]\r\nMapType=\r\n");
+    m_frame->SendMessage(WM_COMMAND, 33078, 0);
+    EXPECT_EQ(m_app->m_strMapPage, "mapabc\\baidu1.html");
+    EXPECT_EQ(GetPrivateProfileStdString("MapSelect", "MapType", "", m_dir.File("config.dat")), "mapabc\\baidu1.html");
+
+    m_app->m_nAlarmBeepBug = 0;
+    m_frame->SendMessage(WM_COMMAND, 59159, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 1);
+    // While the alarm bar is hidden the switches do nothing.
+    m_frame->m_nAlarmBarState = 20;
+    m_frame->SendMessage(WM_COMMAND, 59160, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 1);
+    m_frame->m_nAlarmBarState = 22;
+    m_frame->SendMessage(WM_COMMAND, 59160, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 0);
 }
 
 TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
