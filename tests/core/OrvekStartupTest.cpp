@@ -142,6 +142,42 @@ TEST_F(StartupTest, EndsAsEachFailedStepSays) {
     }
 }
 
+// Presses Cancel in whatever dialog is active once one is.
+class CCancelPresser : public CWnd {
+public:
+    BOOL Start() {
+        if (!CreateEx(0, nullptr, "presser", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0)) return FALSE;
+        return SetTimer(1, 50) != 0;
+    }
+    std::string m_strCaption;
+
+protected:
+    void OnTimer(UINT_PTR) {
+        CWnd* active = CWnd::GetActiveWindow();
+        if (!active || active == this) return;
+        m_strCaption = active->GetWindowText();
+        KillTimer(1);
+        active->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCancelPresser, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(StartupTest, CancelledLoginDialogEndsTheStartUpAndStillSaves) {
+    CCancelPresser presser;
+    ASSERT_TRUE(presser.Start());
+    auto app = MakeApp({"Orvek"});
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(presser.m_strCaption, "登录");
+    EXPECT_TRUE(app->m_arrRights.empty());
+    app->m_nWndCount = 16;
+    app->ExitInstance();
+    EXPECT_NE(ReadAll(m_dir.File("config.dat")).find("WndCount=16"), std::string::npos);
+    presser.DestroyWindow();
+}
+
 TEST_F(StartupTest, CommandLineLoginTakesThePasswordFromAnOwnerOnlyFile) {
     auto app = MakeApp({"Orvek", "admin&", "--password-file", PasswordFile("admin")});
     // No frame factory here: the start-up goes as far as the main frame.
