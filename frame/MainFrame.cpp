@@ -10,6 +10,7 @@
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"
+#include "NetParamDlg.h"
 #include "SwitchUserDlg.h"
 #include "UpgradeDlg.h"
 #include "View.h"
@@ -40,7 +41,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI_RANGE(33019, 33022, OnUpdateWindowCount)
     ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
     ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
-    ON_UPDATE_COMMAND_UI(ID_NET_SETTINGS, OnUpdateConnect)
+    ON_COMMAND(ID_NET_SETTINGS, OnNetSettings)
+    ON_UPDATE_COMMAND_UI(ID_NET_SETTINGS, OnUpdateNetSettings)
     ON_MESSAGE(WM_LINK_RESET, OnLinkReset)
     ON_MESSAGE(WM_LINK_TIMEOUT, OnLinkTimeout)
     ON_MESSAGE(WM_NEW_VERSION, OnNewVersion)
@@ -206,6 +208,16 @@ void CMainFrame::OnSwitchUser() {
     CSwitchUserDlg dlg(this);
     // The web login of CORP_ASK follows an accepted switch once its page exists.
     dlg.DoModal();
+}
+
+void CMainFrame::OnNetSettings() {
+    CNetParamDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdateNetSettings(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_bConnected == 0);
+    pCmdUI->SetCheck(m_bNetDlgOpen ? 1 : 0);
 }
 
 LRESULT CMainFrame::OnRequestAccepted(WPARAM, LPARAM) { return 0; }

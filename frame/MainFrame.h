@@ -156,6 +156,8 @@ protected:
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnSwitchUser();
+    afx_msg void OnNetSettings();
+    afx_msg void OnUpdateNetSettings(CCmdUI* pCmdUI);
     afx_msg void OnMapType(UINT nID);
     afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);
     afx_msg void OnAlarmSound(UINT nID);

@@ -16,6 +16,8 @@
 #include "View.h"
 #include "ViewManager.h"
 #include "WinApp.h"
+#include "ComboBox.h"
+#include "NetParamDlg.h"
 #include "SwitchUserDlg.h"
 #include "WindowsDlg.h"
 #include "platform/UiTestSupport.h"
@@ -343,6 +345,29 @@ TEST_F(MainFrameTest, MapTypeIsWrittenAtOnceAndSoundSwitchesFollowTheAlarmBar) {
     m_frame->m_nAlarmBarState = 22;
     m_frame->SendMessage(WM_COMMAND, 59160, 0);
     EXPECT_EQ(m_app->m_nAlarmBeepBug, 0);
+}
+
+TEST_F(MainFrameTest, NetworkSettingsChooseAmongTheConfiguredServers) {
+    auto second = std::make_unique<CServerInfo>();
+    second->m_strName = "backup";
+    second->m_strIP = "127.0.0.2";
+    second->m_nPort = 9000;
+    m_app->m_vecServers.push_back(std::move(second));
+    m_app->m_arrServerNames = {"sim", "", "backup"};
+    CNetParamDlg dlg(m_frame);
+    ASSERT_TRUE(dlg.Create(144, m_frame));
+    EXPECT_EQ(m_frame->m_bNetDlgOpen, 1);
+    auto* combo = dynamic_cast<CComboBox*>(dlg.GetDlgItem(1281));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);  // the empty name is skipped
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    combo->SetCurSel(1);
+    dlg.OnOK();
+    EXPECT_EQ(m_frame->m_bNetDlgOpen, 0);
+    EXPECT_EQ(m_app->m_strDefSvrName, "backup");
+    EXPECT_EQ(m_app->m_strServerIP, "127.0.0.2");
+    EXPECT_EQ(m_app->m_nServerPort, 9000);
+    dlg.DestroyWindow();
 }
 
 TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
