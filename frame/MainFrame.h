@@ -157,6 +157,7 @@ protected:
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnSwitchUser();
     afx_msg void OnNetSettings();
+    afx_msg void OnExternalProgram(UINT nID);
     afx_msg void OnUpdateNetSettings(CCmdUI* pCmdUI);
     afx_msg void OnMapType(UINT nID);
     afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);

@@ -7,6 +7,7 @@
 #include "DocTemplate.h"
 #include "OrvekApp.h"
 #include "Paths.h"
+#include "Process.h"
 #include "ProfileFile.h"
 #include "RuntimeClassRegistry.h"
 #include "View.h"
@@ -140,4 +141,10 @@ void CMainFrame::OnUpdateWindowCount(CCmdUI* pCmdUI) {
     COrvekApp* app = COrvekApp::GetApp();
     for (const WindowCount& w : kWindowCounts)
         if (w.command == pCmdUI->m_nID) pCmdUI->SetCheck(app && app->m_nWndCount == w.count ? 1 : 0);
+}
+
+void CMainFrame::OnExternalProgram(UINT nID) {
+    const std::string& path = nID == 59151 ? g_strExtAppPath1 : nID == 59152 ? g_strExtAppPath2 : g_strExtAppPath3;
+    if (path.empty()) return;
+    process::ShellOpen(path);
 }

@@ -12,6 +12,7 @@
 #include "Paths.h"
 #include "ResourceData.h"
 #include "TempFolder.h"
+#include "UpgradeDlg.h"
 #include "WinApp.h"
 #include "platform/UiTestSupport.h"
 
@@ -218,6 +219,17 @@ TEST_F(StartupTest, ConfigWrittenAtExitKeepsEverythingElse) {
     EXPECT_NE(text.find("Keep=this line\r\n"), std::string::npos);
     EXPECT_NE(text.find("WndCount=8"), std::string::npos);
     EXPECT_EQ(text.find("secret-of-this-run"), std::string::npos);
+}
+
+TEST_F(StartupTest, UpgradePromptShowsItsTextWithItsLineBreaks) {
+    CUpgradeDlg dlg;
+    dlg.SetMessage("发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
+    ASSERT_TRUE(dlg.Create(313));
+    std::string text;
+    dlg.GetDlgItemText(1377, text);
+    EXPECT_EQ(text, "发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
+    EXPECT_EQ(dlg.GetWindowText(), "GPS监控客户端版本升级");
+    dlg.DestroyWindow();
 }
 
 // The login dialog, made as the start-up makes it, against the simulator.
