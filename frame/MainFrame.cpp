@@ -98,8 +98,9 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     // The link's threads end before the frame's members go.
-    m_SocketManager.SetHost(nullptr);
+    m_bDestroying = true;
     m_SocketManager.StopLink();
+    m_SocketManager.SetHost(nullptr);
     if (m_dispatchThread.joinable()) m_dispatchThread.join();
 }
 
@@ -195,6 +196,12 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
     KillTimer(TIMER_AFFAIRS);
+    // The link's threads end while the windows they look up still stand; a look-up
+    // already on its way finds the frame going and answers nothing.
+    // The parsers use the host without asking again, so it is taken away only once
+    // the link's threads have ended.
+    m_bDestroying = true;
+    m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     CAutoHideFrame::OnDestroy();
 }
@@ -230,6 +237,7 @@ HWND CMainFrame::GetMainWnd() { return m_hWnd; }
 
 HWND CMainFrame::FindViewByTitle(const std::string& title) {
     return reinterpret_cast<HWND>(RunOnUiThread([this, title]() -> LRESULT {
+        if (m_bDestroying) return 0;
         CView* view = FindView(title);
         return reinterpret_cast<LRESULT>(view ? view->GetSafeHwnd() : nullptr);
     }));

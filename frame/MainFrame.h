@@ -188,4 +188,5 @@ private:
     std::string m_strPanes[6];
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};
+    bool m_bDestroying = false;
 };
