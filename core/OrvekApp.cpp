@@ -1,5 +1,7 @@
 #include "OrvekApp.h"
 
+#include "Process.h"
+
 #include "BusRentEditionProfile.h"
 #include "GeoDataUpdater.h"
 #include "DangerEditionProfile.h"
@@ -96,16 +98,22 @@ std::string FetchOverHttp(const std::string& url) {
 
 }  // namespace
 
-COrvekApp::COrvekApp() : m_fnFetchUpdateList(FetchOverHttp) { g_pApp = this; }
+std::string g_strVersionText = "v";
+std::string g_strRoadVersionText;
+
+COrvekApp::COrvekApp() : CWinApp("Orvek"), m_fnFetchUpdateList(FetchOverHttp), m_fnFetchRegeo(FetchOverHttp) {
+    g_pApp = this;
+}
 
 COrvekApp::~COrvekApp() {
+    JoinAppThread();
     if (g_pApp == this) g_pApp = nullptr;
 }
 
 COrvekApp* COrvekApp::GetApp() { return g_pApp; }
 
 BOOL COrvekApp::GetAppPath() {
-    std::string folder = paths::ProgramFolder();
+    std::string folder = m_strProgramFolder.empty() ? paths::ProgramFolder() : m_strProgramFolder;
     if (folder.empty()) {
         CLog::LogString(0, "COrvekApp::GetAppPath Failed");
         return FALSE;

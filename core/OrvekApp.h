@@ -8,7 +8,11 @@
 #include "InterfaceConfig.h"
 #include "MapIconEntry.h"
 #include "ServerInfo.h"
+#include "WinApp.h"
 #include "WinTypes.h"
+
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <map>
@@ -22,13 +26,29 @@ extern std::string g_strExtAppPath2;
 extern std::string g_strExtAppPath3;
 extern std::string g_strHttpUrl;
 
-class COrvekApp {
+class CDocTemplate;
+class CFrameWnd;
+class CView;
+class CSingleInstanceLock;
+
+// The program version text the about box shows: "v", to which the login painting
+// appends the version once.
+extern std::string g_strVersionText;
+// The road-database versions text the main frame builds for the about box.
+extern std::string g_strRoadVersionText;
+
+class COrvekApp : public CWinApp {
 public:
+    // Makes the main frame window; the frame library sets it, since the application
+    // core cannot name the frame's class. Null: no frame can be made.
+    using MainFrameFactory = CFrameWnd* (*)();
+    static void SetMainFrameFactory(MainFrameFactory factory);
+
     // Fetches a URL and returns the reply body; empty when the fetch failed.
     using FetchFunction = std::function<std::string(const std::string& url)>;
 
     COrvekApp();
-    virtual ~COrvekApp();
+    ~COrvekApp() override;
     COrvekApp(const COrvekApp&) = delete;
     COrvekApp& operator=(const COrvekApp&) = delete;
 
@@ -37,8 +57,56 @@ public:
 
     // Program folder and file name from the running program; FALSE when unreadable.
     BOOL GetAppPath();
+    // Another folder to run from than the program's own (tests, portable installs).
+    std::string m_strProgramFolder;
     // "config.dat" in the program folder.
     std::string GetConfigPath() const;
+
+    // Start-up and shutdown.
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL ReadLogConfig();
+    BOOL InitSocketLib();
+    BOOL InitATL();
+    BOOL SetGisServer(const std::string& name);
+    void ReadIEVersion();
+    // The application worker: offers an update when a newer client exists. Started
+    // once by the main frame; joined at exit.
+    void StartAppThread();
+    static UINT AppThreadProc(COrvekApp* app);
+    // Waits for the worker to end (the shutdown does, so it never outlives the object).
+    void JoinAppThread() {
+        if (m_appThread.joinable()) m_appThread.join();
+    }
+    // The login of the command line: "user&" as the first word, the password from
+    // the owner-only file given with "--password-file FILE", else one line of
+    // standard input. A password written into the command line itself is refused.
+    // TRUE when the command line asks for such a login; user and password out.
+    BOOL GetCommandLineLogin(std::string& user, std::string& password, BOOL& bRefused);
+    // The 21 document templates, by view class name.
+    void RegisterDocTemplates();
+    CDocTemplate* FindTemplateByView(const std::string& viewClass) const;
+
+    // Services for the views.
+    std::string GetAddress(double x, double y, std::string& province, std::string& address, std::string& crossroad,
+                           std::string& unused);
+    // Fills the outputs from a reverse-geocoding reply (UTF-8 JSON); a key missing
+    // from it leaves its output as it was.
+    static void ParseRegeoReply(const std::string& utf8Json, std::string& province, std::string& address,
+                                std::string& crossroad);
+    // The request URL for a "%f,%f" location; empty when no GIS server URL is set.
+    std::string GetRegeoUrl(const std::string& location) const;
+    // 936 (GBK) and 65001 (UTF-8) are the code pages that occur.
+    static void ConvertCodePage(std::string& text, UINT sourceCodePage, UINT targetCodePage);
+    BOOL IsOpenView(const std::string& title, CView** ppView, CFrameWnd** ppFrame);
+    BOOL OpenTrackGridView(const std::string& title);
+    BOOL BrowseForFolder(std::string* pPath, const std::string& initialPath, BOOL bNewStyle);
+    BOOL CheckHistoryHours(int hours);
+    std::string GetAppDir();
+    void AppendMapPage(std::string& path);
+    BOOL EnsureFolder(const std::string& path);
+    BOOL CreateFolderPath(const std::string& folder);
+    void OnAppAbout();
 
     // "config.dat".
     void LoadConfig(BOOL bReadUser);
@@ -70,6 +138,17 @@ public:
     static int CompareVersionText(const std::string& a, const std::string& b);
 
     // Start-up and edition.
+    CDocTemplate* m_pLastTemplate = nullptr;
+    std::atomic<BOOL> m_bAppThreadRunning {FALSE};
+    std::map<std::string, std::string> m_mapGisServers;  // display name -> base URL
+    std::string m_strGisServerName;
+    std::string m_strGisServerUrl;
+    std::string m_strIEVersion = "6.00";
+    BOOL m_bAtlInit = FALSE;
+    BOOL m_bAppRun = FALSE;        // the command line held "AppRun"
+    int m_nCarWndCount = 0;        // open vehicle map windows (the map view counts itself)
+    int m_nLoginTimeoutMs = 20000; // [LOGINCONFIG] TimeOut: the login reply's wait
+    HICON m_hIcons[30] = {};
     CEditionProfile* m_pEditionProfile = nullptr;
     std::map<std::string, std::unique_ptr<CEditionProfile>> m_mapEditionProfiles;
     std::string m_strFunctionType;
@@ -178,6 +257,14 @@ public:
     std::vector<std::string> m_arrMonitorList;
     std::vector<MapIconEntry> m_vecMapIcons;
 
+    // Reverse geocoding fetches through this (tests give their own).
+    void SetRegeoFetcher(FetchFunction fetch) { m_fnFetchRegeo = std::move(fetch); }
+
 private:
     FetchFunction m_fnFetchUpdateList;
+    FetchFunction m_fnFetchRegeo;
+    DECLARE_MESSAGE_MAP()
+    std::thread m_appThread;
+    HWND m_hAppThreadTarget = nullptr;
+    std::unique_ptr<CSingleInstanceLock> m_pInstanceLock;
 };

@@ -35,8 +35,8 @@ public:
     BOOL Create(CWnd* pParent, UINT nID);
     // Takes a child frame's window into the area, in a frame with its own title
     // bar, minimise, maximise and close boxes.
-    BOOL AddChild(CMDIChildWnd* pChild, const RECT* pRect);
-    void RemoveChild(CMDIChildWnd* pChild);
+    virtual BOOL AddChild(CMDIChildWnd* pChild, const RECT* pRect);
+    virtual void RemoveChild(CMDIChildWnd* pChild);
     // The child frames, in creation order (the window list).
     std::vector<CMDIChildWnd*> GetChildren() const;
     CMDIChildWnd* GetActive(BOOL* pbMaximized = nullptr) const;

@@ -1,5 +1,7 @@
 #include "WinApp.h"
 
+#include <mutex>
+
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "Log.h"
@@ -148,7 +150,27 @@ int AfxWinMain(int argc, char* argv[]) {
     return app->Run();
 }
 
+namespace {
+std::mutex g_hookMutex;
+MessageBoxHook g_messageBoxHook;
+}  // namespace
+
+void AfxSetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_messageBoxHook = std::move(hook);
+}
+
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
+    {
+        MessageBoxHook hook;
+        {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            hook = g_messageBoxHook;
+        }
+        if (hook) {
+            return hook(lpText ? lpText : "", lpCaption ? lpCaption : (g_app ? g_app->m_strAppName : ""), uType);
+        }
+    }
     if (!uithread::Ready()) {
         CLog::LogString(0, std::string("MessageBox no UI for: ") + (lpText ? lpText : ""));
         return IDCANCEL;

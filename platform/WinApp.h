@@ -7,6 +7,7 @@
 #include "GdiTypes.h"
 #include "Wnd.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,3 +66,8 @@ int AfxWinMain(int argc, char* argv[]);
 // thread the box runs on the UI thread and the caller waits for the answer.
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType);
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+// When set, every message box is answered by the hook instead of being shown
+// (text and caption GBK): for programs run without a user and for tests.
+using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
+void AfxSetMessageBoxHook(MessageBoxHook hook);

@@ -1,0 +1,262 @@
+// CMainFrame: construction, creation, closing, command routing and what the
+// server link asks of the frame.
+#include "MainFrame.h"
+
+#include "ClientMessages.h"
+#include "CmdUI.h"
+#include "LoginSkin.h"
+#include "Log.h"
+#include "MDIClientWndEx.h"
+#include "Messages.h"
+#include "SysColors.h"
+#include "OrvekApp.h"
+#include "NetParamDlg.h"
+#include "SwitchUserDlg.h"
+#include "UpgradeDlg.h"
+#include "View.h"
+#include "ViewManager.h"
+#include "WinApp.h"
+
+BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_TIMER()
+    ON_COMMAND(ID_CONNECT, OnConnect)
+    ON_COMMAND(ID_DISCONNECT, OnDisconnect)
+    ON_COMMAND(ID_SWITCH_USER, OnSwitchUser)
+    ON_COMMAND_RANGE(33076, 33081, OnMapType)
+    ON_UPDATE_COMMAND_UI_RANGE(33076, 33081, OnUpdateMapType)
+    ON_COMMAND_RANGE(33048, 33048, OnAlarmSound)
+    ON_COMMAND_RANGE(59154, 59165, OnAlarmSound)
+    ON_UPDATE_COMMAND_UI_RANGE(33048, 33048, OnUpdateAlarmSound)
+    ON_UPDATE_COMMAND_UI_RANGE(59154, 59162, OnUpdateAlarmSound)
+    ON_UPDATE_COMMAND_UI_RANGE(59164, 59165, OnUpdateAlarmSound)
+    ON_COMMAND_RANGE(33055, 33056, OnDisplayMode)
+    ON_COMMAND_RANGE(33012, 33013, OnDisplayMode)
+    ON_UPDATE_COMMAND_UI_RANGE(33055, 33056, OnUpdateDisplayMode)
+    ON_UPDATE_COMMAND_UI_RANGE(33012, 33013, OnUpdateDisplayMode)
+    ON_MESSAGE(WM_REDRAW_CAR_VIEWS, OnRedrawCarViews)
+    ON_COMMAND_RANGE(33019, 33022, OnWindowCount)
+    ON_UPDATE_COMMAND_UI_RANGE(33019, 33022, OnUpdateWindowCount)
+    ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
+    ON_UPDATE_COMMAND_UI(ID_DISCONNECT, OnUpdateDisconnect)
+    ON_COMMAND(ID_NET_SETTINGS, OnNetSettings)
+    ON_COMMAND_RANGE(59151, 59153, OnExternalProgram)
+    ON_UPDATE_COMMAND_UI_RANGE(59151, 59153, OnUpdateNeedsData)
+    ON_UPDATE_COMMAND_UI(ID_NET_SETTINGS, OnUpdateNetSettings)
+    ON_MESSAGE(WM_LINK_RESET, OnLinkReset)
+    ON_MESSAGE(WM_LINK_TIMEOUT, OnLinkTimeout)
+    ON_MESSAGE(WM_NEW_VERSION, OnNewVersion)
+    ON_MESSAGE(WM_UPDATE_CAR_COUNT, OnUpdateCarCount)
+    ON_MESSAGE(WM_UPDATE_WND_COUNT, OnUpdateWndCount)
+    ON_MESSAGE(WM_CLOSE_AFFAIRS_VIEW, OnCloseAffairsView)
+    ON_MESSAGE(WM_REQUEST_ACCEPTED, OnRequestAccepted)
+    ON_COMMAND_RANGE(ID_VIEW_POSITIONS, ID_VIEW_POSITIONS, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_OPERATION, ID_VIEW_OPERATION, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_MONITORSTATE, ID_VIEW_MONITORSTATE, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_OVERSPEED, ID_VIEW_OVERSPEED, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_DEVIATION, ID_VIEW_DEVIATION, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_UNAUTHORIZED, ID_VIEW_UNAUTHORIZED, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_MULTICAR, ID_VIEW_MULTICAR, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_AFFAIRS, ID_VIEW_AFFAIRS, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_SERVICE, ID_VIEW_SERVICE, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_NEWS, ID_VIEW_NEWS, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_MAPBAR, ID_VIEW_MAPBAR, OnViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_OVERSPEED, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_DEVIATION, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_UNAUTHORIZED, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_MULTICAR, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_AFFAIRS, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_SERVICE, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_NEWS, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_MAPBAR, OnUpdateViewCommand)
+END_MESSAGE_MAP()
+
+CFrameWnd* CMainFrame::Create() { return new CMainFrame; }
+
+CMainFrame::CMainFrame() {
+    COrvekApp* app = COrvekApp::GetApp();
+    m_nMaxCarWnd = 1;
+    if (app) m_nMaxCarWnd = app->m_nWndCount;
+    m_bSingleWndMode = m_nMaxCarWnd == 1 ? 1 : 0;
+    if (app) app->m_nDirIcon = 0;
+    static const char* const kProvinces[][2] = {
+        {"11", "京"}, {"12", "津"}, {"13", "冀"}, {"14", "晋"}, {"15", "蒙"}, {"21", "辽"}, {"22", "吉"}, {"23", "黑"},
+        {"31", "沪"}, {"32", "苏"}, {"33", "浙"}, {"34", "皖"}, {"35", "闽"}, {"36", "赣"}, {"37", "鲁"}, {"41", "豫"},
+        {"42", "鄂"}, {"43", "湘"}, {"44", "粤"}, {"45", "桂"}, {"46", "琼"}, {"50", "渝"}, {"51", "川"}, {"52", "贵"},
+        {"53", "云"}, {"54", "藏"}, {"61", "陕"}, {"62", "甘"}, {"63", "青"}, {"64", "宁"}, {"65", "新"},
+    };
+    for (const auto& p : kProvinces) m_mapProvinces[p[0]] = p[1];
+    for (const ViewRow* row = kViewTable; row->title; ++row)
+        if (row->hasFlag) m_viewFlags[row->title] = 0;
+    g_bCarListReady = 0;
+}
+
+CMainFrame::~CMainFrame() {
+    // The link's threads end before the frame's members go.
+    m_bDestroying = true;
+    m_SocketManager.StopLink();
+    m_SocketManager.SetHost(nullptr);
+    if (m_dispatchThread.joinable()) m_dispatchThread.join();
+}
+
+CMDIClientWnd* CMainFrame::NewMDIClient() {
+    m_pClientWrapper = new CMDIClientWndEx;
+    return m_pClientWrapper;
+}
+
+CViewManager* CMainFrame::GetViewManager() const {
+    return m_pClientWrapper ? m_pClientWrapper->GetTabBar() : nullptr;
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app) {
+        const std::string version = FormatLoginVersion(app->m_byVersionMajor, app->m_byVersionMinor);
+        m_strTitle.clear();
+        if (app->m_pEditionProfile) app->m_pEditionProfile->GetWindowTitle(m_strTitle, version);
+    }
+    // Document names never join the caption.
+    cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
+    return CAutoHideFrame::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CAutoHideFrame::OnCreate(lpCreateStruct) == -1) return -1;
+    SetWindowText(m_strTitle.c_str());
+    EnableDocking(CBRS_ALIGN_ANY);
+    ClearTreeCarCount();
+    InitLinkMode(m_SocketManager);
+    m_SocketManager.SetHost(this);
+    if (m_pClientWrapper) m_pClientWrapper->SubclassMDIClient(this, nullptr, ID_TAB_BAR);
+    SetPaneText(1, "");
+    SetPaneText(3, "0");
+    SetPaneText(5, "0");
+    m_requestSocket.SetNotifyWnd(m_hWnd);
+    ParseRights();
+    SetTimer(TIMER_STARTUP, 100);
+    OnConnect();
+    SetTimer(TIMER_AFFAIRS, 1000);
+    return 0;
+}
+
+void CMainFrame::ShowAtStart(int nCmdShow) {
+    // Without a window manager nothing maximises a window: the frame starts out
+    // covering the work area, so it fills the screen either way.
+    RECT work {};
+    if (nCmdShow == SW_SHOWMAXIMIZED && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
+        MoveWindow(work.left, work.top, work.right - work.left, work.bottom - work.top);
+    }
+    if (m_pClientWrapper) m_pClientWrapper->RestoreWindowPlacement(nCmdShow);
+    else ShowWindow(nCmdShow);
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // The client wrapper has the window commands (tabs, full screen, close all).
+    if (m_pClientWrapper && m_pClientWrapper->GetSafeHwnd() &&
+        m_pClientWrapper->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    return CAutoHideFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (m_pClientWrapper) m_pClientWrapper->PreTranslateFrameMessage(pMsg);
+    return CAutoHideFrame::PreTranslateMessage(pMsg);
+}
+
+void CMainFrame::GetFrameBars(std::vector<CControlBar*>& bars) {
+    // The toolbar and the status bar join here once they exist.
+    (void)bars;
+}
+
+void CMainFrame::OnTabSelChanged() {}
+
+void CMainFrame::SetPaneText(int pane, const std::string& text) {
+    if (pane >= 0 && pane < 6) m_strPanes[pane] = text;
+}
+
+std::string CMainFrame::GetPaneText(int pane) const { return pane >= 0 && pane < 6 ? m_strPanes[pane] : std::string(); }
+
+void CMainFrame::CloseAllChildren() {
+    if (m_pClientWrapper && m_pClientWrapper->GetSafeHwnd()) m_pClientWrapper->OnCloseAllWindows();
+}
+
+void CMainFrame::OnClose() {
+    g_bCarListReady = 0;
+    m_requestSocket.Close();
+    CloseAllChildren();
+    ResetLink(&m_SocketManager, FALSE);
+    CAutoHideFrame::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+    KillTimer(TIMER_AFFAIRS);
+    // The link's threads end while the windows they look up still stand; a look-up
+    // already on its way finds the frame going and answers nothing.
+    // The parsers use the host without asking again, so it is taken away only once
+    // the link's threads have ended.
+    m_bDestroying = true;
+    m_SocketManager.StopLink();
+    m_SocketManager.SetHost(nullptr);
+    CAutoHideFrame::OnDestroy();
+}
+
+LRESULT CMainFrame::OnNewVersion(WPARAM, LPARAM) {
+    CUpgradeDlg dlg(this);
+    dlg.SetMessage("发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
+    if (dlg.DoModal() == IDOK) PostMessage(WM_COMMAND, ID_LIVE_UPDATE, 0);
+    return 0;
+}
+
+void CMainFrame::OnSwitchUser() {
+    CSwitchUserDlg dlg(this);
+    // The web login of CORP_ASK follows an accepted switch once its page exists.
+    dlg.DoModal();
+}
+
+void CMainFrame::OnNetSettings() {
+    CNetParamDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdateNetSettings(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_bConnected == 0);
+    pCmdUI->SetCheck(m_bNetDlgOpen ? 1 : 0);
+}
+
+LRESULT CMainFrame::OnRequestAccepted(WPARAM, LPARAM) { return 0; }
+
+// What the server link asks of the frame. The parse thread calls these; window
+// look-ups run on the user-interface thread.
+HWND CMainFrame::GetMainWnd() { return m_hWnd; }
+
+HWND CMainFrame::FindViewByTitle(const std::string& title) {
+    return reinterpret_cast<HWND>(RunOnUiThread([this, title]() -> LRESULT {
+        if (m_bDestroying) return 0;
+        CView* view = FindView(title);
+        return reinterpret_cast<LRESULT>(view ? view->GetSafeHwnd() : nullptr);
+    }));
+}
+
+HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
+    if (playback) *playback = FALSE;
+    std::string plate = title;
+    std::size_t paren = plate.find('(');
+    if (paren != std::string::npos && paren > 0) plate.erase(paren);
+    return FindViewByTitle(plate);
+}
+
+// The alarm pages and the trees are made by later parts of the program.
+HWND CMainFrame::GetAlarmWindow(AlarmWindow) { return nullptr; }
+void* CMainFrame::InsertCarInStateTree(const std::string&, const std::string&) { return nullptr; }
+void* CMainFrame::UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) { return nullptr; }
+void CMainFrame::SetTreeItemMark(void*, int) {}
+void CMainFrame::SetMsgAnswered(const std::string&, const std::string&) {}
+int CMainFrame::FatigueGridHasCar(const std::string&) { return 0; }
+void CMainFrame::ShowFatigueDialog() {}
+void CMainFrame::ShowOverSpeedDialog() {}

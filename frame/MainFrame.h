@@ -1,0 +1,192 @@
+#pragma once
+// Orvek's main MDI frame: it holds the server link and drives its connection,
+// login and reconnection, keeps the user's rights, opens every MDI window by its
+// title and carries the window commands. The trees, alarm pages, status bar,
+// toolbar and video windows of the later parts of the program join it as they are
+// built; until then the frame runs without them.
+#include "AutoHideFrame.h"
+#include "ServerLinkHost.h"
+#include "ServerRequestSocket.h"
+#include "SocketManager.h"
+#include "UserRights.h"
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+#include <string>
+#include <vector>
+
+class CControlBar;
+class CDocTemplate;
+class CMDIClientWndEx;
+class CView;
+class CViewManager;
+
+// Timers of the main frame.
+constexpr UINT_PTR TIMER_AFFAIRS = 100;
+constexpr UINT_PTR TIMER_DISPATCH_STATUS = 101;
+constexpr UINT_PTR TIMER_UNUSED = 102;
+constexpr UINT_PTR TIMER_STARTUP = 103;
+constexpr UINT_PTR TIMER_CORP_ASK = 104;
+constexpr UINT_PTR TIMER_REMIND = 105;
+constexpr UINT_PTR TIMER_COST_CALL = 999;
+constexpr UINT_PTR TIMER_RETRY_RESET = 1404;
+constexpr UINT_PTR TIMER_RETRY_TIMEOUT = 1405;
+
+// Commands of the frame.
+constexpr UINT ID_NET_SETTINGS = 32988;
+constexpr UINT ID_DISCONNECT = 32989;
+constexpr UINT ID_CONNECT = 32997;
+constexpr UINT ID_VIEW_AFFAIRS = 32998;
+constexpr UINT ID_VIEW_MULTICAR = 33005;
+constexpr UINT ID_VIEW_POSITIONS = 33015;
+constexpr UINT ID_VIEW_OPERATION = 33023;
+constexpr UINT ID_VIEW_SERVICE = 33028;
+constexpr UINT ID_VIEW_NEWS = 33051;
+constexpr UINT ID_VIEW_OVERSPEED = 33053;
+constexpr UINT ID_VIEW_DEVIATION = 33054;
+constexpr UINT ID_VIEW_MAPBAR = 33062;
+constexpr UINT ID_VIEW_MONITORSTATE = 33082;
+constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
+constexpr UINT ID_LIVE_UPDATE = 33042;
+constexpr UINT ID_SWITCH_USER = 33008;
+constexpr UINT ID_TAB_BAR = 32771;
+constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
+
+class CMainFrame : public CAutoHideFrame, public CServerLinkHost {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The factory the application calls to make the frame.
+    static CFrameWnd* Create();
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void ShowAtStart(int nCmdShow) override;
+    void OnChildFrameClosed(const std::string& title) override;
+    void OnTabSelChanged() override;
+    void GetFrameBars(std::vector<CControlBar*>& bars);
+
+    // Server link (connect, login, reconnection).
+    void InitLinkMode(CSocketManager& link);
+    BOOL ConnectServer(CSocketManager* link);
+    void SendLogin();
+    // The 84-byte login of the main link (command 0x1A), enciphered.
+    int BuildLoginFrame(BYTE* buffer) const;
+    void ResetLink(CSocketManager* link, BOOL keep);
+    void RetryConnect(UINT_PTR nTimer);
+    BOOL ReconnectAndLogin();
+    void ClearTreeCarCount();
+    afx_msg void OnConnect();
+    afx_msg void OnDisconnect();
+    afx_msg void OnUpdateConnect(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnLinkReset(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLinkTimeout(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+
+    // Rights.
+    void ParseRights();
+    void ClearRights();
+    UserRights m_rights;
+
+    // Views and windows.
+    CView* OpenView(const std::string& title, BOOL bVehicle);
+    BOOL IsShowView(const std::string& title);
+    CView* FindView(const std::string& title);
+    CFrameWnd* FindFrameByTitle(const std::string& title);
+    CDocTemplate* FindDocTemplate(const std::string& viewClass);
+    static std::string StripTitleCount(const std::string& text);
+    BOOL IsMonitoredCar(const std::string& plate);
+    CViewManager* GetViewManager() const;
+    CMDIClientWndEx* GetClientWrapper() const { return m_pClientWrapper; }
+    // The view-open flag of a title of the view table; null for other titles.
+    int* ViewFlag(const std::string& title);
+
+    // Status panes 0..5 as the frame set them (the status bar shows them once it exists).
+    void SetPaneText(int pane, const std::string& text);
+    std::string GetPaneText(int pane) const;
+
+    // CServerLinkHost: what the link asks of the frame (from its parse thread).
+    HWND GetMainWnd() override;
+    HWND FindViewByTitle(const std::string& title) override;
+    HWND FindVehicleView(const std::string& title, BOOL* playback) override;
+    HWND GetAlarmWindow(AlarmWindow which) override;
+    void* InsertCarInStateTree(const std::string& label, const std::string& classKey) override;
+    void* UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
+                               const std::string& oldLabel) override;
+    void SetTreeItemMark(void* item, int mark) override;
+    void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) override;
+    int FatigueGridHasCar(const std::string& carId) override;
+    void ShowFatigueDialog() override;
+    void ShowOverSpeedDialog() override;
+    CSocketManager* GetMainLink() override { return &m_SocketManager; }
+
+    CSocketManager m_SocketManager;
+    CServerRequestSocket m_requestSocket;
+    BYTE m_serverAddr[16] = {};
+    int m_bConnected = 0;
+    int m_bNetDlgOpen = 0;
+    int m_bBusLinesLoaded = 0;
+    int m_nReconnectCount = 0;
+    int m_nTreeCarCount = 0;
+    int m_nMaxCarWnd = 1;
+    int m_bSingleWndMode = 0;
+    int m_bAffairsReload = 0;
+    int m_bBigScreen = 0;
+    int m_nTreeBarState = 22;   // 20 hidden, 22 shown
+    int m_nAlarmBarState = 22;
+    std::string m_strCurCarView;
+    std::string m_strTitle;
+    std::set<std::string> m_setStateText;
+    std::map<std::string, std::string> m_mapProvinces;
+
+protected:
+    CMDIClientWnd* NewMDIClient() override;
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnNewVersion(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUpdateCarCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUpdateWndCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnViewCommand(UINT nID);
+    afx_msg void OnSwitchUser();
+    afx_msg void OnNetSettings();
+    afx_msg void OnExternalProgram(UINT nID);
+    afx_msg void OnUpdateNetSettings(CCmdUI* pCmdUI);
+    afx_msg void OnMapType(UINT nID);
+    afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);
+    afx_msg void OnAlarmSound(UINT nID);
+    afx_msg void OnUpdateAlarmSound(CCmdUI* pCmdUI);
+    afx_msg void OnDisplayMode(UINT nID);
+    afx_msg void OnUpdateDisplayMode(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnRedrawCarViews(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnWindowCount(UINT nID);
+    afx_msg void OnUpdateWindowCount(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateNeedsData(CCmdUI* pCmdUI);
+    void CloseAffairsView();
+    void CloseAllChildren();
+    void StartDispatchQuery();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct ViewRow {
+        const char* title;
+        const char* viewClass;
+        UINT command;  // 0: opened only by title
+        bool hasFlag;
+    };
+    static const ViewRow kViewTable[];
+    std::map<std::string, int> m_viewFlags;
+    CMDIClientWndEx* m_pClientWrapper = nullptr;
+    std::string m_strPanes[6];
+    std::thread m_dispatchThread;
+    std::atomic<bool> m_bDispatchRunning {false};
+    bool m_bDestroying = false;
+};

@@ -1,0 +1,224 @@
+// CMainFrame: the server link's connection, login and reconnection, and the timers.
+#include "MainFrame.h"
+
+#include "ClientMessages.h"
+#include "CmdUI.h"
+#include "GbkText.h"
+#include "Log.h"
+#include "LoginFrame.h"
+#include "Messages.h"
+#include "OrvekApp.h"
+#include "WinApp.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr const char* kReconnecting = "与服务器通信中断，正在进行重连，请等待!";
+
+}  // namespace
+
+void CMainFrame::InitLinkMode(CSocketManager& link) {
+    link.SetServerMode(0);
+    link.SetAddressPrefix(0);
+}
+
+BOOL CMainFrame::ConnectServer(CSocketManager* link) {
+    COrvekApp* app = COrvekApp::GetApp();
+    BOOL ok = FALSE;
+    if (app && link && !link->IsOpen()) {
+        const std::string port = StrFormat("%d", app->m_nServerPort);
+        ok = link->ConnectTo(app->m_strServerIP.c_str(), port.c_str(), 2, 1);
+        if (ok) {
+            ok = link->StartReceiveThread();
+            if (ok) link->GetPeerName(m_serverAddr);
+        }
+    }
+    if (!ok) SetPaneText(0, kReconnecting);
+    return ok;
+}
+
+int CMainFrame::BuildLoginFrame(BYTE* buffer) const {
+    COrvekApp* app = COrvekApp::GetApp();
+    if (!app) return 0;
+    // The rent edition names itself to the server with two letters.
+    const char* edition = app->m_strFunctionType == "RENT" ? "QN" : nullptr;
+    return BuildLoginPacket(buffer, app->m_strUserName, app->m_strPassword, app->m_byVersionMajor,
+                            app->m_byVersionMinor, edition, 0x1A);
+}
+
+void CMainFrame::SendLogin() {
+    BYTE frame[255];
+    int n = BuildLoginFrame(frame);
+    if (n <= 0 || m_SocketManager.WriteData(frame, static_cast<UINT>(n), 5000) != n) {
+        CLog::LogString(0, "CMainFrame::SendLogin WriteData failed");
+    }
+}
+
+void CMainFrame::StartDispatchQuery() {
+    // The query waits on the network: it runs beside the interface. One at a time;
+    // the frame joins the last one before it goes.
+    if (m_dispatchThread.joinable()) {
+        if (m_bDispatchRunning) return;
+        m_dispatchThread.join();
+    }
+    m_bDispatchRunning = true;
+    m_dispatchThread = std::thread([this] {
+        m_SocketManager.QueryDispatchStatus();
+        m_bDispatchRunning = false;
+    });
+}
+
+void CMainFrame::OnConnect() {
+    COrvekApp* app = COrvekApp::GetApp();
+    if (!app) return;
+    if (!app->m_strStatus.empty() && app->m_strServerFlag == "1" && !app->m_strBigScreenUrl.empty()) {
+        StartDispatchQuery();
+        SetTimer(TIMER_DISPATCH_STATUS, 60000);
+    }
+    if (m_rights.CORP_ASK) SetTimer(TIMER_CORP_ASK, 5000);
+    if (m_rights.AUTO_REMIND) SetTimer(TIMER_REMIND, 5000);
+    if (m_SocketManager.IsOpen()) {
+        g_bCarListReady = 0;
+        m_SocketManager.StopLink();
+    }
+    ResetLink(&m_SocketManager, FALSE);
+    m_SocketManager.ClearCarData();
+    if (ConnectServer(&m_SocketManager)) {
+        SendLogin();
+        m_bConnected = 1;
+        app->LoadMonitorList();
+    } else {
+        ::MessageBox(m_hWnd, "网络连接失败，请重试！", "连接", MB_OK);
+    }
+}
+
+void CMainFrame::OnUpdateConnect(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bConnected == 0); }
+
+void CMainFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_bConnected == 1);
+    if (m_bConnected == 0) g_bCarListReady = 0;
+}
+
+void CMainFrame::OnDisconnect() {
+    KillTimer(TIMER_DISPATCH_STATUS);
+    SetPaneText(1, "");
+    if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
+    m_requestSocket.Close();
+    CloseAllChildren();
+    ResetLink(&m_SocketManager, FALSE);
+}
+
+void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
+    if (!link || keep) return;
+    g_bCarStatusReady = 0;
+    g_bCarListReady = 0;
+    m_bConnected = 0;
+    if (link->IsOpen() || link->IsThreadRunning()) link->StopLink();
+    std::memset(m_serverAddr, 0, sizeof m_serverAddr);
+    ClearTreeCarCount();
+    SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
+    m_setStateText.clear();
+    m_bBusLinesLoaded = 0;
+}
+
+void CMainFrame::ClearTreeCarCount() {
+    m_nTreeCarCount = 0;
+    if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
+}
+
+LRESULT CMainFrame::OnLinkReset(WPARAM, LPARAM) {
+    // Only the main link's loss counts here: a link that is still open and reading
+    // was not the one that broke, and keeps running.
+    if (m_SocketManager.IsOpen() && m_SocketManager.IsThreadRunning()) {
+        CLog::LogString(1, "CMainFrame::OnLinkReset the main link is still open");
+        return 0;
+    }
+    if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
+    if (ConnectServer(&m_SocketManager)) {
+        SendLogin();
+    } else {
+        SetTimer(TIMER_RETRY_RESET, 5000);
+        m_nReconnectCount = 0;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnLinkTimeout(WPARAM, LPARAM) {
+    if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
+    if (ConnectServer(&m_SocketManager)) {
+        SendLogin();
+    } else {
+        SetTimer(TIMER_RETRY_TIMEOUT, 5000);
+        m_nReconnectCount = 0;
+    }
+    return 0;
+}
+
+BOOL CMainFrame::ReconnectAndLogin() {
+    if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
+    if (!ConnectServer(&m_SocketManager)) return FALSE;
+    SendLogin();
+    return TRUE;
+}
+
+void CMainFrame::RetryConnect(UINT_PTR nTimer) {
+    if (m_nReconnectCount >= 3) {
+        KillTimer(nTimer);
+        ::MessageBox(m_hWnd,
+                     nTimer == TIMER_RETRY_RESET ? "本地中断，请检查网络并重新连接" : "服务器中断，请检查网络并重新连接",
+                     nullptr, MB_OK);
+        OnDisconnect();
+        return;
+    }
+    if (ReconnectAndLogin()) {
+        SetPaneText(0, "连接成功!");
+        KillTimer(nTimer);
+        m_nReconnectCount = 0;
+        return;
+    }
+    ++m_nReconnectCount;
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+    COrvekApp* app = COrvekApp::GetApp();
+    switch (nIDEvent) {
+    case TIMER_AFFAIRS:
+        if (m_bAffairsReload == 1) CloseAffairsView();
+        break;
+    case TIMER_DISPATCH_STATUS:
+        KillTimer(TIMER_DISPATCH_STATUS);
+        StartDispatchQuery();
+        SetTimer(TIMER_DISPATCH_STATUS, 60000);
+        KillTimer(TIMER_UNUSED);
+        break;
+    case TIMER_UNUSED:
+        KillTimer(TIMER_UNUSED);
+        break;
+    case TIMER_STARTUP:
+        KillTimer(TIMER_STARTUP);
+        if (app && app->m_bAppRun) {
+            OnConnect();
+        } else {
+            if (m_rights.VIEW_NEWS) OpenView("最新消息", FALSE);
+            if (m_rights.VIEW_MAP) OpenView("多车监控", FALSE);
+        }
+        if (app) app->StartAppThread();
+        break;
+    case TIMER_CORP_ASK:
+    case TIMER_REMIND:
+        // The web logins need the hidden web dialogs of a later part of the program.
+        KillTimer(nIDEvent);
+        break;
+    case TIMER_COST_CALL:
+        KillTimer(TIMER_COST_CALL);
+        break;
+    case TIMER_RETRY_RESET:
+    case TIMER_RETRY_TIMEOUT:
+        RetryConnect(nIDEvent);
+        break;
+    default:
+        break;
+    }
+}

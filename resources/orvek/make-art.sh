@@ -1,0 +1,36 @@
+#!/bin/sh
+# Draws the login skin, the login buttons and the program's small pictures with
+# ImageMagick and the Noto CJK fonts. Run from this folder; the results are kept in
+# the tree.
+set -eu
+F=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+FB=/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc
+[ -f "$FB" ] || FB=$F
+mkdir -p LoginImages res
+convert -size 478x302 gradient:'#f4f7fb'-'#d5e0ec' \
+  \( -size 478x100 gradient:'#123a6b'-'#1f5fa3' \) -geometry +0+0 -composite \
+  -fill '#e8b13a' -draw "rectangle 0,100 478,103" \
+  -font "$FB" -pointsize 22 -fill white -annotate +150+42 '车辆监控调度系统' \
+  -font "$F" -pointsize 11 -fill '#c9dcf2' -annotate +150+66 'GPS · GSM · GIS 实时监控' \
+  -stroke '#9fb6cf' -strokewidth 3 -fill none -draw "polyline 290,290 320,240 360,230 400,180 440,170 470,130" \
+  -stroke '#b9c9da' -strokewidth 2 -draw "line 280,200 470,260" -draw "line 330,120 380,290" \
+  -stroke '#1f5fa3' -strokewidth 2 -fill '#f0f6ff' -draw "circle 360,230 366,230" -draw "circle 440,170 446,170" \
+  -stroke none -fill '#d9412b' -draw "circle 400,180 407,180" \
+  -font "$F" -pointsize 13 -fill '#1d3550' -stroke none -annotate +40+124 '用户名:' -annotate +40+158 '密　码:' -annotate +40+192 '服务器:' \
+  -type TrueColor BMP3:LoginImages/Login.bmp
+for kind in OK CANCEL; do
+  if [ "$kind" = OK ]; then text=登录; else text=取消; fi
+  convert -size 64x24 xc:none -fill '#2a6db5' -stroke '#123a6b' -draw "roundrectangle 0,0 63,23 5,5" -font "$F" -pointsize 12 -fill white -stroke none -gravity center -annotate +0+0 "$text" -background '#e4ebf3' -flatten -type TrueColor BMP3:LoginImages/${kind}_UP.bmp
+  convert -size 64x24 xc:none -fill '#174a82' -stroke '#0b2546' -draw "roundrectangle 0,0 63,23 5,5" -font "$F" -pointsize 12 -fill '#dfe9f5' -stroke none -gravity center -annotate +1+1 "$text" -background '#e4ebf3' -flatten -type TrueColor BMP3:LoginImages/${kind}_DOWN.bmp
+done
+convert -size 32x32 xc:none -fill '#1f5fa3' -draw "roundrectangle 1,1 30,30 6,6" -stroke '#e8b13a' -strokewidth 3 -draw "line 4,26 27,18" -stroke none -fill '#d9412b' -draw "circle 16,12 16,5" -fill white -draw "circle 16,12 16,9" res/128.png
+for spec in "191 #2e9e44 #14531f" "190 #d9412b #6e1a0f" "189 #8a8f96 #3c4046"; do
+  set -- $spec
+  convert -size 32x32 xc:none -fill "$2" -stroke "$3" -draw "circle 16,16 16,4" -fill white -stroke none -draw "polygon 16,8 23,22 16,19 9,22" res/$1.png
+done
+convert -size 60x52 xc:'#ffffff' -fill '#1f5fa3' -draw "rectangle 10,30 50,46" -fill '#2e9e44' -draw "polygon 30,4 46,22 36,22 36,36 24,36 24,22 14,22" -type TrueColor BMP3:res/314.bmp
+# The switch-user dialog's background: the login skin with its own title.
+convert LoginImages/Login.bmp \( -size 478x100 gradient:'#123a6b'-'#1f5fa3' \) -geometry +0+0 -composite \
+  -font "$FB" -pointsize 22 -fill white -annotate +150+42 '切换用户' \
+  -font "$F" -pointsize 11 -fill '#c9dcf2' -annotate +150+66 '以另一用户登录，无需重新启动' \
+  -type TrueColor BMP3:LoginImages/velnor.bmp

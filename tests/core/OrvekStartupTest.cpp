@@ -1,0 +1,326 @@
+// Orvek's start-up and shutdown offscreen, and its login dialog against the
+// monitoring-server simulator.
+#include "ClientMessages.h"
+#include "Dialog.h"
+#include "DesCipher.h"
+#include "Edit.h"
+#include "GbkText.h"
+#include "Log.h"
+#include "LoginDlg.h"
+#include "MonitorSim.h"
+#include "OrvekApp.h"
+#include "Paths.h"
+#include "ResourceData.h"
+#include "TempFolder.h"
+#include "UpgradeDlg.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/LoopbackServer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A program folder with the files the start-up reads, a simulator to log in to,
+// and every message box answered and recorded.
+class StartupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+    }
+    void SetUp() override {
+        SimConfig config;
+        config.fleetSize = 3;
+        config.intervalMs = 200;
+        config.key = CDesCipher::GetLinkKey();
+        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS", "SendMessage"}};
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        m_dir.Write("LogConfigFile.ini", "[Log]\nLevel=2\n");
+        m_dir.Write("version_config.xml", "<?xml version=\"1.0\" encoding=\"GB2312\"?><xmlRoot><Product><File><FileName>" +
+                                              paths::ProgramFileName() +
+                                              ".zip</FileName><FileVersion>8.05</FileVersion></File></Product></xmlRoot>");
+        m_dir.Write("interface.xml", "<root><toolbar><TBButton name=\"a\" show=\"true\"/></toolbar></root>");
+        WriteConfig("MAIN");
+        AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        AfxSetMessageBoxHook(nullptr);
+        m_sim->Stop();
+    }
+    void WriteConfig(const std::string& edition, const std::string& extra = "") {
+        m_dir.Write("config.dat", "; kept as it is\r\n[FUNCTION]\r\nFUNCTION_TYPE=" + edition +
+                                      "\r\n[SvrCount]\r\nSvrCount=1\r\n[DefSvrName]\r\nDefSvrName=sim\r\n[SvrInfo]\r\n"
+                                      "SVR_NAME_0=sim\r\nIP_0=127.0.0.1\r\nPORT_0=" +
+                                      std::to_string(m_sim->GetPort()) + "\r\n[LOGINCONFIG]\r\nTimeOut=3000\r\n" + extra);
+    }
+    std::unique_ptr<COrvekApp> MakeApp(const std::vector<std::string>& args) {
+        auto app = std::make_unique<COrvekApp>();
+        app->m_strProgramFolder = m_dir.Path();
+        app->m_args = args;
+        app->m_strCmdLine.clear();
+        for (std::size_t i = 1; i < args.size(); ++i) app->m_strCmdLine += (i > 1 ? " " : "") + args[i];
+        return app;
+    }
+    std::string PasswordFile(const std::string& password, bool ownerOnly = true) {
+        m_dir.Write("pw", password + "\n");
+        namespace fs = std::filesystem;
+        fs::permissions(m_dir.File("pw"), ownerOnly ? fs::perms::owner_read | fs::perms::owner_write
+                                                    : fs::perms::owner_read | fs::perms::owner_write |
+                                                          fs::perms::group_read | fs::perms::others_read);
+        return m_dir.File("pw");
+    }
+    std::string LogText() {
+        CLog::Flush();
+        return ReadAll(CLog::CurrentFile());
+    }
+    bool BoxShown(const std::string& text) const {
+        for (const std::string& b : m_boxes)
+            if (b == text) return true;
+        return false;
+    }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::vector<std::string> m_boxes;
+};
+
+TEST_F(StartupTest, EndsAsEachFailedStepSays) {
+    struct Case {
+        const char* name;
+        std::string edition;
+        bool removeInterface;
+        std::vector<std::string> args;
+        std::string password;  // written to an owner-only file when not empty
+        const char* expectedLog;
+        const char* expectedBox;
+    } cases[] = {
+        {"missing interface.xml", "MAIN", true, {}, "", "InitVersion Failed! m_strFunctionType is ", nullptr},
+        {"unknown edition", "main", false, {}, "", "InitVersion Failed! m_strFunctionType is main", nullptr},
+        {"refused login", "MAIN", false, {"Orvek", "admin&"}, "wrong", nullptr, "用户名或密码错误!"},
+        {"password in the command line", "MAIN", false, {"Orvek", "admin&admin"}, "",
+         "a password on the command line is refused", nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        WriteConfig(c.edition);
+        if (c.removeInterface) std::remove(m_dir.File("interface.xml").c_str());
+        std::vector<std::string> args = c.args.empty() ? std::vector<std::string> {"Orvek"} : c.args;
+        if (!c.password.empty()) {
+            args.push_back("--password-file");
+            args.push_back(PasswordFile(c.password));
+        }
+        // Without a command line the login dialog would wait for a user: these
+        // cases end before it or log in from the command line.
+        if (args.size() == 1) args.push_back("AppRun");
+        auto app = MakeApp(args);
+        EXPECT_FALSE(app->InitInstance());
+        app->ExitInstance();
+        if (c.expectedLog) EXPECT_NE(LogText().find(c.expectedLog), std::string::npos);
+        if (c.expectedBox) EXPECT_TRUE(BoxShown(c.expectedBox));
+        EXPECT_TRUE(app->m_arrRights.empty());
+        m_dir.Write("interface.xml", "<root><toolbar/></root>");
+    }
+}
+
+// Presses Cancel in whatever dialog is active once one is.
+class CCancelPresser : public CWnd {
+public:
+    BOOL Start() {
+        if (!CreateEx(0, nullptr, "presser", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0)) return FALSE;
+        return SetTimer(1, 50) != 0;
+    }
+    std::string m_strCaption;
+
+protected:
+    void OnTimer(UINT_PTR) {
+        CWnd* active = CWnd::GetActiveWindow();
+        if (!active || active == this) return;
+        m_strCaption = active->GetWindowText();
+        KillTimer(1);
+        active->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCancelPresser, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(StartupTest, CancelledLoginDialogEndsTheStartUpAndStillSaves) {
+    CCancelPresser presser;
+    ASSERT_TRUE(presser.Start());
+    auto app = MakeApp({"Orvek"});
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(presser.m_strCaption, "登录");
+    EXPECT_TRUE(app->m_arrRights.empty());
+    app->m_nWndCount = 16;
+    app->ExitInstance();
+    EXPECT_NE(ReadAll(m_dir.File("config.dat")).find("WndCount=16"), std::string::npos);
+    presser.DestroyWindow();
+}
+
+TEST_F(StartupTest, CommandLineLoginTakesThePasswordFromAnOwnerOnlyFile) {
+    auto app = MakeApp({"Orvek", "admin&", "--password-file", PasswordFile("admin")});
+    // No frame factory here: the start-up goes as far as the main frame.
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->m_strUserName, "admin");
+    EXPECT_EQ(app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS", "SendMessage"}));
+    EXPECT_EQ(app->m_byVersionMajor, 8);
+    EXPECT_EQ(app->m_byVersionMinor, 5);
+    app->ExitInstance();
+
+    // A file others may read is no place for a password.
+    auto shared = MakeApp({"Orvek", "admin&", "--password-file", PasswordFile("admin", false)});
+    EXPECT_FALSE(shared->InitInstance());
+    EXPECT_TRUE(shared->m_arrRights.empty());
+    shared->ExitInstance();
+}
+
+TEST_F(StartupTest, SecondStartWithACommandLineEndsWhileTheFirstRuns) {
+    auto first = MakeApp({"Orvek", "admin&", "--password-file", PasswordFile("admin")});
+    first->InitInstance();
+    auto second = MakeApp({"Orvek", "AppRun"});
+    EXPECT_FALSE(second->InitInstance());
+    EXPECT_TRUE(BoxShown("Application has already run! "));
+    second->ExitInstance();
+    first->ExitInstance();
+}
+
+TEST_F(StartupTest, ConfigWrittenAtExitKeepsEverythingElse) {
+    WriteConfig("main", "[Extra]\r\nKeep=this line\r\n");
+    auto app = MakeApp({"Orvek", "AppRun"});
+    EXPECT_FALSE(app->InitInstance());
+    app->m_nWndCount = 8;
+    app->m_strPassword = "secret-of-this-run";
+    app->ExitInstance();
+    const std::string text = ReadAll(m_dir.File("config.dat"));
+    EXPECT_NE(text.find("; kept as it is\r\n"), std::string::npos);
+    EXPECT_NE(text.find("FUNCTION_TYPE=main\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Keep=this line\r\n"), std::string::npos);
+    EXPECT_NE(text.find("WndCount=8"), std::string::npos);
+    EXPECT_EQ(text.find("secret-of-this-run"), std::string::npos);
+}
+
+TEST_F(StartupTest, UpgradePromptShowsItsTextWithItsLineBreaks) {
+    CUpgradeDlg dlg;
+    dlg.SetMessage("发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
+    ASSERT_TRUE(dlg.Create(313));
+    std::string text;
+    dlg.GetDlgItemText(1377, text);
+    EXPECT_EQ(text, "发现新的版本,当前版本仍然可用\r\n\r\n请确定是否升级 ?");
+    EXPECT_EQ(dlg.GetWindowText(), "GPS监控客户端版本升级");
+    dlg.DestroyWindow();
+}
+
+// The login dialog, made as the start-up makes it, against the simulator.
+class LoginDialogTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        m_app = MakeApp({"Orvek"});
+        m_app->GetAppPath();
+        m_app->m_strConfigFile = "config.dat";
+        m_app->m_InterfaceConfig.m_strPath = m_dir.File("interface.xml");
+        m_app->LoadConfig(TRUE);
+        m_app->m_nLoginTimeoutMs = 3000;
+    }
+    void TearDown() override {
+        m_app.reset();
+        StartupTest::TearDown();
+    }
+    std::unique_ptr<COrvekApp> m_app;
+};
+
+TEST_F(LoginDialogTest, AcceptedLoginFillsTheRightsAndARefusalShowsTheText) {
+    {
+        CLoginDlg dlg;
+        EXPECT_EQ(dlg.RunDirectLogin("admin", "admin"), IDOK);
+        EXPECT_EQ(m_app->m_arrRights.size(), 2u);
+    }
+    {
+        m_app->m_arrRights.clear();
+        CLoginDlg dlg;
+        EXPECT_EQ(dlg.RunDirectLogin("admin", "nope"), IDCANCEL);
+        EXPECT_TRUE(BoxShown("用户名或密码错误!"));
+        EXPECT_TRUE(m_app->m_arrRights.empty());
+    }
+}
+
+TEST_F(LoginDialogTest, FieldsHoldSixteenCharactersAndTheFrameCarriesNoMore) {
+    CLoginDlg dlg;
+    ASSERT_TRUE(dlg.Create(221));
+    auto* user = dynamic_cast<CEdit*>(dlg.GetDlgItem(1232));
+    auto* password = dynamic_cast<CEdit*>(dlg.GetDlgItem(1234));
+    ASSERT_TRUE(user && password);
+    EXPECT_EQ(user->GetLimitText(), 16u);
+    EXPECT_EQ(password->GetLimitText(), 16u);
+    EXPECT_EQ(user->GetWindowText(), m_app->m_strUserName);
+    // The server of config.dat is selected, so OK is enabled.
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+    dlg.DestroyWindow();
+
+    CLoginDlg direct;
+    EXPECT_EQ(direct.RunDirectLogin("admin67890123456789", "admin"), IDCANCEL);
+    EXPECT_EQ(m_app->m_strUserName, "admin67890123456");
+}
+
+TEST_F(LoginDialogTest, NoReplyInTimeEndsWithTheTimeOutText) {
+    // A server that takes the connection and never answers.
+    m_sim->Stop();
+    LoopbackServer silent([&silent](int&) { silent.WaitStop(5000); });
+    m_app->m_vecServers.front()->m_nPort = static_cast<WORD>(silent.Port());
+    m_app->m_nLoginTimeoutMs = 300;
+    CLoginDlg dlg;
+    EXPECT_EQ(dlg.RunDirectLogin("admin", "admin"), IDCANCEL);
+    EXPECT_TRUE(BoxShown("登录失败，请重新登录!"));
+}
+
+TEST_F(LoginDialogTest, EnterOnTheCancelButtonCancelsAndOnATextLogsIn) {
+    CLoginDlg dlg;
+    ASSERT_TRUE(dlg.Create(221));
+    MSG enter {};
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    dlg.ShowWindow(SW_SHOW);
+    dlg.GetDlgItem(IDCANCEL)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == dlg.GetDlgItem(IDCANCEL); }));
+    enter.hwnd = dlg.GetDlgItem(IDCANCEL)->GetSafeHwnd();
+    EXPECT_TRUE(dlg.PreTranslateMessage(&enter));
+    EXPECT_EQ(dlg.m_nResult, IDCANCEL);
+
+    // On the user field, with text, Enter logs in: the server answers.
+    CLoginDlg other;
+    ASSERT_TRUE(other.Create(221));
+    other.ShowWindow(SW_SHOW);
+    other.GetDlgItem(1232)->SetWindowText("admin");
+    other.GetDlgItem(1234)->SetWindowText("admin");
+    other.GetDlgItem(1232)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == other.GetDlgItem(1232); }));
+    enter.hwnd = other.GetDlgItem(1232)->GetSafeHwnd();
+    const int logins = m_sim->GetLogins();
+    EXPECT_TRUE(other.PreTranslateMessage(&enter));
+    EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() > logins; }));
+    other.DestroyWindow();
+}
+
+}  // namespace

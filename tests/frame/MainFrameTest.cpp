@@ -1,0 +1,411 @@
+// The main frame against the monitoring-server simulator: connection, login and
+// reconnection; MDI windows by title, the window tab bar, the Windows dialog and
+// full screen.
+#include "ChildFrame.h"
+#include "ClientMessages.h"
+#include "DesCipher.h"
+#include "DocManager.h"
+#include "MDIClientWndEx.h"
+#include "MainFrame.h"
+#include "MonitorSim.h"
+#include "OrvekApp.h"
+#include "ProfileFile.h"
+#include "ResourceData.h"
+#include "RuntimeClassRegistry.h"
+#include "TempFolder.h"
+#include "View.h"
+#include "ViewManager.h"
+#include "WinApp.h"
+#include "ComboBox.h"
+#include "NetParamDlg.h"
+#include "SwitchUserDlg.h"
+#include "WindowsDlg.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Views standing in for the list views of the later parts of the program.
+class CMonitorListView : public CView {
+    DECLARE_DYNCREATE(CMonitorListView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CMonitorListView, CView)
+
+class CCarStateListView : public CView {
+    DECLARE_DYNCREATE(CCarStateListView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CCarStateListView, CView)
+
+class CCopyrightCarView : public CView {
+    DECLARE_DYNCREATE(CCopyrightCarView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CCopyrightCarView, CView)
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
+        AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
+        AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
+    }
+    void SetUp() override {
+        SimConfig config;
+        config.fleetSize = 4;
+        config.intervalMs = 100;
+        config.key = CDesCipher::GetLinkKey();
+        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        config.users["second"] = SimUser {"pw2", {"VIEW_MAP", "LockCar"}};
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = m_dir.Path();
+        m_app->m_strConfigFile = "config.dat";
+        // The worker finds the map package and no newer version: no prompt.
+        m_dir.Write("mapabc_60.zip", "");
+        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
+        auto server = std::make_unique<CServerInfo>();
+        server->m_strName = "sim";
+        server->m_strIP = "127.0.0.1";
+        server->m_nPort = m_sim->GetPort();
+        m_app->m_vecServers.push_back(std::move(server));
+        m_app->m_arrServerNames = {"sim"};
+        m_app->SelectServer("sim", FALSE);
+        m_app->m_strFunctionType = "MAIN";
+        ASSERT_TRUE(m_app->InitVersion());
+        m_app->m_strUserName = "admin";
+        m_app->m_strPassword = "admin";
+        m_app->m_arrRights = {"VIEW_NEWS"};
+        m_app->m_nWndCount = 4;
+        m_app->RegisterDocTemplates();
+
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        m_frame->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        // Not the main window any more when it goes: that would end the event loop.
+        m_app->m_pMainWnd = nullptr;
+        if (m_frame) m_frame->DestroyWindow();
+        m_app->JoinAppThread();
+        AfxGetDocManager()->RemoveAll();
+        m_app.reset();
+        AfxSetMessageBoxHook(nullptr);
+        m_sim->Stop();
+    }
+    bool BoxShown(const std::string& text) const {
+        for (const std::string& b : m_boxes)
+            if (b == text) return true;
+        return false;
+    }
+    CViewManager* Tabs() const { return m_frame->GetViewManager(); }
+    void IdleUpdate() { Tabs()->OnUpdateCmdUI(m_frame, FALSE); }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::unique_ptr<COrvekApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    std::vector<std::string> m_boxes;
+};
+
+TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
+    EXPECT_EQ(m_frame->m_bConnected, 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    EXPECT_EQ(m_sim->GetMainLinks(), 1);
+    // Document names never join the caption; the edition gives it with the version.
+    EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
+}
+
+TEST_F(MainFrameTest, ResetAndSilenceReconnectAndKeepTheVehicleTable) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> heal;
+    } cases[] = {
+        {"reset", [&] { m_sim->ResetLinks(); }, [] {}},
+        {"silence",
+         [&] {
+             m_frame->m_SocketManager.SetIdleLimit(1);
+             m_sim->SetSilent(true);
+         },
+         [&] { m_sim->SetSilent(false); }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int logins = m_sim->GetLogins();
+        bool tableKept = true;
+        c.fault();
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                if (m_frame->m_SocketManager.GetCarCount() == 0) tableKept = false;
+                return m_sim->GetLogins() > logins;
+            },
+            10000));
+        c.heal();
+        EXPECT_TRUE(tableKept);
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        m_frame->m_SocketManager.SetIdleLimit(120);
+    }
+}
+
+TEST_F(MainFrameTest, AResetFromAnotherLinkLeavesTheMainLinkAlone) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    const int logins = m_sim->GetLogins();
+    m_frame->SendMessage(WM_LINK_RESET, 0, 0);
+    PumpFor(300);
+    EXPECT_EQ(m_sim->GetLogins(), logins);
+    EXPECT_EQ(m_sim->GetMainLinks(), 1);
+    EXPECT_TRUE(m_frame->m_SocketManager.IsOpen());
+}
+
+TEST_F(MainFrameTest, GivesUpAtTheFourthTickWithTheServerGone) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    m_sim->Stop();
+    m_frame->m_nReconnectCount = 0;
+    for (int tick = 1; tick <= 3; ++tick) {
+        m_frame->RetryConnect(TIMER_RETRY_RESET);
+        EXPECT_EQ(m_frame->m_nReconnectCount, tick);
+        EXPECT_EQ(m_frame->GetPaneText(0), "与服务器通信中断，正在进行重连，请等待!");
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    m_frame->RetryConnect(TIMER_RETRY_RESET);
+    EXPECT_TRUE(BoxShown("本地中断，请检查网络并重新连接"));
+    EXPECT_EQ(m_frame->m_bConnected, 0);
+}
+
+TEST_F(MainFrameTest, ATimedRetryThatConnectsSaysSo) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    m_frame->m_nReconnectCount = 1;
+    const int logins = m_sim->GetLogins();
+    m_frame->RetryConnect(TIMER_RETRY_TIMEOUT);
+    EXPECT_EQ(m_frame->GetPaneText(0), "连接成功!");
+    EXPECT_EQ(m_frame->m_nReconnectCount, 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() > logins; }));
+}
+
+TEST_F(MainFrameTest, RentEditionNamesItselfInTheMainLinkLogin) {
+    for (const char* edition : {"MAIN", "RENT"}) {
+        SCOPED_TRACE(edition);
+        m_app->m_strFunctionType = edition;
+        BYTE frame[255];
+        ASSERT_EQ(m_frame->BuildLoginFrame(frame), 84);
+        CDesCipher(CDesCipher::GetLinkKey()).DecryptInPlace(frame + 4, 80);
+        EXPECT_EQ(frame[4], 0x1A);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(frame + 5)), "admin");
+        const bool rent = std::string(edition) == "RENT";
+        EXPECT_EQ(frame[74], rent ? 'Q' : 0);
+        EXPECT_EQ(frame[75], rent ? 'N' : 0);
+    }
+}
+
+TEST_F(MainFrameTest, OpeningATitleTwiceReusesTheWindowAndTabsFollow) {
+    m_frame->OpenView("位置列表", FALSE);
+    m_frame->OpenView("运营状况", FALSE);
+    m_frame->OpenView("位置列表", FALSE);
+    ASSERT_EQ(Tabs()->GetWindowNum(), 2);
+    EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 1);
+    // A new tab is empty until the idle update gives it the window's caption.
+    IdleUpdate();
+    std::string first, second;
+    Tabs()->GetTabFrame(0, &first);
+    Tabs()->GetTabFrame(1, &second);
+    EXPECT_EQ(first, "位置列表");
+    EXPECT_EQ(second, "运营状况");
+    // The reopened title was activated: its tab is selected.
+    EXPECT_EQ(Tabs()->GetTabCtrl().GetCurSel(), 0);
+    EXPECT_EQ(m_frame->FindFrameByTitle("位置列表"), m_frame->MDIGetActive());
+    // Look-ups by a tree caption drop the count after "(".
+    EXPECT_EQ(m_frame->FindView("位置列表(5)"), m_frame->FindFrameByTitle("位置列表")->GetActiveView());
+
+    // Renaming a window's document renames its tab.
+    CFrameWnd* frame = m_frame->FindFrameByTitle("运营状况");
+    ASSERT_NE(frame, nullptr);
+    frame->GetActiveDocument()->SetTitle("运营状况(3)");
+    frame->OnUpdateFrameTitle(TRUE);
+    IdleUpdate();
+    Tabs()->GetTabFrame(1, &second);
+    EXPECT_EQ(second, "运营状况(3)");
+
+    // Closing a window takes its tab away and clears its open flag.
+    m_frame->FindFrameByTitle("位置列表")->SendMessage(WM_CLOSE);
+    PumpFor(50);
+    EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+    EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
+    EXPECT_EQ(Tabs()->GetWindowNum(), 2);
+    EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 1);
+    // The command closes an open view (found by its tab, titled at the idle update).
+    IdleUpdate();
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
+    PumpFor(50);
+    EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+    EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
+}
+
+TEST_F(MainFrameTest, TitlesWithoutAViewOpenNothing) {
+    m_frame->OpenView("多车监控", FALSE);
+    m_frame->OpenView("不是窗口", FALSE);
+    EXPECT_EQ(Tabs()->GetWindowNum(), 0);
+    EXPECT_EQ(*m_frame->ViewFlag("多车监控"), 0);
+}
+
+TEST_F(MainFrameTest, WindowsDialogTilesTheSelectionAndMinimisesTheRest) {
+    for (const char* title : {"位置列表", "运营状况", "未授权车辆"}) m_frame->OpenView(title, FALSE);
+    CWindowsDlg dlg(m_frame);
+    ASSERT_TRUE(dlg.Create(131, m_frame));
+    ASSERT_EQ(dlg.GetEntryCount(), 3);
+    // Sorted by title; the active window is selected.
+    EXPECT_EQ(dlg.GetSelCount(), 1);
+    EXPECT_EQ(dlg.GetDlgItem(CWindowsDlg::IDC_TILE_VERT)->IsWindowEnabled(), FALSE);
+    for (int i = 0; i < 3; ++i) dlg.SetSel(i, i < 2);
+    dlg.UpdateButtons();
+    EXPECT_EQ(dlg.GetDlgItem(CWindowsDlg::IDC_TILE_VERT)->IsWindowEnabled(), TRUE);
+    EXPECT_EQ(dlg.GetDlgItem(CWindowsDlg::IDC_ACTIVATE)->IsWindowEnabled(), FALSE);
+    dlg.OnTileVert();
+    CMDIClientWnd* client = m_frame->GetMDIClient();
+    auto childOf = [&](int i) { return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(dlg.GetEntryWindow(i))); };
+    EXPECT_FALSE(client->IsChildMinimized(childOf(0)));
+    EXPECT_FALSE(client->IsChildMinimized(childOf(1)));
+    EXPECT_TRUE(client->IsChildMinimized(childOf(2)));
+    RECT a, b;
+    client->GetChildFrameRect(childOf(0), &a);
+    client->GetChildFrameRect(childOf(1), &b);
+    EXPECT_TRUE(a.right <= b.left || b.right <= a.left);  // side by side
+
+    // Cascade restores the two; activating a minimised one restores it first.
+    dlg.OnCascade();
+    for (int i = 0; i < 3; ++i) dlg.SetSel(i, i == 2);
+    dlg.OnActivateWindow();
+    EXPECT_FALSE(client->IsChildMinimized(childOf(2)));
+    EXPECT_EQ(m_frame->MDIGetActive(), childOf(2));
+}
+
+TEST_F(MainFrameTest, FullScreenHidesTheTabBarAndComesBack) {
+    m_frame->OpenView("位置列表", FALSE);
+    CMDIClientWndEx* client = m_frame->GetClientWrapper();
+    ASSERT_TRUE(Tabs()->IsVisible());
+    m_frame->SendMessage(WM_COMMAND, 32772, 0);
+    EXPECT_TRUE(client->IsFullScreen());
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    EXPECT_FALSE(Tabs()->IsVisible());
+    // Esc in full screen leaves it.
+    MSG esc {};
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    esc.hwnd = m_frame->GetSafeHwnd();
+    m_frame->PreTranslateMessage(&esc);
+    EXPECT_FALSE(client->IsFullScreen());
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_TRUE(Tabs()->IsVisible());
+}
+
+TEST_F(MainFrameTest, CloseAllAsksForChangedDocumentsAndClosesEveryWindow) {
+    m_frame->OpenView("位置列表", FALSE);
+    m_frame->OpenView("运营状况", FALSE);
+    ASSERT_EQ(Tabs()->GetWindowNum(), 2);
+    m_frame->SendMessage(WM_COMMAND, ID_CLOSE_ALL_WINDOWS, 0);
+    PumpFor(50);
+    EXPECT_EQ(Tabs()->GetWindowNum(), 0);
+    EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
+    EXPECT_EQ(*m_frame->ViewFlag("运营状况"), 0);
+}
+
+TEST_F(MainFrameTest, MapTypeIsWrittenAtOnceAndSoundSwitchesFollowTheAlarmBar) {
+    m_dir.Write("config.dat", "[MapSelect]\r\nMapType=\r\n");
+    m_frame->SendMessage(WM_COMMAND, 33078, 0);
+    EXPECT_EQ(m_app->m_strMapPage, "mapabc\\baidu1.html");
+    EXPECT_EQ(GetPrivateProfileStdString("MapSelect", "MapType", "", m_dir.File("config.dat")), "mapabc\\baidu1.html");
+
+    m_app->m_nAlarmBeepBug = 0;
+    m_frame->SendMessage(WM_COMMAND, 59159, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 1);
+    // While the alarm bar is hidden the switches do nothing.
+    m_frame->m_nAlarmBarState = 20;
+    m_frame->SendMessage(WM_COMMAND, 59160, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 1);
+    m_frame->m_nAlarmBarState = 22;
+    m_frame->SendMessage(WM_COMMAND, 59160, 0);
+    EXPECT_EQ(m_app->m_nAlarmBeepBug, 0);
+}
+
+TEST_F(MainFrameTest, NetworkSettingsChooseAmongTheConfiguredServers) {
+    auto second = std::make_unique<CServerInfo>();
+    second->m_strName = "backup";
+    second->m_strIP = "127.0.0.2";
+    second->m_nPort = 9000;
+    m_app->m_vecServers.push_back(std::move(second));
+    m_app->m_arrServerNames = {"sim", "", "backup"};
+    CNetParamDlg dlg(m_frame);
+    ASSERT_TRUE(dlg.Create(144, m_frame));
+    EXPECT_EQ(m_frame->m_bNetDlgOpen, 1);
+    auto* combo = dynamic_cast<CComboBox*>(dlg.GetDlgItem(1281));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);  // the empty name is skipped
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    combo->SetCurSel(1);
+    dlg.OnOK();
+    EXPECT_EQ(m_frame->m_bNetDlgOpen, 0);
+    EXPECT_EQ(m_app->m_strDefSvrName, "backup");
+    EXPECT_EQ(m_app->m_strServerIP, "127.0.0.2");
+    EXPECT_EQ(m_app->m_nServerPort, 9000);
+    dlg.DestroyWindow();
+}
+
+TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    m_frame->OpenView("位置列表", FALSE);
+    {
+        CSwitchUserDlg dlg(m_frame);
+        ASSERT_TRUE(dlg.Create(170, m_frame));
+        dlg.SetDlgItemText(1232, "second");
+        dlg.SetDlgItemText(1234, "wrong");
+        dlg.OnOK();
+        ASSERT_TRUE(PumpUntil([&] { return BoxShown("用户名或密码错误!"); }));
+        // The refused user leaves the session as it was.
+        EXPECT_EQ(m_app->m_strUserName, "admin");
+        EXPECT_EQ(m_app->m_strPassword, "admin");
+        EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS"}));
+        dlg.DestroyWindow();
+    }
+    {
+        CSwitchUserDlg dlg(m_frame);
+        ASSERT_TRUE(dlg.Create(170, m_frame));
+        dlg.SetDlgItemText(1232, "second");
+        dlg.SetDlgItemText(1234, "pw2");
+        const int logins = m_sim->GetLogins();
+        dlg.OnOK();
+        ASSERT_TRUE(PumpUntil([&] { return m_app->m_strUserName == "second"; }));
+        EXPECT_EQ(Tabs()->GetWindowNum(), 0);
+        EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_MAP", "LockCar"}));
+        EXPECT_EQ(m_frame->m_rights.VIEW_MAP, 1);
+        EXPECT_EQ(m_frame->m_rights.VIEW_NEWS, 0);
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        // The dialog's login and the main link's new login.
+        EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() >= logins + 2; }));
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+        dlg.DestroyWindow();
+    }
+}
+
+}  // namespace
