@@ -2,8 +2,11 @@
 
 #include "DC.h"
 #include "GbkText.h"
+#include "Clipboard.h"
 #include "GdiObjects.h"
+#include "InPlaceEdit.h"
 #include "Log.h"
+#include "Process.h"
 #include "Paths.h"
 #include "SysColors.h"
 
@@ -73,14 +76,33 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
     ON_MESSAGE(WM_SETFONT, OnSetFont)
     ON_MESSAGE(WM_GETFONT, OnGetFont)
     ON_MESSAGE(WM_IME_CHAR_GRID, OnImeChar)
+    ON_NOTIFY(GRIDN_ENDLABELEDIT, IDC_INPLACE_CONTROL, OnEndInPlaceEdit)
     ON_COMMAND(ID_GRID_EDIT_COPY, OnEditCopyCmd)
     ON_COMMAND(ID_GRID_EDIT_CUT, OnEditCutCmd)
     ON_COMMAND(ID_GRID_EDIT_PASTE, OnEditPasteCmd)
     ON_COMMAND(ID_GRID_EDIT_SELECT_ALL, OnEditSelectAllCmd)
 END_MESSAGE_MAP()
 
+CGridCtrl::Services CGridCtrl::DefaultServices() {
+    Services services;
+    services.setClipboardText = [](const std::string& text) {
+        // CF_TEXT ends with a NUL; the clipboard holds the text before it.
+        return CClipboard::SetText(text.substr(0, text.find('\0')));
+    };
+    services.getClipboardText = [](std::string& text) { return CClipboard::GetText(text); };
+    services.createInPlaceEdit = [](CGridCtrl* grid, const CRect& rect, DWORD style, UINT nID, int row, int col,
+                                    const std::string& text, UINT nChar) -> CWnd* {
+        return CGridInPlaceEdit::Open(grid, rect, style, nID, row, col, text, nChar);
+    };
+    services.endInPlaceEdit = [](CWnd* editor) {
+        if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(editor)) pEdit->EndEdit();
+    };
+    services.openUrl = [](const std::string& url) { return process::OpenWithDesktop(url); };
+    return services;
+}
+
 CGridCtrl::Services& CGridCtrl::GetServices() {
-    static Services services;
+    static Services services = DefaultServices();
     return services;
 }
 
@@ -2475,6 +2497,15 @@ void CGridCtrl::OnInPlaceEditEnded(int nRow, int nCol, const std::string& text, 
         break;
     default: break;
     }
+}
+
+void CGridCtrl::OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+    auto* pgvDispInfo = reinterpret_cast<GRIDDISPINFO*>(pNMHDR);
+    if (m_hWnd) {
+        const GRIDITEM& item = pgvDispInfo->item;
+        OnInPlaceEditEnded(item.row, item.col, item.strText, static_cast<UINT>(item.lParam));
+    }
+    *pResult = 0;
 }
 
 // ---------------------------------------------------------------- save and load

@@ -39,6 +39,9 @@ public:
         std::function<BOOL(const std::string&)> openUrl;
     };
     static Services& GetServices();
+    // The platform's own pieces: the real clipboard, the in-place edit control and
+    // the desktop's browser launcher.
+    static Services DefaultServices();
 
     CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
     ~CGridCtrl() override;
@@ -279,6 +282,7 @@ protected:
     afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnEditCopyCmd() { OnEditCopy(); }
     afx_msg void OnEditCutCmd() { OnEditCut(); }
     afx_msg void OnEditPasteCmd() { OnEditPaste(); }

@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         grid.DestroyWindow();
         owner.DestroyWindow();
-        CGridCtrl::GetServices() = CGridCtrl::Services{};
+        CGridCtrl::GetServices() = CGridCtrl::DefaultServices();
     }
     COLORREF Pixel(int x, int y) {
         grid.UpdateWindow();
