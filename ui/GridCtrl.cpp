@@ -131,6 +131,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols) : m_p
 
 CGridCtrl::~CGridCtrl() {
     DeleteAllItems();
+    if (m_TitleTip.GetSafeHwnd()) m_TitleTip.DestroyWindow();
     if (m_hWnd) DestroyWindow();
 }
 
@@ -140,6 +141,7 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwSty
         return FALSE;
     }
     ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+    m_TitleTip.SetParentWnd(this);
     m_arRowHeights.assign(m_nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
     m_arColWidths.assign(m_nCols, static_cast<UINT>(m_cellDefault.GetWidth()));
     ResetScrollBars();
@@ -1994,6 +1996,7 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
             m_MouseMode = GRIDMOUSE_OVER_ROW_DIVIDER;
         else
             m_MouseMode = GRIDMOUSE_NOTHING;
+        if (m_MouseMode == GRIDMOUSE_NOTHING) OnHover(point);
         m_LastMousePoint = point;
         return;
     }
@@ -2013,6 +2016,29 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     default: break;
     }
     m_LastMousePoint = point;
+}
+
+void CGridCtrl::OnHover(CPoint point) {
+    // The tip does not hold the mouse: the grid hides it once the pointer leaves its cell.
+    if (m_TitleTip.IsShown() && !m_TitleTip.GetHoverRectInParent().PtInRect(point)) m_TitleTip.Hide();
+    if (m_bVirtualMode && !m_bTitleTips) return;
+    const CCellID idCurrentCell = GetCellFromPt(point);
+    if (!IsValid(idCurrentCell)) return;
+    CGridCellBase* pCell = GetCell(idCurrentCell.row, idCurrentCell.col);
+    if (!pCell) return;
+    pCell->OnMouseOver();
+    if (!m_bTitleTips || m_TitleTip.IsShown()) return;
+    const std::string tip = pCell->GetTipText() ? pCell->GetTipText() : "";
+    if (tip.empty() || pCell->IsEditing()) return;
+    CRect TextRect, CellRect;
+    if (!GetCellRect(idCurrentCell.row, idCurrentCell.col, &CellRect)) return;
+    TextRect = CellRect;
+    if (!pCell->GetTipTextRect(&TextRect)) return;
+    // The text rectangle the cell draws into: inside its margins.
+    const int margin = static_cast<int>(pCell->GetMargin());
+    TextRect.DeflateRect(margin, 0);
+    TextRect.right++;
+    m_TitleTip.Show(TextRect, tip.c_str(), 0, &CellRect, pCell->GetFont(), m_crTTipTextClr, m_crTTipBackClr);
 }
 
 void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -2442,6 +2468,7 @@ void CGridCtrl::OnEditSelectAll() {
 }
 
 void CGridCtrl::OnEditCell(int nRow, int nCol, CPoint point, UINT nChar) {
+    m_TitleTip.Hide();
     if (!IsValid(nRow, nCol) || !IsCellEditable(nRow, nCol) || !IsCellVisible(nRow, nCol)) return;
     if (SendMessageToParent(nRow, nCol, GRIDN_BEGINLABELEDIT) < 0) return;
     EnsureVisible(nRow, nCol);

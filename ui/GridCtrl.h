@@ -8,6 +8,7 @@
 // hooks of CGridCtrl::Services, so the grid works and is tested without them.
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
+#include "TitleTip.h"
 #include "Wnd.h"
 
 #include <cstdint>
@@ -154,6 +155,11 @@ public:
     void SetAutoSizeStyle(int nStyle = GVS_BOTH) { m_nAutoSizeStyle = nStyle; }
     void SetRowsPerWheelNotch(int n) { m_nRowsPerWheelNotch = n; }
     void SetDoubleBuffering(BOOL b = TRUE) { m_bDoubleBuffer = b; }
+    void EnableTitleTips(BOOL bEnable = TRUE) { m_bTitleTips = bEnable; }
+    BOOL GetTitleTips() const { return m_bTitleTips; }
+    void SetTitleTipBackClr(COLORREF clr = CLR_DEFAULT) { m_crTTipBackClr = clr; }
+    void SetTitleTipTextClr(COLORREF clr = CLR_DEFAULT) { m_crTTipTextClr = clr; }
+    CGridTitleTip& GetTitleTip() { return m_TitleTip; }
     void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
     void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
     const std::map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
@@ -274,6 +280,8 @@ protected:
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    // The pointer rests over the grid with no gesture: the cell hears of it and a clipped text shows its tip.
+    void OnHover(CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
@@ -343,4 +351,6 @@ protected:
     std::map<std::string, std::string> m_mapKeyToRow;
     PFNLVCOMPARE m_pfnCompare = nullptr;
     CCellID m_LastDragOverCell;
+    CGridTitleTip m_TitleTip;
+    COLORREF m_crTTipBackClr = CLR_DEFAULT, m_crTTipTextClr = CLR_DEFAULT;
 };

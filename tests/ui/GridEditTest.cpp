@@ -49,6 +49,12 @@ protected:
         grid.DestroyWindow();
         owner.DestroyWindow();
     }
+    // The tip shows only while a window of the program has the keyboard focus.
+    void TakeFocus() {
+        owner.SetActiveWindow();
+        grid.SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return CWnd::GetFocus() == &grid; }));
+    }
     CGridInPlaceEdit* Editor(int row, int col) {
         CGridCellBase* cell = grid.GetCell(row, col);
         return cell ? dynamic_cast<CGridInPlaceEdit*>(cell->GetEditWnd()) : nullptr;
@@ -175,6 +181,60 @@ TEST_F(GridEdit, ReadOnlyGridOpensNoEditor) {
     grid.SetFocusCell(1, 1);
     grid.SendMessage(WM_CHAR, '7');
     EXPECT_EQ(Editor(1, 1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridEdit, TitleTipShowsOnlyAClippedTextAndHidesWhenThePointerLeaves) {
+    TakeFocus();
+    const std::string longText(30, 'W');
+    grid.SetItemText(2, 2, longText.c_str());
+    grid.SetItemText(2, 1, "ok");
+    CGridTitleTip& tip = grid.GetTitleTip();
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(70, 45));  // over "ok": it fits
+    EXPECT_FALSE(tip.IsShown());
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(130, 45));
+    ASSERT_TRUE(tip.IsShown());
+    EXPECT_EQ(tip.GetShownText(), " " + longText + " ");
+    CRect tipRect, cellRect;
+    tip.GetWindowRect(&tipRect);
+    grid.GetCellRect(2, 2, &cellRect);
+    grid.ClientToScreen(&cellRect);
+    EXPECT_EQ(tipRect.top, cellRect.top);
+    EXPECT_GT(tipRect.Width(), cellRect.Width());  // the whole text, wider than the cell
+
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(140, 50));  // still on the cell
+    EXPECT_TRUE(tip.IsShown());
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(130, 65));  // the cell below
+    EXPECT_FALSE(tip.IsShown());
+
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(130, 45));
+    ASSERT_TRUE(tip.IsShown());
+    MSG key{tip.GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 1, 0, {0, 0}};
+    EXPECT_TRUE(tip.PreTranslateMessage(&key));  // a key hides it and goes on to the grid
+    EXPECT_FALSE(tip.IsShown());
+
+    grid.EnableTitleTips(FALSE);
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(131, 45));
+    EXPECT_FALSE(tip.IsShown());
+}
+
+TEST_F(GridEdit, TwoClicksOnTheTipReachTheCellAsADoubleClick) {
+    TakeFocus();
+    grid.SetItemText(2, 2, std::string(30, 'W').c_str());
+    CGridTitleTip& tip = grid.GetTitleTip();
+    grid.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(130, 45));
+    ASSERT_TRUE(tip.IsShown());
+    MSG down{tip.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5), 0, {0, 0}};
+    EXPECT_TRUE(tip.PreTranslateMessage(&down));
+    EXPECT_TRUE(PumpUntil([&] { return grid.GetFocusCell() == CCellID(2, 2); }));
+    grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(130, 45));
+    MSG second = down;
+    EXPECT_TRUE(tip.PreTranslateMessage(&second));
+    EXPECT_TRUE(PumpUntil([&] { return Editor(2, 2) != nullptr; }));  // the double click opened the editor
+    if (Editor(2, 2)) Editor(2, 2)->EndEdit();
 }
 
 }  // namespace
