@@ -2,7 +2,13 @@
 // them, and what reaches the cell and the owner.
 #include "DC.h"
 #include "GridCtrl.h"
+#include "GridCellCombo.h"
+#include "GridCellDateTime.h"
+#include "GridCellNumeric.h"
+#include "InPlaceDateTime.h"
 #include "InPlaceEdit.h"
+#include "InPlaceList.h"
+#include "SysColors.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +241,102 @@ TEST_F(GridEdit, TwoClicksOnTheTipReachTheCellAsADoubleClick) {
     EXPECT_TRUE(tip.PreTranslateMessage(&second));
     EXPECT_TRUE(PumpUntil([&] { return Editor(2, 2) != nullptr; }));  // the double click opened the editor
     if (Editor(2, 2)) Editor(2, 2)->EndEdit();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridEdit, ComboCellOpensItsListAtOnceWithTheTextChosen) {
+    ASSERT_TRUE(grid.SetCellType(1, 1, RUNTIME_CLASS(CGridCellCombo)));
+    auto* cell = static_cast<CGridCellCombo*>(grid.GetCell(1, 1));
+    cell->SetOptions({"A", "B"});
+    grid.SetItemText(1, 1, "B");
+    grid.SetModified(FALSE);
+    grid.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(70, 25));
+    auto* list = dynamic_cast<CGridInPlaceList*>(cell->GetEditWnd());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetDlgCtrlID(), static_cast<int>(IDC_INPLACE_CONTROL));
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_TRUE(list->GetDroppedState());
+    CRect cellRect;
+    grid.GetCellRect(1, 1, &cellRect);
+    EXPECT_EQ(list->GetDropHeight(), GetSystemMetrics(SM_CYHSCROLL) + 4 * cellRect.Height());
+    EXPECT_LE(list->GetCorrectDropWidth(), 200);
+
+    list->SetCurSel(0);
+    EXPECT_TRUE(Key(list, VK_RETURN));
+    EXPECT_EQ(grid.GetItemText(1, 1), "A");
+    EXPECT_FALSE(grid.IsItemEditing(1, 1));
+    EXPECT_TRUE(grid.GetModified(1, 1));
+}
+
+TEST_F(GridEdit, ComboTextThatMatchesNoChoiceStaysAndTheListWidthIsCapped) {
+    ASSERT_TRUE(grid.SetCellType(2, 1, RUNTIME_CLASS(CGridCellCombo)));
+    auto* cell = static_cast<CGridCellCombo*>(grid.GetCell(2, 1));
+    cell->SetOptions({"short", std::string(80, 'W')});
+    grid.SetItemText(2, 1, "other");
+    grid.SetModified(FALSE);
+    grid.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(70, 45));
+    auto* list = dynamic_cast<CGridInPlaceList*>(cell->GetEditWnd());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetWindowText(), "other");
+    EXPECT_EQ(list->GetCorrectDropWidth(), 200);
+    EXPECT_TRUE(Key(list, VK_ESCAPE));
+    EXPECT_EQ(grid.GetItemText(2, 1), "other");
+    EXPECT_FALSE(grid.GetModified(2, 1));
+}
+
+TEST_F(GridEdit, DateCellShowsItsStyleAndTakesThePickedTime) {
+    std::tm tm{};
+    tm.tm_year = 2024 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 5;
+    tm.tm_hour = 7;
+    tm.tm_min = 8;
+    tm.tm_sec = 9;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    CGridCellDateTime timeCell(DTS_TIMEFORMAT);
+    timeCell.SetTime(t);
+    EXPECT_STREQ(timeCell.GetText(), "7:08:09");
+    EXPECT_EQ(timeCell.GetFormat(), 0x8825u);
+
+    ASSERT_TRUE(grid.SetCellType(1, 2, RUNTIME_CLASS(CGridCellDateTime)));
+    auto* cell = static_cast<CGridCellDateTime*>(grid.GetCell(1, 2));
+    cell->SetTime(t);
+    EXPECT_EQ(grid.GetItemText(1, 2), "2024-3-5");
+    grid.SetFocusCell(1, 2);
+    grid.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(130, 25));
+    auto* picker = dynamic_cast<CGridInPlaceDateTime*>(cell->GetEditWnd());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->GetStyle() & DTS_UPDOWN);
+    std::time_t shown = 0;
+    picker->GetTime(shown);
+    EXPECT_EQ(shown, t);
+    const std::time_t picked = t + 2 * 86400;
+    picker->SetTime(picked);
+    EXPECT_TRUE(Key(picker, VK_TAB));
+    EXPECT_EQ(cell->GetTime(), picked);
+    EXPECT_EQ(grid.GetItemText(1, 2), "2024-3-7");
+    EXPECT_EQ(grid.GetFocusCell(), CCellID(1, 3));  // Tab moved the editing on
+    if (auto* next = Editor(1, 3)) next->EndEdit();
+}
+
+TEST_F(GridEdit, NumericCellEditorTakesDigitsOnly) {
+    ASSERT_TRUE(grid.SetCellType(3, 2, RUNTIME_CLASS(CGridCellNumeric)));
+    grid.SetItemText(3, 2, "12");
+    grid.SetFocusCell(3, 2);
+    grid.SendMessage(WM_CHAR, '5');
+    CGridInPlaceEdit* edit = Editor(3, 2);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetWindowText(), "5");
+    edit->TypeChar('x');
+    edit->TypeChar('6');
+    EXPECT_EQ(edit->GetWindowText(), "56");
+    edit->EndEdit();
+    EXPECT_EQ(grid.GetItemText(3, 2), "56");
 }
 
 }  // namespace
