@@ -367,3 +367,36 @@ TEST_F(GridWindow, ClickOnACheckBoxFlipsItAndBesideItDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridWindow, LinkCellOpensOnlyTheWordUnderThePointer) {
+    std::vector<std::string> opened;
+    CGridCtrl::GetServices().openUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return TRUE;
+    };
+    grid.SetColumnWidth(1, 240);
+    ASSERT_TRUE(grid.SetCellType(2, 1, RUNTIME_CLASS(CGridURLCell)));
+    const std::string text = "see http://example.com/x now";
+    grid.SetItemText(2, 1, text.c_str());
+    grid.Invalidate();
+    grid.UpdateWindow();
+    CGridCellBase* cell = grid.GetCell(2, 1);
+    // The middle of a character of each word, by the cell's own measure of the text.
+    const double perChar = static_cast<double>(cell->GetTextExtent(text.c_str()).cx) / static_cast<double>(text.size());
+    auto clickAtChar = [&](int index) {
+        const int x = 50 + static_cast<int>(perChar * (index + 0.5));
+        grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(x, 45));
+        grid.SendMessage(WM_LBUTTONUP, 0, Pt(x, 45));
+    };
+    clickAtChar(1);  // "see"
+    EXPECT_TRUE(opened.empty());
+    clickAtChar(10);  // inside the address
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/x"}));
+    clickAtChar(26);  // "now"
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(cell->Edit(2, 1, CRect(), CPoint(), IDC_INPLACE_CONTROL, VK_LBUTTON));  // never edited in place
+}
+
+}  // namespace
