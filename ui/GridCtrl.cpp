@@ -1989,7 +1989,8 @@ BOOL CGridCtrl::MouseOverColumnResizeArea(CPoint& point) {
 void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     CRect rect;
     GetClientRect(&rect);
-    if (!(nFlags & MK_LBUTTON) || !m_bLMouseButtonDown) {
+    const bool sizing = m_MouseMode == GRIDMOUSE_SIZING_COL || m_MouseMode == GRIDMOUSE_SIZING_ROW;
+    if (!sizing && (!(nFlags & MK_LBUTTON) || !m_bLMouseButtonDown)) {
         if (m_bAllowColumnResize && MouseOverColumnResizeArea(point))
             m_MouseMode = GRIDMOUSE_OVER_COL_DIVIDER;
         else if (m_bAllowRowResize && MouseOverRowResizeArea(point))
@@ -2001,6 +2002,12 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
         return;
     }
     switch (m_MouseMode) {
+    case GRIDMOUSE_SIZING_COL:
+    case GRIDMOUSE_SIZING_ROW:
+        // The line follows the pointer: inverted away at the last place, drawn at the new one.
+        InvertTrackingLine(m_LastMousePoint);
+        InvertTrackingLine(point);
+        break;
     case GRIDMOUSE_SELECT_ALL: break;
     case GRIDMOUSE_SELECT_COLS:
     case GRIDMOUSE_SELECT_ROWS:
@@ -2016,6 +2023,23 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     default: break;
     }
     m_LastMousePoint = point;
+}
+
+void CGridCtrl::InvertTrackingLine(CPoint point) {
+    // Drawn into the back buffer outside painting; the layer shows it at once, and
+    // a second inversion at the same place takes it away.
+    CRect rect;
+    GetClientRect(&rect);
+    if (m_MouseMode == GRIDMOUSE_SIZING_COL)
+        rect = CRect(point.x, rect.top, point.x + 2, rect.bottom);
+    else if (m_MouseMode == GRIDMOUSE_SIZING_ROW)
+        rect = CRect(rect.left, point.y, rect.right, point.y + 2);
+    else
+        return;
+    if (CDC* pDC = GetDC()) {
+        pDC->InvertRect(&rect);
+        ReleaseDC(pDC);
+    }
 }
 
 void CGridCtrl::OnHover(CPoint point) {
@@ -2066,6 +2090,8 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         m_LeftClickDownPoint = start;
         SetCapture();
+        InvertTrackingLine(point);
+        m_LastMousePoint = point;
         return;
     }
     if (m_MouseMode == GRIDMOUSE_OVER_ROW_DIVIDER) {
@@ -2078,6 +2104,8 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         m_LeftClickDownPoint = start;
         SetCapture();
+        InvertTrackingLine(point);
+        m_LastMousePoint = point;
         return;
     }
 
@@ -2121,6 +2149,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
     }
     if (GetCapture() == this) ReleaseCapture();
 
+    if (m_MouseMode == GRIDMOUSE_SIZING_COL || m_MouseMode == GRIDMOUSE_SIZING_ROW) InvertTrackingLine(m_LastMousePoint);
     if (m_MouseMode == GRIDMOUSE_SIZING_COL) {
         const int width = std::max<int>(0, point.x - m_LeftClickDownPoint.x);
         SetColumnWidth(m_LeftClickDownCell.col, width);

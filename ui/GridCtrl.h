@@ -282,6 +282,8 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     // The pointer rests over the grid with no gesture: the cell hears of it and a clipped text shows its tip.
     void OnHover(CPoint point);
+    // The 2-pixel line that shows where a dragged divider would go.
+    void InvertTrackingLine(CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);

@@ -190,8 +190,12 @@ TEST_F(GridWindow, ClickSelectsShiftClickExtendsAndNotifiesInOrder) {
 TEST_F(GridWindow, DraggingAColumnDividerResizesTheColumn) {
     grid.SendMessage(WM_MOUSEMOVE, 0, Pt(99, 10));
     EXPECT_EQ(grid.GetMouseMode(), GRIDMOUSE_OVER_COL_DIVIDER);
+    const COLORREF plain = Pixel(130, 100), onDivider = Pixel(99, 100);
     grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(99, 10));
+    EXPECT_EQ(Pixel(99, 100), ~onDivider & 0xFFFFFF);  // the tracking line, inverted
     grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(130, 10));
+    EXPECT_EQ(Pixel(130, 100), ~plain & 0xFFFFFF);  // it follows the pointer
+    EXPECT_EQ(Pixel(99, 100), onDivider);  // and leaves nothing behind
     grid.SendMessage(WM_LBUTTONUP, 0, Pt(130, 10));
     EXPECT_EQ(grid.GetColumnWidth(1), 80);
     EXPECT_EQ(grid.GetColumnWidth(2), 50);
