@@ -2008,6 +2008,11 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
         InvertTrackingLine(m_LastMousePoint);
         InvertTrackingLine(point);
         break;
+    case GRIDMOUSE_PREPARE_EDIT:
+    case GRIDMOUSE_PREPARE_DRAG:
+        m_MouseMode = GRIDMOUSE_PREPARE_DRAG;
+        OnBeginDrag();
+        break;
     case GRIDMOUSE_SELECT_ALL: break;
     case GRIDMOUSE_SELECT_COLS:
     case GRIDMOUSE_SELECT_ROWS:
@@ -2119,6 +2124,14 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
         m_MouseMode = GRIDMOUSE_PREPARE_EDIT;
         return;
     }
+    if (m_bAllowDragAndDrop && IsCellSelected(m_LeftClickDownCell) && !(nFlags & (MK_SHIFT | MK_CONTROL))) {
+        // A press on the selection may become a drag of it.
+        SetFocusCell(m_LeftClickDownCell);
+        m_MouseMode = GRIDMOUSE_PREPARE_DRAG;
+        SetCapture();
+        m_LastMousePoint = point;
+        return;
+    }
 
     SetCapture();
     if (m_LeftClickDownCell.row < m_nFixedRows) {
@@ -2160,6 +2173,22 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
         Invalidate();
     } else if (m_MouseMode == GRIDMOUSE_PREPARE_EDIT) {
         OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, point, VK_LBUTTON);
+    } else if (m_MouseMode == GRIDMOUSE_PREPARE_DRAG && IsValid(m_LeftClickDownCell)) {
+        // Pressed on the selection and let go without a drag: the selection goes.
+        if (CGridCellBase* pCell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) {
+            CPoint origin;
+            GetCellOrigin(m_idCurrentCell.row, m_idCurrentCell.col, &origin);
+            if (!m_bVirtualMode) pCell->OnClick(point - origin);
+        }
+        SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GRID_NM_CLICK);
+        SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GRIDN_SELCHANGING);
+        ResetSelectedRange();
+        SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GRIDN_SELCHANGED);
+        m_MouseMode = GRIDMOUSE_NOTHING;
+        CWnd* pOwner = GetOwner();
+        if (pOwner && IsWindow(pOwner->m_hWnd))
+            pOwner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
+        return;
     }
     m_MouseMode = GRIDMOUSE_NOTHING;
     if (!IsValid(m_LeftClickDownCell)) return;
@@ -2562,6 +2591,74 @@ void CGridCtrl::OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult) {
         OnInPlaceEditEnded(item.row, item.col, item.strText, static_cast<UINT>(item.lParam));
     }
     *pResult = 0;
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void CGridCtrl::OnBeginDrag() {
+    if (!m_bAllowDragAndDrop) return;
+    const std::string text = CopyTextFromGrid();
+    if (text.empty()) return;
+    const CCellRange range = GetSelectedCellRange();
+    SendMessageToParent(range.GetTopLeft().row, range.GetTopLeft().col, GRIDN_BEGINDRAG);
+    m_MouseMode = GRIDMOUSE_DRAGGING;
+    m_bLMouseButtonDown = FALSE;
+    auto& services = GetServices();
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    if (services.doDragDrop)
+        effect = services.doDragDrop(this, text, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    else
+        CLog::LogString(0, "CGridCtrl::OnBeginDrag no drag and drop to run the drag");
+    // A move empties the cells the text came from.
+    if (effect == DROPEFFECT_MOVE) CutSelectedText();
+    if (m_MouseMode == GRIDMOUSE_DRAGGING) m_MouseMode = GRIDMOUSE_NOTHING;
+}
+
+DROPEFFECT CGridCtrl::OnDragEnter(BOOL bHasText, DWORD dwKeyState, CPoint point) {
+    if (!m_bAllowDragAndDrop || !bHasText) return DROPEFFECT_NONE;
+    m_LastDragOverCell = GetCellFromPt(point, FALSE);
+    if (!IsValid(m_LastDragOverCell)) return DROPEFFECT_NONE;
+    if (!IsCellEditable(m_LastDragOverCell)) return DROPEFFECT_NONE;
+    SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                 GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) | GRIDIS_DROPHILITED);
+    RedrawCell(m_LastDragOverCell);
+    return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+DROPEFFECT CGridCtrl::OnDragOver(BOOL bHasText, DWORD dwKeyState, CPoint point) {
+    if (!m_bAllowDragAndDrop || !IsEditable() || !bHasText) return DROPEFFECT_NONE;
+    const CCellID cell = GetCellFromPt(point);
+    if (!IsValid(cell)) {
+        OnDragLeave();
+        m_LastDragOverCell = CCellID(-1, -1);
+        return DROPEFFECT_NONE;
+    }
+    if (!IsCellEditable(cell)) return DROPEFFECT_NONE;  // the highlight stays where it was
+    if (cell != m_LastDragOverCell) {
+        if (IsValid(m_LastDragOverCell)) {
+            SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                         GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) & ~GRIDIS_DROPHILITED);
+            RedrawCell(m_LastDragOverCell);
+        }
+        m_LastDragOverCell = cell;
+        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GRIDIS_DROPHILITED);
+        RedrawCell(cell);
+    }
+    return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+void CGridCtrl::OnDragLeave() {
+    if (!IsValid(m_LastDragOverCell)) return;
+    SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                 GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) & ~GRIDIS_DROPHILITED);
+    RedrawCell(m_LastDragOverCell);
+}
+
+BOOL CGridCtrl::OnDrop(const std::string& text, DROPEFFECT, CPoint) {
+    m_MouseMode = GRIDMOUSE_NOTHING;
+    if (!m_bAllowDragAndDrop || !IsCellEditable(m_LastDragOverCell)) return FALSE;
+    OnDragLeave();
+    return PasteTextToGrid(m_LastDragOverCell, text, FALSE);
 }
 
 // ---------------------------------------------------------------- save and load

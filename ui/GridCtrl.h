@@ -38,6 +38,9 @@ public:
         std::function<void(CWnd* editor)> endInPlaceEdit;
         // Opens an http or https address in the browser.
         std::function<BOOL(const std::string&)> openUrl;
+        // Runs a drag of CF_TEXT bytes from the grid until it ends; answers the
+        // effect the drop took (DROPEFFECT_NONE when cancelled or not possible).
+        std::function<DROPEFFECT(CGridCtrl* grid, const std::string& text, DROPEFFECT allowed)> doDragDrop;
     };
     static Services& GetServices();
     // The platform's own pieces: the real clipboard, the in-place edit control and
@@ -248,6 +251,17 @@ public:
     virtual BOOL EndEditing();
     // What an in-place editor calls when it closes: the text and the key that ended it.
     void OnInPlaceEditEnded(int nRow, int nCol, const std::string& text, UINT nLastChar);
+
+    // Drag and drop of cell text. The platform's drop target calls the drag
+    // operations with whether CF_TEXT is offered, the key state and the point.
+    void EnableDragAndDrop(BOOL bAllow = TRUE) { m_bAllowDragAndDrop = bAllow; }
+    BOOL GetDragAndDrop() const { return m_bAllowDragAndDrop; }
+    virtual void OnBeginDrag();
+    virtual DROPEFFECT OnDragEnter(BOOL bHasText, DWORD dwKeyState, CPoint point);
+    virtual DROPEFFECT OnDragOver(BOOL bHasText, DWORD dwKeyState, CPoint point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(const std::string& text, DROPEFFECT dropEffect, CPoint point);
+    CCellID GetLastDragOverCell() const { return m_LastDragOverCell; }
 
     virtual void OnFixedRowClick(CCellID& cell);
     virtual void OnFixedColumnClick(CCellID& cell);

@@ -404,3 +404,68 @@ TEST_F(GridWindow, LinkCellOpensOnlyTheWordUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridWindow, DraggingTheSelectionHandsItsTextOverAndAMoveEmptiesIt) {
+    std::vector<std::string> dragged;
+    DROPEFFECT answer = DROPEFFECT_COPY;
+    CGridCtrl::GetServices().doDragDrop = [&](CGridCtrl*, const std::string& text, DROPEFFECT allowed) {
+        dragged.push_back(text);
+        EXPECT_EQ(allowed, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        return answer;
+    };
+    grid.EnableDragAndDrop();
+    grid.SetSelectedRange(1, 1, 1, 2);
+    owner.codes.clear();
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 25));
+    EXPECT_EQ(grid.GetMouseMode(), GRIDMOUSE_PREPARE_DRAG);
+    grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(115, 28));
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0], std::string("1,1\t1,2\0", 8));
+    EXPECT_EQ(owner.codes.front(), GRIDN_BEGINDRAG);
+    EXPECT_EQ(owner.cells.front(), CCellID(1, 1));
+    EXPECT_EQ(grid.GetItemText(1, 1), "1,1");  // a copy leaves the cells
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(115, 28));
+
+    answer = DROPEFFECT_MOVE;
+    grid.SetSelectedRange(1, 1, 1, 2);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 25));
+    grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(115, 28));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(115, 28));
+    EXPECT_EQ(grid.GetItemText(1, 1), "");
+    EXPECT_EQ(grid.GetItemText(1, 2), "");
+
+    // Without drag and drop a press on the selection selects as before.
+    grid.EnableDragAndDrop(FALSE);
+    grid.SetSelectedRange(2, 1, 2, 2);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 45));
+    EXPECT_NE(grid.GetMouseMode(), GRIDMOUSE_PREPARE_DRAG);
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 45));
+}
+
+TEST_F(GridWindow, DropsFollowEditableCellsAndPasteTheText) {
+    grid.EnableDragAndDrop();
+    EXPECT_EQ(grid.OnDragEnter(FALSE, 0, CPoint(60, 65)), DROPEFFECT_NONE);  // no text offered
+    EXPECT_EQ(grid.OnDragEnter(TRUE, 0, CPoint(60, 65)), DROPEFFECT_MOVE);
+    EXPECT_TRUE(grid.GetItemState(3, 1) & GRIDIS_DROPHILITED);
+    EXPECT_EQ(grid.OnDragOver(TRUE, MK_CONTROL, CPoint(110, 85)), DROPEFFECT_COPY);
+    EXPECT_FALSE(grid.GetItemState(3, 1) & GRIDIS_DROPHILITED);
+    EXPECT_TRUE(grid.GetItemState(4, 2) & GRIDIS_DROPHILITED);
+
+    grid.SetItemState(4, 3, grid.GetItemState(4, 3) | GRIDIS_READONLY);
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(160, 85)), DROPEFFECT_NONE);  // a read-only cell refuses
+    EXPECT_EQ(grid.GetLastDragOverCell(), CCellID(4, 2));  // the highlight stays
+
+    EXPECT_TRUE(grid.OnDrop(std::string("a\tb\0", 4), DROPEFFECT_MOVE, CPoint(110, 85)));
+    EXPECT_EQ(grid.GetItemText(4, 2), "a");
+    EXPECT_EQ(grid.GetItemText(4, 3), "4,3");  // read-only: kept
+    EXPECT_FALSE(grid.GetItemState(4, 2) & GRIDIS_DROPHILITED);
+
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(290, 190)), DROPEFFECT_NONE);  // outside all cells
+    EXPECT_EQ(grid.GetLastDragOverCell(), CCellID(-1, -1));
+    grid.SetEditable(FALSE);
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(110, 85)), DROPEFFECT_NONE);
+}
+
+}  // namespace
