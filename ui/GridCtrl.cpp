@@ -2661,6 +2661,30 @@ BOOL CGridCtrl::OnDrop(const std::string& text, DROPEFFECT, CPoint) {
     return PasteTextToGrid(m_LastDragOverCell, text, FALSE);
 }
 
+// ---------------------------------------------------------------- printing
+
+void CGridCtrl::SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
+                                   int nTopMargin, int nBottomMargin, int nGap) {
+    if (nHeaderHeight >= 0) m_nHeaderHeight = nHeaderHeight;
+    if (nFooterHeight >= 0) m_nFooterHeight = nFooterHeight;
+    if (nLeftMargin >= 0) m_nLeftMargin = nLeftMargin;
+    if (nRightMargin >= 0) m_nRightMargin = nRightMargin;
+    if (nTopMargin >= 0) m_nTopMargin = nTopMargin;
+    if (nBottomMargin >= 0) m_nBottomMargin = nBottomMargin;
+    if (nGap >= 0) m_nGap = nGap;
+}
+
+void CGridCtrl::GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+                                   int& nTopMargin, int& nBottomMargin, int& nGap) const {
+    nHeaderHeight = m_nHeaderHeight;
+    nFooterHeight = m_nFooterHeight;
+    nLeftMargin = m_nLeftMargin;
+    nRightMargin = m_nRightMargin;
+    nTopMargin = m_nTopMargin;
+    nBottomMargin = m_nBottomMargin;
+    nGap = m_nGap;
+}
+
 // ---------------------------------------------------------------- save and load
 
 void CGridCtrl::ReportError(LPCTSTR text) {

@@ -266,6 +266,13 @@ public:
     virtual void OnFixedRowClick(CCellID& cell);
     virtual void OnFixedColumnClick(CCellID& cell);
 
+    // Print margins: band heights and gap in character heights, sides in average
+    // character widths. A negative value leaves the current one.
+    void SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin, int nTopMargin,
+                            int nBottomMargin, int nGap);
+    void GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+                            int& nTopMargin, int& nBottomMargin, int& nGap) const;
+
     // Save and load as separated text.
     BOOL Save(LPCTSTR filename, char chSeparator = ',');
     BOOL Load(LPCTSTR filename, char chSeparator = ',');
@@ -368,5 +375,7 @@ protected:
     PFNLVCOMPARE m_pfnCompare = nullptr;
     CCellID m_LastDragOverCell;
     CGridTitleTip m_TitleTip;
+    int m_nHeaderHeight = 2, m_nFooterHeight = 2, m_nLeftMargin = 4, m_nRightMargin = 4, m_nTopMargin = 1,
+        m_nBottomMargin = 1, m_nGap = 1;
     COLORREF m_crTTipBackClr = CLR_DEFAULT, m_crTTipTextClr = CLR_DEFAULT;
 };
