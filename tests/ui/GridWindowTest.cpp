@@ -469,3 +469,28 @@ TEST_F(GridWindow, DropsFollowEditableCellsAndPasteTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridWindow, CheckBoxSitsInsideTheMarginOrCentredInALowRow) {
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridCellCheck)));
+    auto* cell = static_cast<CGridCellCheck*>(grid.GetCell(2, 2));
+    const int side = GetSystemMetrics(SM_CXHSCROLL);
+    const int margin = static_cast<int>(cell->GetMargin());
+    grid.SetRowHeight(2, side + 2 * margin + 4);
+    grid.Invalidate();
+    grid.UpdateWindow();
+    CRect cellRect;
+    grid.GetCellRect(2, 2, &cellRect);
+    EXPECT_EQ(cell->GetCheckPlacement(), CRect(cellRect.left + margin, cellRect.top + margin,
+                                               cellRect.left + margin + side, cellRect.top + margin + side));
+    grid.SetRowHeight(2, 10);
+    grid.Invalidate();
+    grid.UpdateWindow();
+    grid.GetCellRect(2, 2, &cellRect);
+    const CRect box = cell->GetCheckPlacement();
+    EXPECT_EQ(box.Height(), side);
+    EXPECT_EQ(box.top, cellRect.top + (cellRect.Height() - side) / 2);
+}
+
+}  // namespace
