@@ -2,6 +2,7 @@
 
 #include "GdiObjects.h"
 #include "GridCtrl.h"
+#include "InPlaceEdit.h"
 #include "Log.h"
 
 #include <cstring>
@@ -90,7 +91,8 @@ UINT CGridCell::GetMargin() const {
 
 BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nChar) {
     if (m_bEditing) {
-        if (m_pEditWnd) m_pEditWnd->SendMessage(WM_CHAR, nChar);
+        // A character typed while the editor opens (the trail byte of a double-byte one).
+        if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(m_pEditWnd)) pEdit->TypeChar(nChar);
         return TRUE;
     }
     DWORD dwStyle = kEsLeft;

@@ -17,11 +17,14 @@ BOOL CGridCellCheck::SetCheck(BOOL bChecked) {
 }
 
 CRect CGridCellCheck::GetCheckPlacement() const {
-    const int side = std::min(m_Rect.Width(), m_Rect.Height()) * 3 / 4;
+    const int side = GetSystemMetrics(SM_CXHSCROLL);
     const int margin = static_cast<int>(GetMargin());
-    CRect box(m_Rect.left + margin, m_Rect.top + (m_Rect.Height() - side) / 2, 0, 0);
-    box.right = box.left + side;
-    box.bottom = box.top + side;
+    CRect box(m_Rect.left + margin, m_Rect.top + margin, m_Rect.left + margin + side, m_Rect.top + margin + side);
+    // A row too low for the box and its margins gets the box centred instead.
+    if (m_Rect.Height() < side + 2 * margin) {
+        box.top = m_Rect.top + (m_Rect.Height() - side) / 2;
+        box.bottom = box.top + side;
+    }
     return box;
 }
 
@@ -48,7 +51,7 @@ BOOL CGridCellCheck::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseB
 BOOL CGridCellCheck::GetTextRect(LPRECT pRect) {
     const BOOL result = CGridCell::GetTextRect(pRect);
     if (result) {
-        const int side = std::min(pRect->right - pRect->left, pRect->bottom - pRect->top) * 3 / 4;
+        const int side = GetSystemMetrics(SM_CXHSCROLL);
         pRect->left = std::min<LONG>(pRect->left + side + 2 * static_cast<int>(GetMargin()), pRect->right);
     }
     return result;
@@ -56,7 +59,7 @@ BOOL CGridCellCheck::GetTextRect(LPRECT pRect) {
 
 CSize CGridCellCheck::GetCellExtent(CDC* pDC) {
     CSize size = CGridCell::GetCellExtent(pDC);
-    const int side = size.cy * 3 / 4;
+    const int side = GetSystemMetrics(SM_CXHSCROLL);
     size.cx += side + 2 * static_cast<int>(GetMargin());
     size.cy = std::max<LONG>(size.cy, side + 2 * static_cast<int>(GetMargin()));
     return size;

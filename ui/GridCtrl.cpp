@@ -2,8 +2,11 @@
 
 #include "DC.h"
 #include "GbkText.h"
+#include "Clipboard.h"
 #include "GdiObjects.h"
+#include "InPlaceEdit.h"
 #include "Log.h"
+#include "Process.h"
 #include "Paths.h"
 #include "SysColors.h"
 
@@ -73,14 +76,33 @@ BEGIN_MESSAGE_MAP(CGridCtrl, CWnd)
     ON_MESSAGE(WM_SETFONT, OnSetFont)
     ON_MESSAGE(WM_GETFONT, OnGetFont)
     ON_MESSAGE(WM_IME_CHAR_GRID, OnImeChar)
+    ON_NOTIFY(GRIDN_ENDLABELEDIT, IDC_INPLACE_CONTROL, OnEndInPlaceEdit)
     ON_COMMAND(ID_GRID_EDIT_COPY, OnEditCopyCmd)
     ON_COMMAND(ID_GRID_EDIT_CUT, OnEditCutCmd)
     ON_COMMAND(ID_GRID_EDIT_PASTE, OnEditPasteCmd)
     ON_COMMAND(ID_GRID_EDIT_SELECT_ALL, OnEditSelectAllCmd)
 END_MESSAGE_MAP()
 
+CGridCtrl::Services CGridCtrl::DefaultServices() {
+    Services services;
+    services.setClipboardText = [](const std::string& text) {
+        // CF_TEXT ends with a NUL; the clipboard holds the text before it.
+        return CClipboard::SetText(text.substr(0, text.find('\0')));
+    };
+    services.getClipboardText = [](std::string& text) { return CClipboard::GetText(text); };
+    services.createInPlaceEdit = [](CGridCtrl* grid, const CRect& rect, DWORD style, UINT nID, int row, int col,
+                                    const std::string& text, UINT nChar) -> CWnd* {
+        return CGridInPlaceEdit::Open(grid, rect, style, nID, row, col, text, nChar);
+    };
+    services.endInPlaceEdit = [](CWnd* editor) {
+        if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(editor)) pEdit->EndEdit();
+    };
+    services.openUrl = [](const std::string& url) { return process::OpenWithDesktop(url); };
+    return services;
+}
+
 CGridCtrl::Services& CGridCtrl::GetServices() {
-    static Services services;
+    static Services services = DefaultServices();
     return services;
 }
 
@@ -109,6 +131,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols) : m_p
 
 CGridCtrl::~CGridCtrl() {
     DeleteAllItems();
+    if (m_TitleTip.GetSafeHwnd()) m_TitleTip.DestroyWindow();
     if (m_hWnd) DestroyWindow();
 }
 
@@ -118,6 +141,7 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwSty
         return FALSE;
     }
     ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+    m_TitleTip.SetParentWnd(this);
     m_arRowHeights.assign(m_nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
     m_arColWidths.assign(m_nCols, static_cast<UINT>(m_cellDefault.GetWidth()));
     ResetScrollBars();
@@ -1965,17 +1989,30 @@ BOOL CGridCtrl::MouseOverColumnResizeArea(CPoint& point) {
 void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     CRect rect;
     GetClientRect(&rect);
-    if (!(nFlags & MK_LBUTTON) || !m_bLMouseButtonDown) {
+    const bool sizing = m_MouseMode == GRIDMOUSE_SIZING_COL || m_MouseMode == GRIDMOUSE_SIZING_ROW;
+    if (!sizing && (!(nFlags & MK_LBUTTON) || !m_bLMouseButtonDown)) {
         if (m_bAllowColumnResize && MouseOverColumnResizeArea(point))
             m_MouseMode = GRIDMOUSE_OVER_COL_DIVIDER;
         else if (m_bAllowRowResize && MouseOverRowResizeArea(point))
             m_MouseMode = GRIDMOUSE_OVER_ROW_DIVIDER;
         else
             m_MouseMode = GRIDMOUSE_NOTHING;
+        if (m_MouseMode == GRIDMOUSE_NOTHING) OnHover(point);
         m_LastMousePoint = point;
         return;
     }
     switch (m_MouseMode) {
+    case GRIDMOUSE_SIZING_COL:
+    case GRIDMOUSE_SIZING_ROW:
+        // The line follows the pointer: inverted away at the last place, drawn at the new one.
+        InvertTrackingLine(m_LastMousePoint);
+        InvertTrackingLine(point);
+        break;
+    case GRIDMOUSE_PREPARE_EDIT:
+    case GRIDMOUSE_PREPARE_DRAG:
+        m_MouseMode = GRIDMOUSE_PREPARE_DRAG;
+        OnBeginDrag();
+        break;
     case GRIDMOUSE_SELECT_ALL: break;
     case GRIDMOUSE_SELECT_COLS:
     case GRIDMOUSE_SELECT_ROWS:
@@ -1991,6 +2028,46 @@ void CGridCtrl::OnMouseMove(UINT nFlags, CPoint point) {
     default: break;
     }
     m_LastMousePoint = point;
+}
+
+void CGridCtrl::InvertTrackingLine(CPoint point) {
+    // Drawn into the back buffer outside painting; the layer shows it at once, and
+    // a second inversion at the same place takes it away.
+    CRect rect;
+    GetClientRect(&rect);
+    if (m_MouseMode == GRIDMOUSE_SIZING_COL)
+        rect = CRect(point.x, rect.top, point.x + 2, rect.bottom);
+    else if (m_MouseMode == GRIDMOUSE_SIZING_ROW)
+        rect = CRect(rect.left, point.y, rect.right, point.y + 2);
+    else
+        return;
+    if (CDC* pDC = GetDC()) {
+        pDC->InvertRect(&rect);
+        ReleaseDC(pDC);
+    }
+}
+
+void CGridCtrl::OnHover(CPoint point) {
+    // The tip does not hold the mouse: the grid hides it once the pointer leaves its cell.
+    if (m_TitleTip.IsShown() && !m_TitleTip.GetHoverRectInParent().PtInRect(point)) m_TitleTip.Hide();
+    if (m_bVirtualMode && !m_bTitleTips) return;
+    const CCellID idCurrentCell = GetCellFromPt(point);
+    if (!IsValid(idCurrentCell)) return;
+    CGridCellBase* pCell = GetCell(idCurrentCell.row, idCurrentCell.col);
+    if (!pCell) return;
+    pCell->OnMouseOver();
+    if (!m_bTitleTips || m_TitleTip.IsShown()) return;
+    const std::string tip = pCell->GetTipText() ? pCell->GetTipText() : "";
+    if (tip.empty() || pCell->IsEditing()) return;
+    CRect TextRect, CellRect;
+    if (!GetCellRect(idCurrentCell.row, idCurrentCell.col, &CellRect)) return;
+    TextRect = CellRect;
+    if (!pCell->GetTipTextRect(&TextRect)) return;
+    // The text rectangle the cell draws into: inside its margins.
+    const int margin = static_cast<int>(pCell->GetMargin());
+    TextRect.DeflateRect(margin, 0);
+    TextRect.right++;
+    m_TitleTip.Show(TextRect, tip.c_str(), 0, &CellRect, pCell->GetFont(), m_crTTipTextClr, m_crTTipBackClr);
 }
 
 void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -2018,6 +2095,8 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         m_LeftClickDownPoint = start;
         SetCapture();
+        InvertTrackingLine(point);
+        m_LastMousePoint = point;
         return;
     }
     if (m_MouseMode == GRIDMOUSE_OVER_ROW_DIVIDER) {
@@ -2030,6 +2109,8 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         m_LeftClickDownPoint = start;
         SetCapture();
+        InvertTrackingLine(point);
+        m_LastMousePoint = point;
         return;
     }
 
@@ -2041,6 +2122,14 @@ void CGridCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
 
     if (m_LeftClickDownCell == m_idCurrentCell && IsCellEditable(m_LeftClickDownCell) && !(nFlags & (MK_SHIFT | MK_CONTROL))) {
         m_MouseMode = GRIDMOUSE_PREPARE_EDIT;
+        return;
+    }
+    if (m_bAllowDragAndDrop && IsCellSelected(m_LeftClickDownCell) && !(nFlags & (MK_SHIFT | MK_CONTROL))) {
+        // A press on the selection may become a drag of it.
+        SetFocusCell(m_LeftClickDownCell);
+        m_MouseMode = GRIDMOUSE_PREPARE_DRAG;
+        SetCapture();
+        m_LastMousePoint = point;
         return;
     }
 
@@ -2073,6 +2162,7 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
     }
     if (GetCapture() == this) ReleaseCapture();
 
+    if (m_MouseMode == GRIDMOUSE_SIZING_COL || m_MouseMode == GRIDMOUSE_SIZING_ROW) InvertTrackingLine(m_LastMousePoint);
     if (m_MouseMode == GRIDMOUSE_SIZING_COL) {
         const int width = std::max<int>(0, point.x - m_LeftClickDownPoint.x);
         SetColumnWidth(m_LeftClickDownCell.col, width);
@@ -2083,6 +2173,22 @@ void CGridCtrl::OnLButtonUp(UINT, CPoint point) {
         Invalidate();
     } else if (m_MouseMode == GRIDMOUSE_PREPARE_EDIT) {
         OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, point, VK_LBUTTON);
+    } else if (m_MouseMode == GRIDMOUSE_PREPARE_DRAG && IsValid(m_LeftClickDownCell)) {
+        // Pressed on the selection and let go without a drag: the selection goes.
+        if (CGridCellBase* pCell = GetCell(m_idCurrentCell.row, m_idCurrentCell.col)) {
+            CPoint origin;
+            GetCellOrigin(m_idCurrentCell.row, m_idCurrentCell.col, &origin);
+            if (!m_bVirtualMode) pCell->OnClick(point - origin);
+        }
+        SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GRID_NM_CLICK);
+        SendMessageToParent(m_LeftClickDownCell.row, m_LeftClickDownCell.col, GRIDN_SELCHANGING);
+        ResetSelectedRange();
+        SendMessageToParent(m_idCurrentCell.row, m_idCurrentCell.col, GRIDN_SELCHANGED);
+        m_MouseMode = GRIDMOUSE_NOTHING;
+        CWnd* pOwner = GetOwner();
+        if (pOwner && IsWindow(pOwner->m_hWnd))
+            pOwner->PostMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
+        return;
     }
     m_MouseMode = GRIDMOUSE_NOTHING;
     if (!IsValid(m_LeftClickDownCell)) return;
@@ -2420,6 +2526,7 @@ void CGridCtrl::OnEditSelectAll() {
 }
 
 void CGridCtrl::OnEditCell(int nRow, int nCol, CPoint point, UINT nChar) {
+    m_TitleTip.Hide();
     if (!IsValid(nRow, nCol) || !IsCellEditable(nRow, nCol) || !IsCellVisible(nRow, nCol)) return;
     if (SendMessageToParent(nRow, nCol, GRIDN_BEGINLABELEDIT) < 0) return;
     EnsureVisible(nRow, nCol);
@@ -2475,6 +2582,107 @@ void CGridCtrl::OnInPlaceEditEnded(int nRow, int nCol, const std::string& text, 
         break;
     default: break;
     }
+}
+
+void CGridCtrl::OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+    auto* pgvDispInfo = reinterpret_cast<GRIDDISPINFO*>(pNMHDR);
+    if (m_hWnd) {
+        const GRIDITEM& item = pgvDispInfo->item;
+        OnInPlaceEditEnded(item.row, item.col, item.strText, static_cast<UINT>(item.lParam));
+    }
+    *pResult = 0;
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void CGridCtrl::OnBeginDrag() {
+    if (!m_bAllowDragAndDrop) return;
+    const std::string text = CopyTextFromGrid();
+    if (text.empty()) return;
+    const CCellRange range = GetSelectedCellRange();
+    SendMessageToParent(range.GetTopLeft().row, range.GetTopLeft().col, GRIDN_BEGINDRAG);
+    m_MouseMode = GRIDMOUSE_DRAGGING;
+    m_bLMouseButtonDown = FALSE;
+    auto& services = GetServices();
+    DROPEFFECT effect = DROPEFFECT_NONE;
+    if (services.doDragDrop)
+        effect = services.doDragDrop(this, text, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    else
+        CLog::LogString(0, "CGridCtrl::OnBeginDrag no drag and drop to run the drag");
+    // A move empties the cells the text came from.
+    if (effect == DROPEFFECT_MOVE) CutSelectedText();
+    if (m_MouseMode == GRIDMOUSE_DRAGGING) m_MouseMode = GRIDMOUSE_NOTHING;
+}
+
+DROPEFFECT CGridCtrl::OnDragEnter(BOOL bHasText, DWORD dwKeyState, CPoint point) {
+    if (!m_bAllowDragAndDrop || !bHasText) return DROPEFFECT_NONE;
+    m_LastDragOverCell = GetCellFromPt(point, FALSE);
+    if (!IsValid(m_LastDragOverCell)) return DROPEFFECT_NONE;
+    if (!IsCellEditable(m_LastDragOverCell)) return DROPEFFECT_NONE;
+    SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                 GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) | GRIDIS_DROPHILITED);
+    RedrawCell(m_LastDragOverCell);
+    return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+DROPEFFECT CGridCtrl::OnDragOver(BOOL bHasText, DWORD dwKeyState, CPoint point) {
+    if (!m_bAllowDragAndDrop || !IsEditable() || !bHasText) return DROPEFFECT_NONE;
+    const CCellID cell = GetCellFromPt(point);
+    if (!IsValid(cell)) {
+        OnDragLeave();
+        m_LastDragOverCell = CCellID(-1, -1);
+        return DROPEFFECT_NONE;
+    }
+    if (!IsCellEditable(cell)) return DROPEFFECT_NONE;  // the highlight stays where it was
+    if (cell != m_LastDragOverCell) {
+        if (IsValid(m_LastDragOverCell)) {
+            SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                         GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) & ~GRIDIS_DROPHILITED);
+            RedrawCell(m_LastDragOverCell);
+        }
+        m_LastDragOverCell = cell;
+        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GRIDIS_DROPHILITED);
+        RedrawCell(cell);
+    }
+    return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+}
+
+void CGridCtrl::OnDragLeave() {
+    if (!IsValid(m_LastDragOverCell)) return;
+    SetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col,
+                 GetItemState(m_LastDragOverCell.row, m_LastDragOverCell.col) & ~GRIDIS_DROPHILITED);
+    RedrawCell(m_LastDragOverCell);
+}
+
+BOOL CGridCtrl::OnDrop(const std::string& text, DROPEFFECT, CPoint) {
+    m_MouseMode = GRIDMOUSE_NOTHING;
+    if (!m_bAllowDragAndDrop || !IsCellEditable(m_LastDragOverCell)) return FALSE;
+    OnDragLeave();
+    return PasteTextToGrid(m_LastDragOverCell, text, FALSE);
+}
+
+// ---------------------------------------------------------------- printing
+
+void CGridCtrl::SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin,
+                                   int nTopMargin, int nBottomMargin, int nGap) {
+    if (nHeaderHeight >= 0) m_nHeaderHeight = nHeaderHeight;
+    if (nFooterHeight >= 0) m_nFooterHeight = nFooterHeight;
+    if (nLeftMargin >= 0) m_nLeftMargin = nLeftMargin;
+    if (nRightMargin >= 0) m_nRightMargin = nRightMargin;
+    if (nTopMargin >= 0) m_nTopMargin = nTopMargin;
+    if (nBottomMargin >= 0) m_nBottomMargin = nBottomMargin;
+    if (nGap >= 0) m_nGap = nGap;
+}
+
+void CGridCtrl::GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+                                   int& nTopMargin, int& nBottomMargin, int& nGap) const {
+    nHeaderHeight = m_nHeaderHeight;
+    nFooterHeight = m_nFooterHeight;
+    nLeftMargin = m_nLeftMargin;
+    nRightMargin = m_nRightMargin;
+    nTopMargin = m_nTopMargin;
+    nBottomMargin = m_nBottomMargin;
+    nGap = m_nGap;
 }
 
 // ---------------------------------------------------------------- save and load

@@ -8,6 +8,7 @@
 // hooks of CGridCtrl::Services, so the grid works and is tested without them.
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
+#include "TitleTip.h"
 #include "Wnd.h"
 
 #include <cstdint>
@@ -37,8 +38,14 @@ public:
         std::function<void(CWnd* editor)> endInPlaceEdit;
         // Opens an http or https address in the browser.
         std::function<BOOL(const std::string&)> openUrl;
+        // Runs a drag of CF_TEXT bytes from the grid until it ends; answers the
+        // effect the drop took (DROPEFFECT_NONE when cancelled or not possible).
+        std::function<DROPEFFECT(CGridCtrl* grid, const std::string& text, DROPEFFECT allowed)> doDragDrop;
     };
     static Services& GetServices();
+    // The platform's own pieces: the real clipboard, the in-place edit control and
+    // the desktop's browser launcher.
+    static Services DefaultServices();
 
     CGridCtrl(int nRows = 0, int nCols = 0, int nFixedRows = 0, int nFixedCols = 0);
     ~CGridCtrl() override;
@@ -151,6 +158,11 @@ public:
     void SetAutoSizeStyle(int nStyle = GVS_BOTH) { m_nAutoSizeStyle = nStyle; }
     void SetRowsPerWheelNotch(int n) { m_nRowsPerWheelNotch = n; }
     void SetDoubleBuffering(BOOL b = TRUE) { m_bDoubleBuffer = b; }
+    void EnableTitleTips(BOOL bEnable = TRUE) { m_bTitleTips = bEnable; }
+    BOOL GetTitleTips() const { return m_bTitleTips; }
+    void SetTitleTipBackClr(COLORREF clr = CLR_DEFAULT) { m_crTTipBackClr = clr; }
+    void SetTitleTipTextClr(COLORREF clr = CLR_DEFAULT) { m_crTTipTextClr = clr; }
+    CGridTitleTip& GetTitleTip() { return m_TitleTip; }
     void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
     void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
     const std::map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
@@ -240,8 +252,26 @@ public:
     // What an in-place editor calls when it closes: the text and the key that ended it.
     void OnInPlaceEditEnded(int nRow, int nCol, const std::string& text, UINT nLastChar);
 
+    // Drag and drop of cell text. The platform's drop target calls the drag
+    // operations with whether CF_TEXT is offered, the key state and the point.
+    void EnableDragAndDrop(BOOL bAllow = TRUE) { m_bAllowDragAndDrop = bAllow; }
+    BOOL GetDragAndDrop() const { return m_bAllowDragAndDrop; }
+    virtual void OnBeginDrag();
+    virtual DROPEFFECT OnDragEnter(BOOL bHasText, DWORD dwKeyState, CPoint point);
+    virtual DROPEFFECT OnDragOver(BOOL bHasText, DWORD dwKeyState, CPoint point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(const std::string& text, DROPEFFECT dropEffect, CPoint point);
+    CCellID GetLastDragOverCell() const { return m_LastDragOverCell; }
+
     virtual void OnFixedRowClick(CCellID& cell);
     virtual void OnFixedColumnClick(CCellID& cell);
+
+    // Print margins: band heights and gap in character heights, sides in average
+    // character widths. A negative value leaves the current one.
+    void SetPrintMarginInfo(int nHeaderHeight, int nFooterHeight, int nLeftMargin, int nRightMargin, int nTopMargin,
+                            int nBottomMargin, int nGap);
+    void GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
+                            int& nTopMargin, int& nBottomMargin, int& nGap) const;
 
     // Save and load as separated text.
     BOOL Save(LPCTSTR filename, char chSeparator = ',');
@@ -271,6 +301,10 @@ protected:
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    // The pointer rests over the grid with no gesture: the cell hears of it and a clipped text shows its tip.
+    void OnHover(CPoint point);
+    // The 2-pixel line that shows where a dragged divider would go.
+    void InvertTrackingLine(CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
@@ -279,6 +313,7 @@ protected:
     afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImeChar(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnEndInPlaceEdit(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnEditCopyCmd() { OnEditCopy(); }
     afx_msg void OnEditCutCmd() { OnEditCut(); }
     afx_msg void OnEditPasteCmd() { OnEditPaste(); }
@@ -339,4 +374,8 @@ protected:
     std::map<std::string, std::string> m_mapKeyToRow;
     PFNLVCOMPARE m_pfnCompare = nullptr;
     CCellID m_LastDragOverCell;
+    CGridTitleTip m_TitleTip;
+    int m_nHeaderHeight = 2, m_nFooterHeight = 2, m_nLeftMargin = 4, m_nRightMargin = 4, m_nTopMargin = 1,
+        m_nBottomMargin = 1, m_nGap = 1;
+    COLORREF m_crTTipBackClr = CLR_DEFAULT, m_crTTipTextClr = CLR_DEFAULT;
 };

@@ -11,6 +11,8 @@ public:
     CGridURLCell();
 
     BOOL Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd = TRUE) override;
+    // Link cells are never edited in place: a double click opens no editor.
+    BOOL Edit(int, int, CRect, CPoint, UINT, UINT) override { return FALSE; }
     void OnClick(CPoint PointCellRelative) override;
     BOOL OnSetCursor() override;
 

@@ -341,3 +341,18 @@ TEST_F(GridModel, FailedSaveKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridPrintMargins, StartAtTheDefaultsAndANegativeValueLeavesOne) {
+    EnsureUi();
+    CGridCtrl grid(2, 2);
+    int m[7];
+    grid.GetPrintMarginInfo(m[0], m[1], m[2], m[3], m[4], m[5], m[6]);
+    EXPECT_EQ(std::vector<int>(m, m + 7), (std::vector<int>{2, 2, 4, 4, 1, 1, 1}));
+    grid.SetPrintMarginInfo(-1, -1, 10, -1, -1, -1, -1);
+    grid.GetPrintMarginInfo(m[0], m[1], m[2], m[3], m[4], m[5], m[6]);
+    EXPECT_EQ(std::vector<int>(m, m + 7), (std::vector<int>{2, 2, 10, 4, 1, 1, 1}));
+}
+
+}  // namespace

@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         grid.DestroyWindow();
         owner.DestroyWindow();
-        CGridCtrl::GetServices() = CGridCtrl::Services{};
+        CGridCtrl::GetServices() = CGridCtrl::DefaultServices();
     }
     COLORREF Pixel(int x, int y) {
         grid.UpdateWindow();
@@ -190,8 +190,12 @@ TEST_F(GridWindow, ClickSelectsShiftClickExtendsAndNotifiesInOrder) {
 TEST_F(GridWindow, DraggingAColumnDividerResizesTheColumn) {
     grid.SendMessage(WM_MOUSEMOVE, 0, Pt(99, 10));
     EXPECT_EQ(grid.GetMouseMode(), GRIDMOUSE_OVER_COL_DIVIDER);
+    const COLORREF plain = Pixel(130, 100), onDivider = Pixel(99, 100);
     grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(99, 10));
+    EXPECT_EQ(Pixel(99, 100), ~onDivider & 0xFFFFFF);  // the tracking line, inverted
     grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(130, 10));
+    EXPECT_EQ(Pixel(130, 100), ~plain & 0xFFFFFF);  // it follows the pointer
+    EXPECT_EQ(Pixel(99, 100), onDivider);  // and leaves nothing behind
     grid.SendMessage(WM_LBUTTONUP, 0, Pt(130, 10));
     EXPECT_EQ(grid.GetColumnWidth(1), 80);
     EXPECT_EQ(grid.GetColumnWidth(2), 50);
@@ -364,6 +368,129 @@ TEST_F(GridWindow, ClickOnACheckBoxFlipsItAndBesideItDoesNot) {
     grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(inBox.x, inBox.y));
     grid.SendMessage(WM_LBUTTONUP, 0, Pt(inBox.x, inBox.y));
     EXPECT_TRUE(cell->GetCheck());  // a read-only grid keeps it
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, LinkCellOpensOnlyTheWordUnderThePointer) {
+    std::vector<std::string> opened;
+    CGridCtrl::GetServices().openUrl = [&](const std::string& url) {
+        opened.push_back(url);
+        return TRUE;
+    };
+    grid.SetColumnWidth(1, 240);
+    ASSERT_TRUE(grid.SetCellType(2, 1, RUNTIME_CLASS(CGridURLCell)));
+    const std::string text = "see http://example.com/x now";
+    grid.SetItemText(2, 1, text.c_str());
+    grid.Invalidate();
+    grid.UpdateWindow();
+    CGridCellBase* cell = grid.GetCell(2, 1);
+    // The middle of a character of each word, by the cell's own measure of the text.
+    const double perChar = static_cast<double>(cell->GetTextExtent(text.c_str()).cx) / static_cast<double>(text.size());
+    auto clickAtChar = [&](int index) {
+        const int x = 50 + static_cast<int>(perChar * (index + 0.5));
+        grid.SendMessage(WM_LBUTTONDOWN, 0, Pt(x, 45));
+        grid.SendMessage(WM_LBUTTONUP, 0, Pt(x, 45));
+    };
+    clickAtChar(1);  // "see"
+    EXPECT_TRUE(opened.empty());
+    clickAtChar(10);  // inside the address
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/x"}));
+    clickAtChar(26);  // "now"
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(cell->Edit(2, 1, CRect(), CPoint(), IDC_INPLACE_CONTROL, VK_LBUTTON));  // never edited in place
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, DraggingTheSelectionHandsItsTextOverAndAMoveEmptiesIt) {
+    std::vector<std::string> dragged;
+    DROPEFFECT answer = DROPEFFECT_COPY;
+    CGridCtrl::GetServices().doDragDrop = [&](CGridCtrl*, const std::string& text, DROPEFFECT allowed) {
+        dragged.push_back(text);
+        EXPECT_EQ(allowed, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        return answer;
+    };
+    grid.EnableDragAndDrop();
+    grid.SetSelectedRange(1, 1, 1, 2);
+    owner.codes.clear();
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 25));
+    EXPECT_EQ(grid.GetMouseMode(), GRIDMOUSE_PREPARE_DRAG);
+    grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(115, 28));
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0], std::string("1,1\t1,2\0", 8));
+    EXPECT_EQ(owner.codes.front(), GRIDN_BEGINDRAG);
+    EXPECT_EQ(owner.cells.front(), CCellID(1, 1));
+    EXPECT_EQ(grid.GetItemText(1, 1), "1,1");  // a copy leaves the cells
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(115, 28));
+
+    answer = DROPEFFECT_MOVE;
+    grid.SetSelectedRange(1, 1, 1, 2);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 25));
+    grid.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(115, 28));
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(115, 28));
+    EXPECT_EQ(grid.GetItemText(1, 1), "");
+    EXPECT_EQ(grid.GetItemText(1, 2), "");
+
+    // Without drag and drop a press on the selection selects as before.
+    grid.EnableDragAndDrop(FALSE);
+    grid.SetSelectedRange(2, 1, 2, 2);
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(110, 45));
+    EXPECT_NE(grid.GetMouseMode(), GRIDMOUSE_PREPARE_DRAG);
+    grid.SendMessage(WM_LBUTTONUP, 0, Pt(110, 45));
+}
+
+TEST_F(GridWindow, DropsFollowEditableCellsAndPasteTheText) {
+    grid.EnableDragAndDrop();
+    EXPECT_EQ(grid.OnDragEnter(FALSE, 0, CPoint(60, 65)), DROPEFFECT_NONE);  // no text offered
+    EXPECT_EQ(grid.OnDragEnter(TRUE, 0, CPoint(60, 65)), DROPEFFECT_MOVE);
+    EXPECT_TRUE(grid.GetItemState(3, 1) & GRIDIS_DROPHILITED);
+    EXPECT_EQ(grid.OnDragOver(TRUE, MK_CONTROL, CPoint(110, 85)), DROPEFFECT_COPY);
+    EXPECT_FALSE(grid.GetItemState(3, 1) & GRIDIS_DROPHILITED);
+    EXPECT_TRUE(grid.GetItemState(4, 2) & GRIDIS_DROPHILITED);
+
+    grid.SetItemState(4, 3, grid.GetItemState(4, 3) | GRIDIS_READONLY);
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(160, 85)), DROPEFFECT_NONE);  // a read-only cell refuses
+    EXPECT_EQ(grid.GetLastDragOverCell(), CCellID(4, 2));  // the highlight stays
+
+    EXPECT_TRUE(grid.OnDrop(std::string("a\tb\0", 4), DROPEFFECT_MOVE, CPoint(110, 85)));
+    EXPECT_EQ(grid.GetItemText(4, 2), "a");
+    EXPECT_EQ(grid.GetItemText(4, 3), "4,3");  // read-only: kept
+    EXPECT_FALSE(grid.GetItemState(4, 2) & GRIDIS_DROPHILITED);
+
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(290, 190)), DROPEFFECT_NONE);  // outside all cells
+    EXPECT_EQ(grid.GetLastDragOverCell(), CCellID(-1, -1));
+    grid.SetEditable(FALSE);
+    EXPECT_EQ(grid.OnDragOver(TRUE, 0, CPoint(110, 85)), DROPEFFECT_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridWindow, CheckBoxSitsInsideTheMarginOrCentredInALowRow) {
+    ASSERT_TRUE(grid.SetCellType(2, 2, RUNTIME_CLASS(CGridCellCheck)));
+    auto* cell = static_cast<CGridCellCheck*>(grid.GetCell(2, 2));
+    const int side = GetSystemMetrics(SM_CXHSCROLL);
+    const int margin = static_cast<int>(cell->GetMargin());
+    grid.SetRowHeight(2, side + 2 * margin + 4);
+    grid.Invalidate();
+    grid.UpdateWindow();
+    CRect cellRect;
+    grid.GetCellRect(2, 2, &cellRect);
+    EXPECT_EQ(cell->GetCheckPlacement(), CRect(cellRect.left + margin, cellRect.top + margin,
+                                               cellRect.left + margin + side, cellRect.top + margin + side));
+    grid.SetRowHeight(2, 10);
+    grid.Invalidate();
+    grid.UpdateWindow();
+    grid.GetCellRect(2, 2, &cellRect);
+    const CRect box = cell->GetCheckPlacement();
+    EXPECT_EQ(box.Height(), side);
+    EXPECT_EQ(box.top, cellRect.top + (cellRect.Height() - side) / 2);
 }
 
 }  // namespace
