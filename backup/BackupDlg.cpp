@@ -153,6 +153,8 @@ BOOL CBackupDlg::OnInitDialog() {
 }
 
 LRESULT CBackupDlg::OnStartup(WPARAM, LPARAM) {
+    // The window shows by now.
+    m_list.ResetScrollBars();
     const BOOL ok = m_run.Startup();
     // Startup reads the settings again; a folder the user chose meanwhile stays.
     m_run.SetSaveFolder(m_strSaveFolder);

@@ -156,6 +156,16 @@ void CBackupTaskList::UpdateScrollBars() {
     SetScrollInfo(SB_HORZ, &info);
 }
 
+void CBackupTaskList::ResetScrollBars() {
+    if (!GetSafeHwnd()) return;
+    SCROLLINFO none{};
+    none.cbSize = sizeof none;
+    none.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    SetScrollInfo(SB_HORZ, &none);
+    SetScrollInfo(SB_VERT, &none);
+    UpdateScrollBars();
+}
+
 void CBackupTaskList::OnSize(UINT, int, int) {
     ScrollTo(m_nTopRow);
     ScrollXTo(m_nScrollX);

@@ -40,6 +40,10 @@ public:
     // The text a cell shows now (asked of the source).
     std::string GetItemText(int nItem, int nSubItem) const;
     int GetTopIndex() const { return m_nTopRow; }
+    // Lays the scroll bars out again. The layer places a bar only when it appears
+    // in a window on the screen, so bars that appeared while the dialog was still
+    // hidden are placed again once it shows.
+    void ResetScrollBars();
     // The row under a client point, -1 none.
     int HitTest(CPoint point);
 
