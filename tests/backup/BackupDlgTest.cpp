@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 using namespace std::chrono;
@@ -260,6 +261,77 @@ TEST_F(BackupDlgTest, TickBoxesUnderTheMouseAndTheSpaceKeyKeepThreeStates) {
     EXPECT_EQ(team1->state, CVehicleTickTree::TICK_ON);
 }
 
+TEST_F(BackupDlgTest, CompanyChoiceFillsTheTreeAndReloginTakesTheEditedAccount) {
+    service.AddCompany("1002", "第二车队");
+    service.AddVehicle("1002", {"沪D-7777", "W1", {"冷链"}});
+    service.AddUser("boss", "pw", {"1001", "1002"});
+    Open();
+    // demo has one company: its vehicles at once, the combo stays empty.
+    auto* combo = dynamic_cast<CComboBox*>(dlg->GetDlgItem(IDC_COMPANY));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_NE(dlg->GetTree().FindChild(dlg->GetTree().GetRoot(), "C9"), nullptr);
+
+    // Editing the account enables the re-login button; a refused login says why and
+    // keeps it enabled.
+    EXPECT_FALSE(dlg->Enabled(IDC_RELOGIN));
+    dlg->SetDlgItemText(IDC_USER, "boss");
+    EXPECT_TRUE(dlg->Enabled(IDC_RELOGIN));
+    dlg->SetDlgItemText(IDC_PASSWORD, "wrong");
+    dlg->Click(IDC_RELOGIN);
+    ASSERT_EQ(dlg->messages.size(), 1u);
+    EXPECT_EQ(dlg->messages[0].second, "连接");
+    EXPECT_FALSE(dlg->messages[0].first.empty());
+    EXPECT_EQ(dlg->Text(IDC_STATUS), "服务器返回数据格式错误");
+    EXPECT_TRUE(dlg->Enabled(IDC_RELOGIN));
+    EXPECT_EQ(dlg->GetTree().GetRoot()->children.size(), 0u);
+
+    // Two companies: the combo lists them and the choice brings that company's fleet.
+    dlg->SetDlgItemText(IDC_PASSWORD, "pw");
+    dlg->Click(IDC_RELOGIN);
+    EXPECT_EQ(dlg->messages.size(), 1u);
+    EXPECT_FALSE(dlg->Enabled(IDC_RELOGIN));
+    EXPECT_EQ(dlg->Text(IDC_STATUS), "已登陆,请选择公司...");
+    ASSERT_EQ(combo->GetCount(), 2);
+    const int second = combo->FindStringExact(-1, "第二车队");
+    ASSERT_GE(second, 0);
+    combo->SetCurSel(second);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COMPANY, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    CBackupVehicleTree& tree = dlg->GetTree();
+    auto* cold = tree.FindChild(tree.GetRoot(), "冷链");
+    ASSERT_NE(cold, nullptr);
+    EXPECT_NE(tree.FindChild(cold, "沪D-7777"), nullptr);
+    EXPECT_EQ(tree.FindChild(tree.GetRoot(), "C9"), nullptr);
+    EXPECT_EQ(dlg->GetRun().GetVehicleRequest().LookupId("沪D-7777"), "31D7777");
+    EXPECT_EQ(dlg->Text(IDC_STATUS), "");
+}
+
+TEST_F(BackupDlgTest, ClosingACalendarOnTodayOrLaterTakesYesterday) {
+    Open();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const year_month_day today{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                               day{static_cast<unsigned>(local.tm_mday)}};
+    for (UINT id : {IDC_START_DATE, IDC_END_DATE}) {
+        CDateTimeCtrl& picker = id == IDC_START_DATE ? dlg->GetStartPicker() : dlg->GetEndPicker();
+        dlg->SetPickerDate(picker, year_month_day{sys_days(today) + days{3}});
+        NMHDR closeUp{picker.m_hWnd, id, DTN_CLOSEUP};
+        dlg->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&closeUp));
+        EXPECT_EQ(dlg->GetPickerDate(picker), year_month_day{sys_days(today) - days{1}}) << id;
+        ASSERT_FALSE(dlg->messages.empty());
+        EXPECT_EQ(dlg->messages.back(),
+                  std::make_pair(std::string("备份数据截至日期必须是今天之前的数据!"), std::string("日期错误")));
+    }
+    // A past day stays as it is, without a word.
+    const std::size_t said = dlg->messages.size();
+    dlg->SetPickerDate(dlg->GetEndPicker(), year{2012} / January / 5);
+    NMHDR closeUp{dlg->GetEndPicker().m_hWnd, IDC_END_DATE, DTN_CLOSEUP};
+    dlg->SendMessage(WM_NOTIFY, IDC_END_DATE, reinterpret_cast<LPARAM>(&closeUp));
+    EXPECT_EQ(dlg->GetPickerDate(dlg->GetEndPicker()), year{2012} / January / 5);
+    EXPECT_EQ(dlg->messages.size(), said);
+}
+
 TEST_F(BackupDlgTest, ButtonsRunABackupWhoseProgressAndRowsShowInTheWindow) {
     std::map<std::string, std::string> expected;
     for (const char* day : {"2012/01/30/", "2012/01/31/"}) {
@@ -349,7 +421,7 @@ TEST_F(BackupDlgTest, WindowAnswersAtOnceWhileADownloadWaitsToRetry) {
 
     // Another thread asks the window every few milliseconds; the longest wait for
     // an answer is what a user would feel.
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, probeEnded{false};
     std::atomic<long long> longest{0};
     const HWND hwnd = dlg->m_hWnd;
     std::thread probe([&] {
@@ -360,7 +432,19 @@ TEST_F(BackupDlgTest, WindowAnswersAtOnceWhileADownloadWaitsToRetry) {
             if (waited > longest) longest = waited;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        probeEnded = true;
     });
+    // The probe may be inside a send: the window's thread serves it while waiting.
+    struct ProbeEnd {
+        std::atomic<bool>& stop;
+        std::atomic<bool>& ended;
+        std::thread& thread;
+        ~ProbeEnd() {
+            stop = true;
+            PumpUntil([&] { return ended.load(); }, 10000);
+            thread.join();
+        }
+    } probeEnd{stop, probeEnded, probe};
     const auto t0 = steady_clock::now();
     dlg->Click(IDC_START_PAUSE);
     ASSERT_TRUE(PumpUntil([&] { return dlg->GetList().GetItemText(0, 3).find("重试") != std::string::npos; }, 10000));
@@ -374,7 +458,7 @@ TEST_F(BackupDlgTest, WindowAnswersAtOnceWhileADownloadWaitsToRetry) {
     dlg->Click(IDC_START_PAUSE);
     ASSERT_TRUE(PumpUntil([&] { return dlg->GetRun().GetQueueCount() == 0 && !dlg->GetRun().IsDownloading(); }, 20000));
     stop = true;
-    probe.join();
+    ASSERT_TRUE(PumpUntil([&] { return probeEnded.load(); }, 10000));
     EXPECT_EQ(dlg->GetList().GetItemText(0, 3), "已完成");
     EXPECT_TRUE(folder.Read("backup/2012/01/30/V2.zip") == std::string(300000, 'z'));
     EXPECT_LT(longest, 300) << "over " << duration_cast<milliseconds>(steady_clock::now() - t0).count() << " ms";
