@@ -111,6 +111,10 @@ void CComboBox::ShowDropDown(BOOL b) { SendMessage(CB_SHOWDROPDOWN, static_cast<
 BOOL CComboBox::GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
 int CComboBox::SetDroppedWidth(UINT w) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, w)); }
 void CComboBox::LimitText(int n) { SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(n)); }
+DWORD CComboBox::GetEditSel() const { return static_cast<DWORD>(SendMessage(CB_GETEDITSEL)); }
+BOOL CComboBox::SetEditSel(int s, int e) {
+    return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(s, e)));
+}
 
 LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     auto* combo = static_cast<NotifyingCombo*>(Combo(this));
@@ -198,6 +202,37 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_LIMITTEXT:
         if (combo->lineEdit() != nullptr) combo->lineEdit()->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
         return TRUE;
+    case CB_GETEDITSEL:
+    case CB_SETEDITSEL: {
+        QLineEdit* edit = combo->lineEdit();
+        if (edit == nullptr) return CB_ERR;
+        const QString all = edit->text();
+        // Byte positions of the GBK text to and from the widget's character positions.
+        auto bytesBefore = [&](int chars) { return static_cast<int>(ctrl::FromQ(all.left(chars)).size()); };
+        auto charsFor = [&](int bytes) {
+            int i = 0;
+            while (i < all.size() && bytesBefore(i) < bytes) ++i;
+            return i;
+        };
+        if (message == CB_GETEDITSEL) {
+            const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+            const int end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size()) : start;
+            const int bs = bytesBefore(start), be = bytesBefore(end);
+            if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(bs);
+            if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(be);
+            return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(bs, be)));
+        }
+        const int s = static_cast<short>(LOWORD(lParam));
+        const int e = static_cast<short>(HIWORD(lParam));
+        if (s < 0) {
+            edit->deselect();
+            return TRUE;
+        }
+        const int from = charsFor(s);
+        const int to = e < 0 ? static_cast<int>(all.size()) : charsFor(e);
+        edit->setSelection(from, to - from);
+        return TRUE;
+    }
     case WM_SETTEXT:
         if (combo->isEditable()) combo->setEditText(ctrl::ToQ(reinterpret_cast<LPCTSTR>(lParam)));
         return TRUE;

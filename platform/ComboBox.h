@@ -37,6 +37,10 @@ public:
     BOOL GetDroppedState() const;
     int SetDroppedWidth(UINT nWidth);
     void LimitText(int nMaxChars);
+    // The edit part's selection in GBK bytes: MAKELONG(start, end); a start of -1
+    // removes the selection, an end of -1 runs to the end of the text.
+    DWORD GetEditSel() const;
+    BOOL SetEditSel(int nStartChar, int nEndChar);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

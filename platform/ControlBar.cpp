@@ -1,12 +1,15 @@
 #include "ControlBar.h"
 
 #include "DockBar.h"
+#include "DockContext.h"
 #include "FrameWnd.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
     ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
@@ -15,6 +18,28 @@ CControlBar::CControlBar() = default;
 CControlBar::~CControlBar() {
     if (m_pDockBar) m_pDockBar->RemoveControlBar(this);
     if (m_pDockSite) m_pDockSite->RemoveControlBar(this);
+    delete m_pDockContext;
+    m_pDockContext = nullptr;
+}
+
+BOOL CControlBar::CanStartDrag(CPoint) { return TRUE; }
+
+void CControlBar::OnLButtonDown(UINT nFlags, CPoint point) {
+    if (m_pDockContext != nullptr && m_pDockBar != nullptr && CanStartDrag(point)) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDockContext->StartDrag(screen);
+        return;
+    }
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CControlBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    if (m_pDockContext != nullptr && m_pDockBar != nullptr) {
+        m_pDockContext->ToggleDocking();
+        return;
+    }
+    CWnd::OnLButtonDblClk(nFlags, point);
 }
 
 void CControlBar::OnDestroy() {
@@ -65,7 +90,8 @@ void CControlBar::SetBarStyle(DWORD dwStyle) {
 }
 
 void CControlBar::EnableDocking(DWORD dwDockStyle) {
-    m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
+    m_dwDockStyle = dwDockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI);
+    if ((m_dwDockStyle & CBRS_ALIGN_ANY) != 0 && m_pDockContext == nullptr) m_pDockContext = new CDockContext(this);
     if (m_dwDockStyle != 0 && m_pDockSite == nullptr) {
         for (CWnd* w = GetParent(); w; w = w->GetParent()) {
             if (w->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {

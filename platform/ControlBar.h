@@ -8,6 +8,7 @@
 
 class CFrameWnd;
 class CDockBar;
+class CDockContext;
 
 // Bar styles.
 constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
@@ -78,8 +79,13 @@ public:
 
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle);
-    // Which sides the bar may dock on (CBRS_ALIGN_*); 0 keeps it where it is.
+    // Which sides the bar may dock on (CBRS_ALIGN_*, and CBRS_FLOAT_MULTI); 0
+    // keeps it where it is. The first call with sides gives the bar its dock
+    // context (a derived bar may put its own in m_pDockContext first).
     void EnableDocking(DWORD dwDockStyle);
+    // Whether a left-button press at this client point starts dragging the bar
+    // (a bar with buttons answers FALSE over them). The default: everywhere.
+    virtual BOOL CanStartDrag(CPoint ptClient);
     BOOL IsFloating() const;
     BOOL IsHorzDocked() const;
     BOOL IsVertDocked() const;
@@ -96,10 +102,16 @@ public:
     // Where it was last docked and last floated.
     UINT m_nLastDockID = 0;
     CPoint m_ptLastFloat{-1, -1};
+    // Drags the bar with the mouse; owned by the bar.
+    CDockContext* m_pDockContext = nullptr;
 
 protected:
     BOOL m_bDockBar = FALSE;
     afx_msg void OnDestroy();
+    // A press on a bar that belongs to a dock bar starts a drag; a double click
+    // docks a floating bar back or floats a docked one.
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };

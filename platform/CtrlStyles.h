@@ -1,7 +1,9 @@
 #pragma once
 // Styles, messages and notification codes of the standard controls, with the
 // original's values: dialog templates and code above the layer use the numbers.
+#include "GdiTypes.h"
 #include "WinMessages.h"
+#include "CustomDraw.h"
 
 #include <cstdint>
 
@@ -121,6 +123,8 @@ constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_FINDSTRING = 0x014C;
 constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_GETEDITSEL = 0x0140;
+constexpr UINT CB_SETEDITSEL = 0x0142;
 constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
@@ -128,6 +132,9 @@ constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+
+// The state image of a list or tree item, under its state mask (0xF000).
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 
 // Message-map entries for the notifications of the standard controls.
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)

@@ -39,7 +39,7 @@ struct NMCUSTOMDRAW {
     DWORD dwDrawStage;
     HDC hdc;
     RECT rc;
-    std::uintptr_t dwItemSpec;
+    DWORD_PTR dwItemSpec;  // the item: an index, or a tree item handle
     UINT uItemState;
     LPARAM lItemlParam;
 };

@@ -9,7 +9,6 @@
 #include "qt/WndPrivate.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QStaticText>
 
 #include <unordered_map>
@@ -169,6 +168,24 @@ struct CDC::Impl : DCPainterOwner {
     std::vector<DCState> saved;
     QPainter painter;
     bool painterDirty = true;
+    // A printer page: its text goes to the page's sink instead, so that it stays
+    // text on paper; and the resolution the page was made for.
+    gdi::PrinterTextSink* textSink = nullptr;
+    int logPixels = 96;
+
+    // Hands text to the printer page; FALSE when this DC paints its own text.
+    bool SinkText(QPainter* p, const FontData& f, const QString& text, QPoint topLeft) {
+        if (textSink == nullptr) return false;
+        gdi::PrinterTextItem item;
+        item.transform = p->transform();
+        if (p->hasClipping()) item.clip = p->clipRegion();
+        item.font = f.font;
+        item.color = p->pen().color();
+        item.baseline = QPointF(topLeft.x(), topLeft.y() + f.ascent);
+        item.text = text;
+        textSink->AddText(std::move(item));
+        return true;
+    }
 
     ~Impl() { EndPainter(); }
 
@@ -580,7 +597,7 @@ void CDC::SetAntialias(bool on) {
 
 int CDC::GetDeviceCaps(int nIndex) const {
     switch (nIndex) {
-    case LOGPIXELSX: case LOGPIXELSY: return 96;
+    case LOGPIXELSX: case LOGPIXELSY: return m_pImpl->logPixels;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case HORZRES: return m_pImpl->surface ? m_pImpl->surface->image.width() : GetSystemMetrics(SM_CXSCREEN);
@@ -1135,7 +1152,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_vi
     if (d->st.bkMode == OPAQUE) p->fillRect(QRect(left, top, w, f.height), gdi::ToQColor(d->st.bkColor));
     p->setFont(f.font);
     p->setPen(gdi::ToQColor(d->st.textColor));
-    DrawLaidOut(p, f, laid, QPoint(left, top));
+    if (!d->SinkText(p, f, laid.text, QPoint(left, top))) DrawLaidOut(p, f, laid, QPoint(left, top));
     if (escapement != 0) p->restore();
     if (lpRect && (nOptions & ETO_CLIPPED)) p->restore();
     return TRUE;
@@ -1237,7 +1254,7 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
         const int y = top + static_cast<int>(i) * lineHeight;
         if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, widths[i], f.height), gdi::ToQColor(d->st.bkColor));
         p->setPen(textColor);
-        DrawLaidOut(p, f, *laid[i], QPoint(x, y));
+        if (!d->SinkText(p, f, laid[i]->text, QPoint(x, y))) DrawLaidOut(p, f, *laid[i], QPoint(x, y));
         if (l.underline >= 0 && l.underline < l.text.size()) {
             const int ux = x + fm.horizontalAdvance(l.text.left(l.underline));
             const int uw = fm.horizontalAdvance(l.text.mid(l.underline, 1));
@@ -1440,4 +1457,10 @@ CWindowDC::CWindowDC(CWnd* pWnd) {
     if (pWnd == nullptr || !pWnd->m_hWnd) return;
     m_hWnd = pWnd->m_hWnd;
     AttachToWindow(pWnd, false);
+}
+
+void gdi::SetPrinterText(CDC* dc, PrinterTextSink* sink, int logPixels) {
+    if (dc == nullptr || dc->LayerImpl() == nullptr) return;
+    dc->LayerImpl()->textSink = sink;
+    dc->LayerImpl()->logPixels = logPixels > 0 ? logPixels : 96;
 }

@@ -5,8 +5,10 @@
 #include "qt/WndPrivate.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QMouseEvent>
 
 IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
 
@@ -225,14 +227,29 @@ LRESULT CDateTimeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         edit->setDisplayFormat(QtFormat(ctrl::ToQ(pic ? pic : StyleFormat(GetStyle()))));
         return TRUE;
     }
-    case WM_KEYDOWN:
-        // A key sent to the picker acts as the user's key: the arrows step the
-        // part under the caret (the user's own keys reach the widget directly).
+    case WM_KEYDOWN: {
+        // A key sent to the picker acts as the user's key (the user's own keys
+        // reach the widget directly): the arrows step the part under the caret,
+        // F4 drops the calendar down and Esc closes it.
         if (wParam == VK_UP || wParam == VK_DOWN) {
             edit->stepBy(wParam == VK_UP ? 1 : -1);
             return 0;
         }
+        QWidget* calendar = edit->calendarPopup() && edit->calendarWidget() ? edit->calendarWidget()->window() : nullptr;
+        if (wParam == VK_F1 + 3 && calendar != nullptr && !calendar->isVisible()) {
+            // The widget opens its calendar from a press on its arrow.
+            const QPointF arrow(edit->width() - 4, edit->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, arrow, edit->mapToGlobal(arrow), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &press);
+            return 0;
+        }
+        if (wParam == VK_ESCAPE && calendar != nullptr && calendar->isVisible()) {
+            calendar->hide();
+            return 0;
+        }
         return CWnd::DefWindowProc(message, wParam, lParam);
+    }
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: return ctrl::AnswerText(ctrl::FromQ(edit->text()), message, wParam, lParam);
     default: return CWnd::DefWindowProc(message, wParam, lParam);

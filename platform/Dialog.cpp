@@ -6,9 +6,12 @@
 #include "Edit.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
+#include "ListBox.h"
+#include "ListCtrl.h"
 #include "Log.h"
 #include "ResourceData.h"
 #include "Static.h"
+#include "TreeCtrl.h"
 #include "WinApp.h"
 #include "qt/GdiPrivate.h"
 #include "qt/WndPrivate.h"
@@ -47,6 +50,15 @@ std::unique_ptr<CWnd> MakeControl(const DialogItemTemplate& item, const RECT& rc
     } else if (cls == "combobox") {
         auto c = std::make_unique<CComboBox>();
         if (c->Create(item.dwStyle, rc, parent, item.nID)) return c;
+    } else if (cls == "listbox") {
+        auto l = std::make_unique<CListBox>();
+        if (l->Create(item.dwStyle, rc, parent, item.nID)) return l;
+    } else if (cls == "syslistview32") {
+        auto l = std::make_unique<CListCtrl>();
+        if (l->CreateEx(item.dwExStyle, item.dwStyle, rc, parent, item.nID)) return l;
+    } else if (cls == "systreeview32") {
+        auto t = std::make_unique<CTreeCtrl>();
+        if (t->CreateEx(item.dwExStyle, item.dwStyle, rc, parent, item.nID)) return t;
     } else {
         auto w = std::make_unique<CWnd>();
         if (w->CreateEx(item.dwExStyle, nullptr, item.strText.c_str(), item.dwStyle, rc, parent, item.nID)) return w;

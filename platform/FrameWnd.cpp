@@ -5,6 +5,7 @@
 #include "Document.h"
 #include "Log.h"
 #include "MiniDockFrameWnd.h"
+#include "ResourceData.h"
 #include "WinApp.h"
 #include "GbkText.h"
 #include "qt/MenuQt.h"
@@ -49,6 +50,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUIMessage)
     ON_MESSAGE(WM_DELAYRECALCLAYOUT, OnDelayedLayout)
     ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+    ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
 const RECT CFrameWnd::rectDefault = {0, 0, 0, 0};
@@ -322,6 +324,21 @@ LRESULT CFrameWnd::OnDelayedLayout(WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    std::string text;
+    if (wParam != 0) {
+        text = AfxLoadString(static_cast<UINT>(wParam));
+        const std::size_t nl = text.find('\n');
+        if (nl != std::string::npos) text.erase(nl);
+    } else if (lParam != 0) {
+        text = reinterpret_cast<LPCTSTR>(lParam);
+    }
+    if (CWnd* bar = GetMessageBar()) bar->SetWindowText(text.c_str());
+    return 0;
+}
+
+CWnd* CFrameWnd::GetMessageBar() const { return GetDlgItem(AFX_IDW_STATUS_BAR); }
+
 void CFrameWnd::GetPaneRect(LPRECT lpRect) const {
     if (lpRect) *lpRect = m_rectPane;
 }
@@ -444,6 +461,25 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
     }
     if (bDelay) DelayRecalcLayout();
     else RecalcLayout();
+}
+
+DWORD CFrameWnd::CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar) const {
+    if (ppDockBar != nullptr) *ppDockBar = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        CDockBar* d = m_pDockBars[i];
+        if (d == nullptr || !d->m_hWnd || !d->IsWindowVisible()) continue;
+        if ((d->m_dwStyle & dwDockStyle & CBRS_ALIGN_ANY) == 0) continue;
+        CRect bar;
+        d->GetWindowRect(&bar);
+        if (bar.Width() == 0) bar.right++;
+        if (bar.Height() == 0) bar.bottom++;
+        CRect common;
+        if (common.IntersectRect(bar, rect)) {
+            if (ppDockBar != nullptr) *ppDockBar = d;
+            return d->m_dwStyle & dwDockStyle;
+        }
+    }
+    return 0;
 }
 
 UINT CFrameWnd::DockBarAtPoint(CPoint ptScreen, DWORD dwDockStyle) const {

@@ -20,6 +20,12 @@ constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 constexpr DWORD FWS_PREFIXTITLE = 0x00004000;
 constexpr DWORD FWS_SNAPTOBARS = 0x00002000;
 
+// The frame's status line (pane 0 of its status bar): wParam a command id whose
+// string's first line is shown (AFX_IDS_IDLEMESSAGE for the idle text), or 0
+// with the text in lParam. Tool bars send it for their fly-by texts.
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;  // 57345 "就绪"
+
 constexpr UINT WPF_SETMINPOSITION = 0x0001;
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
@@ -92,7 +98,13 @@ public:
     void FloatControlBar(CControlBar* pBar, CPoint point, DWORD dwStyle = CBRS_ALIGN_TOP);
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CControlBar* GetControlBar(UINT nID) const;
+    // The status bar that shows the message line (id 59393), or null.
+    CWnd* GetMessageBar() const;
     CDockBar* GetDockBar(UINT nDockBarID) const;
+    // The side a bar dragged over rect (screen coordinates) docks on: the first
+    // dock bar, of the sides dwDockStyle allows, whose window rectangle (an empty
+    // side counted one pixel thick) meets rect; its CBRS_ALIGN_* style, 0 none.
+    DWORD CanDock(CRect rect, DWORD dwDockStyle, CDockBar** ppDockBar = nullptr) const;
     // Where a bar dragged to the screen point would dock: the id of the dock bar
     // whose edge strip holds it, or 0 (it would float).
     UINT DockBarAtPoint(CPoint ptScreen, DWORD dwDockStyle) const;
@@ -166,5 +178,6 @@ protected:
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     LRESULT OnIdleUpdateCmdUIMessage(WPARAM, LPARAM);
     LRESULT OnDelayedLayout(WPARAM, LPARAM);
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };

@@ -106,9 +106,13 @@ void CSpinButtonCtrl::UpdateBuddyText() {
         if (!(GetStyle() & UDS_NOTHOUSANDS)) {
             // Thousands separated by commas, as the original shows them.
             const bool neg = m_nPos < 0;
-            std::string digits = text.substr(neg ? 1 : 0);
-            for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-            text = (neg ? "-" : "") + digits;
+            const std::string digits = text.substr(neg ? 1 : 0);
+            std::string grouped = neg ? "-" : "";
+            for (std::size_t i = 0; i < digits.size(); ++i) {
+                if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+                grouped += digits[i];
+            }
+            text = grouped;
         }
     }
     buddy->SetWindowText(text.c_str());

@@ -213,7 +213,7 @@ int CTabCtrl::ItemAt(POINT pt, UINT* pFlags) const {
 
 // ---------------------------------------------------------------- painting
 
-void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT lpDis) {
+void CTabCtrl::DrawContent(LPDRAWITEMSTRUCT lpDis) {
     if (lpDis == nullptr) return;
     const int i = static_cast<int>(lpDis->itemID);
     if (i < 0 || i >= static_cast<int>(m_items.size())) return;
@@ -231,6 +231,8 @@ void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT lpDis) {
     const UINT align = (GetStyle() & TCS_FORCELABELLEFT) ? DT_LEFT : DT_CENTER;
     dc->DrawText(item.text, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
+
+void CTabCtrl::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) { DrawContent(lpDrawItemStruct); }
 
 void CTabCtrl::Paint() {
     CPaintDC dc(this);
@@ -302,7 +304,7 @@ void CTabCtrl::Paint() {
                                         : 0;
             if (done == 0 && IsWindow(self)) DrawItem(&dis);
         } else {
-            DrawItem(&dis);
+            DrawContent(&dis);
         }
         dc.RestoreDC(-1);
     };
@@ -361,7 +363,11 @@ void CTabCtrl::OnClick(POINT pt) {
     }
     const int hit = ItemAt(pt, nullptr);
     if (!(GetStyle() & TCS_FOCUSNEVER)) SetFocus();
-    if (hit < 0 || hit == m_nCurSel) return;
+    SelectByUser(hit);
+}
+
+void CTabCtrl::SelectByUser(int hit) {
+    if (hit < 0 || hit >= static_cast<int>(m_items.size()) || hit == m_nCurSel) return;
     CWnd* parent = GetParent();
     const HWND self = m_hWnd;
     NMHDR nm{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), TCN_SELCHANGING};
@@ -405,10 +411,8 @@ LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
         if ((wParam == VK_LEFT || wParam == VK_RIGHT) && count > 0) {
             const int next = std::clamp(m_nCurSel + (wParam == VK_LEFT ? -1 : 1), 0, count - 1);
-            if (next != m_nCurSel) {
-                CRect r;
-                if (GetItemRect(next, &r)) OnClick(r.CenterPoint());
-            }
+            SelectByUser(next);
+            if (m_nCurSel >= 0 && m_nCurSel < m_nFirst) m_nFirst = m_nCurSel;
             return 0;
         }
         return CWnd::DefWindowProc(message, wParam, lParam);

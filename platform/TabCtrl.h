@@ -158,5 +158,9 @@ private:
     int ItemAt(POINT pt, UINT* pFlags) const;
     void Paint();
     void OnClick(POINT pt);
+    // Selects a tab as the user does: TCN_SELCHANGING first, TCN_SELCHANGE after.
+    void SelectByUser(int nItem);
+    // The layer's own drawing of a tab's image and label.
+    void DrawContent(LPDRAWITEMSTRUCT lpDis);
     void SyncTips();
 };

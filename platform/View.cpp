@@ -3,6 +3,7 @@
 #include "DC.h"
 #include "Document.h"
 #include "FrameWnd.h"
+#include "PrinterDC.h"
 
 IMPLEMENT_DYNCREATE(CView, CWnd)
 
@@ -11,6 +12,8 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
     ON_WM_DESTROY()
     ON_WM_PAINT()
     ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+    ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -76,4 +79,27 @@ void CView::OnActivateFrame(UINT, CFrameWnd*) {}
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     return m_pDocument != nullptr && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    if (pInfo == nullptr) return FALSE;
+    if (pInfo->m_bDirect || !pInfo->m_setup.strOutputFile.empty()) return TRUE;
+    return AfxDoPrintDialog(pInfo, this);
+}
+
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+void CView::OnFilePrint() {
+    CPrintInfo info;
+    AfxPrintView(this, &info);
+}
+
+void CView::OnFilePrintDirect() {
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    AfxPrintView(this, &info);
 }

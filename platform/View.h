@@ -7,6 +7,11 @@
 class CDocument;
 class CFrameWnd;
 class CDocTemplate;
+class CPrintInfo;
+
+// The print commands a view answers.
+constexpr UINT ID_FILE_PRINT = 0xE107;
+constexpr UINT ID_FILE_PRINT_DIRECT = 0xE108;
 
 // What a frame needs to create its view: the view class, the document it shows,
 // and the template and frame it comes from.
@@ -44,6 +49,16 @@ public:
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
     virtual void OnActivateFrame(UINT nState, CFrameWnd* pFrameWnd);
 
+    // Printing (PrinterDC.h runs the job): OnPreparePrinting sets the page range
+    // and calls DoPreparePrinting, which asks for the printer; OnBeginPrinting
+    // once, OnPrint per page (the default draws the view with OnDraw),
+    // OnEndPrinting once. OnPrepareDC gets the CPrintInfo as pInfo.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+
     // Commands: the view's map, then its document's.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
@@ -57,6 +72,8 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintDirect();
     LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };

@@ -106,6 +106,7 @@ constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -165,6 +166,14 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 // A notification that a parent hands back to the control that sent it.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
+
+// WM_STYLECHANGED: which style changed (wParam) and how (lParam).
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+struct STYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+};
 
 // WM_SIZE kinds.
 constexpr UINT SIZE_RESTORED = 0;

@@ -1,8 +1,11 @@
 #include "Wnd.h"
 
+#include "LayeredWindow.h"
+
 #include "DC.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
+#include "LayeredWindow.h"
 #include "Log.h"
 #include "SysColors.h"
 #include "WinApp.h"
@@ -774,6 +777,9 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
         d->EnsureBackBuffer();
         Invalidate();
     }
+    // Controls whose behaviour hangs on their styles learn of the change, as on the original.
+    STYLESTRUCT ss{before, d->style};
+    SendMessage(WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
     return TRUE;
 }
 
@@ -1445,11 +1451,9 @@ int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) {
     return 1;
 }
 
-BOOL CWnd::SetLayeredWindowAttributes(COLORREF, BYTE bAlpha, DWORD dwFlags) {
-    Impl* d = m_pImpl.get();
-    if (!m_hWnd || !d || !d->widget || !d->widget->isWindow()) return FALSE;
-    if (dwFlags & LWA_ALPHA) d->widget->setWindowOpacity(bAlpha / 255.0);
-    return TRUE;
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF crKey, BYTE bAlpha, DWORD dwFlags) {
+    // One rule for both forms: a window system that cannot blend says FALSE.
+    return ::SetLayeredWindowAttributes(m_hWnd, crKey, bAlpha, dwFlags);
 }
 
 BOOL CWnd::CaptureClient(CBitmap& bitmap) {

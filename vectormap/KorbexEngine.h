@@ -15,6 +15,7 @@
 #include "MapCoords.h"
 #include "MapFile.h"
 #include "MapRecords.h"
+#include "RouteSearch.h"
 
 // Regions of the whole map, shared by every control of the process and loaded by the
 // first one (g_bRegionsPending until then).
@@ -175,6 +176,19 @@ public:
     int m_nLastExpansions = 0;                // nodes the last search closed
     double m_dLastGeometryMs = 0;             // time spent reading its road geometry
     int m_bWeightsOn = 0;
+    CRouteSearch m_routeSearch;
+    // Routing cells read lately, with their crossing graphs: the cells of one level
+    // after another are read for every route, and reading the largest alone takes
+    // longer than the search. Each is handed out as a fresh read would give it.
+    struct CachedRouteCell {
+        std::string key;
+        DWORD openCount = 0;
+        int nameMode = 0;
+        std::unique_ptr<CRouteCell> cell;
+        std::vector<std::uint32_t> keysSet;  // link key texts the last search put on it
+    };
+    std::list<CachedRouteCell> m_lstRouteCells;  // most recently used first
+    CachedRouteCell* RouteCellFor(const std::string& routeKey);
 
     // Zone builder.
     bool m_bZoneBuilding = false;

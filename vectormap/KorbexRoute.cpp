@@ -5,12 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <chrono>
-#include <queue>
-#include <unordered_map>
 
 #include "KorbexEngine.h"
+#include "RouteGraph.h"
 #include "Log.h"
 
 namespace {
@@ -19,12 +17,6 @@ bool PtDeepInCell(int x, int y, const CRouteCell& cell) {
     auto u = [](long long v) { return static_cast<std::uint32_t>(v); };
     return u(x) >= u(rc.left + 50LL) && u(x) <= u(rc.right - 50LL) && u(y) >= u(rc.top + 50LL) &&
            u(y) <= u(rc.bottom - 50LL);
-}
-
-int LetterIndex(BYTE letter) {
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    if (letter >= 'a' && letter <= 'z') return letter - 'a' + 26;
-    return -1;
 }
 
 const int kWeightPresets[4][7] = {
@@ -52,8 +44,11 @@ void CKorbexEngine::ResetRouteWeights() {
 const CCrossing* CKorbexEngine::NearestCrossing(int x, int y, const std::vector<CCrossing>& crossings) {
     const CCrossing* best = nullptr;
     long long bestD = 0;
+    // DistanceMeters (crossing, point), without a cosine per crossing.
+    auto distance = std::make_unique<CGoalDistance>();
+    distance->Reset(x, y);
     for (const auto& c : crossings) {
-        long long d = static_cast<long long>(DistanceMeters(c.x, c.y, x, y));
+        long long d = static_cast<long long>(distance->From(c.x, c.y));
         if (!best || d < bestD) {
             best = &c;
             bestD = d;
@@ -78,37 +73,12 @@ bool CKorbexEngine::SameCrossing(const CCrossing& a, const CCrossing& b) {
 }
 
 int CKorbexEngine::LinkCost(const CCrossing& a, CCrossing& b) const {
-    auto usable = [&](DWORD stored, const CLinkSlot& bSlot, int& out) -> int {
-        // 1: usable (out set), 0: not this pair, -1: link barred.
-        if (stored == 0xFFFFFFFFu) return -1;
-        if (stored >= 0x7FFFFFFFu) return 0;
-        long long c = stored;
-        if (m_bWeightsOn) {
-            int cls = bSlot.attrs[2];
-            c *= m_nClassWeight[cls <= 6 ? cls : 6];
-        }
-        out = static_cast<int>(std::min<long long>(c, INT_MAX - 1LL));
-        return 1;
-    };
-    for (const auto& bs : b.slots) {
-        if (bs.IsEmpty()) continue;
-        for (const auto& as : a.slots) {
-            if (as.IsEmpty() || !as.SameKey(bs)) continue;
-            int out = 0;
-            int r = 0;
-            if (as.target.x == b.x && as.target.y == b.y) {
-                r = usable(as.cost, bs, out);
-            } else if (bs.attrs[3] == 'D' && bs.target.x == a.x && bs.target.y == a.y) {
-                r = usable(bs.cost, bs, out);
-            }
-            if (r < 0) return INT_MAX;
-            if (r > 0) {
-                if (b.linkKey.empty()) b.linkKey = LinkKeyText(bs.letter, bs.number);
-                return out;
-            }
-        }
-    }
-    return INT_MAX;
+    CRouteGraph::LinkUse use;
+    if (!CRouteGraph::MatchLink(a, b, &use)) return INT_MAX;
+    if (b.linkKey.empty()) b.linkKey = LinkKeyText(b.slots[use.keySlot].letter, b.slots[use.keySlot].number);
+    long long c = use.cost;
+    if (m_bWeightsOn) c *= m_nClassWeight[use.cls <= 6 ? use.cls : 6];
+    return static_cast<int>(std::min<long long>(c, INT_MAX - 1LL));
 }
 
 int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell& cell,
@@ -116,149 +86,40 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     path.clear();
     m_lstRoutePoints.clear();
     m_nLastPathCost = -1;
+    m_routeSearch.ForgetKeysSet();
     if (SameCrossing(f, g)) return 0;
-    std::vector<CCrossing>& crossings = cell.crossingsA;
-    const std::size_t n = crossings.size();
-    if (n == 0) return 0;
-    std::vector<CRouteSearchNode> nodes(n);
-    for (std::size_t i = 0; i < n; ++i) nodes[i].crossing = &crossings[i];
-    // The estimate of a node is needed only once the node is reached; most of a large
-    // cell never is.
-    auto estimate = [&](std::size_t i) {
-        if (!nodes[i].spare) {
-            nodes[i].h = static_cast<int>(DistanceMeters(crossings[i].x, crossings[i].y, g.x, g.y));
-            nodes[i].spare = 1;  // estimated
-        }
-    };
-    long long startNode = -1, goalNode = -1;
-    for (std::size_t i = 0; i < n && (startNode < 0 || goalNode < 0); ++i) {
-        if (startNode < 0 && SameCrossing(crossings[i], f)) startNode = static_cast<long long>(i);
-        if (goalNode < 0 && SameCrossing(crossings[i], g)) goalNode = static_cast<long long>(i);
-    }
-    if (startNode < 0 || goalNode < 0) return 0;
-
-    // The open node with the least g + h (as an unsigned 32-bit sum), the first in node
-    // order on a tie: a heap keyed by (sum, node order) makes the same choice as a scan
-    // of all nodes. Entries left behind by a later improvement are skipped.
-    using Entry = std::pair<std::uint32_t, std::size_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    auto sumOf = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(nodes[i].g) + static_cast<std::uint32_t>(nodes[i].h);
-    };
-    nodes[startNode].state = 1;
-    nodes[startNode].g = 0;
-    estimate(static_cast<std::size_t>(startNode));
-    open.push({sumOf(startNode), static_cast<std::size_t>(startNode)});
-    const CCrossing& goal = crossings[goalNode];
-    // The end of each letter's run from its indexed start, and whether the run is
-    // ordered by number: then the nodes of one link are found by a binary search;
-    // otherwise through a table of the nodes by key. Either finds exactly the nodes a
-    // walk over the run would.
-    std::array<std::size_t, 52> runEnd{};
-    std::array<bool, 52> runOrdered{};
-    bool needTable = false;
-    for (int k = 0; k < 52; ++k) {
-        if (cell.indexA[k] == 0 || cell.indexA[k] > n) continue;
-        BYTE letter = static_cast<BYTE>(k < 26 ? 'A' + k : 'a' + k - 26);
-        std::size_t j = cell.indexA[k] - 1u;
-        bool ordered = true;
-        for (; j < n && crossings[j].slots[0].letter == letter; ++j)
-            if (j > cell.indexA[k] - 1u && crossings[j].slots[0].number < crossings[j - 1].slots[0].number) ordered = false;
-        runEnd[k] = j;
-        runOrdered[k] = ordered;
-        needTable |= !ordered;
-    }
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> byKey;
-    if (needTable)
-        for (std::size_t i = 0; i < n; ++i)
-            byKey[(static_cast<std::uint32_t>(crossings[i].slots[0].letter) << 16) | crossings[i].slots[0].number]
-                .push_back(static_cast<std::uint32_t>(i));
-    std::size_t expansions = 0;
-    long long reached = -1;
-    for (;;) {
-        std::size_t best = n;
-        while (!open.empty()) {
-            Entry top = open.top();
-            if (nodes[top.second].state != 1 || sumOf(top.second) != top.first) {
-                open.pop();
-                continue;
-            }
-            if (top.first >= static_cast<std::uint32_t>(INT_MAX)) break;
-            open.pop();
-            best = top.second;
-            break;
-        }
-        if (best == n) return 0;
-        CRouteSearchNode& node = nodes[best];
-        node.state = 0;
-        if (SameCrossing(*node.crossing, goal)) {
-            reached = static_cast<long long>(best);
-            break;
-        }
-        const CCrossing& c = *node.crossing;
-        for (const auto& slot : c.slots) {
-            if (slot.IsEmpty()) continue;
-            int k = LetterIndex(slot.letter);
-            if (k < 0 || cell.indexA[k] == 0 || cell.indexA[k] > n) continue;
-            std::size_t start = cell.indexA[k] - 1u;
-            // The walk over the letter's run: its nodes with the link's number, found
-            // through the key table instead of one by one.
-            auto relax = [&](std::size_t i) {
-                CRouteSearchNode& other = nodes[i];
-                int cost = LinkCost(c, crossings[i]);
-                if (cost == INT_MAX) return;
-                long long g2 = static_cast<long long>(node.g) + cost;
-                if (g2 < other.g) {
-                    other.g = static_cast<int>(g2);
-                    other.state = 1;
-                    other.parent = static_cast<int>(best);
-                    estimate(i);
-                    open.push({sumOf(i), i});
-                }
-            };
-            std::size_t end = runEnd[k];
-            if (runOrdered[k]) {
-                auto number = [&](std::size_t i) { return crossings[i].slots[0].number; };
-                std::size_t lo = start, hi = end;
-                while (lo < hi) {
-                    std::size_t mid = lo + (hi - lo) / 2;
-                    if (number(mid) < slot.number) lo = mid + 1; else hi = mid;
-                }
-                for (std::size_t i = lo; i < end && number(i) == slot.number; ++i)
-                    if (nodes[i].state != 0) relax(i);
-            } else {
-                auto it = byKey.find((static_cast<std::uint32_t>(slot.letter) << 16) | slot.number);
-                if (it != byKey.end())
-                    for (auto p = std::lower_bound(it->second.begin(), it->second.end(), start);
-                         p != it->second.end() && *p < end; ++p)
-                        if (nodes[*p].state != 0) relax(*p);
-            }
-            // Past the run the walk goes on over closed nodes, as a walk node by node would.
-            for (std::size_t i = end; i < n; ++i) {
-                if (nodes[i].state == 0) continue;
-                if (crossings[i].slots[0].letter != slot.letter) break;
-                if (crossings[i].slots[0].number == slot.number) relax(i);
-            }
-        }
-        if (++expansions > n + 30) return 0;
-    }
-    m_nLastExpansions = static_cast<int>(expansions);
-    if (nodes[reached].parent < 0) return 0;
-    m_nLastPathCost = nodes[reached].g;
-    for (long long i = reached; i >= 0 && path.size() <= n; i = nodes[i].parent) {
-        path.push_back(nodes[i].crossing);
-        if (SameCrossing(*nodes[i].crossing, f)) break;
-    }
+    if (cell.crossingsA.empty()) return 0;
+    // The graph is made at the first search of a cell and grows with every search.
+    if (!cell.graph || !cell.graph->BuiltFrom(cell.crossingsA, cell.indexA))
+        cell.graph = std::make_shared<CRouteGraph>(cell.crossingsA, cell.indexA);
+    std::vector<std::uint32_t> nodes;
+    int cost = -1, expansions = -1;
+    int n = m_routeSearch.Run(*cell.graph, cell, f, g, m_nClassWeight, m_bWeightsOn != 0, nodes, &cost, &expansions);
+    if (expansions >= 0) m_nLastExpansions = expansions;
+    if (n <= 0) return 0;
+    m_nLastPathCost = cost;
+    for (std::uint32_t i : nodes) path.push_back(&cell.crossingsA[i]);
     auto geometryStart = std::chrono::steady_clock::now();
     std::list<CRoadVertex> points;
     BuildRouteGeometry(path, points);
     m_dLastGeometryMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - geometryStart).count();
     m_lstRoutePoints.swap(points);
-    return static_cast<int>(path.size());
+    return n;
 }
 
 namespace {
-bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CRoad>& roads,
+// The roads of the region being walked, with the key text of each made once per read
+// rather than once per road, key and pair of crossings.
+struct LoadedRoads {
+    std::list<CRoad> roads;
+    std::vector<std::pair<const CRoad*, std::string>> keyed;
+    void Index() {
+        keyed.clear();
+        for (const auto& road : roads) keyed.push_back({&road, LinkKeyText(road.letter, road.number)});
+    }
+};
+
+bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const LoadedRoads& loaded,
                       std::list<CRoadVertex>& points) {
     std::vector<std::string> keys;
     if (!q.linkKey.empty()) keys.push_back(q.linkKey);
@@ -266,10 +127,10 @@ bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CR
         for (const auto& s : c->slots)
             if (!s.IsEmpty()) keys.push_back(LinkKeyText(s.letter, s.number));
     for (const auto& key : keys) {
-        for (const auto& road : roads) {
-            if (LinkKeyText(road.letter, road.number) != key) continue;
+        for (const auto& [road, roadKey] : loaded.keyed) {
+            if (roadKey != key) continue;
             std::vector<const CRoadVertex*> all;
-            for (const auto& seg : road.segments)
+            for (const auto& seg : road->segments)
                 for (const auto& v : seg.vertices) all.push_back(&v);
             long long ip = -1, iq = -1;
             for (std::size_t i = 0; i < all.size(); ++i) {
@@ -290,14 +151,17 @@ bool AppendLinkPoints(const CCrossing& p, const CCrossing& q, const std::list<CR
 
 bool CKorbexEngine::BuildRouteGeometry(const std::vector<const CCrossing*>& path, std::list<CRoadVertex>& points) {
     if (path.empty()) return false;
-    std::list<CRoad> roads;
+    LoadedRoads roads;
     std::string loaded = ShiftKeyLetter(path.back()->key, +22);
-    if (!m_MapFile.ReadRoadsOnly(roads, loaded)) return false;
+    if (!m_MapFile.ReadRoadsOnly(roads.roads, loaded)) return false;
+    roads.Index();
     auto load = [&](const CCrossing& c) {
         std::string key = ShiftKeyLetter(c.key, +22);
         if (key == loaded) return true;
         loaded = key;
-        return m_MapFile.ReadRoadsOnly(roads, key) != FALSE;
+        bool ok = m_MapFile.ReadRoadsOnly(roads.roads, key) != FALSE;
+        roads.Index();
+        return ok;
     };
     for (std::size_t i = path.size() - 1; i > 0; --i) {
         const CCrossing& p = *path[i];
@@ -337,6 +201,25 @@ void CKorbexEngine::EmitRoute(std::list<CRoadVertex>& points, std::list<CRoadVer
     slot.splice(slot.end(), points);
 }
 
+CKorbexEngine::CachedRouteCell* CKorbexEngine::RouteCellFor(const std::string& routeKey) {
+    // One cell per level a route may need (6 down to 1).
+    const std::size_t kKept = 6;
+    for (auto it = m_lstRouteCells.begin(); it != m_lstRouteCells.end(); ++it) {
+        if (it->key != routeKey || it->openCount != m_MapFile.OpenCount() || it->nameMode != g_nRouteNameMode) continue;
+        // As read: no link key texts.
+        for (std::uint32_t i : it->keysSet)
+            if (i < it->cell->crossingsA.size()) it->cell->crossingsA[i].linkKey.clear();
+        it->keysSet.clear();
+        m_lstRouteCells.splice(m_lstRouteCells.begin(), m_lstRouteCells, it);
+        return &m_lstRouteCells.front();
+    }
+    auto cell = std::make_unique<CRouteCell>();
+    if (!m_MapFile.ReadRouteCell(routeKey, cell.get())) return nullptr;
+    m_lstRouteCells.push_front({routeKey, m_MapFile.OpenCount(), g_nRouteNameMode, std::move(cell), {}});
+    while (m_lstRouteCells.size() > kKept) m_lstRouteCells.pop_back();
+    return &m_lstRouteCells.front();
+}
+
 bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVertex>& slot, CRouteResult* result) {
     if (result) *result = CRouteResult{};
     for (int level = m_nLevel;; --level) {
@@ -345,8 +228,9 @@ bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVer
             ShowMessage("检查地图出错,请与开发者联系!");
             return false;
         }
-        CRouteCell cell;
-        if (!m_MapFile.ReadRouteCell(region->routeKey, &cell)) return false;
+        CachedRouteCell* cached = RouteCellFor(region->routeKey);
+        if (!cached) return false;
+        CRouteCell& cell = *cached->cell;
         if (!PtDeepInCell(ex, ey, cell)) continue;
         const CCrossing* f = NearestCrossing(sx, sy, cell.crossingsA);
         const CCrossing* g = NearestCrossing(ex, ey, cell.crossingsA);
@@ -356,6 +240,7 @@ bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVer
         }
         std::vector<const CCrossing*> path;
         int n = SearchPath(*f, *g, cell, path);
+        cached->keysSet = m_routeSearch.KeysSet();
         if (n > 0) EmitRoute(m_lstRoutePoints, slot, result);
         m_lstRoutePoints.clear();
         ResetRouteWeights();

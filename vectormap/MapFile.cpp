@@ -38,6 +38,7 @@ CMapFile::~CMapFile() {
 
 BOOL CMapFile::Open(const std::string& path) {
     Close();
+    ++m_nOpenCount;
     std::FILE* f = std::fopen(paths::ToFsPath(path).c_str(), "rb");
     if (!f) {
         CLog::LogString(0, "CMapFile::Open cannot open " + path);

@@ -45,6 +45,8 @@ public:
     void Close();
     BOOL IsOpen() const { return m_pFile != nullptr; }
     std::uint64_t FileSize() const { return m_nFileSize; }
+    // Rises with every Open: what was read from an earlier file is known stale by it.
+    DWORD OpenCount() const { return m_nOpenCount; }
 
     // Primitive reads at the current file position; the counter is the caller's and
     // does not move the file. FALSE (destination untouched) past the end of the file.
@@ -146,6 +148,7 @@ private:
 
     std::FILE* m_pFile = nullptr;
     std::uint64_t m_nFileSize = 0;
+    DWORD m_nOpenCount = 0;
     std::uint64_t m_nPos = 0;
     std::vector<char> m_buffer;
     std::uint64_t m_nBufferStart = 0;

@@ -266,6 +266,8 @@ public:
     std::array<MapXY, 3> points{};
 };
 
+class CRouteGraph;
+
 class CRouteCell {
 public:
     virtual ~CRouteCell() = default;
@@ -281,6 +283,8 @@ public:
     std::array<DWORD, 52> indexA{};
     std::vector<CCrossing> crossingsB;
     std::array<DWORD, 52> indexB{};
+    // The crossing graph of vector A, made by the first route search of the cell.
+    std::shared_ptr<CRouteGraph> graph;
 };
 
 class CRouteSearchNode {

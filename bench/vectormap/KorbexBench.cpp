@@ -3,6 +3,7 @@
 // route across the region whose routing cell holds every crossing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 #include "CityGenerator.h"
 #include "KorbexEngine.h"
 #include "MapWriter.h"
+#include "PreviousRouteSearch.h"
 
 namespace {
 
@@ -139,29 +141,67 @@ void BM_RoadLookupOutsideView(benchmark::State& state) {
     }
 }
 
-void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
-    auto e = Open();
-    auto region = e->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+// The level-2 routing cell, read once for the route benchmarks, and the two ends of
+// argument 0 (corner to corner, the diagonal of the grid) or 1 (west to east along
+// the middle row).
+struct RouteCase {
+    std::unique_ptr<CKorbexEngine> engine = Open();
     CRouteCell cell;
-    if (!region || !e->m_MapFile.ReadRouteCell(region->routeKey, &cell)) {
+    bool ok = false;
+    RouteCase() {
+        auto region = engine->RegionAt(Map().city.crossings[0].x, Map().city.crossings[0].y, 2, g_mapRegions);
+        ok = region && engine->m_MapFile.ReadRouteCell(region->routeKey, &cell);
+    }
+    std::pair<const CCrossing*, const CCrossing*> Ends(bool across) const {
+        const auto& city = Map().city;
+        int row = kGrid / 2 + 1;
+        mapgen::Pt from = across ? city.crossings[row * kGrid + 3] : city.crossings[3 * kGrid + 3];
+        mapgen::Pt to = across ? city.crossings[row * kGrid + kGrid - 4] : city.crossings[(kGrid - 4) * kGrid + kGrid - 4];
+        return {CKorbexEngine::NearestCrossing(from.x, from.y, cell.crossingsA),
+                CKorbexEngine::NearestCrossing(to.x, to.y, cell.crossingsA)};
+    }
+};
+RouteCase& Routes() {
+    static RouteCase c;
+    return c;
+}
+
+// The search with the crossing graph. The first search of a cell lists the links of
+// the crossings it expands; its time is reported, the later searches are timed.
+void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
+    RouteCase& rc = Routes();
+    if (!rc.ok) {
         state.SkipWithError("no level-2 routing cell");
         return;
     }
-    const auto& city = Map().city;
-    // Argument 0: corner to corner, the diagonal of the grid; 1: west to east along
-    // the middle row.
-    int row = kGrid / 2 + 1;
-    mapgen::Pt from = state.range(0) ? city.crossings[row * kGrid + 3] : city.crossings[3 * kGrid + 3];
-    mapgen::Pt to = state.range(0) ? city.crossings[row * kGrid + kGrid - 4] : city.crossings[(kGrid - 4) * kGrid + kGrid - 4];
-    const CCrossing* f = CKorbexEngine::NearestCrossing(from.x, from.y, cell.crossingsA);
-    const CCrossing* g = CKorbexEngine::NearestCrossing(to.x, to.y, cell.crossingsA);
+    auto [f, g] = rc.Ends(state.range(0) != 0);
     std::vector<const CCrossing*> path;
-    int n = 0;
-    for (auto _ : state) n = e->SearchPath(*f, *g, cell, path);
-    state.counters["crossing_copies"] = static_cast<double>(cell.crossingsA.size());
+    rc.cell.graph.reset();
+    auto t0 = std::chrono::steady_clock::now();
+    int n = rc.engine->SearchPath(*f, *g, rc.cell, path);
+    double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    for (auto _ : state) n = rc.engine->SearchPath(*f, *g, rc.cell, path);
+    // The search before the graph, once, on the same ends: the same path.
+    PreviousRoute before = PreviousSearchPath(*rc.engine, *f, *g, rc.cell);
+    state.counters["crossing_copies"] = static_cast<double>(rc.cell.crossingsA.size());
     state.counters["path_crossings"] = n;
-    state.counters["expansions"] = e->m_nLastExpansions;
-    state.counters["geometry_ms"] = e->m_dLastGeometryMs;
+    state.counters["expansions"] = rc.engine->m_nLastExpansions;
+    state.counters["geometry_ms"] = rc.engine->m_dLastGeometryMs;
+    state.counters["first_search_with_graph_ms"] = firstMs;
+    state.counters["same_as_before"] = before.count == n && before.path == path && before.cost == rc.engine->m_nLastPathCost;
+}
+
+// The search as it was before the crossing graph, for comparison in the same run.
+void BM_RouteSearchBefore(benchmark::State& state) {
+    RouteCase& rc = Routes();
+    if (!rc.ok) {
+        state.SkipWithError("no level-2 routing cell");
+        return;
+    }
+    auto [f, g] = rc.Ends(state.range(0) != 0);
+    PreviousRoute r;
+    for (auto _ : state) r = PreviousSearchPath(*rc.engine, *f, *g, rc.cell);
+    state.counters["path_crossings"] = r.count;
 }
 
 void BM_ReadRouteCell100k(benchmark::State& state) {
@@ -173,16 +213,24 @@ void BM_ReadRouteCell100k(benchmark::State& state) {
     }
 }
 
+// A whole route, corner to corner, as a host asks for it: the first reads the cell
+// and lists the links it needs (reported), the later ones find the cell kept.
 void BM_CalcRouteWholeCity(benchmark::State& state) {
     auto e = Open();
     const auto& city = Map().city;
     mapgen::Pt from = city.crossings[3 * kGrid + 3], to = city.crossings[(kGrid - 4) * kGrid + kGrid - 4];
-    for (auto _ : state) {
+    auto route = [&] {
         e->m_nLevel = 2;
         std::list<CRoadVertex> slot;
         CRouteResult result;
-        benchmark::DoNotOptimize(e->CalcRoute(from.x, from.y, to.x, to.y, slot, &result));
-    }
+        return e->CalcRoute(from.x, from.y, to.x, to.y, slot, &result);
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = route();
+    double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    for (auto _ : state) ok = route();
+    state.counters["first_route_ms"] = firstMs;
+    state.counters["found"] = ok;
 }
 
 }  // namespace
@@ -191,6 +239,7 @@ BENCHMARK(BM_OpenMapToFirstLookup)->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(BM_RoadLookupInView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoadLookupOutsideView)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RouteSearchAcross100kCrossings)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_RouteSearchBefore)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 BENCHMARK(BM_ReadRouteCell100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CalcRouteWholeCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcRouteWholeCity)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QRegion>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -113,4 +114,28 @@ namespace gdi {
 BrushData* ResolveBrush(HBRUSH h);
 // The Qt cursor of a cursor handle.
 QCursor ToQCursor(HCURSOR h);
+}  // namespace gdi
+
+class CDC;
+namespace gdi {
+// A text a printer page keeps apart from its pixels: the painter's transform
+// and clip (in the transform's coordinates) when it was drawn.
+struct PrinterTextItem {
+    QTransform transform;
+    std::optional<QRegion> clip;
+    QFont font;
+    QColor color;
+    QPointF baseline;
+    QString text;
+};
+class PrinterTextSink {
+public:
+    virtual void AddText(PrinterTextItem&& item) = 0;
+
+protected:
+    ~PrinterTextSink() = default;
+};
+// Makes dc a printer page: text goes to sink (null: back to the page's pixels)
+// and GetDeviceCaps(LOGPIXELSX/Y) answers logPixels.
+void SetPrinterText(CDC* dc, PrinterTextSink* sink, int logPixels);
 }  // namespace gdi

@@ -154,6 +154,25 @@ TEST(DateTimeCtrl, TimesRoundTripAndUserChangesNotify) {
     EXPECT_EQ(time.GetWindowText(), "2025年01月31日 22:59");
 }
 
+TEST(DateTimeCtrl, CalendarOpeningAndClosingNotify) {
+    CRecordingParent parent;
+    ASSERT_TRUE(parent.CreateForTest());
+    CDateTimeCtrl date;
+    ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT | DTS_RIGHTALIGN, RECT{0, 0, 120, 22}, &parent,
+                            1240));
+    date.SendMessage(WM_KEYDOWN, VK_F1 + 3);  // F4
+    ASSERT_TRUE(PumpUntil([&] { return parent.Count(WM_NOTIFY, DTN_DROPDOWN) == 1; }));
+    date.SendMessage(WM_KEYDOWN, VK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return parent.Count(WM_NOTIFY, DTN_CLOSEUP) == 1; }));
+    EXPECT_EQ(parent.Count(WM_NOTIFY, DTN_DATETIMECHANGE), 0);
+    // A picker with arrows has no calendar.
+    CDateTimeCtrl arrows;
+    ASSERT_TRUE(arrows.Create(WS_CHILD | WS_VISIBLE | DTS_UPDOWN, RECT{0, 30, 120, 52}, &parent, 1241));
+    arrows.SendMessage(WM_KEYDOWN, VK_F1 + 3);  // F4
+    PumpFor(50);
+    EXPECT_EQ(parent.Count(WM_NOTIFY, DTN_DROPDOWN), 1);
+}
+
 TEST(DateTimeCtrl, StylesPickTheDesktopFormats) {
     EXPECT_STREQ(CDateTimeCtrl::StyleFormat(DTS_SHORTDATEFORMAT), "yyyy-M-d");
     EXPECT_STREQ(CDateTimeCtrl::StyleFormat(DTS_TIMEFORMAT), "H:mm:ss");
@@ -205,6 +224,12 @@ TEST(ToolTipCtrl, NeedTextAnswersWithTextOrStringId) {
     ASSERT_TRUE(PumpUntil([&] { return !tip.GetShownText().empty(); }));
     EXPECT_EQ(tip.GetShownText(), "提示文字");
     EXPECT_TRUE(tip.IsWindowVisible());
+    // Just below the mouse.
+    CPoint mouse(5, 5);
+    button.ClientToScreen(&mouse);
+    CRect at;
+    tip.GetWindowRect(&at);
+    EXPECT_EQ(at.TopLeft(), CPoint(mouse.x, mouse.y + 20));
     EXPECT_EQ(PixelOf(tip, 2, 2), RGB(255, 255, 0));
     // A long text wraps at the maximum width.
     std::string longText;

@@ -116,6 +116,37 @@ TEST(TabCtrl, ClickAsksTheParentThenSelects) {
     EXPECT_TRUE(f.parent.seen.empty());
 }
 
+TEST(TabCtrl, ARowTooLongScrollsWithItsArrowsAndKeys) {
+    CRecordingParent parent;
+    ASSERT_TRUE(parent.CreateForTest());
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 160, 26}, &parent, kTabId));
+    for (int i = 0; i < 6; ++i) tabs.InsertItem(i, "车辆监控窗口");
+    CRect first, second;
+    tabs.GetItemRect(0, &first);
+    EXPECT_EQ(first.left, 2);
+    // The arrows sit at the row's right end; the right one scrolls by a tab.
+    const POINT rightArrow{160 - 8, first.CenterPoint().y};
+    TCHITTESTINFO onArrow{rightArrow, 0};
+    EXPECT_EQ(tabs.HitTest(&onArrow), -1);
+    tabs.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(rightArrow));
+    tabs.GetItemRect(1, &second);
+    EXPECT_EQ(second.left, 2);
+    EXPECT_TRUE(parent.seen.empty());  // scrolling selects nothing
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+
+    // The keys select the neighbour with the same notifications as a click.
+    tabs.SendMessage(WM_KEYDOWN, VK_RIGHT);
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    tabs.SendMessage(WM_KEYDOWN, VK_LEFT);
+    tabs.SendMessage(WM_KEYDOWN, VK_LEFT);  // already the first: nothing
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_EQ(parent.NotifyCodes(),
+              (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, TCN_SELCHANGING, TCN_SELCHANGE}));
+    tabs.GetItemRect(0, &first);
+    EXPECT_EQ(first.left, 2);  // the selected tab was brought back into view
+}
+
 // The window tab bar's control: it takes its own TCN_SELCHANGE.
 class CReflectingTabs : public CTabCtrl {
 public:

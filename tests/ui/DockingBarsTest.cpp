@@ -135,6 +135,21 @@ TEST_F(DockingBars, BarsOfOneRowShareItsLengthAndWidth) {
     EXPECT_EQ(b->m_edgeStyle, 1u | 4u);
 }
 
+TEST_F(DockingBars, ABarShownAgainKeepsItsLengthInTheFirstNegotiation) {
+    CDockPageBar* a = MakeBar("A", 1130, CSize(100, 110), AFX_IDW_DOCKBAR_BOTTOM);
+    CDockPageBar* b = MakeBar("B", 1131, CSize(100, 110), AFX_IDW_DOCKBAR_BOTTOM);
+    ShareRow(a, b);
+    CRect fc;
+    frame->GetClientRect(&fc);
+    b->m_sizeHorz.cx = 150;
+    frame->ShowControlBar(b, FALSE, FALSE);
+    EXPECT_EQ(Win(a).Width(), fc.Width());  // alone, the other bar fills the row
+    frame->ShowControlBar(b, TRUE, FALSE);
+    EXPECT_EQ(Win(b).Width(), 150);
+    EXPECT_EQ(Win(a).Width(), fc.Width() - 150);
+    EXPECT_FALSE(b->m_keepSize);  // used once
+}
+
 TEST_F(DockingBars, ARowTooShortForTheMinimumsIsSplit) {
     CDockPageBar* a = MakeBar("A", 1130, CSize(100, 110), AFX_IDW_DOCKBAR_BOTTOM);
     CDockPageBar* b = MakeBar("B", 1131, CSize(100, 110), AFX_IDW_DOCKBAR_BOTTOM);

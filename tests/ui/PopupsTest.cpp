@@ -100,7 +100,9 @@ TEST_F(Popups, NotifierSlidesUpStaysAndSlidesBack) {
     EXPECT_EQ(n.GetDirection(), dir);
     EXPECT_EQ(n.GetState(), CTaskbarNotifier::Appearing);
     ASSERT_TRUE(PumpUntil([&] { return n.GetState() == CTaskbarNotifier::Shown; }, 5000));
-    if (dir == 4) EXPECT_EQ(n.GetPosition(), CPoint(work.right - 200, work.bottom - 120));
+    if (dir == 4) {
+        EXPECT_EQ(n.GetPosition(), CPoint(work.right - 200, work.bottom - 120));
+    }
     EXPECT_TRUE(n.IsWindowVisible());
     // A second Show while up replaces the text and keeps it up for the whole stay again.
     PumpFor(200);
@@ -112,7 +114,9 @@ TEST_F(Popups, NotifierSlidesUpStaysAndSlidesBack) {
     // Show while sliding out: back at the fully shown place at once.
     PumpFor(40);
     n.Show("第三条", 60, 300, 60);
-    if (dir == 4) EXPECT_EQ(n.GetPosition().y, work.bottom - 120);
+    if (dir == 4) {
+        EXPECT_EQ(n.GetPosition().y, work.bottom - 120);
+    }
     EXPECT_EQ(n.GetState(), CTaskbarNotifier::Disappearing);
     ASSERT_TRUE(PumpUntil([&] { return n.GetState() == CTaskbarNotifier::Hidden; }, 5000));
     EXPECT_FALSE(n.IsWindowVisible());

@@ -296,8 +296,13 @@ TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
     // Copies of sleep under a suite program's name and under a stranger's name.
     fs::copy_file("/bin/sleep", ProgramFile("QuillonMain"));
     fs::copy_file("/bin/sleep", ProgramFile("Stranger"));
-    // The stranger ends by itself; nothing here ends a process by name.
-    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 30 & '" + ProgramFile("Stranger") + "' 8 &").c_str()), 0);
+    // The stranger outlives any run, however slow the machine; the test ends it by
+    // its full path (unique to this test's folder) when it is done.
+    struct StrangerCleanup {
+        std::string path;
+        ~StrangerCleanup() { (void)std::system(("pkill -f '" + path + "' 2>/dev/null").c_str()); }
+    } cleanup{ProgramFile("Stranger")};
+    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 120 & '" + ProgramFile("Stranger") + "' 120 &").c_str()), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto running = [](const std::string& name) {
         for (const auto& p : process::ListProcesses())

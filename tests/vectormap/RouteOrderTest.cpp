@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <set>
 
+#include "GoalDistance.h"
 #include "MapFixture.h"
+#include "RouteOpenSet.h"
 #include "RouteReference.h"
 
 namespace {
@@ -163,6 +167,8 @@ TEST(RouteSearchOrder, SameChoicesAsThePlainSearchOnRandomCells) {
         // Far apart with cheap links: the estimate overshoots the true cost, and a
         // node may be closed before its cheapest way in is known.
         {"overshooting estimate", {40, 120, 12, 20000, 30, false, false, false}},
+        // Costs far above the estimates: open sums spread over millions.
+        {"dear links", {25, 60, 4, 1000, 50000000, false, false, false}},
     };
     for (const auto& kind : kinds) {
         int found = 0;
@@ -239,4 +245,63 @@ TEST(RouteSearchOrder, SameRoutePointsAsThePlainSearch) {
         compared += n > 0;
     }
     EXPECT_GT(compared, 10);
+}
+
+// The open set gives back the least (sum, node) whatever the order of pushes: sums
+// below the one being taken, ties, and sums far beyond the bucket window.
+TEST(RouteSearchOrder, OpenSetGivesTheLeastEntryFirst) {
+    std::mt19937 rng(3);
+    struct Spread {
+        std::uint32_t base, range;
+    } spreads[] = {{0, 50}, {100000, 1u << 16}, {0, 1u << 20}, {0x7FFF0000u, 0x10000u}, {5, 0xFFFFFFF0u}};
+    for (const auto& spread : spreads) {
+        CRouteOpenSet open;
+        std::multiset<std::uint64_t> want;
+        for (int round = 0; round < 3; ++round) {
+            open.Clear();
+            want.clear();
+            std::uint32_t taken = spread.base;
+            for (int step = 0; step < 20000; ++step) {
+                if (want.empty() || rng() % 3) {
+                    // Mostly at or above the last sum taken, as a search pushes; now and
+                    // then below it.
+                    std::uint32_t sum = rng() % 8 ? taken + static_cast<std::uint32_t>(rng() % spread.range)
+                                                  : spread.base + static_cast<std::uint32_t>(rng() % spread.range);
+                    std::uint64_t entry = (static_cast<std::uint64_t>(sum) << 32) | (rng() % 64);
+                    open.Push(entry);
+                    want.insert(entry);
+                } else {
+                    ASSERT_FALSE(open.Empty());
+                    ASSERT_EQ(open.Top(), *want.begin()) << "step " << step;
+                    taken = static_cast<std::uint32_t>(*want.begin() >> 32);
+                    open.Pop();
+                    want.erase(want.begin());
+                }
+            }
+            while (!want.empty()) {
+                ASSERT_EQ(open.Top(), *want.begin());
+                open.Pop();
+                want.erase(want.begin());
+            }
+            EXPECT_TRUE(open.Empty());
+        }
+    }
+}
+
+// The estimate the search makes per node is DistanceMeters to the last bit.
+TEST(RouteSearchOrder, GoalDistanceIsDistanceMeters) {
+    std::mt19937 rng(9);
+    CGoalDistance d;
+    for (int goal = 0; goal < 50; ++goal) {
+        int gx = 40000000 + static_cast<int>(rng() % 2000000), gy = 8000000 + static_cast<int>(rng() % 2000000);
+        if (goal == 0) gx = 0;  // a zero coordinate gives the fixed far distance
+        d.Reset(gx, gy);
+        for (int i = 0; i < 2000; ++i) {
+            int x = 40000000 + static_cast<int>(rng() % 2000000), y = 8000000 + static_cast<int>(rng() % 2000) * 1000;
+            if (i % 500 == 0) y = 0;
+            if (i % 700 == 0) x = -5;
+            double want = DistanceMeters(x, y, gx, gy), got = d.From(x, y);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << x << "," << y << " to " << gx << "," << gy;
+        }
+    }
 }

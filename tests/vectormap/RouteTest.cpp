@@ -4,6 +4,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <functional>
 #include <random>
 
 #include "MapFixture.h"
@@ -44,10 +45,11 @@ struct RouteCity {
     mapgen::City city;
     Recorder engine;
     std::vector<bool> linked;
-    RouteCity() {
+    explicit RouteCity(const std::function<void(mapgen::MapContent&)>& change = {}) {
         mapgen::CityOptions o;
         o.dropPercent = 12;
         city = mapgen::GenerateCity(o);
+        if (change) change(city.content);
         ResetKorbexProcessState();
         std::filesystem::create_directories(folder.Path() + "/Map");
         mapgen::WriteMapFile(city.content, folder.Path() + "/Map/Map.bin");
@@ -146,6 +148,66 @@ TEST(RouteSearch, FailuresAndTheirMessages) {
     rc.engine.ResetRouteWeights();
 }
 
+TEST(RouteSearch, CellWithoutCrossingsShowsTheCrossingMessage) {
+    RouteCity rc([](mapgen::MapContent& content) {
+        for (auto& cell : content.routeCells) cell.crossingsA.clear();
+    });
+    std::list<CRoadVertex> slot;
+    CRouteResult result;
+    auto a = rc.city.crossings[9 * 40 + 9], b = rc.city.crossings[14 * 40 + 13];
+    rc.engine.m_nLevel = 6;
+    rc.engine.SetRouteWeights('T');
+    EXPECT_FALSE(rc.engine.CalcRoute(a.x, a.y, b.x, b.y, slot, &result));
+    ASSERT_EQ(rc.engine.messages.size(), 1u);
+    EXPECT_EQ(rc.engine.messages[0], "查找附近路口失败!");
+    EXPECT_EQ(rc.engine.m_bWeightsOn, 1);  // the search was never reached
+    EXPECT_TRUE(slot.empty());
+}
+
+// The end point must lie at least 50 units inside the cell's rectangle; at 49 the
+// search takes the cell of the next coarser level, which reaches further.
+TEST(RouteSearch, EndNearTheCellEdgeMovesToTheCoarserLevel) {
+    RouteCity rc;
+    const mapgen::Pt o = rc.city.origin;
+    // Sheet (1, 1) of level 6 holds columns and rows 8 to 15 within origin + 7500 to
+    // origin + 15500; the level-5 sheet around it holds columns and rows 0 to 15.
+    mapgen::Pt sheetLo{o.x + 7500, o.y + 7500}, sheetHi{o.x + 15500, o.y + 15500};
+    mapgen::Pt wideLo{o.x - 500, o.y - 500}, wideHi = sheetHi;
+    const long long kNone = std::numeric_limits<long long>::max();
+    // A start in the sheet and an end in its first column whose cheapest route leaves
+    // the sheet.
+    int from = -1, to = -1;
+    long long inSheet = 0, wider = 0;
+    for (int a = 0; a < 64 && from < 0; ++a) {
+        int ai = (8 + a % 8) + (8 + a / 8) * 40;
+        if (!rc.linked[ai]) continue;
+        auto narrow = Dijkstra(rc.city, ai, nullptr, &sheetLo, &sheetHi);
+        auto wide = Dijkstra(rc.city, ai, nullptr, &wideLo, &wideHi);
+        for (int j = 8; j < 16; ++j) {
+            int bi = 8 + j * 40;
+            if (bi == ai || narrow[bi] == kNone || wide[bi] == kNone || narrow[bi] == wide[bi]) continue;
+            from = ai;
+            to = bi;
+            inSheet = narrow[bi];
+            wider = wide[bi];
+            break;
+        }
+    }
+    ASSERT_GE(from, 0) << "the city has no route that leaves a sheet";
+    auto pa = rc.city.crossings[from], pb = rc.city.crossings[to];
+    struct Case {
+        int inside;
+        long long cost;
+    } cases[] = {{50, inSheet}, {49, wider}};
+    for (const auto& c : cases) {
+        std::list<CRoadVertex> slot;
+        CRouteResult result;
+        rc.engine.m_nLevel = 6;
+        ASSERT_TRUE(rc.engine.CalcRoute(pa.x, pa.y, sheetLo.x + c.inside, pb.y, slot, &result)) << c.inside;
+        EXPECT_EQ(rc.engine.m_nLastPathCost, c.cost) << c.inside << " units inside";
+    }
+}
+
 TEST(RouteSearch, LinkCostsByDirectionAndClass) {
     ResetKorbexProcessState();
     CKorbexEngine e;
@@ -212,4 +274,51 @@ TEST(RouteSearch, WeightPresets) {
         EXPECT_EQ(e.m_nClassWeight, (std::array<int, 7>{20, 1, 1, 1, 1, 1, 1}));
         EXPECT_EQ(e.m_bWeightsOn, 0);
     }
+}
+
+// Cells are kept between routes; every route is what a fresh engine finds, down to
+// the points, and a map opened again is read again.
+TEST(RouteSearch, KeptCellsGiveWhatAFreshReadGives) {
+    RouteCity rc;
+    std::mt19937 rng(17);
+    auto route = [](CKorbexEngine& e, const mapgen::Pt& a, const mapgen::Pt& b, int level, char preset) {
+        e.m_nLevel = static_cast<BYTE>(level);
+        if (preset) e.SetRouteWeights(preset);
+        std::list<CRoadVertex> slot;
+        CRouteResult result;
+        bool ok = e.CalcRoute(a.x + 11, a.y - 7, b.x + 5, b.y + 3, slot, &result);
+        return std::make_tuple(ok, e.m_nLastPathCost, result.dist, result.coords, result.names);
+    };
+    for (int trial = 0; trial < 16; ++trial) {
+        auto a = rc.city.crossings[rng() % rc.city.crossings.size()];
+        auto b = rc.city.crossings[rng() % rc.city.crossings.size()];
+        int level = trial % 2 ? 6 : 2;
+        char preset = "\0F\0T"[trial % 4];
+        auto kept = route(rc.engine, a, b, level, preset);
+        Recorder fresh;
+        fresh.SetMapFolder(rc.folder.Path());
+        fresh.LoadMap();
+        EXPECT_EQ(route(fresh, a, b, level, preset), kept) << trial;
+        // The kept cell carries the link key texts of this search only.
+        const auto& mine = *rc.engine.m_lstRouteCells.front().cell;
+        const auto& theirs = *fresh.m_lstRouteCells.front().cell;
+        ASSERT_EQ(mine.name, theirs.name);
+        for (std::size_t i = 0; i < mine.crossingsA.size(); ++i)
+            ASSERT_EQ(mine.crossingsA[i].linkKey, theirs.crossingsA[i].linkKey) << trial << " crossing " << i;
+    }
+    EXPECT_LE(rc.engine.m_lstRouteCells.size(), 6u);
+    // A map written anew and opened again: the kept cells are not used.
+    DWORD opened = rc.engine.m_MapFile.OpenCount();
+    mapgen::CityOptions o;
+    o.dropPercent = 40;
+    o.seed = 99;
+    mapgen::City other = mapgen::GenerateCity(o);
+    mapgen::WriteMapFile(other.content, rc.folder.Path() + "/Map/Map.bin");
+    rc.engine.LoadMap();
+    EXPECT_GT(rc.engine.m_MapFile.OpenCount(), opened);
+    Recorder fresh;
+    fresh.SetMapFolder(rc.folder.Path());
+    fresh.LoadMap();
+    auto a = other.crossings[41], b = other.crossings[1500];
+    EXPECT_EQ(route(rc.engine, a, b, 2, 0), route(fresh, a, b, 2, 0));
 }

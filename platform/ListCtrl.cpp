@@ -1,0 +1,1334 @@
+#include "ListCtrl.h"
+
+#include "GbkText.h"
+#include "HeaderCtrl.h"
+#include "ImageList.h"
+#include "Log.h"
+#include "SysColors.h"
+#include "qt/CtrlSupport.h"
+#include "qt/ItemViewSupport.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
+
+namespace {
+
+constexpr int kDispInfoBuffer = 260;  // what the original's list offered its parent
+
+class ListView;
+class ListModel;
+
+struct Column {
+    std::string text;
+    int fmt = LVCFMT_LEFT;
+    int subItem = 0;
+};
+
+struct Row {
+    std::vector<std::string> texts;
+    LPARAM lParam = 0;
+    int image = 0;
+    UINT state = 0;
+};
+
+// Column 0's cell: state image, small image, label.
+struct CellParts {
+    QRect state;
+    QRect icon;
+    QRect label;
+};
+
+}  // namespace
+
+struct CListCtrl::Impl {
+    CListCtrl* owner = nullptr;
+    ListView* view = nullptr;
+    ListModel* model = nullptr;
+    std::unique_ptr<CHeaderCtrl> header;
+    std::vector<Column> columns;
+    std::vector<Row> rows;        // items of an ordinary list
+    std::vector<UINT> odStates;   // states of an owner-data list, one per row
+    DWORD exStyle = 0;
+    int mark = -1;
+    int rowHeight = 16;
+    CImageList* small = nullptr;
+    CImageList* normal = nullptr;
+    CImageList* stateList = nullptr;
+    COLORREF bk = CLR_NONE;
+    COLORREF fg = CLR_NONE;
+    COLORREF textBk = CLR_NONE;
+    LRESULT paintAnswer = CDRF_DODEFAULT;
+    // Colours the item pre-paint gave the row being painted.
+    int cdRow = -1;
+    COLORREF cdText = 0;
+    COLORREF cdBack = 0;
+    bool cdSkip = false;
+
+    bool OwnerData() const { return (owner->GetStyle() & LVS_OWNERDATA) != 0; }
+    int Count() const { return static_cast<int>(OwnerData() ? odStates.size() : rows.size()); }
+    UINT& State(int i) { return OwnerData() ? odStates[static_cast<std::size_t>(i)] : rows[static_cast<std::size_t>(i)].state; }
+    LPARAM ParamOf(int i) const { return OwnerData() ? 0 : rows[static_cast<std::size_t>(i)].lParam; }
+    bool HasStateSlot() const { return stateList != nullptr || (exStyle & LVS_EX_CHECKBOXES); }
+    COLORREF Bk() const { return bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : bk; }
+    COLORREF Fg() const { return fg == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : fg; }
+    std::string Text(int row, int col);
+    int ImageOfRow(int row);
+    LRESULT Notify(NMHDR* nm, UINT code) { return itemview::Notify(owner, nm, code); }
+    bool ChangeState(int i, UINT state, UINT mask);
+    void SelectOnly(int i);
+    void SetFocusItem(int i);
+    int HeaderOffset() const;
+    CellParts Parts(int row, const QRect& cell) const;
+    int HitTest(QPoint client, UINT* flags, int* sub) const;
+    void DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+    void DefaultKey(UINT vk);
+    void Activate(UINT code, int item, int sub, QPoint pt, UINT keys);
+    void RowsChanged();
+};
+
+namespace {
+
+class ListModel : public QAbstractTableModel {
+public:
+    explicit ListModel(CListCtrl::Impl* d) : m_d(d) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() || m_d == nullptr ? 0 : m_d->Count();
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() || m_d == nullptr ? 0 : static_cast<int>(m_d->columns.size());
+    }
+    QVariant data(const QModelIndex&, int) const override { return {}; }  // the delegate paints
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (m_d == nullptr || o != Qt::Horizontal || section < 0 || section >= static_cast<int>(m_d->columns.size()))
+            return {};
+        const Column& c = m_d->columns[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole) return ctrl::ToQ(c.text);
+        if (role == Qt::TextAlignmentRole) {
+            const int j = c.fmt & LVCFMT_JUSTIFYMASK;
+            return QVariant::fromValue(Qt::Alignment((j == LVCFMT_RIGHT    ? Qt::AlignRight
+                                                      : j == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                           : Qt::AlignLeft) |
+                                                     Qt::AlignVCenter));
+        }
+        return {};
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void InsertRows(int at, int n) {
+        beginInsertRows(QModelIndex(), at, at + n - 1);
+        endInsertRows();
+    }
+    void RemoveRows(int at, int n) {
+        beginRemoveRows(QModelIndex(), at, at + n - 1);
+        endRemoveRows();
+    }
+    void InsertColumn(int at) {
+        beginInsertColumns(QModelIndex(), at, at);
+        endInsertColumns();
+    }
+    void RemoveColumn(int at) {
+        beginRemoveColumns(QModelIndex(), at, at);
+        endRemoveColumns();
+    }
+    void HeaderChanged(int col) { emit headerDataChanged(Qt::Horizontal, col, col); }
+    void Detach() {
+        beginResetModel();
+        m_d = nullptr;
+        endResetModel();
+    }
+
+private:
+    CListCtrl::Impl* m_d;
+};
+
+// The header: a press on a divider asks HDN_BEGINTRACK first, from the header's
+// window to the list, and a nonzero answer keeps the column as it is.
+class ListHeader : public QHeaderView {
+public:
+    explicit ListHeader(CListCtrl::Impl* d) : QHeaderView(Qt::Horizontal), m_d(d) {}
+    void Detach() { m_d = nullptr; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && Refused(DividerAt(e->position().toPoint().x()), 0)) return;
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        // A double click on a divider sizes the column: a refused column keeps its width.
+        if (e->button() == Qt::LeftButton && Refused(DividerAt(e->position().toPoint().x()), 0)) return;
+        QHeaderView::mouseDoubleClickEvent(e);
+    }
+
+private:
+    // The column whose right divider lies under x, as Qt's own resizing picks it.
+    int DividerAt(int x) const {
+        const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+        const int visual = visualIndexAt(x);
+        if (visual < 0) {
+            // Right of the last column: its divider when close enough.
+            for (int v = count() - 1; v >= 0; --v) {
+                const int log = logicalIndex(v);
+                if (isSectionHidden(log)) continue;
+                const int end = sectionViewportPosition(log) + sectionSize(log);
+                return x <= end + grip ? log : -1;
+            }
+            return -1;
+        }
+        const int log = logicalIndex(visual);
+        const int pos = sectionViewportPosition(log);
+        if (x < pos + grip) {
+            for (int v = visual - 1; v >= 0; --v) {
+                const int l = logicalIndex(v);
+                if (!isSectionHidden(l)) return l;
+            }
+            return -1;
+        }
+        if (x > pos + sectionSize(log) - grip) return log;
+        return -1;
+    }
+    bool Refused(int column, int button) {
+        if (m_d == nullptr || column < 0 || !m_d->header) return false;
+        CHeaderCtrl* h = m_d->header.get();
+        HDITEM item{};
+        item.mask = HDI_WIDTH;
+        item.cxy = sectionSize(column);
+        NMHEADER nm{};
+        nm.hdr.hwndFrom = h->GetSafeHwnd();
+        nm.hdr.idFrom = static_cast<UINT_PTR>(h->GetDlgCtrlID());
+        nm.hdr.code = HDN_BEGINTRACK;
+        nm.iItem = column;
+        nm.iButton = button;
+        nm.pitem = &item;
+        return ::SendMessage(m_d->owner->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) != 0;
+    }
+    CListCtrl::Impl* m_d;
+};
+
+class ListDelegate : public QStyledItemDelegate {
+public:
+    explicit ListDelegate(CListCtrl::Impl* d) : m_d(d) {}
+    // The list is gone; the view may still lay out until it is deleted.
+    void Detach() { m_d = nullptr; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(1, m_d != nullptr ? m_d->rowHeight : 16);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    CListCtrl::Impl* m_d;
+};
+
+class ListView : public QTreeView {
+public:
+    explicit ListView(CListCtrl::Impl* d) : m_d(d) {}
+    QMouseEvent* pending = nullptr;
+    QKeyEvent* pendingKey = nullptr;
+    void Detach() { m_d = nullptr; }
+    void BaseKey(QKeyEvent* e) { QTreeView::keyPressEvent(e); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { Route(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() != Qt::NoButton) Route(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (m_d == nullptr) return;
+        const UINT vk = itemview::KeyToVk(e->key());
+        if (vk == 0) {
+            QTreeView::keyPressEvent(e);
+            return;
+        }
+        pendingKey = e;
+        m_d->owner->SendMessage(WM_KEYDOWN, vk, 1);
+        pendingKey = nullptr;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        if (m_d == nullptr || !m_d->owner->GetSafeHwnd()) return;
+        const HWND self = m_d->owner->GetSafeHwnd();
+        {
+            QPainter bg(viewport());
+            bg.fillRect(e->rect(), gdi::ToQColor(m_d->Bk()));
+        }
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+        cd.nmcd.rc = RECT{0, 0, viewport()->width(), viewport()->height() + m_d->HeaderOffset()};
+        m_d->paintAnswer = m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+        m_d->cdRow = -1;
+        if (!IsWindow(self) || (m_d->paintAnswer & CDRF_SKIPDEFAULT)) return;
+        QTreeView::paintEvent(e);
+        if ((m_d->exStyle & LVS_EX_GRIDLINES) && IsWindow(self)) {
+            // Grid lines under every row and right of every column, over the whole view.
+            QPainter p(viewport());
+            p.setPen(QColor(192, 192, 192));
+            const int h = m_d->rowHeight;
+            const int top = m_d->Count() > 0 ? visualRect(model()->index(0, 0)).top() : 0;
+            for (int y = top + h - 1; y < viewport()->height(); y += h) p.drawLine(0, y, viewport()->width(), y);
+            for (int c = 0; c < header()->count(); ++c) {
+                const int x = header()->sectionViewportPosition(c) + header()->sectionSize(c) - 1;
+                p.drawLine(x, 0, x, viewport()->height());
+            }
+        }
+    }
+
+private:
+    // Taken here in every case: an ignored event would go on to the list widget
+    // and its parents as their own input.
+    void Route(QMouseEvent* e) {
+        if (m_d != nullptr) itemview::RouteMouse(m_d->owner, e, &pending, QPoint(0, m_d->HeaderOffset()));
+    }
+    CListCtrl::Impl* m_d;
+};
+
+void CopyOut(const std::string& text, LPTSTR buf, int size) {
+    if (buf == nullptr || size <= 0) return;
+    const std::size_t n = gbk::CutLength(text, static_cast<std::size_t>(size - 1));
+    text.copy(buf, n);
+    buf[n] = '\0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Impl
+
+std::string CListCtrl::Impl::Text(int row, int col) {
+    if (row < 0 || row >= Count() || col < 0 || col >= static_cast<int>(columns.size())) return {};
+    if (!OwnerData()) {
+        const Row& r = rows[static_cast<std::size_t>(row)];
+        return col < static_cast<int>(r.texts.size()) ? r.texts[static_cast<std::size_t>(col)] : std::string();
+    }
+    char buf[kDispInfoBuffer] = {};
+    NMLVDISPINFO di{};
+    di.item.mask = LVIF_TEXT;
+    di.item.iItem = row;
+    di.item.iSubItem = col;
+    di.item.pszText = buf;
+    di.item.cchTextMax = kDispInfoBuffer;
+    Notify(&di.hdr, LVN_GETDISPINFO);
+    // The parent may point the item at its own text instead of filling the buffer.
+    const char* p = di.item.pszText != nullptr ? di.item.pszText : buf;
+    if (p == buf) buf[kDispInfoBuffer - 1] = '\0';
+    return std::string(p);
+}
+
+int CListCtrl::Impl::ImageOfRow(int row) {
+    if (!OwnerData()) return rows[static_cast<std::size_t>(row)].image;
+    NMLVDISPINFO di{};
+    di.item.mask = LVIF_IMAGE;
+    di.item.iItem = row;
+    Notify(&di.hdr, LVN_GETDISPINFO);
+    return di.item.iImage;
+}
+
+bool CListCtrl::Impl::ChangeState(int i, UINT state, UINT mask) {
+    if (i < 0 || i >= Count()) return false;
+    const UINT old = State(i);
+    const UINT now = (old & ~mask) | (state & mask);
+    if (now == old) return true;
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.uChanged = LVIF_STATE;
+    nm.uOldState = old;
+    nm.uNewState = now;
+    nm.lParam = ParamOf(i);
+    const HWND self = owner->GetSafeHwnd();
+    if (Notify(&nm.hdr, LVN_ITEMCHANGING) != 0) return false;
+    if (!IsWindow(self) || i >= Count()) return false;
+    State(i) = now;
+    if (view != nullptr) view->viewport()->update();
+    NMLISTVIEW done = nm;
+    Notify(&done.hdr, LVN_ITEMCHANGED);
+    return true;
+}
+
+void CListCtrl::Impl::SelectOnly(int i) {
+    for (int k = 0; k < Count(); ++k)
+        if (k != i && (State(k) & LVIS_SELECTED)) ChangeState(k, 0, LVIS_SELECTED);
+    if (i >= 0) ChangeState(i, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void CListCtrl::Impl::SetFocusItem(int i) {
+    for (int k = 0; k < Count(); ++k)
+        if (k != i && (State(k) & LVIS_FOCUSED)) ChangeState(k, 0, LVIS_FOCUSED);
+    if (i >= 0) ChangeState(i, LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+int CListCtrl::Impl::HeaderOffset() const {
+    if (view == nullptr) return 0;
+    return view->viewport()->y() - view->frameWidth();
+}
+
+CellParts CListCtrl::Impl::Parts(int, const QRect& cell) const {
+    CellParts p;
+    int x = cell.left() + 2;
+    const int h = cell.height();
+    if (HasStateSlot()) {
+        const QSize s = stateList != nullptr ? itemview::ImageSize(stateList) : QSize(16, 16);
+        p.state = QRect(x, cell.top() + (h - s.height()) / 2, s.width(), s.height());
+        x += s.width();
+    }
+    if (small != nullptr) {
+        const QSize s = itemview::ImageSize(small);
+        p.icon = QRect(x, cell.top() + (h - s.height()) / 2, s.width(), s.height());
+        x += s.width() + 2;
+    }
+    p.label = QRect(x, cell.top(), std::max(0, cell.right() + 1 - x), h);
+    return p;
+}
+
+int CListCtrl::Impl::HitTest(QPoint client, UINT* flags, int* sub) const {
+    UINT f = 0;
+    int item = -1, subItem = -1;
+    if (view == nullptr) {
+        if (flags) *flags = LVHT_NOWHERE;
+        return -1;
+    }
+    const QPoint pt = client - QPoint(0, HeaderOffset());
+    const int totalW = view->viewport()->width();
+    const int totalH = view->viewport()->height();
+    if (client.y() < 0 || pt.y() < 0) f |= LVHT_ABOVE;
+    if (pt.y() >= totalH) f |= LVHT_BELOW;
+    if (pt.x() < 0) f |= LVHT_TOLEFT;
+    if (pt.x() >= totalW) f |= LVHT_TORIGHT;
+    if (f == 0) {
+        const QModelIndex idx = view->indexAt(pt);
+        if (!idx.isValid()) {
+            // Beyond the last column the row still counts with full-row selection.
+            const QModelIndex first = view->indexAt(QPoint(0, pt.y()));
+            if (first.isValid() && (exStyle & LVS_EX_FULLROWSELECT)) {
+                item = first.row();
+                f = LVHT_ONITEMLABEL;
+            } else {
+                f = LVHT_NOWHERE;
+            }
+        } else {
+            subItem = idx.column();
+            const QRect cell = view->visualRect(idx);
+            if (idx.column() == 0) {
+                const CellParts parts = Parts(idx.row(), cell);
+                if (parts.state.isValid() && pt.x() <= parts.state.right()) f = LVHT_ONITEMSTATEICON;
+                else if (parts.icon.isValid() && pt.x() <= parts.icon.right() + 2) f = LVHT_ONITEMICON;
+                else f = LVHT_ONITEMLABEL;
+                item = idx.row();
+            } else if (exStyle & LVS_EX_FULLROWSELECT) {
+                f = LVHT_ONITEMLABEL;
+                item = idx.row();
+            } else {
+                f = LVHT_NOWHERE;
+                item = -1;
+            }
+        }
+    }
+    if (flags) *flags = f;
+    if (sub) *sub = subItem;
+    return item;
+}
+
+void CListCtrl::Impl::Activate(UINT code, int item, int sub, QPoint pt, UINT keys) {
+    NMITEMACTIVATE nm{};
+    nm.iItem = item;
+    nm.iSubItem = sub < 0 ? 0 : sub;
+    nm.ptAction = POINT{pt.x(), pt.y()};
+    nm.lParam = item >= 0 && item < Count() ? ParamOf(item) : 0;
+    nm.uKeyFlags = keys;
+    Notify(&nm.hdr, code);
+}
+
+void CListCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const QPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    const HWND self = owner->GetSafeHwnd();
+    UINT flags = 0;
+    int sub = -1;
+    const int item = HitTest(pt, &flags, &sub);
+    const bool single = (owner->GetStyle() & LVS_SINGLESEL) != 0;
+    switch (msg) {
+    case WM_LBUTTONDOWN: {
+        view->setFocus(Qt::MouseFocusReason);
+        if (item >= 0 && (flags & LVHT_ONITEMSTATEICON) && (exStyle & LVS_EX_CHECKBOXES)) {
+            const UINT index = (State(item) & LVIS_STATEIMAGEMASK) >> 12;
+            ChangeState(item, INDEXTOSTATEIMAGEMASK(index == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+        } else if (item >= 0) {
+            if ((wParam & MK_CONTROL) && !single) {
+                ChangeState(item, (State(item) & LVIS_SELECTED) ^ LVIS_SELECTED, LVIS_SELECTED);
+                mark = item;
+            } else if ((wParam & MK_SHIFT) && !single && mark >= 0 && mark < Count()) {
+                const int lo = std::min(mark, item), hi = std::max(mark, item);
+                for (int k = 0; k < Count() && IsWindow(self); ++k)
+                    ChangeState(k, k >= lo && k <= hi ? LVIS_SELECTED : 0, LVIS_SELECTED);
+            } else {
+                SelectOnly(item);
+                mark = item;
+            }
+            if (IsWindow(self)) SetFocusItem(item);
+        } else if (!(wParam & (MK_CONTROL | MK_SHIFT))) {
+            SelectOnly(-1);
+        }
+        if (IsWindow(self)) Activate(NM_CLICK, item, sub, pt, static_cast<UINT>(wParam));
+        return;
+    }
+    case WM_LBUTTONDBLCLK:
+        Activate(NM_DBLCLK, item, sub, pt, static_cast<UINT>(wParam));
+        if (item >= 0 && IsWindow(self)) Activate(LVN_ITEMACTIVATE, item, sub, pt, static_cast<UINT>(wParam));
+        return;
+    case WM_RBUTTONDOWN: {
+        view->setFocus(Qt::MouseFocusReason);
+        if (item >= 0 && !(State(item) & LVIS_SELECTED)) {
+            SelectOnly(item);
+            mark = item;
+            if (IsWindow(self)) SetFocusItem(item);
+        }
+        if (!IsWindow(self)) return;
+        NMITEMACTIVATE nm{};
+        nm.iItem = item;
+        nm.iSubItem = sub < 0 ? 0 : sub;
+        nm.ptAction = POINT{pt.x(), pt.y()};
+        if (Notify(&nm.hdr, NM_RCLICK) == 0 && IsWindow(self)) {
+            QPoint g = view->mapToGlobal(QPoint(pt.x() + view->frameWidth(), pt.y() + view->frameWidth()));
+            owner->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), MAKELPARAM(g.x(), g.y()));
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+void CListCtrl::Impl::DefaultKey(UINT vk) {
+    const HWND self = owner->GetSafeHwnd();
+    NMLVKEYDOWN kd{};
+    kd.wVKey = static_cast<WORD>(vk);
+    Notify(&kd.hdr, LVN_KEYDOWN);
+    if (!IsWindow(self)) return;
+    const int count = Count();
+    if (count == 0) return;
+    const int focus = owner->GetNextItem(-1, LVNI_FOCUSED);
+    const int page = std::max(1, owner->GetCountPerPage() - 1);
+    int next = focus;
+    switch (vk) {
+    case VK_UP: next = focus - 1; break;
+    case VK_DOWN: next = focus + 1; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = count - 1; break;
+    case VK_PRIOR: next = focus - page; break;
+    case VK_NEXT: next = focus + page; break;
+    case VK_SPACE:
+        if (focus >= 0 && (exStyle & LVS_EX_CHECKBOXES)) {
+            const UINT index = (State(focus) & LVIS_STATEIMAGEMASK) >> 12;
+            ChangeState(focus, INDEXTOSTATEIMAGEMASK(index == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+        } else if (focus >= 0) {
+            ChangeState(focus, LVIS_SELECTED, LVIS_SELECTED);
+        }
+        return;
+    default:
+        if (view->pendingKey != nullptr) view->BaseKey(view->pendingKey);
+        return;
+    }
+    if (focus < 0) next = 0;
+    next = std::clamp(next, 0, count - 1);
+    const bool single = (owner->GetStyle() & LVS_SINGLESEL) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0 && !single;
+    if (shift && mark >= 0 && mark < count) {
+        const int lo = std::min(mark, next), hi = std::max(mark, next);
+        for (int k = 0; k < count && IsWindow(self); ++k)
+            ChangeState(k, k >= lo && k <= hi ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    } else {
+        SelectOnly(next);
+        mark = next;
+    }
+    if (!IsWindow(self)) return;
+    SetFocusItem(next);
+    view->scrollTo(view->model()->index(next, 0));
+}
+
+void CListCtrl::Impl::RowsChanged() {
+    if (view != nullptr) view->viewport()->update();
+}
+
+// ---------------------------------------------------------------- painting
+
+void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    CListCtrl::Impl* d = m_d;
+    if (d == nullptr || d->view == nullptr) return;
+    const int row = index.row();
+    const int col = index.column();
+    if (row < 0 || row >= d->Count()) return;
+    const HWND self = d->owner->GetSafeHwnd();
+    const UINT state = d->State(row);
+    const bool focused = d->view->hasFocus();
+    const bool selected = (state & LVIS_SELECTED) && (focused || (d->owner->GetStyle() & LVS_SHOWSELALWAYS));
+    const bool fullRow = (d->exStyle & LVS_EX_FULLROWSELECT) != 0;
+    COLORREF text = d->Fg();
+    COLORREF back = d->textBk == CLR_NONE ? d->Bk() : d->textBk;
+    if (selected && (fullRow || col == 0)) {
+        text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+        back = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+    }
+    if (d->paintAnswer & CDRF_NOTIFYITEMDRAW) {
+        if (d->cdRow != row) {
+            // One item pre-paint per row; its colours hold for the row's cells.
+            NMLVCUSTOMDRAW cd{};
+            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+            const int top = option.rect.top() + d->HeaderOffset();
+            cd.nmcd.rc = RECT{0, top, d->view->viewport()->width(), top + option.rect.height()};
+            cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+            cd.nmcd.uItemState = ((state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+            cd.nmcd.lItemlParam = d->ParamOf(row);
+            cd.clrText = text;
+            cd.clrTextBk = back;
+            const LRESULT r = d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+            if (!IsWindow(self)) return;
+            d->cdRow = row;
+            d->cdSkip = (r & CDRF_SKIPDEFAULT) != 0;
+            d->cdText = cd.clrText;
+            d->cdBack = cd.clrTextBk;
+        }
+        if (d->cdSkip) return;
+        text = d->cdText;
+        back = d->cdBack;
+    }
+    const QRect cell = option.rect;
+    QRect backRect = cell;
+    const CellParts parts = col == 0 ? d->Parts(row, cell) : CellParts{};
+    if (col == 0 && !fullRow) backRect = parts.label;
+    if (back != d->Bk() && back != CLR_NONE) painter->fillRect(backRect, gdi::ToQColor(back));
+    QRect textRect = cell.adjusted(6, 0, -6, 0);
+    if (col == 0) {
+        const UINT stateIndex = (state & LVIS_STATEIMAGEMASK) >> 12;
+        if (parts.state.isValid() && stateIndex > 0) {
+            if (d->stateList != nullptr) {
+                const QImage img = itemview::ImageOf(d->stateList, static_cast<int>(stateIndex) - 1);
+                if (!img.isNull()) painter->drawImage(parts.state.topLeft(), img);
+            } else {
+                QStyleOptionButton box;
+                box.rect = QRect(parts.state.left() + 1, parts.state.top() + 1, 13, 13);
+                box.state = QStyle::State_Enabled | (stateIndex == 2 ? QStyle::State_On : QStyle::State_Off);
+                box.palette = d->view->palette();
+                d->view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, d->view);
+            }
+        }
+        if (parts.icon.isValid()) {
+            const QImage img = itemview::ImageOf(d->small, d->ImageOfRow(row));
+            if (!img.isNull()) painter->drawImage(parts.icon.topLeft(), img);
+        }
+        textRect = parts.label.adjusted(2, 0, -2, 0);
+    }
+    Qt::Alignment align = Qt::AlignLeft;
+    if (col > 0 && col < static_cast<int>(d->columns.size())) {
+        const int j = d->columns[static_cast<std::size_t>(col)].fmt & LVCFMT_JUSTIFYMASK;
+        align = j == LVCFMT_RIGHT ? Qt::AlignRight : j == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    }
+    const QString s = ctrl::ToQ(d->Text(row, col));
+    if (!IsWindow(self)) return;
+    painter->setPen(gdi::ToQColor(text));
+    const QString shown = painter->fontMetrics().elidedText(s, Qt::ElideRight, std::max(0, textRect.width()));
+    painter->drawText(textRect, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    if (col == 0 && (state & LVIS_FOCUSED) && focused) {
+        painter->setPen(QPen(gdi::ToQColor(text), 1, Qt::DotLine));
+        const QRect fr = fullRow ? QRect(cell.left(), cell.top(), d->view->viewport()->width() - cell.left(),
+                                         cell.height())
+                                 : backRect;
+        painter->drawRect(fr.adjusted(0, 0, -1, -1));
+    }
+}
+
+// ---------------------------------------------------------------- CListCtrl
+
+CListCtrl::CListCtrl() : m_pList(std::make_unique<Impl>()) { m_pList->owner = this; }
+
+CListCtrl::~CListCtrl() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(0, "SysListView32", "", dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CListCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(dwExStyle, "SysListView32", "", dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CListCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                         CWnd* pParentWnd, UINT nID, LPVOID) {
+    Impl* d = m_pList.get();
+    auto* view = new ListView(d);
+    d->view = view;
+    d->model = new ListModel(d);
+    d->model->setParent(view);
+    auto* head = new ListHeader(d);
+    view->setHeader(head);
+    view->setModel(d->model);
+    auto* delegate = new ListDelegate(d);
+    delegate->setParent(view);
+    view->setItemDelegate(delegate);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setIndentation(0);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    head->setStretchLastSection(false);
+    head->setMinimumSectionSize(0);
+    head->setSectionsMovable(false);
+    head->setSectionsClickable((dwStyle & LVS_NOSORTHEADER) == 0);
+    head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setHeaderHidden((dwStyle & LVS_NOCOLUMNHEADER) != 0);
+    if (dwStyle & LVS_NOSCROLL) {
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    itemview::ApplyFrame(view, dwStyle, dwExStyle);
+    d->rowHeight = std::max(16, QFontMetrics(view->font()).height() + 2);
+    QObject::connect(head, &QHeaderView::sectionClicked, view, [d](int section) {
+        if (d->view == nullptr) return;
+        NMLISTVIEW nm{};
+        nm.iItem = -1;
+        nm.iSubItem = section;
+        d->Notify(&nm.hdr, LVN_COLUMNCLICK);
+    });
+    if (!CreateOverNativeWidget(view, dwExStyle, lpszWindowName, dwStyle, rect, pParentWnd, nID)) {
+        d->view = nullptr;
+        d->model = nullptr;
+        return FALSE;
+    }
+    // The header's window: it sends the header's notifications to the list.
+    d->header = std::make_unique<CHeaderCtrl>();
+    if (!d->header->Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), this, 0)) {
+        CLog::LogString(0, "CListCtrl::Create the header window could not be made");
+        d->header.reset();
+    } else {
+        d->header->AttachHeader(head, this);
+    }
+    return TRUE;
+}
+
+LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr) return CWnd::DefWindowProc(message, wParam, lParam);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: d->DefaultMouse(message, wParam, lParam); return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MOUSEMOVE: return 0;
+    case WM_KEYDOWN: d->DefaultKey(static_cast<UINT>(wParam)); return 0;
+    case WM_NOTIFY: {
+        // What the header sent and the list did not take goes on to the list's parent.
+        auto* nm = reinterpret_cast<NMHDR*>(lParam);
+        if (nm != nullptr && d->header && nm->hwndFrom == d->header->GetSafeHwnd() && GetParent() != nullptr)
+            return ::SendMessage(GetParent()->GetSafeHwnd(), WM_NOTIFY, wParam, lParam);
+        return 0;
+    }
+    case WM_STYLECHANGED:
+        if (static_cast<int>(wParam) == GWL_STYLE) {
+            const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lParam);
+            d->view->setHeaderHidden((ss->styleNew & LVS_NOCOLUMNHEADER) != 0);
+            d->view->header()->setSectionsClickable((ss->styleNew & LVS_NOSORTHEADER) == 0);
+            d->view->viewport()->update();
+        }
+        return 0;
+    case LVM_GETITEMCOUNT: return GetItemCount();
+    case LVM_DELETEITEM: return DeleteItem(static_cast<int>(wParam));
+    case LVM_DELETEALLITEMS: return DeleteAllItems();
+    case LVM_GETNEXTITEM: return GetNextItem(static_cast<int>(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
+    case LVM_ENSUREVISIBLE: return EnsureVisible(static_cast<int>(wParam), static_cast<BOOL>(lParam));
+    case LVM_REDRAWITEMS: return RedrawItems(static_cast<int>(wParam), static_cast<int>(lParam));
+    case LVM_GETCOLUMN: return GetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMN*>(lParam));
+    case LVM_SETCOLUMN: return SetColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMN*>(lParam));
+    case LVM_GETCOLUMNWIDTH: return GetColumnWidth(static_cast<int>(wParam));
+    case LVM_SETCOLUMNWIDTH: return SetColumnWidth(static_cast<int>(wParam), static_cast<int>(lParam));
+    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(d->header ? d->header->GetSafeHwnd() : nullptr);
+    case LVM_SETITEMSTATE: {
+        const auto* it = reinterpret_cast<const LVITEM*>(lParam);
+        return it != nullptr && SetItemState(static_cast<int>(static_cast<std::intptr_t>(wParam)), it->state, it->stateMask);
+    }
+    case LVM_GETITEMSTATE: return static_cast<LRESULT>(GetItemState(static_cast<int>(wParam), static_cast<UINT>(lParam)));
+    case LVM_SETITEMCOUNT: return SetItemCountEx(static_cast<int>(wParam), static_cast<DWORD>(lParam));
+    case LVM_GETSELECTEDCOUNT: return static_cast<LRESULT>(GetSelectedCount());
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+        return static_cast<LRESULT>(SetExtendedStyle((d->exStyle & ~mask) | (static_cast<DWORD>(lParam) & mask)));
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(d->exStyle);
+    case LVM_GETSELECTIONMARK: return d->mark;
+    case LVM_SETSELECTIONMARK: return SetSelectionMark(static_cast<int>(lParam));
+    case WM_NCDESTROY: {
+        const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        static_cast<ListHeader*>(d->view->header())->Detach();
+        if (auto* delegate = dynamic_cast<ListDelegate*>(d->view->itemDelegate())) delegate->Detach();
+        d->model->Detach();
+        d->view->Detach();
+        d->view = nullptr;
+        d->model = nullptr;
+        d->rows.clear();
+        d->odStates.clear();
+        return r;
+    }
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+DWORD CListCtrl::GetExtendedStyle() const { return m_pList->exStyle; }
+
+DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
+    Impl* d = m_pList.get();
+    const DWORD old = d->exStyle;
+    d->exStyle = dwNewStyle;
+    if (((old ^ dwNewStyle) & LVS_EX_CHECKBOXES) && !d->OwnerData()) {
+        // Check boxes start unticked; without them the state image goes.
+        const UINT image = (dwNewStyle & LVS_EX_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
+        for (Row& r : d->rows) r.state = (r.state & ~LVIS_STATEIMAGEMASK) | image;
+    }
+    d->RowsChanged();
+    return old;
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() const { return m_pList->header.get(); }
+
+CImageList* CListCtrl::GetImageList(int n) const {
+    return n == LVSIL_SMALL ? m_pList->small : n == LVSIL_NORMAL ? m_pList->normal : n == LVSIL_STATE ? m_pList->stateList : nullptr;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    Impl* d = m_pList.get();
+    CImageList* old = GetImageList(nImageListType);
+    if (nImageListType == LVSIL_SMALL) d->small = pImageList;
+    else if (nImageListType == LVSIL_NORMAL) d->normal = pImageList;
+    else if (nImageListType == LVSIL_STATE) d->stateList = pImageList;
+    else return nullptr;
+    if (d->view != nullptr) {
+        int h = std::max(16, QFontMetrics(d->view->font()).height() + 2);
+        h = std::max({h, itemview::ImageSize(d->small).height() + 1, itemview::ImageSize(d->stateList).height() + 1});
+        d->rowHeight = h;
+        d->view->doItemsLayout();
+    }
+    d->RowsChanged();
+    return old;
+}
+
+COLORREF CListCtrl::GetBkColor() const { return m_pList->Bk(); }
+BOOL CListCtrl::SetBkColor(COLORREF cr) {
+    m_pList->bk = cr;
+    m_pList->RowsChanged();
+    return TRUE;
+}
+COLORREF CListCtrl::GetTextColor() const { return m_pList->Fg(); }
+BOOL CListCtrl::SetTextColor(COLORREF cr) {
+    m_pList->fg = cr;
+    m_pList->RowsChanged();
+    return TRUE;
+}
+BOOL CListCtrl::SetTextBkColor(COLORREF cr) {
+    m_pList->textBk = cr;
+    m_pList->RowsChanged();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- columns
+
+int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* p) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || nCol < 0) return -1;
+    const int at = std::min(nCol, static_cast<int>(d->columns.size()));
+    Column c;
+    if ((p->mask & LVCF_TEXT) && p->pszText != nullptr) c.text = p->pszText;
+    if (p->mask & LVCF_FMT) c.fmt = p->fmt;
+    c.subItem = (p->mask & LVCF_SUBITEM) ? p->iSubItem : at;
+    d->columns.insert(d->columns.begin() + at, c);
+    for (Row& r : d->rows)
+        if (static_cast<int>(r.texts.size()) > at) r.texts.insert(r.texts.begin() + at, std::string());
+    d->model->InsertColumn(at);
+    const QFontMetrics fm(d->view->font());
+    const int width = (p->mask & LVCF_WIDTH) && p->cx >= 0 ? p->cx : fm.horizontalAdvance(ctrl::ToQ(c.text)) + 12;
+    d->view->header()->resizeSection(at, width);
+    return at;
+}
+
+int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem) {
+    LVCOLUMN c{};
+    c.mask = LVCF_TEXT | LVCF_FMT;
+    c.pszText = const_cast<LPTSTR>(lpszColumnHeading);
+    c.fmt = nFormat;
+    if (nWidth >= 0) {
+        c.mask |= LVCF_WIDTH;
+        c.cx = nWidth;
+    }
+    if (nSubItem >= 0) {
+        c.mask |= LVCF_SUBITEM;
+        c.iSubItem = nSubItem;
+    }
+    return InsertColumn(nCol, &c);
+}
+
+BOOL CListCtrl::DeleteColumn(int nCol) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return FALSE;
+    d->columns.erase(d->columns.begin() + nCol);
+    for (Row& r : d->rows)
+        if (static_cast<int>(r.texts.size()) > nCol) r.texts.erase(r.texts.begin() + nCol);
+    d->model->RemoveColumn(nCol);
+    return TRUE;
+}
+
+BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* p) const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return FALSE;
+    const Column& c = d->columns[static_cast<std::size_t>(nCol)];
+    if (p->mask & LVCF_TEXT) CopyOut(c.text, p->pszText, p->cchTextMax);
+    if (p->mask & LVCF_FMT) p->fmt = c.fmt;
+    if (p->mask & LVCF_WIDTH) p->cx = d->view->header()->sectionSize(nCol);
+    if (p->mask & LVCF_SUBITEM) p->iSubItem = c.subItem;
+    return TRUE;
+}
+
+BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* p) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return FALSE;
+    Column& c = d->columns[static_cast<std::size_t>(nCol)];
+    if ((p->mask & LVCF_TEXT) && p->pszText != nullptr) c.text = p->pszText;
+    if (p->mask & LVCF_FMT) c.fmt = p->fmt;
+    if (p->mask & LVCF_SUBITEM) c.subItem = p->iSubItem;
+    if ((p->mask & LVCF_WIDTH) && p->cx >= 0) d->view->header()->resizeSection(nCol, p->cx);
+    d->model->HeaderChanged(nCol);
+    d->RowsChanged();
+    return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return 0;
+    return d->view->header()->sectionSize(nCol);
+}
+
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return FALSE;
+    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        const QFontMetrics fm(d->view->font());
+        int w = 0;
+        for (int r = 0; r < d->Count(); ++r) w = std::max(w, fm.horizontalAdvance(ctrl::ToQ(d->Text(r, nCol))));
+        w += 12;
+        if (nCol == 0) w += d->Parts(0, QRect(0, 0, 0, d->rowHeight)).label.left();
+        if (cx == LVSCW_AUTOSIZE_USEHEADER) {
+            w = std::max(w, fm.horizontalAdvance(ctrl::ToQ(d->columns[static_cast<std::size_t>(nCol)].text)) + 12);
+            if (nCol + 1 == static_cast<int>(d->columns.size())) {
+                // The last column takes what the others leave.
+                const int used = d->view->header()->sectionViewportPosition(nCol) + d->view->header()->offset();
+                w = std::max(w, d->view->viewport()->width() - used);
+            }
+        }
+        cx = w;
+    }
+    if (cx < 0) return FALSE;
+    d->view->header()->resizeSection(nCol, cx);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- items
+
+int CListCtrl::GetItemCount() const { return m_pList->view != nullptr ? m_pList->Count() : 0; }
+
+int CListCtrl::InsertItem(const LVITEM* p) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || d->OwnerData()) return -1;
+    if (p->iSubItem != 0) return -1;
+    int at = std::clamp(p->iItem, 0, d->Count());
+    Row r;
+    r.texts.resize(std::max<std::size_t>(1, d->columns.size()));
+    if ((p->mask & LVIF_TEXT) && p->pszText != nullptr) r.texts[0] = p->pszText;
+    if (p->mask & LVIF_IMAGE) r.image = p->iImage;
+    if (p->mask & LVIF_PARAM) r.lParam = p->lParam;
+    if ((d->exStyle & LVS_EX_CHECKBOXES) && d->stateList == nullptr) r.state = INDEXTOSTATEIMAGEMASK(1);
+    if (p->mask & LVIF_STATE) r.state = (r.state & ~p->stateMask) | (p->state & p->stateMask);
+    const DWORD style = GetStyle();
+    if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
+        const bool desc = (style & LVS_SORTDESCENDING) != 0;
+        at = 0;
+        while (at < d->Count()) {
+            const int c = gbk::CompareNoCase(d->rows[static_cast<std::size_t>(at)].texts[0], r.texts[0]);
+            if (desc ? c < 0 : c > 0) break;
+            ++at;
+        }
+    }
+    d->rows.insert(d->rows.begin() + at, std::move(r));
+    if (d->mark >= at) ++d->mark;
+    d->model->InsertRows(at, 1);
+    NMLISTVIEW nm{};
+    nm.iItem = at;
+    nm.lParam = d->rows[static_cast<std::size_t>(at)].lParam;
+    d->Notify(&nm.hdr, LVN_INSERTITEM);
+    return at;
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0); }
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage) {
+    return InsertItem(LVIF_TEXT | LVIF_IMAGE, nItem, lpszItem, 0, 0, nImage, 0);
+}
+
+int CListCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
+                          LPARAM lParam) {
+    LVITEM it{};
+    it.mask = nMask;
+    it.iItem = nItem;
+    it.pszText = const_cast<LPTSTR>(lpszItem);
+    it.state = nState;
+    it.stateMask = nStateMask;
+    it.iImage = nImage;
+    it.lParam = lParam;
+    return InsertItem(&it);
+}
+
+BOOL CListCtrl::DeleteItem(int nItem) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return FALSE;
+    NMLISTVIEW nm{};
+    nm.iItem = nItem;
+    nm.lParam = d->ParamOf(nItem);
+    d->Notify(&nm.hdr, LVN_DELETEITEM);
+    if (d->view == nullptr || nItem >= d->Count()) return FALSE;
+    if (d->OwnerData()) d->odStates.erase(d->odStates.begin() + nItem);
+    else d->rows.erase(d->rows.begin() + nItem);
+    if (d->mark == nItem) d->mark = -1;
+    else if (d->mark > nItem) --d->mark;
+    d->model->RemoveRows(nItem, 1);
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr) return FALSE;
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    // A nonzero answer spares the per-item notices, as on the original.
+    if (d->Notify(&nm.hdr, LVN_DELETEALLITEMS) == 0 && !d->OwnerData()) {
+        for (int i = 0; i < d->Count(); ++i) {
+            NMLISTVIEW one{};
+            one.iItem = i;
+            one.lParam = d->ParamOf(i);
+            d->Notify(&one.hdr, LVN_DELETEITEM);
+            if (d->view == nullptr) return FALSE;
+        }
+    }
+    if (d->view == nullptr) return FALSE;
+    d->rows.clear();
+    d->odStates.clear();
+    d->mark = -1;
+    d->model->Reset();
+    return TRUE;
+}
+
+BOOL CListCtrl::GetItem(LVITEM* p) const {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || p->iItem < 0 || p->iItem >= d->Count()) return FALSE;
+    if (p->mask & LVIF_TEXT) CopyOut(d->Text(p->iItem, p->iSubItem), p->pszText, p->cchTextMax);
+    if (p->mask & LVIF_STATE) p->state = d->State(p->iItem) & p->stateMask;
+    if (p->mask & LVIF_PARAM) p->lParam = d->ParamOf(p->iItem);
+    if (p->mask & LVIF_IMAGE) p->iImage = d->ImageOfRow(p->iItem);
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItem(const LVITEM* p) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || p == nullptr || p->iItem < 0 || p->iItem >= d->Count()) return FALSE;
+    if (p->mask & LVIF_STATE) {
+        if (!SetItemState(p->iItem, p->state, p->stateMask)) return FALSE;
+    }
+    if (d->OwnerData()) return TRUE;
+    Row& r = d->rows[static_cast<std::size_t>(p->iItem)];
+    if (p->mask & LVIF_TEXT) {
+        if (p->iSubItem < 0 || p->iSubItem >= std::max<int>(1, static_cast<int>(d->columns.size()))) return FALSE;
+        if (static_cast<int>(r.texts.size()) <= p->iSubItem) r.texts.resize(static_cast<std::size_t>(p->iSubItem) + 1);
+        r.texts[static_cast<std::size_t>(p->iSubItem)] = p->pszText != nullptr ? p->pszText : "";
+    }
+    if (p->mask & LVIF_IMAGE) r.image = p->iImage;
+    if (p->mask & LVIF_PARAM) r.lParam = p->lParam;
+    d->RowsChanged();
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState,
+                        UINT nStateMask, LPARAM lParam) {
+    LVITEM it{};
+    it.mask = nMask;
+    it.iItem = nItem;
+    it.iSubItem = nSubItem;
+    it.pszText = const_cast<LPTSTR>(lpszItem);
+    it.iImage = nImage;
+    it.state = nState;
+    it.stateMask = nStateMask;
+    it.lParam = lParam;
+    return SetItem(&it);
+}
+
+std::string CListCtrl::GetItemText(int nItem, int nSubItem) const { return m_pList->Text(nItem, nSubItem); }
+
+int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const {
+    const std::string s = GetItemText(nItem, nSubItem);
+    CopyOut(s, lpszText, nLen);
+    return nLen > 0 ? static_cast<int>(gbk::CutLength(s, static_cast<std::size_t>(nLen - 1))) : 0;
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText) {
+    return SetItem(nItem, nSubItem, LVIF_TEXT, lpszText, 0, 0, 0, 0);
+}
+
+DWORD_PTR CListCtrl::GetItemData(int nItem) const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return 0;
+    return static_cast<DWORD_PTR>(d->ParamOf(nItem));
+}
+
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData) {
+    return SetItem(nItem, 0, LVIF_PARAM, nullptr, 0, 0, 0, static_cast<LPARAM>(dwData));
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return 0;
+    return d->State(nItem) & nMask;
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr) return FALSE;
+    const HWND self = GetSafeHwnd();
+    if (nItem == -1) {
+        for (int i = 0; i < d->Count() && IsWindow(self); ++i) d->ChangeState(i, nState, nMask);
+        return TRUE;
+    }
+    if (nItem < 0 || nItem >= d->Count()) return FALSE;
+    if ((nMask & LVIS_SELECTED) && (nState & LVIS_SELECTED) && (GetStyle() & LVS_SINGLESEL)) {
+        for (int i = 0; i < d->Count() && IsWindow(self); ++i)
+            if (i != nItem) d->ChangeState(i, 0, LVIS_SELECTED);
+    }
+    if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) {
+        for (int i = 0; i < d->Count() && IsWindow(self); ++i)
+            if (i != nItem) d->ChangeState(i, 0, LVIS_FOCUSED);
+    }
+    if (!IsWindow(self)) return FALSE;
+    return d->ChangeState(nItem, nState, nMask);
+}
+
+BOOL CListCtrl::GetCheck(int nItem) const {
+    return static_cast<BOOL>((GetItemState(nItem, LVIS_STATEIMAGEMASK) >> 12) - 1);
+}
+
+BOOL CListCtrl::SetCheck(int nItem, BOOL fCheck) {
+    return SetItemState(nItem, INDEXTOSTATEIMAGEMASK(fCheck ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
+
+BOOL CListCtrl::SetItemCount(int nItems) { return SetItemCountEx(nItems, LVSICF_NOINVALIDATEALL); }
+
+BOOL CListCtrl::SetItemCountEx(int iCount, DWORD) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || iCount < 0) return FALSE;
+    if (!d->OwnerData()) {
+        d->rows.reserve(static_cast<std::size_t>(iCount));  // only a hint for an ordinary list
+        return TRUE;
+    }
+    const int old = d->Count();
+    if (iCount == old) {
+        d->RowsChanged();
+        return TRUE;
+    }
+    if (iCount > old) {
+        d->odStates.resize(static_cast<std::size_t>(iCount), (d->exStyle & LVS_EX_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0);
+        d->model->InsertRows(old, iCount - old);
+    } else {
+        d->odStates.resize(static_cast<std::size_t>(iCount));
+        d->model->RemoveRows(iCount, old - iCount);
+        if (d->mark >= iCount) d->mark = -1;
+    }
+    d->RowsChanged();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- selection
+
+UINT CListCtrl::GetSelectedCount() const {
+    Impl* d = m_pList.get();
+    UINT n = 0;
+    for (int i = 0; i < d->Count(); ++i) n += (d->State(i) & LVIS_SELECTED) ? 1 : 0;
+    return n;
+}
+
+int CListCtrl::GetSelectionMark() const { return m_pList->mark; }
+
+int CListCtrl::SetSelectionMark(int iIndex) {
+    const int old = m_pList->mark;
+    m_pList->mark = iIndex;
+    return old;
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const {
+    Impl* d = m_pList.get();
+    const int count = d->Count();
+    const UINT want = static_cast<UINT>(nFlags) & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
+    auto matches = [&](int i) { return (d->State(i) & want) == want; };
+    const UINT dir = static_cast<UINT>(nFlags) & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT);
+    // In report view "above" is the rows before, every other direction the rows after.
+    const int step = (dir & LVNI_ABOVE) || (dir & LVNI_TOLEFT) ? -1 : 1;
+    int i = nItem < 0 ? (step > 0 ? 0 : count - 1) : nItem + step;
+    if (nItem >= count) return -1;
+    for (; i >= 0 && i < count; i += step)
+        if (matches(i)) return i;
+    return -1;
+}
+
+POSITION CListCtrl::GetFirstSelectedItemPosition() const {
+    const int i = GetNextItem(-1, LVNI_SELECTED);
+    return reinterpret_cast<POSITION>(static_cast<std::intptr_t>(i + 1));
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& pos) const {
+    const int i = static_cast<int>(reinterpret_cast<std::intptr_t>(pos)) - 1;
+    const int next = GetNextItem(i, LVNI_SELECTED);
+    pos = reinterpret_cast<POSITION>(static_cast<std::intptr_t>(next + 1));
+    return i;
+}
+
+int CListCtrl::FindItem(LVFINDINFO* p, int nStart) const {
+    Impl* d = m_pList.get();
+    if (p == nullptr || d->view == nullptr) return -1;
+    const int count = d->Count();
+    const std::string what = p->psz != nullptr ? p->psz : "";
+    for (int k = 1; k <= count; ++k) {
+        const int i = nStart + k;
+        if (i >= count && !(p->flags & LVFI_WRAP)) break;
+        const int row = ((i % count) + count) % count;
+        if (p->flags & LVFI_PARAM) {
+            if (d->ParamOf(row) == p->lParam) return row;
+        } else if (p->flags & (LVFI_STRING | LVFI_PARTIAL)) {
+            const std::string t = d->Text(row, 0);
+            const bool hit = (p->flags & LVFI_PARTIAL)
+                                 ? t.size() >= what.size() && gbk::CompareNoCase(t.substr(0, what.size()), what) == 0
+                                 : gbk::CompareNoCase(t, what) == 0;
+            if (hit) return row;
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- geometry
+
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || lpRect == nullptr || nItem < 0 || nItem >= d->Count() || d->columns.empty()) return FALSE;
+    const QRect cell = d->view->visualRect(d->model->index(nItem, 0));
+    const int off = d->HeaderOffset();
+    QRect r;
+    switch (nCode) {
+    case LVIR_ICON: r = d->Parts(nItem, cell).icon; break;
+    case LVIR_LABEL: r = d->Parts(nItem, cell).label; break;
+    default: {
+        int right = cell.left();
+        const QHeaderView* h = d->view->header();
+        for (int c = 0; c < h->count(); ++c) right = std::max(right, h->sectionViewportPosition(c) + h->sectionSize(c));
+        r = QRect(QPoint(cell.left(), cell.top()), QPoint(right - 1, cell.bottom()));
+        break;
+    }
+    }
+    if (!r.isValid()) r = QRect(cell.left(), cell.top(), 0, cell.height());
+    *lpRect = RECT{r.left(), r.top() + off, r.left() + r.width(), r.top() + r.height() + off};
+    return TRUE;
+}
+
+BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || iItem < 0 || iItem >= d->Count() || iSubItem < 0 ||
+        iSubItem >= static_cast<int>(d->columns.size()))
+        return FALSE;
+    if (iSubItem == 0) return GetItemRect(iItem, &ref, static_cast<UINT>(nArea));
+    const QRect cell = d->view->visualRect(d->model->index(iItem, iSubItem));
+    const int off = d->HeaderOffset();
+    ref = CRect(cell.left(), cell.top() + off, cell.right() + 1, cell.bottom() + 1 + off);
+    return TRUE;
+}
+
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const { return m_pList->HitTest(QPoint(pt.x, pt.y), pFlags, nullptr); }
+
+int CListCtrl::HitTest(LVHITTESTINFO* p) const {
+    if (p == nullptr) return -1;
+    p->iItem = m_pList->HitTest(QPoint(p->pt.x, p->pt.y), &p->flags, nullptr);
+    return p->iItem;
+}
+
+int CListCtrl::SubItemHitTest(LVHITTESTINFO* p) const {
+    if (p == nullptr) return -1;
+    int sub = -1;
+    p->iItem = m_pList->HitTest(QPoint(p->pt.x, p->pt.y), &p->flags, &sub);
+    if (p->iItem < 0 && m_pList->view != nullptr) {
+        // Without full-row selection a sub-item still names its row here.
+        const QPoint v(p->pt.x, p->pt.y - m_pList->HeaderOffset());
+        const QModelIndex idx = m_pList->view->indexAt(v);
+        if (idx.isValid()) {
+            p->iItem = idx.row();
+            p->flags = LVHT_ONITEMLABEL;
+            sub = idx.column();
+        }
+    }
+    p->iSubItem = sub < 0 ? 0 : sub;
+    return p->iItem;
+}
+
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return FALSE;
+    d->view->scrollTo(d->model->index(nItem, 0));
+    return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr) return 0;
+    const QModelIndex idx = d->view->indexAt(QPoint(1, 1));
+    return idx.isValid() ? idx.row() : 0;
+}
+
+int CListCtrl::GetCountPerPage() const {
+    const Impl* d = m_pList.get();
+    if (d->view == nullptr || d->rowHeight <= 0) return 0;
+    return d->view->viewport()->height() / d->rowHeight;
+}
+
+BOOL CListCtrl::RedrawItems(int nFirst, int nLast) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || nFirst > nLast) return FALSE;
+    for (int i = std::max(0, nFirst); i <= nLast && i < d->Count(); ++i) {
+        const QRect r = d->view->visualRect(d->model->index(i, 0));
+        d->view->viewport()->update(QRect(0, r.top(), d->view->viewport()->width(), r.height()));
+    }
+    return TRUE;
+}
+
+BOOL CListCtrl::Update(int nItem) { return RedrawItems(nItem, nItem); }
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || pfnCompare == nullptr || d->OwnerData()) return FALSE;
+    const LPARAM data = static_cast<LPARAM>(dwData);
+    std::stable_sort(d->rows.begin(), d->rows.end(),
+                     [&](const Row& a, const Row& b) { return pfnCompare(a.lParam, b.lParam, data) < 0; });
+    d->mark = -1;
+    d->RowsChanged();
+    return TRUE;
+}

@@ -1,0 +1,1348 @@
+#include "TreeCtrl.h"
+
+#include "Edit.h"
+#include "GbkText.h"
+#include "ImageList.h"
+#include "Log.h"
+#include "SysColors.h"
+#include "qt/CtrlSupport.h"
+#include "qt/ItemViewSupport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
+
+namespace {
+
+// Handles come from one counter for every tree, so that no handle ever names two
+// items, and later items compare greater.
+std::atomic<std::uintptr_t> g_nextHandle{1};
+
+class TreeItem : public QTreeWidgetItem {
+public:
+    HTREEITEM handle = nullptr;
+    std::string text;
+    LPARAM lParam = 0;
+    int image = 0;
+    int selImage = 0;
+    UINT state = 0;  // TVIS_ bits the tree keeps (not SELECTED / EXPANDED, which come from the view)
+};
+
+class TreeView;
+
+// The layout of an item's cell: state image, image, label.
+struct ItemParts {
+    QRect state;
+    QRect icon;
+    QRect label;
+};
+
+}  // namespace
+
+struct CTreeCtrl::Impl {
+    CTreeCtrl* owner = nullptr;
+    TreeView* view = nullptr;
+    std::unordered_map<HTREEITEM, TreeItem*> items;
+    TreeItem* caret = nullptr;
+    TreeItem* dropTarget = nullptr;
+    CImageList* normal = nullptr;
+    CImageList* stateList = nullptr;
+    COLORREF bk = CLR_NONE;
+    COLORREF fg = CLR_NONE;
+    int itemHeight = 0;
+    LRESULT paintAnswer = CDRF_DODEFAULT;  // what the pre-paint stage asked for
+    // Label editing.
+    std::unique_ptr<CEdit> edit;
+    TreeItem* editItem = nullptr;
+    bool ending = false;
+    HTREEITEM restartEdit = nullptr;
+
+    TreeItem* Item(HTREEITEM h) const {
+        if (h == nullptr) return nullptr;
+        auto it = items.find(h);
+        return it == items.end() ? nullptr : it->second;
+    }
+    static TreeItem* Of(QTreeWidgetItem* i) { return static_cast<TreeItem*>(i); }
+    static HTREEITEM H(QTreeWidgetItem* i) { return i != nullptr ? Of(i)->handle : nullptr; }
+    DWORD Style() const { return owner->GetStyle(); }
+    bool HasStateSlot() const { return stateList != nullptr || (Style() & TVS_CHECKBOXES); }
+    QSize StateSize() const {
+        const QSize s = itemview::ImageSize(stateList);
+        return s.isValid() ? s : QSize(16, 16);
+    }
+    COLORREF Bk() const { return bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : bk; }
+    COLORREF Fg() const { return fg == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : fg; }
+    UINT StateOf(TreeItem* it) const;
+    int Depth(TreeItem* it) const {
+        int d = 0;
+        for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent()) ++d;
+        return d;
+    }
+    ItemParts Layout(TreeItem* it, const QRect& cell) const;
+
+    LRESULT Notify(NMHDR* nm, UINT code) { return itemview::Notify(owner, nm, code); }
+    void FillItem(TVITEM& tv, TreeItem* it) const {
+        tv.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        if (it == nullptr) return;
+        tv.hItem = it->handle;
+        tv.state = StateOf(it);
+        tv.stateMask = 0xFFFF;
+        tv.lParam = it->lParam;
+        tv.iImage = it->image;
+        tv.iSelectedImage = it->selImage;
+    }
+    bool SetCaret(TreeItem* it, UINT action);
+    bool DoExpand(TreeItem* it, UINT code, bool byUser);
+    void ToggleStateImage(TreeItem* it);
+    void Forget(TreeItem* it);
+    void Repaint();
+    void SortItems(QTreeWidgetItem* parent, const std::function<bool(TreeItem*, TreeItem*)>& less);
+    bool BeginEdit(TreeItem* it);
+    void EndEdit(bool cancel);
+    HTREEITEM HitTest(QPoint pt, UINT* flags) const;
+    void DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+    void DefaultKey(UINT vk);
+};
+
+namespace {
+
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    explicit TreeDelegate(CTreeCtrl::Impl* d) : m_d(d) {}
+    // The tree is gone; the view may still lay out until it is deleted.
+    void Detach() { m_d = nullptr; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    CTreeCtrl::Impl* m_d;
+};
+
+class TreeView : public QTreeWidget {
+public:
+    explicit TreeView(CTreeCtrl::Impl* d) : m_d(d) {}
+    QMouseEvent* pending = nullptr;
+    QKeyEvent* pendingKey = nullptr;
+
+    TreeItem* ItemAt(const QModelIndex& i) const { return static_cast<TreeItem*>(itemFromIndex(i)); }
+    QModelIndex IndexOf(QTreeWidgetItem* it) const { return indexFromItem(it); }
+    void BaseKey(QKeyEvent* e) { QTreeWidget::keyPressEvent(e); }
+    // The window is gone; the widget waits for its deletion and shows nothing more.
+    void Detach() { m_d = nullptr; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { Route(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() != Qt::NoButton) Route(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const UINT vk = itemview::KeyToVk(e->key());
+        if (m_d == nullptr) return;
+        if (vk == 0) {
+            QTreeWidget::keyPressEvent(e);
+            return;
+        }
+        pendingKey = e;
+        DWORD lp = 1;
+        if (e->isAutoRepeat()) lp |= 1u << 30;
+        m_d->owner->SendMessage(WM_KEYDOWN, vk, static_cast<LPARAM>(static_cast<LONG>(lp)));
+        pendingKey = nullptr;
+    }
+    void paintEvent(QPaintEvent* e) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+private:
+    // Taken here in every case: an ignored event would go on to the tree widget
+    // and its parents as their own input.
+    void Route(QMouseEvent* e) {
+        if (m_d != nullptr) itemview::RouteMouse(m_d->owner, e, &pending);
+    }
+    CTreeCtrl::Impl* m_d;
+};
+
+// Answers a text into a TVITEM's buffer, cut without splitting a character.
+void CopyText(const std::string& text, TVITEM& tv) {
+    if (tv.pszText == nullptr || tv.cchTextMax <= 0) return;
+    const std::size_t n = gbk::CutLength(text, static_cast<std::size_t>(tv.cchTextMax - 1));
+    text.copy(tv.pszText, n);
+    tv.pszText[n] = '\0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Impl
+
+UINT CTreeCtrl::Impl::StateOf(TreeItem* it) const {
+    UINT s = it->state;
+    if (it == caret) s |= TVIS_SELECTED;
+    if (it == dropTarget) s |= TVIS_DROPHILITED;
+    if (it->isExpanded()) s |= TVIS_EXPANDED;
+    return s;
+}
+
+ItemParts CTreeCtrl::Impl::Layout(TreeItem* it, const QRect& cell) const {
+    ItemParts p;
+    int x = cell.left();
+    const int h = cell.height();
+    if (HasStateSlot()) {
+        const QSize s = StateSize();
+        p.state = QRect(x, cell.top() + (h - s.height()) / 2, s.width(), s.height());
+        x += s.width();
+    }
+    if (normal != nullptr) {
+        const QSize s = itemview::ImageSize(normal);
+        p.icon = QRect(x, cell.top() + (h - s.height()) / 2, s.width(), s.height());
+        x += s.width() + 1;
+    }
+    QFont f = view->font();
+    if (it->state & TVIS_BOLD) f.setBold(true);
+    const int w = QFontMetrics(f).horizontalAdvance(it->data(0, Qt::DisplayRole).toString()) + 4;
+    p.label = QRect(x, cell.top(), w, h);
+    return p;
+}
+
+void CTreeCtrl::Impl::Repaint() {
+    if (view != nullptr) view->viewport()->update();
+}
+
+bool CTreeCtrl::Impl::SetCaret(TreeItem* it, UINT action) {
+    if (it == caret) return true;
+    NMTREEVIEW nm{};
+    nm.action = action;
+    FillItem(nm.itemOld, caret);
+    FillItem(nm.itemNew, it);
+    const HWND self = owner->GetSafeHwnd();
+    if (Notify(&nm.hdr, TVN_SELCHANGING) != 0) return false;
+    if (!IsWindow(self) || (it != nullptr && Item(it->handle) != it)) return false;
+    caret = it;
+    if (it != nullptr) view->scrollToItem(it);
+    Repaint();
+    NMTREEVIEW done{};
+    done.action = action;
+    done.itemOld = nm.itemOld;
+    FillItem(done.itemNew, it);
+    Notify(&done.hdr, TVN_SELCHANGED);
+    return true;
+}
+
+bool CTreeCtrl::Impl::DoExpand(TreeItem* it, UINT code, bool byUser) {
+    if (it == nullptr) return false;
+    UINT action = code & TVE_TOGGLE;
+    if (action == TVE_TOGGLE) action = it->isExpanded() ? TVE_COLLAPSE : TVE_EXPAND;
+    if (action == 0) return false;
+    const bool expand = action == TVE_EXPAND;
+    if (it->childCount() == 0) return false;
+    if (it->isExpanded() == expand) return true;
+    // Programmatic expansion notifies until the item was expanded once.
+    const bool notify = byUser || (expand && !(it->state & TVIS_EXPANDEDONCE));
+    const HTREEITEM h = it->handle;
+    if (notify) {
+        NMTREEVIEW nm{};
+        nm.action = action;
+        FillItem(nm.itemNew, it);
+        if (Notify(&nm.hdr, TVN_ITEMEXPANDING) != 0) return false;
+        if (Item(h) != it) return false;
+    }
+    it->setExpanded(expand);
+    if (expand) it->state |= TVIS_EXPANDEDONCE;
+    if (!expand && caret != nullptr && caret != it) {
+        // A caret hidden by the collapse moves up to the collapsed item.
+        for (QTreeWidgetItem* p = caret->parent(); p != nullptr; p = p->parent()) {
+            if (p == it) {
+                SetCaret(it, TVC_UNKNOWN);
+                break;
+            }
+        }
+    }
+    if (notify && Item(h) == it) {
+        NMTREEVIEW nm{};
+        nm.action = action;
+        FillItem(nm.itemNew, it);
+        Notify(&nm.hdr, TVN_ITEMEXPANDED);
+    }
+    return true;
+}
+
+void CTreeCtrl::Impl::ToggleStateImage(TreeItem* it) {
+    // Check boxes flip between unticked (1) and ticked (2); a state list of its
+    // own is stepped through, wrapping back to 1.
+    const UINT index = (it->state & TVIS_STATEIMAGEMASK) >> 12;
+    UINT count = 2;
+    if (stateList != nullptr) count = static_cast<UINT>(std::max(1, stateList->GetImageCount() - 1));
+    const UINT next = index >= count ? 1 : index + 1;
+    it->state = (it->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(next);
+    Repaint();
+}
+
+void CTreeCtrl::Impl::Forget(TreeItem* it) {
+    for (int i = 0; i < it->childCount(); ++i) Forget(Of(it->child(i)));
+    NMTREEVIEW nm{};
+    FillItem(nm.itemOld, it);
+    nm.itemOld.state &= ~TVIS_SELECTED;
+    Notify(&nm.hdr, TVN_DELETEITEM);
+    items.erase(it->handle);
+    if (caret == it) caret = nullptr;
+    if (dropTarget == it) dropTarget = nullptr;
+    if (editItem == it) editItem = nullptr;
+}
+
+void CTreeCtrl::Impl::SortItems(QTreeWidgetItem* parent, const std::function<bool(TreeItem*, TreeItem*)>& less) {
+    QList<QTreeWidgetItem*> kids = parent->takeChildren();
+    std::vector<TreeItem*> v;
+    v.reserve(static_cast<std::size_t>(kids.size()));
+    for (QTreeWidgetItem* k : kids) v.push_back(Of(k));
+    // Expansion is lost when items are taken out; keep it.
+    std::vector<std::pair<TreeItem*, bool>> expanded;
+    std::function<void(TreeItem*)> note = [&](TreeItem* t) {
+        expanded.push_back({t, t->isExpanded()});
+        for (int i = 0; i < t->childCount(); ++i) note(Of(t->child(i)));
+    };
+    for (TreeItem* t : v) note(t);
+    std::stable_sort(v.begin(), v.end(), less);
+    QList<QTreeWidgetItem*> sorted;
+    for (TreeItem* t : v) sorted.push_back(t);
+    parent->addChildren(sorted);
+    for (auto& [t, e] : expanded) t->setExpanded(e);
+}
+
+HTREEITEM CTreeCtrl::Impl::HitTest(QPoint pt, UINT* flags) const {
+    UINT f = 0;
+    HTREEITEM found = nullptr;
+    const QRect client = view->viewport()->rect();
+    if (pt.y() < 0) f |= TVHT_ABOVE;
+    if (pt.y() >= client.height()) f |= TVHT_BELOW;
+    if (pt.x() < 0) f |= TVHT_TOLEFT;
+    if (pt.x() >= client.width()) f |= TVHT_TORIGHT;
+    if (f == 0) {
+        const QModelIndex idx = view->indexAt(pt);
+        TreeItem* it = idx.isValid() ? view->ItemAt(idx) : nullptr;
+        if (it == nullptr) {
+            f = TVHT_NOWHERE;
+        } else {
+            found = it->handle;
+            const QRect cell = view->visualRect(idx);
+            const ItemParts parts = Layout(it, cell);
+            if (pt.x() < cell.left()) {
+                const bool button = (Style() & TVS_HASBUTTONS) && it->childCount() > 0 &&
+                                    pt.x() >= cell.left() - view->indentation();
+                f = button ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+            } else if (parts.state.isValid() && pt.x() <= parts.state.right()) {
+                f = ((it->state & TVIS_STATEIMAGEMASK) != 0) ? TVHT_ONITEMSTATEICON : TVHT_ONITEMINDENT;
+            } else if (parts.icon.isValid() && pt.x() <= parts.icon.right() + 1) {
+                f = TVHT_ONITEMICON;
+            } else if (pt.x() <= parts.label.right()) {
+                f = TVHT_ONITEMLABEL;
+            } else {
+                f = TVHT_ONITEMRIGHT;
+            }
+        }
+    }
+    if (flags != nullptr) *flags = f;
+    return found;
+}
+
+void CTreeCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+    const QPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    const HWND self = owner->GetSafeHwnd();
+    UINT flags = 0;
+    TreeItem* it = Item(HitTest(pt, &flags));
+    const HTREEITEM h = it != nullptr ? it->handle : nullptr;
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (editItem != nullptr) EndEdit(false);
+        if (!IsWindow(self)) return;
+        if (msg == WM_LBUTTONDOWN || (flags & TVHT_ONITEMSTATEICON)) {
+            view->setFocus(Qt::MouseFocusReason);
+            if (it != nullptr && (flags & TVHT_ONITEMBUTTON)) {
+                DoExpand(it, TVE_TOGGLE, true);
+                return;
+            }
+            if (it != nullptr && (flags & TVHT_ONITEMSTATEICON)) {
+                NMHDR nm{};
+                const LRESULT r = Notify(&nm, NM_CLICK);
+                if (r == 0 && (Style() & TVS_CHECKBOXES) && Item(h) == it) ToggleStateImage(it);
+                return;
+            }
+            const UINT hitsItem = TVHT_ONITEM | ((Style() & TVS_FULLROWSELECT) ? TVHT_ONITEMRIGHT : 0);
+            if (it != nullptr && (flags & hitsItem)) SetCaret(it, TVC_BYMOUSE);
+            if (!IsWindow(self)) return;
+            NMHDR nm{};
+            Notify(&nm, NM_CLICK);
+            return;
+        }
+        NMHDR nm{};
+        const LRESULT r = Notify(&nm, NM_DBLCLK);
+        if (r == 0 && IsWindow(self) && Item(h) == it && it != nullptr && (flags & TVHT_ONITEM))
+            DoExpand(it, TVE_TOGGLE, true);
+        return;
+    }
+    case WM_RBUTTONDOWN: {
+        NMHDR nm{};
+        if (Notify(&nm, NM_RCLICK) == 0 && IsWindow(self)) {
+            const QPoint g = view->viewport()->mapToGlobal(pt);
+            owner->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(self), MAKELPARAM(g.x(), g.y()));
+        }
+        return;
+    }
+    default: (void)wParam; return;
+    }
+}
+
+void CTreeCtrl::Impl::DefaultKey(UINT vk) {
+    const HWND self = owner->GetSafeHwnd();
+    NMTVKEYDOWN kd{};
+    kd.wVKey = static_cast<WORD>(vk);
+    Notify(&kd.hdr, TVN_KEYDOWN);
+    if (!IsWindow(self)) return;
+    auto at = [&](QTreeWidgetItem* i) { return static_cast<TreeItem*>(i); };
+    TreeItem* cur = caret;
+    auto step = [&](int n) -> TreeItem* {
+        QModelIndex idx = cur != nullptr ? view->IndexOf(cur) : QModelIndex();
+        if (!idx.isValid()) return at(view->topLevelItem(0));
+        for (int k = 0; k < std::abs(n); ++k) {
+            const QModelIndex next = n > 0 ? view->indexBelow(idx) : view->indexAbove(idx);
+            if (!next.isValid()) break;
+            idx = next;
+        }
+        return view->ItemAt(idx);
+    };
+    const int page = std::max(1, static_cast<int>(owner->GetVisibleCount()) - 1);
+    switch (vk) {
+    case VK_UP: SetCaret(step(-1), TVC_BYKEYBOARD); break;
+    case VK_DOWN: SetCaret(step(1), TVC_BYKEYBOARD); break;
+    case VK_PRIOR: SetCaret(step(-page), TVC_BYKEYBOARD); break;
+    case VK_NEXT: SetCaret(step(page), TVC_BYKEYBOARD); break;
+    case VK_HOME: SetCaret(at(view->topLevelItem(0)), TVC_BYKEYBOARD); break;
+    case VK_END: SetCaret(Item(owner->GetLastVisibleItem()), TVC_BYKEYBOARD); break;
+    case VK_LEFT:
+        if (cur == nullptr) break;
+        if (cur->isExpanded()) DoExpand(cur, TVE_COLLAPSE, true);
+        else if (cur->parent() != nullptr) SetCaret(at(cur->parent()), TVC_BYKEYBOARD);
+        break;
+    case VK_RIGHT:
+        if (cur == nullptr || cur->childCount() == 0) break;
+        if (!cur->isExpanded()) DoExpand(cur, TVE_EXPAND, true);
+        else SetCaret(at(cur->child(0)), TVC_BYKEYBOARD);
+        break;
+    case VK_ADD:
+        if (cur != nullptr) DoExpand(cur, TVE_EXPAND, true);
+        break;
+    case VK_SUBTRACT:
+        if (cur != nullptr) DoExpand(cur, TVE_COLLAPSE, true);
+        break;
+    case VK_SPACE:
+        if (cur != nullptr && (Style() & TVS_CHECKBOXES) && (cur->state & TVIS_STATEIMAGEMASK) != 0)
+            ToggleStateImage(cur);
+        break;
+    case VK_F1 + 1:  // F2
+        if (cur != nullptr && (Style() & TVS_EDITLABELS)) owner->EditLabel(cur->handle);
+        break;
+    default:
+        if (view->pendingKey != nullptr) view->BaseKey(view->pendingKey);
+        break;
+    }
+}
+
+bool CTreeCtrl::Impl::BeginEdit(TreeItem* it) {
+    if (edit) EndEdit(false);
+    if (Item(it->handle) != it) return false;
+    view->scrollToItem(it);
+    const QRect cell = view->visualRect(view->IndexOf(it));
+    const ItemParts parts = Layout(it, cell);
+    QRect r = parts.label.adjusted(-1, -1, 40, 1);
+    r.setRight(std::min(r.right(), std::max(parts.label.right(), view->viewport()->width() - 1)));
+    // The edit's coordinates are the tree's client coordinates: the viewport's.
+    const QPoint off = view->viewport()->pos() - QPoint(view->frameWidth(), view->frameWidth());
+    r.translate(off);
+    auto e = std::make_unique<CEdit>();
+    if (!e->Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
+                   owner, 1)) {
+        CLog::LogString(0, "CTreeCtrl::EditLabel the edit could not be made");
+        return false;
+    }
+    e->SetWindowText(it->text.c_str());
+    edit = std::move(e);
+    editItem = it;
+    NMTVDISPINFO di{};
+    FillItem(di.item, it);
+    di.item.mask |= TVIF_TEXT;
+    std::string buf = it->text;
+    di.item.pszText = buf.data();
+    di.item.cchTextMax = static_cast<int>(buf.size()) + 1;
+    const HWND self = owner->GetSafeHwnd();
+    if (Notify(&di.hdr, TVN_BEGINLABELEDIT) != 0 || !IsWindow(self) || editItem != it) {
+        if (edit) {
+            edit->DestroyWindow();
+            edit.reset();
+        }
+        editItem = nullptr;
+        return false;
+    }
+    QWidget* w = WidgetOf(edit.get());
+    auto* line = qobject_cast<QLineEdit*>(w);
+    // Enter and Esc end the edit before anything else sees them; leaving it ends it too.
+    class EditKeys : public QObject {
+    public:
+        explicit EditKeys(CTreeCtrl::Impl* d, QObject* parent) : QObject(parent), m_d(d) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) {
+                const int k = static_cast<QKeyEvent*>(e)->key();
+                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+                    m_d->EndEdit(k == Qt::Key_Escape);
+                    return true;
+                }
+            } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
+                // Later, not inside the edit's own focus event.
+                CTreeCtrl::Impl* d = m_d;
+                QPointer<QObject> guard(parent());
+                QTimer::singleShot(0, d->view, [d, guard] {
+                    if (guard != nullptr && d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending)
+                        d->EndEdit(false);
+                });
+            }
+            return false;
+        }
+
+    private:
+        CTreeCtrl::Impl* m_d;
+    };
+    if (w != nullptr) w->installEventFilter(new EditKeys(this, w));
+    edit->ShowWindow(SW_SHOW);
+    if (line != nullptr) {
+        line->selectAll();
+        line->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void CTreeCtrl::Impl::EndEdit(bool cancel) {
+    if (!edit || ending) return;
+    ending = true;
+    const HWND self = owner->GetSafeHwnd();
+    TreeItem* it = editItem;
+    std::string text = edit->GetWindowText();
+    if (it != nullptr && Item(it->handle) == it) {
+        NMTVDISPINFO di{};
+        FillItem(di.item, it);
+        di.item.mask |= TVIF_TEXT;
+        std::string buf = text;
+        buf.push_back('\0');
+        di.item.pszText = cancel ? nullptr : buf.data();
+        di.item.cchTextMax = cancel ? 0 : static_cast<int>(buf.size());
+        const LRESULT r = Notify(&di.hdr, TVN_ENDLABELEDIT);
+        if (IsWindow(self) && !cancel && r != 0 && Item(it->handle) == it) owner->SetItemText(it->handle, text.c_str());
+    }
+    if (!IsWindow(self)) return;
+    if (edit) {
+        edit->DestroyWindow();
+        edit.reset();
+    }
+    editItem = nullptr;
+    ending = false;
+    view->setFocus(Qt::OtherFocusReason);
+    const HTREEITEM again = restartEdit;
+    restartEdit = nullptr;
+    if (again != nullptr) owner->EditLabel(again);
+}
+
+// ---------------------------------------------------------------- painting
+
+QSize TreeDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(1, m_d != nullptr ? m_d->itemHeight : 16);
+}
+
+void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (m_d == nullptr || m_d->view == nullptr) return;
+    TreeItem* it = m_d->view->ItemAt(index);
+    if (it == nullptr) return;
+    const DWORD style = m_d->Style();
+    const bool focused = m_d->view->hasFocus() || (m_d->edit && WidgetOf(m_d->edit.get()) &&
+                                                   WidgetOf(m_d->edit.get())->hasFocus());
+    const bool selected = (it == m_d->caret && (focused || (style & TVS_SHOWSELALWAYS))) ||
+                          it == m_d->dropTarget || (it->state & TVIS_SELECTED);
+    COLORREF text = m_d->Fg();
+    COLORREF back = m_d->Bk();
+    if (selected) {
+        const bool active = focused || it == m_d->dropTarget;
+        text = GetSysColor(active ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+        back = GetSysColor(active ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+    }
+    const QRect cell = option.rect;
+    const QRect row(cell.left(), cell.top(), std::max(cell.width(), m_d->view->viewport()->width() - cell.left()),
+                    cell.height());
+    LRESULT answer = CDRF_DODEFAULT;
+    const HWND self = m_d->owner->GetSafeHwnd();
+    if (m_d->paintAnswer & CDRF_NOTIFYITEMDRAW) {
+        NMTVCUSTOMDRAW cd{};
+        cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        cd.nmcd.rc = RECT{0, cell.top(), m_d->view->viewport()->width(), cell.bottom() + 1};
+        cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(it->handle);
+        cd.nmcd.uItemState = (it == m_d->caret ? CDIS_SELECTED : 0) | (it == m_d->caret && focused ? CDIS_FOCUS : 0);
+        cd.nmcd.lItemlParam = it->lParam;
+        cd.clrText = text;
+        cd.clrTextBk = back;
+        cd.iLevel = m_d->Depth(it);
+        answer = m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+        if (!IsWindow(self) || (answer & CDRF_SKIPDEFAULT)) return;
+        text = cd.clrText;
+        back = cd.clrTextBk;
+    }
+    const ItemParts parts = m_d->Layout(it, cell);
+    // The label's background, or the row's with full-row selection.
+    const QRect backRect = (style & TVS_FULLROWSELECT) ? QRect(parts.label.left(), row.top(),
+                                                               row.right() - parts.label.left() + 1, row.height())
+                                                       : parts.label;
+    if (back != CLR_NONE && back != m_d->Bk()) painter->fillRect(backRect, gdi::ToQColor(back));
+    const UINT stateIndex = (it->state & TVIS_STATEIMAGEMASK) >> 12;
+    if (parts.state.isValid() && stateIndex > 0) {
+        if (m_d->stateList != nullptr) {
+            const QImage img = itemview::ImageOf(m_d->stateList, static_cast<int>(stateIndex));
+            if (!img.isNull()) painter->drawImage(parts.state.topLeft(), img);
+        } else {
+            QStyleOptionButton box;
+            box.rect = QRect(parts.state.left() + 1, parts.state.top() + 1, 13, 13);
+            box.state = QStyle::State_Enabled | (stateIndex == 2   ? QStyle::State_On
+                                                 : stateIndex == 3 ? QStyle::State_NoChange
+                                                                   : QStyle::State_Off);
+            box.palette = m_d->view->palette();
+            m_d->view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, m_d->view);
+        }
+    }
+    if (parts.icon.isValid()) {
+        const QImage img = itemview::ImageOf(m_d->normal, selected ? it->selImage : it->image);
+        if (!img.isNull()) painter->drawImage(parts.icon.topLeft(), img);
+    }
+    QFont f = m_d->view->font();
+    if (it->state & TVIS_BOLD) f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(gdi::ToQColor(text));
+    painter->drawText(parts.label.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      it->data(0, Qt::DisplayRole).toString());
+    if (it == m_d->caret && focused && !m_d->edit) {
+        QPen pen(gdi::ToQColor(text), 1, Qt::DotLine);
+        painter->setPen(pen);
+        painter->drawRect(backRect.adjusted(0, 0, -1, -1));
+    }
+    if (answer & CDRF_NOTIFYPOSTPAINT) {
+        NMTVCUSTOMDRAW cd{};
+        cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+        cd.nmcd.rc = RECT{0, cell.top(), m_d->view->viewport()->width(), cell.bottom() + 1};
+        cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(it->handle);
+        cd.nmcd.lItemlParam = it->lParam;
+        cd.iLevel = m_d->Depth(it);
+        m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+    }
+}
+
+void TreeView::paintEvent(QPaintEvent* e) {
+    if (m_d == nullptr || !m_d->owner->GetSafeHwnd()) return;
+    const HWND self = m_d->owner->GetSafeHwnd();
+    {
+        QPainter bg(viewport());
+        bg.fillRect(e->rect(), gdi::ToQColor(m_d->Bk()));
+    }
+    NMTVCUSTOMDRAW cd{};
+    cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+    cd.nmcd.rc = RECT{0, 0, viewport()->width(), viewport()->height()};
+    m_d->paintAnswer = m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+    if (!IsWindow(self) || (m_d->paintAnswer & CDRF_SKIPDEFAULT)) return;
+    QTreeWidget::paintEvent(e);
+    if ((m_d->paintAnswer & CDRF_NOTIFYPOSTPAINT) && IsWindow(self)) {
+        NMTVCUSTOMDRAW post{};
+        post.nmcd.dwDrawStage = CDDS_POSTPAINT;
+        post.nmcd.rc = cd.nmcd.rc;
+        m_d->Notify(&post.nmcd.hdr, NM_CUSTOMDRAW);
+    }
+}
+
+void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+    // The classic look: dotted lines (TVS_HASLINES) and boxed plus and minus
+    // buttons (TVS_HASBUTTONS), one indent per level.
+    TreeItem* it = ItemAt(index);
+    if (it == nullptr || m_d == nullptr) return;
+    const DWORD style = m_d->Style();
+    const int indent = indentation();
+    const int mid = rect.top() + rect.height() / 2;
+    const QColor lineColor(128, 128, 128);
+    QPen dotted(lineColor, 1, Qt::CustomDashLine);
+    dotted.setDashPattern({1, 1});
+    auto vline = [&](int x, int y1, int y2) {
+        painter->setPen(dotted);
+        painter->drawLine(x, y1, x, y2);
+    };
+    // The column of each level, from the item's own outwards.
+    int x = rect.right() + 1 - indent;
+    QTreeWidgetItem* level = it;
+    bool own = true;
+    while (x >= rect.left() - 1 && level != nullptr) {
+        const int cx = x + indent / 2;
+        QTreeWidgetItem* parent = level->parent();
+        const int pos = parent != nullptr ? parent->indexOfChild(level) : indexOfTopLevelItem(level);
+        const int siblings = parent != nullptr ? parent->childCount() : topLevelItemCount();
+        const bool hasNext = pos + 1 < siblings;
+        if (style & TVS_HASLINES) {
+            if (own) {
+                const bool hasAbove = parent != nullptr || pos > 0;
+                vline(cx, hasAbove ? rect.top() : mid, hasNext ? rect.bottom() : mid);
+                painter->drawLine(cx, mid, x + indent - 2, mid);
+            } else if (hasNext) {
+                vline(cx, rect.top(), rect.bottom());
+            }
+        }
+        if (own && (style & TVS_HASBUTTONS) && it->childCount() > 0) {
+            const QRect box(cx - 4, mid - 4, 8, 8);
+            painter->fillRect(box, gdi::ToQColor(m_d->Bk()));
+            painter->setPen(lineColor);
+            painter->drawRect(box);
+            painter->setPen(Qt::black);
+            painter->drawLine(cx - 2, mid, cx + 2, mid);
+            if (!it->isExpanded()) painter->drawLine(cx, mid - 2, cx, mid + 2);
+        }
+        own = false;
+        level = parent;
+        x -= indent;
+    }
+}
+
+// ---------------------------------------------------------------- CTreeCtrl
+
+CTreeCtrl::CTreeCtrl() : m_pTree(std::make_unique<Impl>()) { m_pTree->owner = this; }
+
+CTreeCtrl::~CTreeCtrl() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(0, "SysTreeView32", "", dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(dwExStyle, "SysTreeView32", "", dwStyle, rect, pParentWnd, nID, nullptr);
+}
+
+BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                         CWnd* pParentWnd, UINT nID, LPVOID) {
+    Impl* d = m_pTree.get();
+    auto* view = new TreeView(d);
+    d->view = view;
+    d->items.clear();
+    d->caret = d->dropTarget = nullptr;
+    view->setColumnCount(1);
+    view->setHeaderHidden(true);
+    view->header()->setStretchLastSection(true);
+    auto* delegate = new TreeDelegate(d);
+    delegate->setParent(view);
+    view->setItemDelegate(delegate);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setUniformRowHeights(true);
+    view->setIndentation(19);
+    view->setItemsExpandable(false);
+    view->setExpandsOnDoubleClick(false);
+    view->setRootIsDecorated((dwStyle & TVS_LINESATROOT) != 0);
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy((dwStyle & TVS_NOSCROLL) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    itemview::ApplyFrame(view, dwStyle, dwExStyle);
+    d->itemHeight = std::max(16, QFontMetrics(view->font()).height() + 2);
+    if (!CreateOverNativeWidget(view, dwExStyle, lpszWindowName, dwStyle, rect, pParentWnd, nID)) {
+        d->view = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr) return CWnd::DefWindowProc(message, wParam, lParam);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: d->DefaultMouse(message, wParam, lParam); return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MOUSEMOVE: return 0;  // the right click's menu request comes from the press
+    case WM_KEYDOWN: d->DefaultKey(static_cast<UINT>(wParam)); return 0;
+    case WM_VSCROLL: {
+        QScrollBar* bar = d->view->verticalScrollBar();
+        const int v = bar->value();
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: bar->setValue(v - 1); break;
+        case SB_LINEDOWN: bar->setValue(v + 1); break;
+        case SB_PAGEUP: bar->setValue(v - bar->pageStep()); break;
+        case SB_PAGEDOWN: bar->setValue(v + bar->pageStep()); break;
+        case SB_TOP: bar->setValue(bar->minimum()); break;
+        case SB_BOTTOM: bar->setValue(bar->maximum()); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: bar->setValue(HIWORD(wParam)); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_STYLECHANGED: {
+        if (static_cast<int>(wParam) != GWL_STYLE) return 0;
+        const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lParam);
+        const DWORD changed = ss->styleOld ^ ss->styleNew;
+        d->view->setRootIsDecorated((ss->styleNew & TVS_LINESATROOT) != 0);
+        if ((changed & TVS_CHECKBOXES) && d->stateList == nullptr) {
+            // Turning check boxes on gives every item an empty box; off takes them away.
+            const UINT image = (ss->styleNew & TVS_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
+            for (auto& [h, it] : d->items) it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image;
+        }
+        d->view->viewport()->update();
+        return 0;
+    }
+    case TVM_INSERTITEM: return reinterpret_cast<LRESULT>(InsertItem(reinterpret_cast<LPTVINSERTSTRUCT>(lParam)));
+    case TVM_DELETEITEM: return DeleteItem(reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_EXPAND: return Expand(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam));
+    case TVM_GETCOUNT: return GetCount();
+    case TVM_GETNEXTITEM:
+        return reinterpret_cast<LRESULT>(GetNextItem(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam)));
+    case TVM_SELECTITEM: return Select(reinterpret_cast<HTREEITEM>(lParam), static_cast<UINT>(wParam));
+    case TVM_GETITEM: return GetItem(reinterpret_cast<TVITEM*>(lParam));
+    case TVM_SETITEM: return SetItem(reinterpret_cast<TVITEM*>(lParam));
+    case TVM_HITTEST: return reinterpret_cast<LRESULT>(HitTest(reinterpret_cast<TVHITTESTINFO*>(lParam)));
+    case TVM_ENSUREVISIBLE: return EnsureVisible(reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_SORTCHILDREN: return SortChildren(reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_GETITEMSTATE:
+        return static_cast<LRESULT>(GetItemState(reinterpret_cast<HTREEITEM>(wParam), static_cast<UINT>(lParam)));
+    case TVM_EDITLABEL: return reinterpret_cast<LRESULT>(EditLabel(reinterpret_cast<HTREEITEM>(lParam)));
+    case TVM_ENDEDITLABELNOW: return EndEditLabelNow(static_cast<BOOL>(wParam));
+    case WM_DESTROY:
+        if (d->edit) {
+            d->edit->DestroyWindow();
+            d->edit.reset();
+        }
+        d->editItem = nullptr;
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    case WM_NCDESTROY: {
+        const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        d->items.clear();
+        d->caret = d->dropTarget = nullptr;
+        if (auto* delegate = dynamic_cast<TreeDelegate*>(d->view->itemDelegate())) delegate->Detach();
+        d->view->Detach();
+        d->view = nullptr;
+        return r;
+    }
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------- items
+
+HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr || p == nullptr) return nullptr;
+    QTreeWidgetItem* parent = d->view->invisibleRootItem();
+    if (p->hParent != nullptr && p->hParent != TVI_ROOT) {
+        parent = d->Item(p->hParent);
+        if (parent == nullptr) {
+            CLog::LogString(0, "CTreeCtrl::InsertItem unknown parent item");
+            return nullptr;
+        }
+    }
+    const TVITEM& tv = p->item;
+    auto* it = new TreeItem;
+    it->handle = reinterpret_cast<HTREEITEM>(g_nextHandle.fetch_add(1));
+    it->text = (tv.mask & TVIF_TEXT) && tv.pszText != nullptr ? tv.pszText : "";
+    it->setText(0, ctrl::ToQ(it->text));
+    if (tv.mask & TVIF_IMAGE) it->image = tv.iImage;
+    if (tv.mask & TVIF_SELECTEDIMAGE) it->selImage = tv.iSelectedImage;
+    if (tv.mask & TVIF_PARAM) it->lParam = tv.lParam;
+    if ((GetStyle() & TVS_CHECKBOXES) && d->stateList == nullptr) it->state = INDEXTOSTATEIMAGEMASK(1);
+    if (tv.mask & TVIF_STATE) {
+        const UINT keep = tv.stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED);
+        it->state = (it->state & ~keep) | (tv.state & keep);
+    }
+    const int count = parent->childCount();
+    int at = count;
+    if (p->hInsertAfter == TVI_FIRST) {
+        at = 0;
+    } else if (p->hInsertAfter == TVI_SORT) {
+        at = 0;
+        while (at < count && gbk::CompareNoCase(Impl::Of(parent->child(at))->text, it->text) <= 0) ++at;
+    } else if (p->hInsertAfter != TVI_LAST && p->hInsertAfter != nullptr) {
+        TreeItem* after = d->Item(p->hInsertAfter);
+        const int i = after != nullptr ? parent->indexOfChild(after) : -1;
+        if (i >= 0) at = i + 1;
+    }
+    parent->insertChild(at, it);
+    d->items[it->handle] = it;
+    if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) it->setExpanded(true);
+    return it->handle;
+}
+
+HTREEITEM CTreeCtrl::InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState,
+                                UINT nStateMask, LPARAM lParam, HTREEITEM hParent, HTREEITEM hInsertAfter) {
+    TVINSERTSTRUCT tis{};
+    tis.hParent = hParent;
+    tis.hInsertAfter = hInsertAfter;
+    tis.item.mask = nMask;
+    tis.item.pszText = const_cast<LPTSTR>(lpszItem);
+    tis.item.iImage = nImage;
+    tis.item.iSelectedImage = nSelectedImage;
+    tis.item.state = nState;
+    tis.item.stateMask = nStateMask;
+    tis.item.lParam = lParam;
+    return InsertItem(&tis);
+}
+
+HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, HTREEITEM hParent, HTREEITEM hInsertAfter) {
+    return InsertItem(TVIF_TEXT, lpszItem, 0, 0, 0, 0, 0, hParent, hInsertAfter);
+}
+
+HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage, HTREEITEM hParent,
+                                HTREEITEM hInsertAfter) {
+    return InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE, lpszItem, nImage, nSelectedImage, 0, 0, 0, hParent,
+                      hInsertAfter);
+}
+
+BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr) return FALSE;
+    if (hItem == TVI_ROOT || hItem == nullptr) return DeleteAllItems();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    for (QTreeWidgetItem* e = d->editItem; e != nullptr; e = e->parent()) {
+        if (e == it) {
+            d->EndEdit(true);
+            break;
+        }
+    }
+    // A caret inside what goes moves to a neighbour, as the original's did.
+    bool caretGoes = false;
+    for (QTreeWidgetItem* c = d->caret; c != nullptr; c = c->parent()) caretGoes = caretGoes || c == it;
+    QTreeWidgetItem* parent = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
+    const int pos = parent->indexOfChild(it);
+    TreeItem* next = nullptr;
+    if (caretGoes) {
+        if (pos + 1 < parent->childCount()) next = Impl::Of(parent->child(pos + 1));
+        else if (pos > 0) next = Impl::Of(parent->child(pos - 1));
+        else if (parent != d->view->invisibleRootItem()) next = Impl::Of(parent);
+    }
+    d->Forget(it);
+    delete parent->takeChild(parent->indexOfChild(it));
+    if (caretGoes && next != nullptr && d->Item(next->handle) == next) d->SetCaret(next, TVC_UNKNOWN);
+    d->Repaint();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::DeleteAllItems() {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr) return FALSE;
+    if (d->editItem != nullptr) d->EndEdit(true);
+    QTreeWidgetItem* root = d->view->invisibleRootItem();
+    for (int i = 0; i < root->childCount(); ++i) d->Forget(Impl::Of(root->child(i)));
+    d->view->clear();
+    d->items.clear();
+    d->caret = d->dropTarget = nullptr;
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(m_pTree->items.size()); }
+
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
+    switch (nCode) {
+    case TVGN_ROOT: return GetRootItem();
+    case TVGN_NEXT: return GetNextSiblingItem(hItem);
+    case TVGN_PREVIOUS: return GetPrevSiblingItem(hItem);
+    case TVGN_PARENT: return GetParentItem(hItem);
+    case TVGN_CHILD: return GetChildItem(hItem);
+    case TVGN_FIRSTVISIBLE: return GetFirstVisibleItem();
+    case TVGN_NEXTVISIBLE: return GetNextVisibleItem(hItem);
+    case TVGN_PREVIOUSVISIBLE: return GetPrevVisibleItem(hItem);
+    case TVGN_DROPHILITE: return GetDropHilightItem();
+    case TVGN_CARET: return GetSelectedItem();
+    case TVGN_LASTVISIBLE: return GetLastVisibleItem();
+    default: return nullptr;
+    }
+}
+
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    if (d->view == nullptr) return nullptr;
+    QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
+    return p != nullptr && p->childCount() > 0 ? Impl::H(p->child(0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return nullptr;
+    QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
+    const int i = p->indexOfChild(it);
+    return i + 1 < p->childCount() ? Impl::H(p->child(i + 1)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return nullptr;
+    QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
+    const int i = p->indexOfChild(it);
+    return i > 0 ? Impl::H(p->child(i - 1)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    return it != nullptr ? Impl::H(it->parent()) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetRootItem() const { return GetChildItem(TVI_ROOT); }
+
+HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
+    const Impl* d = m_pTree.get();
+    if (d->view == nullptr) return nullptr;
+    const QModelIndex idx = d->view->indexAt(QPoint(1, 1));
+    return idx.isValid() ? Impl::H(d->view->ItemAt(idx)) : GetRootItem();
+}
+
+HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return nullptr;
+    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
+        if (!p->isExpanded()) return nullptr;
+    const QModelIndex next = d->view->indexBelow(d->view->IndexOf(it));
+    return next.isValid() ? Impl::H(d->view->ItemAt(next)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetPrevVisibleItem(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return nullptr;
+    const QModelIndex prev = d->view->indexAbove(d->view->IndexOf(it));
+    return prev.isValid() ? Impl::H(d->view->ItemAt(prev)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetLastVisibleItem() const {
+    HTREEITEM last = nullptr;
+    for (HTREEITEM h = GetRootItem(); h != nullptr; h = GetNextVisibleItem(h)) last = h;
+    return last;
+}
+
+HTREEITEM CTreeCtrl::GetSelectedItem() const { return Impl::H(m_pTree->caret); }
+HTREEITEM CTreeCtrl::GetDropHilightItem() const { return Impl::H(m_pTree->dropTarget); }
+
+BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    return it != nullptr && it->childCount() > 0;
+}
+
+BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT nCode) {
+    switch (nCode) {
+    case TVGN_CARET: return SelectItem(hItem);
+    case TVGN_DROPHILITE: return SelectDropTarget(hItem);
+    case TVGN_FIRSTVISIBLE: return SelectSetFirstVisible(hItem);
+    default: return FALSE;
+    }
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr) return FALSE;
+    TreeItem* it = d->Item(hItem);
+    if (hItem != nullptr && it == nullptr) return FALSE;
+    if (it != nullptr) {
+        // The caret is always visible: its parents open.
+        for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
+            if (!p->isExpanded()) d->DoExpand(Impl::Of(p), TVE_EXPAND, false);
+    }
+    return d->SetCaret(it, TVC_UNKNOWN);
+}
+
+BOOL CTreeCtrl::SelectDropTarget(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (hItem != nullptr && it == nullptr) return FALSE;
+    d->dropTarget = it;
+    d->Repaint();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SelectSetFirstVisible(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    d->view->scrollToItem(it, QAbstractItemView::PositionAtTop);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    const BOOL ok = d->DoExpand(it, nCode, false);
+    if (ok && (nCode & TVE_COLLAPSERESET) && !it->isExpanded()) {
+        while (it->childCount() > 0) {
+            TreeItem* c = Impl::Of(it->child(0));
+            d->Forget(c);
+            delete it->takeChild(0);
+        }
+        it->state &= ~TVIS_EXPANDEDONCE;
+    }
+    return ok;
+}
+
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
+        if (!p->isExpanded()) d->DoExpand(Impl::Of(p), TVE_EXPAND, false);
+    d->view->scrollToItem(it);
+    return TRUE;
+}
+
+std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    return it != nullptr ? it->text : std::string();
+}
+
+BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
+    TreeItem* it = m_pTree->Item(hItem);
+    if (it == nullptr) return FALSE;
+    it->text = lpszItem != nullptr ? lpszItem : "";
+    it->setText(0, ctrl::ToQ(it->text));
+    m_pTree->Repaint();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    if (it == nullptr) return FALSE;
+    nImage = it->image;
+    nSelectedImage = it->selImage;
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
+    TreeItem* it = m_pTree->Item(hItem);
+    if (it == nullptr) return FALSE;
+    it->image = nImage;
+    it->selImage = nSelectedImage;
+    m_pTree->Repaint();
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    return it != nullptr ? m_pTree->StateOf(it) & nStateMask : 0;
+}
+
+BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    if (nStateMask & TVIS_EXPANDED) {
+        // As on the original, only the look changes: no notifications.
+        it->setExpanded((nState & TVIS_EXPANDED) != 0);
+    }
+    const UINT keep = nStateMask & ~TVIS_EXPANDED;
+    it->state = (it->state & ~keep) | (nState & keep);
+    d->Repaint();
+    return TRUE;
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
+    TreeItem* it = m_pTree->Item(hItem);
+    return it != nullptr ? static_cast<DWORD_PTR>(it->lParam) : 0;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
+    TreeItem* it = m_pTree->Item(hItem);
+    if (it == nullptr) return FALSE;
+    it->lParam = static_cast<LPARAM>(dwData);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::GetItem(TVITEM* p) const {
+    if (p == nullptr) return FALSE;
+    TreeItem* it = m_pTree->Item(p->hItem);
+    if (it == nullptr) return FALSE;
+    if (p->mask & TVIF_TEXT) CopyText(it->text, *p);
+    if (p->mask & TVIF_IMAGE) p->iImage = it->image;
+    if (p->mask & TVIF_SELECTEDIMAGE) p->iSelectedImage = it->selImage;
+    if (p->mask & TVIF_PARAM) p->lParam = it->lParam;
+    if (p->mask & TVIF_STATE) p->state = m_pTree->StateOf(it) & p->stateMask;
+    if (p->mask & TVIF_CHILDREN) p->cChildren = it->childCount() > 0 ? 1 : 0;
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItem(TVITEM* p) {
+    if (p == nullptr || m_pTree->Item(p->hItem) == nullptr) return FALSE;
+    TreeItem* it = m_pTree->Item(p->hItem);
+    if (p->mask & TVIF_TEXT) SetItemText(p->hItem, p->pszText);
+    if (p->mask & TVIF_IMAGE) it->image = p->iImage;
+    if (p->mask & TVIF_SELECTEDIMAGE) it->selImage = p->iSelectedImage;
+    if (p->mask & TVIF_PARAM) it->lParam = p->lParam;
+    if (p->mask & TVIF_STATE) SetItemState(p->hItem, p->state, p->stateMask);
+    m_pTree->Repaint();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState,
+                        UINT nStateMask, LPARAM lParam) {
+    TVITEM tv{};
+    tv.hItem = hItem;
+    tv.mask = nMask;
+    tv.pszText = const_cast<LPTSTR>(lpszItem);
+    tv.iImage = nImage;
+    tv.iSelectedImage = nSelectedImage;
+    tv.state = nState;
+    tv.stateMask = nStateMask;
+    tv.lParam = lParam;
+    return SetItem(&tv);
+}
+
+BOOL CTreeCtrl::GetCheck(HTREEITEM hItem) const {
+    const UINT state = GetItemState(hItem, TVIS_STATEIMAGEMASK);
+    return static_cast<BOOL>(state >> 12) - 1;
+}
+
+BOOL CTreeCtrl::SetCheck(HTREEITEM hItem, BOOL fCheck) {
+    return SetItemState(hItem, INDEXTOSTATEIMAGEMASK(fCheck ? 2 : 1), TVIS_STATEIMAGEMASK);
+}
+
+CImageList* CTreeCtrl::GetImageList(int nImageList) const {
+    return nImageList == TVSIL_STATE ? m_pTree->stateList : nImageList == TVSIL_NORMAL ? m_pTree->normal : nullptr;
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    Impl* d = m_pTree.get();
+    CImageList* old = GetImageList(nImageListType);
+    if (nImageListType == TVSIL_STATE) d->stateList = pImageList;
+    else if (nImageListType == TVSIL_NORMAL) d->normal = pImageList;
+    else return nullptr;
+    // Rows are at least as high as the images.
+    int h = d->view != nullptr ? std::max(16, QFontMetrics(d->view->font()).height() + 2) : 16;
+    h = std::max({h, itemview::ImageSize(d->normal).height(), itemview::ImageSize(d->stateList).height()});
+    d->itemHeight = h;
+    if (d->view != nullptr) d->view->doItemsLayout();
+    d->Repaint();
+    return old;
+}
+
+UINT CTreeCtrl::GetIndent() const { return m_pTree->view != nullptr ? static_cast<UINT>(m_pTree->view->indentation()) : 0; }
+void CTreeCtrl::SetIndent(UINT nIndent) {
+    if (m_pTree->view != nullptr) m_pTree->view->setIndentation(std::max(16, static_cast<int>(nIndent)));
+}
+int CTreeCtrl::GetItemHeight() const { return m_pTree->itemHeight; }
+int CTreeCtrl::SetItemHeight(int cyHeight) {
+    const int old = m_pTree->itemHeight;
+    if (cyHeight > 0) m_pTree->itemHeight = cyHeight;
+    if (m_pTree->view != nullptr) m_pTree->view->doItemsLayout();
+    return old;
+}
+COLORREF CTreeCtrl::GetBkColor() const { return m_pTree->bk; }
+COLORREF CTreeCtrl::SetBkColor(COLORREF clr) {
+    const COLORREF old = m_pTree->bk;
+    m_pTree->bk = clr;
+    m_pTree->Repaint();
+    return old;
+}
+COLORREF CTreeCtrl::GetTextColor() const { return m_pTree->fg; }
+COLORREF CTreeCtrl::SetTextColor(COLORREF clr) {
+    const COLORREF old = m_pTree->fg;
+    m_pTree->fg = clr;
+    m_pTree->Repaint();
+    return old;
+}
+UINT CTreeCtrl::GetVisibleCount() const {
+    const Impl* d = m_pTree.get();
+    if (d->view == nullptr || d->itemHeight <= 0) return 0;
+    return static_cast<UINT>(d->view->viewport()->height() / d->itemHeight);
+}
+
+BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const {
+    const Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (it == nullptr || lpRect == nullptr) return FALSE;
+    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
+        if (!p->isExpanded()) return FALSE;
+    const QRect cell = d->view->visualRect(d->view->IndexOf(it));
+    if (!cell.isValid()) return FALSE;
+    if (bTextOnly) {
+        const QRect label = d->Layout(it, cell).label;
+        *lpRect = RECT{label.left(), label.top(), label.right() + 1, label.bottom() + 1};
+    } else {
+        *lpRect = RECT{0, cell.top(), d->view->viewport()->width(), cell.bottom() + 1};
+    }
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const {
+    if (m_pTree->view == nullptr) return nullptr;
+    return m_pTree->HitTest(QPoint(pt.x, pt.y), pFlags);
+}
+
+HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* p) const {
+    if (p == nullptr) return nullptr;
+    p->hItem = HitTest(CPoint(p->pt.x, p->pt.y), &p->flags);
+    return p->hItem;
+}
+
+BOOL CTreeCtrl::SortChildren(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr) return FALSE;
+    QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
+    if (p == nullptr) return FALSE;
+    d->SortItems(p, [](TreeItem* a, TreeItem* b) { return gbk::CompareNoCase(a->text, b->text) < 0; });
+    d->Repaint();
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
+    Impl* d = m_pTree.get();
+    if (d->view == nullptr || pSort == nullptr || pSort->lpfnCompare == nullptr) return FALSE;
+    QTreeWidgetItem* p = (pSort->hParent == nullptr || pSort->hParent == TVI_ROOT) ? d->view->invisibleRootItem()
+                                                                                     : d->Item(pSort->hParent);
+    if (p == nullptr) return FALSE;
+    const PFNTVCOMPARE cmp = pSort->lpfnCompare;
+    const LPARAM data = pSort->lParam;
+    d->SortItems(p, [cmp, data](TreeItem* a, TreeItem* b) { return cmp(a->lParam, b->lParam, data) < 0; });
+    d->Repaint();
+    return TRUE;
+}
+
+CEdit* CTreeCtrl::EditLabel(HTREEITEM hItem) {
+    Impl* d = m_pTree.get();
+    TreeItem* it = d->Item(hItem);
+    if (d->view == nullptr || it == nullptr) return nullptr;
+    if (d->ending) {
+        // Asked from the end-of-edit handler: starts once that edit is gone.
+        d->restartEdit = hItem;
+        return nullptr;
+    }
+    return d->BeginEdit(it) ? d->edit.get() : nullptr;
+}
+
+CEdit* CTreeCtrl::GetEditControl() const { return m_pTree->edit.get(); }
+
+BOOL CTreeCtrl::EndEditLabelNow(BOOL bCancel) {
+    if (!m_pTree->edit) return FALSE;
+    m_pTree->EndEdit(bCancel != FALSE);
+    return TRUE;
+}

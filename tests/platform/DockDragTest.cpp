@@ -1,0 +1,191 @@
+// Dragging control bars with the mouse between the sides of a frame and out to
+// float, driven by synthetic Qt input: the press goes to the bar, the moves and
+// the release wait in the queue for the drag loop.
+#include "ControlBar.h"
+#include "DockBar.h"
+#include "DockContext.h"
+#include "FrameWnd.h"
+#include "MiniDockFrameWnd.h"
+#include "UiTestSupport.h"
+#include "qt/WndPrivate.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A bar sized as tool bars are: long along its side, turned when vertical.
+class CDragBar : public CControlBar {
+public:
+    BOOL Create(CFrameWnd* frame, UINT id) {
+        const RECT r{0, 0, 120, 28};
+        if (!CWnd::Create(nullptr, "拖动条", WS_CHILD | WS_VISIBLE, r, frame, id)) return FALSE;
+        SetBarStyle(CBRS_TOP | CBRS_SIZE_DYNAMIC);
+        return TRUE;
+    }
+    std::vector<DWORD> modes;
+    CSize CalcDynamicLayout(int, DWORD dwMode) override {
+        modes.push_back(dwMode);
+        if (dwMode & LM_VERTDOCK) return CSize(28, 120);
+        return CSize(120, 28);
+    }
+};
+
+enum class Key { None, Escape, Control };
+
+// Presses the bar at (5, 5) of its client area and drags to the screen point.
+void Drag(CControlBar& bar, CPoint to, Key key = Key::None) {
+    QWidget* w = WidgetOf(&bar);
+    ASSERT_NE(w, nullptr);
+    CPoint from(5, 5);
+    bar.ClientToScreen(&from);
+    const QPointF local(5, 5);
+    auto move = [&](CPoint p, Qt::MouseButtons buttons) {
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseMove, local, QPointF(p.x, p.y), Qt::NoButton,
+                                                       buttons, Qt::NoModifier));
+    };
+    if (key == Key::Control)
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier));
+    move(CPoint((from.x + to.x) / 2, (from.y + to.y) / 2), Qt::LeftButton);
+    move(to, Qt::LeftButton);
+    if (key == Key::Escape)
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(to.x, to.y),
+                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    if (key == Key::Control)
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier));
+    QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(from.x, from.y), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);  // returns when the drag has ended
+    PumpFor(5);
+}
+
+CPoint ClientPoint(CWnd& w, int x, int y) {
+    CPoint p(x, y);
+    w.ClientToScreen(&p);
+    return p;
+}
+
+UINT DockId(const CControlBar& bar) {
+    return bar.m_pDockBar != nullptr ? static_cast<UINT>(bar.m_pDockBar->GetDlgCtrlID()) : 0;
+}
+
+TEST(DockDrag, DraggedBarDocksOnEachSideFloatsAndToggles) {
+    EnsureUi();
+    CFrameWnd frame;
+    frame.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(frame.Create(nullptr, "Drag", WS_OVERLAPPEDWINDOW, CRect(20, 20, 820, 620)));
+    frame.ShowWindow(SW_SHOW);
+    frame.EnableDocking(CBRS_ALIGN_ANY);
+    CDragBar bar;
+    ASSERT_TRUE(bar.Create(&frame, 1129));
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    ASSERT_NE(bar.m_pDockContext, nullptr);
+    frame.DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    CRect client;
+    frame.GetClientRect(&client);
+    const int midX = client.Width() / 2;
+    const int midY = client.Height() / 2;
+
+    // The left edge: the bar turns vertical and remembers the side.
+    Drag(bar, ClientPoint(frame, 3, midY));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_TRUE(bar.IsVertDocked());
+    EXPECT_EQ(bar.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+    CRect r;
+    bar.GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), CSize(28, 120));
+    EXPECT_EQ(bar.m_pDockContext->m_uMRUDockID, AFX_IDW_DOCKBAR_LEFT);
+    // The rectangles were asked for in the docking and floating modes.
+    EXPECT_NE(std::find(bar.modes.begin(), bar.modes.end(), LM_VERTDOCK), bar.modes.end());
+    EXPECT_NE(std::find(bar.modes.begin(), bar.modes.end(), LM_HORZ | LM_MRUWIDTH), bar.modes.end());
+
+    Drag(bar, ClientPoint(frame, client.right - 3, midY));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_RIGHT);
+    EXPECT_EQ(frame.GetDockBar(AFX_IDW_DOCKBAR_LEFT)->GetDockedCount(), 0);
+
+    Drag(bar, ClientPoint(frame, midX, client.bottom - 3));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_TRUE(bar.IsHorzDocked());
+
+    Drag(bar, ClientPoint(frame, midX, 3));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_TOP);
+    bar.GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), CSize(120, 28));
+
+    // Esc leaves the bar where it was.
+    Drag(bar, ClientPoint(frame, midX, midY), Key::Escape);
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_TOP);
+
+    // The middle of the frame: the bar floats in a mini frame at the drag frame.
+    const CPoint dropAt = ClientPoint(frame, midX, midY);
+    Drag(bar, dropAt);
+    ASSERT_TRUE(bar.IsFloating());
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_FLOAT);
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(dropAt.x - 5, dropAt.y - 5));
+    EXPECT_EQ(bar.m_pDockContext->m_dwMRUFloatStyle & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
+    CWnd* mini = bar.m_pDockBar->GetParent();
+    ASSERT_TRUE(mini != nullptr && mini->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd)));
+    const HWND miniHwnd = mini->m_hWnd;
+
+    // Ctrl held over a side keeps it floating, at the new place.
+    const CPoint edge = ClientPoint(frame, 3, midY);
+    Drag(bar, edge, Key::Control);
+    EXPECT_TRUE(bar.IsFloating());
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(edge.x - 5, edge.y - 5));
+
+    // A double click docks it where it was last docked; another floats it again.
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    PumpFor(5);
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_TOP);
+    EXPECT_FALSE(::IsWindow(miniHwnd));
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    PumpFor(5);
+    EXPECT_TRUE(bar.IsFloating());
+
+    // Dragged from its mini frame onto a side, it docks and the mini frame goes.
+    const HWND mini2 = bar.m_pDockBar->GetParent()->m_hWnd;
+    Drag(bar, ClientPoint(frame, client.right - 3, midY));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_RIGHT);
+    PumpFor(5);
+    EXPECT_FALSE(::IsWindow(mini2));
+
+    bar.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+TEST(DockDrag, BarThatMayNotDockOnASideFloatsThere) {
+    EnsureUi();
+    CFrameWnd frame;
+    frame.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(frame.Create(nullptr, "Drag2", WS_OVERLAPPEDWINDOW, CRect(40, 40, 640, 480)));
+    frame.ShowWindow(SW_SHOW);
+    frame.EnableDocking(CBRS_ALIGN_ANY);
+    CDragBar bar;
+    ASSERT_TRUE(bar.Create(&frame, 123));
+    bar.EnableDocking(CBRS_ALIGN_RIGHT);  // the side bar docks on the right only
+    frame.DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT);
+    CRect client;
+    frame.GetClientRect(&client);
+    Drag(bar, ClientPoint(frame, 3, client.Height() / 2));
+    EXPECT_TRUE(bar.IsFloating());
+    Drag(bar, ClientPoint(frame, client.right - 3, client.Height() / 2));
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_RIGHT);
+    // A bar that holds the capture elsewhere cannot start a drag.
+    CWnd other;
+    ASSERT_TRUE(other.Create(nullptr, "x", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &frame, 5));
+    CDockContext ctx(&bar);
+    other.SetCapture();
+    if (CWnd::GetCapture() == &other) {
+        EXPECT_FALSE(ctx.Track());
+    }
+    ReleaseCapture();
+    other.DestroyWindow();
+    bar.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+}  // namespace

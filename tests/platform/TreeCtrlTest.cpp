@@ -1,0 +1,528 @@
+// Tree controls: items and handles, check boxes by click, key and call, hit-test
+// flags, custom-draw colours on the painted pixels, expanding and selection
+// notifications that the parent may refuse, label editing.
+#include "Edit.h"
+#include "ImageList.h"
+#include "ItemViewTestSupport.h"
+#include "TreeCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr UINT kTree = 1132;
+constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+
+int MidY(CTreeCtrl& tree, HTREEITEM h) {
+    CRect r;
+    EXPECT_TRUE(tree.GetItemRect(h, &r, FALSE));
+    return (r.top + r.bottom) / 2;
+}
+
+// The first x along the item's row where the hit test answers the flag, -1 if none.
+int FindX(CTreeCtrl& tree, HTREEITEM h, UINT flag) {
+    const int y = MidY(tree, h);
+    for (int x = 0; x < 300; ++x) {
+        UINT flags = 0;
+        if (tree.HitTest(CPoint(x, y), &flags) == h && (flags & flag)) return x;
+    }
+    return -1;
+}
+
+// Records the order in which handlers see a click on a check box, as the
+// vehicle trees do: their own WM_LBUTTONDOWN, then default processing.
+class CCheckingTree : public CTreeCtrl {
+public:
+    std::vector<int> checkBeforeDefault;
+    std::vector<int> checkAfterDefault;
+    bool swallowOffItem = true;
+    bool refuseStateClicks = false;
+    UINT lastHit = 0;
+
+    void OnLButtonDown(UINT nFlags, CPoint point) {
+        HTREEITEM h = HitTest(point, &lastHit);
+        if (h == nullptr && swallowOffItem) return;
+        checkBeforeDefault.push_back(h != nullptr ? GetCheck(h) : -9);
+        CTreeCtrl::OnLButtonDown(nFlags, point);
+        checkAfterDefault.push_back(h != nullptr ? GetCheck(h) : -9);
+    }
+    void OnClick(NMHDR*, LRESULT* pResult) { *pResult = refuseStateClicks && (lastHit & TVHT_ONITEMSTATEICON) ? 1 : 0; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCheckingTree, CTreeCtrl)
+    ON_WM_LBUTTONDOWN()
+    ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+END_MESSAGE_MAP()
+
+// Colours its items itself from maps, as the vehicle trees do.
+class CColourTree : public CTreeCtrl {
+public:
+    std::map<HTREEITEM, COLORREF> back;
+    std::map<HTREEITEM, COLORREF> text;
+    int prepaints = 0;
+    void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
+        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(pNMHDR);
+        *pResult = CDRF_DODEFAULT;
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+            ++prepaints;
+            *pResult = CDRF_NOTIFYITEMDRAW;
+        } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            const auto h = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
+            if (auto it = back.find(h); it != back.end()) cd->clrTextBk = it->second;
+            if (auto it = text.find(h); it != text.end()) cd->clrText = it->second;
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColourTree, CTreeCtrl)
+    ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+END_MESSAGE_MAP()
+
+TEST(TreeCtrl, ItemsKeepTheirPlaceHandlesAndData) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM root = tree.InsertItem("车辆列表");
+    const HTREEITEM b = tree.InsertItem("b组", root);
+    const HTREEITEM a = tree.InsertItem("A组", root, TVI_FIRST);
+    const HTREEITEM c = tree.InsertItem("c组", root, a);  // after a
+    const HTREEITEM sorted = tree.InsertItem("B0", root, TVI_SORT);
+    ASSERT_TRUE(root && a && b && c && sorted);
+    // Later items have greater handles: lists sorted by handle keep insertion order.
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(root), reinterpret_cast<std::uintptr_t>(b));
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(b), reinterpret_cast<std::uintptr_t>(a));
+
+    std::vector<std::string> order;
+    for (HTREEITEM h = tree.GetChildItem(root); h != nullptr; h = tree.GetNextSiblingItem(h))
+        order.push_back(tree.GetItemText(h));
+    EXPECT_EQ(order, (std::vector<std::string>{"A组", "B0", "c组", "b组"}));
+    EXPECT_EQ(tree.GetPrevSiblingItem(c), sorted);
+    EXPECT_EQ(tree.GetParentItem(c), root);
+    EXPECT_EQ(tree.GetParentItem(root), nullptr);
+    EXPECT_EQ(tree.GetRootItem(), root);
+    EXPECT_EQ(tree.GetNextItem(root, TVGN_CHILD), a);
+    EXPECT_TRUE(tree.ItemHasChildren(root));
+    EXPECT_FALSE(tree.ItemHasChildren(a));
+
+    const HTREEITEM car = tree.InsertItem("沪A12345", b);
+    tree.SetItemData(car, 0xBEEF);
+    tree.SetItemData(a, 3);
+    tree.SetItemData(sorted, 1);
+    tree.SetItemData(c, 2);
+    tree.SetItemData(b, 4);
+    EXPECT_EQ(tree.GetItemData(car), 0xBEEFu);
+    EXPECT_EQ(tree.GetCount(), 6u);
+    TVITEM tv{};
+    char buf[6];
+    tv.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+    tv.hItem = car;
+    tv.pszText = buf;
+    tv.cchTextMax = sizeof buf;
+    ASSERT_TRUE(tree.GetItem(&tv));
+    EXPECT_STREQ(buf, "沪A12");  // cut to the buffer without splitting a character
+    EXPECT_EQ(tv.lParam, 0xBEEF);
+    EXPECT_EQ(tv.cChildren, 0);
+
+    // Sorting by text ignores ASCII case; by callback follows the item data.
+    ASSERT_TRUE(tree.SortChildren(root));
+    order.clear();
+    for (HTREEITEM h = tree.GetChildItem(root); h != nullptr; h = tree.GetNextSiblingItem(h))
+        order.push_back(tree.GetItemText(h));
+    EXPECT_EQ(order, (std::vector<std::string>{"A组", "B0", "b组", "c组"}));
+    TVSORTCB sort{root, [](LPARAM x, LPARAM y, LPARAM descending) {
+                      return descending ? static_cast<int>(y - x) : static_cast<int>(x - y);
+                  },
+                  1};
+    ASSERT_TRUE(tree.SortChildrenCB(&sort));
+    std::vector<DWORD_PTR> data;
+    for (HTREEITEM h = tree.GetChildItem(root); h != nullptr; h = tree.GetNextSiblingItem(h))
+        data.push_back(tree.GetItemData(h));
+    EXPECT_EQ(data, (std::vector<DWORD_PTR>{4, 3, 2, 1}));
+    EXPECT_EQ(tree.GetChildItem(b), car);  // children travel with their parent
+
+    // Deleting takes the children along; their handles stay harmless.
+    parent.Clear();
+    ASSERT_TRUE(tree.DeleteItem(b));
+    EXPECT_EQ(parent.Count(TVN_DELETEITEM), 2);
+    EXPECT_EQ(tree.GetCount(), 4u);
+    EXPECT_EQ(tree.GetItemText(car), "");
+    EXPECT_FALSE(tree.SetItemData(car, 1));
+    EXPECT_EQ(tree.GetParentItem(car), nullptr);
+    EXPECT_FALSE(tree.DeleteItem(car));
+    ASSERT_TRUE(tree.DeleteAllItems());
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_EQ(tree.GetRootItem(), nullptr);
+    parent.DestroyWindow();
+}
+
+TEST(TreeCtrl, HitTestNamesThePartsOfARow) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    CImageList images, states;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24, 3, 0));
+    ASSERT_TRUE(states.Create(13, 13, ILC_COLOR24, 4, 0));
+    CBitmap strip;
+    ASSERT_TRUE(strip.CreateBitmap(48, 16, 1, 32, nullptr));
+    ASSERT_EQ(images.Add(&strip, CLR_NONE), 0);
+    CBitmap stateStrip;
+    ASSERT_TRUE(stateStrip.CreateBitmap(52, 13, 1, 32, nullptr));
+    ASSERT_EQ(states.Add(&stateStrip, CLR_NONE), 0);
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    tree.SetImageList(&states, TVSIL_STATE);
+    EXPECT_EQ(tree.GetImageList(TVSIL_STATE), &states);
+
+    const HTREEITEM root = tree.InsertItem("区域", 0, 0);
+    const HTREEITEM child = tree.InsertItem("区域1", 2, 2, root);
+    tree.SetItemState(child, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK);
+    tree.Expand(root, TVE_EXPAND);
+
+    // Along the child's row: indent, state image, image, label, then the space right of it.
+    const int button = FindX(tree, root, TVHT_ONITEMBUTTON);
+    const int indent = FindX(tree, child, TVHT_ONITEMINDENT);
+    const int state = FindX(tree, child, TVHT_ONITEMSTATEICON);
+    const int icon = FindX(tree, child, TVHT_ONITEMICON);
+    const int label = FindX(tree, child, TVHT_ONITEMLABEL);
+    const int right = FindX(tree, child, TVHT_ONITEMRIGHT);
+    EXPECT_EQ(button, 0);
+    EXPECT_EQ(indent, 0);
+    EXPECT_GT(state, indent);
+    EXPECT_EQ(icon, state + 13);
+    EXPECT_GT(label, icon + 15);
+    EXPECT_GT(right, label);
+    CRect text;
+    ASSERT_TRUE(tree.GetItemRect(child, &text, TRUE));
+    EXPECT_EQ(text.left, label);
+    EXPECT_EQ(text.right, right);
+    // The root has no state image: its slot answers indent.
+    EXPECT_EQ(FindX(tree, root, TVHT_ONITEMSTATEICON), -1);
+    EXPECT_EQ(FindX(tree, root, TVHT_ONITEMINDENT), state - static_cast<int>(tree.GetIndent()));
+    UINT flags = 0;
+
+    TVHITTESTINFO info{{label + 1, MidY(tree, child)}, 0, nullptr};
+    EXPECT_EQ(tree.HitTest(&info), child);
+    EXPECT_EQ(info.flags, TVHT_ONITEMLABEL);
+    struct {
+        CPoint pt;
+        UINT flags;
+    } outside[] = {{{5, 200}, TVHT_NOWHERE}, {{5, -3}, TVHT_ABOVE}, {{-2, 5}, TVHT_TOLEFT},
+                   {{5, 500}, TVHT_BELOW}, {{900, 5}, TVHT_TORIGHT}};
+    for (const auto& o : outside) {
+        EXPECT_EQ(tree.HitTest(o.pt, &flags), nullptr);
+        EXPECT_EQ(flags, o.flags) << o.pt.x << "," << o.pt.y;
+    }
+    // A collapsed parent hides its children's rectangles.
+    tree.Expand(root, TVE_COLLAPSE);
+    EXPECT_FALSE(tree.GetItemRect(child, &text, TRUE));
+    parent.DestroyWindow();
+}
+
+TEST(TreeCtrl, CheckBoxesByClickKeyAndCall) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CCheckingTree tree;
+    ASSERT_TRUE(tree.Create(kStyle | TVS_CHECKBOXES, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM root = tree.InsertItem("车辆列表");
+    const HTREEITEM car = tree.InsertItem("沪A00001", root);
+    const HTREEITEM car2 = tree.InsertItem("沪A00002", root);
+    tree.Expand(root, TVE_EXPAND);
+    EXPECT_EQ(tree.GetCheck(car), FALSE);
+    EXPECT_EQ(tree.GetItemState(car, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+    tree.SetCheck(car2);
+    EXPECT_EQ(tree.GetCheck(car2), TRUE);
+
+    // A click on the box: the tree's own handler runs first, the default
+    // processing ticks, NM_CLICK reaches the tree (reflected) and not the parent.
+    const int box = FindX(tree, car, TVHT_ONITEMSTATEICON);
+    ASSERT_GE(box, 0);
+    MouseAt(&tree, box + 3, MidY(tree, car));
+    ASSERT_EQ(tree.checkAfterDefault.size(), 1u);
+    EXPECT_EQ(tree.checkBeforeDefault[0], 0);
+    EXPECT_EQ(tree.checkAfterDefault[0], 1);
+    EXPECT_EQ(parent.Count(NM_CLICK), 0);
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);  // a box click does not select
+
+    // A nonzero NM_CLICK answer keeps the box as it is.
+    tree.refuseStateClicks = true;
+    MouseAt(&tree, box + 3, MidY(tree, car));
+    EXPECT_EQ(tree.GetCheck(car), TRUE);
+    tree.refuseStateClicks = false;
+
+    // A press off every item is swallowed by the tree's handler.
+    MouseAt(&tree, 5, 200);
+    EXPECT_EQ(tree.checkAfterDefault.size(), 2u);
+
+    // Space ticks the caret's box.
+    tree.SelectItem(car2);
+    tree.SetFocus();
+    KeyTo(&tree, Qt::Key_Space);
+    EXPECT_EQ(tree.GetCheck(car2), FALSE);
+    EXPECT_EQ(parent.Count(TVN_KEYDOWN), 1);
+
+    // Turning the style off and on clears every box.
+    tree.SetCheck(root);
+    tree.ModifyStyle(TVS_CHECKBOXES, 0);
+    EXPECT_EQ(tree.GetCheck(root), -1);
+    tree.ModifyStyle(0, TVS_CHECKBOXES);
+    for (HTREEITEM h : {root, car, car2}) EXPECT_EQ(tree.GetCheck(h), FALSE);
+    parent.DestroyWindow();
+}
+
+TEST(TreeCtrl, ThreeStateImagesFromTheTreesOwnList) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle | TVS_CHECKBOXES, CRect(0, 0, 300, 220), &parent, kTree));
+    // Four 13 x 13 images: none, unticked, partly ticked, ticked, each in a colour of its own.
+    const COLORREF colours[4] = {RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)};
+    CBitmap strip;
+    ASSERT_TRUE(strip.CreateBitmap(52, 13, 1, 32, nullptr));
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&strip);
+        for (int i = 0; i < 4; ++i) dc.FillSolidRect(i * 13, 0, 13, 13, colours[i]);
+        dc.SelectObject(old);
+    }
+    CImageList states;
+    ASSERT_TRUE(states.Create(13, 13, ILC_COLOR24 | ILC_MASK, 4, 0));
+    ASSERT_EQ(states.Add(&strip, CLR_NONE), 0);
+    tree.SetImageList(&states, TVSIL_STATE);
+    const HTREEITEM root = tree.InsertItem("车辆列表");
+    const HTREEITEM items[3] = {tree.InsertItem("一", root), tree.InsertItem("二", root), tree.InsertItem("三", root)};
+    tree.Expand(root, TVE_EXPAND);
+    for (UINT i = 0; i < 3; ++i) tree.SetItemState(items[i], INDEXTOSTATEIMAGEMASK(i + 1), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(tree.GetItemState(items[1], TVIS_STATEIMAGEMASK), 0x2000u);
+    EXPECT_EQ(tree.GetCheck(items[2]), 2);
+    const int box = FindX(tree, items[0], TVHT_ONITEMSTATEICON);
+    ASSERT_GE(box, 0);
+    {
+        CSnapshot shot(&tree);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(shot.At(box + 6, MidY(tree, items[i])), colours[i + 1]) << i;
+    }
+    // A click steps through the list's states and back to the first.
+    for (UINT expected : {2u, 3u, 1u}) {
+        MouseAt(&tree, box + 6, MidY(tree, items[0]));
+        EXPECT_EQ(tree.GetItemState(items[0], TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(expected));
+    }
+    parent.DestroyWindow();
+}
+
+TEST(TreeCtrl, CustomDrawColoursReachThePixels) {
+    EnsureUi();
+    for (bool reflected : {false, true}) {
+        SCOPED_TRACE(reflected ? "tree's own handler" : "parent's handler");
+        CNotifyParent parent;
+        ASSERT_TRUE(parent.Make());
+        // A plain tree passes custom draw on to its parent; a class with its own
+        // handler keeps it.
+        CColourTree colourTree;
+        CTreeCtrl plainTree;
+        CTreeCtrl& tree = reflected ? static_cast<CTreeCtrl&>(colourTree) : plainTree;
+        ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+        const HTREEITEM marked = tree.InsertItem("沪A00001");
+        const HTREEITEM plain = tree.InsertItem("沪A00002");
+        const COLORREF bk = RGB(0xC8, 0xC8, 0x00);
+        const COLORREF red = RGB(255, 0, 0);
+        if (reflected) {
+            colourTree.back[marked] = bk;
+            colourTree.text[marked] = red;
+        } else {
+            parent.onNotify = [&](NMHDR* nm) -> LRESULT {
+                if (nm->code != NM_CUSTOMDRAW) return 0;
+                auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(nm);
+                if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+                if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+                    reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec) == marked) {
+                    EXPECT_EQ(cd->iLevel, 0);
+                    cd->clrTextBk = bk;
+                    cd->clrText = red;
+                }
+                return CDRF_DODEFAULT;
+            };
+        }
+        CRect text, other;
+        ASSERT_TRUE(tree.GetItemRect(marked, &text, TRUE));
+        ASSERT_TRUE(tree.GetItemRect(plain, &other, TRUE));
+        PumpFor(20);
+        CSnapshot shot(&tree);
+        EXPECT_EQ(shot.At(text.left + 1, text.top + 1), bk);
+        EXPECT_EQ(shot.At(other.left + 1, other.top + 1), RGB(255, 255, 255));
+        // Some pixel of the label is in the text colour.
+        bool redText = false;
+        for (int x = text.left; x < text.right && !redText; ++x)
+            for (int y = text.top; y < text.bottom && !redText; ++y) redText = shot.At(x, y) == red;
+        EXPECT_TRUE(redText);
+        if (reflected) {
+            EXPECT_GT(colourTree.prepaints, 0);
+            EXPECT_EQ(parent.Count(NM_CUSTOMDRAW), 0);
+        } else {
+            EXPECT_GT(parent.Count(NM_CUSTOMDRAW), 0);
+        }
+        parent.DestroyWindow();
+    }
+}
+
+TEST(TreeCtrl, ExpandingAndSelectionNotificationsCanBeRefused) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM root = tree.InsertItem("根");
+    const HTREEITEM group = tree.InsertItem("组", root);
+    tree.InsertItem("车", group);
+    bool refuseExpand = true;
+    bool refuseSelect = false;
+    std::vector<UINT> actions;
+    parent.onNotify = [&](NMHDR* nm) -> LRESULT {
+        auto* tv = reinterpret_cast<NMTREEVIEW*>(nm);
+        if (nm->code == TVN_ITEMEXPANDING) return refuseExpand ? TRUE : FALSE;
+        if (nm->code == TVN_SELCHANGING) return refuseSelect ? TRUE : FALSE;
+        if (nm->code == TVN_SELCHANGED) actions.push_back(tv->action);
+        return 0;
+    };
+
+    // The user's click on the button asks first; a refusal keeps the item closed.
+    const int button = FindX(tree, root, TVHT_ONITEMBUTTON);
+    MouseAt(&tree, button + 2, MidY(tree, root));
+    EXPECT_EQ(parent.Count(TVN_ITEMEXPANDING), 1);
+    EXPECT_EQ(parent.Count(TVN_ITEMEXPANDED), 0);
+    EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), 0u);
+    refuseExpand = false;
+    MouseAt(&tree, button + 2, MidY(tree, root));
+    EXPECT_EQ(parent.Count(TVN_ITEMEXPANDED), 1);
+    EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), TVIS_EXPANDED);
+
+    // Programmatic expansion notifies only the first time an item opens.
+    parent.Clear();
+    EXPECT_TRUE(tree.Expand(group, TVE_EXPAND));
+    EXPECT_EQ(parent.Count(TVN_ITEMEXPANDED), 1);
+    EXPECT_TRUE(tree.Expand(group, TVE_COLLAPSE));
+    EXPECT_TRUE(tree.Expand(group, TVE_EXPAND));
+    EXPECT_EQ(parent.Count(TVN_ITEMEXPANDING), 1);
+
+    // A click on the label selects, by mouse; a refusal keeps the old caret.
+    const int label = FindX(tree, group, TVHT_ONITEMLABEL);
+    MouseAt(&tree, label + 2, MidY(tree, group));
+    EXPECT_EQ(tree.GetSelectedItem(), group);
+    EXPECT_EQ(parent.Count(NM_CLICK), 1);
+    refuseSelect = true;
+    MouseAt(&tree, FindX(tree, root, TVHT_ONITEMLABEL) + 2, MidY(tree, root));
+    EXPECT_EQ(tree.GetSelectedItem(), group);
+    refuseSelect = false;
+    EXPECT_TRUE(tree.SelectItem(root));
+    EXPECT_EQ(actions, (std::vector<UINT>{TVC_BYMOUSE, TVC_UNKNOWN}));
+
+    // A double click on an item with children toggles it after NM_DBLCLK answered 0.
+    MouseAt(&tree, label + 2, MidY(tree, group), Qt::LeftButton, Qt::NoModifier, true);
+    EXPECT_EQ(parent.Count(NM_DBLCLK), 1);
+    EXPECT_EQ(tree.GetItemState(group, TVIS_EXPANDED), 0u);
+
+    // Keys move the caret and open and close items.
+    tree.SetFocus();
+    tree.SelectItem(root);
+    KeyTo(&tree, Qt::Key_Down);
+    EXPECT_EQ(tree.GetSelectedItem(), group);
+    KeyTo(&tree, Qt::Key_Right);
+    EXPECT_EQ(tree.GetItemState(group, TVIS_EXPANDED), TVIS_EXPANDED);
+    KeyTo(&tree, Qt::Key_Left);
+    EXPECT_EQ(tree.GetItemState(group, TVIS_EXPANDED), 0u);
+    KeyTo(&tree, Qt::Key_Left);
+    EXPECT_EQ(tree.GetSelectedItem(), root);
+
+    MouseAt(&tree, label + 2, MidY(tree, group), Qt::RightButton);
+    EXPECT_EQ(parent.Count(NM_RCLICK), 1);
+    EXPECT_EQ(tree.GetSelectedItem(), root);  // a right click does not move the caret
+
+    // Collapsing a parent of the caret moves the caret up to it.
+    tree.Expand(group, TVE_EXPAND);
+    tree.SelectItem(tree.GetChildItem(group));
+    tree.Expand(root, TVE_COLLAPSE);
+    EXPECT_EQ(tree.GetSelectedItem(), root);
+    parent.DestroyWindow();
+}
+
+TEST(TreeCtrl, LabelEditingAsksAtBothEnds) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle | TVS_EDITLABELS, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM area = tree.InsertItem("区域1");
+    const HTREEITEM other = tree.InsertItem("区域2");
+    LRESULT beginAnswer = TRUE;
+    LRESULT endAnswer = FALSE;
+    std::vector<std::string> ended;  // "<null>" for a cancelled edit
+    bool restart = false;
+    parent.onNotify = [&](NMHDR* nm) -> LRESULT {
+        auto* di = reinterpret_cast<NMTVDISPINFO*>(nm);
+        if (nm->code == TVN_BEGINLABELEDIT) {
+            // The edit exists while the start is asked, so it can be limited.
+            CEdit* e = tree.GetEditControl();
+            EXPECT_NE(e, nullptr);
+            if (e != nullptr) e->SetLimitText(8);
+            EXPECT_EQ(std::string(di->item.pszText), tree.GetItemText(di->item.hItem));
+            return beginAnswer;
+        }
+        if (nm->code == TVN_ENDLABELEDIT) {
+            ended.push_back(di->item.pszText != nullptr ? di->item.pszText : "<null>");
+            EXPECT_NE(tree.GetEditControl(), nullptr);
+            if (restart) {
+                restart = false;
+                tree.EditLabel(di->item.hItem);
+            }
+            return endAnswer;
+        }
+        return 0;
+    };
+    EXPECT_EQ(tree.EditLabel(area), nullptr);  // refused
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    beginAnswer = FALSE;
+
+    // A refused end keeps the label; the handler may start the edit again.
+    CEdit* edit = tree.EditLabel(area);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetWindowText(), "区域1");
+    EXPECT_EQ(edit->GetLimitText(), 8u);
+    edit->SetWindowText("新区域");
+    restart = true;
+    KeyTo(edit, Qt::Key_Return);
+    EXPECT_EQ(ended, (std::vector<std::string>{"新区域"}));
+    EXPECT_EQ(tree.GetItemText(area), "区域1");
+    ASSERT_NE(tree.GetEditControl(), nullptr);  // started again
+
+    // Accepted: the label takes the text.
+    endAnswer = TRUE;
+    tree.GetEditControl()->SetWindowText("区域9");
+    KeyTo(tree.GetEditControl(), Qt::Key_Return);
+    EXPECT_EQ(tree.GetItemText(area), "区域9");
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+
+    // Esc cancels: the handler gets no text and the label stays.
+    edit = tree.EditLabel(other);
+    ASSERT_NE(edit, nullptr);
+    edit->SetWindowText("x");
+    KeyTo(edit, Qt::Key_Escape);
+    EXPECT_EQ(ended.back(), "<null>");
+    EXPECT_EQ(tree.GetItemText(other), "区域2");
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+
+    // Deleting the item being edited ends the edit.
+    ASSERT_NE(tree.EditLabel(other), nullptr);
+    tree.DeleteItem(other);
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+    parent.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "IconComboBox.h"
+
+#include "DC.h"
+#include "GdiObjects.h"
+#include "Log.h"
+
+IMPLEMENT_DYNAMIC(CIconComboBox, CComboBox)
+
+CIconComboBox::CIconComboBox() = default;
+
+CIconComboBox::~CIconComboBox() {
+    if (!m_hWnd) return;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (auto* icon = reinterpret_cast<HICON>(GetItemData(i))) DestroyIcon(icon);
+    }
+}
+
+int CIconComboBox::AddIcon(LPCTSTR lpszPath) { return InsertIcon(-1, lpszPath); }
+
+int CIconComboBox::InsertIcon(int nIndex, LPCTSTR lpszPath) {
+    HICON icon = LoadIconFromFile(lpszPath, m_cxIcon, m_cyIcon);
+    if (icon == nullptr) {
+        CLog::LogString(0, "CIconComboBox::InsertIcon no icon in the file");
+        return -1;
+    }
+    const int index = nIndex < 0 ? CComboBox::AddString(lpszPath) : CComboBox::InsertString(nIndex, lpszPath);
+    if (index < 0) {  // the list's error codes (-1, -2) pass on
+        DestroyIcon(icon);
+        return index;
+    }
+    SetItemData(index, reinterpret_cast<std::uintptr_t>(icon));
+    return index;
+}
+
+int CIconComboBox::FindPath(LPCTSTR lpszPath) const {
+    const std::string path = lpszPath ? lpszPath : "";
+    for (int i = 0; i < GetCount(); ++i) {
+        std::string text;
+        GetLBText(i, text);
+        if (text == path) return i;
+    }
+    return -1;
+}
+
+void CIconComboBox::SelectIcon(int nIndex) { SetCurSel(nIndex); }
+
+void CIconComboBox::SelectIcon(LPCTSTR lpszPath) {
+    const int i = FindPath(lpszPath);
+    if (i >= 0) SetCurSel(i);
+    else if (GetCount() > 0) SetCurSel(0);
+}
+
+void CIconComboBox::DeleteIcon(int nIndex) {
+    if (nIndex < 0 || nIndex >= GetCount()) return;
+    if (auto* icon = reinterpret_cast<HICON>(GetItemData(nIndex))) DestroyIcon(icon);
+    DeleteString(static_cast<UINT>(nIndex));
+}
+
+void CIconComboBox::DeleteIcon(LPCTSTR lpszPath) { DeleteIcon(FindPath(lpszPath)); }
+
+void CIconComboBox::DrawIconItem(LPDRAWITEMSTRUCT lpDIS, BOOL) {
+    if (GetCurSel() < 0 || GetCount() == 0) return;
+    const int item = static_cast<int>(lpDIS->itemID);
+    auto* icon = reinterpret_cast<HICON>(item >= 0 && item < GetCount() ? GetItemData(item) : 0);
+    if (icon == nullptr) return;
+    const CRect rc = lpDIS->rcItem;
+    const int x = rc.left + rc.Width() / 2 - m_cxIcon / 2;
+    const int y = rc.top + rc.Height() / 2 - m_cyIcon / 2;
+    lpDIS->hDC->DrawIconEx(x, y, icon, m_cxIcon, m_cyIcon);
+}
