@@ -18,21 +18,20 @@ BOOL CBackupApp::InitInstance() {
     }
     CBackupCommandLine line;
     if (m_args.size() < 2 || !line.Parse(std::vector<std::string>(m_args.begin() + 1, m_args.end()))) return FALSE;
-    m_pDlg = std::make_unique<CBackupDlg>();
-    m_pDlg->SetAccount(line.m_strBaseUrl, line.m_strUser, line.m_strPassword);
-    m_pDlg->SetServer(line.m_strHost, line.m_nPort, line.m_strPath);
-    if (!m_pDlg->CreateMain()) {
-        CLog::LogString(0, "CBackupApp::InitInstance cannot create the window");
+    if (!CBackupDlg::LoadResources(CBackupDlg::DefaultResourceFolder())) {
+        CLog::LogString(0, "CBackupApp::InitInstance the window's resources are missing");
         return FALSE;
     }
-    m_pMainWnd = m_pDlg.get();
-    return TRUE;
+    CBackupDlg dlg;
+    dlg.SetAccount(line.m_strBaseUrl, line.m_strUser, line.m_strPassword);
+    dlg.SetServer(line.m_strHost, line.m_nPort, line.m_strPath);
+    m_pMainWnd = &dlg;
+    if (dlg.DoModal() == -1) CLog::LogString(0, "CBackupApp::InitInstance cannot create the window");
+    m_pMainWnd = nullptr;
+    // The program ends with its window.
+    return FALSE;
 }
 
-int CBackupApp::ExitInstance() {
-    m_pMainWnd = nullptr;
-    m_pDlg.reset();
-    return CWinApp::ExitInstance();
-}
+int CBackupApp::ExitInstance() { return CWinApp::ExitInstance(); }
 
 int main(int argc, char* argv[]) { return AfxWinMain(argc, argv); }

@@ -14,5 +14,4 @@ public:
 
 private:
     std::unique_ptr<CSingleInstanceLock> m_pInstance;
-    std::unique_ptr<CBackupDlg> m_pDlg;
 };

@@ -9,6 +9,7 @@ CVehicleTickTree::CVehicleTickTree() { Reset(); }
 void CVehicleTickTree::Reset() {
     m_root = std::make_unique<Item>();
     m_root->text = "车辆列表";
+    m_root->expanded = true;
     ClearMaps();
 }
 
@@ -36,9 +37,12 @@ void CVehicleTickTree::SortChildren(Item* parent) {
                      [](const auto& a, const auto& b) { return gbk::Compare(a->text, b->text) < 0; });
 }
 
-void CVehicleTickTree::FillVehicles(CVehicleList& vehicles) {
+void CVehicleTickTree::FillVehicles(CVehicleList& vehicles, const std::function<void(int)>& progress) {
     m_groups[m_root->text] = m_root.get();
+    int done = 0;
     for (const auto& [id, vehicle] : vehicles.GetVehicles()) {
+        if (progress) progress(done);
+        ++done;
         Item* parent = m_root.get();
         for (const std::string& group : vehicle->m_vehicleTypes) {
             Item* child = FindChild(parent, group);
@@ -47,6 +51,7 @@ void CVehicleTickTree::FillVehicles(CVehicleList& vehicles) {
                 m_groups[group] = child;
             }
             SortChildren(parent);
+            parent->expanded = true;
             parent = child;
         }
         if (!FindChild(parent, vehicle->m_strVehicleLicense)) Insert(parent, vehicle->m_strVehicleLicense);

@@ -6,6 +6,7 @@
 // forwards clicks on a tick box and the space key to it.
 #include "VehicleList.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@ public:
         Item* parent = nullptr;
         std::vector<std::unique_ptr<Item>> children;
         int state = TICK_OFF;
+        bool expanded = false;
     };
 
     CVehicleTickTree();
@@ -28,8 +30,9 @@ public:
     void Reset();
     Item* GetRoot() { return m_root.get(); }
     // Adds every vehicle of the list under its group path (the root holds the rest),
-    // children sorted by text; then frees the list's vehicle objects.
-    void FillVehicles(CVehicleList& vehicles);
+    // children sorted by text; then frees the list's vehicle objects. progress is
+    // told the number of vehicles done before each one.
+    void FillVehicles(CVehicleList& vehicles, const std::function<void(int)>& progress = {});
     Item* FindChild(Item* parent, const std::string& text) const;
     void ClearMaps();
 

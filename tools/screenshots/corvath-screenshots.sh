@@ -1,0 +1,13 @@
+#!/bin/sh
+# Pictures of Corvath's window under a virtual X display: tick boxes set after the
+# login, a download waiting to retry, and the finished run, each of the whole screen
+# as X shows it. Usage: tools/screenshots/corvath-screenshots.sh [build folder] [output folder]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-"$here/../../build"}
+out=${2:-"$build/screenshots"}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cmake --build "$build" --target corvathdemo
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/corvathdemo" "$out"
+echo "$out/corvath-ticked.png $out/corvath-running.png $out/corvath-finished.png"
