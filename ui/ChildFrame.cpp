@@ -17,11 +17,6 @@ bool IsMapView(CView* view) {
     return view && mapView && view->IsKindOf(mapView);
 }
 
-CView* ActiveViewOf(CWnd* wnd) {
-    auto* frame = dynamic_cast<CFrameWnd*>(wnd);
-    return frame ? frame->GetActiveView() : nullptr;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)

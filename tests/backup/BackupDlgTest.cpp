@@ -174,7 +174,9 @@ TEST_F(BackupDlgTest, ControlsOfTheResourceScriptAreThereWithTheirIds) {
         CWnd* item = dlg->GetDlgItem(static_cast<int>(e.id));
         ASSERT_NE(item, nullptr) << e.id;
         EXPECT_TRUE(e.kind(item)) << e.id;
-        if (e.text) EXPECT_EQ(item->GetWindowText(), e.text) << e.id;
+        if (e.text) {
+            EXPECT_EQ(item->GetWindowText(), e.text) << e.id;
+        }
     }
     EXPECT_NE(dlg->GetDlgItem(IDC_PASSWORD)->GetStyle() & ES_PASSWORD, 0u);
     EXPECT_NE(dlg->GetDlgItem(IDC_SAVE_FOLDER)->GetStyle() & ES_READONLY, 0u);

@@ -45,6 +45,9 @@ protected:
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
     }
     void SetUp() override {
+        // The single-instance lock lives in the runtime folder: each test gets its
+        // own, so tests running at the same time in other processes don't collide.
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
         SimConfig config;
         config.fleetSize = 3;
         config.intervalMs = 200;
@@ -136,8 +139,12 @@ TEST_F(StartupTest, EndsAsEachFailedStepSays) {
         auto app = MakeApp(args);
         EXPECT_FALSE(app->InitInstance());
         app->ExitInstance();
-        if (c.expectedLog) EXPECT_NE(LogText().find(c.expectedLog), std::string::npos);
-        if (c.expectedBox) EXPECT_TRUE(BoxShown(c.expectedBox));
+        if (c.expectedLog) {
+            EXPECT_NE(LogText().find(c.expectedLog), std::string::npos);
+        }
+        if (c.expectedBox) {
+            EXPECT_TRUE(BoxShown(c.expectedBox));
+        }
         EXPECT_TRUE(app->m_arrRights.empty());
         m_dir.Write("interface.xml", "<root><toolbar/></root>");
     }

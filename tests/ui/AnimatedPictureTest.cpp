@@ -24,9 +24,9 @@ struct GifFrame {
 };
 
 Bytes Gif(const std::vector<GifFrame>& frames, bool extras = true) {
-    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x81, 0, 0};
-    const std::uint8_t table[12] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};  // black, red, green, blue
-    b.insert(b.end(), table, table + 12);
+    // Header, then the global table: black, red, green, blue.
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x81, 0, 0,
+               0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     if (extras) {
         const Bytes app = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
         b.insert(b.end(), app.begin(), app.end());
