@@ -17,6 +17,8 @@
 #include "ViewManager.h"
 #include "WinApp.h"
 
+#include <iterator>
+
 BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_WM_CREATE()
     ON_WM_CLOSE()
@@ -128,7 +130,29 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CAutoHideFrame::OnCreate(lpCreateStruct) == -1) return -1;
     SetWindowText(m_strTitle.c_str());
+    // The toolbar and the status bar are the frame's own: without either the
+    // frame is not made.
+    COrvekApp* app = COrvekApp::GetApp();
+    static const std::vector<std::string> kNoButtons;
+    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
+                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY |
+                                   CBRS_SIZE_DYNAMIC,
+                               RECT {0, 0, 0, 0}, AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.CreateButtons(app ? app->m_InterfaceConfig.m_vecToolbarButtons : kNoButtons)) {
+        CLog::LogString(0, "CMainFrame::OnCreate toolbar not created");
+        return -1;
+    }
+    static const UINT kIndicators[] = {ID_SEPARATOR,         ID_INDICATOR_STATE,   ID_INDICATOR_TOTAL,
+                                       ID_INDICATOR_CAR_COUNT, ID_INDICATOR_MONITOR, ID_INDICATOR_WND_COUNT};
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)))) {
+        CLog::LogString(0, "CMainFrame::OnCreate status bar not created");
+        return -1;
+    }
     EnableDocking(CBRS_ALIGN_ANY);
+    // The state pane is drawn by its owner, over a good half of the screen.
+    m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
+                               static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
     ClearTreeCarCount();
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);
@@ -170,17 +194,19 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CMainFrame::GetFrameBars(std::vector<CControlBar*>& bars) {
-    // The toolbar and the status bar join here once they exist.
-    (void)bars;
+    if (m_wndToolBar.GetSafeHwnd()) bars.push_back(&m_wndToolBar);
+    if (m_wndStatusBar.GetSafeHwnd()) bars.push_back(&m_wndStatusBar);
 }
 
 void CMainFrame::OnTabSelChanged() {}
 
 void CMainFrame::SetPaneText(int pane, const std::string& text) {
-    if (pane >= 0 && pane < 6) m_strPanes[pane] = text;
+    if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SetPaneText(pane, text.c_str());
 }
 
-std::string CMainFrame::GetPaneText(int pane) const { return pane >= 0 && pane < 6 ? m_strPanes[pane] : std::string(); }
+std::string CMainFrame::GetPaneText(int pane) const {
+    return m_wndStatusBar.GetSafeHwnd() ? m_wndStatusBar.GetPaneText(pane) : std::string();
+}
 
 void CMainFrame::CloseAllChildren() {
     if (m_pClientWrapper && m_pClientWrapper->GetSafeHwnd()) m_pClientWrapper->OnCloseAllWindows();

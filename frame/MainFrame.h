@@ -1,13 +1,15 @@
 #pragma once
 // Orvek's main MDI frame: it holds the server link and drives its connection,
 // login and reconnection, keeps the user's rights, opens every MDI window by its
-// title and carries the window commands. The trees, alarm pages, status bar,
-// toolbar and video windows of the later parts of the program join it as they are
-// built; until then the frame runs without them.
+// title and carries the window commands. It shows the toolbar of the interface
+// file and the six-pane status bar; the trees, alarm pages and video windows of
+// the later parts of the program join it as they are built.
 #include "AutoHideFrame.h"
+#include "MainToolBar.h"
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
+#include "StatusBar.h"
 #include "UserRights.h"
 
 #include <atomic>
@@ -53,6 +55,14 @@ constexpr UINT ID_LIVE_UPDATE = 33042;
 constexpr UINT ID_SWITCH_USER = 33008;
 constexpr UINT ID_TAB_BAR = 32771;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
+
+// Status bar indicators and the owner-drawn state pane.
+constexpr UINT ID_INDICATOR_STATE = 59150;
+constexpr UINT ID_INDICATOR_TOTAL = 59140;
+constexpr UINT ID_INDICATOR_CAR_COUNT = 59143;
+constexpr UINT ID_INDICATOR_MONITOR = 59144;
+constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
+constexpr UINT ID_STATE_PANE = 314;
 
 class CMainFrame : public CAutoHideFrame, public CServerLinkHost {
 public:
@@ -106,7 +116,7 @@ public:
     // The view-open flag of a title of the view table; null for other titles.
     int* ViewFlag(const std::string& title);
 
-    // Status panes 0..5 as the frame set them (the status bar shows them once it exists).
+    // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
     std::string GetPaneText(int pane) const;
 
@@ -125,6 +135,8 @@ public:
     void ShowOverSpeedDialog() override;
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
 
+    CMainToolBar m_wndToolBar;
+    CStatusBar m_wndStatusBar;
     CSocketManager m_SocketManager;
     CServerRequestSocket m_requestSocket;
     BYTE m_serverAddr[16] = {};
@@ -185,7 +197,6 @@ private:
     static const ViewRow kViewTable[];
     std::map<std::string, int> m_viewFlags;
     CMDIClientWndEx* m_pClientWrapper = nullptr;
-    std::string m_strPanes[6];
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};
     bool m_bDestroying = false;

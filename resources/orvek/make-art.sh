@@ -34,3 +34,49 @@ convert LoginImages/Login.bmp \( -size 478x100 gradient:'#123a6b'-'#1f5fa3' \) -
   -font "$FB" -pointsize 22 -fill white -annotate +150+42 '切换用户' \
   -font "$F" -pointsize 11 -fill '#c9dcf2' -annotate +150+66 '以另一用户登录，无需重新启动' \
   -type TrueColor BMP3:LoginImages/velnor.bmp
+# Toolbar pictures, 32 x 32 on the toolbar's transparent grey (212,208,200): a
+# rounded tile with one character of the button's name; hot tiles have a gold
+# rim, disabled ones are grey.
+mkdir -p toolbar/normal toolbar/hot toolbar/disable
+while read -r name glyph colour; do
+  for kind in normal hot disable; do
+    case $kind in
+      normal) fill=$colour; text=white; rim='#30343a'; rimw=1 ;;
+      hot) fill=$colour; text='#fff6c8'; rim='#e8b13a'; rimw=2 ;;
+      disable) fill='#a8a8a8'; text='#e6e6e6'; rim='#7a7a7a'; rimw=1 ;;
+    esac
+    convert -size 32x32 xc:'rgb(212,208,200)' -fill "$fill" -stroke "$rim" -strokewidth $rimw \
+      -draw "roundrectangle 2,2 29,29 6,6" -stroke none -font "$FB" -pointsize 17 -fill "$text" \
+      -gravity center -annotate +0+0 "$glyph" -type TrueColor BMP3:"toolbar/$kind/$name.bmp"
+  done
+done <<'LIST'
+切换用户 换 #6a4fa3
+配服务器 配 #4f6a8a
+连接 连 #2e9e44
+断开 断 #d9412b
+多车监控 多 #1f5fa3
+在线地图 图 #2a8a8a
+放大 + #3d7fc1
+缩小 - #3d7fc1
+移动地图 移 #3d7fc1
+显示标志 标 #b5762a
+我的标志 我 #b5762a
+速度图例 速 #c0572a
+运营状况 营 #2a7f62
+监控状态 态 #1f5fa3
+位置列表 位 #4a6fa5
+超速监控 超 #d9412b
+偏离监控 偏 #c0572a
+未授权车辆 未 #8a3a6a
+查询车辆 查 #4f6a8a
+发送信息 信 #2a8a8a
+服务中心 服 #6a4fa3
+事务管理 事 #2a7f62
+Velnor平台 V #123a6b
+区域规划 区 #7a8a2a
+轨迹报表 轨 #4a6fa5
+本地录像库 录 #8a3a6a
+启动外部程序1 1 #5a5f66
+启动外部程序2 2 #5a5f66
+启动外部程序3 3 #5a5f66
+LIST

@@ -89,6 +89,14 @@ protected:
         m_app->m_arrServerNames = {"sim"};
         m_app->SelectServer("sim", FALSE);
         m_app->m_strFunctionType = "MAIN";
+        // The toolbar's list, with a name the frame has no command for and a hidden button.
+        m_dir.Write("interface.xml",
+                    "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<root><toolbar>"
+                    "<TBButton name=\"连接\" show=\"true\"/><TBButton name=\"断开\" show=\"true\"/>"
+                    "<TBButton name=\"没有的按钮\" show=\"true\"/><TBButton name=\"多车监控\" show=\"true\"/>"
+                    "<TBButton name=\"服务中心\" show=\"false\"/></toolbar></root>\n");
+        m_app->m_InterfaceConfig.m_strPath = m_dir.Path() + "/interface.xml";
+        ASSERT_TRUE(m_app->m_InterfaceConfig.Load());
         ASSERT_TRUE(m_app->InitVersion());
         m_app->m_strUserName = "admin";
         m_app->m_strPassword = "admin";
@@ -132,6 +140,48 @@ TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
     EXPECT_EQ(m_sim->GetMainLinks(), 1);
     // Document names never join the caption; the edition gives it with the version.
     EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
+}
+
+TEST_F(MainFrameTest, ToolbarAndStatusBarStandAsTheFrameBuildsThem) {
+    CMainToolBar& tb = m_frame->m_wndToolBar;
+    ASSERT_NE(tb.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(tb.GetDlgCtrlID(), 59392);
+    const std::vector<UINT> ids = {ID_CONNECT, ID_DISCONNECT, 0, ID_VIEW_MULTICAR};
+    ASSERT_EQ(tb.GetCount(), static_cast<int>(ids.size()));
+    for (int i = 0; i < tb.GetCount(); ++i) EXPECT_EQ(tb.GetItemID(i), ids[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(tb.GetButtonSize(), CSize(CMainToolBar::kButtonWidth, CMainToolBar::kButtonHeight));
+
+    CStatusBar& sb = m_frame->m_wndStatusBar;
+    ASSERT_NE(sb.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(sb.GetDlgCtrlID(), 59393);
+    EXPECT_EQ(m_frame->GetMessageBar(), &sb);
+    const std::vector<UINT> panes = {ID_SEPARATOR, ID_STATE_PANE, ID_INDICATOR_TOTAL, ID_INDICATOR_CAR_COUNT,
+                                     ID_INDICATOR_MONITOR, ID_INDICATOR_WND_COUNT};
+    ASSERT_EQ(sb.GetCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sb.GetItemID(i), panes[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(sb.GetPaneStyle(1) & SBPS_OWNERDRAW);
+    EXPECT_EQ(sb.GetPaneText(2), "总数");
+    EXPECT_EQ(sb.GetPaneText(3), "0");
+    EXPECT_EQ(sb.GetPaneText(4), "监控");
+    EXPECT_EQ(sb.GetPaneText(5), "0");
+    // The vehicle count fits its pane, which "12345" sized.
+    UINT id = 0, style = 0;
+    int width = 0;
+    sb.GetPaneInfo(3, id, style, width);
+    EXPECT_GT(width, 0);
+
+    // Both bars stand above and below the MDI client, and full screen finds them.
+    CRect client, top, bottom;
+    m_frame->GetClientRect(&client);
+    tb.GetWindowRect(&top);
+    sb.GetWindowRect(&bottom);
+    m_frame->ScreenToClient(&top);
+    m_frame->ScreenToClient(&bottom);
+    EXPECT_EQ(bottom.bottom, client.bottom);
+    EXPECT_LT(top.top, bottom.top);
+    std::vector<CControlBar*> bars;
+    m_frame->GetFrameBars(bars);
+    EXPECT_EQ(bars, (std::vector<CControlBar*> {&tb, &sb}));
 }
 
 TEST_F(MainFrameTest, ResetAndSilenceReconnectAndKeepTheVehicleTable) {
@@ -185,6 +235,7 @@ TEST_F(MainFrameTest, GivesUpAtTheFourthTickWithTheServerGone) {
         m_frame->RetryConnect(TIMER_RETRY_RESET);
         EXPECT_EQ(m_frame->m_nReconnectCount, tick);
         EXPECT_EQ(m_frame->GetPaneText(0), "与服务器通信中断，正在进行重连，请等待!");
+        EXPECT_EQ(m_frame->m_wndStatusBar.GetPaneText(0), "与服务器通信中断，正在进行重连，请等待!");
     }
     EXPECT_TRUE(m_boxes.empty());
     m_frame->RetryConnect(TIMER_RETRY_RESET);
@@ -198,6 +249,7 @@ TEST_F(MainFrameTest, ATimedRetryThatConnectsSaysSo) {
     const int logins = m_sim->GetLogins();
     m_frame->RetryConnect(TIMER_RETRY_TIMEOUT);
     EXPECT_EQ(m_frame->GetPaneText(0), "连接成功!");
+    EXPECT_EQ(m_frame->m_wndStatusBar.GetPaneText(0), "连接成功!");
     EXPECT_EQ(m_frame->m_nReconnectCount, 0);
     EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() > logins; }));
 }

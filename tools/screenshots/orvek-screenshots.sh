@@ -33,7 +33,7 @@ done
 app="$work/Orvek"
 mkdir -p "$app"
 cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
-      "$build/bin/res" "$build/bin/interface.xml" "$build/bin/version_config.xml" "$app/"
+      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" "$app/"
 cp "$here/../../resources/orvek/config.dat" "$app/config.dat"
 sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
 (umask 077; printf 'admin\n' >"$work/password")
