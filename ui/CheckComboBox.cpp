@@ -3,6 +3,7 @@
 #include "CheckComboTree.h"
 #include "DropDownButton.h"
 #include "Log.h"
+#include "ResourceData.h"
 #include "TreeCtrl.h"
 
 IMPLEMENT_DYNAMIC(CCheckComboBox, CButton)
@@ -71,6 +72,12 @@ std::string CCheckComboBox::TipForCaption(const std::string& caption) {
 void CCheckComboBox::SetToolTipText(const std::string& text, BOOL bActivate) {
     m_tipText = text;
     m_tipActive = bActivate;
+}
+
+void CCheckComboBox::SetToolTipText(UINT nId, BOOL bActivate) {
+    const std::string text = AfxLoadString(nId);
+    if (text.empty()) return;
+    SetToolTipText(text, bActivate);
 }
 
 void CCheckComboBox::RefreshCaption() {

@@ -36,6 +36,8 @@ public:
     void SetDropWidth(int nWidth) { m_dropWidth = nWidth; }
     int GetDropWidth() const { return m_dropWidth; }
     void SetToolTipText(const std::string& text, BOOL bActivate = TRUE);
+    // From a string resource; an empty string does nothing.
+    void SetToolTipText(UINT nId, BOOL bActivate = TRUE);
     const std::string& GetToolTipText() const { return m_tipText; }
     CCheckComboItems& Items() { return m_items; }
 

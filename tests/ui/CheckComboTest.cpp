@@ -219,6 +219,18 @@ TEST(CheckComboBox, AClickOnABoxInTheDropDownTicksTheEntry) {
     EXPECT_TRUE(combo.GetCheck(2));
     EXPECT_FALSE(combo.GetCheck(1));
     EXPECT_EQ(combo.GetWindowText(), "(粤B2)");
+
+    // Keys that reach the combo while it is open go to the tree: Space ticks the caret item.
+    HTREEITEM first = FindText(*drop, drop->GetRootItem(), "粤B1");
+    ASSERT_TRUE(drop->SelectItem(first));
+    MSG key{};
+    key.hwnd = combo.m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_SPACE;
+    EXPECT_TRUE(combo.PreTranslateMessage(&key));  // swallowed by the combo itself
+    EXPECT_TRUE(combo.GetCheck(1));
+    EXPECT_EQ(combo.GetWindowText(), "(粤B1,粤B2)");
+    EXPECT_EQ(drop->GetCheck(drop->GetRootItem()), 1);  // every vehicle: the root follows
 }
 
 }  // namespace
