@@ -1,16 +1,42 @@
 #include "CheckComboBox.h"
 
+#include "CheckComboTree.h"
 #include "DropDownButton.h"
 #include "Log.h"
+#include "ResourceData.h"
+#include "TreeCtrl.h"
 
 IMPLEMENT_DYNAMIC(CCheckComboBox, CButton)
 
+BEGIN_MESSAGE_MAP(CCheckComboBox, CButton)
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
 namespace {
 constexpr UINT kVkF4 = 0x73;
+constexpr UINT kTreeId = 1000;
+constexpr int kDropHeight = 220;
+constexpr UINT_PTR kParentWatchTimer = 0x4343;
+constexpr UINT kParentWatchMs = 150;
+
+// At most one drop-down is open in the process.
+CCheckComboTree* g_pOpenTree = nullptr;
+CCheckComboBox* g_pOpenCombo = nullptr;
 }  // namespace
 
 CCheckComboBox::CCheckComboBox() = default;
-CCheckComboBox::~CCheckComboBox() = default;
+
+CCheckComboBox::~CCheckComboBox() {
+    if (g_pOpenCombo == this) {
+        g_pOpenTree = nullptr;
+        g_pOpenCombo = nullptr;
+    }
+    if (m_pTree && m_pTree->m_hWnd) {
+        m_pTree->ShowWindow(SW_HIDE);
+        m_pTree->DestroyWindow();
+    }
+}
 
 BOOL CCheckComboBox::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CButton::Create(lpszCaption, (dwStyle & ~BS_TYPEMASK) | BS_OWNERDRAW, rect, pParentWnd, nID);
@@ -48,6 +74,12 @@ void CCheckComboBox::SetToolTipText(const std::string& text, BOOL bActivate) {
     m_tipActive = bActivate;
 }
 
+void CCheckComboBox::SetToolTipText(UINT nId, BOOL bActivate) {
+    const std::string text = AfxLoadString(nId);
+    if (text.empty()) return;
+    SetToolTipText(text, bActivate);
+}
+
 void CCheckComboBox::RefreshCaption() {
     const std::string caption = m_items.GetCheckedText();
     if (m_hWnd) {
@@ -62,21 +94,126 @@ BOOL CCheckComboBox::IsToggleKey(UINT message, UINT nChar) {
     return message == WM_SYSKEYDOWN && (nChar == VK_UP || nChar == VK_DOWN);
 }
 
-void CCheckComboBox::ToggleDropDown() {
-    if (m_dropWidth < 0 && m_hWnd) {
-        CRect rc;
-        GetWindowRect(&rc);
-        m_dropWidth = rc.Width();
+BOOL CCheckComboBox::CreateDropDown() {
+    if (m_pTree && m_pTree->m_hWnd) return TRUE;
+    auto tree = std::make_unique<CCheckComboTree>();
+    // A tool window of its own: the window layer has no children of the desktop.
+    const DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_BORDER | TVS_FULLROWSELECT | TVS_CHECKBOXES |
+                        TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP | TVS_HASLINES | TVS_HASBUTTONS;
+    if (!tree->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "SysTreeView32", nullptr, style, CRect(0, 0, 0, 0), nullptr,
+                        kTreeId)) {
+        CLog::LogString(0, "CCheckComboBox::CreateDropDown the drop-down tree could not be created");
+        return FALSE;
     }
-    // The tree drop-down comes with the platform's tree control; until then the
-    // state toggles and the caption is brought up to date on closing.
-    m_dropped = !m_dropped;
-    if (!m_dropped) RefreshCaption();
+    tree->SetOwner(this);
+    tree->SetOwnerCombo(this);
+    if (m_pImageList) tree->SetImageList(m_pImageList, TVSIL_NORMAL);
+    m_pTree = std::move(tree);
+    m_pTree->FillTree();
+    return TRUE;
+}
+
+void CCheckComboBox::PositionDropDown() {
+    CRect rc;
+    GetWindowRect(&rc);
+    if (m_dropWidth < 0) m_dropWidth = rc.Width();
+    m_pTree->SetWindowPos(nullptr, rc.left, rc.bottom, m_dropWidth, kDropHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CCheckComboBox::IsDroppedDown() const { return m_pTree && m_pTree->m_hWnd && m_pTree->IsWindowVisible(); }
+
+void CCheckComboBox::ToggleDropDown() {
+    if (!m_hWnd || !CreateDropDown()) return;
+    PositionDropDown();
+    ShowDropDown(!m_pTree->IsWindowVisible());
+}
+
+void CCheckComboBox::CloseOpenDropDown() {
+    CCheckComboTree* tree = g_pOpenTree;
+    CCheckComboBox* combo = g_pOpenCombo;
+    g_pOpenTree = nullptr;
+    g_pOpenCombo = nullptr;
+    if (tree && tree->m_hWnd) tree->ShowWindow(SW_HIDE);
+    if (combo) {
+        if (combo->m_hWnd) combo->KillTimer(kParentWatchTimer);
+        combo->RefreshCaption();
+    }
+}
+
+void CCheckComboBox::ShowDropDown(BOOL bShow) {
+    CloseOpenDropDown();
+    if (!m_pTree || !m_pTree->m_hWnd) return;
+    if (!bShow) {
+        m_pTree->ShowWindow(SW_HIDE);
+        RefreshCaption();
+        return;
+    }
+    m_pTree->RefreshRootCheck();
+    m_pTree->ShowWindow(SW_SHOW);
+    m_pTree->SetFocus();
+    g_pOpenTree = m_pTree.get();
+    g_pOpenCombo = this;
+    SetToolTipText("", TRUE);
+    if (CWnd* parent = GetParent()) parent->GetWindowRect(&m_parentRect);
+    SetTimer(kParentWatchTimer, kParentWatchMs);
+}
+
+void CCheckComboBox::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != kParentWatchTimer) {
+        CButton::OnTimer(nIDEvent);
+        return;
+    }
+    if (g_pOpenCombo != this) {
+        KillTimer(kParentWatchTimer);
+        return;
+    }
+    CWnd* parent = GetParent();
+    if (!parent) return;
+    CRect now;
+    parent->GetWindowRect(&now);
+    if (now.left != m_parentRect.left || now.top != m_parentRect.top) CloseOpenDropDown();
+}
+
+void CCheckComboBox::OnDestroy() {
+    if (g_pOpenCombo == this) CloseOpenDropDown();
+    KillTimer(kParentWatchTimer);
+    CButton::OnDestroy();
+}
+
+void CCheckComboBox::LoadFromTree(const CTreeCtrl& tree) {
+    m_items.RemoveAll();
+    // One counter for the whole walk, so leaves of later subtrees never reuse the
+    // ids given inside earlier ones.
+    int nextId = 0;
+    struct Walker {
+        CCheckComboBox& combo;
+        const CTreeCtrl& tree;
+        int& nextId;
+        void Walk(HTREEITEM first, int level) {
+            for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+                const std::string text = tree.GetItemText(h);
+                if (tree.ItemHasChildren(h)) {
+                    combo.AddItem(text, -1, level);
+                    Walk(tree.GetChildItem(h), level + 1);
+                } else {
+                    combo.AddItem(text, nextId++, level);
+                }
+            }
+        }
+    } walker{*this, tree, nextId};
+    walker.Walk(tree.GetRootItem(), 1);
+    if (m_pTree && m_pTree->m_hWnd) m_pTree->FillTree();
+    RefreshCaption();
 }
 
 void CCheckComboBox::DrawItem(LPDRAWITEMSTRUCT lpDIS) { CDropDownButton::DrawDropDownField(this, lpDIS); }
 
 BOOL CCheckComboBox::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->hwnd == m_hWnd && g_pOpenCombo == this && g_pOpenTree && pMsg->message >= WM_KEYDOWN &&
+        pMsg->message <= WM_SYSDEADCHAR) {
+        g_pOpenTree->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+        g_pOpenTree->SyncChecks();
+    }
     if (pMsg->hwnd == m_hWnd && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)) {
         const UINT key = static_cast<UINT>(pMsg->wParam);
         if (IsToggleKey(pMsg->message, key)) {

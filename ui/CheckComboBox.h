@@ -3,12 +3,18 @@
 // its entries in its caption, with the whole list in its tip. The entries come as
 // (text, id, level), typically vehicle groups and vehicles under a root.
 //
-// The drop-down tree with check boxes waits for the platform's tree control; the
-// entries, the caption, the tip and the keys that open and close it are here.
+// The drop-down is a top-level tool window (a tree with check boxes); at most one
+// is open in the process, and opening another closes it. It closes when the
+// parent window moves, checked on a short timer while it is open.
 #include "Button.h"
 #include "CheckComboItems.h"
 
+#include <memory>
 #include <string>
+
+class CCheckComboTree;
+class CImageList;
+class CTreeCtrl;
 
 class CCheckComboBox : public CButton {
     DECLARE_DYNAMIC(CCheckComboBox)
@@ -30,6 +36,8 @@ public:
     void SetDropWidth(int nWidth) { m_dropWidth = nWidth; }
     int GetDropWidth() const { return m_dropWidth; }
     void SetToolTipText(const std::string& text, BOOL bActivate = TRUE);
+    // From a string resource; an empty string does nothing.
+    void SetToolTipText(UINT nId, BOOL bActivate = TRUE);
     const std::string& GetToolTipText() const { return m_tipText; }
     CCheckComboItems& Items() { return m_items; }
 
@@ -38,15 +46,37 @@ public:
     // Whether the key toggles the drop-down (F4; Up or Down with Alt).
     static BOOL IsToggleKey(UINT message, UINT nChar);
     void ToggleDropDown();
-    BOOL IsDroppedDown() const { return m_dropped; }
+    void ShowDropDown(BOOL bShow);
+    BOOL IsDroppedDown() const;
+    // Hides the open drop-down of any combo and brings its caption up to date.
+    static void CloseOpenDropDown();
+    CCheckComboTree* GetDropDownTree() const { return m_pTree.get(); }
+
+    // The tree's images (0 open group, 1 closed group, 2 item); not owned.
+    void SetImageList(CImageList* pImageList) { m_pImageList = pImageList; }
+    CImageList* GetImageList() const { return m_pImageList; }
+
+    // Replaces the entries with the items of a tree: groups without a check box,
+    // leaves numbered 0, 1, ... in tree order, never repeating.
+    void LoadFromTree(const CTreeCtrl& tree);
 
     void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
 private:
+    BOOL CreateDropDown();
+    void PositionDropDown();
+
+    std::unique_ptr<CCheckComboTree> m_pTree;
     CCheckComboItems m_items;
+    CImageList* m_pImageList = nullptr;
     int m_dropWidth = -1;
     std::string m_tipText;
     BOOL m_tipActive = FALSE;
-    BOOL m_dropped = FALSE;
+    RECT m_parentRect{};
 };

@@ -2,6 +2,8 @@
 // id list and the tip.
 #include "CheckComboBox.h"
 #include "CheckComboItems.h"
+#include "CheckComboTree.h"
+#include "TreeCtrl.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,153 @@ TEST(CheckComboBox, TheFirstItemBringsARootAndTheTipIsCutAtAThousand) {
     combo.ToggleDropDown();
     EXPECT_TRUE(combo.IsDroppedDown());
     EXPECT_EQ(combo.GetDropWidth(), 200);
+    combo.ToggleDropDown();
+    EXPECT_FALSE(combo.IsDroppedDown());
+}
+
+// A vehicle tree: 一公司 > (一队 > A, B), (二队 > C), D ; 二公司 > E ; 空组 (no vehicles yet).
+struct FleetTree {
+    CTreeCtrl tree;
+    HTREEITEM a = nullptr, e = nullptr;
+    FleetTree() {
+        EXPECT_TRUE(tree.Create(WS_POPUP, CRect(0, 0, 200, 300), nullptr, 77));
+        HTREEITEM one = tree.InsertItem("一公司");
+        HTREEITEM team1 = tree.InsertItem("一队", one);
+        a = tree.InsertItem("A", team1);
+        tree.InsertItem("B(在线)", team1);
+        HTREEITEM team2 = tree.InsertItem("二队", one);
+        tree.InsertItem("C", team2);
+        tree.InsertItem("D", one);
+        HTREEITEM two = tree.InsertItem("二公司");
+        e = tree.InsertItem("E", two);
+    }
+};
+
+HTREEITEM FindText(CTreeCtrl& tree, HTREEITEM first, const std::string& text) {
+    for (HTREEITEM h = first; h; h = tree.GetNextSiblingItem(h)) {
+        if (tree.GetItemText(h) == text) return h;
+        if (HTREEITEM in = FindText(tree, tree.GetChildItem(h), text)) return in;
+    }
+    return nullptr;
+}
+
+TEST(CheckComboBox, LoadsFromATreeWithDistinctIdsAndTicksInTheDropDownReachTheCaption) {
+    EnsureUi();
+    FleetTree source;
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "dlg", WS_POPUP | WS_VISIBLE, CRect(50, 50, 350, 150), nullptr, 0));
+    CCheckComboBox combo;
+    ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 52));
+    combo.LoadFromTree(source.tree);
+
+    // Root, then the tree in order; leaves of later subtrees continue the numbering.
+    const struct {
+        const char* text;
+        int id;
+        int level;
+    } expected[] = {{"一公司", -1, 0}, {"一公司", -1, 1}, {"一队", -1, 2}, {"A", 0, 3}, {"B(在线)", 1, 3},
+                    {"二队", -1, 2},   {"C", 2, 3},       {"D", 3, 2},      {"二公司", -1, 1}, {"E", 4, 2}};
+    ASSERT_EQ(combo.GetCount(), static_cast<int>(std::size(expected)));
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(combo.Items().At(i).text, expected[i].text);
+        EXPECT_EQ(combo.Items().At(i).id, expected[i].id);
+        EXPECT_EQ(combo.Items().At(i).level, expected[i].level);
+    }
+    combo.SetCheck(0, TRUE);
+    combo.SetCheck(1, TRUE);
+    EXPECT_EQ(combo.GetWindowText(), "(A,B)");
+    EXPECT_EQ(combo.GetCheckedIdList(), "(0, 1)");
+
+    // The drop-down opens below the combo as a top-level window showing the checks.
+    combo.ToggleDropDown();
+    ASSERT_TRUE(combo.IsDroppedDown());
+    CCheckComboTree* drop = combo.GetDropDownTree();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->GetStyle() & WS_CHILD, 0u);
+    CRect comboRect, dropRect;
+    combo.GetWindowRect(&comboRect);
+    drop->GetWindowRect(&dropRect);
+    EXPECT_EQ(dropRect.left, comboRect.left);
+    EXPECT_EQ(dropRect.top, comboRect.bottom);
+    EXPECT_EQ(dropRect.Height(), 220);
+    HTREEITEM root = drop->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(drop->GetItemText(root), "车辆列表");
+    HTREEITEM team1 = FindText(*drop, root, "一队");
+    ASSERT_NE(team1, nullptr);
+    EXPECT_EQ(drop->GetCheck(team1), 1);  // both its vehicles are checked
+    EXPECT_EQ(drop->GetCheck(FindText(*drop, root, "C")), 0);
+
+    // A tick on a group in the drop-down checks its vehicles and reaches the caption.
+    HTREEITEM company2 = FindText(*drop, root, "二公司");
+    ASSERT_NE(company2, nullptr);
+    drop->SetCheck(company2, TRUE);
+    drop->SyncChecks();
+    EXPECT_EQ(combo.GetWindowText(), "(A,B,E)");
+    EXPECT_TRUE(combo.GetCheck(4));
+    EXPECT_EQ(drop->GetCheck(FindText(*drop, root, "E")), 1);
+    // Unticking a vehicle unticks its groups up to the root (the user opens its groups first).
+    drop->Expand(FindText(*drop, root, "一公司"), TVE_EXPAND);
+    drop->Expand(team1, TVE_EXPAND);
+    drop->SetCheck(FindText(*drop, root, "A"), FALSE);
+    drop->SyncChecks();
+    EXPECT_EQ(drop->GetCheck(team1), 0);
+    EXPECT_EQ(combo.GetWindowText(), "(B,E)");
+
+    // Opening a second combo's drop-down closes the first; closing refreshes the caption.
+    CCheckComboBox other;
+    ASSERT_TRUE(other.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 40, 210, 62), &parent, 53));
+    other.AddItem("X", 9, 1);
+    other.ToggleDropDown();
+    EXPECT_TRUE(other.IsDroppedDown());
+    EXPECT_FALSE(combo.IsDroppedDown());
+    other.ToggleDropDown();
+    EXPECT_FALSE(other.IsDroppedDown());
+
+    // Moving the parent while open closes the drop-down.
+    combo.ToggleDropDown();
+    ASSERT_TRUE(combo.IsDroppedDown());
+    parent.SetWindowPos(nullptr, 80, 90, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    EXPECT_TRUE(PumpUntil([&] { return !combo.IsDroppedDown(); }));
+}
+
+TEST(CheckComboBox, AClickOnABoxInTheDropDownTicksTheEntry) {
+    EnsureUi();
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "dlg", WS_POPUP | WS_VISIBLE, CRect(50, 50, 350, 150), nullptr, 0));
+    CCheckComboBox combo;
+    ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 54));
+    combo.AddItem("粤B1", 1, 1);
+    combo.AddItem("粤B2", 2, 1);
+    combo.ToggleDropDown();
+    CCheckComboTree* drop = combo.GetDropDownTree();
+    ASSERT_NE(drop, nullptr);
+    HTREEITEM second = FindText(*drop, drop->GetRootItem(), "粤B2");
+    ASSERT_NE(second, nullptr);
+    CRect label;
+    ASSERT_TRUE(drop->GetItemRect(second, &label, TRUE));
+    const CPoint box(label.left - 8, (label.top + label.bottom) / 2);  // the state image left of the label
+    UINT flags = 0;
+    ASSERT_EQ(drop->HitTest(box, &flags), second);
+    ASSERT_TRUE(flags & TVHT_ONITEMSTATEICON);
+    drop->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.x, box.y));
+    drop->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(box.x, box.y));
+    EXPECT_TRUE(combo.GetCheck(2));
+    EXPECT_FALSE(combo.GetCheck(1));
+    EXPECT_EQ(combo.GetWindowText(), "(粤B2)");
+
+    // Keys that reach the combo while it is open go to the tree: Space ticks the caret item.
+    HTREEITEM first = FindText(*drop, drop->GetRootItem(), "粤B1");
+    ASSERT_TRUE(drop->SelectItem(first));
+    MSG key{};
+    key.hwnd = combo.m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = VK_SPACE;
+    EXPECT_TRUE(combo.PreTranslateMessage(&key));  // swallowed by the combo itself
+    EXPECT_TRUE(combo.GetCheck(1));
+    EXPECT_EQ(combo.GetWindowText(), "(粤B1,粤B2)");
+    EXPECT_EQ(drop->GetCheck(drop->GetRootItem()), 1);  // every vehicle: the root follows
 }
 
 }  // namespace

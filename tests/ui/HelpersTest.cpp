@@ -2,6 +2,7 @@
 // values, and the rule for addresses the controls open.
 #include "DC.h"
 #include "LayeredWindowHelper.h"
+#include "ListItemMover.h"
 #include "ScreenCapture.h"
 #include "TempFolder.h"
 #include "UrlRules.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,60 @@ TEST(UrlRules, OnlyWebAddressesAreOpened) {
         {"http://x y", false},                  {"http:///path", false}, {"http://host\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.url), c.ok) << c.url;
+}
+
+// Two lists of one column with check boxes: the left holds a..e, the right x, y.
+struct ListPair {
+    CListCtrl left, right;
+    ListPair() {
+        for (CListCtrl* list : {&left, &right}) {
+            EXPECT_TRUE(list->Create(WS_POPUP | LVS_REPORT, CRect(0, 0, 200, 200), nullptr, 0));
+            list->SetExtendedStyle(LVS_EX_CHECKBOXES);
+            list->InsertColumn(0, "车牌", LVCFMT_LEFT, 100);
+        }
+        int i = 0;
+        for (const char* t : {"a", "b", "c", "d", "e"}) left.InsertItem(i++, t);
+        right.InsertItem(0, "x");
+        right.InsertItem(1, "y");
+    }
+};
+
+std::vector<std::string> Texts(const CListCtrl& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(list.GetItemText(i, 0));
+    return out;
+}
+
+TEST(ListItemMover, MovesCheckedSelectedOrAllItemsEitherWay) {
+    EnsureUi();
+    using V = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::function<void(ListPair&)> prepare;
+        std::function<void(CListCtrl&, CListCtrl&)> move;
+        V left, right;
+    } cases[] = {
+        {"checked", [](ListPair& p) { p.left.SetCheck(1); p.left.SetCheck(3); }, MoveCheckedItems,
+         V{"a", "c", "e"}, V{"x", "y", "b", "d"}},
+        {"nothing checked", [](ListPair&) {}, MoveCheckedItems, V{"a", "b", "c", "d", "e"}, V{"x", "y"}},
+        {"selected", [](ListPair& p) { p.left.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                                        p.left.SetItemState(4, LVIS_SELECTED, LVIS_SELECTED); },
+         MoveSelectedItems, V{"b", "c", "d"}, V{"x", "y", "a", "e"}},
+        {"all", [](ListPair&) {}, MoveAllItems, V{}, V{"a", "b", "c", "d", "e", "x", "y"}},
+        {"checked back", [](ListPair& p) { p.right.SetCheck(1); }, MoveCheckedItemsBack,
+         V{"a", "b", "c", "d", "e", "y"}, V{"x"}},
+        {"selected back", [](ListPair& p) { p.right.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED); },
+         MoveSelectedItemsBack, V{"a", "b", "c", "d", "e", "x"}, V{"y"}},
+        {"all back", [](ListPair&) {}, MoveAllItemsBack, V{"x", "y", "a", "b", "c", "d", "e"}, V{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListPair p;
+        c.prepare(p);
+        c.move(p.left, p.right);
+        EXPECT_EQ(Texts(p.left), c.left);
+        EXPECT_EQ(Texts(p.right), c.right);
+    }
 }
 
 }  // namespace
