@@ -43,8 +43,12 @@ protected:
                               : 0;
         if (handled == 0) m_owner->DrawItem(&dis);
         dc.SelectObject(old);
-        const std::vector<BYTE> bits = bmp.GetBits(32, false);
-        QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_RGB32);
+        // The fourth byte of each pixel is unused in a device bitmap and comes back as 0;
+        // the picture is opaque whatever it holds, so it is set before Qt reads it.
+        std::vector<BYTE> bits = bmp.GetBits(32, false);
+        if (bits.size() < static_cast<std::size_t>(width()) * height() * 4) return;
+        for (std::size_t i = 3; i < bits.size(); i += 4) bits[i] = 0xFF;
+        const QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_ARGB32);
         QPainter p(this);
         p.drawImage(0, 0, img);
     }
