@@ -3,15 +3,20 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "SysColors.h"
 #include "qt/CtrlSupport.h"
+#include "qt/GdiPrivate.h"
 #include "qt/WndPrivate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 
@@ -57,6 +62,37 @@ private:
     CButton* m_owner;
 };
 
+// A group box drawn the classic way: an etched frame whose top line runs through
+// the middle of the caption and breaks around it. The interior is left alone, so
+// the controls and the parent's background show through.
+class GroupBox : public QGroupBox {
+public:
+    explicit GroupBox(const QString& title) : QGroupBox(title) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QString text = title();
+        const int top = text.isEmpty() ? 0 : fm.height() / 2;
+        const QRect frame = rect().adjusted(0, top, -1, -1);
+        const QColor shadow = gdi::ToQColor(GetSysColor(COLOR_BTNSHADOW));
+        const QColor light = gdi::ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+        p.setPen(light);
+        p.drawRect(frame.adjusted(1, 1, 0, 0));
+        p.setPen(shadow);
+        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        if (text.isEmpty()) return;
+        const int left = 8;
+        const int textWidth = std::min(fm.horizontalAdvance(text), std::max(0, width() - 2 * left));
+        const QRect caption(left, 0, textWidth, fm.height());
+        // The frame stops a little before and after the caption.
+        p.fillRect(caption.adjusted(-2, 0, 2, 0), gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
+        p.setPen(gdi::ToQColor(GetSysColor(isEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT)));
+        p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+};
+
 }  // namespace
 
 CButton::CButton() = default;
@@ -83,7 +119,7 @@ BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
         w = b;
         break;
     }
-    case BS_GROUPBOX: w = new QGroupBox(text); break;
+    case BS_GROUPBOX: w = new GroupBox(text); break;
     case BS_OWNERDRAW: w = new OwnerDrawButton(this); break;
     default: {
         auto* b = new QPushButton(text);

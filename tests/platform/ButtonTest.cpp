@@ -34,6 +34,46 @@ TEST(Button, OwnerDrawShowsWhatTheOwnerDrew) {
     EXPECT_GT(button.draws, 0);
 }
 
+// The caption sits on the frame: the top line of the frame runs through the middle
+// of the caption's text and stops on either side of it.
+TEST(Button, GroupBoxCaptionSitsOnTheFrame) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CButton group;
+    ASSERT_TRUE(group.Create("WWWW", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 10, 210, 110), &parent, 101));
+    PumpFor(20);
+    CSnapshot shot(&group);
+    const COLORREF face = shot.At(100, 60);
+    // The top line of the frame: the first row that differs from the face at the right.
+    int frameRow = -1;
+    for (int y = 0; y < 40 && frameRow < 0; ++y)
+        if (shot.At(180, y) != face) frameRow = y;
+    ASSERT_GE(frameRow, 0);
+    // The caption's rows: those with dark pixels left of the middle, away from the frame's left edge.
+    int textTop = -1, textBottom = -1;
+    int textRight = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 4; x < 100; ++x) {
+            const COLORREF c = shot.At(x, y);
+            if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+                if (textTop < 0) textTop = y;
+                textBottom = y;
+                textRight = std::max(textRight, x);
+            }
+        }
+    ASSERT_GE(textTop, 0);
+    EXPECT_LT(textTop, frameRow);
+    EXPECT_GT(textBottom, frameRow);
+    // The line does not run through the caption itself.
+    const COLORREF lineColour = shot.At(180, frameRow);
+    int crossings = 0;
+    for (int x = 4; x <= textRight; ++x) crossings += shot.At(x, frameRow) == lineColour ? 1 : 0;
+    EXPECT_LT(crossings, textRight / 2);
+    // The frame continues after the caption.
+    EXPECT_EQ(shot.At(textRight + 6, frameRow), lineColour);
+}
+
 // A scroll bar that a hidden window gains is in its place once the window shows.
 TEST(ScrollBars, GainedWhileHiddenSitAtTheEdges) {
     EnsureUi();
