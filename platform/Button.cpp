@@ -75,19 +75,27 @@ protected:
         const QFontMetrics fm(font());
         const QString text = title();
         const int top = text.isEmpty() ? 0 : fm.height() / 2;
-        const QRect frame = rect().adjusted(0, top, -1, -1);
         const QColor shadow = gdi::ToQColor(GetSysColor(COLOR_BTNSHADOW));
         const QColor light = gdi::ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
-        p.setPen(light);
-        p.drawRect(frame.adjusted(1, 1, 0, 0));
-        p.setPen(shadow);
-        p.drawRect(frame.adjusted(0, 0, -1, -1));
-        if (text.isEmpty()) return;
         const int left = 8;
-        const int textWidth = std::min(fm.horizontalAdvance(text), std::max(0, width() - 2 * left));
+        const int textWidth =
+            text.isEmpty() ? 0 : std::min(fm.horizontalAdvance(text), std::max(0, width() - 2 * left));
+        // The top line stops a little before the caption and starts again after it;
+        // nothing is filled, so whatever lies behind the box shows around the text.
+        const int gapFrom = text.isEmpty() ? width() : left - 2, gapTo = left + textWidth + 2;
+        // Shadow, then the highlight one pixel right and below: an etched line.
+        auto etched = [&](int dx, const QColor& colour) {
+            const int l = dx, t = top + dx, r = width() - 2 + dx, btm = height() - 2 + dx;
+            p.fillRect(l, t, 1, btm - t + 1, colour);
+            p.fillRect(r, t, 1, btm - t + 1, colour);
+            p.fillRect(l, btm, r - l + 1, 1, colour);
+            p.fillRect(l, t, std::max(0, std::min(gapFrom, r + 1) - l), 1, colour);
+            if (gapTo <= r) p.fillRect(gapTo, t, r - gapTo + 1, 1, colour);
+        };
+        etched(0, shadow);
+        etched(1, light);
+        if (text.isEmpty()) return;
         const QRect caption(left, 0, textWidth, fm.height());
-        // The frame stops a little before and after the caption.
-        p.fillRect(caption.adjusted(-2, 0, 2, 0), gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
         p.setPen(gdi::ToQColor(GetSysColor(isEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT)));
         p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
