@@ -3,15 +3,20 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "SysColors.h"
 #include "qt/CtrlSupport.h"
+#include "qt/GdiPrivate.h"
 #include "qt/WndPrivate.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 
@@ -43,14 +48,57 @@ protected:
                               : 0;
         if (handled == 0) m_owner->DrawItem(&dis);
         dc.SelectObject(old);
-        const std::vector<BYTE> bits = bmp.GetBits(32, false);
-        QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_RGB32);
+        // The fourth byte of each pixel is unused in a device bitmap and comes back as 0;
+        // the picture is opaque whatever it holds, so it is set before Qt reads it.
+        std::vector<BYTE> bits = bmp.GetBits(32, false);
+        if (bits.size() < static_cast<std::size_t>(width()) * height() * 4) return;
+        for (std::size_t i = 3; i < bits.size(); i += 4) bits[i] = 0xFF;
+        const QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_ARGB32);
         QPainter p(this);
         p.drawImage(0, 0, img);
     }
 
 private:
     CButton* m_owner;
+};
+
+// A group box drawn the classic way: an etched frame whose top line runs through
+// the middle of the caption and breaks around it. The interior is left alone, so
+// the controls and the parent's background show through.
+class GroupBox : public QGroupBox {
+public:
+    explicit GroupBox(const QString& title) : QGroupBox(title) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QString text = title();
+        const int top = text.isEmpty() ? 0 : fm.height() / 2;
+        const QColor shadow = gdi::ToQColor(GetSysColor(COLOR_BTNSHADOW));
+        const QColor light = gdi::ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+        const int left = 8;
+        const int textWidth =
+            text.isEmpty() ? 0 : std::min(fm.horizontalAdvance(text), std::max(0, width() - 2 * left));
+        // The top line stops a little before the caption and starts again after it;
+        // nothing is filled, so whatever lies behind the box shows around the text.
+        const int gapFrom = text.isEmpty() ? width() : left - 2, gapTo = left + textWidth + 2;
+        // Shadow, then the highlight one pixel right and below: an etched line.
+        auto etched = [&](int dx, const QColor& colour) {
+            const int l = dx, t = top + dx, r = width() - 2 + dx, btm = height() - 2 + dx;
+            p.fillRect(l, t, 1, btm - t + 1, colour);
+            p.fillRect(r, t, 1, btm - t + 1, colour);
+            p.fillRect(l, btm, r - l + 1, 1, colour);
+            p.fillRect(l, t, std::max(0, std::min(gapFrom, r + 1) - l), 1, colour);
+            if (gapTo <= r) p.fillRect(gapTo, t, r - gapTo + 1, 1, colour);
+        };
+        etched(0, shadow);
+        etched(1, light);
+        if (text.isEmpty()) return;
+        const QRect caption(left, 0, textWidth, fm.height());
+        p.setPen(gdi::ToQColor(GetSysColor(isEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT)));
+        p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
 };
 
 }  // namespace
@@ -79,7 +127,7 @@ BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
         w = b;
         break;
     }
-    case BS_GROUPBOX: w = new QGroupBox(text); break;
+    case BS_GROUPBOX: w = new GroupBox(text); break;
     case BS_OWNERDRAW: w = new OwnerDrawButton(this); break;
     default: {
         auto* b = new QPushButton(text);

@@ -1,6 +1,7 @@
 #include "ProfileFile.h"
 
 #include "GbkText.h"
+#include "Log.h"
 #include "Paths.h"
 
 #include <fcntl.h>
@@ -33,6 +34,7 @@ struct Document {
     std::vector<Line> lines;
     std::string eol = "\r\n";  // the file's own line end; new files get CR LF
     bool exists = false;
+    bool failed = false;  // the name is there but could not be read as a file
 };
 
 Line Classify(std::string text) {
@@ -59,10 +61,28 @@ Line Classify(std::string text) {
 
 Document Load(const fs::path& path) {
     Document doc;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A folder (or a device) opens as a stream but fails on the first read, and
+        // the stream library reports that by throwing.
+        doc.failed = true;
+        return doc;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return doc;
     doc.exists = true;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        doc.failed = true;
+        return doc;
+    }
+    if (in.bad()) {
+        doc.failed = true;
+        return doc;
+    }
     if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) doc.eol = "\n";
     std::size_t start = 0;
     while (start < content.size()) {
@@ -138,9 +158,24 @@ std::string Unquote(const std::string& value) {
     return value;
 }
 
+void LogUnreadable(const char* method, std::string_view fileName) {
+    CLog::LogString(0, std::string(method) + " cannot read " + std::string(fileName) + " as a profile file");
+}
+
+// Loads the file under the lock; a name that is not a readable file is logged and
+// reads as an empty document.
+Document LoadForRead(const char* method, std::string_view fileName) {
+    Document doc;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_profileLock);
+        doc = Load(paths::ToFsPath(fileName));
+    }
+    if (doc.failed) LogUnreadable(method, fileName);
+    return doc;
+}
+
 std::optional<std::string> ReadValue(std::string_view section, std::string_view key, std::string_view fileName) {
-    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
-    Document doc = Load(paths::ToFsPath(fileName));
+    Document doc = LoadForRead("GetPrivateProfileString", fileName);
     std::size_t header = FindSection(doc, section);
     if (header == std::string::npos) return std::nullopt;
     std::size_t at = FindKey(doc, header, key);
@@ -179,6 +214,11 @@ BOOL Modify(std::string_view section, const std::string_view* key, const std::st
     fs::path path = paths::ToFsPath(fileName);
     if (IsFileReadOnly(fileName)) return FALSE;
     Document doc = Load(path);
+    if (doc.failed) {
+        // Writing would replace whatever is there with the one key.
+        LogUnreadable("WritePrivateProfileString", fileName);
+        return FALSE;
+    }
     std::size_t header = FindSection(doc, section);
 
     if (!key) {  // delete the section
@@ -272,16 +312,14 @@ std::string GetPrivateProfileStdString(std::string_view section, std::string_vie
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view fileName) {
-    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
     std::vector<std::string> names;
-    for (const Line& line : Load(paths::ToFsPath(fileName)).lines)
+    for (const Line& line : LoadForRead("GetPrivateProfileSectionNames", fileName).lines)
         if (line.kind == Line::Section) names.push_back(line.name);
     return names;
 }
 
 std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view fileName) {
-    std::lock_guard<std::recursive_mutex> lock(g_profileLock);
-    Document doc = Load(paths::ToFsPath(fileName));
+    Document doc = LoadForRead("GetPrivateProfileKeys", fileName);
     std::vector<std::string> keys;
     std::size_t header = FindSection(doc, section);
     if (header == std::string::npos) return keys;

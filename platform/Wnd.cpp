@@ -174,8 +174,9 @@ QRect CWnd::Impl::ClientRectInWidget() const {
     if (!widget) return QRect();
     const int b = BorderWidth();
     QRect r = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
-    if (vbar && vbar->isVisible()) r.setRight(r.right() - GetSystemMetrics(SM_CXVSCROLL));
-    if (hbar && hbar->isVisible()) r.setBottom(r.bottom() - GetSystemMetrics(SM_CYHSCROLL));
+    // Whether a bar is shown within the window, so a hidden window lays out as it will show.
+    if (vbar && vbar->isVisibleTo(widget)) r.setRight(r.right() - GetSystemMetrics(SM_CXVSCROLL));
+    if (hbar && hbar->isVisibleTo(widget)) r.setBottom(r.bottom() - GetSystemMetrics(SM_CYHSCROLL));
     if (r.width() < 0) r.setWidth(0);
     if (r.height() < 0) r.setHeight(0);
     return r;
@@ -201,7 +202,8 @@ void CWnd::Impl::LayoutScrollBars() {
     const int b = BorderWidth();
     const QRect all = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-    const bool hv = hbar && hbar->isVisible(), vv = vbar && vbar->isVisible();
+    // Bars gained while the window is hidden are placed now, not when it shows.
+    const bool hv = hbar && hbar->isVisibleTo(widget), vv = vbar && vbar->isVisibleTo(widget);
     if (vv) vbar->setGeometry(all.right() + 1 - cx, all.top(), cx, all.height() - (hv ? cy : 0));
     if (hv) hbar->setGeometry(all.left(), all.bottom() + 1 - cy, all.width() - (vv ? cx : 0), cy);
 }

@@ -309,7 +309,7 @@ void WndWidget::paintEvent(QPaintEvent*) {
             painter.drawRect(r.adjusted(0, 0, -1, -1));
         }
     }
-    if (d->hbar && d->vbar && d->hbar->isVisible() && d->vbar->isVisible()) {
+    if (d->hbar && d->vbar && d->hbar->isVisibleTo(this) && d->vbar->isVisibleTo(this)) {
         painter.fillRect(QRect(d->vbar->x(), d->hbar->y(), d->vbar->width(), d->hbar->height()),
                          gdi::ToQColor(GetSysColor(COLOR_BTNFACE)));
     }

@@ -186,4 +186,25 @@ TEST_F(ProfileFileTest, FindsTheFileInAnotherCase) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("Config.Dat")));
 }
 
+TEST_F(ProfileFileTest, AFolderInsteadOfAFileFailsWithoutThrowing) {
+    const std::string folder = m_dir.File("settings.ini");
+    std::filesystem::create_directory(folder);
+    for (const std::string& name : {folder, m_dir.Path()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetPrivateProfileStdString("A", "B", "def", name), "def");
+        EXPECT_EQ(GetPrivateProfileInt("A", "B", 7, name.c_str()), 7u);
+        char buffer[16] = "x";
+        EXPECT_EQ(GetPrivateProfileString("A", "B", "d", buffer, sizeof buffer, name.c_str()), 1u);
+        EXPECT_STREQ(buffer, "d");
+        EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, name.c_str()), 0u);
+        EXPECT_TRUE(GetPrivateProfileSectionNames(name).empty());
+        EXPECT_TRUE(GetPrivateProfileKeys("A", name).empty());
+        EXPECT_FALSE(WritePrivateProfileStdString("A", "B", "v", name));
+        EXPECT_FALSE(WritePrivateProfileString("A", "B", "v", name.c_str()));
+        EXPECT_FALSE(DeletePrivateProfileKey("A", "B", name));
+        EXPECT_FALSE(DeletePrivateProfileSection("A", name));
+        EXPECT_TRUE(std::filesystem::is_directory(name));
+    }
+}
+
 }  // namespace
