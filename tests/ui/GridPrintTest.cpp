@@ -4,6 +4,7 @@
 #include "GridCtrl.h"
 #include "PrinterDC.h"
 #include "TempFolder.h"
+#include "WinApp.h"
 #include "platform/UiTestSupport.h"
 #include "qt/WndPrivate.h"
 
@@ -107,6 +108,11 @@ TEST_F(GridPrint, WysiwygSpreadsRowsDownAndColumnsAcross) {
         {3, {"Page 3 of 6", L(0, 1), L(4, 0), L(4, 1), L(6, 2)}, {L(3, 1), L(7, 1), L(4, 3)}},
         {6, {"Page 6 of 6", "Vehicle list", L(0, 3), L(9, 0), L(7, 3), L(9, 3)}, {L(9, 1), L(6, 3)}},
     };
+    // The header carries the application's title at the right of every page.
+    const std::string appTitle = AfxGetApp() != nullptr ? AfxGetApp()->m_strAppName : std::string();
+    if (!appTitle.empty()) {
+        EXPECT_TRUE(Has(PdfPageText(file, 4), appTitle));
+    }
     for (const PageCase& c : cases) {
         const std::string text = PdfPageText(file, c.page);
         for (const std::string& s : c.present) EXPECT_TRUE(Has(text, s)) << "page " << c.page << " lacks " << s;
