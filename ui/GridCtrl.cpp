@@ -8,10 +8,14 @@
 #include "Log.h"
 #include "Process.h"
 #include "Paths.h"
+#include "PrinterDC.h"
+#include "TimeText.h"
+#include "WinApp.h"
 #include "SysColors.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +102,12 @@ CGridCtrl::Services CGridCtrl::DefaultServices() {
         if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(editor)) pEdit->EndEdit();
     };
     services.openUrl = [](const std::string& url) { return process::OpenWithDesktop(url); };
+    services.doDragDrop = [](CGridCtrl* grid, const std::string& text, DROPEFFECT allowed) {
+        // The drag carries the text before the CF_TEXT block's closing NUL.
+        COleDataSource source;
+        source.CacheText(text.substr(0, text.find('\0')));
+        return source.DoDragDrop(allowed, grid);
+    };
     return services;
 }
 
@@ -132,6 +142,7 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols) : m_p
 CGridCtrl::~CGridCtrl() {
     DeleteAllItems();
     if (m_TitleTip.GetSafeHwnd()) m_TitleTip.DestroyWindow();
+    m_DropTarget.Revoke();
     if (m_hWnd) DestroyWindow();
 }
 
@@ -1614,6 +1625,7 @@ void CGridCtrl::OnSize(UINT, int, int) {
     static bool bAlreadyInsideThisProcedure = false;
     if (bAlreadyInsideThisProcedure || !m_hWnd) return;
     bAlreadyInsideThisProcedure = true;
+    if (!m_DropTarget.IsRegistered()) m_DropTarget.Register(this);
     EndEditing();
     ResetScrollBars();
     bAlreadyInsideThisProcedure = false;
@@ -2813,4 +2825,347 @@ LRESULT CGridCtrl::OnSetFont(WPARAM hFont, LPARAM) {
 LRESULT CGridCtrl::OnGetFont(WPARAM, LPARAM) {
     CFont* pFont = m_cellDefault.GetFontObject();
     return pFont ? reinterpret_cast<LRESULT>(pFont->GetSafeHandle()) : 0;
+}
+
+namespace {
+
+// The sample the printer's average character width is measured on.
+constexpr char kPrintCharSample[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSATUVWXYZ";
+// Output and clip precision of the printer font (the system's "character" values).
+constexpr BYTE kOutCharacterPrecis = 2;
+constexpr BYTE kClipCharacterPrecis = 1;
+
+// Which band of pages an item falls in when sizes are packed into bands of
+// nLimit: a band that overflows starts the next one, but each band holds at
+// least one item, so an item larger than a page gets a page of its own.
+template <typename SizeOf>
+int FirstOfBand(int nFirst, int nEnd, int nLimit, int nBand, SizeOf sizeOf) {
+    int band = 1, sum = 0;
+    for (int i = nFirst; i < nEnd; ++i) {
+        const int size = sizeOf(i);
+        sum += size;
+        if (sum > nLimit && sum != size) {
+            ++band;
+            sum = size;
+        }
+        if (band == nBand) return i;
+    }
+    return nEnd;
+}
+
+template <typename SizeOf>
+int CountBands(int nFirst, int nEnd, int nLimit, SizeOf sizeOf) {
+    int bands = 1, sum = 0;
+    for (int i = nFirst; i < nEnd; ++i) {
+        const int size = sizeOf(i);
+        sum += size;
+        if (sum > nLimit && sum != size) {
+            ++bands;
+            sum = size;
+        }
+    }
+    return bands;
+}
+
+// The page a DC draws on: a printer DC knows its page before any page is open.
+CSize PaperSizeOf(CDC* pDC) {
+    if (auto* pPrinter = dynamic_cast<CPrinterDC*>(pDC)) return pPrinter->GetPageSize();
+    return CSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+}
+
+std::string FirstParentText(const CWnd* pWnd) {
+    for (CWnd* w = pWnd->GetParent(); w != nullptr; w = w->GetParent()) {
+        std::string text = w->GetWindowText();
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
+std::string AppTitle() {
+    CWinApp* app = AfxGetApp();
+    return app != nullptr ? app->m_strAppName : std::string();
+}
+
+BOOL MakePrinterFont(CFont& font, int nWeight) {
+    return font.CreateFont(-10, 0, 0, 0, nWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, kOutCharacterPrecis,
+                           kClipCharacterPrecis, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+}
+
+}  // namespace
+
+BOOL CGridCtrl::Print(CPrintInfo* pInfo) {
+    CPrintInfo dialogInfo;
+    if (pInfo == nullptr) {
+        if (!AfxDoPrintDialog(&dialogInfo, this)) return FALSE;
+        pInfo = &dialogInfo;
+    }
+    std::string docName = AppTitle();
+    if (docName.empty()) docName = FirstParentText(this);
+    if (pInfo->m_strDocName.empty()) pInfo->m_strDocName = docName;
+
+    PRINTSETUP setup = pInfo->m_setup;
+    if (!m_bWysiwygPrinting) {
+        // The DC has no extents to scale with, so the page itself is scaled: the
+        // grid's width plus the side margins fills the printable width.
+        CPrinterDC probe;
+        CFont font;
+        CDC* pScreenDC = GetDC();
+        if (probe.CreatePrinterDC(setup) && pScreenDC != nullptr && MakePrinterFont(font, FW_NORMAL)) {
+            CFont* pOld = pScreenDC->SelectObject(&font);
+            const int charWidth = pScreenDC->GetTextExtent(std::string_view(kPrintCharSample, 52)).cx / 52;
+            pScreenDC->SelectObject(pOld);
+            const long long needed = GetVirtualWidth() + (m_nLeftMargin + m_nRightMargin) * charWidth;
+            const long long pageWidth = probe.GetPageSize().cx;
+            if (needed > 0 && pageWidth > 0)
+                setup.nScalePercent =
+                    static_cast<int>(std::max(1LL, std::min(100000LL, setup.nScalePercent * pageWidth / needed)));
+        }
+        if (pScreenDC != nullptr) ReleaseDC(pScreenDC);
+    }
+    CPrinterDC dc;
+    if (!dc.CreatePrinterDC(setup)) {
+        CLog::LogString(0, "CGridCtrl::Print no printer device context");
+        return FALSE;
+    }
+    const CSize page = dc.GetPageSize();
+    pInfo->m_rectDraw = CRect(0, 0, page.cx, page.cy);
+    BOOL bInOrder = dc.StartDoc(pInfo->m_strDocName.c_str()) > 0;
+    OnBeginPrinting(&dc, pInfo);
+    for (UINT nPage = pInfo->GetMinPage(); nPage <= pInfo->GetMaxPage() && bInOrder; ++nPage) {
+        dc.StartPage();
+        pInfo->m_nCurPage = nPage;
+        OnPrint(&dc, pInfo);
+        bInOrder = dc.EndPage() > 0;
+    }
+    OnEndPrinting(&dc, pInfo);
+    if (!bInOrder) {
+        dc.AbortDoc();
+        CLog::LogString(0, "CGridCtrl::Print the job failed and was aborted");
+        return FALSE;
+    }
+    return dc.EndDoc() > 0;
+}
+
+void CGridCtrl::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr || m_hWnd == nullptr) return;
+    CDC* pScreenDC = GetDC();
+    if (pScreenDC == nullptr) return;
+    m_PrinterFont = std::make_unique<CFont>();
+    MakePrinterFont(*m_PrinterFont, FW_NORMAL);
+    CFont* pOldFont = pDC->SelectObject(m_PrinterFont.get());
+    m_CharSize = pDC->GetTextExtent(std::string_view(kPrintCharSample, 52));
+    m_CharSize.cx /= 52;
+    m_PaperSize = PaperSizeOf(pDC);
+    const int margins = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
+    // Logical units are the DC's pixels in both modes: WYSIWYG pages already show
+    // screen pixels at their size, and the default mode's fit to the page width
+    // comes from the page scale Print chose.
+    m_LogicalPageSize = m_PaperSize;
+    m_nPageHeight = m_LogicalPageSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy -
+                    GetFixedRowHeight();
+    const int pagesDown =
+        CountBands(m_nFixedRows, m_nRows, m_nPageHeight, [this](int r) { return GetRowHeight(r); });
+    m_nPageWidth = m_LogicalPageSize.cx - GetFixedColumnWidth() - margins;
+    m_nPageMultiplier = 1;
+    if (m_bWysiwygPrinting)
+        m_nPageMultiplier =
+            CountBands(m_nFixedCols, m_nCols, m_nPageWidth, [this](int c) { return GetColumnWidth(c); });
+    m_nPrintPages = static_cast<UINT>(pagesDown * m_nPageMultiplier);
+    pInfo->SetMaxPage(m_nPrintPages);
+    pInfo->m_nCurPage = 1;
+    ReleaseDC(pScreenDC);
+    pDC->SelectObject(pOldFont);
+}
+
+void CGridCtrl::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr || !m_PrinterFont) return;
+    CFont* pOldFont = pDC->SelectObject(m_PrinterFont.get());
+    const int leftMargin = m_nLeftMargin * m_CharSize.cx;
+    const int margins = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
+    const CPoint oldOrg = pDC->SetWindowOrg(-leftMargin, 0);
+
+    pInfo->m_rectDraw = CRect(0, 0, m_LogicalPageSize.cx - margins, m_nHeaderHeight * m_CharSize.cy);
+    PrintHeader(pDC, pInfo);
+
+    const int dataTop = (m_nHeaderHeight + m_nGap) * m_CharSize.cy + GetFixedRowHeight();
+    const int multiplier = std::max(1, m_nPageMultiplier);
+    const int curPage = static_cast<int>(std::max<UINT>(1, pInfo->m_nCurPage));
+    const int band = (curPage + multiplier - 1) / multiplier;
+    const int across = (curPage - 1) % multiplier;
+    m_nPrintFirstRow =
+        FirstOfBand(m_nFixedRows, m_nRows, m_nPageHeight, band, [this](int r) { return GetRowHeight(r); });
+    m_nPrintFirstCol =
+        FirstOfBand(m_nFixedCols, m_nCols, m_nPageWidth, across + 1, [this](int c) { return GetColumnWidth(c); });
+
+    pDC->SetWindowOrg(-leftMargin, -dataTop);
+    PrintRowButtons(pDC, pInfo);
+    PrintColumnHeadings(pDC, pInfo);
+
+    // Data cells, right of the fixed columns.
+    pDC->SetWindowOrg(-leftMargin - GetFixedColumnWidth(), -dataTop);
+    CRect rect(0, 0, 0, -1);
+    for (int row = m_nPrintFirstRow; row < m_nRows; ++row) {
+        const int height = GetRowHeight(row);
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + height - 1;
+        // A row taller than the page still prints, cut, on a page of its own.
+        if (rect.bottom > m_nPageHeight && row != m_nPrintFirstRow) break;
+        if (height <= 0) continue;
+        rect.right = -1;
+        BOOL bFirst = FALSE;
+        for (int col = m_nPrintFirstCol; col < m_nCols; ++col) {
+            const int width = GetColumnWidth(col);
+            rect.left = rect.right + 1;
+            rect.right = rect.left + width - 1;
+            if (rect.right > m_nPageWidth && col != m_nPrintFirstCol) break;
+            if (width <= 0) continue;
+            PrintCellAt(pDC, row, col, rect, row == m_nPrintFirstRow, bFirst);
+        }
+    }
+
+    const int footerHeight = m_nFooterHeight * m_CharSize.cy;
+    pInfo->m_rectDraw = CRect(0, 0, m_LogicalPageSize.cx - margins, footerHeight);
+    pDC->SetWindowOrg(-leftMargin, -(m_LogicalPageSize.cy - footerHeight));
+    PrintFooter(pDC, pInfo);
+    pDC->SetWindowOrg(oldOrg);
+    pDC->SelectObject(pOldFont);
+}
+
+void CGridCtrl::OnEndPrinting(CDC*, CPrintInfo*) {
+    m_PrinterFont.reset();
+}
+
+void CGridCtrl::PrintCellAt(CDC* pDC, int nRow, int nCol, const CRect& rect, BOOL bTopLine, BOOL bLeftLine) {
+    if (CGridCellBase* pCell = GetCell(nRow, nCol)) pCell->PrintCell(pDC, nRow, nCol, rect);
+    if (m_nGridLines == GVL_HORZ || m_nGridLines == GVL_BOTH) {
+        pDC->MoveTo(nCol == 0 ? rect.left : rect.left - 1, rect.bottom);
+        pDC->LineTo(rect.right + 1, rect.bottom);
+        if (nRow == 0 || bTopLine) {
+            pDC->MoveTo(rect.left - 1, rect.top - 1);
+            pDC->LineTo(rect.right + 1, rect.top - 1);
+        }
+    }
+    if (m_nGridLines == GVL_VERT || m_nGridLines == GVL_BOTH) {
+        pDC->MoveTo(rect.right, nRow == 0 ? rect.top : rect.top - 1);
+        pDC->LineTo(rect.right, rect.bottom + 1);
+        if (nCol == 0 || bLeftLine) {
+            pDC->MoveTo(rect.left - 1, nRow == 0 ? rect.top : rect.top - 1);
+            pDC->LineTo(rect.left - 1, rect.bottom + 1);
+        }
+    }
+}
+
+int CGridCtrl::PrintRowCells(int nFirstCol, int nEndCol, int nRow, CRect& rect, CDC* pDC, BOOL& bFirst) {
+    int col = nFirstCol;
+    for (; col < nEndCol; ++col) {
+        const int width = GetColumnWidth(col);
+        const int left = rect.right + 1;
+        if (left + width - 1 > m_nPageWidth) return col;
+        rect.left = left;
+        rect.right = left + width - 1;
+        if (width <= 0) continue;
+        PrintCellAt(pDC, nRow, col, rect, FALSE, bFirst);
+        bFirst = FALSE;
+    }
+    return col;
+}
+
+void CGridCtrl::PrintColumnHeadings(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr) return;
+    const int fixedHeight = GetFixedRowHeight();
+    const CPoint org = pDC->GetWindowOrg();
+    pDC->SetWindowOrg(org.x, org.y + fixedHeight);
+    const int savedWidth = m_nPageWidth;
+    m_nPageWidth += GetFixedColumnWidth();
+    const int multiplier = std::max(1, m_nPageMultiplier);
+    const bool firstAcross = (static_cast<int>(std::max<UINT>(1, pInfo->m_nCurPage)) - 1) % multiplier == 0;
+    CRect rect(0, 0, 0, -1);
+    for (int row = 0; row < m_nFixedRows; ++row) {
+        const int height = GetRowHeight(row);
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + height - 1;
+        if (height <= 0) continue;
+        rect.right = -1;
+        BOOL bFirst = row == 0;
+        if (firstAcross) {
+            PrintRowCells(0, m_nCols, row, rect, pDC, bFirst);
+        } else {
+            PrintRowCells(0, m_nFixedCols, row, rect, pDC, bFirst);
+            bFirst = row == 0;
+            PrintRowCells(m_nPrintFirstCol, m_nCols, row, rect, pDC, bFirst);
+        }
+    }
+    m_nPageWidth = savedWidth;
+    pDC->SetWindowOrg(org);
+}
+
+void CGridCtrl::PrintRowButtons(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr) return;
+    CRect rect(0, 0, 0, -1);
+    BOOL bFirstCell = TRUE;
+    for (int row = m_nPrintFirstRow; row < m_nRows; ++row) {
+        const int height = GetRowHeight(row);
+        rect.top = rect.bottom + 1;
+        rect.bottom = rect.top + height - 1;
+        if (rect.bottom > m_nPageHeight && row != m_nPrintFirstRow) break;
+        if (height <= 0) continue;
+        rect.right = -1;
+        for (int col = 0; col < m_nFixedCols; ++col) {
+            const int width = GetColumnWidth(col);
+            rect.left = rect.right + 1;
+            rect.right = rect.left + width - 1;
+            if (width <= 0) continue;
+            PrintCellAt(pDC, row, col, rect, bFirstCell, FALSE);
+            bFirstCell = FALSE;
+        }
+    }
+}
+
+void CGridCtrl::PrintHeader(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr) return;
+    CFont boldFont;
+    LOGFONT lf{};
+    if (m_PrinterFont) m_PrinterFont->GetLogFont(&lf);
+    lf.lfWeight = FW_BOLD;
+    if (!boldFont.CreateFontIndirect(&lf)) MakePrinterFont(boldFont, FW_BOLD);
+    CFont* pOldFont = pDC->SelectObject(&boldFont);
+    const int oldBkMode = pDC->SetBkMode(TRANSPARENT);
+    CRect rect = pInfo->m_rectDraw;
+    const std::string title = FirstParentText(this);
+    if (!title.empty()) pDC->DrawText(title, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const std::string appTitle = AppTitle();
+    if (!appTitle.empty()) pDC->DrawText(appTitle, &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(BLACK_PEN);
+    pDC->MoveTo(rect.left, rect.bottom);
+    pDC->LineTo(rect.right, rect.bottom);
+    pDC->RestoreDC(saved);
+    pDC->SetBkMode(oldBkMode);
+    pDC->SelectObject(pOldFont);
+}
+
+void CGridCtrl::PrintFooter(CDC* pDC, CPrintInfo* pInfo) {
+    if (pDC == nullptr || pInfo == nullptr) return;
+    CRect rect = pInfo->m_rectDraw;
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(BLACK_PEN);
+    pDC->MoveTo(rect.left, rect.top);
+    pDC->LineTo(rect.right, rect.top);
+    pDC->RestoreDC(saved);
+    CFont boldFont;
+    LOGFONT lf{};
+    if (m_PrinterFont) m_PrinterFont->GetLogFont(&lf);
+    lf.lfWeight = FW_BOLD;
+    if (!boldFont.CreateFontIndirect(&lf)) MakePrinterFont(boldFont, FW_BOLD);
+    CFont* pOldFont = pDC->SelectObject(&boldFont);
+    const int oldBkMode = pDC->SetBkMode(TRANSPARENT);
+    const COLORREF oldColor = pDC->SetTextColor(RGB(0, 0, 0));
+    char pageText[64];
+    std::snprintf(pageText, sizeof pageText, "Page %u of %u", pInfo->m_nCurPage, pInfo->GetMaxPage());
+    pDC->DrawText(pageText, &rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const std::string date = FormatLocalTime(std::time(nullptr), "%c");
+    pDC->DrawText(date, &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    pDC->SetTextColor(oldColor);
+    pDC->SetBkMode(oldBkMode);
+    pDC->SelectObject(pOldFont);
 }

@@ -3,22 +3,27 @@
 // fixed header rows and columns, selection, sorting, a virtual mode that asks the
 // owner for cells, in-place editing, clipboard text and save/load.
 //
-// Pieces of the platform that the grid needs but that come later (the standard
-// edit control, the clipboard, drag and drop, printing) are reached through the
-// hooks of CGridCtrl::Services, so the grid works and is tested without them.
+// The platform pieces the grid starts (the in-place edit control, the clipboard,
+// the browser, drags) are reached through the hooks of CGridCtrl::Services, so
+// tests can put fakes in their place.
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
+#include "GridDropTarget.h"
 #include "TitleTip.h"
 #include "Wnd.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class CDC;
+class CFont;
 class CImageList;
+class CPrintInfo;
 
 class CGridCtrl : public CWnd {
     DECLARE_DYNCREATE(CGridCtrl)
@@ -273,6 +278,18 @@ public:
     void GetPrintMarginInfo(int& nHeaderHeight, int& nFooterHeight, int& nLeftMargin, int& nRightMargin,
                             int& nTopMargin, int& nBottomMargin, int& nGap) const;
 
+    // Printing: Print runs a whole job (pInfo names the printer or PDF file and is
+    // printed to without asking; null opens the print dialog). The three steps
+    // also serve a view's print loop. The grid is drawn in the DC's pixels; in the
+    // default mode Print picks the page scale that fits the grid's width to the
+    // page, WYSIWYG prints screen pixels at their size over pages across.
+    void SetWysiwygPrinting(BOOL bWysiwyg) { m_bWysiwygPrinting = bWysiwyg; }
+    BOOL GetWysiwygPrinting() const { return m_bWysiwygPrinting; }
+    BOOL Print(CPrintInfo* pInfo = nullptr);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+
     // Save and load as separated text.
     BOOL Save(LPCTSTR filename, char chSeparator = ',');
     BOOL Load(LPCTSTR filename, char chSeparator = ',');
@@ -288,6 +305,14 @@ public:
     BOOL m_bShadedPrintOut = TRUE;
 
 protected:
+    virtual int PrintRowCells(int nFirstCol, int nEndCol, int nRow, CRect& rect, CDC* pDC, BOOL& bFirst);
+    virtual void PrintColumnHeadings(CDC* pDC, CPrintInfo* pInfo);
+    virtual void PrintHeader(CDC* pDC, CPrintInfo* pInfo);
+    virtual void PrintFooter(CDC* pDC, CPrintInfo* pInfo);
+    virtual void PrintRowButtons(CDC* pDC, CPrintInfo* pInfo);
+    // One printed cell with its grid lines (top and left ones where asked).
+    void PrintCellAt(CDC* pDC, int nRow, int nCol, const CRect& rect, BOOL bTopLine, BOOL bLeftLine);
+
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -378,4 +403,12 @@ protected:
     int m_nHeaderHeight = 2, m_nFooterHeight = 2, m_nLeftMargin = 4, m_nRightMargin = 4, m_nTopMargin = 1,
         m_nBottomMargin = 1, m_nGap = 1;
     COLORREF m_crTTipBackClr = CLR_DEFAULT, m_crTTipTextClr = CLR_DEFAULT;
+    CGridDropTarget m_DropTarget;
+    // Printing state, from OnBeginPrinting to the end of the job.
+    BOOL m_bWysiwygPrinting = FALSE;
+    std::unique_ptr<CFont> m_PrinterFont;
+    CSize m_CharSize{0, 0}, m_PaperSize{0, 0}, m_LogicalPageSize{0, 0};
+    int m_nPageHeight = 0, m_nPageWidth = 0, m_nPageMultiplier = 1;
+    int m_nPrintFirstRow = 0, m_nPrintFirstCol = 0;
+    UINT m_nPrintPages = 0;
 };

@@ -2,6 +2,7 @@
 // Constants and records the grid shares with its cells and with the windows that
 // receive its notifications.
 #include "CellRange.h"
+#include "DragDrop.h"
 #include "GdiTypes.h"
 #include "WinMessages.h"
 
@@ -89,11 +90,6 @@ constexpr UINT IDC_INPLACE_CONTROL = 8;
 constexpr UINT GRID_TIMER_ID = 513;
 constexpr UINT WM_IME_CHAR_GRID = 0x0286;
 
-// Drop effects of a drag of cell text.
-using DROPEFFECT = DWORD;
-constexpr DROPEFFECT DROPEFFECT_NONE = 0;
-constexpr DROPEFFECT DROPEFFECT_COPY = 1;
-constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
 
 // Standard edit command ids.
 constexpr UINT ID_GRID_EDIT_COPY = 0xE122;
