@@ -69,9 +69,27 @@ std::string CCheckComboBox::TipForCaption(const std::string& caption) {
     return caption.substr(0, cut) + "...";
 }
 
+BOOL CCheckComboBox::EnsureToolTip() {
+    if (m_toolTip.GetSafeHwnd()) return TRUE;
+    if (!m_hWnd) return FALSE;
+    if (!m_toolTip.Create(this)) {
+        CLog::LogString(0, "CCheckComboBox::EnsureToolTip tip window not created");
+        return FALSE;
+    }
+    m_toolTip.Activate(FALSE);
+    return TRUE;
+}
+
 void CCheckComboBox::SetToolTipText(const std::string& text, BOOL bActivate) {
     m_tipText = text;
-    m_tipActive = bActivate;
+    if (!EnsureToolTip()) return;
+    if (m_toolTip.GetToolCount() == 0) {
+        CRect rect;
+        GetClientRect(&rect);
+        m_toolTip.AddTool(this, text.c_str(), &rect, 1);
+    }
+    m_toolTip.UpdateTipText(text.c_str(), this, 1);
+    m_toolTip.Activate(bActivate);
 }
 
 void CCheckComboBox::SetToolTipText(UINT nId, BOOL bActivate) {
@@ -86,6 +104,8 @@ void CCheckComboBox::RefreshCaption() {
         SetWindowText(caption.c_str());
         Invalidate();
     }
+    // Long vehicle lists wrap in the tip instead of running off the screen.
+    if (EnsureToolTip()) m_toolTip.SetMaxTipWidth(350);
     SetToolTipText(TipForCaption(caption), TRUE);
 }
 
@@ -213,6 +233,8 @@ BOOL CCheckComboBox::PreTranslateMessage(MSG* pMsg) {
         pMsg->message <= WM_SYSDEADCHAR) {
         g_pOpenTree->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
         g_pOpenTree->SyncChecks();
+    } else if (EnsureToolTip()) {
+        m_toolTip.RelayEvent(pMsg);
     }
     if (pMsg->hwnd == m_hWnd && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN)) {
         const UINT key = static_cast<UINT>(pMsg->wParam);

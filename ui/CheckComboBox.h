@@ -8,6 +8,7 @@
 // parent window moves, checked on a short timer while it is open.
 #include "Button.h"
 #include "CheckComboItems.h"
+#include "ToolTipCtrl.h"
 
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ public:
     // From a string resource; an empty string does nothing.
     void SetToolTipText(UINT nId, BOOL bActivate = TRUE);
     const std::string& GetToolTipText() const { return m_tipText; }
+    CToolTipCtrl& GetToolTip() { return m_toolTip; }
     CCheckComboItems& Items() { return m_items; }
 
     // The tip for a caption: over 1000 characters, the first 997 and "...".
@@ -76,7 +78,8 @@ private:
     CCheckComboItems m_items;
     CImageList* m_pImageList = nullptr;
     int m_dropWidth = -1;
+    BOOL EnsureToolTip();
+    CToolTipCtrl m_toolTip;
     std::string m_tipText;
-    BOOL m_tipActive = FALSE;
     RECT m_parentRect{};
 };

@@ -55,10 +55,28 @@ BOOL CHoverButton::LoadBitmap(UINT nIDBitmap) {
     return TRUE;
 }
 
+BOOL CHoverButton::EnsureToolTip() {
+    if (m_toolTip.GetSafeHwnd()) return TRUE;
+    if (!m_hWnd) return FALSE;
+    if (!m_toolTip.Create(this)) {
+        CLog::LogString(0, "CHoverButton::EnsureToolTip tip window not created");
+        return FALSE;
+    }
+    // A new tip stays quiet until a text is set and activated.
+    m_toolTip.Activate(FALSE);
+    return TRUE;
+}
+
 void CHoverButton::SetToolTipText(const std::string& text, BOOL bActivate) {
-    m_tipHasTool = TRUE;
     m_tipText = text;
-    m_tipActive = bActivate;
+    if (!EnsureToolTip()) return;
+    if (m_toolTip.GetToolCount() == 0) {
+        CRect rect;
+        GetClientRect(&rect);
+        m_toolTip.AddTool(this, text.c_str(), &rect, 1);
+    }
+    m_toolTip.UpdateTipText(text.c_str(), this, 1);
+    m_toolTip.Activate(bActivate);
 }
 
 void CHoverButton::SetToolTipText(UINT nId, BOOL bActivate) {
@@ -68,7 +86,7 @@ void CHoverButton::SetToolTipText(UINT nId, BOOL bActivate) {
 }
 
 void CHoverButton::ActivateToolTip(BOOL bActivate) {
-    if (m_tipHasTool) m_tipActive = bActivate;
+    if (m_toolTip.GetSafeHwnd() && m_toolTip.GetToolCount() > 0) m_toolTip.Activate(bActivate);
 }
 
 BOOL CHoverButton::PreTranslateMessage(MSG* pMsg) {
@@ -78,6 +96,7 @@ BOOL CHoverButton::PreTranslateMessage(MSG* pMsg) {
         if (pMsg->message == WM_LBUTTONDOWN) OnLButtonDown(static_cast<UINT>(pMsg->wParam), pt);
         else OnLButtonUp(static_cast<UINT>(pMsg->wParam), pt);
     }
+    if (EnsureToolTip()) m_toolTip.RelayEvent(pMsg);
     return CButton::PreTranslateMessage(pMsg);
 }
 

@@ -4,6 +4,7 @@
 // rewind buttons of the playback panels.
 #include "Button.h"
 #include "GdiObjects.h"
+#include "ToolTipCtrl.h"
 
 #include <string>
 
@@ -26,7 +27,8 @@ public:
     void SetToolTipText(UINT nId, BOOL bActivate = TRUE);
     void ActivateToolTip(BOOL bActivate = TRUE);
     const std::string& GetToolTipText() const { return m_tipText; }
-    BOOL IsToolTipActive() const { return m_tipActive; }
+    BOOL IsToolTipActive() const { return m_toolTip.GetSafeHwnd() && m_toolTip.IsActive(); }
+    CToolTipCtrl& GetToolTip() { return m_toolTip; }
 
     int GetCellWidth() const { return m_cellWidth; }
     int GetCellHeight() const { return m_cellHeight; }
@@ -56,8 +58,7 @@ private:
     BOOL m_bTracking = FALSE;
     BOOL m_bTimerRunning = FALSE;
     BYTE m_repeatMode = 0;
-    // The tip is kept as text until the tool-tip control takes it.
+    BOOL EnsureToolTip();
+    CToolTipCtrl m_toolTip;
     std::string m_tipText;
-    BOOL m_tipActive = FALSE;
-    BOOL m_tipHasTool = FALSE;
 };

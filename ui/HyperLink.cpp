@@ -66,6 +66,40 @@ void CHyperLink::FitToText() {
 void CHyperLink::SetToolTipText(LPCTSTR lpszText) {
     const std::string text = lpszText ? lpszText : "";
     m_tipText = text.empty() ? GetFullUrl() : text;
+    if (!EnsureToolTip()) return;
+    if (m_pToolTip->GetToolCount() == 0) {
+        CRect rect;
+        GetClientRect(&rect);
+        m_pToolTip->AddTool(this, m_tipText.c_str(), &rect, 1);
+    }
+    m_pToolTip->UpdateTipText(m_tipText.c_str(), this, 1);
+}
+
+BOOL CHyperLink::EnsureToolTip() {
+    if (m_pToolTip) return TRUE;
+    if (!m_hWnd) return FALSE;
+    auto tip = std::make_unique<CToolTipCtrl>();
+    if (!tip->Create(this)) {
+        CLog::LogString(0, "CHyperLink::EnsureToolTip tip window not created");
+        return FALSE;
+    }
+    // The tip shows only while the mouse hovers the link.
+    tip->Activate(FALSE);
+    m_pToolTip = std::move(tip);
+    return TRUE;
+}
+
+void CHyperLink::SetTipTextColor(COLORREF c) {
+    if (EnsureToolTip()) m_pToolTip->SetTipTextColor(c);
+}
+
+void CHyperLink::SetTipBackColor(COLORREF c) {
+    if (EnsureToolTip()) m_pToolTip->SetTipBkColor(c);
+}
+
+void CHyperLink::SetTipColors(COLORREF text, COLORREF back) {
+    SetTipTextColor(text);
+    SetTipBackColor(back);
 }
 
 COLORREF CHyperLink::CurrentTextColor() const {
@@ -108,6 +142,7 @@ BOOL CHyperLink::PreTranslateMessage(MSG* pMsg) {
         }
         m_keyPressed = FALSE;
     }
+    if (m_pToolTip) m_pToolTip->RelayEvent(pMsg);
     return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -122,6 +157,7 @@ void CHyperLink::OnMouseMove(UINT nFlags, CPoint point) {
 LRESULT CHyperLink::OnMouseHover(WPARAM, LPARAM) {
     m_hover = TRUE;
     Invalidate(TRUE);
+    if (ToolTipHasTool()) m_pToolTip->Activate(TRUE);
     return 0;
 }
 
@@ -129,6 +165,7 @@ LRESULT CHyperLink::OnMouseLeave(WPARAM, LPARAM) {
     m_tracking = FALSE;
     m_hover = FALSE;
     Invalidate();
+    if (ToolTipHasTool()) m_pToolTip->Activate(FALSE);
     return 0;
 }
 

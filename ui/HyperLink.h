@@ -4,8 +4,10 @@
 // opened; when opening fails, the parent gets the registered "WM_LINK_CLICKED".
 #include "Button.h"
 #include "GdiObjects.h"
+#include "ToolTipCtrl.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class CHyperLink : public CButton {
@@ -23,9 +25,11 @@ public:
     void FitToText();
     void SetToolTipText(LPCTSTR lpszText);
     const std::string& GetToolTipText() const { return m_tipText; }
-    void SetTipTextColor(COLORREF c) { m_tipTextColor = c; }
-    void SetTipBackColor(COLORREF c) { m_tipBackColor = c; }
-    void SetTipColors(COLORREF text, COLORREF back) { m_tipTextColor = text, m_tipBackColor = back; }
+    void SetTipTextColor(COLORREF c);
+    void SetTipBackColor(COLORREF c);
+    void SetTipColors(COLORREF text, COLORREF back);
+    // Null until a tip text or colour asks for the tip.
+    CToolTipCtrl* GetToolTip() { return m_pToolTip.get(); }
     void SetNormalColor(COLORREF c) { m_normalColor = c; }
     void SetHoverColor(COLORREF c) { m_hoverColor = c; }
     void SetVisitedColor(COLORREF c) { m_visitedColor = c; }
@@ -65,8 +69,9 @@ private:
     std::string m_link;
     std::string m_prefix;
     CFont m_underlineFont;
+    BOOL EnsureToolTip();
+    BOOL ToolTipHasTool() const { return m_pToolTip && m_pToolTip->GetToolCount() > 0; }
+    std::unique_ptr<CToolTipCtrl> m_pToolTip;
     std::string m_tipText;
-    COLORREF m_tipTextColor = 0;
-    COLORREF m_tipBackColor = 0;
     BOOL m_keyPressed = FALSE;
 };

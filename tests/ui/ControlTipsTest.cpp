@@ -1,0 +1,128 @@
+// The tips of the hover button, the hyperlink and the check combo: one tool over
+// the client area, its text, and when the tip may show.
+#include "CheckComboBox.h"
+#include "HoverButton.h"
+#include "HyperLink.h"
+#include "ToolTipCtrl.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlTips : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureUi();
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "dlg", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 200), nullptr, 0));
+    }
+    // Moves the mouse to (x, y) of the control through its pre-translation, as the
+    // message loop does, and returns the tip that comes up (empty when none does).
+    static std::string TipAt(CWnd& ctl, CToolTipCtrl& tip, int x, int y) {
+        tip.SetDelayTime(TTDT_INITIAL, 1);
+        MSG msg{};
+        msg.hwnd = ctl.GetSafeHwnd();
+        msg.message = WM_MOUSEMOVE;
+        msg.lParam = MAKELPARAM(x, y);
+        ctl.PreTranslateMessage(&msg);
+        PumpUntil([&] { return !tip.GetShownText().empty(); }, 300);
+        std::string shown = tip.GetShownText();
+        tip.Pop();
+        return shown;
+    }
+    CWnd parent;
+};
+
+TEST_F(ControlTips, HoverButtonTipCoversTheClientAreaAndFollowsActivation) {
+    CHoverButton b;
+    ASSERT_TRUE(b.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 30), &parent, 61));
+    // Without a tool, activating does nothing.
+    b.ActivateToolTip(TRUE);
+    EXPECT_FALSE(b.IsToolTipActive());
+
+    b.SetToolTipText("快进", FALSE);
+    ASSERT_TRUE(b.GetToolTip().GetSafeHwnd());
+    EXPECT_EQ(b.GetToolTip().GetToolCount(), 1);
+    std::string text;
+    b.GetToolTip().GetText(text, &b, 1);
+    EXPECT_EQ(text, "快进");
+    EXPECT_FALSE(b.IsToolTipActive());
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "");
+
+    b.ActivateToolTip(TRUE);
+    EXPECT_TRUE(b.IsToolTipActive());
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "快进");
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 39, 19), "快进");
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 45, 5), "");  // beyond the client rectangle
+
+    // A second text replaces the first on the same tool.
+    b.SetToolTipText("快退", TRUE);
+    EXPECT_EQ(b.GetToolTip().GetToolCount(), 1);
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "快退");
+    b.ActivateToolTip(FALSE);
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "");
+}
+
+TEST_F(ControlTips, HyperLinkTipShowsOnlyWhileHoveredWithItsColours) {
+    CHyperLink link;
+    ASSERT_TRUE(link.Create("主页", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 20), &parent, 62));
+    EXPECT_EQ(link.GetToolTip(), nullptr);  // made on demand
+    link.SetLinkUrl("www.example.com");
+    link.SetToolTipText("");
+    CToolTipCtrl* tip = link.GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetToolCount(), 1);
+    EXPECT_FALSE(tip->IsActive());
+    EXPECT_EQ(TipAt(link, *tip, 5, 5), "");
+
+    link.SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(tip->IsActive());
+    EXPECT_EQ(TipAt(link, *tip, 5, 5), "www.example.com");
+    EXPECT_EQ(TipAt(link, *tip, 119, 19), "www.example.com");
+    EXPECT_EQ(TipAt(link, *tip, 125, 5), "");
+
+    link.SetToolTipText("打开主页");
+    EXPECT_EQ(tip->GetToolCount(), 1);
+    EXPECT_EQ(TipAt(link, *tip, 5, 5), "打开主页");
+
+    link.SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(tip->IsActive());
+    EXPECT_EQ(TipAt(link, *tip, 5, 5), "");
+
+    link.SetTipColors(RGB(1, 2, 3), RGB(250, 240, 200));
+    EXPECT_EQ(tip->GetTipTextColor(), RGB(1, 2, 3));
+    EXPECT_EQ(tip->GetTipBkColor(), RGB(250, 240, 200));
+    link.SetTipBackColor(RGB(9, 9, 9));
+    EXPECT_EQ(tip->GetTipBkColor(), RGB(9, 9, 9));
+}
+
+TEST_F(ControlTips, CheckComboTipCarriesTheCaptionWithinThreeHundredFiftyPixels) {
+    CCheckComboBox combo;
+    ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 63));
+    combo.AddItem("粤B12345", 1, 1);
+    combo.AddItem("粤B67890", 2, 1);
+    combo.CheckAll(TRUE);
+    CToolTipCtrl& tip = combo.GetToolTip();
+    ASSERT_TRUE(tip.GetSafeHwnd());
+    EXPECT_EQ(tip.GetToolCount(), 1);
+    EXPECT_EQ(tip.GetMaxTipWidth(), 350);
+    EXPECT_TRUE(tip.IsActive());
+    const std::string caption = combo.GetWindowText();
+    ASSERT_FALSE(caption.empty());
+    EXPECT_EQ(TipAt(combo, tip, 5, 5), caption);
+    EXPECT_EQ(TipAt(combo, tip, 199, 21), caption);
+    EXPECT_EQ(TipAt(combo, tip, 205, 5), "");
+
+    // While the list is open the tip is empty, so nothing shows over it.
+    combo.ToggleDropDown();
+    ASSERT_TRUE(combo.IsDroppedDown());
+    EXPECT_TRUE(tip.IsActive());
+    std::string text = "x";
+    tip.GetText(text, &combo, 1);
+    EXPECT_EQ(text, "");
+    combo.ToggleDropDown();
+    EXPECT_FALSE(combo.IsDroppedDown());
+    EXPECT_EQ(tip.GetToolCount(), 1);
+}
+
+}  // namespace
