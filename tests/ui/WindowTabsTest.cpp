@@ -6,6 +6,8 @@
 #include "Menu.h"
 #include "OwnerDrawMenu.h"
 #include "TempFolder.h"
+#include "ToolBar.h"
+#include "DC.h"
 #include "ViewManager.h"
 #include "WinApp.h"
 #include "WindowTabCtrl.h"
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +87,71 @@ TEST(OwnerDrawMenu, ConvertsEveryItemAndKeepsLongTextsWhole) {
     menu.SetImages({32772, 0, 32773}, nullptr, CSize(16, 16));
     EXPECT_EQ(menu.FindImageIndex(32772), 0);
     EXPECT_EQ(menu.FindImageIndex(32773), 1);
+}
+
+TEST(OwnerDrawMenu, WindowCommandIconsComeFromToolbar130ByCommandId) {
+    EnsureUi();
+    std::ifstream in(ORVEK_RES_DIR "/130.toolbar", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CToolBarData data;
+    ASSERT_TRUE(data.Parse(bytes.data(), bytes.size()));
+    // A separator in the resource takes no image: the ids after it keep their order.
+    data.ids.insert(data.ids.begin() + 1, 0);
+    CBitmap strip;
+    ASSERT_TRUE(strip.LoadFromFile(ORVEK_RES_DIR "/130.bmp"));
+
+    COwnerDrawMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 32772, "全屏显示");
+    menu.AppendMenu(MF_STRING, 32771, "窗口标签");
+    menu.AppendMenu(MF_STRING, 57652, "纵向平铺");
+    EXPECT_FALSE(menu.LoadToolbar(64999));  // no such resource: drawn without icons
+    ASSERT_TRUE(menu.LoadToolbar(data, &strip));
+    EXPECT_EQ(menu.m_szIcon, CSize(16, 16));
+    struct Case {
+        UINT id;
+        int image;
+    };
+    for (const Case& c : {Case{32772, 0}, Case{32775, 1}, Case{32773, 2}, Case{57652, 6}, Case{32771, -1}}) {
+        EXPECT_EQ(menu.FindImageIndex(c.id), c.image) << c.id;
+    }
+    menu.ConvertToOwnerDraw(&menu);
+    ASSERT_EQ(menu.Records().size(), 3u);
+    for (const auto& r : menu.Records()) EXPECT_EQ(r->nImage, menu.FindImageIndex(r->nKindOrId)) << r->nKindOrId;
+
+    // Drawing an item with its icon puts the icon's pixels on the item.
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap canvas;
+    ASSERT_TRUE(canvas.CreateBitmap(200, 24, 1, 32, nullptr));
+    CBitmap* old = dc.SelectObject(&canvas);
+    dc.FillSolidRect(0, 0, 200, 24, RGB(10, 20, 30));
+    // The first 24 pixels are the icon box: the screen icon's white middle shows
+    // there, an item without an icon leaves it plain.
+    auto drawShowsWhite = [&](int pos, UINT id) {
+        dc.FillSolidRect(0, 0, 200, 24, RGB(10, 20, 30));
+        DRAWITEMSTRUCT dis {};
+        dis.CtlType = ODT_MENU;
+        dis.itemID = id;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hDC = dc.GetSafeHdc();
+        dis.rcItem = RECT{0, 0, 200, 24};
+        dis.itemData = menu.GetMenuItemData(static_cast<UINT>(pos), TRUE);
+        menu.DrawItem(&dis);
+        for (int x = 0; x < 24; ++x)
+            for (int y = 0; y < 24; ++y)
+                if (dc.GetPixel(x, y) == RGB(255, 255, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawShowsWhite(0, 32772));
+    EXPECT_FALSE(drawShowsWhite(1, 32771));
+    dc.SelectObject(old);
+
+    // Adding the strip again keeps the icon size and gives the ids the new images
+    // after the first ones.
+    ASSERT_TRUE(menu.AddToolbarImages(data, &strip));
+    EXPECT_EQ(menu.m_szIcon, CSize(16, 16));
+    EXPECT_EQ(menu.FindImageIndex(32772), 0);
 }
 
 class CTestFrame : public CMDIFrameWnd {
