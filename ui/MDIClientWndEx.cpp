@@ -7,8 +7,10 @@
 #include "DocTemplate.h"
 #include "MDIChildWnd.h"
 #include "MDIFrameWnd.h"
+#include "Menu.h"
 #include "SysColors.h"
 #include "ViewManager.h"
+#include "WinApp.h"
 #include "WindowsDlg.h"
 
 #include <cstdio>
@@ -29,6 +31,8 @@ constexpr UINT ID_CLOSE_ACTIVE = 32778;
 constexpr UINT ID_CLOSE_AFFAIRS = 59163;
 // The frame's "事务管理" command, which closes that window while it is open.
 constexpr UINT ID_VIEW_AFFAIRS = 32998;
+// The system's "more windows..." entry of a window menu.
+constexpr UINT ID_MORE_WINDOWS = 0xFF09;
 
 // Every open document of every template, in template order: close-all and save-all
 // walk this snapshot, since closing changes the templates' lists.
@@ -47,6 +51,7 @@ BEGIN_MESSAGE_MAP(CMDIClientWndEx, CMDIClientWnd)
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
     ON_WM_SIZE()
+    ON_WM_RBUTTONDOWN()
     ON_WM_DESTROY()
     ON_COMMAND(ID_TOGGLE_TABBAR, OnToggleTabBar)
     ON_UPDATE_COMMAND_UI(ID_TOGGLE_TABBAR, OnUpdateToggleTabBar)
@@ -326,4 +331,44 @@ void CMDIClientWndEx::OnDestroy() {
     CAppProfile::WriteProfileInt(kSection, "TVDispType", m_nDispType);
     CAppProfile::WriteProfileInt(kSection, "TVBkBitmap", m_nBkBitmap);
     CAppProfile::WriteProfileString(kSection, "TVFileName", m_strFileName);
+}
+
+void CMDIClientWndEx::OnRButtonDown(UINT nFlags, CPoint point) {
+    CWnd* pMain = AfxGetMainWnd();
+    if (pMain == nullptr || !pMain->IsKindOf(RUNTIME_CLASS(CFrameWnd))) pMain = m_pFrame;
+    auto* pFrame = static_cast<CFrameWnd*>(pMain);
+    CMenu* pBar = pFrame ? pFrame->GetMenu() : nullptr;
+    CMenu* pPopup = pBar ? pBar->GetSubMenu(0) : nullptr;
+    if (pPopup != nullptr) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        pPopup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, pFrame);
+    }
+    CMDIClientWnd::OnRButtonDown(nFlags, point);
+}
+
+LRESULT CMDIClientWndEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDISETMENU) {
+        const LRESULT result = CMDIClientWnd::WindowProc(message, wParam, lParam);
+        // A zero window menu keeps the one we have, as the system does.
+        if (lParam != 0) m_hWindowMenu = reinterpret_cast<HMENU>(lParam);
+        SendMessage(WM_MDIREFRESHMENU, 0, 0);
+        return result;
+    }
+    if (message == WM_MDIREFRESHMENU) {
+        const LRESULT result = CMDIClientWnd::WindowProc(message, wParam, lParam);
+        RemoveHiddenWindowItems();
+        return result;
+    }
+    return CMDIClientWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMDIClientWndEx::RemoveHiddenWindowItems() {
+    CMenu* pMenu = m_hWindowMenu ? CMenu::FromHandle(m_hWindowMenu) : nullptr;
+    if (pMenu == nullptr) return;
+    // Every occurrence: a menu may carry an id more than once.
+    for (UINT id : {ID_MORE_WINDOWS, ID_WINDOWS_DIALOG}) {
+        while (pMenu->DeleteMenu(id, MF_BYCOMMAND)) {
+        }
+    }
 }

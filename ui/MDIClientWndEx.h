@@ -46,6 +46,10 @@ public:
     BOOL AddChild(CMDIChildWnd* pChild, const RECT* pRect) override;
     void RemoveChild(CMDIChildWnd* pChild) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // WM_MDISETMENU remembers the window menu and refreshes it; WM_MDIREFRESHMENU
+    // takes the more-windows entry and the Windows dialog's command out of it.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    HMENU GetWindowMenu() const { return m_hWindowMenu; }
 
     afx_msg void OnToggleTabBar();
     afx_msg void OnUpdateToggleTabBar(CCmdUI* pCmdUI);
@@ -66,10 +70,14 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    // The first pop-up of the main window's menu bar, at the click.
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    void RemoveHiddenWindowItems();
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
     CMDIFrameWnd* m_pFrame = nullptr;
+    HMENU m_hWindowMenu = nullptr;
     CViewManager* m_pTabBar = nullptr;
     bool m_bOwnTabBar = false;
     BOOL m_bFullScreen = FALSE;

@@ -34,14 +34,66 @@ BOOL COwnerDrawMenu::CreateBoldFont() {
     return m_fontBold.CreateFontIndirect(&lf);
 }
 
-BOOL COwnerDrawMenu::LoadToolbar(UINT nIDToolbar) {
-    // Toolbar resources (command ids with one strip picture) are not part of the
-    // resource data; menus are drawn without icons until a caller gives them.
-    CLog::LogFormat(1, "COwnerDrawMenu::LoadToolbar no toolbar resource %u", nIDToolbar);
-    return FALSE;
+namespace {
+
+// The toolbar's ids and strip from the "res" folder; FALSE, logged, when either is
+// missing or malformed.
+BOOL ReadToolbar(UINT nIDToolbar, CToolBarData& data, CBitmap& bitmap) {
+    if (!data.Load(nIDToolbar) || !bitmap.LoadBitmap(nIDToolbar)) {
+        CLog::LogFormat(1, "COwnerDrawMenu::LoadToolbar no toolbar resource %u", nIDToolbar);
+        return FALSE;
+    }
+    return TRUE;
 }
 
-BOOL COwnerDrawMenu::AddToolbarImages(UINT nIDToolbar) { return LoadToolbar(nIDToolbar); }
+}  // namespace
+
+BOOL COwnerDrawMenu::LoadToolbar(UINT nIDToolbar) {
+    CToolBarData data;
+    CBitmap bitmap;
+    return ReadToolbar(nIDToolbar, data, bitmap) && LoadToolbar(data, &bitmap);
+}
+
+BOOL COwnerDrawMenu::AddToolbarImages(UINT nIDToolbar) {
+    CToolBarData data;
+    CBitmap bitmap;
+    return ReadToolbar(nIDToolbar, data, bitmap) && AddToolbarImages(data, &bitmap);
+}
+
+BOOL COwnerDrawMenu::LoadToolbar(const CToolBarData& data, CBitmap* pBitmap) {
+    if (pBitmap == nullptr || data.sizeImage.cx <= 0 || data.sizeImage.cy <= 0) return FALSE;
+    auto images = std::make_unique<CImageList>();
+    if (!images->Create(data.sizeImage.cx, data.sizeImage.cy, ILC_MASK | ILC_COLOR4,
+                        static_cast<int>(data.ids.size()), 0) ||
+        images->Add(pBitmap, RGB(192, 192, 192)) < 0) {
+        CLog::LogString(0, "COwnerDrawMenu::LoadToolbar the toolbar picture cannot be read");
+        return FALSE;
+    }
+    m_ownImages = std::move(images);
+    m_pImages = m_ownImages.get();
+    m_szIcon = data.sizeImage;
+    m_imageMap.clear();
+    int index = 0;
+    for (UINT id : data.ids) {
+        if (id != 0) m_imageMap.emplace_back(index++, id);
+    }
+    return TRUE;
+}
+
+BOOL COwnerDrawMenu::AddToolbarImages(const CToolBarData& data, CBitmap* pBitmap) {
+    if (m_pImages == nullptr) return LoadToolbar(data, pBitmap);
+    if (pBitmap == nullptr) return FALSE;
+    // Images of another size would be cut or padded to ours: the icon size stays.
+    int index = m_pImages->GetImageCount();
+    if (m_pImages->Add(pBitmap, RGB(192, 192, 192)) < 0) {
+        CLog::LogString(0, "COwnerDrawMenu::AddToolbarImages the toolbar picture cannot be read");
+        return FALSE;
+    }
+    for (UINT id : data.ids) {
+        if (id != 0) m_imageMap.emplace_back(index++, id);
+    }
+    return TRUE;
+}
 
 void COwnerDrawMenu::SetImages(const std::vector<UINT>& ids, CImageList* pImages, CSize iconSize) {
     m_pImages = pImages;

@@ -5,6 +5,7 @@
 #include "GdiObjects.h"
 #include "ImageList.h"
 #include "Menu.h"
+#include "ToolBar.h"
 
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ public:
     // The toolbar's command ids and picture: the icon size becomes its button size.
     BOOL LoadToolbar(UINT nIDToolbar);
     BOOL AddToolbarImages(UINT nIDToolbar);
+    // The same from a toolbar already read and its picture strip.
+    BOOL LoadToolbar(const CToolBarData& data, CBitmap* pBitmap);
+    BOOL AddToolbarImages(const CToolBarData& data, CBitmap* pBitmap);
     // Icons given directly (for toolbars kept as files): each id takes the next image.
     void SetImages(const std::vector<UINT>& ids, CImageList* pImages, CSize iconSize);
     void ConvertToOwnerDraw(CMenu* pMenu);

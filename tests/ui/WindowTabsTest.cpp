@@ -3,8 +3,11 @@
 #include "ChildFrame.h"
 #include "MDIClientWndEx.h"
 #include "MDIFrameWnd.h"
+#include "Menu.h"
 #include "OwnerDrawMenu.h"
 #include "TempFolder.h"
+#include "ToolBar.h"
+#include "DC.h"
 #include "ViewManager.h"
 #include "WinApp.h"
 #include "WindowTabCtrl.h"
@@ -12,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,9 +89,80 @@ TEST(OwnerDrawMenu, ConvertsEveryItemAndKeepsLongTextsWhole) {
     EXPECT_EQ(menu.FindImageIndex(32773), 1);
 }
 
+TEST(OwnerDrawMenu, WindowCommandIconsComeFromToolbar130ByCommandId) {
+    EnsureUi();
+    std::ifstream in(ORVEK_RES_DIR "/130.toolbar", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CToolBarData data;
+    ASSERT_TRUE(data.Parse(bytes.data(), bytes.size()));
+    // A separator in the resource takes no image: the ids after it keep their order.
+    data.ids.insert(data.ids.begin() + 1, 0);
+    CBitmap strip;
+    ASSERT_TRUE(strip.LoadFromFile(ORVEK_RES_DIR "/130.bmp"));
+
+    COwnerDrawMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 32772, "全屏显示");
+    menu.AppendMenu(MF_STRING, 32771, "窗口标签");
+    menu.AppendMenu(MF_STRING, 57652, "纵向平铺");
+    EXPECT_FALSE(menu.LoadToolbar(64999));  // no such resource: drawn without icons
+    ASSERT_TRUE(menu.LoadToolbar(data, &strip));
+    EXPECT_EQ(menu.m_szIcon, CSize(16, 16));
+    struct Case {
+        UINT id;
+        int image;
+    };
+    for (const Case& c : {Case{32772, 0}, Case{32775, 1}, Case{32773, 2}, Case{57652, 6}, Case{32771, -1}}) {
+        EXPECT_EQ(menu.FindImageIndex(c.id), c.image) << c.id;
+    }
+    menu.ConvertToOwnerDraw(&menu);
+    ASSERT_EQ(menu.Records().size(), 3u);
+    for (const auto& r : menu.Records()) EXPECT_EQ(r->nImage, menu.FindImageIndex(r->nKindOrId)) << r->nKindOrId;
+
+    // Drawing an item with its icon puts the icon's pixels on the item.
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap canvas;
+    ASSERT_TRUE(canvas.CreateBitmap(200, 24, 1, 32, nullptr));
+    CBitmap* old = dc.SelectObject(&canvas);
+    dc.FillSolidRect(0, 0, 200, 24, RGB(10, 20, 30));
+    // The first 24 pixels are the icon box: the screen icon's white middle shows
+    // there, an item without an icon leaves it plain.
+    auto drawShowsWhite = [&](int pos, UINT id) {
+        dc.FillSolidRect(0, 0, 200, 24, RGB(10, 20, 30));
+        DRAWITEMSTRUCT dis {};
+        dis.CtlType = ODT_MENU;
+        dis.itemID = id;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hDC = dc.GetSafeHdc();
+        dis.rcItem = RECT{0, 0, 200, 24};
+        dis.itemData = menu.GetMenuItemData(static_cast<UINT>(pos), TRUE);
+        menu.DrawItem(&dis);
+        for (int x = 0; x < 24; ++x)
+            for (int y = 0; y < 24; ++y)
+                if (dc.GetPixel(x, y) == RGB(255, 255, 255)) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawShowsWhite(0, 32772));
+    EXPECT_FALSE(drawShowsWhite(1, 32771));
+    dc.SelectObject(old);
+
+    // Adding the strip again keeps the icon size and gives the ids the new images
+    // after the first ones.
+    ASSERT_TRUE(menu.AddToolbarImages(data, &strip));
+    EXPECT_EQ(menu.m_szIcon, CSize(16, 16));
+    EXPECT_EQ(menu.FindImageIndex(32772), 0);
+}
+
 class CTestFrame : public CMDIFrameWnd {
 public:
     CMDIClientWndEx* m_pWrapper = nullptr;
+    // The main frame offers every command to its client window first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (m_pWrapper && m_pWrapper->m_hWnd && m_pWrapper->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+        return CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
 
 protected:
     CMDIClientWnd* NewMDIClient() override { return m_pWrapper = new CMDIClientWndEx; }
@@ -121,6 +199,97 @@ TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
         EXPECT_EQ(CAppProfile::GetProfileInt("Settings", "TVChildWinState", 0), 1u);
         frame->DestroyWindow();
     }
+    std::remove(CAppProfile::FileName().c_str());
+}
+
+// Closes the menu that is open with a chosen command, from the event loop the
+// menu runs.
+class CMenuCloser : public CWnd {
+public:
+    UINT m_nCommand = 0;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+        if (message == WM_TIMER && wParam == 9) {
+            KillTimer(9);
+            EndMenu(m_nCommand);
+            return TRUE;
+        }
+        return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+    }
+};
+
+TEST(MDIClientWndEx, RightClickShowsTheFirstMenuOfTheBarAndItsCommandsReachTheClient) {
+    EnsureUi();
+    TempFolder home;
+    CAppProfile::SetRegistryKey("OrvekTests-" + std::to_string(reinterpret_cast<std::uintptr_t>(&home)), "ui");
+    auto* frame = new CTestFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+    CMDIClientWndEx* client = frame->m_pWrapper;
+    ASSERT_TRUE(client->SubclassMDIClient(frame, nullptr, 32771));
+    CWnd* oldMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = frame;
+
+    CMenu bar;
+    ASSERT_TRUE(bar.CreateMenu());
+    CMenu window;
+    ASSERT_TRUE(window.CreatePopupMenu());
+    window.AppendMenu(MF_STRING, 32771, "窗口标签");
+    window.AppendMenu(MF_STRING, 32772, "全屏显示");
+    window.AppendMenu(MF_STRING, 32777, "窗口...");
+    window.AppendMenu(MF_STRING, 32773, "后一窗口");
+    window.AppendMenu(MF_STRING, 0xFF09, "其他窗口...");
+    window.AppendMenu(MF_STRING, 32774, "前一窗口");
+    window.AppendMenu(MF_STRING, 32775, "关闭全部窗口");
+    const HMENU hWindow = window.Detach();
+    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(hWindow), "窗口(&W)");
+    ASSERT_TRUE(frame->SetMenu(&bar));
+    frame->ShowWindow(SW_SHOW);
+
+    // The window menu handed over loses the more-windows entry and the dialog's
+    // command, and keeps losing them when asked again.
+    client->SendMessage(WM_MDISETMENU, reinterpret_cast<WPARAM>(bar.m_hMenu), reinterpret_cast<LPARAM>(hWindow));
+    EXPECT_EQ(client->GetWindowMenu(), hWindow);
+    CMenu* popup = bar.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetMenuItemCount(), 5u);
+    EXPECT_EQ(popup->GetMenuState(0xFF09, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(popup->GetMenuState(32777, MF_BYCOMMAND), static_cast<UINT>(-1));
+    popup->AppendMenu(MF_STRING, 0xFF09, "其他窗口...");
+    client->SendMessage(WM_MDIREFRESHMENU, 0, 0);
+    EXPECT_EQ(popup->GetMenuItemCount(), 5u);
+    // A zero window menu keeps the remembered one.
+    client->SendMessage(WM_MDISETMENU, 0, 0);
+    EXPECT_EQ(client->GetWindowMenu(), hWindow);
+
+    CMenuCloser closer;
+    ASSERT_TRUE(closer.CreateEx(0, nullptr, "closer", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    // No tab yet: the window commands are greyed by the update pass; the tab bar
+    // toggle works, and with a child the next-window command is enabled.
+    ASSERT_TRUE(client->GetTabBar()->IsWindowVisible());
+    closer.m_nCommand = 0;
+    closer.SetTimer(9, 50);
+    client->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 40));
+    EXPECT_EQ(popup->GetMenuState(32773, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(popup->GetMenuState(32771, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+
+    closer.m_nCommand = 32771;
+    closer.SetTimer(9, 50);
+    client->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 40));
+    EXPECT_TRUE(PumpUntil([&] { return !client->GetTabBar()->IsWindowVisible(); }));
+
+    CChildFrame* a = NewChild(frame, "位置列表");
+    CChildFrame* b = NewChild(frame, "事务管理");
+    client->Activate(a);
+    closer.m_nCommand = 32773;
+    closer.SetTimer(9, 50);
+    client->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 40));
+    EXPECT_EQ(popup->GetMenuState(32773, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(popup->GetMenuState(32771, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return client->GetActive() == b || client->GetActive() != a; }));
+
+    closer.DestroyWindow();
+    AfxGetApp()->m_pMainWnd = oldMain;
+    frame->SetMenu(nullptr);
+    frame->DestroyWindow();
     std::remove(CAppProfile::FileName().c_str());
 }
 
