@@ -161,16 +161,16 @@ void CSliderCtrl::Paint() {
     const CRect thumb = ThumbRect();
     const CRect channel = ChannelRect();
 
-    auto part = [&](std::uintptr_t spec, const CRect& rc, UINT itemState, auto&& drawDefault) {
+    auto part = [&](std::uintptr_t itemSpec, const CRect& rc, UINT itemState, auto&& drawDefault) {
         LRESULT r = CDRF_DODEFAULT;
         if (items) {
             dc.SaveDC();
-            r = CustomDraw(&dc, CDDS_ITEMPREPAINT, spec, rc, itemState);
+            r = CustomDraw(&dc, CDDS_ITEMPREPAINT, itemSpec, rc, itemState);
             dc.RestoreDC(-1);
             if (!IsWindow(self)) return false;
         }
         if (!(r & CDRF_SKIPDEFAULT)) drawDefault();
-        if (items && (r & CDRF_NOTIFYPOSTPAINT)) CustomDraw(&dc, CDDS_ITEMPOSTPAINT, spec, rc, itemState);
+        if (items && (r & CDRF_NOTIFYPOSTPAINT)) CustomDraw(&dc, CDDS_ITEMPOSTPAINT, itemSpec, rc, itemState);
         return IsWindow(self) != FALSE;
     };
 

@@ -24,8 +24,8 @@ for kind in OK CANCEL; do
   convert -size 64x24 xc:none -fill '#174a82' -stroke '#0b2546' -draw "roundrectangle 0,0 63,23 5,5" -font "$F" -pointsize 12 -fill '#dfe9f5' -stroke none -gravity center -annotate +1+1 "$text" -background '#e4ebf3' -flatten -type TrueColor BMP3:LoginImages/${kind}_DOWN.bmp
 done
 convert -size 32x32 xc:none -fill '#1f5fa3' -draw "roundrectangle 1,1 30,30 6,6" -stroke '#e8b13a' -strokewidth 3 -draw "line 4,26 27,18" -stroke none -fill '#d9412b' -draw "circle 16,12 16,5" -fill white -draw "circle 16,12 16,9" res/128.png
-for spec in "191 #2e9e44 #14531f" "190 #d9412b #6e1a0f" "189 #8a8f96 #3c4046"; do
-  set -- $spec
+for icon in "191 #2e9e44 #14531f" "190 #d9412b #6e1a0f" "189 #8a8f96 #3c4046"; do
+  set -- $icon
   convert -size 32x32 xc:none -fill "$2" -stroke "$3" -draw "circle 16,16 16,4" -fill white -stroke none -draw "polygon 16,8 23,22 16,19 9,22" res/$1.png
 done
 convert -size 60x52 xc:'#ffffff' -fill '#1f5fa3' -draw "rectangle 10,30 50,46" -fill '#2e9e44' -draw "polygon 30,4 46,22 36,22 36,36 24,36 24,22 14,22" -type TrueColor BMP3:res/314.bmp
