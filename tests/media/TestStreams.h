@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,7 +18,23 @@ struct TestClip {
     std::vector<std::string> pictures;  // ffmpeg's decode: I420, contiguous planes
 };
 
-inline bool RunCommand(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+// Runs an outside tool. Its messages are kept and shown only when it fails; a
+// tool that fails on a heavily loaded machine gets two more tries, since what is
+// under test is our code, not the tool's start-up.
+inline bool RunCommand(const std::string& command) {
+    std::string output;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        output.clear();
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) continue;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        if (pclose(pipe) == 0) return true;
+    }
+    std::fprintf(stderr, "command failed: %s\n%s\n", command.c_str(), output.c_str());
+    return false;
+}
 
 // A clip of `frames` pictures of one of ffmpeg's test sources (a moving test
 // pattern by default).
