@@ -25,7 +25,8 @@ inline bool RunCommand(const std::string& command) {
     std::string output;
     for (int attempt = 0; attempt < 3; ++attempt) {
         output.clear();
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        // Only the messages come through the pipe; what the command writes goes where it says.
+        FILE* pipe = popen(("( " + command + " ) 2>&1 >/dev/null").c_str(), "r");
         if (pipe == nullptr) continue;
         char buffer[512];
         size_t n;
