@@ -1,5 +1,6 @@
 #include "CheckComboBox.h"
 
+#include "ControlTip.h"
 #include "CheckComboTree.h"
 #include "DropDownButton.h"
 #include "Log.h"
@@ -72,23 +73,17 @@ std::string CCheckComboBox::TipForCaption(const std::string& caption) {
 BOOL CCheckComboBox::EnsureToolTip() {
     if (m_toolTip.GetSafeHwnd()) return TRUE;
     if (!m_hWnd) return FALSE;
-    if (!m_toolTip.Create(this)) {
+    if (!CreateControlTip(m_toolTip, this)) {
         CLog::LogString(0, "CCheckComboBox::EnsureToolTip tip window not created");
         return FALSE;
     }
-    m_toolTip.Activate(FALSE);
     return TRUE;
 }
 
 void CCheckComboBox::SetToolTipText(const std::string& text, BOOL bActivate) {
     m_tipText = text;
     if (!EnsureToolTip()) return;
-    if (m_toolTip.GetToolCount() == 0) {
-        CRect rect;
-        GetClientRect(&rect);
-        m_toolTip.AddTool(this, text.c_str(), &rect, 1);
-    }
-    m_toolTip.UpdateTipText(text.c_str(), this, 1);
+    SetControlTipText(m_toolTip, this, text);
     m_toolTip.Activate(bActivate);
 }
 

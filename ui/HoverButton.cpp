@@ -1,5 +1,6 @@
 #include "HoverButton.h"
 
+#include "ControlTip.h"
 #include "DC.h"
 #include "Log.h"
 #include "ResourceData.h"
@@ -58,24 +59,18 @@ BOOL CHoverButton::LoadBitmap(UINT nIDBitmap) {
 BOOL CHoverButton::EnsureToolTip() {
     if (m_toolTip.GetSafeHwnd()) return TRUE;
     if (!m_hWnd) return FALSE;
-    if (!m_toolTip.Create(this)) {
+    // A new tip stays quiet until a text is set and activated.
+    if (!CreateControlTip(m_toolTip, this)) {
         CLog::LogString(0, "CHoverButton::EnsureToolTip tip window not created");
         return FALSE;
     }
-    // A new tip stays quiet until a text is set and activated.
-    m_toolTip.Activate(FALSE);
     return TRUE;
 }
 
 void CHoverButton::SetToolTipText(const std::string& text, BOOL bActivate) {
     m_tipText = text;
     if (!EnsureToolTip()) return;
-    if (m_toolTip.GetToolCount() == 0) {
-        CRect rect;
-        GetClientRect(&rect);
-        m_toolTip.AddTool(this, text.c_str(), &rect, 1);
-    }
-    m_toolTip.UpdateTipText(text.c_str(), this, 1);
+    SetControlTipText(m_toolTip, this, text);
     m_toolTip.Activate(bActivate);
 }
 

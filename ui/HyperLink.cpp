@@ -1,5 +1,6 @@
 #include "HyperLink.h"
 
+#include "ControlTip.h"
 #include "DC.h"
 #include "Log.h"
 #include "Process.h"
@@ -67,24 +68,18 @@ void CHyperLink::SetToolTipText(LPCTSTR lpszText) {
     const std::string text = lpszText ? lpszText : "";
     m_tipText = text.empty() ? GetFullUrl() : text;
     if (!EnsureToolTip()) return;
-    if (m_pToolTip->GetToolCount() == 0) {
-        CRect rect;
-        GetClientRect(&rect);
-        m_pToolTip->AddTool(this, m_tipText.c_str(), &rect, 1);
-    }
-    m_pToolTip->UpdateTipText(m_tipText.c_str(), this, 1);
+    SetControlTipText(*m_pToolTip, this, m_tipText);
 }
 
 BOOL CHyperLink::EnsureToolTip() {
     if (m_pToolTip) return TRUE;
     if (!m_hWnd) return FALSE;
     auto tip = std::make_unique<CToolTipCtrl>();
-    if (!tip->Create(this)) {
+    // The tip shows only while the mouse hovers the link.
+    if (!CreateControlTip(*tip, this)) {
         CLog::LogString(0, "CHyperLink::EnsureToolTip tip window not created");
         return FALSE;
     }
-    // The tip shows only while the mouse hovers the link.
-    tip->Activate(FALSE);
     m_pToolTip = std::move(tip);
     return TRUE;
 }
