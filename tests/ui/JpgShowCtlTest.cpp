@@ -16,13 +16,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <functional>
 #include <string>
 
 namespace {
 
-// A JPEG of w x h whose left half is one colour and right half another.
-std::string MakeJpeg(int w, int h, COLORREF left, COLORREF right) {
+// A JPEG of w x h with the colour of each pixel from `colour`.
+std::string MakeJpeg(int w, int h, const std::function<COLORREF(int x, int y)>& colour) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -38,13 +38,13 @@ std::string MakeJpeg(int w, int h, COLORREF left, COLORREF right) {
     jpeg_set_quality(&cinfo, 95, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     std::string row(static_cast<size_t>(w) * 3, '\0');
-    for (int x = 0; x < w; ++x) {
-        const COLORREF c = x < w / 2 ? left : right;
-        row[static_cast<size_t>(x) * 3] = static_cast<char>(GetRValue(c));
-        row[static_cast<size_t>(x) * 3 + 1] = static_cast<char>(GetGValue(c));
-        row[static_cast<size_t>(x) * 3 + 2] = static_cast<char>(GetBValue(c));
-    }
     while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = colour(x, static_cast<int>(cinfo.next_scanline));
+            row[static_cast<size_t>(x) * 3] = static_cast<char>(GetRValue(c));
+            row[static_cast<size_t>(x) * 3 + 1] = static_cast<char>(GetGValue(c));
+            row[static_cast<size_t>(x) * 3 + 2] = static_cast<char>(GetBValue(c));
+        }
         JSAMPROW rows[1] = {reinterpret_cast<unsigned char*>(row.data())};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
@@ -59,6 +59,7 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 160, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 bool Near(COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) < 40 && std::abs(GetGValue(a) - GetGValue(b)) < 40 &&
@@ -69,8 +70,10 @@ bool Near(COLORREF a, COLORREF b) {
 class PictureServer {
 public:
     PictureServer()
-        : m_wide(MakeJpeg(64, 32, kRed, kBlue)),
-          m_tall(MakeJpeg(20, 80, kGreen, kGreen)),
+        // Red left, blue right, the bottom quarter black: which way up and which
+        // way round it shows can be told.
+        : m_wide(MakeJpeg(64, 32, [](int x, int y) { return y >= 24 ? kBlack : x < 32 ? kRed : kBlue; })),
+          m_tall(MakeJpeg(20, 80, [](int, int) { return kGreen; })),
           m_server([this](int& fd) { Serve(fd); }) {}
 
     std::string Url(const std::string& path) const { return m_server.Url(path); }
@@ -147,10 +150,12 @@ protected:
     bool Shows(int x, int y, COLORREF colour, int ms = 3000) {
         return PumpUntil([&] { return Near(PixelAt(x, y), colour); }, ms);
     }
-    // The wide 64 x 32 picture fits the 200 x 200 area as 200 x 100, centred.
+    // The wide 64 x 32 picture fits the 200 x 200 area as 200 x 100, centred
+    // (rows 50 to 149, the black quarter from row 125).
     bool ShowsWidePicture() {
         return Shows(50, 100, kRed) && Near(PixelAt(150, 100), kBlue) && Near(PixelAt(100, 30), kWhite) &&
-               Near(PixelAt(100, 170), kWhite) && Near(PixelAt(2, 55), kRed) && Near(PixelAt(197, 145), kBlue);
+               Near(PixelAt(100, 170), kWhite) && Near(PixelAt(2, 55), kRed) && Near(PixelAt(197, 55), kBlue) &&
+               Near(PixelAt(50, 140), kBlack) && Near(PixelAt(150, 145), kBlack);
     }
     bool ShowsNothing() {
         return Near(PixelAt(50, 100), kWhite) && Near(PixelAt(150, 100), kWhite) && Near(PixelAt(100, 100), kWhite);
@@ -165,11 +170,14 @@ TEST_F(JpgShowCtlTest, ShowsThePictureScaledToFitAndClearShowsNothing) {
     EXPECT_TRUE(ShowsNothing());
     m_ctl.ShowPicture(m_pictures.Url("/car.jpg"));
     EXPECT_TRUE(ShowsWidePicture());
-    // The control follows its site's size: 100 x 200 fits the picture as 100 x 50.
+    // The control follows its site's size: 100 x 200 fits the picture as 100 x 50
+    // (rows 75 to 124).
     m_ctl.MoveWindow(10, 10, 100, 200);
-    EXPECT_TRUE(Shows(25, 100, kRed));
-    EXPECT_TRUE(Near(PixelAt(75, 100), kBlue));
+    EXPECT_TRUE(Shows(25, 85, kRed));
+    EXPECT_TRUE(Near(PixelAt(75, 85), kBlue));
+    EXPECT_TRUE(Near(PixelAt(50, 121), kBlack));
     EXPECT_TRUE(Near(PixelAt(50, 70), kWhite));
+    EXPECT_TRUE(Near(PixelAt(50, 130), kWhite));
     m_ctl.MoveWindow(10, 10, 200, 200);
     EXPECT_TRUE(ShowsWidePicture());
 
