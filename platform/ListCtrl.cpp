@@ -946,7 +946,7 @@ int CListCtrl::Impl::NextInDirection(int from, UINT dir, UINT want) {
         const int per = PerLine();
         const bool cols = InColumns();
         for (int i = from;;) {
-            const int line = cols ? i % per : i % per;
+            const int line = i % per;
             switch (dir) {
             case LVNI_BELOW: i = cols ? (line + 1 < per ? i + 1 : -1) : i + per; break;
             case LVNI_ABOVE: i = cols ? (line > 0 ? i - 1 : -1) : i - per; break;
@@ -1199,11 +1199,13 @@ bool CListCtrl::Impl::BeginEdit(int item) {
                 }
             } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
                 // Later, not inside the edit's own focus event.
+                // The list's handle tells whether the list (and so this state) still exists.
                 CListCtrl::Impl* d = m_d;
+                const HWND list = d->owner->GetSafeHwnd();
                 QPointer<QObject> guard(parent());
-                QTimer::singleShot(0, d->view, [d, guard] {
-                    if (guard != nullptr && d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending)
-                        d->EndEdit(false);
+                QTimer::singleShot(0, d->view, [d, list, guard] {
+                    if (!IsWindow(list) || guard == nullptr) return;
+                    if (d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending) d->EndEdit(false);
                 });
             }
             return false;
@@ -1444,11 +1446,19 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (static_cast<int>(wParam) == GWL_STYLE) {
             const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lParam);
             d->view->header()->setSectionsClickable((ss->styleNew & LVS_NOSORTHEADER) == 0);
-            if ((ss->styleOld ^ ss->styleNew) & LVS_ALIGNMASK) d->arrangement = -1;
-            // Another view, another alignment or another header: lay out anew.
-            if ((ss->styleOld ^ ss->styleNew) & (LVS_TYPEMASK | LVS_ALIGNMASK | LVS_NOCOLUMNHEADER | LVS_NOLABELWRAP))
-                d->ViewChanged();
-            d->view->viewport()->update();
+            const DWORD changed = ss->styleOld ^ ss->styleNew;
+            if (changed & LVS_ALIGNMASK) d->arrangement = -1;
+            if (changed & LVS_TYPEMASK) {
+                d->ViewChanged();  // another view: from the top, laid out anew
+            } else {
+                if (changed & LVS_NOCOLUMNHEADER)
+                    d->view->setHeaderHidden(!d->Report() || (ss->styleNew & LVS_NOCOLUMNHEADER));
+                if ((changed & (LVS_ALIGNMASK | LVS_NOLABELWRAP)) && !d->Report()) {
+                    if (d->edit) d->EndEdit(false);
+                    if (d->view != nullptr) d->view->Relayout();
+                }
+            }
+            if (d->view != nullptr) d->view->viewport()->update();
         }
         return 0;
     case LVM_GETITEMCOUNT: return GetItemCount();

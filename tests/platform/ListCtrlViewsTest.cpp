@@ -6,12 +6,14 @@
 #include "ImageList.h"
 #include "ItemViewTestSupport.h"
 #include "ListCtrl.h"
+#include "SysColors.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -339,6 +341,43 @@ TEST(ListCtrlViews, ItemsPlacedByHandAndArrangedAgain) {
     list.ModifyStyle(LVS_AUTOARRANGE | LVS_TYPEMASK, LVS_LIST);
     EXPECT_FALSE(list.SetItemPosition(1, POINT{300, 200}));
     EXPECT_FALSE(list.Arrange(LVA_DEFAULT));
+    parent.DestroyWindow();
+}
+
+TEST(ListCtrlViews, CustomDrawColoursAndSkipsItemsInTheIconView) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make(420, 300));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_ICON, CRect(0, 0, 400, 280), &parent, kList));
+    CImageList big;
+    MakeImages(big, 32, {kRed});
+    list.SetImageList(&big, LVSIL_NORMAL);
+    FillItems(list, 4, "车辆%d");
+    constexpr COLORREF kMarked = RGB(255, 200, 0);
+    std::vector<RECT> itemRects(4, RECT{});
+    parent.onNotify = [&](NMHDR* nm) -> LRESULT {
+        if (nm->code != NM_CUSTOMDRAW) return 0;
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(nm);
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (cd->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+        const auto item = static_cast<std::size_t>(cd->nmcd.dwItemSpec);
+        if (item < itemRects.size()) itemRects[item] = cd->nmcd.rc;
+        if (item == 1) cd->clrTextBk = kMarked;
+        return item == 2 ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+    };
+    list.Invalidate();
+    PumpFor(40);
+    // Each item is asked with its bounds; the answers show.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(CRect(itemRects[static_cast<std::size_t>(i)]), ItemRect(list, i, LVIR_BOUNDS)) << i;
+    const CRect label1 = ItemRect(list, 1, LVIR_LABEL);
+    EXPECT_TRUE(Near(PixelAt(&list, label1.left + 1, label1.top + 1), kMarked));
+    const CRect label0 = ItemRect(list, 0, LVIR_LABEL);
+    EXPECT_FALSE(Near(PixelAt(&list, label0.left + 1, label0.top + 1), kMarked));
+    const CPoint icon2 = ItemRect(list, 2, LVIR_ICON).CenterPoint();
+    const CPoint icon3 = ItemRect(list, 3, LVIR_ICON).CenterPoint();
+    EXPECT_TRUE(Near(PixelAt(&list, icon3.x, icon3.y), kRed));
+    EXPECT_TRUE(Near(PixelAt(&list, icon2.x, icon2.y), GetSysColor(COLOR_WINDOW)));  // skipped
     parent.DestroyWindow();
 }
 
