@@ -144,6 +144,22 @@ DWORD CDateTimeCtrl::GetTime(std::time_t& t) const {
     return GDT_VALID;
 }
 
+BOOL CDateTimeCtrl::SetTime(const CTime& timeNew) {
+    SYSTEMTIME st{};
+    if (!timeNew.GetAsSystemTime(st)) {
+        CLog::LogString(0, "CDateTimeCtrl::SetTime a time that has no date");
+        return FALSE;
+    }
+    return SetTime(&st);
+}
+
+DWORD CDateTimeCtrl::GetTime(CTime& timeDest) const {
+    SYSTEMTIME st{};
+    const DWORD r = GetTime(&st);
+    if (r == GDT_VALID) timeDest = CTime(st);
+    return r;
+}
+
 BOOL CDateTimeCtrl::SetFormat(LPCTSTR pstrFormat) {
     return static_cast<BOOL>(SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(pstrFormat)));
 }

@@ -9,21 +9,10 @@
 // new time) to the parent, reflected first; opening and closing the calendar send
 // DTN_DROPDOWN and DTN_CLOSEUP. Times set by the program send nothing.
 #include "CtrlStyles.h"
+#include "Time.h"
 #include "Wnd.h"
 
 #include <ctime>
-
-struct SYSTEMTIME {
-    WORD wYear;
-    WORD wMonth;
-    WORD wDayOfWeek;  // 0 Sunday
-    WORD wDay;
-    WORD wHour;
-    WORD wMinute;
-    WORD wSecond;
-    WORD wMilliseconds;
-};
-using LPSYSTEMTIME = SYSTEMTIME*;
 
 constexpr DWORD DTS_UPDOWN = 0x0001;
 constexpr DWORD DTS_SHOWNONE = 0x0002;
@@ -71,6 +60,8 @@ public:
     BOOL SetTime(std::time_t timeNew);
     DWORD GetTime(SYSTEMTIME* pTimeDest) const;  // GDT_VALID
     DWORD GetTime(std::time_t& timeDest) const;
+    BOOL SetTime(const CTime& timeNew);
+    DWORD GetTime(CTime& timeDest) const;
     BOOL SetFormat(LPCTSTR pstrFormat);  // null: back to the style's format
     BOOL SetRange(const SYSTEMTIME* pMinRange, const SYSTEMTIME* pMaxRange);
     DWORD GetRange(SYSTEMTIME* pMinRange, SYSTEMTIME* pMaxRange) const;

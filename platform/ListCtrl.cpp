@@ -1,5 +1,6 @@
 #include "ListCtrl.h"
 
+#include "Edit.h"
 #include "GbkText.h"
 #include "HeaderCtrl.h"
 #include "ImageList.h"
@@ -10,14 +11,19 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +47,9 @@ struct Row {
     LPARAM lParam = 0;
     int image = 0;
     UINT state = 0;
+    // Placed by SetItemPosition (icon and small-icon views), in content coordinates.
+    bool placed = false;
+    QPoint pos;
 };
 
 // Column 0's cell: state image, small image, label.
@@ -49,6 +58,54 @@ struct CellParts {
     QRect icon;
     QRect label;
 };
+
+// Where an item shows in any view, client coordinates.
+struct ItemBox {
+    QRect bounds;
+    QRect state;
+    QRect icon;
+    QRect label;
+};
+
+// An icon-view label: at most two lines (one with LVS_NOLABELWRAP) of the room
+// given, the last cut with an ellipsis when text is left over. Lines are as high
+// as the layout makes them, fallback fonts for Chinese included.
+struct LabelLines {
+    QStringList lines;
+    int width = 0;       // of the widest line
+    int lineHeight = 0;
+};
+
+LabelLines LayOutLabel(const QFont& font, const QString& text, int room, bool wrap) {
+    LabelLines out;
+    const QFontMetrics fm(font);
+    out.lineHeight = fm.lineSpacing();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const int maxLines = wrap ? 2 : 1;
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(room);
+        out.lineHeight = std::max(out.lineHeight, static_cast<int>(std::ceil(line.height())));
+        const bool last = n + 1 == maxLines;
+        QString part = last ? text.mid(line.textStart()) : text.mid(line.textStart(), line.textLength());
+        if (!last) part = part.trimmed();
+        if (last) part = fm.elidedText(part, Qt::ElideRight, room);
+        out.lines << part;
+        out.width = std::max(out.width, std::min(room, fm.horizontalAdvance(part)));
+    }
+    layout.endLayout();
+    if (out.lines.isEmpty()) out.lines << QString();
+    return out;
+}
+
+// An owner-data list is not measured (every text would have to be asked for):
+// its small-icon and list columns are this wide unless set.
+constexpr int kDefaultColumnWidth = 128;
 
 }  // namespace
 
@@ -75,6 +132,20 @@ struct CListCtrl::Impl {
     COLORREF cdText = 0;
     COLORREF cdBack = 0;
     bool cdSkip = false;
+    // Views other than report.
+    int listColumnWidth = 0;    // LVS_LIST column width set by SetColumnWidth; 0 measures
+    int widest = -1;            // widest label of the small-icon and list views; -1 not known
+    int iconLineHeight = 0;     // a label line of the icon view, Chinese included; 0 not known
+    int arrangement = -1;       // the last Arrange's LVA_ALIGNLEFT (1) or LVA_ALIGNTOP (0); -1 the style's
+    bool anyPlaced = false;     // some item was placed by SetItemPosition
+    // Label editing.
+    std::unique_ptr<CEdit> edit;
+    int editItem = -1;
+    bool ending = false;
+    int restartEdit = -1;       // asked from the end-of-edit handler
+    int clickEdit = -1;         // the press was on the selected item's label
+    int timerItem = -1;         // the item the click's timer will edit
+    QTimer* editTimer = nullptr;
 
     bool OwnerData() const { return (owner->GetStyle() & LVS_OWNERDATA) != 0; }
     int Count() const { return static_cast<int>(OwnerData() ? odStates.size() : rows.size()); }
@@ -91,11 +162,40 @@ struct CListCtrl::Impl {
     void SetFocusItem(int i);
     int HeaderOffset() const;
     CellParts Parts(int row, const QRect& cell) const;
-    int HitTest(QPoint client, UINT* flags, int* sub) const;
+    int HitTest(QPoint client, UINT* flags, int* sub);
     void DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     void DefaultKey(UINT vk);
     void Activate(UINT code, int item, int sub, QPoint pt, UINT keys);
     void RowsChanged();
+
+    // The views.
+    int View() const { return static_cast<int>(owner->GetStyle() & LVS_TYPEMASK); }
+    bool Report() const { return View() == static_cast<int>(LVS_REPORT); }
+    QSize StateSize() const { return stateList != nullptr ? itemview::ImageSize(stateList) : QSize(16, 16); }
+    QSize ImageSlot() const;
+    int Widest();
+    QSize Cell();
+    bool InColumns() const;
+    int PerLine();
+    QPoint Scroll() const;
+    QPoint ContentPos(int row);
+    ItemBox BoxOf(int row);
+    QSize Extent();
+    template <typename F>
+    void ForRowsIn(const QRect& client, F f);
+    int NextInDirection(int from, UINT dir, UINT want);
+    void EnsureRowVisible(int row);
+    void UpdateScrollRanges();
+    void PaintItems(QPainter& p, const QRect& exposed);
+    void ViewChanged();
+
+    // Label editing.
+    bool BeginEdit(int item);
+    void EndEdit(bool cancel);
+    void StopEditTimer() {
+        if (editTimer != nullptr) editTimer->stop();
+        timerItem = -1;
+    }
 };
 
 namespace {
@@ -239,8 +339,17 @@ public:
     QKeyEvent* pendingKey = nullptr;
     void Detach() { m_d = nullptr; }
     void BaseKey(QKeyEvent* e) { QTreeView::keyPressEvent(e); }
+    // The view changed, or what the scroll bars span: lay out again now.
+    void Relayout() {
+        updateGeometries();
+        viewport()->update();
+    }
+    void RelayoutLater() { scheduleDelayedItemsLayout(); }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* e) override { Route(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
@@ -271,6 +380,11 @@ protected:
         m_d->paintAnswer = m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
         m_d->cdRow = -1;
         if (!IsWindow(self) || (m_d->paintAnswer & CDRF_SKIPDEFAULT)) return;
+        if (!m_d->Report()) {
+            QPainter p(viewport());
+            m_d->PaintItems(p, e->rect());
+            return;
+        }
         QTreeView::paintEvent(e);
         if ((m_d->exStyle & LVS_EX_GRIDLINES) && IsWindow(self)) {
             // Grid lines under every row and right of every column, over the whole view.
@@ -295,6 +409,30 @@ private:
     CListCtrl::Impl* m_d;
 };
 
+void ListView::updateGeometries() {
+    // The report view is Qt's; the other views set the bars to their own extent.
+    QTreeView::updateGeometries();
+    if (m_d == nullptr || m_d->Report() || !m_d->owner->GetSafeHwnd()) return;
+    m_d->UpdateScrollRanges();
+}
+
+void ListView::scrollContentsBy(int dx, int dy) {
+    if (m_d != nullptr && m_d->edit && !m_d->ending) m_d->EndEdit(false);  // the edit would float off its item
+    if (m_d == nullptr || m_d->Report()) {
+        QTreeView::scrollContentsBy(dx, dy);
+        return;
+    }
+    viewport()->update();
+}
+
+void ListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (m_d == nullptr || m_d->Report()) {
+        QTreeView::scrollTo(index, hint);
+        return;
+    }
+    if (index.isValid()) m_d->EnsureRowVisible(index.row());
+}
+
 void CopyOut(const std::string& text, LPTSTR buf, int size) {
     if (buf == nullptr || size <= 0) return;
     const std::size_t n = gbk::CutLength(text, static_cast<std::size_t>(size - 1));
@@ -307,7 +445,8 @@ void CopyOut(const std::string& text, LPTSTR buf, int size) {
 // ---------------------------------------------------------------- Impl
 
 std::string CListCtrl::Impl::Text(int row, int col) {
-    if (row < 0 || row >= Count() || col < 0 || col >= static_cast<int>(columns.size())) return {};
+    // Column 0 is the item's label even in a list that has no columns (icon views).
+    if (row < 0 || row >= Count() || col < 0 || col >= std::max<int>(1, static_cast<int>(columns.size()))) return {};
     if (!OwnerData()) {
         const Row& r = rows[static_cast<std::size_t>(row)];
         return col < static_cast<int>(r.texts.size()) ? r.texts[static_cast<std::size_t>(col)] : std::string();
@@ -391,7 +530,7 @@ CellParts CListCtrl::Impl::Parts(int, const QRect& cell) const {
     return p;
 }
 
-int CListCtrl::Impl::HitTest(QPoint client, UINT* flags, int* sub) const {
+int CListCtrl::Impl::HitTest(QPoint client, UINT* flags, int* sub) {
     UINT f = 0;
     int item = -1, subItem = -1;
     if (view == nullptr) {
@@ -405,7 +544,21 @@ int CListCtrl::Impl::HitTest(QPoint client, UINT* flags, int* sub) const {
     if (pt.y() >= totalH) f |= LVHT_BELOW;
     if (pt.x() < 0) f |= LVHT_TOLEFT;
     if (pt.x() >= totalW) f |= LVHT_TORIGHT;
-    if (f == 0) {
+    if (f == 0 && !Report()) {
+        // The item drawn last is on top where placed items overlap.
+        ForRowsIn(QRect(client, QSize(1, 1)), [&](int row, const ItemBox& b) {
+            UINT g = 0;
+            if (b.state.isValid() && b.state.contains(client)) g = LVHT_ONITEMSTATEICON;
+            else if (b.icon.isValid() && b.icon.contains(client)) g = LVHT_ONITEMICON;
+            else if (b.label.contains(client)) g = LVHT_ONITEMLABEL;
+            if (g != 0) {
+                item = row;
+                f = g;
+            }
+        });
+        if (item < 0) f = LVHT_NOWHERE;
+        else subItem = 0;
+    } else if (f == 0) {
         const QModelIndex idx = view->indexAt(pt);
         if (!idx.isValid()) {
             // Beyond the last column the row still counts with full-row selection.
@@ -452,12 +605,31 @@ void CListCtrl::Impl::Activate(UINT code, int item, int sub, QPoint pt, UINT key
 void CListCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     const QPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     const HWND self = owner->GetSafeHwnd();
+    bool hadFocus = view->hasFocus();
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN) {
+        // A press ends the edit under way (as leaving it does) and the wait for one.
+        StopEditTimer();
+        clickEdit = -1;
+        if (edit) {
+            QWidget* w = WidgetOf(edit.get());
+            hadFocus = hadFocus || (w != nullptr && w->hasFocus());
+            EndEdit(false);
+            if (!IsWindow(self) || view == nullptr) return;
+        }
+    }
     UINT flags = 0;
     int sub = -1;
     const int item = HitTest(pt, &flags, &sub);
     const bool single = (owner->GetStyle() & LVS_SINGLESEL) != 0;
     switch (msg) {
     case WM_LBUTTONDOWN: {
+        // A plain click on the label of the item that is already selected and
+        // focused, in a list that had the focus, edits it once the double-click
+        // time has passed without a second click.
+        constexpr UINT kCurrent = LVIS_SELECTED | LVIS_FOCUSED;
+        if ((owner->GetStyle() & LVS_EDITLABELS) && hadFocus && item >= 0 && (flags & LVHT_ONITEMLABEL) && sub <= 0 &&
+            !(wParam & (MK_CONTROL | MK_SHIFT)) && (State(item) & kCurrent) == kCurrent)
+            clickEdit = item;
         view->setFocus(Qt::MouseFocusReason);
         if (item >= 0 && (flags & LVHT_ONITEMSTATEICON) && (exStyle & LVS_EX_CHECKBOXES)) {
             const UINT index = (State(item) & LVIS_STATEIMAGEMASK) >> 12;
@@ -481,6 +653,16 @@ void CListCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (IsWindow(self)) Activate(NM_CLICK, item, sub, pt, static_cast<UINT>(wParam));
         return;
     }
+    case WM_LBUTTONUP:
+        if (clickEdit >= 0) {
+            const int at = clickEdit;
+            clickEdit = -1;
+            if (item == at && (flags & LVHT_ONITEMLABEL) && editTimer != nullptr) {
+                timerItem = at;
+                editTimer->start(static_cast<int>(GetDoubleClickTime()));
+            }
+        }
+        return;
     case WM_LBUTTONDBLCLK:
         Activate(NM_DBLCLK, item, sub, pt, static_cast<UINT>(wParam));
         if (item >= 0 && IsWindow(self)) Activate(LVN_ITEMACTIVATE, item, sub, pt, static_cast<UINT>(wParam));
@@ -509,6 +691,8 @@ void CListCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CListCtrl::Impl::DefaultKey(UINT vk) {
     const HWND self = owner->GetSafeHwnd();
+    StopEditTimer();
+    clickEdit = -1;
     NMLVKEYDOWN kd{};
     kd.wVKey = static_cast<WORD>(vk);
     Notify(&kd.hdr, LVN_KEYDOWN);
@@ -518,9 +702,29 @@ void CListCtrl::Impl::DefaultKey(UINT vk) {
     const int focus = owner->GetNextItem(-1, LVNI_FOCUSED);
     const int page = std::max(1, owner->GetCountPerPage() - 1);
     int next = focus;
+    // Beside the report view the arrows go to the neighbour on the screen.
+    const bool spatial = !Report() && focus >= 0;
+    auto toward = [&](UINT dir) {
+        const int n = NextInDirection(focus, dir, 0);
+        return n >= 0 ? n : focus;
+    };
     switch (vk) {
-    case VK_UP: next = focus - 1; break;
-    case VK_DOWN: next = focus + 1; break;
+    case VK_UP: next = spatial ? toward(LVNI_ABOVE) : focus - 1; break;
+    case VK_DOWN: next = spatial ? toward(LVNI_BELOW) : focus + 1; break;
+    case VK_LEFT:
+        if (!spatial) {
+            if (view->pendingKey != nullptr) view->BaseKey(view->pendingKey);
+            return;
+        }
+        next = toward(LVNI_TOLEFT);
+        break;
+    case VK_RIGHT:
+        if (!spatial) {
+            if (view->pendingKey != nullptr) view->BaseKey(view->pendingKey);
+            return;
+        }
+        next = toward(LVNI_TORIGHT);
+        break;
     case VK_HOME: next = 0; break;
     case VK_END: next = count - 1; break;
     case VK_PRIOR: next = focus - page; break;
@@ -551,11 +755,511 @@ void CListCtrl::Impl::DefaultKey(UINT vk) {
     }
     if (!IsWindow(self)) return;
     SetFocusItem(next);
-    view->scrollTo(view->model()->index(next, 0));
+    if (!IsWindow(self) || view == nullptr) return;
+    if (Report()) view->scrollTo(view->model()->index(next, 0));
+    else EnsureRowVisible(next);
 }
 
 void CListCtrl::Impl::RowsChanged() {
-    if (view != nullptr) view->viewport()->update();
+    widest = -1;
+    if (view == nullptr) return;
+    view->viewport()->update();
+    if (!Report()) view->RelayoutLater();
+}
+
+// ---------------------------------------------------------------- icon, small-icon and list views
+
+QSize CListCtrl::Impl::ImageSlot() const {
+    if (View() == static_cast<int>(LVS_ICON)) {
+        const QSize s = itemview::ImageSize(normal);
+        return s.isEmpty() ? QSize(32, 32) : s;  // the system's icon size holds the place
+    }
+    const QSize s = itemview::ImageSize(small);
+    return s.isEmpty() ? QSize() : s;
+}
+
+int CListCtrl::Impl::Widest() {
+    if (widest < 0) {
+        const QFontMetrics fm(view->font());
+        widest = 0;
+        for (int i = 0; i < Count(); ++i) widest = std::max(widest, fm.horizontalAdvance(ctrl::ToQ(Text(i, 0))));
+    }
+    return widest;
+}
+
+QSize CListCtrl::Impl::Cell() {
+    const QSize img = ImageSlot();
+    if (View() == static_cast<int>(LVS_ICON)) {
+        // 75 x 75 for the system's 32-pixel icons and a 12-pixel font: the icon
+        // with a small margin above, then two lines of label.
+        const QFontMetrics fm(view->font());
+        if (iconLineHeight == 0)
+            iconLineHeight = LayOutLabel(view->font(), QStringLiteral("\u8F66Ag"), 100, false).lineHeight;
+        return QSize(img.width() + 43, 2 + img.height() + 5 + 2 * iconLineHeight + 2 + 4);
+    }
+    if (View() == static_cast<int>(LVS_LIST) && listColumnWidth > 0) return QSize(listColumnWidth, rowHeight);
+    const int lead = 2 + (HasStateSlot() ? StateSize().width() : 0) + (img.isEmpty() ? 0 : img.width() + 2);
+    if (OwnerData()) return QSize(std::max(kDefaultColumnWidth, lead + 8), rowHeight);
+    return QSize(lead + Widest() + 6 + 8, rowHeight);
+}
+
+bool CListCtrl::Impl::InColumns() const {
+    if (View() == static_cast<int>(LVS_LIST)) return true;
+    if (arrangement >= 0) return arrangement == 1;
+    return (owner->GetStyle() & LVS_ALIGNLEFT) != 0;
+}
+
+int CListCtrl::Impl::PerLine() {
+    const QSize c = Cell();
+    const QSize vp = view->viewport()->size();
+    return InColumns() ? std::max(1, vp.height() / std::max(1, c.height()))
+                       : std::max(1, vp.width() / std::max(1, c.width()));
+}
+
+QPoint CListCtrl::Impl::Scroll() const {
+    return QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+}
+
+QPoint CListCtrl::Impl::ContentPos(int row) {
+    if (anyPlaced && !OwnerData() && View() != static_cast<int>(LVS_LIST) && rows[static_cast<std::size_t>(row)].placed)
+        return rows[static_cast<std::size_t>(row)].pos;
+    const QSize c = Cell();
+    const int per = PerLine();
+    if (InColumns()) return QPoint((row / per) * c.width(), (row % per) * c.height());
+    return QPoint((row % per) * c.width(), (row / per) * c.height());
+}
+
+ItemBox CListCtrl::Impl::BoxOf(int row) {
+    ItemBox b;
+    if (Report()) {
+        const QRect cell = view->visualRect(model->index(row, 0));
+        const CellParts p = Parts(row, cell);
+        int right = cell.left();
+        const QHeaderView* h = view->header();
+        for (int c = 0; c < h->count(); ++c) right = std::max(right, h->sectionViewportPosition(c) + h->sectionSize(c));
+        const QPoint off(0, HeaderOffset());
+        b.bounds = QRect(QPoint(cell.left(), cell.top()), QPoint(right - 1, cell.bottom())).translated(off);
+        b.state = p.state.translated(off);
+        b.icon = p.icon.translated(off);
+        b.label = p.label.translated(off);
+        return b;
+    }
+    const QPoint o = ContentPos(row) - Scroll();
+    const QSize c = Cell();
+    const QSize img = ImageSlot();
+    const QFontMetrics fm(view->font());
+    const QString text = ctrl::ToQ(Text(row, 0));
+    if (View() == static_cast<int>(LVS_ICON)) {
+        b.icon = QRect(o.x() + (c.width() - img.width()) / 2, o.y() + 2, img.width(), img.height());
+        if (HasStateSlot()) {
+            const QSize s = StateSize();
+            b.state = QRect(b.icon.left() - s.width(), b.icon.bottom() + 1 - s.height(), s.width(), s.height());
+        }
+        // The label wraps onto two lines at most, centred under the icon.
+        const int room = c.width() - 6;
+        const LabelLines t = LayOutLabel(view->font(), text, room, !(owner->GetStyle() & LVS_NOLABELWRAP));
+        const int lw = std::min(t.width + 2, room) + 4;
+        const int lh = static_cast<int>(t.lines.size()) * t.lineHeight + 2;
+        b.label = QRect(o.x() + (c.width() - lw) / 2, b.icon.bottom() + 1 + 4, lw, lh);
+        b.bounds = QRect(o.x(), o.y(), c.width(), b.label.bottom() + 1 - o.y());
+        return b;
+    }
+    int x = o.x() + 2;
+    const int h = c.height();
+    if (HasStateSlot()) {
+        const QSize s = StateSize();
+        b.state = QRect(x, o.y() + (h - s.height()) / 2, s.width(), s.height());
+        x += s.width();
+    }
+    if (!img.isEmpty()) {
+        b.icon = QRect(x, o.y() + (h - img.height()) / 2, img.width(), img.height());
+        x += img.width() + 2;
+    }
+    const int room = std::max(0, o.x() + c.width() - 8 - x);
+    // Two pixels each side, and two for the part of a pixel the advance rounds away.
+    b.label = QRect(x, o.y(), std::min(fm.horizontalAdvance(text) + 6, room), h);
+    b.bounds = QRect(o.x(), o.y(), std::max(0, b.label.right() + 1 - o.x()), h);
+    return b;
+}
+
+QSize CListCtrl::Impl::Extent() {
+    const int n = Count();
+    if (n == 0) return QSize(0, 0);
+    const QSize c = Cell();
+    if (anyPlaced && !OwnerData() && View() != static_cast<int>(LVS_LIST)) {
+        QSize e(0, 0);
+        for (int i = 0; i < n; ++i) {
+            const QPoint p = ContentPos(i);
+            e = e.expandedTo(QSize(p.x() + c.width(), p.y() + c.height()));
+        }
+        return e;
+    }
+    const int per = PerLine();
+    const int lines = (n + per - 1) / per;
+    if (InColumns()) return QSize(lines * c.width(), std::min(n, per) * c.height());
+    return QSize(std::min(n, per) * c.width(), lines * c.height());
+}
+
+// Calls f(row, box) for the items whose bounds meet a client rectangle, in
+// drawing order.
+template <typename F>
+void CListCtrl::Impl::ForRowsIn(const QRect& client, F f) {
+    const int n = Count();
+    if (n == 0 || client.isEmpty()) return;
+    if (anyPlaced && !OwnerData() && View() != static_cast<int>(LVS_LIST)) {
+        for (int i = 0; i < n; ++i) {
+            const ItemBox b = BoxOf(i);
+            if (b.bounds.intersects(client)) f(i, b);
+        }
+        return;
+    }
+    // On the grid only the cells under the rectangle can hold such items.
+    const QRect r = client.translated(Scroll());
+    const QSize c = Cell();
+    const int per = PerLine();
+    const int x0 = std::max(0, r.left() / c.width()), x1 = r.right() / c.width();
+    const int y0 = std::max(0, r.top() / c.height()), y1 = r.bottom() / c.height();
+    if (r.right() < 0 || r.bottom() < 0) return;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            int i = -1;
+            if (InColumns()) {
+                if (y < per) i = x * per + y;
+            } else if (x < per) {
+                i = y * per + x;
+            }
+            if (i < 0 || i >= n) continue;
+            const ItemBox b = BoxOf(i);
+            if (b.bounds.intersects(client)) f(i, b);
+        }
+    }
+}
+
+// The next item from `from` toward dir (LVNI_ABOVE ...) whose state has all of
+// want; -1 when there is none.
+int CListCtrl::Impl::NextInDirection(int from, UINT dir, UINT want) {
+    const int n = Count();
+    if (from < 0 || from >= n) return -1;
+    auto matches = [&](int i) { return (State(i) & want) == want; };
+    if (!(anyPlaced && !OwnerData() && View() != static_cast<int>(LVS_LIST))) {
+        // On the grid: neighbours by index.
+        const int per = PerLine();
+        const bool cols = InColumns();
+        for (int i = from;;) {
+            const int line = i % per;
+            switch (dir) {
+            case LVNI_BELOW: i = cols ? (line + 1 < per ? i + 1 : -1) : i + per; break;
+            case LVNI_ABOVE: i = cols ? (line > 0 ? i - 1 : -1) : i - per; break;
+            case LVNI_TORIGHT: i = cols ? i + per : (line + 1 < per ? i + 1 : -1); break;
+            case LVNI_TOLEFT: i = cols ? i - per : (line > 0 ? i - 1 : -1); break;
+            default: return -1;
+            }
+            if (i < 0 || i >= n) return -1;
+            if (matches(i)) return i;
+        }
+    }
+    // Placed items: the nearest one that way, one in the same row or column first.
+    const QRect a = BoxOf(from).bounds;
+    int best = -1;
+    long long bestKey = LLONG_MAX;
+    for (int j = 0; j < n; ++j) {
+        if (j == from || !matches(j)) continue;
+        const QRect b = BoxOf(j).bounds;
+        long long along = 0, across = 0;
+        bool lined = false;
+        switch (dir) {
+        case LVNI_BELOW:
+        case LVNI_ABOVE:
+            along = dir == LVNI_BELOW ? b.top() - a.top() : a.top() - b.top();
+            across = std::abs(b.center().x() - a.center().x());
+            lined = b.left() <= a.right() && b.right() >= a.left();
+            break;
+        case LVNI_TORIGHT:
+        case LVNI_TOLEFT:
+            along = dir == LVNI_TORIGHT ? b.left() - a.left() : a.left() - b.left();
+            across = std::abs(b.center().y() - a.center().y());
+            lined = b.top() <= a.bottom() && b.bottom() >= a.top();
+            break;
+        default: return -1;
+        }
+        if (along <= 0) continue;
+        const long long key = (lined ? 0 : (1LL << 40)) + along * (1LL << 20) + across;
+        if (key < bestKey) {
+            bestKey = key;
+            best = j;
+        }
+    }
+    return best;
+}
+
+void CListCtrl::Impl::UpdateScrollRanges() {
+    if (view == nullptr || Report()) return;
+    const QSize e = Extent();
+    const QSize vp = view->viewport()->size();
+    const QSize c = Cell();
+    QScrollBar* h = view->horizontalScrollBar();
+    QScrollBar* v = view->verticalScrollBar();
+    h->setRange(0, std::max(0, e.width() - vp.width()));
+    h->setPageStep(std::max(1, vp.width()));
+    h->setSingleStep(std::max(1, c.width()));
+    v->setRange(0, std::max(0, e.height() - vp.height()));
+    v->setPageStep(std::max(1, vp.height()));
+    v->setSingleStep(std::max(1, c.height()));
+}
+
+void CListCtrl::Impl::EnsureRowVisible(int row) {
+    if (view == nullptr || row < 0 || row >= Count()) return;
+    if (Report()) {
+        view->scrollTo(model->index(row, 0));
+        return;
+    }
+    UpdateScrollRanges();
+    const QRect b = BoxOf(row).bounds;
+    const QSize vp = view->viewport()->size();
+    QScrollBar* h = view->horizontalScrollBar();
+    QScrollBar* v = view->verticalScrollBar();
+    if (b.left() < 0) h->setValue(h->value() + b.left());
+    else if (b.right() >= vp.width()) h->setValue(h->value() + std::min(b.left(), b.right() + 1 - vp.width()));
+    if (b.top() < 0) v->setValue(v->value() + b.top());
+    else if (b.bottom() >= vp.height()) v->setValue(v->value() + std::min(b.top(), b.bottom() + 1 - vp.height()));
+}
+
+void CListCtrl::Impl::ViewChanged() {
+    if (view == nullptr) return;
+    if (edit) EndEdit(false);
+    if (view == nullptr) return;
+    StopEditTimer();
+    clickEdit = -1;
+    widest = -1;
+    view->setHeaderHidden(!Report() || (owner->GetStyle() & LVS_NOCOLUMNHEADER));
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+    if (Report()) view->doItemsLayout();
+    view->Relayout();
+}
+
+namespace {
+
+// A state image: image i - 1 of the state list, or the check box of index 1 / 2.
+void DrawStateImage(QPainter* painter, QWidget* widget, CImageList* stateList, const QRect& r, UINT index) {
+    if (!r.isValid() || index == 0) return;
+    if (stateList != nullptr) {
+        const QImage img = itemview::ImageOf(stateList, static_cast<int>(index) - 1);
+        if (!img.isNull()) painter->drawImage(r.topLeft(), img);
+        return;
+    }
+    QStyleOptionButton box;
+    box.rect = QRect(r.left() + 1, r.top() + 1, 13, 13);
+    box.state = QStyle::State_Enabled | (index == 2 ? QStyle::State_On : QStyle::State_Off);
+    box.palette = widget->palette();
+    widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+}
+
+// A selected item's picture, half covered with the highlight colour.
+QImage Highlighted(const QImage& img) {
+    QImage out = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    QColor c = gdi::ToQColor(GetSysColor(COLOR_HIGHLIGHT));
+    c.setAlpha(128);
+    p.fillRect(out.rect(), c);
+    return out;
+}
+
+}  // namespace
+
+void CListCtrl::Impl::PaintItems(QPainter& p, const QRect& exposed) {
+    const HWND self = owner->GetSafeHwnd();
+    QWidget* editWidget = edit ? WidgetOf(edit.get()) : nullptr;
+    const bool focused = view->hasFocus() || (editWidget != nullptr && editWidget->hasFocus());
+    const bool iconView = View() == static_cast<int>(LVS_ICON);
+    std::vector<std::pair<int, ItemBox>> items;
+    ForRowsIn(exposed, [&](int row, const ItemBox& b) { items.emplace_back(row, b); });
+    for (const auto& [row, b] : items) {
+        if (!IsWindow(self) || view == nullptr || row >= Count()) return;
+        const UINT state = State(row);
+        const bool selected = (state & LVIS_SELECTED) && (focused || (owner->GetStyle() & LVS_SHOWSELALWAYS));
+        COLORREF text = Fg();
+        COLORREF back = textBk == CLR_NONE ? Bk() : textBk;
+        if (selected) {
+            text = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+            back = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        }
+        if (paintAnswer & CDRF_NOTIFYITEMDRAW) {
+            NMLVCUSTOMDRAW cd{};
+            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+            cd.nmcd.rc = RECT{b.bounds.left(), b.bounds.top(), b.bounds.right() + 1, b.bounds.bottom() + 1};
+            cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(row);
+            cd.nmcd.uItemState = ((state & LVIS_SELECTED) ? CDIS_SELECTED : 0) | ((state & LVIS_FOCUSED) ? CDIS_FOCUS : 0);
+            cd.nmcd.lItemlParam = ParamOf(row);
+            cd.clrText = text;
+            cd.clrTextBk = back;
+            const LRESULT r = Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
+            if (!IsWindow(self) || view == nullptr || row >= Count()) return;
+            if (r & CDRF_SKIPDEFAULT) continue;
+            text = cd.clrText;
+            back = cd.clrTextBk;
+        }
+        DrawStateImage(&p, view, stateList, b.state, (State(row) & LVIS_STATEIMAGEMASK) >> 12);
+        if (b.icon.isValid()) {
+            QImage img = itemview::ImageOf(iconView ? normal : small, ImageOfRow(row));
+            if (!IsWindow(self) || view == nullptr) return;
+            if (!img.isNull()) p.drawImage(b.icon.topLeft(), selected && focused ? Highlighted(img) : img);
+        }
+        if (row == editItem && edit) continue;  // the edit stands over the label
+        const QString s = ctrl::ToQ(Text(row, 0));
+        if (!IsWindow(self) || view == nullptr) return;
+        if (back != Bk() && back != CLR_NONE) p.fillRect(b.label, gdi::ToQColor(back));
+        p.setPen(gdi::ToQColor(text));
+        if (iconView) {
+            const LabelLines t =
+                LayOutLabel(view->font(), s, Cell().width() - 6, !(owner->GetStyle() & LVS_NOLABELWRAP));
+            int y = b.label.top() + 1;
+            for (const QString& line : t.lines) {
+                p.drawText(QRect(b.label.left(), y, b.label.width(), t.lineHeight),
+                           static_cast<int>(Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine), line);
+                y += t.lineHeight;
+            }
+        } else {
+            const QRect tr = b.label.adjusted(2, 0, -2, 0);
+            const QString shown = p.fontMetrics().elidedText(s, Qt::ElideRight, std::max(0, tr.width()));
+            p.drawText(tr, static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+        }
+        if ((state & LVIS_FOCUSED) && focused) {
+            p.setPen(QPen(gdi::ToQColor(text), 1, Qt::DotLine));
+            p.drawRect(b.label.adjusted(0, 0, -1, -1));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- label editing
+
+bool CListCtrl::Impl::BeginEdit(int item) {
+    if (edit) EndEdit(false);
+    if (view == nullptr || item < 0 || item >= Count()) return false;
+    const HWND self = owner->GetSafeHwnd();
+    EnsureRowVisible(item);
+    const std::string text = Text(item, 0);
+    if (!IsWindow(self) || view == nullptr || item >= Count()) return false;
+    // Over the label, wide enough for the text and some typing, inside the client area.
+    const ItemBox b = BoxOf(item);
+    const QFontMetrics fm(view->font());
+    const int clientW = view->viewport()->width();
+    const int want = fm.horizontalAdvance(ctrl::ToQ(text)) + 16;
+    QRect r;
+    if (View() == static_cast<int>(LVS_ICON)) {
+        const int w = std::max({b.label.width(), b.bounds.width(), want});
+        r = QRect(b.label.center().x() - w / 2, b.label.top(), w, fm.height() + 4);
+    } else {
+        r = QRect(b.label.left(), b.label.top() - 1, std::max(b.label.width(), want), b.label.height() + 2);
+    }
+    if (r.right() >= clientW) r.moveRight(clientW - 1);
+    if (r.left() < 0) r.moveLeft(0);
+    auto e = std::make_unique<CEdit>();
+    if (!e->Create(WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
+                   owner, 1)) {
+        CLog::LogString(0, "CListCtrl::EditLabel the edit could not be made");
+        return false;
+    }
+    e->SetWindowText(text.c_str());
+    edit = std::move(e);
+    editItem = item;
+    NMLVDISPINFO di{};
+    std::string buf = text;
+    buf.push_back('\0');
+    di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    di.item.iItem = item;
+    di.item.pszText = buf.data();
+    di.item.cchTextMax = static_cast<int>(buf.size());
+    di.item.state = State(item);
+    di.item.stateMask = 0xFFFFFFFFu;
+    di.item.lParam = ParamOf(item);
+    if (Notify(&di.hdr, LVN_BEGINLABELEDIT) != 0 || !IsWindow(self) || view == nullptr || editItem != item) {
+        if (edit) {
+            edit->DestroyWindow();
+            edit.reset();
+        }
+        editItem = -1;
+        return false;
+    }
+    QWidget* w = WidgetOf(edit.get());
+    auto* line = qobject_cast<QLineEdit*>(w);
+    // Enter and Esc end the edit before anything else sees them; leaving it ends it too.
+    class EditKeys : public QObject {
+    public:
+        EditKeys(CListCtrl::Impl* d, QObject* parent) : QObject(parent), m_d(d) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) {
+                const int k = static_cast<QKeyEvent*>(e)->key();
+                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+                    m_d->EndEdit(k == Qt::Key_Escape);
+                    return true;
+                }
+            } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
+                // Later, not inside the edit's own focus event.
+                // The list's handle tells whether the list (and so this state) still exists.
+                CListCtrl::Impl* d = m_d;
+                const HWND list = d->owner->GetSafeHwnd();
+                QPointer<QObject> guard(parent());
+                QTimer::singleShot(0, d->view, [d, list, guard] {
+                    if (!IsWindow(list) || guard == nullptr) return;
+                    if (d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending) d->EndEdit(false);
+                });
+            }
+            return false;
+        }
+
+    private:
+        CListCtrl::Impl* m_d;
+    };
+    if (w != nullptr) w->installEventFilter(new EditKeys(this, w));
+    edit->ShowWindow(SW_SHOW);
+    if (line != nullptr) {
+        line->selectAll();
+        line->setFocus(Qt::OtherFocusReason);
+    }
+    view->viewport()->update();
+    return true;
+}
+
+void CListCtrl::Impl::EndEdit(bool cancel) {
+    if (!edit || ending) return;
+    ending = true;
+    const HWND self = owner->GetSafeHwnd();
+    const int item = editItem;
+    const std::string text = edit->GetWindowText();
+    if (item >= 0 && item < Count()) {
+        NMLVDISPINFO di{};
+        std::string buf = text;
+        buf.push_back('\0');
+        di.item.mask = LVIF_TEXT | LVIF_PARAM;
+        di.item.iItem = item;
+        di.item.pszText = cancel ? nullptr : buf.data();
+        di.item.cchTextMax = cancel ? 0 : static_cast<int>(buf.size());
+        di.item.lParam = ParamOf(item);
+        const LRESULT r = Notify(&di.hdr, LVN_ENDLABELEDIT);
+        // An owner-data list keeps no texts: its parent takes the new one itself.
+        if (IsWindow(self) && view != nullptr && !cancel && r != 0 && editItem == item && item < Count() &&
+            !OwnerData())
+            owner->SetItemText(item, 0, text.c_str());
+    }
+    if (!IsWindow(self) || view == nullptr) {
+        ending = false;
+        return;
+    }
+    if (edit) {
+        edit->DestroyWindow();
+        edit.reset();
+    }
+    editItem = -1;
+    ending = false;
+    view->setFocus(Qt::OtherFocusReason);
+    view->viewport()->update();
+    const int again = restartEdit;
+    restartEdit = -1;
+    if (again >= 0) owner->EditLabel(again);
 }
 
 // ---------------------------------------------------------------- painting
@@ -568,7 +1272,8 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (row < 0 || row >= d->Count()) return;
     const HWND self = d->owner->GetSafeHwnd();
     const UINT state = d->State(row);
-    const bool focused = d->view->hasFocus();
+    QWidget* editWidget = d->edit ? WidgetOf(d->edit.get()) : nullptr;
+    const bool focused = d->view->hasFocus() || (editWidget != nullptr && editWidget->hasFocus());
     const bool selected = (state & LVIS_SELECTED) && (focused || (d->owner->GetStyle() & LVS_SHOWSELALWAYS));
     const bool fullRow = (d->exStyle & LVS_EX_FULLROWSELECT) != 0;
     COLORREF text = d->Fg();
@@ -608,18 +1313,7 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     QRect textRect = cell.adjusted(6, 0, -6, 0);
     if (col == 0) {
         const UINT stateIndex = (state & LVIS_STATEIMAGEMASK) >> 12;
-        if (parts.state.isValid() && stateIndex > 0) {
-            if (d->stateList != nullptr) {
-                const QImage img = itemview::ImageOf(d->stateList, static_cast<int>(stateIndex) - 1);
-                if (!img.isNull()) painter->drawImage(parts.state.topLeft(), img);
-            } else {
-                QStyleOptionButton box;
-                box.rect = QRect(parts.state.left() + 1, parts.state.top() + 1, 13, 13);
-                box.state = QStyle::State_Enabled | (stateIndex == 2 ? QStyle::State_On : QStyle::State_Off);
-                box.palette = d->view->palette();
-                d->view->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, d->view);
-            }
-        }
+        DrawStateImage(painter, d->view, d->stateList, parts.state, stateIndex);
         if (parts.icon.isValid()) {
             const QImage img = itemview::ImageOf(d->small, d->ImageOfRow(row));
             if (!img.isNull()) painter->drawImage(parts.icon.topLeft(), img);
@@ -688,13 +1382,24 @@ BOOL CListCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     head->setSectionsMovable(false);
     head->setSectionsClickable((dwStyle & LVS_NOSORTHEADER) == 0);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    view->setHeaderHidden((dwStyle & LVS_NOCOLUMNHEADER) != 0);
+    // Only the report view shows its header.
+    view->setHeaderHidden((dwStyle & LVS_NOCOLUMNHEADER) != 0 || (dwStyle & LVS_TYPEMASK) != LVS_REPORT);
     if (dwStyle & LVS_NOSCROLL) {
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     itemview::ApplyFrame(view, dwStyle, dwExStyle);
     d->rowHeight = std::max(16, QFontMetrics(view->font()).height() + 2);
+    // The wait between a click on the selected item's label and its edit.
+    d->editTimer = new QTimer(view);
+    d->editTimer->setSingleShot(true);
+    d->editTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire before the double-click time
+    QObject::connect(d->editTimer, &QTimer::timeout, view, [d] {
+        const int item = d->timerItem;
+        d->timerItem = -1;
+        if (d->view != nullptr && !d->edit && item >= 0 && item < d->Count() && (d->State(item) & LVIS_SELECTED))
+            d->owner->EditLabel(item);
+    });
     QObject::connect(head, &QHeaderView::sectionClicked, view, [d](int section) {
         if (d->view == nullptr) return;
         NMLISTVIEW nm{};
@@ -723,9 +1428,9 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (d->view == nullptr) return CWnd::DefWindowProc(message, wParam, lParam);
     switch (message) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: d->DefaultMouse(message, wParam, lParam); return 0;
-    case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;
@@ -740,12 +1445,44 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_STYLECHANGED:
         if (static_cast<int>(wParam) == GWL_STYLE) {
             const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lParam);
-            d->view->setHeaderHidden((ss->styleNew & LVS_NOCOLUMNHEADER) != 0);
             d->view->header()->setSectionsClickable((ss->styleNew & LVS_NOSORTHEADER) == 0);
-            d->view->viewport()->update();
+            const DWORD changed = ss->styleOld ^ ss->styleNew;
+            if (changed & LVS_ALIGNMASK) d->arrangement = -1;
+            if (changed & LVS_TYPEMASK) {
+                d->ViewChanged();  // another view: from the top, laid out anew
+            } else {
+                if (changed & LVS_NOCOLUMNHEADER)
+                    d->view->setHeaderHidden(!d->Report() || (ss->styleNew & LVS_NOCOLUMNHEADER));
+                if ((changed & (LVS_ALIGNMASK | LVS_NOLABELWRAP)) && !d->Report()) {
+                    if (d->edit) d->EndEdit(false);
+                    if (d->view != nullptr) d->view->Relayout();
+                }
+            }
+            if (d->view != nullptr) d->view->viewport()->update();
         }
         return 0;
     case LVM_GETITEMCOUNT: return GetItemCount();
+    case LVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        return r != nullptr && GetItemRect(static_cast<int>(wParam), r, static_cast<UINT>(r->left));
+    }
+    case LVM_SETITEMPOSITION:
+        return SetItemPosition(static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case LVM_SETITEMPOSITION32: {
+        const auto* pt = reinterpret_cast<const POINT*>(lParam);
+        return pt != nullptr && SetItemPosition(static_cast<int>(wParam), *pt);
+    }
+    case LVM_GETITEMPOSITION: return GetItemPosition(static_cast<int>(wParam), reinterpret_cast<POINT*>(lParam));
+    case LVM_HITTEST: return HitTest(reinterpret_cast<LVHITTESTINFO*>(lParam));
+    case LVM_ARRANGE: return Arrange(static_cast<UINT>(wParam));
+    case LVM_EDITLABEL: {
+        CEdit* e = EditLabel(static_cast<int>(static_cast<std::intptr_t>(wParam)));
+        return reinterpret_cast<LRESULT>(e != nullptr ? e->GetSafeHwnd() : nullptr);
+    }
+    case LVM_GETEDITCONTROL: return reinterpret_cast<LRESULT>(d->edit ? d->edit->GetSafeHwnd() : nullptr);
+    case LVM_CANCELEDITLABEL: CancelEditLabel(); return 0;
+    case LVM_SETVIEW: return static_cast<LRESULT>(static_cast<int>(SetView(static_cast<int>(wParam))));
+    case LVM_GETVIEW: return static_cast<LRESULT>(GetView());
     case LVM_DELETEITEM: return DeleteItem(static_cast<int>(wParam));
     case LVM_DELETEALLITEMS: return DeleteAllItems();
     case LVM_GETNEXTITEM: return GetNextItem(static_cast<int>(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
@@ -770,8 +1507,20 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(d->exStyle);
     case LVM_GETSELECTIONMARK: return d->mark;
     case LVM_SETSELECTIONMARK: return SetSelectionMark(static_cast<int>(lParam));
+    case WM_DESTROY:
+        d->StopEditTimer();
+        if (d->edit) {
+            d->edit->DestroyWindow();
+            d->edit.reset();
+        }
+        d->editItem = -1;
+        d->restartEdit = -1;
+        return CWnd::DefWindowProc(message, wParam, lParam);
     case WM_NCDESTROY: {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
+        // The timer's handler reaches this object, which may go before the view does.
+        delete d->editTimer;
+        d->editTimer = nullptr;
         static_cast<ListHeader*>(d->view->header())->Detach();
         if (auto* delegate = dynamic_cast<ListDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->model->Detach();
@@ -821,6 +1570,7 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
         d->view->doItemsLayout();
     }
     d->RowsChanged();
+    if (d->view != nullptr && !d->Report()) d->view->Relayout();
     return old;
 }
 
@@ -913,13 +1663,21 @@ BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* p) {
 }
 
 int CListCtrl::GetColumnWidth(int nCol) const {
-    const Impl* d = m_pList.get();
+    Impl* d = m_pList.get();
+    if (d->view != nullptr && d->View() == static_cast<int>(LVS_LIST)) return nCol == 0 ? d->Cell().width() : 0;
     if (d->view == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return 0;
     return d->view->header()->sectionSize(nCol);
 }
 
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
     Impl* d = m_pList.get();
+    if (d->view != nullptr && d->View() == static_cast<int>(LVS_LIST)) {
+        // The list view's one width, for all its columns; the autosize codes measure.
+        if (nCol != 0 || (cx < 0 && cx != LVSCW_AUTOSIZE && cx != LVSCW_AUTOSIZE_USEHEADER)) return FALSE;
+        d->listColumnWidth = cx < 0 ? 0 : cx;
+        d->view->Relayout();
+        return TRUE;
+    }
     if (d->view == nullptr || nCol < 0 || nCol >= static_cast<int>(d->columns.size())) return FALSE;
     if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
         const QFontMetrics fm(d->view->font());
@@ -970,6 +1728,8 @@ int CListCtrl::InsertItem(const LVITEM* p) {
     }
     d->rows.insert(d->rows.begin() + at, std::move(r));
     if (d->mark >= at) ++d->mark;
+    if (d->editItem >= at) ++d->editItem;
+    d->widest = -1;
     d->model->InsertRows(at, 1);
     NMLISTVIEW nm{};
     nm.iItem = at;
@@ -1000,6 +1760,10 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, 
 BOOL CListCtrl::DeleteItem(int nItem) {
     Impl* d = m_pList.get();
     if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return FALSE;
+    if (nItem == d->editItem) {
+        d->EndEdit(true);  // the item being edited goes: its edit is cancelled
+        if (d->view == nullptr || nItem >= d->Count()) return FALSE;
+    }
     NMLISTVIEW nm{};
     nm.iItem = nItem;
     nm.lParam = d->ParamOf(nItem);
@@ -1009,12 +1773,16 @@ BOOL CListCtrl::DeleteItem(int nItem) {
     else d->rows.erase(d->rows.begin() + nItem);
     if (d->mark == nItem) d->mark = -1;
     else if (d->mark > nItem) --d->mark;
+    if (d->editItem > nItem) --d->editItem;
+    d->widest = -1;
     d->model->RemoveRows(nItem, 1);
     return TRUE;
 }
 
 BOOL CListCtrl::DeleteAllItems() {
     Impl* d = m_pList.get();
+    if (d->view == nullptr) return FALSE;
+    if (d->edit) d->EndEdit(true);
     if (d->view == nullptr) return FALSE;
     NMLISTVIEW nm{};
     nm.iItem = -1;
@@ -1032,6 +1800,8 @@ BOOL CListCtrl::DeleteAllItems() {
     d->rows.clear();
     d->odStates.clear();
     d->mark = -1;
+    d->anyPlaced = false;
+    d->widest = -1;
     d->model->Reset();
     return TRUE;
 }
@@ -1154,6 +1924,10 @@ BOOL CListCtrl::SetItemCountEx(int iCount, DWORD) {
         d->odStates.resize(static_cast<std::size_t>(iCount), (d->exStyle & LVS_EX_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0);
         d->model->InsertRows(old, iCount - old);
     } else {
+        if (d->editItem >= iCount) {
+            d->EndEdit(true);
+            if (d->view == nullptr) return FALSE;
+        }
         d->odStates.resize(static_cast<std::size_t>(iCount));
         d->model->RemoveRows(iCount, old - iCount);
         if (d->mark >= iCount) d->mark = -1;
@@ -1185,6 +1959,9 @@ int CListCtrl::GetNextItem(int nItem, int nFlags) const {
     const UINT want = static_cast<UINT>(nFlags) & (LVNI_FOCUSED | LVNI_SELECTED | LVNI_CUT | LVNI_DROPHILITED);
     auto matches = [&](int i) { return (d->State(i) & want) == want; };
     const UINT dir = static_cast<UINT>(nFlags) & (LVNI_ABOVE | LVNI_BELOW | LVNI_TOLEFT | LVNI_TORIGHT);
+    // Beside the report view the directions are the screen's.
+    if (dir != 0 && d->view != nullptr && !d->Report() && nItem >= 0)
+        return d->NextInDirection(nItem, dir & (0U - dir), want);
     // In report view "above" is the rows before, every other direction the rows after.
     const int step = (dir & LVNI_ABOVE) || (dir & LVNI_TOLEFT) ? -1 : 1;
     int i = nItem < 0 ? (step > 0 ? 0 : count - 1) : nItem + step;
@@ -1231,29 +2008,28 @@ int CListCtrl::FindItem(LVFINDINFO* p, int nStart) const {
 // ---------------------------------------------------------------- geometry
 
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const {
-    const Impl* d = m_pList.get();
-    if (d->view == nullptr || lpRect == nullptr || nItem < 0 || nItem >= d->Count() || d->columns.empty()) return FALSE;
-    const QRect cell = d->view->visualRect(d->model->index(nItem, 0));
-    const int off = d->HeaderOffset();
+    Impl* d = m_pList.get();
+    if (d->view == nullptr || lpRect == nullptr || nItem < 0 || nItem >= d->Count()) return FALSE;
+    if (d->Report() && d->columns.empty()) return FALSE;
+    const ItemBox b = d->BoxOf(nItem);
     QRect r;
     switch (nCode) {
-    case LVIR_ICON: r = d->Parts(nItem, cell).icon; break;
-    case LVIR_LABEL: r = d->Parts(nItem, cell).label; break;
-    default: {
-        int right = cell.left();
-        const QHeaderView* h = d->view->header();
-        for (int c = 0; c < h->count(); ++c) right = std::max(right, h->sectionViewportPosition(c) + h->sectionSize(c));
-        r = QRect(QPoint(cell.left(), cell.top()), QPoint(right - 1, cell.bottom()));
+    case LVIR_ICON: r = b.icon; break;
+    case LVIR_LABEL: r = b.label; break;
+    case LVIR_SELECTBOUNDS:
+        // Beside the report view: what a selection covers, the picture and the label.
+        r = d->Report() || !b.icon.isValid() ? (d->Report() ? b.bounds : b.label) : b.icon.united(b.label);
         break;
+    default: r = b.bounds; break;
     }
-    }
-    if (!r.isValid()) r = QRect(cell.left(), cell.top(), 0, cell.height());
-    *lpRect = RECT{r.left(), r.top() + off, r.left() + r.width(), r.top() + r.height() + off};
+    if (!r.isValid()) r = QRect(b.bounds.left(), b.bounds.top(), 0, b.bounds.height());
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return TRUE;
 }
 
 BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const {
     const Impl* d = m_pList.get();
+    if (d->view != nullptr && !d->Report()) return iSubItem == 0 && GetItemRect(iItem, &ref, static_cast<UINT>(nArea));
     if (d->view == nullptr || iItem < 0 || iItem >= d->Count() || iSubItem < 0 ||
         iSubItem >= static_cast<int>(d->columns.size()))
         return FALSE;
@@ -1276,7 +2052,7 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO* p) const {
     if (p == nullptr) return -1;
     int sub = -1;
     p->iItem = m_pList->HitTest(QPoint(p->pt.x, p->pt.y), &p->flags, &sub);
-    if (p->iItem < 0 && m_pList->view != nullptr) {
+    if (p->iItem < 0 && m_pList->view != nullptr && m_pList->Report()) {
         // Without full-row selection a sub-item still names its row here.
         const QPoint v(p->pt.x, p->pt.y - m_pList->HeaderOffset());
         const QModelIndex idx = m_pList->view->indexAt(v);
@@ -1293,26 +2069,43 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO* p) const {
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     Impl* d = m_pList.get();
     if (d->view == nullptr || nItem < 0 || nItem >= d->Count()) return FALSE;
-    d->view->scrollTo(d->model->index(nItem, 0));
+    d->EnsureRowVisible(nItem);
     return TRUE;
 }
 
 int CListCtrl::GetTopIndex() const {
-    const Impl* d = m_pList.get();
+    Impl* d = m_pList.get();
     if (d->view == nullptr) return 0;
+    if (!d->Report()) {
+        // The list view's first column in sight; the icon views answer 0, as the original's.
+        if (d->View() != static_cast<int>(LVS_LIST) || d->Count() == 0) return 0;
+        const int col = d->Scroll().x() / std::max(1, d->Cell().width());
+        return std::min(d->Count() - 1, col * d->PerLine());
+    }
     const QModelIndex idx = d->view->indexAt(QPoint(1, 1));
     return idx.isValid() ? idx.row() : 0;
 }
 
 int CListCtrl::GetCountPerPage() const {
-    const Impl* d = m_pList.get();
+    Impl* d = m_pList.get();
     if (d->view == nullptr || d->rowHeight <= 0) return 0;
+    if (!d->Report()) {
+        // Whole cells that fit in the client area.
+        const QSize c = d->Cell();
+        const QSize vp = d->view->viewport()->size();
+        return std::max(1, vp.width() / std::max(1, c.width())) * std::max(1, vp.height() / std::max(1, c.height()));
+    }
     return d->view->viewport()->height() / d->rowHeight;
 }
 
 BOOL CListCtrl::RedrawItems(int nFirst, int nLast) {
     Impl* d = m_pList.get();
     if (d->view == nullptr || nFirst > nLast) return FALSE;
+    if (!d->Report()) {
+        for (int i = std::max(0, nFirst); i <= nLast && i < d->Count(); ++i)
+            d->view->viewport()->update(d->BoxOf(i).bounds);
+        return TRUE;
+    }
     for (int i = std::max(0, nFirst); i <= nLast && i < d->Count(); ++i) {
         const QRect r = d->view->visualRect(d->model->index(i, 0));
         d->view->viewport()->update(QRect(0, r.top(), d->view->viewport()->width(), r.height()));
@@ -1325,10 +2118,114 @@ BOOL CListCtrl::Update(int nItem) { return RedrawItems(nItem, nItem); }
 BOOL CListCtrl::SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData) {
     Impl* d = m_pList.get();
     if (d->view == nullptr || pfnCompare == nullptr || d->OwnerData()) return FALSE;
+    // The rows move under the edit: it ends first, as leaving it would.
+    if (d->edit) d->EndEdit(false);
+    if (d->view == nullptr) return FALSE;
     const LPARAM data = static_cast<LPARAM>(dwData);
     std::stable_sort(d->rows.begin(), d->rows.end(),
                      [&](const Row& a, const Row& b) { return pfnCompare(a.lParam, b.lParam, data) < 0; });
     d->mark = -1;
     d->RowsChanged();
     return TRUE;
+}
+
+// ---------------------------------------------------------------- views and label editing
+
+DWORD CListCtrl::SetView(int iView) {
+    DWORD type = 0;
+    switch (iView) {
+    case LV_VIEW_ICON: type = LVS_ICON; break;
+    case LV_VIEW_DETAILS: type = LVS_REPORT; break;
+    case LV_VIEW_SMALLICON: type = LVS_SMALLICON; break;
+    case LV_VIEW_LIST: type = LVS_LIST; break;
+    default: return static_cast<DWORD>(-1);  // tiles are not offered
+    }
+    if (m_pList->view == nullptr) return static_cast<DWORD>(-1);
+    // The view is the style's type bits, so GetStyle tells it as SetView left it.
+    ModifyStyle(LVS_TYPEMASK, type);
+    return 1;
+}
+
+DWORD CListCtrl::GetView() const {
+    switch (GetStyle() & LVS_TYPEMASK) {
+    case LVS_REPORT: return LV_VIEW_DETAILS;
+    case LVS_SMALLICON: return LV_VIEW_SMALLICON;
+    case LVS_LIST: return LV_VIEW_LIST;
+    default: return LV_VIEW_ICON;
+    }
+}
+
+BOOL CListCtrl::Arrange(UINT nCode) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr) return FALSE;
+    const int v = d->View();
+    if (v != static_cast<int>(LVS_ICON) && v != static_cast<int>(LVS_SMALLICON)) return FALSE;
+    if (d->edit) d->EndEdit(false);
+    if (d->view == nullptr) return FALSE;
+    if (nCode == LVA_SNAPTOGRID) {
+        const QSize c = d->Cell();
+        for (Row& r : d->rows) {
+            if (!r.placed) continue;
+            const int cx = std::max(0, (r.pos.x() + c.width() / 2) / c.width());
+            const int cy = std::max(0, (r.pos.y() + c.height() / 2) / c.height());
+            r.pos = QPoint(cx * c.width(), cy * c.height());
+        }
+    } else if (nCode == LVA_DEFAULT || nCode == LVA_ALIGNLEFT || nCode == LVA_ALIGNTOP) {
+        for (Row& r : d->rows) r.placed = false;
+        d->anyPlaced = false;
+        d->arrangement = nCode == LVA_ALIGNLEFT ? 1 : nCode == LVA_ALIGNTOP ? 0 : d->arrangement;
+    } else {
+        return FALSE;
+    }
+    d->view->Relayout();
+    return TRUE;
+}
+
+BOOL CListCtrl::GetItemPosition(int nItem, LPPOINT lpPoint) const {
+    RECT r{};
+    if (lpPoint == nullptr || !GetItemRect(nItem, &r, LVIR_BOUNDS)) return FALSE;
+    *lpPoint = POINT{r.left, r.top};
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItemPosition(int nItem, POINT pt) {
+    Impl* d = m_pList.get();
+    const int v = d->View();
+    if (d->view == nullptr || nItem < 0 || nItem >= d->Count() || d->OwnerData() ||
+        (v != static_cast<int>(LVS_ICON) && v != static_cast<int>(LVS_SMALLICON)))
+        return FALSE;
+    // An auto-arranged list puts the item back on the grid at once.
+    if (GetStyle() & LVS_AUTOARRANGE) return TRUE;
+    if (d->edit) d->EndEdit(false);
+    if (d->view == nullptr || nItem >= d->Count()) return FALSE;
+    Row& r = d->rows[static_cast<std::size_t>(nItem)];
+    r.placed = true;
+    r.pos = QPoint(pt.x, pt.y) + d->Scroll();
+    d->anyPlaced = true;
+    d->view->Relayout();
+    return TRUE;
+}
+
+CEdit* CListCtrl::EditLabel(int nItem) {
+    Impl* d = m_pList.get();
+    if (d->view == nullptr) return nullptr;
+    if (nItem == -1) {
+        CancelEditLabel();
+        return nullptr;
+    }
+    if (nItem < 0 || nItem >= d->Count()) return nullptr;
+    d->StopEditTimer();
+    if (d->ending) {
+        // Asked from the end-of-edit handler: starts once that edit is gone.
+        d->restartEdit = nItem;
+        return nullptr;
+    }
+    return d->BeginEdit(nItem) ? d->edit.get() : nullptr;
+}
+
+CEdit* CListCtrl::GetEditControl() const { return m_pList->edit.get(); }
+
+void CListCtrl::CancelEditLabel() {
+    m_pList->StopEditTimer();
+    if (m_pList->edit) m_pList->EndEdit(true);
 }

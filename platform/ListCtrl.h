@@ -1,10 +1,15 @@
 #pragma once
-// A list control in report view over a native item view: columns with a header,
-// rows of texts (GBK) with item data, an image and a state (selected, focused,
-// state image), check boxes (LVS_EX_CHECKBOXES: state image 1 unticked, 2
-// ticked), grid lines and full-row selection, and owner data (LVS_OWNERDATA):
-// the list keeps only the count and the states and asks its parent for each
-// cell's text when it paints it (LVN_GETDISPINFO, a 260-byte buffer).
+// A list control over a native item view, in the four views of the original:
+// report (columns with a header), icon (LVSIL_NORMAL images over wrapped labels
+// on a grid), small icon (LVSIL_SMALL images beside labels, in rows) and list
+// (small images beside labels, in columns that scroll sideways). The view is the
+// style's LVS_TYPEMASK bits; ModifyStyle and SetView switch it.
+//  - Rows of texts (GBK) with item data, an image and a state (selected,
+//    focused, state image), check boxes (LVS_EX_CHECKBOXES: state image 1
+//    unticked, 2 ticked), grid lines and full-row selection, and owner data
+//    (LVS_OWNERDATA): the list keeps only the count and the states and asks its
+//    parent for each cell's text when it paints it (LVN_GETDISPINFO, a 260-byte
+//    buffer).
 //  - Mouse and key input reaches the control's own message map first; the
 //    default processing selects (Ctrl toggles, Shift takes the range from the
 //    selection mark), ticks, and sends NM_CLICK / NM_DBLCLK / NM_RCLICK
@@ -13,12 +18,18 @@
 //  - A click on a column header sends LVN_COLUMNCLICK; the header's own
 //    notifications (HDN_BEGINTRACK ...) come to the list first (see HeaderCtrl.h).
 //  - Client coordinates include the header band at the top, as on the original.
+//  - Label editing (EditLabel, or with LVS_EDITLABELS a click on the label of the
+//    selected item once the double-click time has passed): the edit exists when
+//    LVN_BEGINLABELEDIT asks (nonzero refuses), Enter or leaving the edit end it,
+//    Esc cancels; LVN_ENDLABELEDIT (NMLVDISPINFO, pszText null when cancelled)
+//    keeps the text when answered nonzero.
 #include "CtrlStyles.h"
 #include "Wnd.h"
 
 #include <memory>
 #include <string>
 
+class CEdit;
 class CHeaderCtrl;
 class CImageList;
 struct __POSITION;
@@ -37,6 +48,9 @@ constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
 constexpr DWORD LVS_NOLABELWRAP = 0x0080;
 constexpr DWORD LVS_AUTOARRANGE = 0x0100;
 constexpr DWORD LVS_EDITLABELS = 0x0200;
+constexpr DWORD LVS_ALIGNTOP = 0x0000;
+constexpr DWORD LVS_ALIGNLEFT = 0x0800;
+constexpr DWORD LVS_ALIGNMASK = 0x0C00;
 constexpr DWORD LVS_OWNERDATA = 0x1000;
 constexpr DWORD LVS_NOSCROLL = 0x2000;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
@@ -102,6 +116,19 @@ constexpr UINT LVHT_BELOW = 0x0010;
 constexpr UINT LVHT_TORIGHT = 0x0020;
 constexpr UINT LVHT_TOLEFT = 0x0040;
 
+// SetView / GetView.
+constexpr int LV_VIEW_ICON = 0;
+constexpr int LV_VIEW_DETAILS = 1;
+constexpr int LV_VIEW_SMALLICON = 2;
+constexpr int LV_VIEW_LIST = 3;
+constexpr int LV_VIEW_TILE = 4;
+
+// Arrange.
+constexpr UINT LVA_DEFAULT = 0x0000;
+constexpr UINT LVA_ALIGNLEFT = 0x0001;
+constexpr UINT LVA_ALIGNTOP = 0x0002;
+constexpr UINT LVA_SNAPTOGRID = 0x0005;
+
 constexpr int LVSCW_AUTOSIZE = -1;
 constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 
@@ -119,6 +146,12 @@ constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 constexpr UINT LVN_INSERTITEM = LVN_FIRST - 2;
 constexpr UINT LVN_DELETEITEM = LVN_FIRST - 3;
 constexpr UINT LVN_DELETEALLITEMS = LVN_FIRST - 4;
+constexpr UINT LVN_BEGINLABELEDITA = LVN_FIRST - 5;
+constexpr UINT LVN_ENDLABELEDITA = LVN_FIRST - 6;
+constexpr UINT LVN_BEGINLABELEDITW = LVN_FIRST - 75;
+constexpr UINT LVN_ENDLABELEDITW = LVN_FIRST - 76;
+constexpr UINT LVN_BEGINLABELEDIT = LVN_BEGINLABELEDITA;
+constexpr UINT LVN_ENDLABELEDIT = LVN_ENDLABELEDITA;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
 constexpr UINT LVN_GETDISPINFO = LVN_FIRST - 50;
@@ -128,8 +161,15 @@ constexpr UINT LVM_GETITEMCOUNT = 0x1004;
 constexpr UINT LVM_DELETEITEM = 0x1008;
 constexpr UINT LVM_DELETEALLITEMS = 0x1009;
 constexpr UINT LVM_GETNEXTITEM = 0x100C;
+constexpr UINT LVM_GETITEMRECT = 0x100E;
+constexpr UINT LVM_SETITEMPOSITION = 0x100F;
+constexpr UINT LVM_GETITEMPOSITION = 0x1010;
+constexpr UINT LVM_HITTEST = 0x1012;
 constexpr UINT LVM_ENSUREVISIBLE = 0x1013;
 constexpr UINT LVM_REDRAWITEMS = 0x1015;
+constexpr UINT LVM_ARRANGE = 0x1016;
+constexpr UINT LVM_EDITLABEL = 0x1017;
+constexpr UINT LVM_GETEDITCONTROL = 0x1018;
 constexpr UINT LVM_GETCOLUMN = 0x1019;
 constexpr UINT LVM_SETCOLUMN = 0x101A;
 constexpr UINT LVM_GETCOLUMNWIDTH = 0x101D;
@@ -138,11 +178,15 @@ constexpr UINT LVM_GETHEADER = 0x101F;
 constexpr UINT LVM_SETITEMSTATE = 0x102B;
 constexpr UINT LVM_GETITEMSTATE = 0x102C;
 constexpr UINT LVM_SETITEMCOUNT = 0x102F;
+constexpr UINT LVM_SETITEMPOSITION32 = 0x1031;
 constexpr UINT LVM_GETSELECTEDCOUNT = 0x1032;
 constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = 0x1036;
 constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = 0x1037;
 constexpr UINT LVM_GETSELECTIONMARK = 0x1042;
 constexpr UINT LVM_SETSELECTIONMARK = 0x1043;
+constexpr UINT LVM_SETVIEW = 0x108E;
+constexpr UINT LVM_GETVIEW = 0x108F;
+constexpr UINT LVM_CANCELEDITLABEL = 0x10B3;
 
 struct LVITEM {
     UINT mask;
@@ -301,7 +345,25 @@ public:
     int GetNextSelectedItem(POSITION& pos) const;
     int FindItem(LVFINDINFO* pFindInfo, int nStart = -1) const;
 
-    // Geometry and view.
+    // The view: LV_VIEW_ICON, DETAILS, SMALLICON or LIST (the style's type bits,
+    // which SetView changes). SetView answers 1, or -1 for a view it does not have.
+    DWORD SetView(int iView);
+    DWORD GetView() const;
+    // Icon and small-icon views: items go back onto the grid in index order
+    // (LVA_ALIGNLEFT in columns, LVA_ALIGNTOP in rows), or LVA_SNAPTOGRID moves
+    // items placed by SetItemPosition to their nearest grid cell.
+    BOOL Arrange(UINT nCode);
+    // The top left of the item's bounds, client coordinates. SetItemPosition works
+    // in the icon and small-icon views of a list without LVS_AUTOARRANGE or owner data.
+    BOOL GetItemPosition(int nItem, LPPOINT lpPoint) const;
+    BOOL SetItemPosition(int nItem, POINT pt);
+
+    // Label editing; EditLabel(-1) cancels the edit under way.
+    CEdit* EditLabel(int nItem);
+    CEdit* GetEditControl() const;
+    void CancelEditLabel();
+
+    // Geometry, in every view.
     BOOL GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const;
     BOOL GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const;
     int HitTest(CPoint pt, UINT* pFlags = nullptr) const;
