@@ -5,6 +5,7 @@
 #include "PrinterDC.h"
 #include "TempFolder.h"
 #include "UiTestSupport.h"
+#include "View.h"
 #include "WinApp.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,39 @@ TEST_F(PrintSetup, MetricMappingOnAPrinterPage) {
     EXPECT_GT(dc.EndDoc(), 0);
 }
 
+// A view that prints in tenths of a millimetre: its drawing rectangle comes in
+// those units (y downwards is negative), and what it draws lands to scale.
+class CMetricView : public CView {
+public:
+    std::vector<CRect> drawRects;
+    std::vector<COLORREF> corners;  // inside and just outside a 10 mm square
+    void OnPrepareDC(CDC* pDC, void* pInfo) override {
+        pDC->SetMapMode(MM_LOMETRIC);
+        CView::OnPrepareDC(pDC, pInfo);
+    }
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+        drawRects.push_back(pInfo->m_rectDraw);
+        pDC->FillSolidRect(0, 0, 100, -100, RGB(0, 0, 0));
+        const int saved = pDC->SaveDC();
+        pDC->SetMapMode(MM_TEXT);
+        corners = {pDC->GetPixel(0, 0), pDC->GetPixel(37, 37), pDC->GetPixel(38, 10), pDC->GetPixel(10, 38)};
+        pDC->RestoreDC(saved);
+    }
+};
+
+TEST_F(PrintSetup, ViewPrintingInAMetricMapping) {
+    CMetricView view;
+    CPrintInfo info;
+    info.m_setup.strOutputFile = tmp.File("view.pdf");
+    info.SetMaxPage(1);
+    ASSERT_TRUE(AfxPrintView(&view, &info));
+    // A4 less 10 mm margins: 718 x 1046 pixels, 1900 x 2768 tenths (rounded).
+    ASSERT_EQ(view.drawRects.size(), 1u);
+    EXPECT_EQ(view.drawRects[0], CRect(0, 0, 1900, -2768));
+    const std::vector<COLORREF> expected = {0, 0, RGB(255, 255, 255), RGB(255, 255, 255)};
+    EXPECT_EQ(view.corners, expected);
+}
+
 TEST_F(PrintSetup, ChosenPaperAndOrientationReachTheNextPrinterDC) {
     PRINTSETUP start;  // A4 portrait
     AfxGetApp()->SelectPrinter(start);
@@ -187,7 +222,27 @@ TEST_F(PrintSetup, ChosenPaperAndOrientationReachTheNextPrinterDC) {
     EXPECT_NEAR(w, 595.3, 1.0);
     EXPECT_NEAR(h, 419.5, 1.0);
 
-    // Cancelling the dialog keeps the set-up as it was.
+    // The print dialog opens on that paper and, accepted as it is, keeps it.
+    CPrintInfo next;
+    bool printShown = false;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &printShown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->inherits("QPrintDialog")) return;
+        timer->stop();
+        timer->deleteLater();
+        printShown = true;
+        dialog->accept();
+    });
+    timer->start();
+    ASSERT_TRUE(AfxDoPrintDialog(&next, nullptr));
+    EXPECT_TRUE(printShown);
+    EXPECT_EQ(next.m_setup.nPaperWidthMM, 148);
+    EXPECT_EQ(next.m_setup.nPaperHeightMM, 210);
+    EXPECT_TRUE(next.m_setup.bLandscape);
+
+    // Cancelling the set-up dialog keeps the set-up as it was.
     WhenDialogShows([](QDialog* dialog) {
         if (auto* paper = dialog->findChild<QComboBox*>("pageSizeCombo")) paper->setCurrentIndex(paper->findText("A3"));
         dialog->reject();
