@@ -42,6 +42,14 @@ protected:
     }
     void TearDown() override { AfxGetApp()->SelectPrinter(saved); }
 
+    // A main window destroyed by an earlier test of this program asked the loop
+    // to quit, and Qt then ends every modal loop at once until a main loop has
+    // run and ended: one short main loop lets the dialogs run.
+    static void LetModalLoopsRun() {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+
     // Runs act on the set-up dialog once it is up; act ends it.
     static void WhenDialogShows(std::function<void(QDialog*)> act) {
         auto* timer = new QTimer;
@@ -178,6 +186,7 @@ TEST_F(PrintSetup, ViewPrintingInAMetricMapping) {
 TEST_F(PrintSetup, ChosenPaperAndOrientationReachTheNextPrinterDC) {
     PRINTSETUP start;  // A4 portrait
     AfxGetApp()->SelectPrinter(start);
+    LetModalLoopsRun();
     bool shown = false;
     WhenDialogShows([&](QDialog* dialog) {
         shown = true;
