@@ -157,6 +157,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);
     if (m_pClientWrapper) m_pClientWrapper->SubclassMDIClient(this, nullptr, ID_TAB_BAR);
+    // The client keeps the list of open windows in the "窗口" menu of the bar and
+    // takes the entries Orvek does not offer out of it.
+    MDISetMenu(nullptr);
     SetPaneText(1, "");
     SetPaneText(3, "0");
     SetPaneText(5, "0");

@@ -120,6 +120,9 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (QWidget* w = WidgetOf(this)) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(GetWindowText())));
         }
+        // The window menu lists the children by title.
+        CMDIClientWnd* client = m_pMDIFrame && m_pMDIFrame->m_hWnd ? m_pMDIFrame->GetMDIClient() : nullptr;
+        if (client && client->m_hWnd && client->GetMDIWindowMenu()) client->SendMessage(WM_MDIREFRESHMENU, 0, 0);
     }
     return r;
 }

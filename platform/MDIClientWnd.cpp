@@ -1,7 +1,12 @@
 #include "MDIClientWnd.h"
 
 #include "Log.h"
+#include "Dialog.h"
+#include "FrameWnd.h"
+#include "ListBox.h"
 #include "MDIChildWnd.h"
+#include "Menu.h"
+#include "ResourceData.h"
 #include "qt/WndPrivate.h"
 
 #include <QEvent>
@@ -11,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CMDIClientWnd, CWnd)
 
@@ -54,12 +60,93 @@ private:
     QMdiSubWindow* m_sub;
 };
 
+bool IsListId(UINT id) {
+    return id >= CMDIClientWnd::AFX_IDM_FIRST_MDICHILD && id <= CMDIClientWnd::AFX_IDM_MORE_WINDOWS;
+}
+
+// Takes the window list out of a menu, with the separator put before it.
+void RemoveWindowList(CMenu* menu) {
+    if (menu == nullptr) return;
+    int first = -1;
+    const UINT count = menu->GetMenuItemCount();
+    for (UINT i = count; i-- > 0 && count != static_cast<UINT>(-1);) {
+        if (IsListId(menu->GetMenuItemID(static_cast<int>(i)))) {
+            menu->DeleteMenu(i, MF_BYPOSITION);
+            first = static_cast<int>(i);
+        }
+    }
+    if (first > 0 && static_cast<UINT>(first) == menu->GetMenuItemCount() &&
+        (menu->GetMenuState(static_cast<UINT>(first - 1), MF_BYPOSITION) & MF_SEPARATOR)) {
+        menu->DeleteMenu(static_cast<UINT>(first - 1), MF_BYPOSITION);
+    }
+}
+
+// The list of every child window behind "更多窗口...". Its template is the
+// layer's own; a program's resource data may give one of its own under the id.
+constexpr UINT IDD_MDI_MORE_WINDOWS = 0x7E10;
+constexpr UINT IDC_WINDOW_LIST = 100;
+// UTF-8, as resource scripts are read.
+const char8_t kMoreWindowsTemplate[] = u8R"rc(
+32272 DIALOG 0, 0, 200, 140
+STYLE 0x80C800C0
+CAPTION "选择窗口"
+FONT 9, "宋体"
+BEGIN
+    CONTROL "确定", 1, "Button", 0x50010001, 84, 120, 50, 14
+    CONTROL "取消", 2, "Button", 0x50010000, 142, 120, 50, 14
+END
+)rc";
+
+class CMoreWindowsDlg : public CDialog {
+public:
+    CMoreWindowsDlg(CWnd* pParent, std::vector<CMDIChildWnd*> children, CMDIChildWnd* active)
+        : CDialog(IDD_MDI_MORE_WINDOWS, pParent), m_children(std::move(children)), m_pActive(active) {}
+    HWND m_hChosen = nullptr;
+    CListBox m_list;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CRect rect(8, 8, 192, 112);
+        MapDialogRect(&rect);
+        if (!m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, rect, this,
+                           IDC_WINDOW_LIST)) {
+            return TRUE;
+        }
+        for (CMDIChildWnd* c : m_children) {
+            const int i = m_list.AddString(c->GetWindowText().c_str());
+            if (i < 0) continue;
+            m_list.SetItemData(i, reinterpret_cast<std::uintptr_t>(c->m_hWnd));
+            if (c == m_pActive) m_list.SetCurSel(i);
+        }
+        if (m_list.GetCurSel() < 0 && m_list.GetCount() > 0) m_list.SetCurSel(0);
+        m_list.SetFocus();
+        return FALSE;
+    }
+    void OnOK() override {
+        const int i = m_list.GetSafeHwnd() ? m_list.GetCurSel() : -1;
+        m_hChosen = i >= 0 ? reinterpret_cast<HWND>(m_list.GetItemData(i)) : nullptr;
+        EndDialog(IDOK);
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == IDC_WINDOW_LIST && HIWORD(wParam) == LBN_DBLCLK) {
+            OnOK();
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+
+private:
+    std::vector<CMDIChildWnd*> m_children;
+    CMDIChildWnd* m_pActive;
+};
+
 }  // namespace
 
 struct CMDIClientWnd::Area {
     QMdiArea* area = nullptr;
     QMdiSubWindow* lastActive = nullptr;
     std::vector<std::pair<HWND, QMdiSubWindow*>> subs;  // creation order
+    HMENU windowMenu = nullptr;  // the pop-up the window list goes into
 
     QMdiSubWindow* SubOf(const CMDIChildWnd* c) const {
         if (c == nullptr) return nullptr;
@@ -111,6 +198,7 @@ BOOL CMDIClientWnd::Create(CWnd* pParent, UINT nID) {
         CMDIChildWnd* newChild = a->ChildOf(sub);
         if (oldChild) oldChild->OnMDIActivate(FALSE, newChild, oldChild);
         if (newChild && CWnd::FromHandle(self)) newChild->OnMDIActivate(TRUE, newChild, oldChild);
+        if (CWnd::FromHandle(self)) client->RefreshWindowMenu();
     });
     return TRUE;
 }
@@ -134,6 +222,7 @@ BOOL CMDIClientWnd::AddChild(CMDIChildWnd* pChild, const RECT* pRect) {
     sub->installEventFilter(filter);
     inner->installEventFilter(filter);
     m_pArea->subs.emplace_back(pChild->m_hWnd, sub);
+    RefreshWindowMenu();
     if (pRect && pRect->right > pRect->left && pRect->bottom > pRect->top)
         sub->setGeometry(QRect(pRect->left, pRect->top, pRect->right - pRect->left, pRect->bottom - pRect->top));
     else
@@ -167,6 +256,7 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
             }
         }
     }
+    RefreshWindowMenu();
 }
 
 std::vector<CMDIChildWnd*> CMDIClientWnd::GetChildren() const {
@@ -196,6 +286,7 @@ void CMDIClientWnd::Activate(CMDIChildWnd* pChild) {
         CMDIChildWnd* oldChild = m_pArea->ChildOf(old);
         if (oldChild) oldChild->OnMDIActivate(FALSE, pChild, oldChild);
         pChild->OnMDIActivate(TRUE, pChild, oldChild);
+        RefreshWindowMenu();
     }
 }
 
@@ -353,9 +444,83 @@ LRESULT CMDIClientWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CMDIChildWnd* a = GetActive(reinterpret_cast<BOOL*>(lParam));
         return reinterpret_cast<LRESULT>(a ? a->m_hWnd : nullptr);
     }
-    case WM_MDISETMENU:
-    case WM_MDIREFRESHMENU: return 0;  // the menu bar belongs to the frame
+    case WM_MDISETMENU: {
+        // wParam: the frame's new menu bar (0 keeps it); lParam: the new window
+        // menu (0 keeps it). The answer is the bar there was.
+        auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, GetParent());
+        CMenu* old = frame ? frame->GetMenu() : nullptr;
+        const LRESULT previous = reinterpret_cast<LRESULT>(old ? old->m_hMenu : nullptr);
+        const HMENU hWindow = reinterpret_cast<HMENU>(lParam);
+        if (hWindow != nullptr && m_pArea != nullptr && hWindow != m_pArea->windowMenu) {
+            // The list leaves the menu it was in before it goes to the new one.
+            if (::IsMenu(m_pArea->windowMenu)) RemoveWindowList(CMenu::FromHandle(m_pArea->windowMenu));
+            m_pArea->windowMenu = hWindow;
+        }
+        if (frame != nullptr && wParam != 0) {
+            if (CMenu* bar = CMenu::FromHandle(reinterpret_cast<HMENU>(wParam))) frame->SetMenu(bar);
+        }
+        RebuildWindowList();
+        return previous;
+    }
+    case WM_MDIREFRESHMENU: {
+        RebuildWindowList();
+        auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, GetParent());
+        CMenu* bar = frame ? frame->GetMenu() : nullptr;
+        return reinterpret_cast<LRESULT>(bar ? bar->m_hMenu : nullptr);
+    }
     default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+HMENU CMDIClientWnd::GetMDIWindowMenu() const {
+    return m_pArea != nullptr && ::IsMenu(m_pArea->windowMenu) ? m_pArea->windowMenu : nullptr;
+}
+
+void CMDIClientWnd::RefreshWindowMenu() {
+    if (m_hWnd != nullptr && GetMDIWindowMenu() != nullptr) SendMessage(WM_MDIREFRESHMENU, 0, 0);
+}
+
+void CMDIClientWnd::RebuildWindowList() {
+    const HMENU hMenu = GetMDIWindowMenu();
+    CMenu* menu = hMenu ? CMenu::FromHandle(hMenu) : nullptr;
+    if (menu == nullptr) return;
+    RemoveWindowList(menu);
+    const std::vector<CMDIChildWnd*> children = GetChildren();
+    if (children.empty()) return;
+    CMDIChildWnd* active = GetActive();
+    menu->AppendMenu(MF_SEPARATOR);
+    for (UINT i = 0; i < children.size() && i < kMaxListedChildren; ++i) {
+        const std::string text = "&" + std::to_string(i + 1) + " " + children[i]->GetWindowText();
+        menu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED), AFX_IDM_FIRST_MDICHILD + i,
+                         text.c_str());
+    }
+    if (children.size() > kMaxListedChildren) menu->AppendMenu(MF_STRING, AFX_IDM_MORE_WINDOWS, "更多窗口...");
+}
+
+CMDIChildWnd* CMDIClientWnd::GetListedChild(UINT nID) const {
+    if (nID < AFX_IDM_FIRST_MDICHILD || nID >= AFX_IDM_FIRST_MDICHILD + kMaxListedChildren) return nullptr;
+    const std::vector<CMDIChildWnd*> children = GetChildren();
+    const size_t i = nID - AFX_IDM_FIRST_MDICHILD;
+    return i < children.size() ? children[i] : nullptr;
+}
+
+void CMDIClientWnd::OnWindowListCommand(UINT nID) {
+    CMDIChildWnd* child = nID == AFX_IDM_MORE_WINDOWS ? ChooseFromAllChildren() : GetListedChild(nID);
+    // The dialog may have run while a child went away.
+    if (child == nullptr || m_pArea == nullptr || m_pArea->SubOf(child) == nullptr) return;
+    if (IsChildMinimized(child)) Restore(child);
+    SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+CMDIChildWnd* CMDIClientWnd::ChooseFromAllChildren() {
+    CResourceData& res = CResourceData::Get();
+    if (res.FindDialog(IDD_MDI_MORE_WINDOWS) == nullptr && !res.LoadText(reinterpret_cast<const char*>(kMoreWindowsTemplate), "CMDIClientWnd")) {
+        CLog::LogString(0, "CMDIClientWnd::ChooseFromAllChildren no dialog template");
+        return nullptr;
+    }
+    CMoreWindowsDlg dlg(GetParent(), GetChildren(), GetActive());
+    if (dlg.DoModal() != IDOK || dlg.m_hChosen == nullptr) return nullptr;
+    auto* chosen = static_cast<CMDIChildWnd*>(CWnd::FromHandle(dlg.m_hChosen));
+    return chosen != nullptr && m_pArea != nullptr && m_pArea->SubOf(chosen) != nullptr ? chosen : nullptr;
 }

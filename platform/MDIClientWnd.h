@@ -60,12 +60,34 @@ public:
     BOOL GetChildFrameRect(const CMDIChildWnd* pChild, LPRECT lpRect) const;
     BOOL SetChildFrameRect(CMDIChildWnd* pChild, const RECT& rect);
 
+    // The window menu: the pop-up named by the last WM_MDISETMENU (the frame hands
+    // over the pop-up of its menu bar that holds the window commands). It ends with
+    // a separator and the children in creation order, "&1 title" ... "&9 title"
+    // (ids AFX_IDM_FIRST_MDICHILD + n), the active one checked; with more than nine,
+    // "更多窗口..." (AFX_IDM_MORE_WINDOWS) opens a list of them all. WM_MDIREFRESHMENU
+    // rebuilds the list; the client sends it to itself whenever a child comes, goes,
+    // is activated or renamed, so a derived client sees every rebuild.
+    static constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
+    static constexpr UINT AFX_IDM_MORE_WINDOWS = 0xFF09;
+    static constexpr UINT kMaxListedChildren = 9;
+    HMENU GetMDIWindowMenu() const;
+    // The child a window-list item names, or null.
+    CMDIChildWnd* GetListedChild(UINT nID) const;
+    // A window-list command: activates the child it names (restoring a minimised
+    // one); the more-windows item lets the user choose among all children first.
+    void OnWindowListCommand(UINT nID);
+    // The list of every child (dialog "选择窗口"); the chosen one, null on cancel.
+    virtual CMDIChildWnd* ChooseFromAllChildren();
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     struct Area;
     Area* m_pArea = nullptr;
 
 protected:
+    // Takes the list out of the window menu and puts the current one in.
+    void RebuildWindowList();
+    void RefreshWindowMenu();
     afx_msg void OnSize(UINT nType, int cx, int cy);
     DECLARE_MESSAGE_MAP()
 };

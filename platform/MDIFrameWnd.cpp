@@ -6,21 +6,9 @@
 #include <string>
 
 namespace {
-constexpr UINT kMaxListed = 9;
-
-bool IsListItem(UINT id) {
-    return id >= CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD && id < CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + 10;
-}
-
-bool IsWindowMenu(CMenu* pPopup) {
-    const UINT count = pPopup->GetMenuItemCount();
-    for (UINT i = 0; i < count && count != static_cast<UINT>(-1); ++i) {
-        const UINT id = pPopup->GetMenuItemID(static_cast<int>(i));
-        if ((id >= CMDIFrameWnd::ID_WINDOW_NEW && id <= CMDIFrameWnd::ID_WINDOW_TILE_VERT) || IsListItem(id))
-            return true;
-    }
-    return false;
-}
+// The range of the class library's window commands.
+constexpr UINT kWindowCommandFirst = 0xE130;
+constexpr UINT kWindowCommandLast = 0xE13F;
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
@@ -28,7 +16,7 @@ IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
     ON_WM_DESTROY()
     ON_COMMAND_RANGE(CMDIFrameWnd::ID_WINDOW_ARRANGE, CMDIFrameWnd::ID_WINDOW_TILE_VERT, OnWindowCommand)
-    ON_COMMAND_RANGE(CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD, CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + 8, OnWindowListItem)
+    ON_COMMAND_RANGE(CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD, CMDIFrameWnd::AFX_IDM_MORE_WINDOWS, OnWindowListItem)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -50,7 +38,32 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
         return FALSE;
     }
     m_hWndMDIClient = m_pMDIClient->m_hWnd;
+    // The client is made knowing the window menu, as the original's was.
+    if (const HMENU hWindow = GetWindowMenuPopup(m_hMenu))
+        m_pMDIClient->SendMessage(WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(hWindow));
     return TRUE;
+}
+
+HMENU CMDIFrameWnd::GetWindowMenuPopup(HMENU hMenuBar) const {
+    CMenu* bar = ::IsMenu(hMenuBar) ? CMenu::FromHandle(hMenuBar) : nullptr;
+    if (bar == nullptr) return nullptr;
+    for (UINT i = bar->GetMenuItemCount(); i-- > 0;) {
+        CMenu* popup = bar->GetSubMenu(static_cast<int>(i));
+        if (popup == nullptr) continue;
+        const UINT count = popup->GetMenuItemCount();
+        for (UINT j = 0; j < count && count != static_cast<UINT>(-1); ++j) {
+            const UINT id = popup->GetMenuItemID(static_cast<int>(j));
+            if (id >= kWindowCommandFirst && id <= kWindowCommandLast) return popup->m_hMenu;
+        }
+    }
+    return nullptr;
+}
+
+void CMDIFrameWnd::MDISetMenu(HMENU hMenuBar) {
+    if (m_pMDIClient == nullptr || !m_pMDIClient->m_hWnd) return;
+    if (hMenuBar == nullptr) hMenuBar = m_hMenu;
+    m_pMDIClient->SendMessage(WM_MDISETMENU, reinterpret_cast<WPARAM>(hMenuBar),
+                              reinterpret_cast<LPARAM>(GetWindowMenuPopup(hMenuBar)));
 }
 
 void CMDIFrameWnd::OnDestroy() {
@@ -151,37 +164,13 @@ void CMDIFrameWnd::OnIdleUpdateCmdUI() {
 }
 
 void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
-    const bool windowMenu = !bSysMenu && pPopupMenu != nullptr && IsWindowMenu(pPopupMenu);
-    if (windowMenu) {
-        // The list of the last opening goes, with the separator put before it.
-        bool hadList = false;
-        for (UINT i = pPopupMenu->GetMenuItemCount(); i-- > 0;) {
-            if (IsListItem(pPopupMenu->GetMenuItemID(static_cast<int>(i)))) {
-                pPopupMenu->DeleteMenu(i, MF_BYPOSITION);
-                hadList = true;
-            }
-        }
-        const UINT n = pPopupMenu->GetMenuItemCount();
-        if (hadList && n > 0 && (pPopupMenu->GetMenuState(n - 1, MF_BYPOSITION) & MF_SEPARATOR))
-            pPopupMenu->DeleteMenu(n - 1, MF_BYPOSITION);
+    if (!bSysMenu && pPopupMenu != nullptr && m_pMDIClient != nullptr && m_pMDIClient->m_hWnd &&
+        pPopupMenu->m_hMenu == m_pMDIClient->GetMDIWindowMenu()) {
+        m_pMDIClient->SendMessage(WM_MDIREFRESHMENU, 0, 0);
     }
     CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
-    if (!windowMenu) return;
-    const std::vector<CMDIChildWnd*> children = GetMDIChildren();
-    if (children.empty()) return;
-    CMDIChildWnd* active = MDIGetActive();
-    pPopupMenu->AppendMenu(MF_SEPARATOR);
-    for (UINT i = 0; i < children.size() && i < kMaxListed; ++i) {
-        const std::string text = "&" + std::to_string(i + 1) + " " + children[i]->GetWindowText();
-        pPopupMenu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED),
-                               AFX_IDM_FIRST_MDICHILD + i, text.c_str());
-    }
 }
 
 void CMDIFrameWnd::OnWindowListItem(UINT nID) {
-    const std::vector<CMDIChildWnd*> children = GetMDIChildren();
-    const UINT i = nID - AFX_IDM_FIRST_MDICHILD;
-    if (i >= children.size()) return;
-    if (children[i]->IsMDIMinimized()) children[i]->MDIRestore();
-    MDIActivate(children[i]);
+    if (m_pMDIClient != nullptr && m_pMDIClient->m_hWnd) m_pMDIClient->OnWindowListCommand(nID);
 }

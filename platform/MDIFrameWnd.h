@@ -35,11 +35,17 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void RecalcLayout(BOOL bNotify = TRUE) override;
     void OnIdleUpdateCmdUI() override;
-    // The window menu (the pop-up holding a window command such as cascade or
-    // tile) ends with the list of child frames, the active one checked; choosing
-    // one activates it. Nine at most, as on the original.
+    // The window menu of a menu bar: its last pop-up holding a window command
+    // (ID_WINDOW_NEW .. 0xE13F, such as cascade or tile), or null. The frame hands
+    // it to the client with WM_MDISETMENU when the client is made; the client then
+    // keeps the list of child frames at its end (see CMDIClientWnd).
+    HMENU GetWindowMenuPopup(HMENU hMenuBar) const;
+    // Hands the menu bar (null: the frame's own) and its window menu to the client.
+    void MDISetMenu(HMENU hMenuBar);
+    // Opening the window menu rebuilds its list first (titles may have changed).
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
-    static constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
+    static constexpr UINT AFX_IDM_FIRST_MDICHILD = CMDIClientWnd::AFX_IDM_FIRST_MDICHILD;
+    static constexpr UINT AFX_IDM_MORE_WINDOWS = CMDIClientWnd::AFX_IDM_MORE_WINDOWS;
 
     // Window menu commands.
     static constexpr UINT ID_WINDOW_NEW = 0xE130;

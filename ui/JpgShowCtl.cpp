@@ -11,7 +11,9 @@ BOOL CJpgShowCtl::Create(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect
 
 void CJpgShowCtl::ShowPicture(const std::string& url) {
     if (!IsWebAddress(url)) {
+        // Nothing of the picture shown before stays: it belongs to another request.
         CLog::LogString(0, "CJpgShowCtl::ShowPicture not a web address");
+        Clear();
         return;
     }
     static const BYTE params[] = VTS_BSTR;

@@ -11,7 +11,7 @@ class CJpgShowCtl : public CWnd {
 
 public:
     BOOL Create(LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
-    // Only web addresses are handed to the control.
+    // Only web addresses are handed to the control; any other clears it.
     void ShowPicture(const std::string& url);
     void Clear();
 };

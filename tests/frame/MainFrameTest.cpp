@@ -351,6 +351,59 @@ TEST_F(MainFrameTest, WindowsDialogTilesTheSelectionAndMinimisesTheRest) {
     EXPECT_EQ(m_frame->MDIGetActive(), childOf(2));
 }
 
+TEST_F(MainFrameTest, WindowMenuListsTheOpenWindowsWithoutTheMoreWindowsEntry) {
+    // The "窗口" pop-up of menu 129 is the window menu the client keeps.
+    CMenu* windowMenu = m_frame->GetMenu()->GetSubMenu(3);
+    ASSERT_NE(windowMenu, nullptr);
+    CMDIClientWndEx* client = m_frame->GetClientWrapper();
+    EXPECT_EQ(client->GetWindowMenu(), windowMenu->m_hMenu);
+    EXPECT_EQ(client->GetMDIWindowMenu(), windowMenu->m_hMenu);
+    const UINT commands = windowMenu->GetMenuItemCount();
+
+    for (const char* title : {"位置列表", "运营状况", "未授权车辆"}) m_frame->OpenView(title, FALSE);
+    auto entry = [&](UINT n) {
+        std::string text;
+        windowMenu->GetMenuString(CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + n, text, MF_BYCOMMAND);
+        return text;
+    };
+    auto checked = [&](UINT n) {
+        return (windowMenu->GetMenuState(CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD + n, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    };
+    ASSERT_EQ(windowMenu->GetMenuItemCount(), commands + 1 + 3);
+    EXPECT_EQ(entry(0), "&1 位置列表");
+    EXPECT_EQ(entry(1), "&2 运营状况");
+    EXPECT_EQ(entry(2), "&3 未授权车辆");
+    EXPECT_TRUE(checked(2));
+    EXPECT_FALSE(checked(0));
+
+    // Chosen from the menu, a window becomes the active one, and its tab with it.
+    m_frame->SendMessage(WM_COMMAND, CMDIFrameWnd::AFX_IDM_FIRST_MDICHILD, 0);
+    IdleUpdate();
+    EXPECT_EQ(m_frame->MDIGetActive(), m_frame->FindFrameByTitle("位置列表"));
+    EXPECT_TRUE(checked(0));
+    EXPECT_FALSE(checked(2));
+    EXPECT_EQ(Tabs()->GetTabCtrl().GetCurSel(), 0);
+
+    // A renamed document renames its entry.
+    CFrameWnd* frame = m_frame->FindFrameByTitle("运营状况");
+    ASSERT_NE(frame, nullptr);
+    frame->GetActiveDocument()->SetTitle("运营状况(3)");
+    frame->OnUpdateFrameTitle(TRUE);
+    EXPECT_EQ(entry(1), "&2 运营状况(3)");
+
+    // Past nine windows the system's more-windows entry would come: Orvek takes it
+    // out, as it does the Windows dialog's command.
+    for (int i = 4; i <= 11; ++i) {
+        auto* child = new CMDIChildWnd;
+        ASSERT_TRUE(child->Create(nullptr, ("窗口" + std::to_string(i)).c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, m_frame));
+    }
+    EXPECT_EQ(windowMenu->GetMenuItemCount(), commands + 1 + 9);
+    EXPECT_EQ(windowMenu->GetMenuState(CMDIFrameWnd::AFX_IDM_MORE_WINDOWS, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(windowMenu->GetMenuState(32777, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(entry(8), "&9 窗口9");
+}
+
 TEST_F(MainFrameTest, FullScreenHidesTheTabBarAndComesBack) {
     m_frame->OpenView("位置列表", FALSE);
     CMDIClientWndEx* client = m_frame->GetClientWrapper();

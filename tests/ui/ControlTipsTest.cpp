@@ -3,10 +3,14 @@
 #include "CheckComboBox.h"
 #include "HoverButton.h"
 #include "HyperLink.h"
+#include "ResourceData.h"
 #include "ToolTipCtrl.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -123,6 +127,103 @@ TEST_F(ControlTips, CheckComboTipCarriesTheCaptionWithinThreeHundredFiftyPixels)
     combo.ToggleDropDown();
     EXPECT_FALSE(combo.IsDroppedDown());
     EXPECT_EQ(tip.GetToolCount(), 1);
+}
+
+// The setters that take a string id: a found string becomes the tip as the text
+// setter would make it; an empty or missing string changes nothing, neither the
+// text nor whether the tip is active. The strings are the framework's own.
+constexpr UINT kEmptyString = 7990;
+constexpr UINT kMissingString = 7991;
+
+struct TipControl {
+    const char* name;
+    // Makes the control under the parent and answers its tip and text setter.
+    std::function<CWnd*(CWnd* parent)> create;
+    std::function<CToolTipCtrl&(CWnd*)> tip;
+    std::function<void(CWnd*, const std::string&, BOOL)> setText;
+    std::function<void(CWnd*, UINT, BOOL)> setById;
+};
+
+TEST_F(ControlTips, SettersByStringIdTakeTheStringAndIgnoreEmptyOrMissingOnes) {
+    ASSERT_TRUE(CResourceData::Get().LoadFile(FRAMEWORK_RC));
+    ASSERT_TRUE(CResourceData::Get().LoadText("STRINGTABLE\nBEGIN\n    7990, \"\"\nEND\n", "ControlTipsTest"));
+    ASSERT_EQ(AfxLoadString(1230), "快进");
+    ASSERT_EQ(AfxLoadString(kEmptyString), "");
+    ASSERT_EQ(AfxLoadString(kMissingString), "");
+
+    const TipControl controls[] = {
+        {"hover button",
+         [](CWnd* p) -> CWnd* {
+             auto* b = new CHoverButton;
+             EXPECT_TRUE(b->Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 30), p, 71));
+             return b;
+         },
+         [](CWnd* w) -> CToolTipCtrl& { return static_cast<CHoverButton*>(w)->GetToolTip(); },
+         [](CWnd* w, const std::string& t, BOOL a) { static_cast<CHoverButton*>(w)->SetToolTipText(t, a); },
+         [](CWnd* w, UINT id, BOOL a) { static_cast<CHoverButton*>(w)->SetToolTipText(id, a); }},
+        {"check combo",
+         [](CWnd* p) -> CWnd* {
+             auto* c = new CCheckComboBox;
+             EXPECT_TRUE(c->Create("", WS_CHILD | WS_VISIBLE, CRect(10, 40, 210, 62), p, 72));
+             return c;
+         },
+         [](CWnd* w) -> CToolTipCtrl& { return static_cast<CCheckComboBox*>(w)->GetToolTip(); },
+         [](CWnd* w, const std::string& t, BOOL a) { static_cast<CCheckComboBox*>(w)->SetToolTipText(t, a); },
+         [](CWnd* w, UINT id, BOOL a) { static_cast<CCheckComboBox*>(w)->SetToolTipText(id, a); }},
+    };
+    struct Row {
+        UINT id;
+        BOOL activate;
+        const char* expected;  // null: the tip stays as it was
+    };
+    const Row rows[] = {
+        {1230, TRUE, "快进"},
+        {1231, FALSE, "快退"},
+        {kEmptyString, TRUE, nullptr},
+        {kMissingString, TRUE, nullptr},
+        {kEmptyString, FALSE, nullptr},
+    };
+    for (const TipControl& control : controls) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(control.name) + " string " + std::to_string(row.id));
+            CWnd* ctl = control.create(&parent);
+            // A tip set by text first, active, to see what an ignored id leaves.
+            control.setText(ctl, "原来的提示", TRUE);
+            CToolTipCtrl& tip = control.tip(ctl);
+            ASSERT_TRUE(tip.GetSafeHwnd());
+            control.setById(ctl, row.id, row.activate);
+            std::string text;
+            tip.GetText(text, ctl, 1);
+            EXPECT_EQ(tip.GetToolCount(), 1);
+            EXPECT_EQ(text, row.expected ? row.expected : "原来的提示");
+            EXPECT_EQ(tip.IsActive() != FALSE, row.expected ? row.activate != FALSE : true);
+            ctl->DestroyWindow();
+            delete ctl;
+        }
+        // A control with no tip yet gets none from an empty or missing string, and
+        // a complete one (tool 1 over its client area) from a found one.
+        CWnd* fresh = control.create(&parent);
+        CToolTipCtrl& tip = control.tip(fresh);
+        auto state = [&] {
+            std::string text;
+            const int tools = tip.GetSafeHwnd() ? tip.GetToolCount() : -1;
+            if (tools > 0) tip.GetText(text, fresh, 1);
+            return std::to_string(tools) + ":" + text;
+        };
+        const std::string before = state();
+        control.setById(fresh, kMissingString, TRUE);
+        control.setById(fresh, kEmptyString, TRUE);
+        EXPECT_EQ(state(), before) << control.name;
+        std::string text;
+        control.setById(fresh, 1231, TRUE);
+        ASSERT_TRUE(tip.GetSafeHwnd()) << control.name;
+        EXPECT_EQ(tip.GetToolCount(), 1) << control.name;
+        tip.GetText(text, fresh, 1);
+        EXPECT_EQ(text, "快退") << control.name;
+        EXPECT_EQ(TipAt(*fresh, tip, 5, 5), "快退") << control.name;
+        fresh->DestroyWindow();
+        delete fresh;
+    }
 }
 
 }  // namespace
