@@ -36,6 +36,8 @@ struct DCState {
     int mapMode = MM_TEXT;
     QPoint viewportOrg;
     QPoint windowOrg;
+    QPoint viewportExt{1, 1};
+    QPoint windowExt{1, 1};
     QPoint brushOrg;
     QPoint curPos;
     std::optional<QRegion> clip;  // device coordinates
@@ -81,6 +83,18 @@ QRgb Rop2(int rop2, QRgb pen, QRgb d) {
     }
     return (r & 0x00FFFFFF) | alpha;
 }
+
+// a / b rounded to the nearest integer, halves upwards, as the mapping of
+// logical units rounds (b != 0).
+long long RoundDiv(long long a, long long b) {
+    if (b < 0) a = -a, b = -b;
+    const long long n = 2 * a + b, d = 2 * b;
+    long long q = n / d;
+    if (n % d != 0 && n < 0) --q;
+    return q;
+}
+
+int Sign(int v) { return v < 0 ? -1 : 1; }
 
 QRect LogicalRect(int l, int t, int r, int b) {
     if (l > r) std::swap(l, r);
@@ -172,6 +186,16 @@ struct CDC::Impl : DCPainterOwner {
     // text on paper; and the resolution the page was made for.
     gdi::PrinterTextSink* textSink = nullptr;
     int logPixels = 96;
+    // A printer's page, known from the DC's creation on.
+    std::optional<gdi::PrinterPage> printerPage;
+    // The selected font realised at its height in device pixels, for mappings
+    // that scale; a few kept, as printing switches between two or three fonts.
+    struct ScaledFont {
+        std::uint64_t serial;
+        QPoint windowExt, viewportExt;
+        std::unique_ptr<FontData> font;
+    };
+    mutable std::vector<ScaledFont> scaledFonts;
 
     // Hands text to the printer page; FALSE when this DC paints its own text.
     bool SinkText(QPainter* p, const FontData& f, const QString& text, QPoint topLeft) {
@@ -195,8 +219,54 @@ struct CDC::Impl : DCPainterOwner {
         painterDirty = true;
     }
 
-    QPoint Offset() const { return st.viewportOrg - st.windowOrg; }
-    QRect ToDevice(const QRect& r) const { return r.translated(Offset()); }
+    // The mapping is a plain shift in MM_TEXT and wherever the extents are
+    // equal; that case keeps to integer additions.
+    bool Shift() const { return st.windowExt == st.viewportExt; }
+    int DX(int x) const {
+        if (Shift()) return x + st.viewportOrg.x() - st.windowOrg.x();
+        return st.viewportOrg.x() + static_cast<int>(RoundDiv(static_cast<long long>(x - st.windowOrg.x()) *
+                                                                  st.viewportExt.x(), st.windowExt.x()));
+    }
+    int DY(int y) const {
+        if (Shift()) return y + st.viewportOrg.y() - st.windowOrg.y();
+        return st.viewportOrg.y() + static_cast<int>(RoundDiv(static_cast<long long>(y - st.windowOrg.y()) *
+                                                                  st.viewportExt.y(), st.windowExt.y()));
+    }
+    int LX(int x) const {
+        if (Shift()) return x - st.viewportOrg.x() + st.windowOrg.x();
+        return st.windowOrg.x() + static_cast<int>(RoundDiv(static_cast<long long>(x - st.viewportOrg.x()) *
+                                                                st.windowExt.x(), st.viewportExt.x()));
+    }
+    int LY(int y) const {
+        if (Shift()) return y - st.viewportOrg.y() + st.windowOrg.y();
+        return st.windowOrg.y() + static_cast<int>(RoundDiv(static_cast<long long>(y - st.viewportOrg.y()) *
+                                                                st.windowExt.y(), st.viewportExt.y()));
+    }
+    QPoint ToDev(int x, int y) const { return QPoint(DX(x), DY(y)); }
+    QPoint ToDev(QPoint p) const { return ToDev(p.x(), p.y()); }
+    // A logical rectangle's corners mapped, then put in order: a flipped axis
+    // turns it over.
+    QRect DevRect(int l, int t, int r, int b) const { return LogicalRect(DX(l), DY(t), DX(r), DY(b)); }
+    QRect DevRect(const RECT& r) const { return DevRect(r.left, r.top, r.right, r.bottom); }
+    // Lengths, signs dropped.
+    int DevW(int n) const {
+        return Shift() ? n : static_cast<int>(RoundDiv(static_cast<long long>(n) * std::abs(st.viewportExt.x()), std::abs(st.windowExt.x())));
+    }
+    int DevH(int n) const {
+        return Shift() ? n : static_cast<int>(RoundDiv(static_cast<long long>(n) * std::abs(st.viewportExt.y()), std::abs(st.windowExt.y())));
+    }
+    int LogW(int n) const {
+        return Shift() ? n : static_cast<int>(RoundDiv(static_cast<long long>(n) * std::abs(st.windowExt.x()), std::abs(st.viewportExt.x())));
+    }
+    int LogH(int n) const {
+        return Shift() ? n : static_cast<int>(RoundDiv(static_cast<long long>(n) * std::abs(st.windowExt.y()), std::abs(st.viewportExt.y())));
+    }
+    // A pen's width in pixels: the stock pens and width 0 are one pixel whatever
+    // the mapping, other widths are logical units.
+    int PenWidth() const {
+        if (st.pen.stock || st.pen.width <= 0) return 1;
+        return std::max(1, DevW(st.pen.width));
+    }
 
     QRegion Clip() const {
         if (!surface) return QRegion();
@@ -216,9 +286,10 @@ struct CDC::Impl : DCPainterOwner {
             painterDirty = true;
         }
         if (painterDirty) {
+            // The painter works in device pixels: every call maps its own
+            // coordinates, with the mapping's rounding.
             painter.resetTransform();
             painter.setClipRegion(Clip());
-            painter.setTransform(QTransform::fromTranslate(Offset().x(), Offset().y()));
             painter.setRenderHint(QPainter::Antialiasing, st.antialias);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             painter.setBrushOrigin(st.brushOrg);
@@ -238,7 +309,7 @@ struct CDC::Impl : DCPainterOwner {
     QPen MakePen() const {
         if (st.pen.style == PS_NULL) return QPen(Qt::NoPen);
         QPen p(gdi::ToQColor(st.pen.color));
-        const int w = std::max(1, st.pen.width);
+        const int w = PenWidth();
         p.setWidth(w);
         if (w > 1) {
             p.setCapStyle(Qt::RoundCap);
@@ -279,16 +350,16 @@ struct CDC::Impl : DCPainterOwner {
         return gdi::ToQRgb(b.color);
     }
 
-    void FillBrushRect(const QRect& logical, const BrushData& b) {
-        if (b.style == BS_NULL || logical.isEmpty()) return;
+    void FillBrushRect(const QRect& device, const BrushData& b) {
+        if (b.style == BS_NULL || device.isEmpty()) return;
         QPainter* p = P();
         if (!p) return;
-        if (b.style == BS_HATCHED && st.bkMode == OPAQUE) p->fillRect(logical, gdi::ToQColor(st.bkColor));
+        if (b.style == BS_HATCHED && st.bkMode == OPAQUE) p->fillRect(device, gdi::ToQColor(st.bkColor));
         if (b.style == BS_SOLID) {
             p->setCompositionMode(QPainter::CompositionMode_Source);
-            p->fillRect(logical, gdi::ToQColor(b.color));
+            p->fillRect(device, gdi::ToQColor(b.color));
         } else {
-            p->fillRect(logical, MakeBrush(b));
+            p->fillRect(device, MakeBrush(b));
         }
     }
 
@@ -299,7 +370,7 @@ struct CDC::Impl : DCPainterOwner {
         row[dx] = Rop2(st.rop2, color, row[dx]);
     }
 
-    // A one-pixel line from a to b (logical), the end point left out, as the
+    // A one-pixel line from a to b (device), the end point left out, as the
     // original draws it.
     void ThinLine(QPoint a, QPoint b) {
         if (a == b || st.pen.style == PS_NULL || !surface) return;
@@ -317,9 +388,8 @@ struct CDC::Impl : DCPainterOwner {
         }
         const QRegion clip = Clip();
         QImage* img = Pixels();
-        const QPoint off = Offset();
-        int x0 = a.x() + off.x(), y0 = a.y() + off.y();
-        const int x1 = b.x() + off.x(), y1 = b.y() + off.y();
+        int x0 = a.x(), y0 = a.y();
+        const int x1 = b.x(), y1 = b.y();
         const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
         const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
@@ -354,10 +424,10 @@ struct CDC::Impl : DCPainterOwner {
     }
     // Raster operations also flip the alpha byte; a 32-bit bitmap of the original
     // has none, so it is put back.
-    void FixAlpha(const QRect& logical) {
+    void FixAlpha(const QRect& device) {
         if (st.rop2 == R2_COPYPEN || !surface || surface->image.format() != QImage::Format_RGB32) return;
         QImage* img = Pixels();
-        const QRect r = ToDevice(logical).adjusted(-64, -64, 64, 64).intersected(img->rect());
+        const QRect r = device.adjusted(-64, -64, 64, 64).intersected(img->rect());
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
             for (int x = r.left(); x <= r.right(); ++x) row[x] |= 0xFF000000;
@@ -366,19 +436,36 @@ struct CDC::Impl : DCPainterOwner {
 
     const FontData& Font() const { return st.hFont ? st.font : *gdi::DefaultFont(); }
 
-    // The source picture of a transfer, scaled by nearest neighbour (or smoothly in
-    // HALFTONE mode) to the destination size; mirrored for negative sizes.
-    QImage SourceBlock(CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, int wDst, int hDst, bool smooth) {
-        Impl* s = src ? src->LayerImpl() : nullptr;
+    // The font as drawn: its height and width are logical units.
+    const FontData& DevFont() const {
+        const FontData& f = Font();
+        if (Shift() || (f.lf.lfHeight == 0 && f.lf.lfWidth == 0)) return f;
+        for (const ScaledFont& s : scaledFonts) {
+            if (s.serial == f.serial && s.windowExt == st.windowExt && s.viewportExt == st.viewportExt) return *s.font;
+        }
+        auto scaled = std::make_unique<FontData>(f);
+        auto scale = [](int v, int num, int den) {
+            if (v == 0) return 0;
+            const int n = static_cast<int>(RoundDiv(static_cast<long long>(std::abs(v)) * std::abs(num), std::abs(den)));
+            return Sign(v) * std::max(1, n);
+        };
+        scaled->lf.lfHeight = scale(f.lf.lfHeight, st.viewportExt.y(), st.windowExt.y());
+        scaled->lf.lfWidth = scale(f.lf.lfWidth, st.viewportExt.x(), st.windowExt.x());
+        gdi::RealizeFont(*scaled);
+        if (scaledFonts.size() >= 8) scaledFonts.erase(scaledFonts.begin());
+        scaledFonts.push_back({f.serial, st.windowExt, st.viewportExt, std::move(scaled)});
+        return *scaledFonts.back().font;
+    }
+
+    // The source picture of a transfer (sr: device pixels of the source, in
+    // order), scaled by nearest neighbour (or smoothly in HALFTONE mode) to the
+    // destination size, and mirrored as asked.
+    static QImage SourceBlock(Impl* s, const QRect& sr, int dw, int dh, bool mirrorX, bool mirrorY, bool smooth) {
         if (!s || !s->surface) return QImage();
-        const QPoint so = s->Offset();
         const QImage& simg = s->surface->image;
-        const bool mirrorX = (wSrc < 0) != (wDst < 0), mirrorY = (hSrc < 0) != (hDst < 0);
-        QRect sr = LogicalRect(xSrc, ySrc, xSrc + wSrc, ySrc + hSrc).translated(so);
-        const int dw = std::abs(wDst), dh = std::abs(hDst);
         QImage block(dw, dh, QImage::Format_ARGB32_Premultiplied);
         block.fill(0);
-        if (sr.isEmpty() || dw == 0 || dh == 0) return block;
+        if (sr.isEmpty() || dw <= 0 || dh <= 0) return block;
         if (smooth) {
             QImage part = simg.copy(sr).scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             block = part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -399,13 +486,13 @@ struct CDC::Impl : DCPainterOwner {
         return block;
     }
 
-    // Visits every destination pixel of a logical rectangle inside the clip.
+    // Visits every pixel of a device rectangle inside the clip.
     template <class F>
-    void ForEachPixel(const QRect& logical, F f) {
-        const QRegion area = Clip() & QRegion(ToDevice(logical));
+    void ForEachPixel(const QRect& device, F f) {
+        const QRegion area = Clip() & QRegion(device);
         if (area.isEmpty()) return;
         QImage* img = Pixels();
-        const QPoint origin = ToDevice(logical).topLeft();
+        const QPoint origin = device.topLeft();
         for (const QRect& r : area) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
@@ -565,8 +652,97 @@ int CDC::GetStretchBltMode() const { return m_pImpl->st.stretchMode; }
 int CDC::SetPolyFillMode(int m) { return std::exchange(m_pImpl->st.polyFill, m); }
 UINT CDC::SetTextAlign(UINT f) { return std::exchange(m_pImpl->st.textAlign, f); }
 UINT CDC::GetTextAlign() const { return m_pImpl->st.textAlign; }
-int CDC::SetMapMode(int m) { return std::exchange(m_pImpl->st.mapMode, m); }
+
+namespace {
+// Units per inch of the fixed map modes; y grows upwards in all of them.
+int UnitsPerInch(int mode) {
+    switch (mode) {
+    case MM_LOMETRIC: case MM_ISOTROPIC: return 254;
+    case MM_HIMETRIC: return 2540;
+    case MM_LOENGLISH: return 100;
+    case MM_HIENGLISH: return 1000;
+    case MM_TWIPS: return 1440;
+    default: return 0;
+    }
+}
+}  // namespace
+
+int CDC::SetMapMode(int m) {
+    Impl* d = m_pImpl.get();
+    if (m < MM_TEXT || m > MM_ANISOTROPIC) {
+        CLog::LogString(0, "CDC::SetMapMode unknown mode " + std::to_string(m));
+        return 0;
+    }
+    const int old = d->st.mapMode;
+    // Choosing a free mode again keeps the extents it has.
+    if (m == old && (m == MM_ISOTROPIC || m == MM_ANISOTROPIC)) return old;
+    d->st.mapMode = m;
+    if (m == MM_TEXT) {
+        d->st.windowExt = d->st.viewportExt = QPoint(1, 1);
+    } else if (m != MM_ANISOTROPIC) {
+        // The device's pixels are square: one inch is LOGPIXELS pixels both ways.
+        const int units = UnitsPerInch(m);
+        d->st.windowExt = QPoint(units, units);
+        d->st.viewportExt = QPoint(GetDeviceCaps(LOGPIXELSX), -GetDeviceCaps(LOGPIXELSY));
+    }
+    d->painterDirty = true;
+    return old;
+}
 int CDC::GetMapMode() const { return m_pImpl->st.mapMode; }
+
+namespace {
+// The isotropic mode's rule: the viewport extent that would make a unit longer
+// on one axis than on the other is shrunk to match, keeping its sign.
+void FixIsotropic(QPoint& windowExt, QPoint& viewportExt) {
+    const long long wx = std::abs(windowExt.x()), wy = std::abs(windowExt.y());
+    const long long vx = std::abs(viewportExt.x()), vy = std::abs(viewportExt.y());
+    if (vx * wy > vy * wx) {
+        const int n = static_cast<int>(RoundDiv(vy * wx, wy));
+        viewportExt.setX(Sign(viewportExt.x()) * std::max(1, n));
+    } else if (vx * wy < vy * wx) {
+        const int n = static_cast<int>(RoundDiv(vx * wy, wx));
+        viewportExt.setY(Sign(viewportExt.y()) * std::max(1, n));
+    }
+}
+}  // namespace
+
+CSize CDC::SetWindowExt(int cx, int cy) {
+    Impl* d = m_pImpl.get();
+    const CSize old(d->st.windowExt.x(), d->st.windowExt.y());
+    if (cx == 0 || cy == 0) return CSize(0, 0);
+    if (d->st.mapMode != MM_ISOTROPIC && d->st.mapMode != MM_ANISOTROPIC) return old;
+    d->st.windowExt = QPoint(cx, cy);
+    if (d->st.mapMode == MM_ISOTROPIC) FixIsotropic(d->st.windowExt, d->st.viewportExt);
+    d->painterDirty = true;
+    return old;
+}
+CSize CDC::GetWindowExt() const { return CSize(m_pImpl->st.windowExt.x(), m_pImpl->st.windowExt.y()); }
+
+CSize CDC::SetViewportExt(int cx, int cy) {
+    Impl* d = m_pImpl.get();
+    const CSize old(d->st.viewportExt.x(), d->st.viewportExt.y());
+    if (cx == 0 || cy == 0) return CSize(0, 0);
+    if (d->st.mapMode != MM_ISOTROPIC && d->st.mapMode != MM_ANISOTROPIC) return old;
+    d->st.viewportExt = QPoint(cx, cy);
+    if (d->st.mapMode == MM_ISOTROPIC) FixIsotropic(d->st.windowExt, d->st.viewportExt);
+    d->painterDirty = true;
+    return old;
+}
+CSize CDC::GetViewportExt() const { return CSize(m_pImpl->st.viewportExt.x(), m_pImpl->st.viewportExt.y()); }
+
+CSize CDC::ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) {
+    if (xDenom == 0 || yDenom == 0) return CSize(0, 0);
+    const CSize e = GetWindowExt();
+    return SetWindowExt(static_cast<int>(static_cast<long long>(e.cx) * xNum / xDenom),
+                        static_cast<int>(static_cast<long long>(e.cy) * yNum / yDenom));
+}
+
+CSize CDC::ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) {
+    if (xDenom == 0 || yDenom == 0) return CSize(0, 0);
+    const CSize e = GetViewportExt();
+    return SetViewportExt(static_cast<int>(static_cast<long long>(e.cx) * xNum / xDenom),
+                          static_cast<int>(static_cast<long long>(e.cy) * yNum / yDenom));
+}
 
 CPoint CDC::SetViewportOrg(int x, int y) {
     const QPoint old = std::exchange(m_pImpl->st.viewportOrg, QPoint(x, y));
@@ -585,6 +761,11 @@ CPoint CDC::SetWindowOrg(int x, int y) {
     return CPoint(old.x(), old.y());
 }
 CPoint CDC::GetWindowOrg() const { return CPoint(m_pImpl->st.windowOrg.x(), m_pImpl->st.windowOrg.y()); }
+CPoint CDC::OffsetWindowOrg(int w, int h) {
+    const CPoint old = GetWindowOrg();
+    SetWindowOrg(old.x + w, old.y + h);
+    return old;
+}
 CPoint CDC::SetBrushOrg(int x, int y) {
     const QPoint old = std::exchange(m_pImpl->st.brushOrg, QPoint(x, y));
     m_pImpl->painterDirty = true;
@@ -596,24 +777,60 @@ void CDC::SetAntialias(bool on) {
 }
 
 int CDC::GetDeviceCaps(int nIndex) const {
+    const Impl* d = m_pImpl.get();
+    if (const auto& page = d->printerPage) {
+        switch (nIndex) {
+        case TECHNOLOGY: return DT_RASPRINTER;
+        case LOGPIXELSX: case LOGPIXELSY: return page->logPixels;
+        case HORZRES: return page->pixels.width();
+        case VERTRES: return page->pixels.height();
+        case HORZSIZE: return page->printableMM.width();
+        case VERTSIZE: return page->printableMM.height();
+        case PHYSICALWIDTH: return page->paper.width();
+        case PHYSICALHEIGHT: return page->paper.height();
+        case PHYSICALOFFSETX: return page->offset.x();
+        case PHYSICALOFFSETY: return page->offset.y();
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+        default: return 0;
+        }
+    }
     switch (nIndex) {
-    case LOGPIXELSX: case LOGPIXELSY: return m_pImpl->logPixels;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case LOGPIXELSX: case LOGPIXELSY: return d->logPixels;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
-    case HORZRES: return m_pImpl->surface ? m_pImpl->surface->image.width() : GetSystemMetrics(SM_CXSCREEN);
-    case VERTRES: return m_pImpl->surface ? m_pImpl->surface->image.height() : GetSystemMetrics(SM_CYSCREEN);
-    default: return 0;
+    case HORZRES: return d->surface ? d->surface->image.width() : GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return d->surface ? d->surface->image.height() : GetSystemMetrics(SM_CYSCREEN);
+    case HORZSIZE: return MulDiv(GetDeviceCaps(HORZRES), 254, d->logPixels * 10);
+    case VERTSIZE: return MulDiv(GetDeviceCaps(VERTRES), 254, d->logPixels * 10);
+    default: return 0;  // a screen has no paper
     }
 }
 
 void CDC::LPtoDP(LPPOINT p, int n) const {
-    const QPoint o = m_pImpl->Offset();
-    for (int i = 0; i < n; ++i) p[i].x += o.x(), p[i].y += o.y();
+    if (!p) return;
+    for (int i = 0; i < n; ++i) p[i] = POINT{m_pImpl->DX(p[i].x), m_pImpl->DY(p[i].y)};
 }
 
 void CDC::DPtoLP(LPPOINT p, int n) const {
-    const QPoint o = m_pImpl->Offset();
-    for (int i = 0; i < n; ++i) p[i].x -= o.x(), p[i].y -= o.y();
+    if (!p) return;
+    for (int i = 0; i < n; ++i) p[i] = POINT{m_pImpl->LX(p[i].x), m_pImpl->LY(p[i].y)};
+}
+
+// Rectangles map corner by corner and are not put in order: a flipped axis
+// shows as right < left or bottom < top, as the caller may want to know.
+void CDC::LPtoDP(LPRECT r) const {
+    if (r) LPtoDP(reinterpret_cast<LPPOINT>(r), 2);
+}
+void CDC::DPtoLP(LPRECT r) const {
+    if (r) DPtoLP(reinterpret_cast<LPPOINT>(r), 2);
+}
+void CDC::LPtoDP(LPSIZE s) const {
+    if (s) *s = SIZE{m_pImpl->DevW(s->cx), m_pImpl->DevH(s->cy)};
+}
+void CDC::DPtoLP(LPSIZE s) const {
+    if (s) *s = SIZE{m_pImpl->LogW(s->cx), m_pImpl->LogH(s->cy)};
 }
 
 // ---------------------------------------------------------------- clipping
@@ -645,7 +862,7 @@ int CDC::SelectClipRgn(CRgn* pRgn, int nMode) {
 
 int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
     Impl* d = m_pImpl.get();
-    const QRegion r(d->ToDevice(LogicalRect(x1, y1, x2, y2)));
+    const QRegion r(d->DevRect(x1, y1, x2, y2));
     d->st.clip = d->st.clip ? (*d->st.clip & r) : r;
     d->painterDirty = true;
     return KindOf(d->Clip());
@@ -654,7 +871,7 @@ int CDC::IntersectClipRect(LPCRECT r) { return r ? IntersectClipRect(r->left, r-
 
 int CDC::ExcludeClipRect(int x1, int y1, int x2, int y2) {
     Impl* d = m_pImpl.get();
-    const QRegion r(d->ToDevice(LogicalRect(x1, y1, x2, y2)));
+    const QRegion r(d->DevRect(x1, y1, x2, y2));
     QRegion cur = d->st.clip ? *d->st.clip : QRegion(d->surface ? d->surface->image.rect() : QRect());
     d->st.clip = cur - r;
     d->painterDirty = true;
@@ -664,17 +881,21 @@ int CDC::ExcludeClipRect(LPCRECT r) { return r ? ExcludeClipRect(r->left, r->top
 
 int CDC::GetClipBox(LPRECT lpRect) const {
     if (!lpRect) return RGN_ERROR;
-    const QRegion c = m_pImpl->Clip();
-    const QRect b = c.boundingRect().translated(-m_pImpl->Offset());
-    *lpRect = c.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    const Impl* d = m_pImpl.get();
+    const QRegion c = d->Clip();
+    const QRect b = c.boundingRect();
+    if (c.isEmpty()) {
+        *lpRect = RECT{0, 0, 0, 0};
+    } else {
+        const QRect l = LogicalRect(d->LX(b.left()), d->LY(b.top()), d->LX(b.left() + b.width()), d->LY(b.top() + b.height()));
+        *lpRect = RECT{l.left(), l.top(), l.left() + l.width(), l.top() + l.height()};
+    }
     return KindOf(c);
 }
 
-BOOL CDC::PtVisible(int x, int y) const { return m_pImpl->Clip().contains(QPoint(x, y) + m_pImpl->Offset()); }
+BOOL CDC::PtVisible(int x, int y) const { return m_pImpl->Clip().contains(m_pImpl->ToDev(x, y)); }
 
-BOOL CDC::RectVisible(LPCRECT r) const {
-    return r && m_pImpl->Clip().intersects(m_pImpl->ToDevice(LogicalRect(r->left, r->top, r->right, r->bottom)));
-}
+BOOL CDC::RectVisible(LPCRECT r) const { return r && m_pImpl->Clip().intersects(m_pImpl->DevRect(*r)); }
 
 // ---------------------------------------------------------------- lines and shapes
 
@@ -687,10 +908,10 @@ CPoint CDC::GetCurrentPosition() const { return CPoint(m_pImpl->st.curPos.x(), m
 
 BOOL CDC::LineTo(int x, int y) {
     Impl* d = m_pImpl.get();
-    const QPoint from = d->st.curPos, to(x, y);
-    d->st.curPos = to;
+    const QPoint from = d->ToDev(d->st.curPos), to = d->ToDev(x, y);
+    d->st.curPos = QPoint(x, y);
     if (!d->surface || d->st.pen.style == PS_NULL) return TRUE;
-    if (d->st.pen.width <= 1) {
+    if (d->PenWidth() <= 1) {
         d->ThinLine(from, to);
         return TRUE;
     }
@@ -702,15 +923,23 @@ BOOL CDC::LineTo(int x, int y) {
     return TRUE;
 }
 
+namespace {
+QPolygon DevPolygon(const CDC::Impl* d, const POINT* pts, int n) {
+    QPolygon poly;
+    poly.reserve(n);
+    for (int i = 0; i < n; ++i) poly << d->ToDev(pts[i].x, pts[i].y);
+    return poly;
+}
+}  // namespace
+
 BOOL CDC::Polyline(const POINT* pts, int n) {
     Impl* d = m_pImpl.get();
     if (!pts || n < 2) return FALSE;
-    if (d->st.pen.width <= 1) {
-        for (int i = 1; i < n; ++i) d->ThinLine(QPoint(pts[i - 1].x, pts[i - 1].y), QPoint(pts[i].x, pts[i].y));
+    const QPolygon poly = DevPolygon(d, pts, n);
+    if (d->PenWidth() <= 1) {
+        for (int i = 1; i < n; ++i) d->ThinLine(poly[i - 1], poly[i]);
         return TRUE;
     }
-    QPolygon poly;
-    for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
     QPainter* p = d->ShapePainter();
     if (!p) return FALSE;
     p->setPen(d->MakePen());
@@ -722,8 +951,7 @@ BOOL CDC::Polyline(const POINT* pts, int n) {
 BOOL CDC::Polygon(const POINT* pts, int n) {
     Impl* d = m_pImpl.get();
     if (!pts || n < 2) return FALSE;
-    QPolygon poly;
-    for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
+    const QPolygon poly = DevPolygon(d, pts, n);
     QPainter* p = d->ShapePainter();
     if (!p) return FALSE;
     p->setPen(d->MakePen());
@@ -735,23 +963,21 @@ BOOL CDC::Polygon(const POINT* pts, int n) {
 
 BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     if (r.isEmpty() || !d->surface) return FALSE;
     if (d->st.pen.style == PS_NULL) {
         // Without a pen the fill stops one pixel short on the right and bottom.
         d->FillBrushRect(r.adjusted(0, 0, -1, -1), d->st.brush);
         return TRUE;
     }
-    const int w = std::max(1, d->st.pen.width);
+    const int w = d->PenWidth();
     if (w == 1) {
         d->FillBrushRect(r.adjusted(1, 1, -1, -1), d->st.brush);
         const int l = r.left(), t = r.top(), rr = r.left() + r.width() - 1, b = r.top() + r.height() - 1;
-        const QPoint save = d->st.curPos;
         d->ThinLine(QPoint(l, t), QPoint(rr, t));
         d->ThinLine(QPoint(rr, t), QPoint(rr, b));
         d->ThinLine(QPoint(rr, b), QPoint(l, b));
         d->ThinLine(QPoint(l, b), QPoint(l, t));
-        d->st.curPos = save;
         return TRUE;
     }
     QRect inner = r.adjusted(0, 0, -1, -1);
@@ -770,19 +996,19 @@ BOOL CDC::Rectangle(LPCRECT r) { return r ? Rectangle(r->left, r->top, r->right,
 
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
     p->setPen(d->MakePen());
     p->setBrush(d->MakeBrush(d->st.brush));
-    p->drawRoundedRect(QRectF(r.adjusted(0, 0, -1, -1)), x3 / 2.0, y3 / 2.0);
+    p->drawRoundedRect(QRectF(r.adjusted(0, 0, -1, -1)), d->DevW(x3) / 2.0, d->DevH(y3) / 2.0);
     d->FixAlpha(r);
     return TRUE;
 }
 
 BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
     p->setPen(d->MakePen());
@@ -794,23 +1020,35 @@ BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
 BOOL CDC::Ellipse(LPCRECT r) { return r ? Ellipse(r->left, r->top, r->right, r->bottom) : FALSE; }
 
 namespace {
-// Angles of the radial points, counter-clockwise from three o'clock, in 1/16 degree.
-std::pair<int, int> ArcAngles(const QRect& r, int x3, int y3, int x4, int y4) {
+// Angles of the radial points (device), counter-clockwise from three o'clock,
+// in 1/16 degree.
+std::pair<int, int> ArcAngles(const QRect& r, QPoint p3, QPoint p4) {
     const QPointF c = QRectF(r).center();
-    auto angle = [&](int x, int y) { return std::atan2(-(y - c.y()), x - c.x()) * 180.0 / M_PI; };
-    const double a = angle(x3, y3);
-    double span = angle(x4, y4) - a;
+    auto angle = [&](QPoint p) { return std::atan2(-(p.y() - c.y()), p.x() - c.x()) * 180.0 / M_PI; };
+    const double a = angle(p3);
+    double span = angle(p4) - a;
     if (span <= 0) span += 360.0;
     return {static_cast<int>(std::lround(a * 16)), static_cast<int>(std::lround(span * 16))};
+}
+
+// An arc runs counter-clockwise in logical space; one flipped axis makes that
+// clockwise on the device, so the ends change places there.
+std::pair<int, int> DevArcAngles(const CDC::Impl* d, const QRect& r, int x3, int y3, int x4, int y4,
+                                 const CSize& windowExt, const CSize& viewportExt) {
+    const bool flipX = (windowExt.cx < 0) != (viewportExt.cx < 0);
+    const bool flipY = (windowExt.cy < 0) != (viewportExt.cy < 0);
+    QPoint p3 = d->ToDev(x3, y3), p4 = d->ToDev(x4, y4);
+    if (flipX != flipY) std::swap(p3, p4);
+    return ArcAngles(r, p3, p4);
 }
 }  // namespace
 
 BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
-    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    const auto [a, span] = DevArcAngles(d, r, x3, y3, x4, y4, GetWindowExt(), GetViewportExt());
     p->setPen(d->MakePen());
     p->drawArc(r.adjusted(0, 0, -1, -1), a, span);
     d->FixAlpha(r);
@@ -819,10 +1057,10 @@ BOOL CDC::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
 
 BOOL CDC::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
-    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    const auto [a, span] = DevArcAngles(d, r, x3, y3, x4, y4, GetWindowExt(), GetViewportExt());
     p->setPen(d->MakePen());
     p->setBrush(d->MakeBrush(d->st.brush));
     p->drawPie(r.adjusted(0, 0, -1, -1), a, span);
@@ -832,10 +1070,10 @@ BOOL CDC::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
 
 BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
     Impl* d = m_pImpl.get();
-    const QRect r = LogicalRect(x1, y1, x2, y2);
+    const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
-    const auto [a, span] = ArcAngles(r, x3, y3, x4, y4);
+    const auto [a, span] = DevArcAngles(d, r, x3, y3, x4, y4, GetWindowExt(), GetViewportExt());
     p->setPen(d->MakePen());
     p->setBrush(d->MakeBrush(d->st.brush));
     p->drawChord(r.adjusted(0, 0, -1, -1), a, span);
@@ -845,7 +1083,7 @@ BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) 
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
     Impl* d = m_pImpl.get();
-    const QPoint dp = QPoint(x, y) + d->Offset();
+    const QPoint dp = d->ToDev(x, y);
     if (!d->surface || !d->Clip().contains(dp)) return CLR_INVALID;
     QImage* img = d->Pixels();
     auto* row = reinterpret_cast<QRgb*>(img->scanLine(dp.y()));
@@ -855,7 +1093,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c) {
 
 COLORREF CDC::GetPixel(int x, int y) const {
     Impl* d = m_pImpl.get();
-    const QPoint dp = QPoint(x, y) + d->Offset();
+    const QPoint dp = d->ToDev(x, y);
     if (!d->surface || !d->Clip().contains(dp)) return CLR_INVALID;
     const auto* row = reinterpret_cast<const QRgb*>(d->surface->image.constScanLine(dp.y()));
     return gdi::FromQRgb(row[dp.x()]);
@@ -866,7 +1104,7 @@ COLORREF CDC::GetPixel(int x, int y) const {
 void CDC::FillRect(LPCRECT r, CBrush* pBrush) {
     if (!r || !pBrush) return;
     BrushData* b = gdi::ResolveBrush(pBrush->m_hObject);
-    if (b) m_pImpl->FillBrushRect(LogicalRect(r->left, r->top, r->right, r->bottom), *b);
+    if (b) m_pImpl->FillBrushRect(m_pImpl->DevRect(*r), *b);
 }
 
 void CDC::FillSolidRect(LPCRECT r, COLORREF clr) {
@@ -876,7 +1114,7 @@ void CDC::FillSolidRect(LPCRECT r, COLORREF clr) {
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
     Impl* d = m_pImpl.get();
     SetBkColor(clr);
-    const QRect r = LogicalRect(x, y, x + cx, y + cy);
+    const QRect r = d->DevRect(x, y, x + cx, y + cy);
     QPainter* p = d->P();
     if (!p || r.isEmpty()) return;
     p->setCompositionMode(QPainter::CompositionMode_Source);
@@ -889,18 +1127,21 @@ void CDC::FrameRect(LPCRECT r, CBrush* pBrush) {
     if (!b) return;
     const QRect q = LogicalRect(r->left, r->top, r->right, r->bottom);
     if (q.isEmpty()) return;
+    // The border is one logical unit wide.
     Impl* d = m_pImpl.get();
-    d->FillBrushRect(QRect(q.left(), q.top(), q.width(), 1), *b);
-    d->FillBrushRect(QRect(q.left(), q.bottom(), q.width(), 1), *b);
-    d->FillBrushRect(QRect(q.left(), q.top(), 1, q.height()), *b);
-    d->FillBrushRect(QRect(q.right(), q.top(), 1, q.height()), *b);
+    const int l = q.left(), t = q.top(), rr = q.left() + q.width(), bb = q.top() + q.height();
+    d->FillBrushRect(d->DevRect(l, t, rr, t + 1), *b);
+    d->FillBrushRect(d->DevRect(l, bb - 1, rr, bb), *b);
+    d->FillBrushRect(d->DevRect(l, t, l + 1, bb), *b);
+    d->FillBrushRect(d->DevRect(rr - 1, t, rr, bb), *b);
 }
 
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) {
     auto* rd = pRgn ? gdi::As<RegionData>(pRgn->m_hObject, GdiKind::Region) : nullptr;
     BrushData* b = pBrush ? gdi::ResolveBrush(pBrush->m_hObject) : nullptr;
     if (!rd || !b) return FALSE;
-    for (const QRect& r : rd->region) m_pImpl->FillBrushRect(r, *b);
+    for (const QRect& r : rd->region)
+        m_pImpl->FillBrushRect(m_pImpl->DevRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), *b);
     return TRUE;
 }
 
@@ -913,13 +1154,14 @@ BOOL CDC::FrameRgn(CRgn* pRgn, CBrush* pBrush, int nWidth, int nHeight) {
     inner &= rd->region.translated(-nWidth, 0);
     inner &= rd->region.translated(0, nHeight);
     inner &= rd->region.translated(0, -nHeight);
-    for (const QRect& r : rd->region - inner) m_pImpl->FillBrushRect(r, *b);
+    for (const QRect& r : rd->region - inner)
+        m_pImpl->FillBrushRect(m_pImpl->DevRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()), *b);
     return TRUE;
 }
 
 void CDC::InvertRect(LPCRECT r) {
     if (!r) return;
-    m_pImpl->ForEachPixel(LogicalRect(r->left, r->top, r->right, r->bottom),
+    m_pImpl->ForEachPixel(m_pImpl->DevRect(*r),
                           [](int, int, int, int, QRgb dst) { return (~dst & 0x00FFFFFF) | (dst & 0xFF000000); });
 }
 
@@ -983,7 +1225,7 @@ BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags) {
 
 void CDC::DrawFocusRect(LPCRECT r) {
     if (!r) return;
-    const QRect q = LogicalRect(r->left, r->top, r->right, r->bottom);
+    const QRect q = m_pImpl->DevRect(*r);
     if (q.isEmpty()) return;
     // Every other pixel of the border inverted, so a second call puts it back.
     auto dotted = [](int x, int y, int, int, QRgb dst) {
@@ -1005,10 +1247,11 @@ BOOL CDC::GradientFill(const TRIVERTEX* v, DWORD nVertices, const void* pMesh, D
         if (rects[i].UpperLeft >= nVertices || rects[i].LowerRight >= nVertices) return FALSE;
         const TRIVERTEX& a = v[rects[i].UpperLeft];
         const TRIVERTEX& b = v[rects[i].LowerRight];
-        const QRect r = LogicalRect(a.x, a.y, b.x, b.y);
+        const QRect r = m_pImpl->DevRect(a.x, a.y, b.x, b.y);
         const bool horizontal = dwMode == GRADIENT_FILL_RECT_H;
         const int steps = horizontal ? r.width() : r.height();
-        const bool aFirst = horizontal ? a.x <= b.x : a.y <= b.y;
+        const QPoint da = m_pImpl->ToDev(a.x, a.y), db = m_pImpl->ToDev(b.x, b.y);
+        const bool aFirst = horizontal ? da.x() <= db.x() : da.y() <= db.y();
         const TRIVERTEX& from = aFirst ? a : b;
         const TRIVERTEX& to = aFirst ? b : a;
         m_pImpl->ForEachPixel(r, [&](int, int, int lx, int ly, QRgb dst) {
@@ -1093,9 +1336,10 @@ QString Ellipsize(const QString& s, int width, const QFontMetrics& fm) {
 }  // namespace
 
 CSize CDC::GetTextExtent(std::string_view text) const {
-    const FontData& f = m_pImpl->Font();
+    const Impl* d = m_pImpl.get();
+    const FontData& f = d->DevFont();
     const QFontMetrics fm(f.font);
-    return CSize(fm.horizontalAdvance(ToQ(text)), f.height);
+    return CSize(d->LogW(fm.horizontalAdvance(ToQ(text))), d->LogH(f.height));
 }
 
 CSize CDC::GetTextExtent(LPCTSTR s, int n) const {
@@ -1104,14 +1348,15 @@ CSize CDC::GetTextExtent(LPCTSTR s, int n) const {
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const {
     if (!tm) return FALSE;
-    const FontData& f = m_pImpl->Font();
-    tm->tmHeight = f.height;
-    tm->tmAscent = f.ascent;
-    tm->tmDescent = f.descent;
-    tm->tmInternalLeading = f.internalLeading;
-    tm->tmExternalLeading = f.externalLeading;
-    tm->tmAveCharWidth = f.aveCharWidth;
-    tm->tmMaxCharWidth = f.maxCharWidth;
+    const Impl* d = m_pImpl.get();
+    const FontData& f = d->DevFont();
+    tm->tmHeight = d->LogH(f.height);
+    tm->tmAscent = d->LogH(f.ascent);
+    tm->tmDescent = d->LogH(f.descent);
+    tm->tmInternalLeading = d->LogH(f.internalLeading);
+    tm->tmExternalLeading = d->LogH(f.externalLeading);
+    tm->tmAveCharWidth = d->LogW(f.aveCharWidth);
+    tm->tmMaxCharWidth = d->LogW(f.maxCharWidth);
     tm->tmWeight = f.lf.lfWeight ? f.lf.lfWeight : FW_NORMAL;
     tm->tmOverhang = 0;
     return TRUE;
@@ -1121,33 +1366,34 @@ BOOL CDC::TextOut(int x, int y, std::string_view text) { return ExtTextOut(x, y,
 
 BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_view text) {
     Impl* d = m_pImpl.get();
-    const FontData& f = d->Font();
+    const FontData& f = d->DevFont();
     TrimTextCache();
     const CachedText& laid = LaidOut(f, ToQ(text));
-    const int w = laid.width;
+    const int w = laid.width;  // device pixels, as is all placing below
     const UINT align = d->st.textAlign;
     if (align & TA_UPDATECP) x = d->st.curPos.x(), y = d->st.curPos.y();
-    int left = x;
-    if ((align & TA_CENTER) == TA_CENTER) left = x - w / 2;
-    else if (align & TA_RIGHT) left = x - w;
-    int top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = y - f.ascent;
-    else if (align & TA_BOTTOM) top = y - f.height;
-    if (align & TA_UPDATECP) d->st.curPos.setX((align & TA_RIGHT) ? x - w : x + w);
+    const QPoint at = d->ToDev(x, y);
+    int left = at.x();
+    if ((align & TA_CENTER) == TA_CENTER) left = at.x() - w / 2;
+    else if (align & TA_RIGHT) left = at.x() - w;
+    int top = at.y();
+    if ((align & TA_BASELINE) == TA_BASELINE) top = at.y() - f.ascent;
+    else if (align & TA_BOTTOM) top = at.y() - f.height;
+    if (align & TA_UPDATECP) d->st.curPos.setX((align & TA_RIGHT) ? x - d->LogW(w) : x + d->LogW(w));
     QPainter* p = d->P();
     if (!p) return FALSE;
     constexpr UINT ETO_OPAQUE = 2, ETO_CLIPPED = 4;
-    if (lpRect && (nOptions & ETO_OPAQUE)) p->fillRect(LogicalRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom), gdi::ToQColor(d->st.bkColor));
+    if (lpRect && (nOptions & ETO_OPAQUE)) p->fillRect(d->DevRect(*lpRect), gdi::ToQColor(d->st.bkColor));
     if (lpRect && (nOptions & ETO_CLIPPED)) {
         p->save();
-        p->setClipRect(LogicalRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom), Qt::IntersectClip);
+        p->setClipRect(d->DevRect(*lpRect), Qt::IntersectClip);
     }
     const int escapement = f.lf.lfEscapement;
     if (escapement != 0) {
         p->save();
-        p->translate(x, y);
+        p->translate(at.x(), at.y());
         p->rotate(-escapement / 10.0);
-        p->translate(-x, -y);
+        p->translate(-at.x(), -at.y());
     }
     if (d->st.bkMode == OPAQUE) p->fillRect(QRect(left, top, w, f.height), gdi::ToQColor(d->st.bkColor));
     p->setFont(f.font);
@@ -1166,7 +1412,9 @@ int CDC::DrawText(std::string_view text, int nCount, LPRECT lpRect, UINT nFormat
 int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     if (!lpRect) return 0;
     Impl* d = m_pImpl.get();
-    const FontData& f = d->Font();
+    // Laid out in device pixels with the font at its device height; sizes
+    // answered go back to logical units.
+    const FontData& f = d->DevFont();
     const QFontMetrics fm(f.font);
     TrimTextCache();
     QString all = ToQ(text);
@@ -1190,7 +1438,8 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
         all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         for (const QString& p : all.split(QLatin1Char('\n'))) paragraphs.push_back(p);
     }
-    const CRect box(*lpRect);
+    const QRect devBox = d->DevRect(*lpRect);
+    const CRect box(devBox.left(), devBox.top(), devBox.left() + devBox.width(), devBox.top() + devBox.height());
     const int width = box.Width();
     std::vector<TextLine> lines;
     for (const QString& para : paragraphs) {
@@ -1222,9 +1471,9 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     }
 
     if (nFormat & DT_CALCRECT) {
-        lpRect->right = lpRect->left + widest;
-        lpRect->bottom = lpRect->top + total;
-        return total;
+        lpRect->right = lpRect->left + d->LogW(widest);
+        lpRect->bottom = lpRect->top + d->LogH(total);
+        return d->LogH(total);
     }
     int top = box.top;
     if (single && (nFormat & DT_VCENTER)) top = box.top + (box.Height() - lineHeight) / 2;
@@ -1262,8 +1511,8 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
         }
     }
     if (clip) p->restore();
-    if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return top - box.top + lineHeight;
-    return total;
+    if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return d->LogH(top - box.top + lineHeight);
+    return d->LogH(total);
 }
 
 // ---------------------------------------------------------------- transfers
@@ -1272,41 +1521,63 @@ BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, i
     return StretchBlt(x, y, nWidth, nHeight, pSrcDC, xSrc, ySrc, nWidth, nHeight, dwRop);
 }
 
+namespace {
+// Where a transfer goes and comes from, in device pixels of each DC: the
+// rectangles in order, and whether the picture turns over on the way (signs
+// of the sizes after mapping differ).
+struct Transfer {
+    QRect dst, src;
+    bool mirrorX = false, mirrorY = false;
+};
+Transfer MapTransfer(const CDC::Impl* d, int x, int y, int w, int h, const CDC::Impl* s, int xs, int ys, int ws, int hs) {
+    Transfer t;
+    const int dx0 = d->DX(x), dx1 = d->DX(x + w), dy0 = d->DY(y), dy1 = d->DY(y + h);
+    t.dst = LogicalRect(dx0, dy0, dx1, dy1);
+    if (s != nullptr) {
+        const int sx0 = s->DX(xs), sx1 = s->DX(xs + ws), sy0 = s->DY(ys), sy1 = s->DY(ys + hs);
+        t.src = LogicalRect(sx0, sy0, sx1, sy1);
+        t.mirrorX = (dx1 < dx0) != (sx1 < sx0);
+        t.mirrorY = (dy1 < dy0) != (sy1 < sy0);
+    }
+    return t;
+}
+}  // namespace
+
 BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
                      int nSrcHeight, DWORD dwRop) {
     Impl* d = m_pImpl.get();
     if (!d->surface) return FALSE;
-    const QRect dst = LogicalRect(x, y, x + nWidth, y + nHeight);
-    if (dst.isEmpty()) return TRUE;
-    if (!RopUsesSource(dwRop)) return PatBlt(dst.left(), dst.top(), dst.width(), dst.height(), dwRop);
+    if (!RopUsesSource(dwRop)) return PatBlt(x, y, nWidth, nHeight, dwRop);
+    if (LogicalRect(x, y, x + nWidth, y + nHeight).isEmpty()) return TRUE;
     if (!pSrcDC || !pSrcDC->LayerImpl()->surface) return FALSE;
-    const bool same = nWidth == nSrcWidth && nHeight == nSrcHeight;
     Impl* s = pSrcDC->LayerImpl();
-    if (dwRop == SRCCOPY && same && nWidth > 0 && nHeight > 0) {
+    const Transfer t = MapTransfer(d, x, y, nWidth, nHeight, s, xSrc, ySrc, nSrcWidth, nSrcHeight);
+    if (t.dst.isEmpty()) return TRUE;
+    const bool same = t.dst.size() == t.src.size() && !t.mirrorX && !t.mirrorY;
+    if (dwRop == SRCCOPY && same) {
         // The common copy goes through the painter; a copy within one picture is
         // taken out first so overlapping moves come out right. Source pixels
         // outside the source picture leave the destination as it was.
-        const QRect full = LogicalRect(xSrc, ySrc, xSrc + nSrcWidth, ySrc + nSrcHeight).translated(s->Offset());
-        const QRect sr = full.intersected(s->surface->image.rect());
+        const QRect sr = t.src.intersected(s->surface->image.rect());
         if (sr.isEmpty()) return TRUE;
         const QImage block = s->surface->image.copy(sr);
         QPainter* p = d->P();
         if (!p) return FALSE;
         p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->drawImage(dst.topLeft() + (sr.topLeft() - full.topLeft()), block);
+        p->drawImage(t.dst.topLeft() + (sr.topLeft() - t.src.topLeft()), block);
         return TRUE;
     }
-    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nWidth, nHeight,
-                                        d->st.stretchMode == HALFTONE);
+    const QImage block = Impl::SourceBlock(s, t.src, t.dst.width(), t.dst.height(), t.mirrorX, t.mirrorY,
+                                           d->st.stretchMode == HALFTONE);
     if (dwRop == SRCCOPY) {
         QPainter* p = d->P();
         if (!p) return FALSE;
         p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->drawImage(dst.topLeft(), block);
+        p->drawImage(t.dst.topLeft(), block);
         return TRUE;
     }
     const BrushData brush = d->st.brush;
-    d->ForEachPixel(dst, [&](int dx, int dy, int lx, int ly, QRgb dstPx) {
+    d->ForEachPixel(t.dst, [&](int dx, int dy, int lx, int ly, QRgb dstPx) {
         const QRgb sp = block.pixel(lx, ly);
         return Rop3(dwRop, sp, dstPx, d->BrushPixel(brush, dx, dy));
     });
@@ -1316,7 +1587,7 @@ BOOL CDC::StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSr
 BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
     Impl* d = m_pImpl.get();
     if (!d->surface) return FALSE;
-    const QRect dst = LogicalRect(x, y, x + nWidth, y + nHeight);
+    const QRect dst = d->DevRect(x, y, x + nWidth, y + nHeight);
     if (dwRop == PATCOPY && d->st.brush.style != BS_PATTERN) {
         d->FillBrushRect(dst, d->st.brush);
         return TRUE;
@@ -1333,9 +1604,12 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, 
     Impl* d = m_pImpl.get();
     if (!d->surface || !pSrcDC || nDestWidth <= 0 || nDestHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0)
         return FALSE;
-    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nDestWidth, nDestHeight, false);
+    const Transfer t = MapTransfer(d, xDest, yDest, nDestWidth, nDestHeight, pSrcDC->LayerImpl(), xSrc, ySrc,
+                                   nSrcWidth, nSrcHeight);
+    const QImage block = Impl::SourceBlock(pSrcDC->LayerImpl(), t.src, t.dst.width(), t.dst.height(), t.mirrorX,
+                                           t.mirrorY, false);
     const QRgb key = gdi::ToQRgb(clrTransparent) & 0x00FFFFFF;
-    d->ForEachPixel(QRect(xDest, yDest, nDestWidth, nDestHeight), [&](int, int, int lx, int ly, QRgb dstPx) {
+    d->ForEachPixel(t.dst, [&](int, int, int lx, int ly, QRgb dstPx) {
         const QRgb sp = block.pixel(lx, ly);
         return (sp & 0x00FFFFFF) == key ? dstPx : ((sp & 0x00FFFFFF) | (dstPx & 0xFF000000));
     });
@@ -1347,11 +1621,13 @@ BOOL CDC::AlphaBlend(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC*
     Impl* d = m_pImpl.get();
     if (!d->surface || !pSrcDC || nDestWidth <= 0 || nDestHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0)
         return FALSE;
-    const QImage block = d->SourceBlock(pSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, nDestWidth, nDestHeight,
-                                        d->st.stretchMode == HALFTONE);
+    const Transfer t = MapTransfer(d, xDest, yDest, nDestWidth, nDestHeight, pSrcDC->LayerImpl(), xSrc, ySrc,
+                                   nSrcWidth, nSrcHeight);
+    const QImage block = Impl::SourceBlock(pSrcDC->LayerImpl(), t.src, t.dst.width(), t.dst.height(), t.mirrorX,
+                                           t.mirrorY, d->st.stretchMode == HALFTONE);
     const int sca = blend.SourceConstantAlpha;
     const bool perPixel = blend.AlphaFormat & AC_SRC_ALPHA;
-    d->ForEachPixel(QRect(xDest, yDest, nDestWidth, nDestHeight), [&](int, int, int lx, int ly, QRgb dp) {
+    d->ForEachPixel(t.dst, [&](int, int, int lx, int ly, QRgb dp) {
         const QRgb sp = block.pixel(lx, ly);
         auto ch = [&](int s, int dd) {
             if (!perPixel) return (s * sca + dd * (255 - sca) + 127) / 255;
@@ -1372,8 +1648,9 @@ BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy) {
     QPainter* p = d->P();
     if (!p) return FALSE;
     const QSize size = cx > 0 && cy > 0 ? QSize(cx, cy) : icon->image.size();
-    if (size == icon->image.size()) p->drawImage(QPoint(x, y), icon->image);
-    else p->drawImage(QRect(QPoint(x, y), size), icon->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const QRect r = d->DevRect(x, y, x + size.width(), y + size.height());
+    if (r.size() == icon->image.size()) p->drawImage(r.topLeft(), icon->image);
+    else p->drawImage(r, icon->image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return TRUE;
 }
 
@@ -1386,8 +1663,10 @@ BOOL CDC::DrawBitmap(int x, int y, CBitmap* pBitmap, int cx, int cy) {
     QPainter* p = d->P();
     if (!p) return FALSE;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (cx > 0 && cy > 0) p->drawImage(QRect(x, y, cx, cy), img);
-    else p->drawImage(QPoint(x, y), img);
+    const QSize size = cx > 0 && cy > 0 ? QSize(cx, cy) : img.size();
+    const QRect r = d->DevRect(x, y, x + size.width(), y + size.height());
+    if (r.size() == img.size()) p->drawImage(r.topLeft(), img);
+    else p->drawImage(r, img);
     return TRUE;
 }
 
@@ -1463,4 +1742,67 @@ void gdi::SetPrinterText(CDC* dc, PrinterTextSink* sink, int logPixels) {
     if (dc == nullptr || dc->LayerImpl() == nullptr) return;
     dc->LayerImpl()->textSink = sink;
     dc->LayerImpl()->logPixels = logPixels > 0 ? logPixels : 96;
+}
+
+void gdi::SetPrinterPage(CDC* dc, const PrinterPage& page) {
+    if (dc == nullptr || dc->LayerImpl() == nullptr) return;
+    dc->LayerImpl()->printerPage = page;
+    dc->LayerImpl()->logPixels = page.logPixels > 0 ? page.logPixels : 96;
+}
+
+// ---------------------------------------------------------------- handle forms
+
+int SetMapMode(HDC hDC, int nMapMode) { return hDC ? hDC->SetMapMode(nMapMode) : 0; }
+int GetMapMode(HDC hDC) { return hDC ? hDC->GetMapMode() : 0; }
+
+BOOL SetWindowExtEx(HDC hDC, int cx, int cy, LPSIZE lpOld) {
+    if (!hDC || cx == 0 || cy == 0) return FALSE;
+    const CSize old = hDC->SetWindowExt(cx, cy);
+    if (lpOld) *lpOld = old;
+    return TRUE;
+}
+
+BOOL SetViewportExtEx(HDC hDC, int cx, int cy, LPSIZE lpOld) {
+    if (!hDC || cx == 0 || cy == 0) return FALSE;
+    const CSize old = hDC->SetViewportExt(cx, cy);
+    if (lpOld) *lpOld = old;
+    return TRUE;
+}
+
+BOOL SetWindowOrgEx(HDC hDC, int x, int y, LPPOINT lpOld) {
+    if (!hDC) return FALSE;
+    const CPoint old = hDC->SetWindowOrg(x, y);
+    if (lpOld) *lpOld = old;
+    return TRUE;
+}
+
+BOOL SetViewportOrgEx(HDC hDC, int x, int y, LPPOINT lpOld) {
+    if (!hDC) return FALSE;
+    const CPoint old = hDC->SetViewportOrg(x, y);
+    if (lpOld) *lpOld = old;
+    return TRUE;
+}
+
+BOOL GetWindowExtEx(HDC hDC, LPSIZE lpSize) {
+    if (!hDC || !lpSize) return FALSE;
+    *lpSize = hDC->GetWindowExt();
+    return TRUE;
+}
+
+BOOL GetViewportExtEx(HDC hDC, LPSIZE lpSize) {
+    if (!hDC || !lpSize) return FALSE;
+    *lpSize = hDC->GetViewportExt();
+    return TRUE;
+}
+
+BOOL LPtoDP(HDC hDC, LPPOINT lpPoints, int nCount) {
+    if (!hDC || !lpPoints) return FALSE;
+    hDC->LPtoDP(lpPoints, nCount);
+    return TRUE;
+}
+
+BOOL DPtoLP(HDC hDC, LPPOINT lpPoints, int nCount) {
+    if (!hDC || !lpPoints) return FALSE;
+    hDC->DPtoLP(lpPoints, nCount);
+    return TRUE;
 }

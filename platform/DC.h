@@ -14,6 +14,8 @@
 
 class CWnd;
 
+using LPSIZE = SIZE*;
+
 class CDC : public CObject {
 public:
     CDC();
@@ -61,7 +63,13 @@ public:
     int SetPolyFillMode(int nPolyFillMode);
     UINT SetTextAlign(UINT nFlags);
     UINT GetTextAlign() const;
-    int SetMapMode(int nMapMode);
+    // Mapping: device = (logical - window origin) * viewport extent / window
+    // extent + viewport origin, rounded to the nearest pixel. MM_TEXT is one pixel
+    // per unit; the metric and English modes count 0.1 mm, 0.01 mm, 0.01 inch,
+    // 0.001 inch and 1/1440 inch with y growing upwards; MM_ISOTROPIC and
+    // MM_ANISOTROPIC take the extents given. Every drawing call, text position,
+    // font height, clip rectangle and transfer goes through the mapping.
+    int SetMapMode(int nMapMode);  // the old mode, 0 for an unknown one
     int GetMapMode() const;
     CPoint SetViewportOrg(int x, int y);
     CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
@@ -70,12 +78,32 @@ public:
     CPoint SetWindowOrg(int x, int y);
     CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
     CPoint GetWindowOrg() const;
+    CPoint OffsetWindowOrg(int nWidth, int nHeight);
+    // Extents count only in MM_ISOTROPIC and MM_ANISOTROPIC (elsewhere they are
+    // left as they are); a zero extent is refused. MM_ISOTROPIC then shrinks one
+    // viewport extent so a unit is as long across as down. Each answers the old
+    // extent, (0, 0) when refused.
+    CSize SetWindowExt(int cx, int cy);
+    CSize SetWindowExt(SIZE size) { return SetWindowExt(size.cx, size.cy); }
+    CSize GetWindowExt() const;
+    CSize SetViewportExt(int cx, int cy);
+    CSize SetViewportExt(SIZE size) { return SetViewportExt(size.cx, size.cy); }
+    CSize GetViewportExt() const;
+    CSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom);
+    CSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom);
     CPoint SetBrushOrg(int x, int y);
     // Antialiasing is off, as on the original; callers that want smooth edges ask.
     void SetAntialias(bool on);
+    // Also HORZSIZE / VERTSIZE in millimetres, TECHNOLOGY, and for a printer the
+    // paper (PHYSICALWIDTH / HEIGHT) and where the printable area starts on it
+    // (PHYSICALOFFSETX / Y), in its pixels.
     int GetDeviceCaps(int nIndex) const;
     void LPtoDP(LPPOINT lpPoints, int nCount = 1) const;
+    void LPtoDP(LPRECT lpRect) const;
+    void LPtoDP(LPSIZE lpSize) const;  // lengths: the extents' sizes, signs dropped
     void DPtoLP(LPPOINT lpPoints, int nCount = 1) const;
+    void DPtoLP(LPRECT lpRect) const;
+    void DPtoLP(LPSIZE lpSize) const;
 
     // Clipping; regions are in device units, rectangles in logical ones.
     int SelectClipRgn(CRgn* pRgn, int nMode = RGN_COPY);
@@ -167,6 +195,19 @@ protected:
 CSize GetDialogBaseUnits(CFont* pFont);
 void MapDialogRect(CSize baseUnits, LPRECT lpRect);
 int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+// The handle forms of the mapping calls; the Ex forms hand back the old value
+// when asked.
+int SetMapMode(HDC hDC, int nMapMode);
+int GetMapMode(HDC hDC);
+BOOL SetWindowExtEx(HDC hDC, int cx, int cy, LPSIZE lpOld);
+BOOL SetViewportExtEx(HDC hDC, int cx, int cy, LPSIZE lpOld);
+BOOL SetWindowOrgEx(HDC hDC, int x, int y, LPPOINT lpOld);
+BOOL SetViewportOrgEx(HDC hDC, int x, int y, LPPOINT lpOld);
+BOOL GetWindowExtEx(HDC hDC, LPSIZE lpSize);
+BOOL GetViewportExtEx(HDC hDC, LPSIZE lpSize);
+BOOL LPtoDP(HDC hDC, LPPOINT lpPoints, int nCount);
+BOOL DPtoLP(HDC hDC, LPPOINT lpPoints, int nCount);
 
 struct PAINTSTRUCT {
     HDC hdc;

@@ -8,7 +8,7 @@
 #include <string>
 
 // Page set-up: where the job goes (a PDF file, or a printer by name; both empty:
-// the default printer), the paper, margins and the scale. The page a view draws
+// the default printer), the paper (its portrait size), margins and the scale. The page a view draws
 // on is the printable area at nLogPixels dots per inch, enlarged by 100 /
 // nScalePercent: 96 prints the screen's pixels at their size on the screen.
 struct PRINTSETUP {
@@ -25,7 +25,8 @@ struct PRINTSETUP {
 
 class CPrintInfo {
 public:
-    CPrintInfo() = default;
+    // Starts from the application's page set-up (the print set-up command's).
+    CPrintInfo();
 
     void SetMinPage(UINT nMinPage) { m_nMinPage = nMinPage; }
     void SetMaxPage(UINT nMaxPage) { m_nMaxPage = nMaxPage; }

@@ -10,12 +10,14 @@
 #include "qt/WndPrivate.h"
 
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cmath>
 #include <filesystem>
 
 struct CPrinterDC::Job : gdi::PrinterTextSink {
@@ -35,14 +37,61 @@ namespace {
 
 QString ToQ(const std::string& gbk) { return QString::fromUtf8(gbk::ToUtf8(gbk)); }
 
-// The printable area in millimetres, as the page set-up gives it.
-QSizeF PrintableMM(const PRINTSETUP& s) {
-    double w = s.nPaperWidthMM, h = s.nPaperHeightMM;
-    if (s.bLandscape) std::swap(w, h);
-    return QSizeF(std::max(1.0, w - 2.0 * s.nMarginMM), std::max(1.0, h - 2.0 * s.nMarginMM));
+// The page as the printer laid it out (a printer may widen the margins to what
+// it can reach), in the DC's pixels: nLogPixels per inch, enlarged by the scale.
+gdi::PrinterPage PageOf(const QPageLayout& layout, const PRINTSETUP& s) {
+    const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+    const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+    const double dots = s.nLogPixels * 100.0 / s.nScalePercent / 25.4;
+    auto px = [dots](double mm) { return std::max(1, static_cast<int>(mm * dots)); };
+    gdi::PrinterPage page;
+    page.pixels = QSize(px(paint.width()), px(paint.height()));
+    page.printableMM = QSize(static_cast<int>(std::lround(paint.width())), static_cast<int>(std::lround(paint.height())));
+    page.paper = QSize(px(full.width()), px(full.height()));
+    page.offset = QPoint(static_cast<int>(paint.left() * dots), static_cast<int>(paint.top() * dots));
+    page.logPixels = s.nLogPixels;
+    return page;
+}
+
+// The paper, orientation and margins of a set-up on a printer; a size that is
+// near a named paper becomes that paper, so dialogs show its name.
+void ApplyPage(QPrinter& p, const PRINTSETUP& s) {
+    p.setPageSize(QPageSize(QSizeF(s.nPaperWidthMM, s.nPaperHeightMM), QPageSize::Millimeter, QString(),
+                            QPageSize::FuzzyMatch));
+    p.setPageOrientation(s.bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    p.setPageMargins(QMarginsF(s.nMarginMM, s.nMarginMM, s.nMarginMM, s.nMarginMM), QPageLayout::Millimeter);
+}
+
+// What a dialog left on the printer, back into a set-up.
+void ReadPage(const QPrinter& p, PRINTSETUP& s) {
+    const QPageLayout layout = p.pageLayout();
+    const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    s.nPaperWidthMM = static_cast<int>(std::lround(std::min(mm.width(), mm.height())));
+    s.nPaperHeightMM = static_cast<int>(std::lround(std::max(mm.width(), mm.height())));
+    s.bLandscape = layout.orientation() == QPageLayout::Landscape ? TRUE : FALSE;
+    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
+    const double widest = std::max({m.left(), m.top(), m.right(), m.bottom()});
+    s.nMarginMM = static_cast<int>(std::lround(widest));
+}
+
+// The printer a set-up names (a PDF file, a printer, else the default one; a
+// PDF writer when there is no printer at all), for the dialogs.
+void ApplyTarget(QPrinter& p, const PRINTSETUP& s) {
+    if (!s.strOutputFile.empty()) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(paths::ToFsPath(s.strOutputFile).string()));
+        return;
+    }
+    const QPrinterInfo info = s.strPrinterName.empty() ? QPrinterInfo::defaultPrinter()
+                                                       : QPrinterInfo::printerInfo(ToQ(s.strPrinterName));
+    if (!info.isNull()) p.setPrinterName(info.printerName());
 }
 
 }  // namespace
+
+CPrintInfo::CPrintInfo() {
+    if (CWinApp* app = AfxGetApp()) app->GetPrinterDeviceDefaults(&m_setup);
+}
 
 CPrinterDC::CPrinterDC() = default;
 
@@ -88,11 +137,12 @@ BOOL CPrinterDC::CreatePrinterDC(const PRINTSETUP& setup) {
     p.setPageMargins(QMarginsF(setup.nMarginMM, setup.nMarginMM, setup.nMarginMM, setup.nMarginMM),
                      QPageLayout::Millimeter);
     p.setCopyCount(std::max(1, setup.nCopies));
-    const QSizeF mm = PrintableMM(setup);
-    const double dots = setup.nLogPixels * 100.0 / setup.nScalePercent / 25.4;
-    job->logical = QSize(std::max(1, static_cast<int>(mm.width() * dots)), std::max(1, static_cast<int>(mm.height() * dots)));
+    // The page is known from here on: GetDeviceCaps answers before any page opens.
+    const gdi::PrinterPage page = PageOf(p.pageLayout(), setup);
+    job->logical = page.pixels;
     if (!CreateCompatibleDC(nullptr)) return FALSE;
     gdi::SetPrinterText(this, nullptr, setup.nLogPixels);
+    gdi::SetPrinterPage(this, page);
     m_setup = setup;
     m_pJob = std::move(job);
     return TRUE;
@@ -123,6 +173,7 @@ int CPrinterDC::StartPage() {
     if (j.oldBitmap == nullptr) j.oldBitmap = SelectObject(&j.page);
     // Every page starts white, with the DC's own drawing state kept.
     const int saved = SaveDC();
+    SetMapMode(MM_TEXT);
     SetViewportOrg(0, 0);
     SetWindowOrg(0, 0);
     SelectClipRgn(nullptr);
@@ -198,6 +249,8 @@ int CPrinterDC::AbortDoc() {
 BOOL AfxDoPrintDialog(CPrintInfo* pInfo, CWnd* pParent) {
     if (pInfo == nullptr) return FALSE;
     QPrinter printer(QPrinter::HighResolution);
+    ApplyTarget(printer, pInfo->m_setup);
+    ApplyPage(printer, pInfo->m_setup);
     QPrintDialog dialog(&printer, WidgetOf(pParent));
     dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()),
                      static_cast<int>(pInfo->GetMaxPage() == 0xFFFF ? pInfo->GetMinPage() : pInfo->GetMaxPage()));
@@ -208,8 +261,21 @@ BOOL AfxDoPrintDialog(CPrintInfo* pInfo, CWnd* pParent) {
         pInfo->m_setup.strPrinterName = gbk::FromUtf8(printer.printerName().toUtf8().toStdString());
     }
     pInfo->m_setup.nCopies = printer.copyCount();
+    // The dialog's printer properties may have changed the paper.
+    ReadPage(printer, pInfo->m_setup);
     if (printer.printRange() == QPrinter::PageRange)
         pInfo->SetPageRange(static_cast<UINT>(printer.fromPage()), static_cast<UINT>(printer.toPage()));
+    return TRUE;
+}
+
+BOOL AfxDoPrintSetupDialog(PRINTSETUP* pSetup, CWnd* pParent) {
+    if (pSetup == nullptr) return FALSE;
+    QPrinter printer(QPrinter::HighResolution);
+    ApplyTarget(printer, *pSetup);
+    ApplyPage(printer, *pSetup);
+    QPageSetupDialog dialog(&printer, WidgetOf(pParent));
+    if (dialog.exec() != QDialog::Accepted) return FALSE;
+    ReadPage(printer, *pSetup);
     return TRUE;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A DC that prints: pages are drawn as on any DC (the same calls, pixels of
-// nLogPixels dots per inch) and go to the printer or a PDF file when each page
-// ends, text as text, the rest as a picture of the page at that resolution.
+// A DC that prints: pages are drawn as on any DC (the same calls and mapping
+// modes, pixels of nLogPixels dots per inch) and go to the printer or a PDF
+// file when each page ends, text as text, the rest as a picture of the page at
+// that resolution. GetDeviceCaps answers for the page as soon as the DC is made.
 // The job runs StartDoc, then StartPage / EndPage per page, then EndDoc (or
 // AbortDoc, which leaves no file behind).
 #include "DC.h"
@@ -25,8 +26,8 @@ public:
     int EndPage();                      // > 0 while the job is in order, else SP_ERROR
     int EndDoc();
     int AbortDoc();
-    // The page in the DC's pixels (what GetDeviceCaps HORZRES / VERTRES answer
-    // while a page is open).
+    // The printable area in the DC's pixels: what GetDeviceCaps HORZRES /
+    // VERTRES answer, from CreatePrinterDC on.
     CSize GetPageSize() const;
     const PRINTSETUP& GetSetup() const { return m_setup; }
     int GetPageCount() const { return m_nPages; }
@@ -44,6 +45,10 @@ private:
 // The print dialog for a job that has no output file yet: the printer, copies
 // and page range chosen there go into pInfo. FALSE when cancelled.
 BOOL AfxDoPrintDialog(CPrintInfo* pInfo, CWnd* pParent = nullptr);
+// The print set-up dialog: the paper, orientation and margins of pSetup shown,
+// and what was chosen put back (the four margins as the widest of them).
+// FALSE, pSetup untouched, when cancelled.
+BOOL AfxDoPrintSetupDialog(PRINTSETUP* pSetup, CWnd* pParent = nullptr);
 // A view's whole print job, as the print command runs it: OnPreparePrinting
 // (FALSE ends it), the printer DC, OnBeginPrinting, then for each page from the
 // first to the last OnPrepareDC and OnPrint between StartPage and EndPage, then

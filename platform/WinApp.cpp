@@ -6,6 +6,7 @@
 #include "GdiObjects.h"
 #include "Log.h"
 #include "Paths.h"
+#include "PrinterDC.h"
 #include "qt/GdiPrivate.h"
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
@@ -47,6 +48,19 @@ CWinApp::~CWinApp() {
 }
 
 BOOL CWinApp::InitInstance() { return TRUE; }
+
+BOOL CWinApp::GetPrinterDeviceDefaults(PRINTSETUP* pSetup) const {
+    if (pSetup == nullptr) return FALSE;
+    *pSetup = m_printSetup;
+    return TRUE;
+}
+
+void CWinApp::SelectPrinter(const PRINTSETUP& setup) { m_printSetup = setup; }
+
+void CWinApp::OnFilePrintSetup() {
+    PRINTSETUP setup = m_printSetup;
+    if (AfxDoPrintSetupDialog(&setup, m_pMainWnd)) m_printSetup = setup;
+}
 
 int CWinApp::ExitInstance() { return m_nExitCode; }
 

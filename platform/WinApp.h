@@ -5,11 +5,16 @@
 // InitInstance answers FALSE), and answers the exit code.
 #include "CmdTarget.h"
 #include "GdiTypes.h"
+#include "PrintInfo.h"
 #include "Wnd.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// The print set-up command; an application that offers it binds it in its
+// message map: ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup).
+constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
@@ -50,8 +55,17 @@ public:
     void EndWaitCursor();
     void RestoreWaitCursor();
 
+    // The page set-up every print job starts from (a new CPrintInfo takes a
+    // copy); the print set-up command changes it.
+    BOOL GetPrinterDeviceDefaults(PRINTSETUP* pSetup) const;
+    void SelectPrinter(const PRINTSETUP& setup);
+    // Shows the print set-up dialog over that page set-up and keeps what was
+    // chosen (paper, orientation, margins) for the next print; Cancel keeps the old.
+    afx_msg void OnFilePrintSetup();
+
 private:
     int m_nWaitCursor = 0;
+    PRINTSETUP m_printSetup;
 };
 
 CWinApp* AfxGetApp();

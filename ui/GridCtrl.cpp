@@ -2867,12 +2867,6 @@ int CountBands(int nFirst, int nEnd, int nLimit, SizeOf sizeOf) {
     return bands;
 }
 
-// The page a DC draws on: a printer DC knows its page before any page is open.
-CSize PaperSizeOf(CDC* pDC) {
-    if (auto* pPrinter = dynamic_cast<CPrinterDC*>(pDC)) return pPrinter->GetPageSize();
-    return CSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
-}
-
 std::string FirstParentText(const CWnd* pWnd) {
     for (CWnd* w = pWnd->GetParent(); w != nullptr; w = w->GetParent()) {
         std::string text = w->GetWindowText();
@@ -2903,27 +2897,8 @@ BOOL CGridCtrl::Print(CPrintInfo* pInfo) {
     if (docName.empty()) docName = FirstParentText(this);
     if (pInfo->m_strDocName.empty()) pInfo->m_strDocName = docName;
 
-    PRINTSETUP setup = pInfo->m_setup;
-    if (!m_bWysiwygPrinting) {
-        // The DC has no extents to scale with, so the page itself is scaled: the
-        // grid's width plus the side margins fills the printable width.
-        CPrinterDC probe;
-        CFont font;
-        CDC* pScreenDC = GetDC();
-        if (probe.CreatePrinterDC(setup) && pScreenDC != nullptr && MakePrinterFont(font, FW_NORMAL)) {
-            CFont* pOld = pScreenDC->SelectObject(&font);
-            const int charWidth = pScreenDC->GetTextExtent(std::string_view(kPrintCharSample, 52)).cx / 52;
-            pScreenDC->SelectObject(pOld);
-            const long long needed = GetVirtualWidth() + (m_nLeftMargin + m_nRightMargin) * charWidth;
-            const long long pageWidth = probe.GetPageSize().cx;
-            if (needed > 0 && pageWidth > 0)
-                setup.nScalePercent =
-                    static_cast<int>(std::max(1LL, std::min(100000LL, setup.nScalePercent * pageWidth / needed)));
-        }
-        if (pScreenDC != nullptr) ReleaseDC(pScreenDC);
-    }
     CPrinterDC dc;
-    if (!dc.CreatePrinterDC(setup)) {
+    if (!dc.CreatePrinterDC(pInfo->m_setup)) {
         CLog::LogString(0, "CGridCtrl::Print no printer device context");
         return FALSE;
     }
@@ -2955,12 +2930,20 @@ void CGridCtrl::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
     CFont* pOldFont = pDC->SelectObject(m_PrinterFont.get());
     m_CharSize = pDC->GetTextExtent(std::string_view(kPrintCharSample, 52));
     m_CharSize.cx /= 52;
-    m_PaperSize = PaperSizeOf(pDC);
+    m_PaperSize = CSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
     const int margins = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
-    // Logical units are the DC's pixels in both modes: WYSIWYG pages already show
-    // screen pixels at their size, and the default mode's fit to the page width
-    // comes from the page scale Print chose.
-    m_LogicalPageSize = m_PaperSize;
+    // OnPrint maps this logical page onto the paper (MM_ANISOTROPIC).
+    if (m_bWysiwygPrinting) {
+        // Screen pixels print at their size on the screen.
+        const int printerX = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX));
+        const int printerY = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));
+        m_LogicalPageSize.cx = m_PaperSize.cx * pScreenDC->GetDeviceCaps(LOGPIXELSX) / printerX;
+        m_LogicalPageSize.cy = m_PaperSize.cy * pScreenDC->GetDeviceCaps(LOGPIXELSY) / printerY;
+    } else {
+        // The whole grid width, side margins included, fills the page width.
+        m_LogicalPageSize.cx = GetVirtualWidth() + margins;
+        m_LogicalPageSize.cy = MulDiv(m_LogicalPageSize.cx, m_PaperSize.cy, std::max(1, static_cast<int>(m_PaperSize.cx)));
+    }
     m_nPageHeight = m_LogicalPageSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy -
                     GetFixedRowHeight();
     const int pagesDown =
@@ -2979,10 +2962,14 @@ void CGridCtrl::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
 
 void CGridCtrl::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     if (pDC == nullptr || pInfo == nullptr || !m_PrinterFont) return;
+    const int saved = pDC->SaveDC();
     CFont* pOldFont = pDC->SelectObject(m_PrinterFont.get());
     const int leftMargin = m_nLeftMargin * m_CharSize.cx;
     const int margins = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
-    const CPoint oldOrg = pDC->SetWindowOrg(-leftMargin, 0);
+    pDC->SetMapMode(MM_ANISOTROPIC);
+    pDC->SetWindowExt(m_LogicalPageSize);
+    pDC->SetViewportExt(m_PaperSize);
+    pDC->SetWindowOrg(-leftMargin, 0);
 
     pInfo->m_rectDraw = CRect(0, 0, m_LogicalPageSize.cx - margins, m_nHeaderHeight * m_CharSize.cy);
     PrintHeader(pDC, pInfo);
@@ -3027,8 +3014,8 @@ void CGridCtrl::OnPrint(CDC* pDC, CPrintInfo* pInfo) {
     pInfo->m_rectDraw = CRect(0, 0, m_LogicalPageSize.cx - margins, footerHeight);
     pDC->SetWindowOrg(-leftMargin, -(m_LogicalPageSize.cy - footerHeight));
     PrintFooter(pDC, pInfo);
-    pDC->SetWindowOrg(oldOrg);
     pDC->SelectObject(pOldFont);
+    pDC->RestoreDC(saved);
 }
 
 void CGridCtrl::OnEndPrinting(CDC*, CPrintInfo*) {

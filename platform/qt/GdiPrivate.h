@@ -138,4 +138,15 @@ protected:
 // Makes dc a printer page: text goes to sink (null: back to the page's pixels)
 // and GetDeviceCaps(LOGPIXELSX/Y) answers logPixels.
 void SetPrinterText(CDC* dc, PrinterTextSink* sink, int logPixels);
+// What a printer DC answers GetDeviceCaps with, from its creation on: the
+// printable area (pixels and millimetres), the whole sheet and where the
+// printable area starts on it, in the DC's pixels.
+struct PrinterPage {
+    QSize pixels;
+    QSize printableMM;
+    QSize paper;
+    QPoint offset;
+    int logPixels = 96;
+};
+void SetPrinterPage(CDC* dc, const PrinterPage& page);
 }  // namespace gdi
