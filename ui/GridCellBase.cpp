@@ -4,6 +4,7 @@
 #include "GdiObjects.h"
 #include "GridCtrl.h"
 #include "ImageList.h"
+#include "PageArena.h"
 #include "SysColors.h"
 #include "WinApp.h"
 
@@ -13,6 +14,8 @@
 IMPLEMENT_DYNAMIC(CGridCellBase, CObject)
 
 namespace {
+
+thread_local CPageArena* t_pCreationArena = nullptr;
 
 // The raised border of a fixed cell: light top and left, dark right and bottom.
 void DrawRaisedBorder(CDC* pDC, const CRect& rect) {
@@ -30,6 +33,27 @@ void DrawRaisedBorder(CDC* pDC, const CRect& rect) {
 }
 
 }  // namespace
+
+void* CGridCellBase::operator new(std::size_t size) {
+    if (t_pCreationArena)
+        if (void* p = t_pCreationArena->Allocate(size)) return p;
+    return ::operator new(size);
+}
+
+void CGridCellBase::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (CPageArena* pArena = CPageArena::FromPointer(p)) {
+        pArena->Free(p, size);
+        return;
+    }
+    ::operator delete(p, size);
+}
+
+CPageArena* CGridCellBase::SetCreationArena(CPageArena* pArena) {
+    CPageArena* pOld = t_pCreationArena;
+    t_pCreationArena = pArena;
+    return pOld;
+}
 
 CGridCellBase* CGridCellBase::GetDefaultCell() const {
     CGridCtrl* pGrid = GetGrid();

@@ -48,6 +48,18 @@ void RegisterGridClass() {
     if (!RegisterClass(&wc)) CLog::LogString(0, "CGridCtrl::CGridCtrl RegisterClass failed");
 }
 
+// New cells come from the grid's arena while one of these lives.
+class CellsFrom {
+public:
+    explicit CellsFrom(CPageArena* pArena) : m_pOld(CGridCellBase::SetCreationArena(pArena)) {}
+    ~CellsFrom() { CGridCellBase::SetCreationArena(m_pOld); }
+    CellsFrom(const CellsFrom&) = delete;
+    CellsFrom& operator=(const CellsFrom&) = delete;
+
+private:
+    CPageArena* m_pOld;
+};
+
 std::string Trim(const std::string& s) {
     const char* ws = " \t\r\n\v\f";
     const auto b = s.find_first_not_of(ws);
@@ -170,7 +182,11 @@ CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) cons
 
 CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
     if (!m_pRtcDefault || !m_pRtcDefault->IsDerivedFrom(RUNTIME_CLASS(CGridCellBase))) return nullptr;
-    auto* pCell = static_cast<CGridCellBase*>(m_pRtcDefault->CreateObject());
+    CGridCellBase* pCell;
+    {
+        CellsFrom arena(&m_cellArena);
+        pCell = static_cast<CGridCellBase*>(m_pRtcDefault->CreateObject());
+    }
     if (!pCell) return nullptr;
     pCell->SetGrid(this);
     pCell->SetCoords(nRow, nCol);
@@ -254,7 +270,7 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
     }
     const int oldRows = m_nRows;
     m_arRowHeights.resize(nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
-    if (!m_bVirtualMode) m_RowData.resize(nRows);
+    if (!m_bVirtualMode) m_RowData.resize(nRows, NewRow(0));
     m_nRows = nRows;
     if (addedRows > 0 && !m_bVirtualMode) {
         for (int row = oldRows; row < nRows; ++row) {
@@ -390,10 +406,10 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
     if (nRow < 0) {
         nRow = m_nRows;
         m_arRowHeights.push_back(0);
-        if (!m_bVirtualMode) m_RowData.emplace_back(m_nCols, nullptr);
+        if (!m_bVirtualMode) m_RowData.push_back(NewRow(m_nCols));
     } else {
         m_arRowHeights.insert(m_arRowHeights.begin() + nRow, 0);
-        if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, std::vector<CGridCellBase*>(m_nCols, nullptr));
+        if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, NewRow(m_nCols));
     }
     m_nRows++;
     if (!m_bVirtualMode) {
@@ -466,11 +482,23 @@ BOOL CGridCtrl::DeleteAllItems() {
     ResetSelectedRange();
     m_arColWidths.clear();
     m_arRowHeights.clear();
-    for (int row = 0; row < static_cast<int>(m_RowData.size()); ++row)
-        for (int col = 0; col < static_cast<int>(m_RowData[row].size()); ++col) {
-            delete m_RowData[row][col];
-            m_RowData[row][col] = nullptr;
+    // When every cell of the arena is in the table, they are destroyed in place
+    // and the arena's blocks go back at once; a cell from elsewhere (an
+    // overriding CreateCell) is deleted.
+    std::size_t nInArena = 0;
+    for (const auto& row : m_RowData)
+        for (const CGridCellBase* pCell : row)
+            if (pCell && m_cellArena.Owns(pCell)) ++nInArena;
+    const bool bReleaseAll = nInArena == m_cellArena.LiveCount();
+    for (auto& row : m_RowData)
+        for (CGridCellBase*& pCell : row) {
+            if (bReleaseAll && pCell && m_cellArena.Owns(pCell))
+                pCell->~CGridCellBase();
+            else
+                delete pCell;
+            pCell = nullptr;
         }
+    if (bReleaseAll) m_cellArena.Release();
     m_RowData.clear();
     m_SelectedCellMap.clear();
     m_PrevSelectedCellMap.clear();
@@ -486,7 +514,11 @@ BOOL CGridCtrl::DeleteAllItems() {
 BOOL CGridCtrl::SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeClass) {
     if (m_bVirtualMode || !IsValid(nRow, nCol) || !pRuntimeClass) return FALSE;
     if (!pRuntimeClass->IsDerivedFrom(RUNTIME_CLASS(CGridCellBase))) return FALSE;
-    auto* pNewCell = static_cast<CGridCellBase*>(pRuntimeClass->CreateObject());
+    CGridCellBase* pNewCell;
+    {
+        CellsFrom arena(&m_cellArena);
+        pNewCell = static_cast<CGridCellBase*>(pRuntimeClass->CreateObject());
+    }
     if (!pNewCell) return FALSE;
     CGridCellBase* pCurrCell = GetCell(nRow, nCol);
     if (pCurrCell) *pNewCell = *pCurrCell;

@@ -9,6 +9,7 @@
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
 #include "GridDropTarget.h"
+#include "PageArena.h"
 #include "TitleTip.h"
 #include "Wnd.h"
 
@@ -382,7 +383,14 @@ protected:
     int m_nVScrollPos = 0, m_nHScrollPos = 0;
     const CRuntimeClass* m_pRtcDefault;
     mutable CGridDefaultCell m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
-    std::vector<std::vector<CGridCellBase*>> m_RowData;
+    // The cells the grid makes itself, and the rows of pointers to them, live in
+    // these arenas: a large grid fills a few large blocks instead of making one
+    // heap allocation per cell.
+    using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
+    CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
+    CPageArena m_cellArena;
+    CPageArena m_rowArena;
+    std::vector<CellRow> m_RowData;
     int m_MouseMode = GRIDMOUSE_NOTHING;
     BOOL m_bLMouseButtonDown = FALSE;
     CPoint m_LeftClickDownPoint, m_LastMousePoint;

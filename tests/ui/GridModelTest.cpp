@@ -1,12 +1,15 @@
 // The grid's model without a window: storage, rows and columns, selection,
 // sorting, virtual mode, clipboard text and save/load.
+#include "GridCellCheck.h"
 #include "GridCtrl.h"
+#include "PageArena.h"
 #include "TempFolder.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -103,6 +106,134 @@ TEST_F(GridModel, CountsInsertAndDeleteKeepCellsInPlace) {
     EXPECT_EQ(more.GetColumnCount(), 2);
     EXPECT_EQ(more.GetRowHeight(-1), -1);
     EXPECT_FALSE(more.SetColumnWidth(0, -5));
+}
+
+// A cell that counts the live ones of its kind, to see every cell destroyed
+// however the grid gives it back.
+class CCountedCell : public CGridCell {
+    DECLARE_DYNCREATE(CCountedCell)
+
+public:
+    CCountedCell() { ++live; }
+    ~CCountedCell() override { --live; }
+    static int live;
+};
+int CCountedCell::live = 0;
+IMPLEMENT_DYNCREATE(CCountedCell, CGridCell)
+
+// A grid whose CreateCell makes some cells itself, on the heap, as a derived grid may.
+class CMixedGrid : public CGridCtrl {
+public:
+    CGridCellBase* CreateCell(int nRow, int nCol) override {
+        if (nCol != 1) return CGridCtrl::CreateCell(nRow, nCol);
+        auto* pCell = new CCountedCell;
+        pCell->SetGrid(this);
+        return pCell;
+    }
+};
+
+TEST_F(GridModel, CellsLiveInTheGridsArenaAndEveryOneIsDestroyed) {
+    {
+        CGridCtrl grid;
+        ASSERT_TRUE(grid.SetDefaultCellType(RUNTIME_CLASS(CCountedCell)));
+        grid.SetRowCount(200);
+        grid.SetColumnCount(30);
+        EXPECT_EQ(CCountedCell::live, 6000);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(199, 29)), nullptr);
+        grid.SetItemText(5, 5, "kept");
+        grid.SetItemFgColour(5, 5, RGB(1, 2, 3));
+        // A replaced cell goes back to the arena and its successor comes from it.
+        ASSERT_TRUE(grid.SetCellType(5, 5, RUNTIME_CLASS(CGridCellCheck)));
+        EXPECT_EQ(CCountedCell::live, 5999);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(5, 5)), nullptr);
+        EXPECT_EQ(grid.GetItemText(5, 5), "kept");
+        EXPECT_EQ(grid.GetItemFgColour(5, 5), RGB(1, 2, 3));
+        EXPECT_TRUE(grid.DeleteRow(0));
+        EXPECT_TRUE(grid.DeleteColumn(0));
+        EXPECT_EQ(CCountedCell::live, 5999 - 30 - 199);
+        grid.SetRowCount(100);
+        EXPECT_EQ(grid.GetItemText(4, 4), "kept");
+        EXPECT_EQ(CCountedCell::live, 100 * 29 - 1);  // the check cell is not counted
+        EXPECT_TRUE(grid.InsertRow("new", 1) == 1);
+        EXPECT_EQ(CCountedCell::live, 101 * 29 - 1);
+        EXPECT_EQ(grid.GetItemText(5, 4), "kept");
+        // Emptied and filled again, the grid starts a new arena.
+        EXPECT_TRUE(grid.DeleteAllItems());
+        EXPECT_EQ(CCountedCell::live, 0);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(CCountedCell::live, 9);
+        grid.SetItemText(2, 2, "again");
+        EXPECT_EQ(grid.GetItemText(2, 2), "again");
+    }
+    EXPECT_EQ(CCountedCell::live, 0);
+
+    {
+        // Cells of a derived grid's own making sit beside the arena's.
+        CMixedGrid grid;
+        ASSERT_TRUE(grid.SetDefaultCellType(RUNTIME_CLASS(CCountedCell)));
+        grid.SetRowCount(50);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(CCountedCell::live, 150);
+        EXPECT_EQ(CPageArena::FromPointer(grid.GetCell(1, 1)), nullptr);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(1, 2)), nullptr);
+        EXPECT_TRUE(grid.DeleteRow(3));
+        EXPECT_EQ(CCountedCell::live, 147);
+    }
+    EXPECT_EQ(CCountedCell::live, 0);
+
+    // A cell made outside a grid lives on the heap and is deleted as usual.
+    auto loose = std::make_unique<CGridCell>();
+    EXPECT_EQ(CPageArena::FromPointer(loose.get()), nullptr);
+    loose->SetText("loose");
+    EXPECT_STREQ(loose->GetText(), "loose");
+}
+
+TEST_F(GridModel, RarelySetAttributesReadBackAndReturnToTheirDefaults) {
+    CGridCtrl grid(2, 2, 1, 0);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetImage(), -1);
+    EXPECT_EQ(cell->GetData(), 0);
+    EXPECT_TRUE(cell->IsDefaultFont());
+    EXPECT_FALSE(cell->IsEditing());
+    EXPECT_EQ(cell->GetEditWnd(), nullptr);
+
+    LOGFONT lf{};
+    lf.lfHeight = -17;
+    cell->SetImage(3);
+    cell->SetData(-9);
+    cell->SetTextClr(RGB(9, 8, 7));
+    cell->SetBackClr(RGB(1, 1, 1));
+    cell->SetMargin(11);
+    cell->SetFont(&lf);
+    EXPECT_EQ(cell->GetImage(), 3);
+    EXPECT_EQ(cell->GetData(), -9);
+    EXPECT_EQ(cell->GetTextClr(), RGB(9, 8, 7));
+    EXPECT_EQ(cell->GetBackClr(), RGB(1, 1, 1));
+    EXPECT_EQ(cell->GetMargin(), 11u);
+    EXPECT_FALSE(cell->IsDefaultFont());
+    EXPECT_EQ(cell->GetFont()->lfHeight, -17);
+
+    CGridCell copy;
+    static_cast<CGridCellBase&>(copy) = *cell;
+    EXPECT_EQ(copy.GetData(), -9);
+    EXPECT_EQ(copy.GetFont()->lfHeight, -17);
+
+    cell->SetImage(-1);
+    cell->SetData(0);
+    cell->SetTextClr(CLR_DEFAULT);
+    cell->SetMargin(static_cast<UINT>(-1));
+    cell->SetFont(nullptr);
+    EXPECT_EQ(cell->GetImage(), -1);
+    EXPECT_EQ(cell->GetData(), 0);
+    EXPECT_EQ(cell->GetTextClr(), CLR_DEFAULT);
+    EXPECT_EQ(cell->GetMargin(), grid.GetDefaultCell(FALSE, FALSE)->GetMargin());
+    EXPECT_EQ(cell->GetFont(), grid.GetDefaultCell(FALSE, FALSE)->GetFont());
+
+    cell->Reset();
+    EXPECT_EQ(cell->GetBackClr(), CLR_DEFAULT);
+    EXPECT_STREQ(cell->GetText(), "");
 }
 
 TEST_F(GridModel, ItemAttributesAndModifiedMarks) {
