@@ -347,7 +347,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     BOOL SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
-    void SwapRows(int a, int b);
+    // Puts the row that was at place at[p] at place p, for p from low to high.
+    void MoveRows(const std::vector<int>& at, int low, int high);
     static std::uint64_t SelKey(int row, int col) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(col);
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <iterator>
@@ -327,6 +329,103 @@ TEST_F(GridModel, SortsTextInGbkByteOrderNumbersAndCustomCompares) {
     EXPECT_FALSE(grid.SortItems(5, TRUE));  // beyond the last column
     CGridCtrl one(2, 1, 1, 0);
     EXPECT_FALSE(one.SortItems(0, TRUE));  // one data row: nothing to sort
+}
+
+int CompareByLength(LPARAM a, LPARAM b, LPARAM) {
+    const auto la = std::strlen(reinterpret_cast<CGridCellBase*>(a)->GetText());
+    const auto lb = std::strlen(reinterpret_cast<CGridCellBase*>(b)->GetText());
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// The row-by-row quicksort the grid has always had (middle pivot, rows exchanged
+// as found, a kept index column left in place), on texts: the reference for the
+// order of every row, equal keys included.
+using TextCompare = int (*)(const std::string&, const std::string&);
+void ReferenceSort(std::vector<std::vector<std::string>>& rows, int col, bool asc, int firstCol, int low, int high,
+                   TextCompare cmp) {
+    while (low < high) {
+        int lo = low, hi = high;
+        const std::string pivot = rows[(low + high) / 2][col];
+        while (lo <= hi) {
+            if (asc) {
+                while (lo < high && cmp(rows[lo][col], pivot) < 0) ++lo;
+                while (hi > low && cmp(rows[hi][col], pivot) > 0) --hi;
+            } else {
+                while (lo < high && cmp(rows[lo][col], pivot) > 0) ++lo;
+                while (hi > low && cmp(rows[hi][col], pivot) < 0) --hi;
+            }
+            if (lo <= hi) {
+                if (cmp(rows[lo][col], rows[hi][col]) != 0)
+                    for (int c = firstCol; c < static_cast<int>(rows[lo].size()); ++c) std::swap(rows[lo][c], rows[hi][c]);
+                ++lo;
+                --hi;
+            }
+        }
+        if (hi - low < high - lo) {
+            if (low < hi) ReferenceSort(rows, col, asc, firstCol, low, hi, cmp);
+            low = lo;
+        } else {
+            if (lo < high) ReferenceSort(rows, col, asc, firstCol, lo, high, cmp);
+            high = hi;
+        }
+    }
+}
+
+TEST_F(GridModel, SortedRowsComeInTheOrderOfTheRowByRowQuicksort) {
+    // Few distinct keys, so most rows tie; texts sharing their first eight bytes,
+    // shorter and longer than eight, Chinese among them.
+    const std::vector<std::string> texts = {"vehicle-0001x", "vehicle-0001", "vehicle-0001y", "粤B12345678", "粤B1234",
+                                            "b", "", "B", "vehicle-", "粤B12345679", "zz"};
+    const std::vector<std::string> numbers = {"10", "-3", "7", "007", "x", "10", "0", "-30"};
+    std::vector<std::vector<std::string>> rows = {{"#", "text", "number", "id"}};
+    unsigned seed = 7;
+    for (int r = 1; r <= 3000; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        rows.push_back({std::to_string(r), texts[(seed >> 8) % texts.size()], numbers[(seed >> 20) % numbers.size()],
+                        "id" + std::to_string(r)});
+    }
+    const TextCompare byText = [](const std::string& a, const std::string& b) {
+        const int r = std::strcmp(a.c_str(), b.c_str());
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    const TextCompare byNumber = [](const std::string& a, const std::string& b) {
+        const long x = std::atol(a.c_str()), y = std::atol(b.c_str());
+        return x < y ? -1 : (x == y ? 0 : 1);
+    };
+    const TextCompare byLength = [](const std::string& a, const std::string& b) {
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    };
+    struct Case {
+        const char* name;
+        int col;
+        bool asc;
+        int noSortColumn;
+        PFNLVCOMPARE compare;
+        TextCompare reference;
+    };
+    const Case cases[] = {
+        {"text ascending", 1, true, -1, CGridCtrl::pfnCellTextCompare, byText},
+        {"text descending", 1, false, -1, CGridCtrl::pfnCellTextCompare, byText},
+        {"numbers ascending", 2, true, -1, CGridCtrl::pfnCellNumericCompare, byNumber},
+        {"numbers descending", 2, false, -1, CGridCtrl::pfnCellNumericCompare, byNumber},
+        {"own compare", 1, true, -1, CompareByLength, byLength},
+        {"index column kept", 1, true, 0, CGridCtrl::pfnCellTextCompare, byText},
+        {"by the kept index column itself", 0, false, 0, CGridCtrl::pfnCellTextCompare, byText},
+    };
+    for (const Case& c : cases) {
+        CGridCtrl grid(static_cast<int>(rows.size()), 4, 1, 0);
+        Fill(grid, rows);
+        grid.SetNoSortColumn(c.noSortColumn);
+        ASSERT_TRUE(grid.SortItems(c.compare, c.col, c.asc)) << c.name;
+        auto expected = rows;
+        ReferenceSort(expected, c.col, c.asc, c.noSortColumn == 0 ? 1 : 0, 1, static_cast<int>(rows.size()) - 1,
+                      c.reference);
+        for (int col = 0; col < 4; ++col) {
+            std::vector<std::string> want;
+            for (const auto& row : expected) want.push_back(row[col]);
+            EXPECT_EQ(Column(grid, col), want) << c.name << ", column " << col;
+        }
+    }
 }
 
 TEST_F(GridModel, HeaderClicksToggleOrderKeepIndexColumnAndRebuildKeyMap) {
