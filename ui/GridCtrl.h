@@ -387,10 +387,14 @@ protected:
     // The cells the grid makes itself, and the rows of pointers to them, live in
     // these arenas: a large grid fills a few large blocks instead of making one
     // heap allocation per cell.
-    using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
-    CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
+    // (Derived classes may read the arenas, e.g. to measure the storage.)
+protected:
     CPageArena m_cellArena;
     CPageArena m_rowArena;
+
+private:
+    using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
+    CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
     std::vector<CellRow> m_RowData;
     int m_MouseMode = GRIDMOUSE_NOTHING;
     BOOL m_bLMouseButtonDown = FALSE;
