@@ -17,7 +17,7 @@ constexpr DWORD kEsCenter = 0x0001;
 constexpr DWORD kEsRight = 0x0002;
 }  // namespace
 
-static_assert(sizeof(CGridCell) <= 64, "the ordinary cell is kept to one cache line");
+static_assert(sizeof(CGridCell) <= 48, "a large grid holds millions of ordinary cells");
 
 CGridCell::CGridCell() = default;
 
@@ -25,7 +25,7 @@ CGridCell::~CGridCell() = default;
 
 void CGridCell::Reset() {
     CGridCellBase::Reset();
-    m_strText.clear();
+    m_strText.Clear();
     m_nFormat = static_cast<DWORD>(-1);
     m_pGrid = nullptr;
     m_pExtra.reset();
@@ -136,7 +136,7 @@ BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nCha
     auto& services = CGridCtrl::GetServices();
     if (!m_pGrid || !services.createInPlaceEdit) return FALSE;
     SetEditing(TRUE);
-    SetEditWnd(services.createInPlaceEdit(m_pGrid, rect, dwStyle, nID, nRow, nCol, m_strText, nChar));
+    SetEditWnd(services.createInPlaceEdit(m_pGrid, rect, dwStyle, nID, nRow, nCol, m_strText.c_str(), nChar));
     if (!CGridCell::GetEditWnd()) SetEditing(FALSE);
     return CGridCell::IsEditing();
 }

@@ -7,6 +7,7 @@
 // colours, font, margin and the editing state live in a small record made on
 // the first write of a value other than the default.
 #include "GridCellBase.h"
+#include "GridCellText.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
     CGridCell();
     ~CGridCell() override;
 
-    void SetText(LPCTSTR szText) override { m_strText = szText ? szText : ""; }
+    void SetText(LPCTSTR szText) override { m_strText.Assign(szText); }
     void SetImage(int nImage) override;
     void SetData(LPARAM lParam) override;
     void SetFormat(DWORD nFormat) override { m_nFormat = nFormat; }
@@ -71,7 +72,7 @@ protected:
 
     // Right after the base's state word, in its tail padding.
     DWORD m_nFormat = static_cast<DWORD>(-1);
-    std::string m_strText;
+    CGridCellText m_strText;
     CGridCtrl* m_pGrid = nullptr;
     std::unique_ptr<Extra> m_pExtra;
 };

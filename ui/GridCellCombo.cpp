@@ -65,10 +65,10 @@ BOOL CGridCellCombo::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseB
     }
     if (CGridCell::IsEditing()) {
         // The editor shows the text; the cell only paints its background.
-        const std::string text = m_strText;
-        m_strText.clear();
+        const std::string text = m_strText.c_str();
+        m_strText.Clear();
         const BOOL result = CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
-        m_strText = text;
+        m_strText.Assign(text.c_str());
         return result;
     }
     return CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);

@@ -1,6 +1,7 @@
 // The grid's model without a window: storage, rows and columns, selection,
 // sorting, virtual mode, clipboard text and save/load.
 #include "GridCellCheck.h"
+#include "GridCellText.h"
 #include "GridCtrl.h"
 #include "PageArena.h"
 #include "TempFolder.h"
@@ -189,6 +190,34 @@ TEST_F(GridModel, CellsLiveInTheGridsArenaAndEveryOneIsDestroyed) {
     EXPECT_EQ(CPageArena::FromPointer(loose.get()), nullptr);
     loose->SetText("loose");
     EXPECT_STREQ(loose->GetText(), "loose");
+}
+
+TEST(GridCellText, KeepsTextsOfEveryLengthInPlaceOrOnTheHeap) {
+    CGridCellText text;
+    EXPECT_STREQ(text.c_str(), "");
+    std::string previous;
+    // Every length up to well past the 15 bytes kept in place, each replacing the one before.
+    for (std::size_t length : {0, 1, 7, 8, 14, 15, 16, 17, 40, 15, 3, 100, 0, 16}) {
+        std::string value;
+        for (std::size_t i = 0; i < length; ++i) value += static_cast<char>('a' + (i + length) % 26);
+        text.Assign(value.c_str());
+        EXPECT_EQ(text.c_str(), value) << "after " << previous.size() << " bytes";
+        EXPECT_EQ(text.IsInPlace(), length <= 15) << length;
+        previous = value;
+    }
+    // Its own text, in place or on the heap, assigned to itself.
+    ASSERT_FALSE(text.IsInPlace());
+    text.Assign(text.c_str());
+    EXPECT_EQ(text.c_str(), previous);
+    text.Assign("粤B12345");
+    text.Assign(text.c_str() + 2);
+    EXPECT_STREQ(text.c_str(), "B12345");
+    text.Assign(nullptr);
+    EXPECT_STREQ(text.c_str(), "");
+    text.Assign("a text of more than fifteen bytes");
+    text.Clear();
+    EXPECT_STREQ(text.c_str(), "");
+    EXPECT_TRUE(text.IsInPlace());
 }
 
 TEST_F(GridModel, RarelySetAttributesReadBackAndReturnToTheirDefaults) {
