@@ -386,8 +386,7 @@ protected:
     mutable CGridDefaultCell m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
     // The cells the grid makes itself, and the rows of pointers to them, live in
     // these arenas: a large grid fills a few large blocks instead of making one
-    // heap allocation per cell.
-    // (Derived classes may read the arenas, e.g. to measure the storage.)
+    // heap allocation per cell. Derived classes may read them (to measure the storage).
 protected:
     CPageArena m_cellArena;
     CPageArena m_rowArena;
