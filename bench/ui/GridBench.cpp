@@ -90,8 +90,8 @@ void BM_Fill100kRows20Cols(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill100kRows20Cols)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Reference: the same cells made and filled one heap allocation each (the
-// grid's cells before they came from its arena), rows of pointers as the grid keeps them.
+// Reference: the same cells made and filled one heap allocation each, as the
+// grid made them before its arena, with rows of pointers in plain vectors.
 void BM_Fill100kRows20ColsReferenceHeapCells(benchmark::State& state) {
     EnsureApp();
     for (auto _ : state) {
