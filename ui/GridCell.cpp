@@ -17,36 +17,67 @@ constexpr DWORD kEsCenter = 0x0001;
 constexpr DWORD kEsRight = 0x0002;
 }  // namespace
 
-CGridCell::CGridCell() { CGridCell::Reset(); }
+static_assert(sizeof(CGridCell) <= 48, "a large grid holds millions of ordinary cells");
+
+CGridCell::CGridCell() = default;
 
 CGridCell::~CGridCell() = default;
 
 void CGridCell::Reset() {
     CGridCellBase::Reset();
-    m_strText.clear();
-    m_nImage = -1;
+    m_strText.Clear();
     m_nFormat = static_cast<DWORD>(-1);
-    m_nMargin = static_cast<UINT>(-1);
-    m_lParam = 0;
     m_pGrid = nullptr;
-    m_bEditing = FALSE;
-    m_pEditWnd = nullptr;
-    m_crFgClr = CLR_DEFAULT;
-    m_crBkClr = CLR_DEFAULT;
-    m_plfFont.reset();
+    m_pExtra.reset();
+}
+
+CGridCell::Extra& CGridCell::MutableExtra() {
+    if (!m_pExtra) m_pExtra = std::make_unique<Extra>();
+    return *m_pExtra;
+}
+
+// A default value written to a cell without its record changes nothing: the
+// getters already answer it.
+void CGridCell::SetImage(int nImage) {
+    if (m_pExtra || nImage != -1) MutableExtra().nImage = nImage;
+}
+
+void CGridCell::SetData(LPARAM lParam) {
+    if (m_pExtra || lParam != 0) MutableExtra().lParam = lParam;
+}
+
+void CGridCell::SetTextClr(COLORREF clr) {
+    if (m_pExtra || clr != CLR_DEFAULT) MutableExtra().crFgClr = clr;
+}
+
+void CGridCell::SetBackClr(COLORREF clr) {
+    if (m_pExtra || clr != CLR_DEFAULT) MutableExtra().crBkClr = clr;
+}
+
+void CGridCell::SetMargin(UINT nMargin) {
+    if (m_pExtra || nMargin != static_cast<UINT>(-1)) MutableExtra().nMargin = nMargin;
+}
+
+void CGridCell::SetEditing(BOOL bEditing) {
+    if (m_pExtra || bEditing) MutableExtra().bEditing = bEditing;
+}
+
+void CGridCell::SetEditWnd(CWnd* pEditWnd) {
+    if (m_pExtra || pEditWnd) MutableExtra().pEditWnd = pEditWnd;
 }
 
 void CGridCell::SetFont(const LOGFONT* plf) {
     if (!plf) {
-        m_plfFont.reset();
+        if (m_pExtra) m_pExtra->plfFont.reset();
         return;
     }
-    if (!m_plfFont) m_plfFont = std::make_unique<LOGFONT>();
-    std::memcpy(m_plfFont.get(), plf, sizeof(LOGFONT));
+    Extra& extra = MutableExtra();
+    if (!extra.plfFont) extra.plfFont = std::make_unique<LOGFONT>();
+    std::memcpy(extra.plfFont.get(), plf, sizeof(LOGFONT));
 }
 
 LOGFONT* CGridCell::GetFont() const {
-    if (m_plfFont) return m_plfFont.get();
+    if (LOGFONT* plf = CellFont()) return plf;
     CGridCellBase* pDefaultCell = GetDefaultCell();
     return pDefaultCell ? pDefaultCell->GetFont() : nullptr;
 }
@@ -66,11 +97,12 @@ CFont* CGridCell::SharedFontFor(const LOGFONT& lf) {
 }
 
 CFont* CGridCell::GetFontObject() const {
-    if (!m_plfFont) {
+    const LOGFONT* plf = CellFont();
+    if (!plf) {
         CGridCellBase* pDefaultCell = GetDefaultCell();
         return pDefaultCell ? pDefaultCell->GetFontObject() : nullptr;
     }
-    return SharedFontFor(*m_plfFont);
+    return SharedFontFor(*plf);
 }
 
 DWORD CGridCell::GetFormat() const {
@@ -82,17 +114,18 @@ DWORD CGridCell::GetFormat() const {
 }
 
 UINT CGridCell::GetMargin() const {
-    if (m_nMargin == static_cast<UINT>(-1)) {
+    const UINT nMargin = m_pExtra ? m_pExtra->nMargin : static_cast<UINT>(-1);
+    if (nMargin == static_cast<UINT>(-1)) {
         CGridCellBase* pDefaultCell = GetDefaultCell();
         return pDefaultCell ? pDefaultCell->GetMargin() : 0;
     }
-    return m_nMargin;
+    return nMargin;
 }
 
 BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nChar) {
-    if (m_bEditing) {
+    if (CGridCell::IsEditing()) {
         // A character typed while the editor opens (the trail byte of a double-byte one).
-        if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(m_pEditWnd)) pEdit->TypeChar(nChar);
+        if (auto* pEdit = dynamic_cast<CGridInPlaceEdit*>(CGridCell::GetEditWnd())) pEdit->TypeChar(nChar);
         return TRUE;
     }
     DWORD dwStyle = kEsLeft;
@@ -102,18 +135,18 @@ BOOL CGridCell::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nCha
         dwStyle = kEsCenter;
     auto& services = CGridCtrl::GetServices();
     if (!m_pGrid || !services.createInPlaceEdit) return FALSE;
-    m_bEditing = TRUE;
-    m_pEditWnd = services.createInPlaceEdit(m_pGrid, rect, dwStyle, nID, nRow, nCol, m_strText, nChar);
-    if (!m_pEditWnd) m_bEditing = FALSE;
-    return m_bEditing;
+    SetEditing(TRUE);
+    SetEditWnd(services.createInPlaceEdit(m_pGrid, rect, dwStyle, nID, nRow, nCol, m_strText.c_str(), nChar));
+    if (!CGridCell::GetEditWnd()) SetEditing(FALSE);
+    return CGridCell::IsEditing();
 }
 
 void CGridCell::EndEdit() {
     auto& services = CGridCtrl::GetServices();
-    if (m_pEditWnd && services.endInPlaceEdit) services.endInPlaceEdit(m_pEditWnd);
+    if (CWnd* pEditWnd = CGridCell::GetEditWnd(); pEditWnd && services.endInPlaceEdit) services.endInPlaceEdit(pEditWnd);
 }
 
 void CGridCell::OnEndEdit() {
-    m_pEditWnd = nullptr;
-    m_bEditing = FALSE;
+    SetEditWnd(nullptr);
+    SetEditing(FALSE);
 }

@@ -4,6 +4,7 @@
 #include "GdiObjects.h"
 #include "GridCtrl.h"
 #include "ImageList.h"
+#include "PageArena.h"
 #include "SysColors.h"
 #include "WinApp.h"
 
@@ -13,6 +14,8 @@
 IMPLEMENT_DYNAMIC(CGridCellBase, CObject)
 
 namespace {
+
+thread_local CPageArena* t_pCreationArena = nullptr;
 
 // The raised border of a fixed cell: light top and left, dark right and bottom.
 void DrawRaisedBorder(CDC* pDC, const CRect& rect) {
@@ -29,7 +32,42 @@ void DrawRaisedBorder(CDC* pDC, const CRect& rect) {
     pDC->SelectObject(pOldPen);
 }
 
+// Whether a single-line text with an end ellipsis fits its width, so that the
+// ellipsis would leave it as it is. The DC keeps the width of a text it has laid
+// out and answers a measuring call from it, where the ellipsis would measure
+// the text anew on every paint.
+bool FitsOnOneLine(CDC* pDC, std::string_view text, UINT nFormat, int width) {
+    constexpr UINT kOtherEllipses = DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
+    if (!(nFormat & DT_END_ELLIPSIS) || (nFormat & kOtherEllipses) || !(nFormat & DT_SINGLELINE)) return false;
+    // Texts the DC changes before measuring (line breaks dropped, tabs expanded) take the usual way.
+    if (text.find_first_of("\r\n\t") != std::string_view::npos) return false;
+    CRect calc(0, 0, width, 0);
+    pDC->DrawText(text, &calc, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    return calc.Width() <= width;
+}
+
 }  // namespace
+
+void* CGridCellBase::operator new(std::size_t size) {
+    if (t_pCreationArena)
+        if (void* p = t_pCreationArena->Allocate(size)) return p;
+    return ::operator new(size);
+}
+
+void CGridCellBase::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (CPageArena* pArena = CPageArena::FromPointer(p)) {
+        pArena->Free(p, size);
+        return;
+    }
+    ::operator delete(p, size);
+}
+
+CPageArena* CGridCellBase::SetCreationArena(CPageArena* pArena) {
+    CPageArena* pOld = t_pCreationArena;
+    t_pCreationArena = pArena;
+    return pOld;
+}
 
 CGridCellBase* CGridCellBase::GetDefaultCell() const {
     CGridCtrl* pGrid = GetGrid();
@@ -162,7 +200,10 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     GetTextRect(&rect);
     rect.right++;
     rect.bottom++;
-    pDC->DrawText(std::string_view(GetText()), &rect, GetFormat() | DT_NOPREFIX);
+    const std::string_view text(GetText());
+    UINT nFormat = GetFormat() | DT_NOPREFIX;
+    if (FitsOnOneLine(pDC, text, nFormat, rect.Width())) nFormat &= ~DT_END_ELLIPSIS;
+    pDC->DrawText(text, &rect, nFormat);
 
     pDC->RestoreDC(nSavedDC);
     return TRUE;

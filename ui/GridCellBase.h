@@ -6,10 +6,12 @@
 #include "Object.h"
 #include "WinGeometry.h"
 
+#include <cstddef>
 #include <string>
 
 class CDC;
 class CFont;
+class CPageArena;
 class CWnd;
 class CGridCtrl;
 
@@ -20,6 +22,15 @@ public:
     CGridCellBase() = default;
     ~CGridCellBase() override = default;
     CGridCellBase(const CGridCellBase&) = delete;
+
+    // Cells made while a grid's arena is current on this thread (the grid's own
+    // CreateCell and SetCellType) live in that arena; all others on the heap.
+    // delete works on either kind.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    // Makes pArena the one new cells of this thread come from (null: the heap)
+    // and answers the one before.
+    static CPageArena* SetCreationArena(CPageArena* pArena);
 
     virtual void SetText(LPCTSTR szText) = 0;
     virtual void SetImage(int nImage) = 0;

@@ -14,22 +14,22 @@ IMPLEMENT_DYNCREATE(CGridCellCombo, CGridCell)
 CGridCellCombo::CGridCellCombo() : m_dwStyle(CBS_DROPDOWN) {}
 
 BOOL CGridCellCombo::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nChar) {
-    if (m_bEditing || !m_pGrid) return m_bEditing;
-    m_bEditing = TRUE;
-    m_pEditWnd = CGridInPlaceList::Open(m_pGrid, rect, m_dwStyle, nID, nRow, nCol, GetTextClr(), GetBackClr(), m_Strings,
-                                        GetText(), nChar);
-    if (!m_pEditWnd) m_bEditing = FALSE;
-    return m_bEditing;
+    if (CGridCell::IsEditing() || !m_pGrid) return CGridCell::IsEditing();
+    SetEditing(TRUE);
+    SetEditWnd(CGridInPlaceList::Open(m_pGrid, rect, m_dwStyle, nID, nRow, nCol, GetTextClr(), GetBackClr(), m_Strings,
+                                      GetText(), nChar));
+    if (!CGridCell::GetEditWnd()) SetEditing(FALSE);
+    return CGridCell::IsEditing();
 }
 
 CWnd* CGridCellCombo::GetEditWnd() const {
     // Only an editable box has text to paste into; the layer's combo takes it itself.
-    if (m_pEditWnd && (m_dwStyle & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST) return m_pEditWnd;
+    if (CGridCell::GetEditWnd() && (m_dwStyle & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST) return CGridCell::GetEditWnd();
     return nullptr;
 }
 
 void CGridCellCombo::EndEdit() {
-    if (auto* pList = dynamic_cast<CGridInPlaceList*>(m_pEditWnd)) pList->EndEdit();
+    if (auto* pList = dynamic_cast<CGridInPlaceList*>(CGridCell::GetEditWnd())) pList->EndEdit();
 }
 
 CSize CGridCellCombo::GetCellExtent(CDC* pDC) {
@@ -42,7 +42,7 @@ CSize CGridCellCombo::GetCellExtent(CDC* pDC) {
 BOOL CGridCellCombo::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
     const int cxButton = GetSystemMetrics(SM_CXVSCROLL);
     const int cyButton = GetSystemMetrics(SM_CYHSCROLL);
-    if (m_pGrid && m_pGrid->IsCellEditable(nRow, nCol) && !m_bEditing && rect.Height() > cyButton &&
+    if (m_pGrid && m_pGrid->IsCellEditable(nRow, nCol) && !CGridCell::IsEditing() && rect.Height() > cyButton &&
         rect.Width() > cyButton) {
         CRect ScrollRect(rect.right - cxButton, rect.top, rect.right, rect.top + cyButton);
         CRect TextRect = rect;
@@ -63,12 +63,12 @@ BOOL CGridCellCombo::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseB
         pDC->SelectObject(pOldBrush);
         return result;
     }
-    if (m_bEditing) {
+    if (CGridCell::IsEditing()) {
         // The editor shows the text; the cell only paints its background.
-        const std::string text = m_strText;
-        m_strText.clear();
+        const std::string text = m_strText.c_str();
+        m_strText.Clear();
         const BOOL result = CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
-        m_strText = text;
+        m_strText.Assign(text.c_str());
         return result;
     }
     return CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);

@@ -34,16 +34,16 @@ void CGridCellDateTime::SetTime(std::time_t time) {
 }
 
 BOOL CGridCellDateTime::Edit(int nRow, int nCol, CRect rect, CPoint, UINT nID, UINT nChar) {
-    if (m_bEditing || !m_pGrid) return m_bEditing;
-    m_bEditing = TRUE;
-    m_pEditWnd = CGridInPlaceDateTime::Open(m_pGrid, rect, m_dwStyle | DTS_UPDOWN, nID, nRow, nCol, GetTextClr(),
-                                            GetBackClr(), &m_cTime, nChar);
-    if (!m_pEditWnd) m_bEditing = FALSE;
-    return m_bEditing;
+    if (CGridCell::IsEditing() || !m_pGrid) return CGridCell::IsEditing();
+    SetEditing(TRUE);
+    SetEditWnd(CGridInPlaceDateTime::Open(m_pGrid, rect, m_dwStyle | DTS_UPDOWN, nID, nRow, nCol, GetTextClr(),
+                                          GetBackClr(), &m_cTime, nChar));
+    if (!CGridCell::GetEditWnd()) SetEditing(FALSE);
+    return CGridCell::IsEditing();
 }
 
 void CGridCellDateTime::EndEdit() {
-    if (auto* pEditor = dynamic_cast<CGridInPlaceDateTime*>(m_pEditWnd)) pEditor->EndEdit();
+    if (auto* pEditor = dynamic_cast<CGridInPlaceDateTime*>(CGridCell::GetEditWnd())) pEditor->EndEdit();
 }
 
 CSize CGridCellDateTime::GetCellExtent(CDC* pDC) {

@@ -23,7 +23,7 @@ public:
     static std::string FormatTime(std::time_t time, DWORD dwStyle);
 
     BOOL Edit(int nRow, int nCol, CRect rect, CPoint point, UINT nID, UINT nChar) override;
-    CWnd* GetEditWnd() const override { return m_pEditWnd; }
+    CWnd* GetEditWnd() const override { return CGridCell::GetEditWnd(); }
     void EndEdit() override;
     CSize GetCellExtent(CDC* pDC) override;
 

@@ -48,6 +48,18 @@ void RegisterGridClass() {
     if (!RegisterClass(&wc)) CLog::LogString(0, "CGridCtrl::CGridCtrl RegisterClass failed");
 }
 
+// New cells come from the grid's arena while one of these lives.
+class CellsFrom {
+public:
+    explicit CellsFrom(CPageArena* pArena) : m_pOld(CGridCellBase::SetCreationArena(pArena)) {}
+    ~CellsFrom() { CGridCellBase::SetCreationArena(m_pOld); }
+    CellsFrom(const CellsFrom&) = delete;
+    CellsFrom& operator=(const CellsFrom&) = delete;
+
+private:
+    CPageArena* m_pOld;
+};
+
 std::string Trim(const std::string& s) {
     const char* ws = " \t\r\n\v\f";
     const auto b = s.find_first_not_of(ws);
@@ -170,7 +182,11 @@ CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) cons
 
 CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
     if (!m_pRtcDefault || !m_pRtcDefault->IsDerivedFrom(RUNTIME_CLASS(CGridCellBase))) return nullptr;
-    auto* pCell = static_cast<CGridCellBase*>(m_pRtcDefault->CreateObject());
+    CGridCellBase* pCell;
+    {
+        CellsFrom arena(&m_cellArena);
+        pCell = static_cast<CGridCellBase*>(m_pRtcDefault->CreateObject());
+    }
     if (!pCell) return nullptr;
     pCell->SetGrid(this);
     pCell->SetCoords(nRow, nCol);
@@ -254,7 +270,7 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
     }
     const int oldRows = m_nRows;
     m_arRowHeights.resize(nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
-    if (!m_bVirtualMode) m_RowData.resize(nRows);
+    if (!m_bVirtualMode) m_RowData.resize(nRows, NewRow(0));
     m_nRows = nRows;
     if (addedRows > 0 && !m_bVirtualMode) {
         for (int row = oldRows; row < nRows; ++row) {
@@ -390,10 +406,10 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
     if (nRow < 0) {
         nRow = m_nRows;
         m_arRowHeights.push_back(0);
-        if (!m_bVirtualMode) m_RowData.emplace_back(m_nCols, nullptr);
+        if (!m_bVirtualMode) m_RowData.push_back(NewRow(m_nCols));
     } else {
         m_arRowHeights.insert(m_arRowHeights.begin() + nRow, 0);
-        if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, std::vector<CGridCellBase*>(m_nCols, nullptr));
+        if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, NewRow(m_nCols));
     }
     m_nRows++;
     if (!m_bVirtualMode) {
@@ -466,11 +482,23 @@ BOOL CGridCtrl::DeleteAllItems() {
     ResetSelectedRange();
     m_arColWidths.clear();
     m_arRowHeights.clear();
-    for (int row = 0; row < static_cast<int>(m_RowData.size()); ++row)
-        for (int col = 0; col < static_cast<int>(m_RowData[row].size()); ++col) {
-            delete m_RowData[row][col];
-            m_RowData[row][col] = nullptr;
+    // When every cell of the arena is in the table, they are destroyed in place
+    // and the arena's blocks go back at once; a cell from elsewhere (an
+    // overriding CreateCell) is deleted.
+    std::size_t nInArena = 0;
+    for (const auto& row : m_RowData)
+        for (const CGridCellBase* pCell : row)
+            if (pCell && m_cellArena.Owns(pCell)) ++nInArena;
+    const bool bReleaseAll = nInArena == m_cellArena.LiveCount();
+    for (auto& row : m_RowData)
+        for (CGridCellBase*& pCell : row) {
+            if (bReleaseAll && pCell && m_cellArena.Owns(pCell))
+                pCell->~CGridCellBase();
+            else
+                delete pCell;
+            pCell = nullptr;
         }
+    if (bReleaseAll) m_cellArena.Release();
     m_RowData.clear();
     m_SelectedCellMap.clear();
     m_PrevSelectedCellMap.clear();
@@ -486,7 +514,11 @@ BOOL CGridCtrl::DeleteAllItems() {
 BOOL CGridCtrl::SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeClass) {
     if (m_bVirtualMode || !IsValid(nRow, nCol) || !pRuntimeClass) return FALSE;
     if (!pRuntimeClass->IsDerivedFrom(RUNTIME_CLASS(CGridCellBase))) return FALSE;
-    auto* pNewCell = static_cast<CGridCellBase*>(pRuntimeClass->CreateObject());
+    CGridCellBase* pNewCell;
+    {
+        CellsFrom arena(&m_cellArena);
+        pNewCell = static_cast<CGridCellBase*>(pRuntimeClass->CreateObject());
+    }
     if (!pNewCell) return FALSE;
     CGridCellBase* pCurrCell = GetCell(nRow, nCol);
     if (pCurrCell) *pNewCell = *pCurrCell;
@@ -2351,47 +2383,140 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
     return SortItemsRange(pfnCompare, nCol, bAscending, data, m_nFixedRows, -1);
 }
 
-void CGridCtrl::SwapRows(int a, int b) {
+void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
+    // Place p takes the row that was at at[p]; a kept index column stays put.
     const int firstCol = m_nNoSortColumn == 0 ? 1 : 0;
-    for (int col = firstCol; col < m_nCols; ++col) {
-        std::swap(m_RowData[a][col], m_RowData[b][col]);
-        if (m_RowData[a][col]) m_RowData[a][col]->SetCoords(a, col);
-        if (m_RowData[b][col]) m_RowData[b][col]->SetCoords(b, col);
+    std::vector<CellRow> rows;
+    std::vector<UINT> heights;
+    rows.reserve(high - low + 1);
+    heights.reserve(high - low + 1);
+    for (int place = low; place <= high; ++place) {
+        rows.push_back(std::move(m_RowData[at[place]]));
+        heights.push_back(m_arRowHeights[at[place]]);
     }
-    std::swap(m_arRowHeights[a], m_arRowHeights[b]);
+    std::vector<CGridCellBase*> kept;
+    if (firstCol == 1) {
+        kept.reserve(high - low + 1);
+        for (const CellRow& row : rows) kept.push_back(row.empty() ? nullptr : row[0]);
+    }
+    for (int place = low; place <= high; ++place) {
+        m_RowData[place] = std::move(rows[place - low]);
+        m_arRowHeights[place] = heights[place - low];
+    }
+    if (firstCol == 1) {
+        // The index column's cells go back to where they were: the cell of place p
+        // is the one that was at place p.
+        for (int place = low; place <= high; ++place)
+            if (!m_RowData[at[place]].empty()) m_RowData[at[place]][0] = kept[place - low];
+    }
+    for (int place = low; place <= high; ++place) {
+        if (at[place] == place) continue;
+        for (int col = firstCol; col < static_cast<int>(m_RowData[place].size()); ++col)
+            if (m_RowData[place][col]) m_RowData[place][col]->SetCoords(place, col);
+    }
 }
 
-BOOL CGridCtrl::SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high) {
-    if (nCol >= m_nCols || nCol < 0) return FALSE;
-    if (high == -1) high = m_nRows - 1;
-    if (low >= high) return FALSE;
+namespace {
+
+// The grid's quicksort, run on numbers: at[p] is the row now at place p. The
+// pivots, comparisons and exchanges are those of the sort that exchanged whole
+// rows as it went, so every order comes out as it did, equal keys included.
+// compare(a, b) compares the keys of rows a and b (rows, not places: a key moves
+// with its row, unless the key column is a kept index column, when the key is
+// the place's).
+template <class Compare>
+void SortPlaces(std::vector<int>& at, bool bKeysMove, int low, int high, bool bAscending, const Compare& compare) {
+    auto key = [&](int place) { return bKeysMove ? at[place] : place; };
     // Iterative over the larger part, recursive over the smaller, so the depth stays logarithmic.
     while (low < high) {
         int lo = low, hi = high;
-        const LPARAM pMidCell = reinterpret_cast<LPARAM>(GetCell((low + high) / 2, nCol));
-        auto cell = [&](int row) { return reinterpret_cast<LPARAM>(GetCell(row, nCol)); };
+        const int pivot = key((low + high) / 2);
         while (lo <= hi) {
             if (bAscending) {
-                while (lo < high && pfnCompare(cell(lo), pMidCell, data) < 0) ++lo;
-                while (hi > low && pfnCompare(cell(hi), pMidCell, data) > 0) --hi;
+                while (lo < high && compare(key(lo), pivot) < 0) ++lo;
+                while (hi > low && compare(key(hi), pivot) > 0) --hi;
             } else {
-                while (lo < high && pfnCompare(cell(lo), pMidCell, data) > 0) ++lo;
-                while (hi > low && pfnCompare(cell(hi), pMidCell, data) < 0) --hi;
+                while (lo < high && compare(key(lo), pivot) > 0) ++lo;
+                while (hi > low && compare(key(hi), pivot) < 0) --hi;
             }
             if (lo <= hi) {
-                if (pfnCompare(cell(lo), cell(hi), data) != 0) SwapRows(lo, hi);
+                if (compare(key(lo), key(hi)) != 0) std::swap(at[lo], at[hi]);
                 ++lo;
                 --hi;
             }
         }
         if (hi - low < high - lo) {
-            if (low < hi) SortItemsRange(pfnCompare, nCol, bAscending, data, low, hi);
+            if (low < hi) SortPlaces(at, bKeysMove, low, hi, bAscending, compare);
             low = lo;
         } else {
-            if (lo < high) SortItemsRange(pfnCompare, nCol, bAscending, data, lo, high);
+            if (lo < high) SortPlaces(at, bKeysMove, lo, high, bAscending, compare);
             high = hi;
         }
     }
+}
+
+// A text key: its first eight bytes as one number (in byte order, zeros past
+// the end) and where the whole text is kept.
+struct TextKey {
+    std::uint64_t head;
+    std::size_t offset;
+    bool shortText;  // the text ends within the eight bytes
+};
+
+}  // namespace
+
+BOOL CGridCtrl::SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high) {
+    if (nCol >= m_nCols || nCol < 0) return FALSE;
+    if (high == -1) high = m_nRows - 1;
+    if (low >= high) return FALSE;
+    // Key cells are read once; the rows themselves move once, at the end.
+    const bool bKeysMove = !(m_nNoSortColumn == 0 && nCol == 0);
+    std::vector<CGridCellBase*> cells(high + 1, nullptr);
+    bool bAllCells = true;
+    for (int row = low; row <= high; ++row) {
+        cells[row] = GetCell(row, nCol);
+        bAllCells = bAllCells && cells[row] && cells[row]->GetText();
+    }
+    std::vector<int> at(high + 1);
+    for (int place = 0; place <= high; ++place) at[place] = place;
+
+    if (bAllCells && pfnCompare == pfnCellTextCompare) {
+        // The same answers as pfnCellTextCompare (byte order, as strcmp), from copies
+        // of the texts laid end to end, most of them decided by their first bytes.
+        std::string texts;
+        std::vector<TextKey> keys(high + 1);
+        for (int row = low; row <= high; ++row) {
+            const char* text = cells[row]->GetText();
+            const std::size_t length = std::strlen(text);
+            TextKey& key = keys[row];
+            key.offset = texts.size();
+            key.shortText = length < 8;
+            key.head = 0;
+            for (std::size_t i = 0; i < 8 && i < length; ++i)
+                key.head |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (56 - 8 * i);
+            texts.append(text, length + 1);
+        }
+        const char* base = texts.data();
+        SortPlaces(at, bKeysMove, low, high, bAscending != FALSE, [&](int a, int b) {
+            const TextKey& ka = keys[a];
+            const TextKey& kb = keys[b];
+            if (ka.head != kb.head) return ka.head < kb.head ? -1 : 1;
+            if (ka.shortText) return 0;  // equal heads holding the whole text: equal texts
+            const int r = std::strcmp(base + ka.offset + 8, base + kb.offset + 8);
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        });
+    } else if (bAllCells && pfnCompare == pfnCellNumericCompare) {
+        std::vector<long> numbers(high + 1, 0);
+        for (int row = low; row <= high; ++row) numbers[row] = std::atol(cells[row]->GetText());
+        SortPlaces(at, bKeysMove, low, high, bAscending != FALSE, [&](int a, int b) {
+            return numbers[a] < numbers[b] ? -1 : (numbers[a] == numbers[b] ? 0 : 1);
+        });
+    } else {
+        SortPlaces(at, bKeysMove, low, high, bAscending != FALSE, [&](int a, int b) {
+            return pfnCompare(reinterpret_cast<LPARAM>(cells[a]), reinterpret_cast<LPARAM>(cells[b]), data);
+        });
+    }
+    MoveRows(at, low, high);
     return TRUE;
 }
 

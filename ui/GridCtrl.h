@@ -9,6 +9,7 @@
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
 #include "GridDropTarget.h"
+#include "PageArena.h"
 #include "TitleTip.h"
 #include "Wnd.h"
 
@@ -346,7 +347,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     BOOL SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data, int low, int high);
-    void SwapRows(int a, int b);
+    // Puts the row that was at place at[p] at place p, for p from low to high.
+    void MoveRows(const std::vector<int>& at, int low, int high);
     static std::uint64_t SelKey(int row, int col) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(col);
     }
@@ -382,7 +384,17 @@ protected:
     int m_nVScrollPos = 0, m_nHScrollPos = 0;
     const CRuntimeClass* m_pRtcDefault;
     mutable CGridDefaultCell m_cellDefault, m_cellFixedColDef, m_cellFixedRowDef, m_cellFixedRowColDef;
-    std::vector<std::vector<CGridCellBase*>> m_RowData;
+    // The cells the grid makes itself, and the rows of pointers to them, live in
+    // these arenas: a large grid fills a few large blocks instead of making one
+    // heap allocation per cell. Derived classes may read them (to measure the storage).
+protected:
+    CPageArena m_cellArena;
+    CPageArena m_rowArena;
+
+private:
+    using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
+    CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
+    std::vector<CellRow> m_RowData;
     int m_MouseMode = GRIDMOUSE_NOTHING;
     BOOL m_bLMouseButtonDown = FALSE;
     CPoint m_LeftClickDownPoint, m_LastMousePoint;

@@ -9,8 +9,6 @@ IMPLEMENT_DYNCREATE(CGridDefaultCell, CGridCell)
 
 CGridDefaultCell::CGridDefaultCell() {
     m_nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-    m_crFgClr = CLR_DEFAULT;
-    m_crBkClr = CLR_DEFAULT;
     NONCLIENTMETRICS ncm{};
     ncm.cbSize = sizeof(NONCLIENTMETRICS);
     if (SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(NONCLIENTMETRICS), &ncm, 0)) SetFont(&ncm.lfMessageFont);

@@ -15,7 +15,7 @@ public:
     void SetState(DWORD) override {}
     void SetFont(const LOGFONT* plf) override;
     DWORD GetState() const override { return m_nState | GRIDIS_READONLY; }
-    LOGFONT* GetFont() const override { return m_plfFont.get(); }
+    LOGFONT* GetFont() const override { return CellFont(); }
     CFont* GetFontObject() const override;
 
     virtual DWORD GetStyle() const { return m_dwStyle; }

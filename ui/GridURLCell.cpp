@@ -39,10 +39,10 @@ std::string CGridURLCell::FindUrl(const std::string& text) {
 
 BOOL CGridURLCell::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBkgnd) {
     if (!IsSelected() && HasUrl(GetText())) {
-        const COLORREF old = m_crFgClr;
-        m_crFgClr = m_clrUrl;
+        const COLORREF old = CGridCell::GetTextClr();
+        CGridCell::SetTextClr(m_clrUrl);
         const BOOL result = CGridCell::Draw(pDC, nRow, nCol, rect, bEraseBkgnd);
-        m_crFgClr = old;
+        CGridCell::SetTextClr(old);
         m_Rect = rect;
         return result;
     }

@@ -1,12 +1,20 @@
 // The grid's hot paths: a full repaint of a screen-sized grid, filling and sorting
-// 100,000 rows, and one page of scrolling through a million virtual rows.
+// 100,000 rows, and one page of scrolling through a million virtual rows. Each
+// has beside it, where one makes sense, a reference run of the plain work: the
+// same texts drawn straight onto the DC, the same cells made one by one on the
+// heap, the same texts sorted by std::sort.
 #include "DC.h"
+#include "GdiObjects.h"
 #include "GridCtrl.h"
 #include "WinApp.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +48,37 @@ void BM_FullRepaint1920x1080(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint1920x1080)->Unit(benchmark::kMillisecond);
 
+// Reference, the floor of a repaint: the texts of the visible cells drawn
+// straight onto the DC in the grid's font, one line each, without cells,
+// backgrounds, lines or the check for an end ellipsis.
+void BM_FullRepaintReferenceTextsOnly(benchmark::State& state) {
+    EnsureApp();
+    CGridCtrl grid(1, 1);
+    CFont* font = grid.GetDefaultCell(FALSE, FALSE)->GetFontObject();
+    const int rowHeight = grid.GetDefaultCell(FALSE, FALSE)->GetHeight();
+    CDC dc;
+    CBitmap bmp;
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(&dc, 1920, 1080);
+    dc.SelectObject(&bmp);
+    if (font) dc.SelectObject(font);
+    dc.SetBkMode(TRANSPARENT);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100 * 30; ++i) texts.push_back("cell " + std::to_string(i));
+    const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    for (auto _ : state) {
+        int drawn = 0;
+        for (int r = 0; (r + 1) * rowHeight <= 1080; ++r)
+            for (int c = 0; c < 30; ++c) {
+                CRect rect(c * 64 + 3, r * rowHeight, c * 64 + 61, (r + 1) * rowHeight);
+                dc.DrawText(texts[(r * 30 + c) % texts.size()], &rect, format);
+                ++drawn;
+            }
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+BENCHMARK(BM_FullRepaintReferenceTextsOnly)->Unit(benchmark::kMillisecond);
+
 void BM_Fill100kRows20Cols(benchmark::State& state) {
     EnsureApp();
     for (auto _ : state) {
@@ -50,6 +89,25 @@ void BM_Fill100kRows20Cols(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Fill100kRows20Cols)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Reference: the same cells made and filled one heap allocation each, as the
+// grid made them before its arena, with rows of pointers in plain vectors.
+void BM_Fill100kRows20ColsReferenceHeapCells(benchmark::State& state) {
+    EnsureApp();
+    for (auto _ : state) {
+        std::vector<std::vector<CGridCellBase*>> rows(100001);
+        for (auto& row : rows) {
+            row.resize(20);
+            for (auto*& cell : row) cell = new CGridCell;
+        }
+        for (int r = 1; r <= 100000; ++r)
+            for (int c = 0; c < 20; ++c) rows[r][c]->SetText("vehicle text");
+        for (auto& row : rows)
+            for (auto* cell : row) delete cell;
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_Fill100kRows20ColsReferenceHeapCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Sort100kRowsByText(benchmark::State& state) {
     EnsureApp();
@@ -66,6 +124,25 @@ void BM_Sort100kRowsByText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Sort100kRowsByText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reference: the same texts sorted by std::sort in byte order (strcmp), nothing moved but pointers.
+void BM_Sort100kTextsReferenceStdSort(benchmark::State& state) {
+    unsigned seed = 12345;
+    std::vector<std::string> texts(100000);
+    std::vector<const char*> order(texts.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            texts[i] = "粤B" + std::to_string(seed % 1000000);
+            order[i] = texts[i].c_str();
+        }
+        state.ResumeTiming();
+        std::sort(order.begin(), order.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_Sort100kTextsReferenceStdSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BOOL Supply(GRIDDISPINFO* info, LPARAM) {
     info->item.strText = std::to_string(info->item.row);
@@ -97,14 +174,29 @@ void BM_VirtualMillionRowsPageScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualMillionRowsPageScroll)->Unit(benchmark::kMillisecond);
 
+// Reads the bytes a grid's arenas hold for its cells and its rows of pointers.
+class CMeasuredGrid : public CGridCtrl {
+public:
+    using CGridCtrl::CGridCtrl;
+    std::size_t StorageBytes() const { return m_cellArena.BytesMapped() + m_rowArena.BytesMapped(); }
+};
+
+// Memory per stored cell of a 100,000 x 20 grid of short texts: the arenas'
+// blocks (cells, rows of pointers, unused ends of blocks) over the cells.
+// Texts over 15 bytes and attributes set to other than the default add their
+// own heap allocations.
 void BM_MemoryPerStoredCell(benchmark::State& state) {
     EnsureApp();
+    double perCell = 0;
     for (auto _ : state) {
-        CGridCtrl grid(1000, 10);
-        benchmark::DoNotOptimize(grid.GetCell(999, 9));
+        CMeasuredGrid grid(100001, 20, 1, 0);
+        for (int r = 1; r <= 100000; ++r)
+            for (int c = 0; c < 20; ++c) grid.SetItemText(r, c, "vehicle text");
+        perCell = static_cast<double>(grid.StorageBytes()) / (100001.0 * 20);
     }
-    state.counters["bytes_per_cell"] = static_cast<double>(sizeof(CGridCell) + sizeof(CGridCellBase*));
+    state.counters["bytes_per_cell"] = perCell;
+    state.counters["sizeof_cell"] = static_cast<double>(sizeof(CGridCell));
 }
-BENCHMARK(BM_MemoryPerStoredCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerStoredCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The grid's model without a window: storage, rows and columns, selection,
 // sorting, virtual mode, clipboard text and save/load.
+#include "GridCellCheck.h"
+#include "GridCellText.h"
 #include "GridCtrl.h"
+#include "PageArena.h"
 #include "TempFolder.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -105,6 +111,162 @@ TEST_F(GridModel, CountsInsertAndDeleteKeepCellsInPlace) {
     EXPECT_FALSE(more.SetColumnWidth(0, -5));
 }
 
+// A cell that counts the live ones of its kind, to see every cell destroyed
+// however the grid gives it back.
+class CCountedCell : public CGridCell {
+    DECLARE_DYNCREATE(CCountedCell)
+
+public:
+    CCountedCell() { ++live; }
+    ~CCountedCell() override { --live; }
+    static int live;
+};
+int CCountedCell::live = 0;
+IMPLEMENT_DYNCREATE(CCountedCell, CGridCell)
+
+// A grid whose CreateCell makes some cells itself, on the heap, as a derived grid may.
+class CMixedGrid : public CGridCtrl {
+public:
+    CGridCellBase* CreateCell(int nRow, int nCol) override {
+        if (nCol != 1) return CGridCtrl::CreateCell(nRow, nCol);
+        auto* pCell = new CCountedCell;
+        pCell->SetGrid(this);
+        return pCell;
+    }
+};
+
+TEST_F(GridModel, CellsLiveInTheGridsArenaAndEveryOneIsDestroyed) {
+    {
+        CGridCtrl grid;
+        ASSERT_TRUE(grid.SetDefaultCellType(RUNTIME_CLASS(CCountedCell)));
+        grid.SetRowCount(200);
+        grid.SetColumnCount(30);
+        EXPECT_EQ(CCountedCell::live, 6000);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(199, 29)), nullptr);
+        grid.SetItemText(5, 5, "kept");
+        grid.SetItemFgColour(5, 5, RGB(1, 2, 3));
+        // A replaced cell goes back to the arena and its successor comes from it.
+        ASSERT_TRUE(grid.SetCellType(5, 5, RUNTIME_CLASS(CGridCellCheck)));
+        EXPECT_EQ(CCountedCell::live, 5999);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(5, 5)), nullptr);
+        EXPECT_EQ(grid.GetItemText(5, 5), "kept");
+        EXPECT_EQ(grid.GetItemFgColour(5, 5), RGB(1, 2, 3));
+        EXPECT_TRUE(grid.DeleteRow(0));
+        EXPECT_TRUE(grid.DeleteColumn(0));
+        EXPECT_EQ(CCountedCell::live, 5999 - 30 - 199);
+        grid.SetRowCount(100);
+        EXPECT_EQ(grid.GetItemText(4, 4), "kept");
+        EXPECT_EQ(CCountedCell::live, 100 * 29 - 1);  // the check cell is not counted
+        EXPECT_TRUE(grid.InsertRow("new", 1) == 1);
+        EXPECT_EQ(CCountedCell::live, 101 * 29 - 1);
+        EXPECT_EQ(grid.GetItemText(5, 4), "kept");
+        // Emptied and filled again, the grid starts a new arena.
+        EXPECT_TRUE(grid.DeleteAllItems());
+        EXPECT_EQ(CCountedCell::live, 0);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(CCountedCell::live, 9);
+        grid.SetItemText(2, 2, "again");
+        EXPECT_EQ(grid.GetItemText(2, 2), "again");
+    }
+    EXPECT_EQ(CCountedCell::live, 0);
+
+    {
+        // Cells of a derived grid's own making sit beside the arena's.
+        CMixedGrid grid;
+        ASSERT_TRUE(grid.SetDefaultCellType(RUNTIME_CLASS(CCountedCell)));
+        grid.SetRowCount(50);
+        grid.SetColumnCount(3);
+        EXPECT_EQ(CCountedCell::live, 150);
+        EXPECT_EQ(CPageArena::FromPointer(grid.GetCell(1, 1)), nullptr);
+        EXPECT_NE(CPageArena::FromPointer(grid.GetCell(1, 2)), nullptr);
+        EXPECT_TRUE(grid.DeleteRow(3));
+        EXPECT_EQ(CCountedCell::live, 147);
+    }
+    EXPECT_EQ(CCountedCell::live, 0);
+
+    // A cell made outside a grid lives on the heap and is deleted as usual.
+    auto loose = std::make_unique<CGridCell>();
+    EXPECT_EQ(CPageArena::FromPointer(loose.get()), nullptr);
+    loose->SetText("loose");
+    EXPECT_STREQ(loose->GetText(), "loose");
+}
+
+TEST(GridCellText, KeepsTextsOfEveryLengthInPlaceOrOnTheHeap) {
+    CGridCellText text;
+    EXPECT_STREQ(text.c_str(), "");
+    std::string previous;
+    // Every length up to well past the 15 bytes kept in place, each replacing the one before.
+    for (std::size_t length : {0, 1, 7, 8, 14, 15, 16, 17, 40, 15, 3, 100, 0, 16}) {
+        std::string value;
+        for (std::size_t i = 0; i < length; ++i) value += static_cast<char>('a' + (i + length) % 26);
+        text.Assign(value.c_str());
+        EXPECT_EQ(text.c_str(), value) << "after " << previous.size() << " bytes";
+        EXPECT_EQ(text.IsInPlace(), length <= 15) << length;
+        previous = value;
+    }
+    // Its own text, in place or on the heap, assigned to itself.
+    ASSERT_FALSE(text.IsInPlace());
+    text.Assign(text.c_str());
+    EXPECT_EQ(text.c_str(), previous);
+    text.Assign("粤B12345");
+    text.Assign(text.c_str() + 2);
+    EXPECT_STREQ(text.c_str(), "B12345");
+    text.Assign(nullptr);
+    EXPECT_STREQ(text.c_str(), "");
+    text.Assign("a text of more than fifteen bytes");
+    text.Clear();
+    EXPECT_STREQ(text.c_str(), "");
+    EXPECT_TRUE(text.IsInPlace());
+}
+
+TEST_F(GridModel, RarelySetAttributesReadBackAndReturnToTheirDefaults) {
+    CGridCtrl grid(2, 2, 1, 0);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetImage(), -1);
+    EXPECT_EQ(cell->GetData(), 0);
+    EXPECT_TRUE(cell->IsDefaultFont());
+    EXPECT_FALSE(cell->IsEditing());
+    EXPECT_EQ(cell->GetEditWnd(), nullptr);
+
+    LOGFONT lf{};
+    lf.lfHeight = -17;
+    cell->SetImage(3);
+    cell->SetData(-9);
+    cell->SetTextClr(RGB(9, 8, 7));
+    cell->SetBackClr(RGB(1, 1, 1));
+    cell->SetMargin(11);
+    cell->SetFont(&lf);
+    EXPECT_EQ(cell->GetImage(), 3);
+    EXPECT_EQ(cell->GetData(), -9);
+    EXPECT_EQ(cell->GetTextClr(), RGB(9, 8, 7));
+    EXPECT_EQ(cell->GetBackClr(), RGB(1, 1, 1));
+    EXPECT_EQ(cell->GetMargin(), 11u);
+    EXPECT_FALSE(cell->IsDefaultFont());
+    EXPECT_EQ(cell->GetFont()->lfHeight, -17);
+
+    CGridCell copy;
+    static_cast<CGridCellBase&>(copy) = *cell;
+    EXPECT_EQ(copy.GetData(), -9);
+    EXPECT_EQ(copy.GetFont()->lfHeight, -17);
+
+    cell->SetImage(-1);
+    cell->SetData(0);
+    cell->SetTextClr(CLR_DEFAULT);
+    cell->SetMargin(static_cast<UINT>(-1));
+    cell->SetFont(nullptr);
+    EXPECT_EQ(cell->GetImage(), -1);
+    EXPECT_EQ(cell->GetData(), 0);
+    EXPECT_EQ(cell->GetTextClr(), CLR_DEFAULT);
+    EXPECT_EQ(cell->GetMargin(), grid.GetDefaultCell(FALSE, FALSE)->GetMargin());
+    EXPECT_EQ(cell->GetFont(), grid.GetDefaultCell(FALSE, FALSE)->GetFont());
+
+    cell->Reset();
+    EXPECT_EQ(cell->GetBackClr(), CLR_DEFAULT);
+    EXPECT_STREQ(cell->GetText(), "");
+}
+
 TEST_F(GridModel, ItemAttributesAndModifiedMarks) {
     CGridCtrl grid(3, 3, 1, 0);
     EXPECT_TRUE(grid.SetItemText(1, 1, "v"));
@@ -196,6 +358,103 @@ TEST_F(GridModel, SortsTextInGbkByteOrderNumbersAndCustomCompares) {
     EXPECT_FALSE(grid.SortItems(5, TRUE));  // beyond the last column
     CGridCtrl one(2, 1, 1, 0);
     EXPECT_FALSE(one.SortItems(0, TRUE));  // one data row: nothing to sort
+}
+
+int CompareByLength(LPARAM a, LPARAM b, LPARAM) {
+    const auto la = std::strlen(reinterpret_cast<CGridCellBase*>(a)->GetText());
+    const auto lb = std::strlen(reinterpret_cast<CGridCellBase*>(b)->GetText());
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// The row-by-row quicksort the grid has always had (middle pivot, rows exchanged
+// as found, a kept index column left in place), on texts: the reference for the
+// order of every row, equal keys included.
+using TextCompare = int (*)(const std::string&, const std::string&);
+void ReferenceSort(std::vector<std::vector<std::string>>& rows, int col, bool asc, int firstCol, int low, int high,
+                   TextCompare cmp) {
+    while (low < high) {
+        int lo = low, hi = high;
+        const std::string pivot = rows[(low + high) / 2][col];
+        while (lo <= hi) {
+            if (asc) {
+                while (lo < high && cmp(rows[lo][col], pivot) < 0) ++lo;
+                while (hi > low && cmp(rows[hi][col], pivot) > 0) --hi;
+            } else {
+                while (lo < high && cmp(rows[lo][col], pivot) > 0) ++lo;
+                while (hi > low && cmp(rows[hi][col], pivot) < 0) --hi;
+            }
+            if (lo <= hi) {
+                if (cmp(rows[lo][col], rows[hi][col]) != 0)
+                    for (int c = firstCol; c < static_cast<int>(rows[lo].size()); ++c) std::swap(rows[lo][c], rows[hi][c]);
+                ++lo;
+                --hi;
+            }
+        }
+        if (hi - low < high - lo) {
+            if (low < hi) ReferenceSort(rows, col, asc, firstCol, low, hi, cmp);
+            low = lo;
+        } else {
+            if (lo < high) ReferenceSort(rows, col, asc, firstCol, lo, high, cmp);
+            high = hi;
+        }
+    }
+}
+
+TEST_F(GridModel, SortedRowsComeInTheOrderOfTheRowByRowQuicksort) {
+    // Few distinct keys, so most rows tie; texts sharing their first eight bytes,
+    // shorter and longer than eight, Chinese among them.
+    const std::vector<std::string> texts = {"vehicle-0001x", "vehicle-0001", "vehicle-0001y", "粤B12345678", "粤B1234",
+                                            "b", "", "B", "vehicle-", "粤B12345679", "zz"};
+    const std::vector<std::string> numbers = {"10", "-3", "7", "007", "x", "10", "0", "-30"};
+    std::vector<std::vector<std::string>> rows = {{"#", "text", "number", "id"}};
+    unsigned seed = 7;
+    for (int r = 1; r <= 3000; ++r) {
+        seed = seed * 1103515245u + 12345u;
+        rows.push_back({std::to_string(r), texts[(seed >> 8) % texts.size()], numbers[(seed >> 20) % numbers.size()],
+                        "id" + std::to_string(r)});
+    }
+    const TextCompare byText = [](const std::string& a, const std::string& b) {
+        const int r = std::strcmp(a.c_str(), b.c_str());
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    const TextCompare byNumber = [](const std::string& a, const std::string& b) {
+        const long x = std::atol(a.c_str()), y = std::atol(b.c_str());
+        return x < y ? -1 : (x == y ? 0 : 1);
+    };
+    const TextCompare byLength = [](const std::string& a, const std::string& b) {
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    };
+    struct Case {
+        const char* name;
+        int col;
+        bool asc;
+        int noSortColumn;
+        PFNLVCOMPARE compare;
+        TextCompare reference;
+    };
+    const Case cases[] = {
+        {"text ascending", 1, true, -1, CGridCtrl::pfnCellTextCompare, byText},
+        {"text descending", 1, false, -1, CGridCtrl::pfnCellTextCompare, byText},
+        {"numbers ascending", 2, true, -1, CGridCtrl::pfnCellNumericCompare, byNumber},
+        {"numbers descending", 2, false, -1, CGridCtrl::pfnCellNumericCompare, byNumber},
+        {"own compare", 1, true, -1, CompareByLength, byLength},
+        {"index column kept", 1, true, 0, CGridCtrl::pfnCellTextCompare, byText},
+        {"by the kept index column itself", 0, false, 0, CGridCtrl::pfnCellTextCompare, byText},
+    };
+    for (const Case& c : cases) {
+        CGridCtrl grid(static_cast<int>(rows.size()), 4, 1, 0);
+        Fill(grid, rows);
+        grid.SetNoSortColumn(c.noSortColumn);
+        ASSERT_TRUE(grid.SortItems(c.compare, c.col, c.asc)) << c.name;
+        auto expected = rows;
+        ReferenceSort(expected, c.col, c.asc, c.noSortColumn == 0 ? 1 : 0, 1, static_cast<int>(rows.size()) - 1,
+                      c.reference);
+        for (int col = 0; col < 4; ++col) {
+            std::vector<std::string> want;
+            for (const auto& row : expected) want.push_back(row[col]);
+            EXPECT_EQ(Column(grid, col), want) << c.name << ", column " << col;
+        }
+    }
 }
 
 TEST_F(GridModel, HeaderClicksToggleOrderKeepIndexColumnAndRebuildKeyMap) {

@@ -494,3 +494,44 @@ TEST_F(GridWindow, CheckBoxSitsInsideTheMarginOrCentredInALowRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text that fits is drawn without the end ellipsis being measured; the
+// pixels must be those of the measured way (which an extra ellipsis flag keeps).
+TEST(GridCellPaint, TextAroundItsFittingWidthDrawsAsWithTheEllipsisMeasured) {
+    EnsureUi();
+    CGridCtrl grid(2, 2, 1, 0);
+    CGridCellBase* cell = grid.GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    cell->SetText("Car 粤B12345 ok");
+    CDC measure;
+    CBitmap one;
+    ASSERT_TRUE(measure.CreateCompatibleDC(nullptr));
+    one.CreateCompatibleBitmap(&measure, 1, 1);
+    measure.SelectObject(&one);
+    if (CFont* font = cell->GetFontObject()) measure.SelectObject(font);
+    const int textWidth = measure.GetTextExtent(std::string_view(cell->GetText())).cx;
+    const int margins = 2 * static_cast<int>(cell->GetMargin());
+    ASSERT_GT(textWidth, 20);
+
+    auto draw = [&](UINT format, int width) {
+        cell->SetFormat(format);
+        CDC dc;
+        CBitmap bmp;
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, width + 4, 24);
+        CBitmap* old = dc.SelectObject(&bmp);
+        cell->Draw(&dc, 1, 1, CRect(0, 0, width, 20), TRUE);
+        dc.SelectObject(old);
+        return bmp.GetBits(32, false);
+    };
+    const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+    for (int width = textWidth + margins - 6; width <= textWidth + margins + 6; ++width)
+        EXPECT_EQ(draw(format, width), draw(format | DT_PATH_ELLIPSIS, width)) << "cell width " << width;
+    // The narrowest of them is really cut: the ellipsis changes its picture.
+    const int narrow = textWidth + margins - 6;
+    EXPECT_NE(draw(format, narrow), draw(format & ~DT_END_ELLIPSIS, narrow));
+}
+
+}  // namespace

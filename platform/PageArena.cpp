@@ -1,0 +1,134 @@
+#include "PageArena.h"
+
+#include "Log.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr std::size_t kFirstBlock = 64 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kLargestBlock = 32 * 1024 * 1024;
+
+// Every block of every arena by its start: end and owner. Cells are freed
+// through their class's delete, which has only the pointer to go by.
+struct Registry {
+    std::mutex lock;
+    std::map<std::uintptr_t, std::pair<std::uintptr_t, CPageArena*>> blocks;
+};
+Registry& Blocks() {
+    static Registry* registry = new Registry;  // outlives every arena, static ones too
+    return *registry;
+}
+
+// A block of size bytes; blocks of whole huge pages start on a huge-page
+// boundary and ask for huge pages, so the system can back them with 2 MB pages.
+char* MapBlock(std::size_t size) {
+    const bool huge = size % kHugePage == 0;
+    const std::size_t request = huge ? size + kHugePage : size;
+    void* p = mmap(nullptr, request, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto* base = static_cast<char*>(p);
+    if (!huge) return base;
+    const auto start = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(static_cast<std::uintptr_t>(kHugePage) - 1);
+    const std::size_t head = aligned - start;
+    if (head) munmap(base, head);
+    const std::size_t tail = request - head - size;
+    if (tail) munmap(reinterpret_cast<char*>(aligned) + size, tail);
+    // Only advice: where transparent huge pages are off the block still works.
+    madvise(reinterpret_cast<char*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+
+std::size_t RoundUp(std::size_t size, std::size_t align) { return (size + align - 1) & ~(align - 1); }
+
+}  // namespace
+
+CPageArena::~CPageArena() { Release(); }
+
+void* CPageArena::Allocate(std::size_t size) {
+    if (size > kMaxObjectSize) return nullptr;
+    size = RoundUp(size ? size : 1, kAlign);
+    void*& freed = m_freeLists[size / kAlign - 1];
+    if (freed) {
+        void* p = freed;
+        freed = *static_cast<void**>(p);
+        ++m_nLive;
+        return p;
+    }
+    if (static_cast<std::size_t>(m_pEnd - m_pNext) < size && !Grow(size)) return nullptr;
+    void* p = m_pNext;
+    m_pNext += size;
+    ++m_nLive;
+    return p;
+}
+
+void CPageArena::Free(void* p, std::size_t size) {
+    if (!p) return;
+    size = RoundUp(size ? size : 1, kAlign);
+    void*& freed = m_freeLists[size / kAlign - 1];
+    *static_cast<void**>(p) = freed;
+    freed = p;
+    // The last object gone: a table emptied for good gives its memory back.
+    if (--m_nLive == 0) Release();
+}
+
+bool CPageArena::Owns(const void* p) const {
+    const char* c = static_cast<const char*>(p);
+    // The newest blocks are the largest: most objects are found first time.
+    for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
+        if (c >= it->base && c < it->base + it->size) return true;
+    return false;
+}
+
+void CPageArena::Release() {
+    if (!m_blocks.empty()) {
+        Registry& registry = Blocks();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        for (const Block& block : m_blocks) registry.blocks.erase(reinterpret_cast<std::uintptr_t>(block.base));
+    }
+    for (const Block& block : m_blocks) munmap(block.base, block.size);
+    m_blocks.clear();
+    m_pNext = m_pEnd = nullptr;
+    for (void*& freed : m_freeLists) freed = nullptr;
+    m_nLive = 0;
+    m_nMapped = 0;
+}
+
+bool CPageArena::Grow(std::size_t minSize) {
+    // Each block doubles what the arena holds, up to a limit, so a small table
+    // keeps a small footprint and a large one needs few blocks.
+    std::size_t size = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().size * 2, kLargestBlock);
+    size = std::max(size, RoundUp(minSize, kFirstBlock));
+    char* base = MapBlock(size);
+    if (!base) {
+        CLog::LogString(0, "CPageArena::Grow mmap failed");
+        return false;
+    }
+    {
+        Registry& registry = Blocks();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.blocks[reinterpret_cast<std::uintptr_t>(base)] = {reinterpret_cast<std::uintptr_t>(base) + size, this};
+    }
+    m_blocks.push_back({base, size});
+    m_nMapped += size;
+    m_pNext = base;
+    m_pEnd = base + size;
+    return true;
+}
+
+CPageArena* CPageArena::FromPointer(const void* p) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    Registry& registry = Blocks();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto it = registry.blocks.upper_bound(address);
+    if (it == registry.blocks.begin()) return nullptr;
+    --it;
+    return address < it->second.first ? it->second.second : nullptr;
+}
