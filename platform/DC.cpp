@@ -1453,6 +1453,8 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     }
     if (nFormat & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         for (TextLine& l : lines) {
+            // The laid-out width is cached: a text that fits is not measured again.
+            if (LaidOut(f, l.text).width <= width) continue;
             const QString e = Ellipsize(l.text, width, fm);
             if (e != l.text) l = {e, -1};
         }
