@@ -7,6 +7,7 @@
 #include "GdiObjects.h"
 #include "LayeredWindow.h"
 #include "Log.h"
+#include "Menu.h"
 #include "SysColors.h"
 #include "WinApp.h"
 #include "qt/UiThread.h"
@@ -233,7 +234,9 @@ CWnd* WndFromWidget(QWidget* widget) {
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
-    if (m_hWnd) DestroyWindow();
+    // An object watching another object's window lets go of it; the window stays.
+    if (m_hWnd && m_pfnSuper) UnsubclassWindow();
+    else if (m_hWnd) DestroyWindow();
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) { return uithread::LookupHandle(hWnd); }
@@ -304,7 +307,7 @@ BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName
         return FALSE;
     }
 
-    m_pImpl = std::make_unique<Impl>();
+    m_pImpl = std::make_shared<Impl>();
     Impl* d = m_pImpl.get();
     d->wnd = this;
     d->cls = LookupClass(cs.lpszClass);
@@ -409,12 +412,13 @@ BOOL CWnd::DestroyWindow() {
     if (!m_hWnd || !m_pImpl) return FALSE;
     if (!IsUiThread()) return static_cast<BOOL>(RunOnUiThread([this]() -> LRESULT { return DestroyWindow(); }));
     Impl* d = m_pImpl.get();
+    if (d->wnd != this) return d->wnd != nullptr ? d->wnd->DestroyWindow() : FALSE;  // a watcher: the owner destroys
     if (d->destroying) return FALSE;
     d->destroying = true;
     const HWND self = m_hWnd;
     if (::GetCapture() == self) ReleaseCapture();
     if (d->widget) d->widget->hide();
-    WindowProc(WM_DESTROY, 0, 0);
+    AfxDispatchToChain(this, self, WM_DESTROY, 0, 0);
     for (CWnd* child : ChildWindows(this, true)) child->DestroyWindow();
     for (auto& [id, qtId] : d->timers) d->timerHost->killTimer(qtId);
     d->timers.clear();
@@ -422,14 +426,19 @@ BOOL CWnd::DestroyWindow() {
     d->timerHost->m_wnd = nullptr;
     d->timerHost->deleteLater();  // may be inside its own timer event
     CancelPendingSends(self);
-    WindowProc(WM_NCDESTROY, 0, 0);
+    AfxDispatchToChain(this, self, WM_NCDESTROY, 0, 0);
+    AfxDetachSubclasses(self);
+    if (d->sysMenu) {
+        ::DestroyMenu(d->sysMenu);
+        d->sysMenu = nullptr;
+    }
     uithread::UnregisterHandle(self);
     {
         std::lock_guard<std::mutex> lock(g_invalidMutex);
         g_invalidPending.erase(self);
     }
     m_hWnd = nullptr;
-    std::unique_ptr<Impl> impl = std::move(m_pImpl);
+    std::shared_ptr<Impl> impl = std::move(m_pImpl);
     if (QWidget* w = impl->widget.data()) {
         if (impl->ownWidget) static_cast<WndWidget*>(w)->m_wnd = nullptr;
         w->setProperty(kHandleProperty, QVariant());
@@ -550,6 +559,8 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A watcher hands what it leaves to the procedure it was put in front of.
+    if (m_pfnSuper != nullptr && m_hWnd != nullptr) return CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);
     Impl* d = m_pImpl.get();
     if (d == nullptr) return 0;
     switch (message) {
@@ -1511,3 +1522,173 @@ void CWnd::EndModalLoop(int nResult) {
 }
 
 BOOL CWnd::ContinueModal() { return m_pImpl && !m_pImpl->modalEnded && !uithread::QuitRequested(); }
+
+// ---------------------------------------------------------------- procedure chains
+
+namespace {
+
+// An object that watches a window (SubclassWindow) stands in the window's chain
+// as a token: an address no code can live at (the top bit set, outside user
+// space), looked up here. A token whose object let go stays as a plain link to
+// the procedure behind it, so procedures put in front of it later still reach
+// the rest of the chain. UI thread only.
+struct ChainLink {
+    CWnd* obj;
+    WNDPROC super;
+    HWND hwnd;
+};
+std::map<std::uintptr_t, ChainLink> g_links;
+std::uintptr_t g_nextToken = 0x8000000000000010ull;
+constexpr std::uintptr_t kTokenBit = 0x8000000000000000ull;
+
+std::uintptr_t ProcValue(WNDPROC p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+WNDPROC CurrentProc(const CWnd::Impl* d) { return d->wndProc != nullptr ? d->wndProc : &AfxWndProc; }
+
+}  // namespace
+
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd != nullptr ? wnd->WindowProc(message, wParam, lParam) : 0;
+}
+
+LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (lpPrevWndFunc == nullptr) return 0;
+    const std::uintptr_t v = ProcValue(lpPrevWndFunc);
+    if (v & kTokenBit) {
+        auto it = g_links.find(v);
+        if (it == g_links.end()) return 0;  // a link of a window that is gone: never called as code
+        const ChainLink link = it->second;
+        if (link.obj != nullptr && link.obj->m_hWnd == hWnd) return link.obj->WindowProc(message, wParam, lParam);
+        return CallWindowProc(link.super, hWnd, message, wParam, lParam);
+    }
+    return lpPrevWndFunc(hWnd, message, wParam, lParam);
+}
+
+LRESULT AfxDispatchToChain(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const CWnd::Impl* d = pWnd->LayerImpl();
+    if (d == nullptr || d->wndProc == nullptr) return pWnd->WindowProc(message, wParam, lParam);
+    return CallWindowProc(d->wndProc, hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+    if (!IsUiThread()) {
+        CLog::LogString(0, "CWnd::SubclassWindow not on the UI thread");
+        return FALSE;
+    }
+    if (m_hWnd != nullptr) {
+        CLog::LogString(0, "CWnd::SubclassWindow the object already has a window");
+        return FALSE;
+    }
+    CWnd* owner = FromHandle(hWnd);
+    if (owner == nullptr || !owner->m_pImpl) {
+        CLog::LogString(0, "CWnd::SubclassWindow no such window");
+        return FALSE;
+    }
+    const std::uintptr_t token = g_nextToken;
+    g_nextToken += 0x10;
+    m_pfnSuper = CurrentProc(owner->m_pImpl.get());
+    g_links[token] = ChainLink{this, m_pfnSuper, hWnd};
+    owner->m_pImpl->wndProc = reinterpret_cast<WNDPROC>(token);
+    m_pImpl = owner->m_pImpl;
+    m_hWnd = hWnd;
+    return TRUE;
+}
+
+void CWnd::DetachSubclass() {
+    m_hWnd = nullptr;
+    m_pImpl.reset();
+    m_pfnSuper = nullptr;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    if (m_pfnSuper == nullptr || m_hWnd == nullptr) return nullptr;
+    const HWND h = m_hWnd;
+    Impl* d = m_pImpl.get();
+    for (auto it = g_links.begin(); it != g_links.end(); ++it) {
+        if (it->second.obj != this) continue;
+        if (d != nullptr && ProcValue(d->wndProc) == it->first) {
+            // At the front of the chain: the procedure behind takes its place.
+            d->wndProc = it->second.super == &AfxWndProc ? nullptr : it->second.super;
+            g_links.erase(it);
+        } else {
+            it->second.obj = nullptr;  // something was put in front later: stay as a plain link
+        }
+        break;
+    }
+    DetachSubclass();
+    return h;
+}
+
+void AfxDetachSubclasses(HWND hWnd) {
+    std::vector<CWnd*> watchers;
+    for (auto it = g_links.begin(); it != g_links.end();) {
+        if (it->second.hwnd == hWnd) {
+            if (it->second.obj != nullptr) watchers.push_back(it->second.obj);
+            it = g_links.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (CWnd* w : watchers) {
+        w->DetachSubclass();
+        w->PostNcDestroy();  // may delete the watcher
+    }
+}
+
+LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    if (!IsUiThread()) {
+        return static_cast<LONG_PTR>(
+            RunOnUiThread([=]() -> LRESULT { return SetWindowLongPtr(hWnd, nIndex, dwNewLong); }));
+    }
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr) {
+        CLog::LogString(0, "SetWindowLongPtr no such window");
+        return 0;
+    }
+    switch (nIndex) {
+    case GWLP_WNDPROC: {
+        const WNDPROC old = CurrentProc(d);
+        auto proc = reinterpret_cast<WNDPROC>(dwNewLong);
+        if (proc == nullptr) return 0;  // a window always has a procedure
+        d->wndProc = proc == &AfxWndProc ? nullptr : proc;
+        return reinterpret_cast<LONG_PTR>(old);
+    }
+    case GWL_STYLE: {
+        const DWORD old = d->style;
+        const auto now = static_cast<DWORD>(dwNewLong);
+        wnd->ModifyStyle(old & ~now, now & ~old);
+        return static_cast<LONG_PTR>(old);
+    }
+    case GWL_EXSTYLE: {
+        const DWORD old = d->exStyle;
+        const auto now = static_cast<DWORD>(dwNewLong);
+        wnd->ModifyStyleEx(old & ~now, now & ~old);
+        return static_cast<LONG_PTR>(old);
+    }
+    case GWLP_ID: return wnd->SetDlgCtrlID(static_cast<int>(dwNewLong));
+    case GWLP_USERDATA: {
+        const LONG_PTR old = d->userData;
+        d->userData = dwNewLong;
+        return old;
+    }
+    default: CLog::LogFormat(0, "SetWindowLongPtr index %d not kept", nIndex); return 0;
+    }
+}
+
+LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
+    if (!IsUiThread())
+        return static_cast<LONG_PTR>(RunOnUiThread([=]() -> LRESULT { return GetWindowLongPtr(hWnd, nIndex); }));
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    const CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr) return 0;
+    switch (nIndex) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(CurrentProc(d));
+    case GWL_STYLE: return static_cast<LONG_PTR>(d->style);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(d->exStyle);
+    case GWLP_ID: return d->id;
+    case GWLP_USERDATA: return d->userData;
+    default: return 0;
+    }
+}

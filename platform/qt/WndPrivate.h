@@ -68,6 +68,14 @@ struct CWnd::Impl {
     // A frame's menu bar: a strip above the client area, outside it as on the original.
     int menuBarHeight = 0;
 
+    // The procedure in front of the window object (null: the layer's own,
+    // AfxWndProc), the program's GWLP_USERDATA, the icons and the window menu.
+    WNDPROC wndProc = nullptr;
+    LONG_PTR userData = 0;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+    HMENU sysMenu = nullptr;
+
     QScrollBar* hbar = nullptr;
     QScrollBar* vbar = nullptr;
     SCROLLINFO hinfo{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
