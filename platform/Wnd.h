@@ -419,6 +419,9 @@ constexpr UINT SC_MAXIMIZE = 0xF030;
 constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT SC_KEYMENU = 0xF100;
 constexpr UINT SC_RESTORE = 0xF120;
+// A move or size of a frame drawn by the layer begins and ends.
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 
 // Hover and leave reports: WM_MOUSEHOVER once the mouse rested dwHoverTime ms
 // (client point in lParam), WM_MOUSELEAVE when it leaves; each is reported once

@@ -557,6 +557,36 @@ TEST_F(DockingBars, TheDragFrameFollowsThePointerFlipsWithTheKeysAndGoesAtTheEnd
     }
 }
 
+TEST_F(DockingBars, AFloatingBarsFrameSizesAtItsCornersAndHasNoCloseBox) {
+    CDockPageBar* a = MakeBar("A", 1130, CSize(240, 160), AFX_IDW_DOCKBAR_BOTTOM);
+    MakePage(a, "超速报警");
+    frame->FloatControlBar(a, CPoint(300, 250));
+    PumpFor(20);
+    ASSERT_TRUE(a->IsSizingFloating());
+    CWnd* mini = a->m_pDockBar->GetParent();
+    ASSERT_TRUE(mini->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd)));
+    EXPECT_EQ(mini->GetStyle() & MFS_4THICKFRAME, 0u);
+    EXPECT_EQ(mini->GetStyle() & WS_SYSMENU, 0u);
+    const CRect r = Win(mini);
+    EXPECT_EQ(mini->SendMessage(WM_NCHITTEST, 0, Pt(CPoint(r.right - 2, r.bottom - 2))), HTBOTTOMRIGHT);
+    EXPECT_EQ(mini->SendMessage(WM_NCHITTEST, 0, Pt(CPoint(r.left + 1, r.top + 1))), HTTOPLEFT);
+    // A size of the frame by the user becomes the bar's floating size, both ways.
+    mini->SendMessage(WM_ENTERSIZEMOVE);
+    mini->SetWindowPos(nullptr, r.left, r.top, r.Width() + 30, r.Height() + 20, SWP_NOZORDER);
+    mini->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_EQ(a->m_sizeFloat, CSize(270, 180));
+    CRect inner;
+    mini->GetClientRect(&inner);
+    EXPECT_EQ(inner.Size(), CSize(270, 180));
+    // Below the floating minimum (150 x 150) the frame fits the bar again at the end.
+    mini->SendMessage(WM_ENTERSIZEMOVE);
+    mini->SetWindowPos(nullptr, r.left, r.top, 60, 60, SWP_NOZORDER);
+    mini->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_EQ(a->m_sizeFloat, CSize(150, 150));
+    mini->GetClientRect(&inner);
+    EXPECT_EQ(inner.Size(), CSize(150, 150));
+}
+
 TEST_F(DockingBars, TheFourPaneClassesAreTabbedBars) {
     CDockTreePageBar tree;
     CAlarmPageBar alarm;
