@@ -4,6 +4,7 @@
 #include "DockBar.h"
 #include "DragFrame.h"
 #include "FrameWnd.h"
+#include "MiniDockFrameWnd.h"
 #include "Log.h"
 #include "SysColors.h"
 #include "qt/WndPrivate.h"
@@ -138,6 +139,9 @@ void CDockContext::StartDrag(CPoint pt) {
         m_rectFrameDragHorz = m_rectDragHorz;
         m_rectFrameDragVert = m_rectDragVert;
     }
+    // A floating bar's frame is the mini frame around it, border and caption included.
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragHorz);
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragVert);
     AdjustRectangle(m_rectDragHorz, pt);
     AdjustRectangle(m_rectDragVert, pt);
     AdjustRectangle(m_rectFrameDragHorz, pt);

@@ -13,6 +13,7 @@ BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CWnd)
     ON_WM_SIZE()
     ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
     ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
+    ON_MESSAGE(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
     ON_MESSAGE(WM_ENTERSIZEMOVE, OnEnterSizeMove)
     ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
 END_MESSAGE_MAP()
@@ -35,6 +36,15 @@ BOOL CMiniDockFrameWnd::Create(CWnd* pParent, DWORD dwBarStyle) {
         return FALSE;
     }
     return TRUE;
+}
+
+void CMiniDockFrameWnd::CalcBorders(LPRECT lpClientRect, DWORD dwStyle) {
+    if (lpClientRect == nullptr) return;
+    const int f = (dwStyle & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : 0;
+    lpClientRect->left -= f;
+    lpClientRect->right += f;
+    lpClientRect->bottom += f;
+    lpClientRect->top -= f + ((dwStyle & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYSMCAPTION) : 0);
 }
 
 CControlBar* CMiniDockFrameWnd::FirstBar() const {
@@ -85,6 +95,18 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam) {
         }
     }
     return CWnd::DefWindowProc(WM_NCLBUTTONDOWN, wParam, lParam);
+}
+
+LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    // A double click on the caption docks the bar where it was last docked.
+    if (static_cast<int>(wParam) == HTCAPTION) {
+        CControlBar* bar = FirstBar();
+        if (bar != nullptr && bar->m_pDockContext != nullptr) {
+            bar->m_pDockContext->ToggleDocking();
+            return 0;
+        }
+    }
+    return CWnd::DefWindowProc(WM_NCLBUTTONDBLCLK, wParam, lParam);
 }
 
 LRESULT CMiniDockFrameWnd::OnEnterSizeMove(WPARAM, LPARAM) {

@@ -21,6 +21,9 @@ public:
     ~CMiniDockFrameWnd() override;
 
     virtual BOOL Create(CWnd* pParent, DWORD dwBarStyle);
+    // Grows a client rectangle (screen) by the border and caption a mini frame of
+    // that style draws around it: the rectangle of the whole frame.
+    static void CalcBorders(LPRECT lpClientRect, DWORD dwStyle = WS_THICKFRAME | WS_CAPTION);
     // Sizes the window around its bar (the bar's floating size).
     virtual void RecalcLayout(BOOL bNotify = TRUE);
     void PostNcDestroy() override;
@@ -32,6 +35,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
     LRESULT OnEnterSizeMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnExitSizeMove(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -3,6 +3,7 @@
 #include "DockPageBar.h"
 #include "FrameWnd.h"
 #include "Log.h"
+#include "MiniDockFrameWnd.h"
 #include "SysColors.h"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ void CPageDockContext::StartDrag(CPoint pt) {
     m_rectDragVert = CRect(tl, vert);
     m_rectFrameDragHorz = CRect(tl, floatSize);
     m_rectFrameDragVert = CRect(tl, CSize(floatSize.cy, floatSize.cx));
+    // Floating, the bar is inside a mini frame: the frame shown is the whole mini frame.
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragHorz);
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragVert);
     for (CRect* r : {&m_rectDragHorz, &m_rectDragVert, &m_rectFrameDragHorz, &m_rectFrameDragVert}) KeepUnder(*r, pt);
     m_ptLast = pt;
     m_dwOverDockStyle = 0;

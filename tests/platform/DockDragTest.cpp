@@ -127,7 +127,12 @@ TEST(DockDrag, DraggedBarDocksOnEachSideFloatsAndToggles) {
     Drag(bar, dropAt);
     ASSERT_TRUE(bar.IsFloating());
     EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_FLOAT);
-    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(dropAt.x - 5, dropAt.y - 5));
+    // The point is the mini frame's: the bar's place less the border and caption around it.
+    const int f = GetSystemMetrics(SM_CXFRAME), c = GetSystemMetrics(SM_CYSMCAPTION);
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(dropAt.x - 5 - f, dropAt.y - 5 - f - c));
+    CRect barRect;
+    bar.GetWindowRect(&barRect);
+    EXPECT_EQ(barRect.TopLeft(), CPoint(dropAt.x - 5, dropAt.y - 5));
     EXPECT_EQ(bar.m_pDockContext->m_dwMRUFloatStyle & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
     CWnd* mini = bar.m_pDockBar->GetParent();
     ASSERT_TRUE(mini != nullptr && mini->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd)));
@@ -137,7 +142,7 @@ TEST(DockDrag, DraggedBarDocksOnEachSideFloatsAndToggles) {
     const CPoint edge = ClientPoint(frame, 3, midY);
     Drag(bar, edge, Key::Control);
     EXPECT_TRUE(bar.IsFloating());
-    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(edge.x - 5, edge.y - 5));
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(edge.x - 5 - f, edge.y - 5 - f - c));
 
     // A double click docks it where it was last docked; another floats it again.
     bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -280,10 +285,11 @@ TEST(DockDrag, TheDragFrameFollowsThePointerFlipsWithShiftAndGoesAtTheEnd) {
     EXPECT_TRUE(atMid.halftone);
     EXPECT_EQ(atMid.thickness, thick);
     EXPECT_TRUE(atMid.rect.PtInRect(mid));
-    EXPECT_EQ(atMid.rect.Size(), CSize(120, 28));
+    const int f = GetSystemMetrics(SM_CXFRAME), c = GetSystemMetrics(SM_CYSMCAPTION);
+    EXPECT_EQ(atMid.rect.Size(), CSize(120 + 2 * f, 28 + 2 * f + c));  // the mini frame around the bar
     const auto& flipped = ctx->shots[2];
     EXPECT_TRUE(flipped.shown);
-    EXPECT_EQ(flipped.rect.Size(), CSize(28, 120));
+    EXPECT_EQ(flipped.rect.Size(), CSize(28 + 2 * f, 120 + 2 * f + c));
     EXPECT_TRUE(flipped.rect.PtInRect(mid));
     EXPECT_EQ(ctx->shots[3].rect, atMid.rect);
     CRect expect = atMid.rect;

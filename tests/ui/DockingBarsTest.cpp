@@ -510,8 +510,9 @@ TEST_F(DockingBars, TheDragFrameFollowsThePointerFlipsWithTheKeysAndGoesAtTheEnd
         // Shift turns the floating frame; its release turns it back.
         a->SendMessage(WM_KEYDOWN, VK_SHIFT, 1);
         EXPECT_EQ(shown.GetRect(), ctx->m_rectFrameDragVert);
-        EXPECT_EQ(shown.GetRect().Width(), moved.Height());
-        EXPECT_EQ(shown.GetRect().Height(), moved.Width());
+        const int caption = GetSystemMetrics(SM_CYSMCAPTION);  // the mini frame's, on top either way
+        EXPECT_EQ(shown.GetRect().Width(), moved.Height() - caption);
+        EXPECT_EQ(shown.GetRect().Height(), moved.Width() + caption);
         a->SendMessage(WM_KEYUP, VK_SHIFT, 1);
         EXPECT_EQ(shown.GetRect(), moved);
 
