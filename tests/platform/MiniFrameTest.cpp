@@ -245,6 +245,15 @@ TEST_F(MiniFrame, CaptionOpensTheWindowMenuClosesAndDragsTheBar) {
     PumpFor(5);
     ASSERT_NE(bar.m_pDockBar, nullptr);
     EXPECT_EQ(static_cast<UINT>(bar.m_pDockBar->GetDlgCtrlID()), AFX_IDW_DOCKBAR_LEFT);
+
+    // Floated again, a double click on its frame's caption docks it where it was.
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(bar.IsFloating());
+    CWnd* again = bar.m_pDockBar->GetParent();
+    const CRect ar = WindowRect(*again);
+    again->SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(ar.left + 20, ar.top + f + 5));
+    PumpFor(5);
+    EXPECT_EQ(static_cast<UINT>(bar.m_pDockBar->GetDlgCtrlID()), AFX_IDW_DOCKBAR_LEFT);
     picker.DestroyWindow();
 }
 
