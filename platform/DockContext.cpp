@@ -2,7 +2,9 @@
 
 #include "ControlBar.h"
 #include "DockBar.h"
+#include "DragFrame.h"
 #include "FrameWnd.h"
+#include "MiniDockFrameWnd.h"
 #include "Log.h"
 #include "SysColors.h"
 #include "qt/WndPrivate.h"
@@ -26,42 +28,6 @@ void AdjustRectangle(CRect& rect, CPoint pt) {
     rect.OffsetRect(dx, dy);
 }
 
-// The drag frame: a frameless window over the screen that shows only the band
-// of the frame, so the windows under it stay visible and take no input from it.
-class DragFrame : public QWidget {
-public:
-    DragFrame() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void Show(const QRect& r, int thickness, bool halftone) {
-        m_thickness = thickness;
-        m_halftone = halftone;
-        if (thickness <= 0 || r.isEmpty()) {
-            hide();
-            return;
-        }
-        setGeometry(r);
-        const QRect all(0, 0, r.width(), r.height());
-        QRegion band(all);
-        band -= QRegion(all.adjusted(thickness, thickness, -thickness, -thickness));
-        setMask(band);
-        show();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.fillRect(rect(), m_halftone ? QBrush(Qt::black, Qt::Dense4Pattern) : QBrush(Qt::black));
-    }
-
-private:
-    int m_thickness = 0;
-    bool m_halftone = false;
-};
-
 }  // namespace
 
 // The running drag: the mouse and keys of the whole application come here while
@@ -72,7 +38,6 @@ struct CDockContext::Loop : public QObject {
     HWND m_hBar = nullptr;
     bool m_running = false;
     bool m_accepted = false;
-    DragFrame m_frame;
 
     void Finish(bool accepted) {
         if (!m_running) return;
@@ -174,6 +139,9 @@ void CDockContext::StartDrag(CPoint pt) {
         m_rectFrameDragHorz = m_rectDragHorz;
         m_rectFrameDragVert = m_rectDragVert;
     }
+    // A floating bar's frame is the mini frame around it, border and caption included.
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragHorz);
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragVert);
     AdjustRectangle(m_rectDragHorz, pt);
     AdjustRectangle(m_rectDragVert, pt);
     AdjustRectangle(m_rectFrameDragHorz, pt);
@@ -345,10 +313,6 @@ void CDockContext::DrawFocusRect(BOOL bRemoveRect) {
 }
 
 void CDockContext::ShowDragFrame(const CRect& rect, int nThickness, BOOL bHalftone) {
-    if (!m_pLoop) {
-        if (nThickness <= 0) return;
-        m_pLoop = std::make_unique<Loop>(this);
-    }
-    m_rectLast = rect;
-    m_pLoop->m_frame.Show(QRect(rect.left, rect.top, rect.Width(), rect.Height()), nThickness, bHalftone != FALSE);
+    m_rectLast = nThickness > 0 ? rect : CRect(0, 0, 0, 0);
+    m_dragFrame.Show(rect, nThickness, bHalftone);
 }

@@ -12,6 +12,7 @@
 // with CalcDynamicLayout(0, LM_HORZ|LM_HORZDOCK), (0, LM_VERTDOCK) and
 // (0, LM_HORZ|LM_MRUWIDTH) for floating; a CBRS_SIZE_FIXED bar with length -1;
 // any other bar keeps its size along its side and is turned for the other one.
+#include "DragFrame.h"
 #include "GdiTypes.h"
 #include "WinMessages.h"
 
@@ -52,6 +53,8 @@ public:
     // ShowDragFrame; a thickness of 0 shows nothing.
     virtual void DrawFocusRect(BOOL bRemoveRect = FALSE);
     void ShowDragFrame(const CRect& rect, int nThickness, BOOL bHalftone);
+    // The frame as it shows now.
+    const CDragFrame& GetDragFrame() const { return m_dragFrame; }
 
     // The state of a drag.
     CPoint m_ptLast{0, 0};
@@ -81,6 +84,7 @@ protected:
     void InitLoop();
 
 private:
+    CDragFrame m_dragFrame;
     struct Loop;
     std::unique_ptr<Loop> m_pLoop;
 };

@@ -527,7 +527,9 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT /*lpRe
     }
     const HWND owner = pWnd->GetSafeHwnd();
     QMenu qmenu;
-    menuqt::Populate(&qmenu, m_hMenu, owner, this, true);
+    const bool systemMenu = (nFlags & TPM_SYSTEMMENU) != 0;
+    if (systemMenu) ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(m_hMenu), MAKELPARAM(0, TRUE));
+    menuqt::Populate(&qmenu, m_hMenu, owner, this, !systemMenu);
     g_openMenu = &qmenu;
     g_endRequested = false;
     QPoint at(x, y);
@@ -542,7 +544,8 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT /*lpRe
     UINT command = chosen != nullptr ? chosen->data().toUInt() : 0;
     if (g_endRequested) command = g_endCommand;
     if ((nFlags & TPM_RETURNCMD) != 0) return static_cast<BOOL>(command);
-    if (command != 0) ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    if (command != 0 && systemMenu) ::PostMessage(owner, WM_SYSCOMMAND, command, MAKELPARAM(x, y));
+    else if (command != 0) ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     return command != 0 ? TRUE : FALSE;
 }
 

@@ -43,6 +43,9 @@ constexpr UINT TPM_VCENTERALIGN = 0x0010;
 constexpr UINT TPM_BOTTOMALIGN = 0x0020;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
+// The window menu: the owner's WM_INITMENUPOPUP says so (high word TRUE) and the
+// choice goes to it as WM_SYSCOMMAND.
+constexpr UINT TPM_SYSTEMMENU = 0x0200;
 
 constexpr UINT WM_MENUSELECT = 0x011F;
 

@@ -216,7 +216,7 @@ bool DispatchToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRE
         *pResult = 0;
         return false;
     }
-    *pResult = wnd->WindowProc(message, wParam, lParam);
+    *pResult = AfxDispatchToChain(wnd, hWnd, message, wParam, lParam);
     return true;
 }
 

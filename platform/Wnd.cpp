@@ -7,6 +7,8 @@
 #include "GdiObjects.h"
 #include "LayeredWindow.h"
 #include "Log.h"
+#include "Menu.h"
+#include "Paths.h"
 #include "SysColors.h"
 #include "WinApp.h"
 #include "qt/UiThread.h"
@@ -15,6 +17,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QEventLoop>
 #include <QPainter>
 #include <QScrollBar>
@@ -108,6 +113,16 @@ std::vector<CWnd*> ChildWindows(const CWnd* wnd, bool owned = false) {
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
+// Shows the window's icons on its Qt window (title bar, task bar), both sizes.
+void ApplyWindowIcon(CWnd::Impl* d) {
+    if (!d->widget || !d->widget->isWindow()) return;
+    QIcon icon;
+    for (HICON h : {d->iconBig, d->iconSmall}) {
+        if (auto* i = gdi::As<IconData>(h, GdiKind::Icon)) icon.addPixmap(QPixmap::fromImage(i->image));
+    }
+    d->widget->setWindowIcon(icon);
+}
+
 void ApplyWindowFlags(QWidget* w, DWORD style, DWORD exStyle, bool owned) {
     if (style & WS_CHILD) return;
     Qt::WindowFlags f = (exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
@@ -173,7 +188,7 @@ int CWnd::Impl::BorderWidth() const {
 QRect CWnd::Impl::ClientRectInWidget() const {
     if (!widget) return QRect();
     const int b = BorderWidth();
-    QRect r = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
+    QRect r = widget->rect().adjusted(b, b + menuBarHeight, -b, -b).marginsRemoved(ncMargins);
     // Whether a bar is shown within the window, so a hidden window lays out as it will show.
     if (vbar && vbar->isVisibleTo(widget)) r.setRight(r.right() - GetSystemMetrics(SM_CXVSCROLL));
     if (hbar && hbar->isVisibleTo(widget)) r.setBottom(r.bottom() - GetSystemMetrics(SM_CYHSCROLL));
@@ -200,7 +215,7 @@ void CWnd::Impl::EnsureBackBuffer() {
 void CWnd::Impl::LayoutScrollBars() {
     if (!widget) return;
     const int b = BorderWidth();
-    const QRect all = widget->rect().adjusted(b, b + menuBarHeight, -b, -b);
+    const QRect all = widget->rect().adjusted(b, b + menuBarHeight, -b, -b).marginsRemoved(ncMargins);
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     // Bars gained while the window is hidden are placed now, not when it shows.
     const bool hv = hbar && hbar->isVisibleTo(widget), vv = vbar && vbar->isVisibleTo(widget);
@@ -233,7 +248,9 @@ CWnd* WndFromWidget(QWidget* widget) {
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
-    if (m_hWnd) DestroyWindow();
+    // An object watching another object's window lets go of it; the window stays.
+    if (m_hWnd && m_pfnSuper) UnsubclassWindow();
+    else if (m_hWnd) DestroyWindow();
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) { return uithread::LookupHandle(hWnd); }
@@ -304,7 +321,7 @@ BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName
         return FALSE;
     }
 
-    m_pImpl = std::make_unique<Impl>();
+    m_pImpl = std::make_shared<Impl>();
     Impl* d = m_pImpl.get();
     d->wnd = this;
     d->cls = LookupClass(cs.lpszClass);
@@ -409,12 +426,13 @@ BOOL CWnd::DestroyWindow() {
     if (!m_hWnd || !m_pImpl) return FALSE;
     if (!IsUiThread()) return static_cast<BOOL>(RunOnUiThread([this]() -> LRESULT { return DestroyWindow(); }));
     Impl* d = m_pImpl.get();
+    if (d->wnd != this) return d->wnd != nullptr ? d->wnd->DestroyWindow() : FALSE;  // a watcher: the owner destroys
     if (d->destroying) return FALSE;
     d->destroying = true;
     const HWND self = m_hWnd;
     if (::GetCapture() == self) ReleaseCapture();
     if (d->widget) d->widget->hide();
-    WindowProc(WM_DESTROY, 0, 0);
+    AfxDispatchToChain(this, self, WM_DESTROY, 0, 0);
     for (CWnd* child : ChildWindows(this, true)) child->DestroyWindow();
     for (auto& [id, qtId] : d->timers) d->timerHost->killTimer(qtId);
     d->timers.clear();
@@ -422,14 +440,19 @@ BOOL CWnd::DestroyWindow() {
     d->timerHost->m_wnd = nullptr;
     d->timerHost->deleteLater();  // may be inside its own timer event
     CancelPendingSends(self);
-    WindowProc(WM_NCDESTROY, 0, 0);
+    AfxDispatchToChain(this, self, WM_NCDESTROY, 0, 0);
+    AfxDetachSubclasses(self);
+    if (d->sysMenu) {
+        ::DestroyMenu(d->sysMenu);
+        d->sysMenu = nullptr;
+    }
     uithread::UnregisterHandle(self);
     {
         std::lock_guard<std::mutex> lock(g_invalidMutex);
         g_invalidPending.erase(self);
     }
     m_hWnd = nullptr;
-    std::unique_ptr<Impl> impl = std::move(m_pImpl);
+    std::shared_ptr<Impl> impl = std::move(m_pImpl);
     if (QWidget* w = impl->widget.data()) {
         if (impl->ownWidget) static_cast<WndWidget*>(w)->m_wnd = nullptr;
         w->setProperty(kHandleProperty, QVariant());
@@ -550,6 +573,8 @@ BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A watcher hands what it leaves to the procedure it was put in front of.
+    if (m_pfnSuper != nullptr && m_hWnd != nullptr) return CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);
     Impl* d = m_pImpl.get();
     if (d == nullptr) return 0;
     switch (message) {
@@ -612,6 +637,62 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(pt.x, pt.y));
         return 0;
     }
+    case WM_SETICON: {
+        HICON& slot = wParam == ICON_BIG ? d->iconBig : d->iconSmall;
+        const HICON old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        ApplyWindowIcon(d);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+        if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(d->iconBig);
+        return reinterpret_cast<LRESULT>(d->iconSmall);
+    case WM_NCHITTEST: {
+        if (!d->ownFrame || !d->widget) return HTCLIENT;
+        return OwnFrameHitTest(d, d->widget->mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))));
+    }
+    case WM_NCLBUTTONDOWN: {
+        const int hit = static_cast<int>(wParam);
+        const bool sizing = hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (d->style & WS_THICKFRAME);
+        if ((sizing || hit == HTCAPTION) && d->widget && d->ncTrack == 0) {
+            d->ncTrack = hit;
+            d->ncTrackStart = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            d->ncTrackGeometry = d->widget->geometry();
+            SendMessage(WM_ENTERSIZEMOVE);
+            if (IsWindow(m_hWnd)) SetCapture();
+        } else if (hit == HTCLOSE) {
+            d->ncPressed = HTCLOSE;
+        }
+        return 0;
+    }
+    case WM_NCLBUTTONUP: {
+        const bool close = d->ncPressed == HTCLOSE && static_cast<int>(wParam) == HTCLOSE;
+        d->ncPressed = 0;
+        if (close) SendMessage(WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
+    }
+    case WM_NCRBUTTONUP:
+        // A right click on a caption the layer draws opens the window menu there.
+        if (static_cast<int>(wParam) == HTCAPTION) ShowSystemMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
+    case WM_SYSCHAR:
+        // Alt+Space opens the window menu of the top-level window.
+        if (wParam == ' ') {
+            CWnd* top = (d->style & WS_CHILD) ? GetTopLevelParent() : this;
+            if (top != nullptr) top->SendMessage(WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(WM_CLOSE); return 0;
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); return 0;
+        case SC_KEYMENU:
+            if (lParam == ' ') ShowSystemMenu(CPoint(-1, -1));
+            return 0;
+        default: return 0;  // moving and sizing from the keyboard are not offered
+        }
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
         if (auto* dc = reinterpret_cast<CDC*>(wParam)) {
@@ -779,6 +860,7 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
         d->EnsureBackBuffer();
         Invalidate();
     }
+    if (d->ownFrame && d->widget) d->widget->update();  // the caption shows the close box by the style
     // Controls whose behaviour hangs on their styles learn of the change, as on the original.
     STYLESTRUCT ss{before, d->style};
     SendMessage(WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), reinterpret_cast<LPARAM>(&ss));
@@ -1511,3 +1593,393 @@ void CWnd::EndModalLoop(int nResult) {
 }
 
 BOOL CWnd::ContinueModal() { return m_pImpl && !m_pImpl->modalEnded && !uithread::QuitRequested(); }
+
+// ---------------------------------------------------------------- procedure chains
+
+namespace {
+
+// An object that watches a window (SubclassWindow) stands in the window's chain
+// as a token: an address no code can live at (the top bit set, outside user
+// space), looked up here. A token whose object let go stays as a plain link to
+// the procedure behind it, so procedures put in front of it later still reach
+// the rest of the chain. UI thread only.
+struct ChainLink {
+    CWnd* obj;
+    WNDPROC super;
+    HWND hwnd;
+};
+std::map<std::uintptr_t, ChainLink> g_links;
+std::uintptr_t g_nextToken = 0x8000000000000010ull;
+constexpr std::uintptr_t kTokenBit = 0x8000000000000000ull;
+
+std::uintptr_t ProcValue(WNDPROC p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+WNDPROC CurrentProc(const CWnd::Impl* d) { return d->wndProc != nullptr ? d->wndProc : &AfxWndProc; }
+
+}  // namespace
+
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd != nullptr ? wnd->WindowProc(message, wParam, lParam) : 0;
+}
+
+LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (lpPrevWndFunc == nullptr) return 0;
+    const std::uintptr_t v = ProcValue(lpPrevWndFunc);
+    if (v & kTokenBit) {
+        auto it = g_links.find(v);
+        if (it == g_links.end()) return 0;  // a link of a window that is gone: never called as code
+        const ChainLink link = it->second;
+        if (link.obj != nullptr && link.obj->m_hWnd == hWnd) return link.obj->WindowProc(message, wParam, lParam);
+        return CallWindowProc(link.super, hWnd, message, wParam, lParam);
+    }
+    return lpPrevWndFunc(hWnd, message, wParam, lParam);
+}
+
+LRESULT AfxDispatchToChain(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const CWnd::Impl* d = pWnd->LayerImpl();
+    if (d == nullptr || d->wndProc == nullptr) return pWnd->WindowProc(message, wParam, lParam);
+    return CallWindowProc(d->wndProc, hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd) {
+    if (!IsUiThread()) {
+        CLog::LogString(0, "CWnd::SubclassWindow not on the UI thread");
+        return FALSE;
+    }
+    if (m_hWnd != nullptr) {
+        CLog::LogString(0, "CWnd::SubclassWindow the object already has a window");
+        return FALSE;
+    }
+    CWnd* owner = FromHandle(hWnd);
+    if (owner == nullptr || !owner->m_pImpl) {
+        CLog::LogString(0, "CWnd::SubclassWindow no such window");
+        return FALSE;
+    }
+    const std::uintptr_t token = g_nextToken;
+    g_nextToken += 0x10;
+    m_pfnSuper = CurrentProc(owner->m_pImpl.get());
+    g_links[token] = ChainLink{this, m_pfnSuper, hWnd};
+    owner->m_pImpl->wndProc = reinterpret_cast<WNDPROC>(token);
+    m_pImpl = owner->m_pImpl;
+    m_hWnd = hWnd;
+    return TRUE;
+}
+
+void CWnd::DetachSubclass() {
+    m_hWnd = nullptr;
+    m_pImpl.reset();
+    m_pfnSuper = nullptr;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    if (m_pfnSuper == nullptr || m_hWnd == nullptr) return nullptr;
+    const HWND h = m_hWnd;
+    Impl* d = m_pImpl.get();
+    for (auto it = g_links.begin(); it != g_links.end(); ++it) {
+        if (it->second.obj != this) continue;
+        if (d != nullptr && ProcValue(d->wndProc) == it->first) {
+            // At the front of the chain: the procedure behind takes its place.
+            d->wndProc = it->second.super == &AfxWndProc ? nullptr : it->second.super;
+            g_links.erase(it);
+        } else {
+            it->second.obj = nullptr;  // something was put in front later: stay as a plain link
+        }
+        break;
+    }
+    DetachSubclass();
+    return h;
+}
+
+void AfxDetachSubclasses(HWND hWnd) {
+    std::vector<CWnd*> watchers;
+    for (auto it = g_links.begin(); it != g_links.end();) {
+        if (it->second.hwnd == hWnd) {
+            if (it->second.obj != nullptr) watchers.push_back(it->second.obj);
+            it = g_links.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (CWnd* w : watchers) {
+        w->DetachSubclass();
+        w->PostNcDestroy();  // may delete the watcher
+    }
+}
+
+LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    if (!IsUiThread()) {
+        return static_cast<LONG_PTR>(
+            RunOnUiThread([=]() -> LRESULT { return SetWindowLongPtr(hWnd, nIndex, dwNewLong); }));
+    }
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr) {
+        CLog::LogString(0, "SetWindowLongPtr no such window");
+        return 0;
+    }
+    switch (nIndex) {
+    case GWLP_WNDPROC: {
+        const WNDPROC old = CurrentProc(d);
+        auto proc = reinterpret_cast<WNDPROC>(dwNewLong);
+        if (proc == nullptr) return 0;  // a window always has a procedure
+        d->wndProc = proc == &AfxWndProc ? nullptr : proc;
+        return reinterpret_cast<LONG_PTR>(old);
+    }
+    case GWL_STYLE: {
+        const DWORD old = d->style;
+        const auto now = static_cast<DWORD>(dwNewLong);
+        wnd->ModifyStyle(old & ~now, now & ~old);
+        return static_cast<LONG_PTR>(old);
+    }
+    case GWL_EXSTYLE: {
+        const DWORD old = d->exStyle;
+        const auto now = static_cast<DWORD>(dwNewLong);
+        wnd->ModifyStyleEx(old & ~now, now & ~old);
+        return static_cast<LONG_PTR>(old);
+    }
+    case GWLP_ID: return wnd->SetDlgCtrlID(static_cast<int>(dwNewLong));
+    case GWLP_USERDATA: {
+        const LONG_PTR old = d->userData;
+        d->userData = dwNewLong;
+        return old;
+    }
+    default: CLog::LogFormat(0, "SetWindowLongPtr index %d not kept", nIndex); return 0;
+    }
+}
+
+LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) {
+    if (!IsUiThread())
+        return static_cast<LONG_PTR>(RunOnUiThread([=]() -> LRESULT { return GetWindowLongPtr(hWnd, nIndex); }));
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    const CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr) return 0;
+    switch (nIndex) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(CurrentProc(d));
+    case GWL_STYLE: return static_cast<LONG_PTR>(d->style);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(d->exStyle);
+    case GWLP_ID: return d->id;
+    case GWLP_USERDATA: return d->userData;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------- icons and the window menu
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+HICON CWnd::GetIcon(BOOL bBigIcon) const {
+    return reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || d == nullptr) return nullptr;
+    if (bRevert) {
+        if (d->sysMenu) ::DestroyMenu(d->sysMenu);
+        d->sysMenu = nullptr;
+        return nullptr;
+    }
+    if (d->sysMenu == nullptr || !IsMenu(d->sysMenu)) {
+        // The standard items, those the window's style allows.
+        CMenu menu;
+        menu.CreatePopupMenu();
+        const DWORD style = d->style;
+        if (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) menu.AppendMenu(MF_STRING, SC_RESTORE, "还原(&R)");
+        menu.AppendMenu(MF_STRING, SC_MOVE, "移动(&M)");
+        if (style & WS_THICKFRAME) menu.AppendMenu(MF_STRING, SC_SIZE, "大小(&S)");
+        if (style & WS_MINIMIZEBOX) menu.AppendMenu(MF_STRING, SC_MINIMIZE, "最小化(&N)");
+        if (style & WS_MAXIMIZEBOX) menu.AppendMenu(MF_STRING, SC_MAXIMIZE, "最大化(&X)");
+        menu.AppendMenu(MF_SEPARATOR);
+        menu.AppendMenu(MF_STRING, SC_CLOSE, "关闭(&C)\tAlt+F4");
+        menu.SetMenuDefaultItem(SC_CLOSE);
+        d->sysMenu = menu.Detach();
+    }
+    return CMenu::FromHandle(d->sysMenu);
+}
+
+void CWnd::ShowSystemMenu(CPoint pt) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || d == nullptr || !(d->style & WS_SYSMENU)) return;
+    CMenu* menu = GetSystemMenu(FALSE);
+    if (menu == nullptr) return;
+    // Restore only for a minimised or maximised window; no moving or sizing of a maximised one.
+    const BOOL iconic = IsIconic(), zoomed = IsZoomed();
+    menu->EnableMenuItem(SC_RESTORE, (iconic || zoomed) ? MF_ENABLED : MF_GRAYED);
+    menu->EnableMenuItem(SC_MOVE, zoomed ? MF_GRAYED : MF_ENABLED);
+    menu->EnableMenuItem(SC_SIZE, (zoomed || iconic) ? MF_GRAYED : MF_ENABLED);
+    menu->EnableMenuItem(SC_MINIMIZE, iconic ? MF_GRAYED : MF_ENABLED);
+    menu->EnableMenuItem(SC_MAXIMIZE, zoomed ? MF_GRAYED : MF_ENABLED);
+    if (pt.x == -1 && pt.y == -1) {
+        CRect rc;
+        GetWindowRect(&rc);
+        pt = CPoint(rc.left, rc.top + d->ncMargins.top());
+    }
+    menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_SYSTEMMENU, pt.x, pt.y, this);
+}
+
+ULONG_PTR GetClassLongPtr(HWND hWnd, int nIndex) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    const CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr) return 0;
+    switch (nIndex) {
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(d->cls.hIcon);
+    case GCLP_HICONSM:
+        return reinterpret_cast<ULONG_PTR>(d->cls.hIconSm != nullptr ? d->cls.hIconSm : d->cls.hIcon);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(d->cls.hCursor);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(d->cls.hbrBackground);
+    case GCL_STYLE: return d->cls.style;
+    default: return 0;
+    }
+}
+
+HICON ExtractIcon(HINSTANCE, LPCTSTR lpszExeFileName, UINT nIconIndex) {
+    if (lpszExeFileName == nullptr || *lpszExeFileName == '\0') return nullptr;
+    QImageReader reader(QString::fromStdString(paths::ToFsPath(lpszExeFileName).string()), "ico");
+    const int count = reader.canRead() ? reader.imageCount() : 0;
+    if (nIconIndex == static_cast<UINT>(-1)) return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(count));
+    if (static_cast<int>(nIconIndex) >= count || (nIconIndex > 0 && !reader.jumpToImage(static_cast<int>(nIconIndex)))) {
+        CLog::LogString(0, std::string("ExtractIcon no such icon in ") + lpszExeFileName);
+        return nullptr;
+    }
+    QImage img = reader.read();
+    if (img.isNull()) {
+        CLog::LogString(0, std::string("ExtractIcon cannot read ") + lpszExeFileName);
+        return nullptr;
+    }
+    auto* icon = new IconData;
+    icon->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return icon;
+}
+
+// ---------------------------------------------------------------- frames the layer draws
+
+namespace {
+int FrameThickness() { return GetSystemMetrics(SM_CXFRAME); }
+int CaptionHeight() { return GetSystemMetrics(SM_CYSMCAPTION); }
+}  // namespace
+
+void AfxUseOwnFrame(CWnd* wnd) {
+    CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr || !d->widget || (d->style & WS_CHILD)) return;
+    QWidget* w = d->widget;
+    const bool visible = w->isVisible();
+    w->setWindowFlags(w->windowFlags() | Qt::FramelessWindowHint);
+    const int f = FrameThickness();
+    d->ownFrame = true;
+    d->ncMargins = QMargins(f, f + ((d->style & WS_CAPTION) == WS_CAPTION ? CaptionHeight() : 0), f, f);
+    d->EnsureBackBuffer();
+    const QSize client = d->ClientRectInWidget().size();
+    d->lastSize = client;
+    wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
+    wnd->Invalidate();
+    if (visible) w->show();
+}
+
+QRect OwnFrameCloseBox(const CWnd::Impl* d) {
+    if (!d->widget || !(d->style & WS_SYSMENU) || (d->style & WS_CAPTION) != WS_CAPTION) return QRect();
+    const int f = FrameThickness(), c = CaptionHeight();
+    const int w = d->widget->width();
+    return QRect(w - f - c + 1, f + 2, c - 3, c - 4);
+}
+
+int OwnFrameHitTest(const CWnd::Impl* d, QPoint p) {
+    if (!d->widget) return HTNOWHERE;
+    const int w = d->widget->width(), h = d->widget->height();
+    if (!QRect(0, 0, w, h).contains(p)) return HTNOWHERE;
+    if (d->ClientRectInWidget().contains(p)) return HTCLIENT;
+    const int f = FrameThickness();
+    if (d->style & WS_THICKFRAME) {
+        const bool left = p.x() < f, right = p.x() >= w - f, top = p.y() < f, bottom = p.y() >= h - f;
+        if (left || right || top || bottom) {
+            // A corner reaches along each of its edges as far as a caption is high.
+            const int corner = f + CaptionHeight();
+            const bool nearTop = p.y() < corner, nearBottom = p.y() >= h - corner;
+            const bool nearLeft = p.x() < corner, nearRight = p.x() >= w - corner;
+            if ((left && nearTop) || (top && nearLeft)) return HTTOPLEFT;
+            if ((right && nearTop) || (top && nearRight)) return HTTOPRIGHT;
+            if ((left && nearBottom) || (bottom && nearLeft)) return HTBOTTOMLEFT;
+            if ((right && nearBottom) || (bottom && nearRight)) return HTBOTTOMRIGHT;
+            return left ? HTLEFT : right ? HTRIGHT : top ? HTTOP : HTBOTTOM;
+        }
+    }
+    if (p.y() < d->ncMargins.top() && p.y() >= f) {
+        if (OwnFrameCloseBox(d).contains(p)) return HTCLOSE;
+        return HTCAPTION;
+    }
+    return HTBORDER;
+}
+
+void OwnFrameTrack(CWnd* wnd, QPoint global) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    if (d == nullptr || d->ncTrack == 0) return;
+    const QPoint delta = global - d->ncTrackStart;
+    QRect g = d->ncTrackGeometry;
+    const int minW = 2 * FrameThickness() + 2 * CaptionHeight(), minH = d->ncMargins.top() + FrameThickness() + 1;
+    const int hit = d->ncTrack;
+    if (hit == HTCAPTION) {
+        g.translate(delta);
+    } else {
+        if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) g.setLeft(std::min(g.left() + delta.x(), g.right() + 1 - minW));
+        if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) g.setRight(std::max(g.right() + delta.x(), g.left() + minW - 1));
+        if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) g.setTop(std::min(g.top() + delta.y(), g.bottom() + 1 - minH));
+        if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minH - 1));
+    }
+    wnd->SetWindowPos(nullptr, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PaintOwnFrame(QPainter& p, const CWnd::Impl* d) {
+    if (!d->widget) return;
+    const QRect all = d->widget->rect();
+    const QRect client = d->ClientRectInWidget();
+    const auto color = [](int index) { return gdi::ToQColor(GetSysColor(index)); };
+    QRegion frame(all);
+    frame -= QRegion(client);
+    p.save();
+    p.setClipRegion(frame);
+    p.fillRect(all, color(COLOR_BTNFACE));
+    // A raised outer edge, as the classic scheme draws a sizing frame.
+    const int w = all.width(), h = all.height();
+    p.fillRect(0, 0, w, 1, color(COLOR_3DLIGHT));
+    p.fillRect(0, 0, 1, h, color(COLOR_3DLIGHT));
+    p.fillRect(1, 1, w - 2, 1, color(COLOR_BTNHIGHLIGHT));
+    p.fillRect(1, 1, 1, h - 2, color(COLOR_BTNHIGHLIGHT));
+    p.fillRect(0, h - 1, w, 1, color(COLOR_3DDKSHADOW));
+    p.fillRect(w - 1, 0, 1, h, color(COLOR_3DDKSHADOW));
+    p.fillRect(1, h - 2, w - 2, 1, color(COLOR_BTNSHADOW));
+    p.fillRect(w - 2, 1, 1, h - 2, color(COLOR_BTNSHADOW));
+    const int f = FrameThickness();
+    if (d->ncMargins.top() > f) {
+        const QRect band(f, f, w - 2 * f, d->ncMargins.top() - f - 1);
+        const bool active = d->widget->isActiveWindow();
+        p.fillRect(band, color(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        QFont font = p.font();
+        font.setPixelSize(std::max(8, band.height() - 4));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(color(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        const QRect closeBox = OwnFrameCloseBox(d);
+        QRect text = band.adjusted(3, 0, closeBox.isEmpty() ? -2 : -(closeBox.width() + 4), 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   QString::fromUtf8(gbk::ToUtf8(d->text)));
+        if (!closeBox.isEmpty()) {
+            const bool down = d->ncPressed == HTCLOSE;
+            p.fillRect(closeBox, color(COLOR_BTNFACE));
+            p.fillRect(closeBox.left(), closeBox.top(), closeBox.width(), 1, color(down ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+            p.fillRect(closeBox.left(), closeBox.top(), 1, closeBox.height(), color(down ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
+            p.fillRect(closeBox.left(), closeBox.bottom(), closeBox.width(), 1, color(down ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW));
+            p.fillRect(closeBox.right(), closeBox.top(), 1, closeBox.height(), color(down ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW));
+            // The cross: two diagonals, two pixels thick.
+            p.setPen(QPen(color(COLOR_BTNTEXT), 1));
+            const QRect x = closeBox.adjusted(3, 3, -4, -4);
+            for (int k = 0; k < 2; ++k) {
+                p.drawLine(x.left() + k, x.top(), x.right() + k - 1, x.bottom());
+                p.drawLine(x.right() + k - 1, x.top(), x.left() + k, x.bottom());
+            }
+        }
+    }
+    p.restore();
+}

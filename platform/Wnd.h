@@ -19,10 +19,22 @@
 #define afx_msg
 
 class CDC;
+class CMenu;
 class CFont;
 class CRgn;
 class CBitmap;
 struct AFX_EVENTSINKMAP;
+
+// Window procedures. Every window starts with the layer's procedure, which hands
+// its messages to the window object's WindowProc; SetWindowLongPtr(GWLP_WNDPROC)
+// puts another procedure in front and answers the one it replaces, which the new
+// one passes messages on to with CallWindowProc.
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using WNDPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
 
 struct SCROLLINFO {
     UINT cbSize;
@@ -49,6 +61,7 @@ struct WNDCLASS {
     HBRUSH hbrBackground;
     HICON hIcon;
     LPCTSTR lpszClassName;
+    HICON hIconSm = nullptr;  // the small icon; null: the class icon stands for it
 };
 BOOL RegisterClass(const WNDCLASS* lpWndClass);
 BOOL UnregisterClass(LPCTSTR lpszClassName);
@@ -255,6 +268,33 @@ public:
     virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
     static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
 
+    // Icons of the window (ICON_BIG 32 x 32, ICON_SMALL 16 x 16): a top-level window
+    // shows them on its title bar and task bar entry. The window does not own them;
+    // the answer is the icon it replaces.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    HICON GetIcon(BOOL bBigIcon) const;
+    // The window menu. bRevert FALSE: the window's own copy, made at the first call
+    // from the standard items its style allows (restore, move, size, minimise,
+    // maximise, close), which the program may change; an item chosen from it
+    // reaches the window as WM_SYSCOMMAND with the item's id. It shows on Alt+Space
+    // and on a right click on a caption the layer draws. bRevert TRUE drops the copy
+    // and answers null.
+    CMenu* GetSystemMenu(BOOL bRevert) const;
+    // Shows the window menu at the screen point (the window's top left when
+    // pt is (-1, -1)) and sends the choice as WM_SYSCOMMAND.
+    void ShowSystemMenu(CPoint pt);
+
+    // Makes this object, which has no window of its own, watch a live window: the
+    // window's messages reach this object's message map first, and what it leaves
+    // (Default, DefWindowProc) goes on to the window's earlier procedure, so a
+    // handler can let the window paint and then draw over it. The object answers
+    // for the window (GetClientRect, GetDC ...) while attached; the window stays
+    // the property of its own object. Destroying the window or this object ends
+    // the watch; destroying this object never destroys the window. UI thread.
+    BOOL SubclassWindow(HWND hWnd);
+    // Ends the watch; answers the window's handle, or null when not attached.
+    HWND UnsubclassWindow();
+
     // For the layer's own code.
     struct Impl;
     Impl* LayerImpl() const { return m_pImpl.get(); }
@@ -314,8 +354,74 @@ protected:
 private:
     BOOL CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
                     DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam);
-    std::unique_ptr<Impl> m_pImpl;
+    void DetachSubclass();
+    friend void AfxDetachSubclasses(HWND hWnd);
+    // Shared with the objects that subclass the window while they are attached.
+    std::shared_ptr<Impl> m_pImpl;
+    // Set while this object subclasses another object's window: the procedure
+    // its unhandled messages go on to.
+    WNDPROC m_pfnSuper = nullptr;
 };
+
+// The layer's procedure, at the end of every window's chain: the window object's
+// WindowProc.
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls a procedure answered by SetWindowLongPtr / GetWindowLongPtr (or an object's
+// place in a chain); 0 for null.
+LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Lets every object watching the window go (the window is being destroyed).
+void AfxDetachSubclasses(HWND hWnd);
+// A message from the layer's dispatch to the window's procedure chain.
+LRESULT AfxDispatchToChain(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWL_WNDPROC = -4;
+constexpr int GWLP_ID = -12;
+constexpr int GWL_ID = -12;
+constexpr int GWLP_USERDATA = -21;
+constexpr int GWL_USERDATA = -21;
+// GWL_STYLE (-16) and GWL_EXSTYLE (-20) replace the window's styles (WM_STYLECHANGED
+// follows); GWLP_ID the control id; GWLP_USERDATA one value kept for the program;
+// GWLP_WNDPROC the procedure (answering the one replaced). 0 for a dead window or
+// another index. Any thread; the change itself is made on the UI thread.
+LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex);
+
+// The class of a window: its icons (GCLP_HICONSM falls back to the class icon,
+// as the system makes the small icon from it), cursor, background and style.
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
+constexpr int GCL_STYLE = -26;
+constexpr int GCLP_HICONSM = -34;
+ULONG_PTR GetClassLongPtr(HWND hWnd, int nIndex);
+
+// Icon of a window (WM_SETICON / WM_GETICON, wParam ICON_BIG or ICON_SMALL).
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+// The icon of index nIconIndex in an icon file (.ico), read at its own size; the
+// caller destroys it (DestroyIcon). nIconIndex (UINT)-1 answers the number of icons
+// in the file. Null when the file has no such icon or cannot be read.
+HICON ExtractIcon(HINSTANCE hInst, LPCTSTR lpszExeFileName, UINT nIconIndex);
+
+// Non-client mouse messages of the captions and frames the layer draws itself
+// (mini frames): wParam the hit code, lParam the screen point.
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+// System commands (WM_SYSCOMMAND wParam; the low four bits are the system's own).
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_KEYMENU = 0xF100;
+constexpr UINT SC_RESTORE = 0xF120;
+// A move or size of a frame drawn by the layer begins and ends.
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 
 // Hover and leave reports: WM_MOUSEHOVER once the mouse rested dwHoverTime ms
 // (client point in lParam), WM_MOUSELEAVE when it leaves; each is reported once

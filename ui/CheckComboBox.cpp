@@ -7,10 +7,11 @@
 #include "ResourceData.h"
 #include "TreeCtrl.h"
 
+#include <map>
+
 IMPLEMENT_DYNAMIC(CCheckComboBox, CButton)
 
 BEGIN_MESSAGE_MAP(CCheckComboBox, CButton)
-    ON_WM_TIMER()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -18,17 +19,46 @@ namespace {
 constexpr UINT kVkF4 = 0x73;
 constexpr UINT kTreeId = 1000;
 constexpr int kDropHeight = 220;
-constexpr UINT_PTR kParentWatchTimer = 0x4343;
-constexpr UINT kParentWatchMs = 150;
 
 // At most one drop-down is open in the process.
 CCheckComboTree* g_pOpenTree = nullptr;
 CCheckComboBox* g_pOpenCombo = nullptr;
+// The parent's screen rectangle when the open drop-down opened.
+RECT g_openParentRect{};
+
+// Parents whose procedure is hooked, each once: the procedure behind the hook and
+// the number of combos of that parent still alive.
+struct ParentHook {
+    WNDPROC prev = nullptr;
+    int combos = 0;
+};
+std::map<HWND, ParentHook> g_parentHooks;
+
+LRESULT CALLBACK ParentHookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto it = g_parentHooks.find(hWnd);
+    const WNDPROC prev = it != g_parentHooks.end() ? it->second.prev : &AfxWndProc;
+    // The drop-down is a window of its own and would stay behind when the dialog
+    // moves: it closes at the parent's next repaint once the parent's place
+    // changed, and at once when the parent itself reports the move.
+    if ((message == WM_PAINT || message == WM_MOVE) && g_pOpenCombo != nullptr && g_pOpenCombo->m_hWnd) {
+        CWnd* parent = g_pOpenCombo->GetParent();
+        if (parent != nullptr && parent->m_hWnd == hWnd) {
+            CRect now;
+            parent->GetWindowRect(&now);
+            if (now.left != g_openParentRect.left || now.top != g_openParentRect.top)
+                CCheckComboBox::CloseOpenDropDown();
+        }
+    }
+    const LRESULT r = CallWindowProc(prev, hWnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) g_parentHooks.erase(hWnd);
+    return r;
+}
 }  // namespace
 
 CCheckComboBox::CCheckComboBox() = default;
 
 CCheckComboBox::~CCheckComboBox() {
+    UnhookParent();
     if (g_pOpenCombo == this) {
         g_pOpenTree = nullptr;
         g_pOpenCombo = nullptr;
@@ -149,10 +179,7 @@ void CCheckComboBox::CloseOpenDropDown() {
     g_pOpenTree = nullptr;
     g_pOpenCombo = nullptr;
     if (tree && tree->m_hWnd) tree->ShowWindow(SW_HIDE);
-    if (combo) {
-        if (combo->m_hWnd) combo->KillTimer(kParentWatchTimer);
-        combo->RefreshCaption();
-    }
+    if (combo) combo->RefreshCaption();
 }
 
 void CCheckComboBox::ShowDropDown(BOOL bShow) {
@@ -163,35 +190,55 @@ void CCheckComboBox::ShowDropDown(BOOL bShow) {
         RefreshCaption();
         return;
     }
+    HookParent();
     m_pTree->RefreshRootCheck();
     m_pTree->ShowWindow(SW_SHOW);
     m_pTree->SetFocus();
     g_pOpenTree = m_pTree.get();
     g_pOpenCombo = this;
     SetToolTipText("", TRUE);
-    if (CWnd* parent = GetParent()) parent->GetWindowRect(&m_parentRect);
-    SetTimer(kParentWatchTimer, kParentWatchMs);
+    if (CWnd* parent = GetParent()) parent->GetWindowRect(&g_openParentRect);
 }
 
-void CCheckComboBox::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent != kParentWatchTimer) {
-        CButton::OnTimer(nIDEvent);
-        return;
-    }
-    if (g_pOpenCombo != this) {
-        KillTimer(kParentWatchTimer);
-        return;
-    }
+void CCheckComboBox::HookParent() {
     CWnd* parent = GetParent();
-    if (!parent) return;
-    CRect now;
-    parent->GetWindowRect(&now);
-    if (now.left != m_parentRect.left || now.top != m_parentRect.top) CloseOpenDropDown();
+    if (m_hookedParent != nullptr || parent == nullptr || !parent->m_hWnd) return;
+    const HWND h = parent->m_hWnd;
+    auto it = g_parentHooks.find(h);
+    if (it == g_parentHooks.end()) {
+        const auto prev = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ParentHookProc)));
+        if (prev == nullptr) {
+            CLog::LogString(0, "CCheckComboBox::HookParent the parent's procedure could not be hooked");
+            return;
+        }
+        it = g_parentHooks.emplace(h, ParentHook{prev, 0}).first;
+    }
+    ++it->second.combos;
+    m_hookedParent = h;
+}
+
+void CCheckComboBox::UnhookParent() {
+    const HWND h = m_hookedParent;
+    m_hookedParent = nullptr;
+    auto it = g_parentHooks.find(h);
+    if (h == nullptr || it == g_parentHooks.end() || --it->second.combos > 0) return;
+    // Only a hook still at the front can be taken out; behind another one it stays
+    // and passes everything on.
+    if (GetWindowLongPtr(h, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ParentHookProc)) {
+        SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.prev));
+        g_parentHooks.erase(it);
+    }
+}
+
+BOOL CCheckComboBox::IsParentHooked(HWND hParent) {
+    return g_parentHooks.count(hParent) != 0 &&
+           GetWindowLongPtr(hParent, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ParentHookProc);
 }
 
 void CCheckComboBox::OnDestroy() {
     if (g_pOpenCombo == this) CloseOpenDropDown();
-    KillTimer(kParentWatchTimer);
+    UnhookParent();
     CButton::OnDestroy();
 }
 

@@ -5,7 +5,9 @@
 //
 // The drop-down is a top-level tool window (a tree with check boxes); at most one
 // is open in the process, and opening another closes it. It closes when the
-// parent window moves, checked on a short timer while it is open.
+// parent window moves: the first opening hooks the parent's window procedure
+// (once per parent), which watches the parent's repaints and moves; the hook goes
+// when the parent's last combo is destroyed.
 #include "Button.h"
 #include "CheckComboItems.h"
 #include "ToolTipCtrl.h"
@@ -52,6 +54,8 @@ public:
     BOOL IsDroppedDown() const;
     // Hides the open drop-down of any combo and brings its caption up to date.
     static void CloseOpenDropDown();
+    // Whether the parent's procedure carries the combos' hook now.
+    static BOOL IsParentHooked(HWND hParent);
     CCheckComboTree* GetDropDownTree() const { return m_pTree.get(); }
 
     // The tree's images (0 open group, 1 closed group, 2 item); not owned.
@@ -66,7 +70,6 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
-    afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
@@ -81,5 +84,7 @@ private:
     BOOL EnsureToolTip();
     CToolTipCtrl m_toolTip;
     std::string m_tipText;
-    RECT m_parentRect{};
+    void HookParent();
+    void UnhookParent();
+    HWND m_hookedParent = nullptr;
 };

@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CDockPageBar, CSizingControlBar)
     ON_WM_CAPTURECHANGED()
     ON_WM_RBUTTONDOWN()
     ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -490,6 +491,15 @@ void CDockPageBar::OnRButtonDown(UINT nFlags, CPoint point) {
         return;
     }
     CSizingControlBar::OnRButtonDown(nFlags, point);
+}
+
+void CDockPageBar::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    CPageDockContext* ctx = GetPageDockContext();
+    if (ctx && ctx->IsDragging()) {
+        ctx->OnKey(nChar, FALSE);
+        return;
+    }
+    CWnd::OnKeyUp(nChar, nRepCnt, nFlags);
 }
 
 void CDockPageBar::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {

@@ -3,6 +3,10 @@
 #include "DockPageBar.h"
 #include "FrameWnd.h"
 #include "Log.h"
+#include "MiniDockFrameWnd.h"
+#include "SysColors.h"
+
+#include <algorithm>
 
 namespace {
 DWORD AlignOfDockBar(UINT id) {
@@ -57,6 +61,9 @@ void CPageDockContext::StartDrag(CPoint pt) {
     m_rectDragVert = CRect(tl, vert);
     m_rectFrameDragHorz = CRect(tl, floatSize);
     m_rectFrameDragVert = CRect(tl, CSize(floatSize.cy, floatSize.cx));
+    // Floating, the bar is inside a mini frame: the frame shown is the whole mini frame.
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragHorz);
+    CMiniDockFrameWnd::CalcBorders(&m_rectFrameDragVert);
     for (CRect* r : {&m_rectDragHorz, &m_rectDragVert, &m_rectFrameDragHorz, &m_rectFrameDragVert}) KeepUnder(*r, pt);
     m_ptLast = pt;
     m_dwOverDockStyle = 0;
@@ -69,6 +76,7 @@ BOOL CPageDockContext::Track() {
     CWnd* capture = CWnd::GetCapture();
     if (capture != nullptr && capture != m_pBar) {
         m_bDragging = FALSE;
+        DrawFocusRect(TRUE);
         return FALSE;
     }
     m_pBar->SetCapture();
@@ -110,26 +118,56 @@ void CPageDockContext::Move(CPoint pt) {
         m_dwOverDockStyle = AlignOfDockBar(m_nOverDockBarId);
     }
     m_ptLast = pt;
-    // The drag frame itself: the platform cannot draw over other windows, so the
-    // drop place shows when the button is released.
-    m_rectLast = overCaption ? m_targetRect
-                 : (m_dwOverDockStyle & CBRS_ORIENT_VERT) ? m_rectDragVert
-                 : m_dwOverDockStyle ? m_rectDragHorz
-                                     : m_rectFrameDragHorz;
+    DrawFocusRect();
+}
+
+BOOL CPageDockContext::FloatsHorizontally() const {
+    const DWORD style = m_pBar->GetBarStyle();
+    return (style & CBRS_SIZE_DYNAMIC) || ((style & CBRS_ORIENT_HORZ) && !m_bFlip) ||
+           ((style & CBRS_ORIENT_VERT) && m_bFlip);
+}
+
+void CPageDockContext::DrawFocusRect(BOOL bRemoveRect) {
+    if (bRemoveRect || !m_bDragging) {
+        m_dragFrame.Hide();
+        return;
+    }
+    const int floatingThickness = std::max(1, GetSystemMetrics(SM_CXFRAME) - 1);
+    if (m_targetBar != nullptr && m_dwOverDockStyle == DOCKSTYLE_OVER_CAPTION) {
+        m_rectLast = m_targetRect;
+        m_dragFrame.Show(m_rectLast, floatingThickness, TRUE);
+    } else if (m_dwOverDockStyle & CBRS_ALIGN_ANY) {
+        m_rectLast = (m_dwOverDockStyle & CBRS_ORIENT_VERT) ? m_rectDragVert : m_rectDragHorz;
+        m_dragFrame.Show(m_rectLast, m_overOwnBar ? 0 : 1, FALSE);
+    } else {
+        m_rectLast = FloatsHorizontally() ? m_rectFrameDragHorz : m_rectFrameDragVert;
+        m_dragFrame.Show(m_rectLast, m_overOwnBar ? 0 : floatingThickness, TRUE);
+    }
 }
 
 void CPageDockContext::OnKey(UINT nChar, BOOL bDown) {
-    if (nChar == VK_CONTROL) m_bForceFrame = bDown;
-    if (nChar == VK_SHIFT) m_bFlip = bDown;
+    if (!m_bDragging) return;
+    if (nChar == VK_CONTROL) {
+        if (m_bForceFrame == bDown) return;
+        m_bForceFrame = bDown;
+    } else if (nChar == VK_SHIFT) {
+        if (m_bFlip == bDown) return;
+        m_bFlip = bDown;
+    } else {
+        return;
+    }
+    Move(m_ptLast);  // the side under the cursor and the frame again, for the new keys
 }
 
 void CPageDockContext::EndLoop() {
     m_bDragging = FALSE;
+    DrawFocusRect(TRUE);
     if (CWnd::GetCapture() == m_pBar) ReleaseCapture();
 }
 
 void CPageDockContext::CancelDrag() {
     m_bDragging = FALSE;
+    DrawFocusRect(TRUE);
     m_pageMode = FALSE;
     m_targetBar = nullptr;
     if (CWnd::GetCapture() == m_pBar) ReleaseCapture();

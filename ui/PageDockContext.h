@@ -7,6 +7,7 @@
 // capture, so the rest of the interface keeps running as in the original's modal
 // loop, and a test can drive it with synthetic messages.
 #include "ControlBar.h"
+#include "DragFrame.h"
 
 #include <vector>
 
@@ -29,8 +30,14 @@ public:
     virtual void Move(CPoint pt);
     virtual void EndDrag();
     void CancelDrag();
+    // Ctrl (force floating) and Shift (flip) pressed or released during a drag.
     void OnKey(UINT nChar, BOOL bDown);
     BOOL IsDragging() const { return m_bDragging; }
+    // Shows the drag frame for the state of the drag (or erases it): one pixel
+    // over a dock side, the halftone band of a floating frame, the target bar's
+    // rectangle over its caption, nothing over the dragged bar itself.
+    void DrawFocusRect(BOOL bRemoveRect = FALSE);
+    const CDragFrame& GetDragFrame() const { return m_dragFrame; }
 
     BOOL m_overOwnBar = FALSE;
     BOOL m_pageMode = FALSE;
@@ -53,7 +60,9 @@ public:
     BOOL m_bDragging = FALSE;
 
 private:
+    CDragFrame m_dragFrame;
     CFrameWnd* DockSite() const;
+    BOOL FloatsHorizontally() const;
     CDockPageBar* MakeBarForPage();
     void EndLoop();
 };

@@ -224,11 +224,24 @@ CSize CSizingControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
     return CSize(std::max(size.cx, minSize.cx), std::max(size.cy, minSize.cy));
 }
 
+void CSizingControlBar::AdjustFloatingFrame() {
+    if (!IsSizingFloating() || m_pDockBar == nullptr) return;
+    auto* mini = DYNAMIC_DOWNCAST(CMiniDockFrameWnd, m_pDockBar->GetParent());
+    if (mini == nullptr || !mini->m_hWnd) return;
+    // Corners size the floating frame too, and a floating bar has no close box.
+    if (mini->GetStyle() & MFS_4THICKFRAME) {
+        mini->ModifyStyle(MFS_4THICKFRAME, 0);
+        if (CWnd* parent = GetParent()) parent->ModifyStyle(0, WS_CLIPCHILDREN);
+    }
+    if (mini->GetStyle() & WS_SYSMENU) mini->ModifyStyle(WS_SYSMENU, 0);
+}
+
 CSize CSizingControlBar::CalcDynamicLayout(int nLength, DWORD dwMode) {
     if (dwMode & (LM_HORZDOCK | LM_VERTDOCK)) {
         if (nLength == -1) m_relayoutRow = TRUE;
         return CalcFixedLayout((dwMode & LM_STRETCH) != 0, (dwMode & LM_HORZ) != 0);
     }
+    AdjustFloatingFrame();
     if (!(dwMode & (LM_MRUWIDTH | LM_COMMIT)) && nLength >= 0) {
         if (dwMode & LM_LENGTHY) m_sizeFloat.cy = nLength;
         else m_sizeFloat.cx = nLength;

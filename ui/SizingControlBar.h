@@ -97,6 +97,9 @@ protected:
     virtual void StartBarDrag(CPoint ptScreen);
     // Docks a floating bar again, or floats a docked one.
     void ToggleDocking();
+    // Takes MFS_4THICKFRAME (so the corners size it) and the close box from the
+    // mini frame the bar floats in.
+    void AdjustFloatingFrame();
     void PaintFrame(CDC* pDC);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);

@@ -3,6 +3,7 @@
 #include "DC.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "Menu.h"
 #include "Paths.h"
 #include "ResourceData.h"
 #include "Static.h"
@@ -25,6 +26,7 @@ std::string& ResourceFolder() {
 BEGIN_MESSAGE_MAP(CUpdateDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_TIMER()
+    ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMsg)
     ON_MESSAGE(WM_DOWNLOAD_PROGRESS, OnDownloadProgress)
     ON_MESSAGE(WM_DOWNLOAD_DONE, OnDownloadDone)
     ON_MESSAGE(WM_ADD_PROGRAM_TO_CLOSE, OnAddProgramToClose)
@@ -53,8 +55,22 @@ BOOL CUpdateDlg::LoadResources(const std::string& folder) {
     return TRUE;
 }
 
+LRESULT CUpdateDlg::OnSysCommandMsg(WPARAM wParam, LPARAM) {
+    // The about entry leads nowhere, and the window is never minimised; the other
+    // commands take their usual course.
+    const UINT command = static_cast<UINT>(wParam) & 0xFFF0;
+    if (command == IDM_ABOUTBOX || command == SC_MINIMIZE) return 0;
+    return Default();
+}
+
 BOOL CUpdateDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The window menu offers the about entry after a separator.
+    const std::string about = AfxLoadString(IDS_ABOUTBOX);
+    if (CMenu* sysMenu = GetSystemMenu(FALSE); sysMenu != nullptr && !about.empty()) {
+        sysMenu->AppendMenu(MF_SEPARATOR);
+        sysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
+    }
     CFont* font = GetDlgItem(IDC_TITLE) ? GetDlgItem(IDC_TITLE)->GetFont() : nullptr;
     CRect rect;
     DWORD style = 0;

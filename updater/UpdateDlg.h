@@ -26,6 +26,9 @@ constexpr UINT IDC_HINT = 1008;
 constexpr UINT IDC_PICTURE = 1009;
 constexpr UINT IDC_LINE = 1010;
 constexpr UINT IDB_QUILLON_PICTURE = 134;
+// The about entry of the window menu: its text (string 101) and command.
+constexpr UINT IDS_ABOUTBOX = 101;
+constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 class CUpdateDlg : public CDialog, public IUpdateView {
 public:
@@ -81,6 +84,7 @@ protected:
     afx_msg LRESULT OnDownloadProgress(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddProgramToClose(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSysCommandMsg(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

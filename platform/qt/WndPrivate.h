@@ -4,6 +4,7 @@
 #include "qt/GdiPrivate.h"
 
 #include <QObject>
+#include <QMargins>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <string>
 
 class QEventLoop;
+class QPainter;
 class QTimer;
 class QScrollBar;
 
@@ -68,6 +70,24 @@ struct CWnd::Impl {
     // A frame's menu bar: a strip above the client area, outside it as on the original.
     int menuBarHeight = 0;
 
+    // The procedure in front of the window object (null: the layer's own,
+    // AfxWndProc), the program's GWLP_USERDATA, the icons and the window menu.
+    WNDPROC wndProc = nullptr;
+    LONG_PTR userData = 0;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+    HMENU sysMenu = nullptr;
+
+    // A frame the layer draws itself (mini frames): no window-manager frame; the
+    // sizing border and the caption lie in ncMargins around the client area, and
+    // the layer moves and sizes the window by them.
+    bool ownFrame = false;
+    QMargins ncMargins;
+    int ncTrack = 0;       // the hit code of a move (HTCAPTION) or size under way; 0 none
+    QPoint ncTrackStart;   // screen point of the press
+    QRect ncTrackGeometry; // the window's geometry at the press
+    int ncPressed = 0;     // HTCLOSE while the close box is held
+
     QScrollBar* hbar = nullptr;
     QScrollBar* vbar = nullptr;
     SCROLLINFO hinfo{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
@@ -83,6 +103,17 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// Makes a top-level window one whose frame and caption the layer draws (before it
+// is first shown).
+void AfxUseOwnFrame(CWnd* wnd);
+// The hit code of a point of an own frame, in widget coordinates.
+int OwnFrameHitTest(const CWnd::Impl* d, QPoint local);
+// The close box of an own frame's caption, in widget coordinates (empty without WS_SYSMENU).
+QRect OwnFrameCloseBox(const CWnd::Impl* d);
+// Paints an own frame's border and caption around the client area.
+void PaintOwnFrame(QPainter& painter, const CWnd::Impl* d);
+// Moves or sizes the window being tracked for the pointer at this screen point.
+void OwnFrameTrack(CWnd* wnd, QPoint global);
 // The mouse buttons down (MK_LBUTTON ...), as the layer saw the presses.
 void NoteMouseButtons(UINT mk);
 // The window object of a widget or of its nearest ancestor that has one.

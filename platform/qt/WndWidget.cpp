@@ -83,6 +83,51 @@ bool Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, QPoint globa
     return false;
 }
 
+// The mouse over the border and caption of a frame the layer draws: a move or size
+// under way follows the pointer; otherwise the window gets WM_NCHITTEST and the
+// non-client message for the hit, with the screen point.
+bool TranslateFrameMouse(CWnd* wnd, CWnd::Impl* d, QMouseEvent* me) {
+    const HWND self = wnd->m_hWnd;
+    const QPoint global = me->globalPosition().toPoint();
+    const QEvent::Type type = me->type();
+    if (d->ncTrack != 0) {
+        if (type == QEvent::MouseMove) {
+            OwnFrameTrack(wnd, global);
+        } else if (type == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) {
+            OwnFrameTrack(wnd, global);
+            if (!IsWindow(self)) return true;
+            d->ncTrack = 0;
+            if (::GetCapture() == self) ReleaseCapture();
+            wnd->SendMessage(WM_EXITSIZEMOVE);
+        }
+        return true;
+    }
+    const LPARAM sp = MAKELPARAM(global.x(), global.y());
+    const int hit = static_cast<int>(wnd->SendMessage(WM_NCHITTEST, 0, sp));
+    if (!IsWindow(self)) return true;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (hit) {
+    case HTLEFT: case HTRIGHT: shape = Qt::SizeHorCursor; break;
+    case HTTOP: case HTBOTTOM: shape = Qt::SizeVerCursor; break;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: shape = Qt::SizeFDiagCursor; break;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: shape = Qt::SizeBDiagCursor; break;
+    default: break;
+    }
+    d->widget->setCursor(shape);
+    UINT msg = 0;
+    const bool left = me->button() == Qt::LeftButton, right = me->button() == Qt::RightButton;
+    switch (type) {
+    case QEvent::MouseMove: msg = WM_NCMOUSEMOVE; break;
+    case QEvent::MouseButtonPress: msg = left ? WM_NCLBUTTONDOWN : right ? WM_NCRBUTTONDOWN : 0; break;
+    case QEvent::MouseButtonDblClick: msg = left ? WM_NCLBUTTONDBLCLK : right ? WM_NCRBUTTONDOWN : 0; break;
+    case QEvent::MouseButtonRelease: msg = left ? WM_NCLBUTTONUP : right ? WM_NCRBUTTONUP : 0; break;
+    default: break;
+    }
+    if (msg != 0) Deliver(wnd, msg, static_cast<WPARAM>(hit), sp, global);
+    if (IsWindow(self) && (msg == WM_NCLBUTTONDOWN || msg == WM_NCLBUTTONUP)) d->widget->update();
+    return true;
+}
+
 }  // namespace
 
 WndWidget::WndWidget(CWnd* wnd, QWidget* parent) : QWidget(parent), m_wnd(wnd) {
@@ -101,6 +146,9 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(e);
+        if (d->ownFrame && widget == d->widget.data() &&
+            (d->ncTrack != 0 || !d->ClientRectInWidget().contains(me->position().toPoint())))
+            return TranslateFrameMouse(wnd, d, me);
         const QPoint p = me->position().toPoint() - d->ClientRectInWidget().topLeft();
         const LPARAM lp = MAKELPARAM(p.x(), p.y());
         const UINT flags = KeyFlags(me->buttons(), me->modifiers());
@@ -223,10 +271,12 @@ bool WndWidget::event(QEvent* e) {
         handled = false;
         break;
     case QEvent::WindowActivate:
+        if (d->ownFrame) update();  // the caption shows whether the window is active
         if (isWindow()) wnd->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
         handled = false;
         break;
     case QEvent::WindowDeactivate:
+        if (d->ownFrame) update();
         if (isWindow()) wnd->SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
         handled = false;
         break;
@@ -285,6 +335,7 @@ void WndWidget::paintEvent(QPaintEvent*) {
     painter.begin(this);
     const QRect client = d->ClientRectInWidget();
     painter.drawImage(client.topLeft(), d->back->image);
+    if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.
     const int b = d->BorderWidth();
     if (b > 0) {

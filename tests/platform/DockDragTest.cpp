@@ -6,12 +6,14 @@
 #include "DockContext.h"
 #include "FrameWnd.h"
 #include "MiniDockFrameWnd.h"
+#include "SysColors.h"
 #include "UiTestSupport.h"
 #include "qt/WndPrivate.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +127,12 @@ TEST(DockDrag, DraggedBarDocksOnEachSideFloatsAndToggles) {
     Drag(bar, dropAt);
     ASSERT_TRUE(bar.IsFloating());
     EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_FLOAT);
-    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(dropAt.x - 5, dropAt.y - 5));
+    // The point is the mini frame's: the bar's place less the border and caption around it.
+    const int f = GetSystemMetrics(SM_CXFRAME), c = GetSystemMetrics(SM_CYSMCAPTION);
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(dropAt.x - 5 - f, dropAt.y - 5 - f - c));
+    CRect barRect;
+    bar.GetWindowRect(&barRect);
+    EXPECT_EQ(barRect.TopLeft(), CPoint(dropAt.x - 5, dropAt.y - 5));
     EXPECT_EQ(bar.m_pDockContext->m_dwMRUFloatStyle & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
     CWnd* mini = bar.m_pDockBar->GetParent();
     ASSERT_TRUE(mini != nullptr && mini->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd)));
@@ -135,7 +142,7 @@ TEST(DockDrag, DraggedBarDocksOnEachSideFloatsAndToggles) {
     const CPoint edge = ClientPoint(frame, 3, midY);
     Drag(bar, edge, Key::Control);
     EXPECT_TRUE(bar.IsFloating());
-    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(edge.x - 5, edge.y - 5));
+    EXPECT_EQ(bar.m_pDockContext->m_ptMRUFloatPos, CPoint(edge.x - 5 - f, edge.y - 5 - f - c));
 
     // A double click docks it where it was last docked; another floats it again.
     bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -184,6 +191,127 @@ TEST(DockDrag, BarThatMayNotDockOnASideFloatsThere) {
     }
     ReleaseCapture();
     other.DestroyWindow();
+    bar.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// A bar of plain size: turned for the other orientation, so Shift flips its frame.
+class CPlainBar : public CControlBar {
+public:
+    BOOL Create(CFrameWnd* frame, UINT id) {
+        const RECT r{0, 0, 120, 28};
+        if (!CWnd::Create(nullptr, "平条", WS_CHILD | WS_VISIBLE, r, frame, id)) return FALSE;
+        SetBarStyle(CBRS_TOP);
+        return TRUE;
+    }
+    CSize CalcDynamicLayout(int, DWORD dwMode) override {
+        return (dwMode & LM_VERTDOCK) ? CSize(28, 120) : CSize(120, 28);
+    }
+    CSize CalcFixedLayout(BOOL, BOOL bHorz) override { return bHorz ? CSize(120, 28) : CSize(28, 120); }
+};
+
+// Notes the drag frame as it shows after each move and key.
+class CRecordingContext : public CDockContext {
+public:
+    using CDockContext::CDockContext;
+    struct Shot {
+        BOOL shown;
+        CRect rect;
+        int thickness;
+        BOOL halftone;
+        CPoint at;
+    };
+    std::vector<Shot> shots;
+    void Move(CPoint pt) override {
+        CDockContext::Move(pt);
+        Note();
+    }
+    void OnKey(int nChar, BOOL bDown) override {
+        CDockContext::OnKey(nChar, bDown);
+        Note();
+    }
+    void Note() {
+        const CDragFrame& f = GetDragFrame();
+        shots.push_back({f.IsShown(), f.GetRect(), f.GetThickness(), f.IsHalftone(), m_ptLast});
+    }
+};
+
+TEST(DockDrag, TheDragFrameFollowsThePointerFlipsWithShiftAndGoesAtTheEnd) {
+    EnsureUi();
+    CFrameWnd frame;
+    frame.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(frame.Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW, CRect(30, 30, 830, 630)));
+    frame.ShowWindow(SW_SHOW);
+    frame.EnableDocking(CBRS_ALIGN_ANY);
+    CPlainBar bar;
+    ASSERT_TRUE(bar.Create(&frame, 1130));
+    auto* ctx = new CRecordingContext(&bar);  // the bar owns it
+    bar.m_pDockContext = ctx;
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    frame.DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    CRect client;
+    frame.GetClientRect(&client);
+    const CPoint mid = ClientPoint(frame, client.Width() / 2, client.Height() / 2);
+    const CPoint left = ClientPoint(frame, 3, client.Height() / 2);
+
+    // The drag runs in the bar's loop; the pointer and the keys come from a timer
+    // inside it, so each step is seen as it happens.
+    QWidget* w = WidgetOf(&bar);
+    CPoint from(5, 5);
+    bar.ClientToScreen(&from);
+    QTimer::singleShot(0, [&] {
+        ctx->Move(mid);
+        ctx->OnKey(VK_SHIFT, TRUE);
+        ctx->OnKey(VK_SHIFT, FALSE);
+        ctx->Move(CPoint(mid.x + 40, mid.y + 10));
+        ctx->OnKey(VK_CONTROL, TRUE);
+        ctx->OnKey(VK_CONTROL, FALSE);
+        ctx->Move(left);
+        ctx->OnKey(VK_ESCAPE, TRUE);
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(from.x, from.y), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    PumpFor(5);
+
+    // The press, the move to the middle, Shift down and up, the second move, Ctrl
+    // down and up, the move to the left side, Esc.
+    ASSERT_EQ(ctx->shots.size(), 9u);
+    const int thick = GetSystemMetrics(SM_CXFRAME) - 1;
+    EXPECT_TRUE(ctx->shots[0].shown);  // over the top dock bar it starts on
+    EXPECT_EQ(ctx->shots[0].thickness, 1);
+    const auto& atMid = ctx->shots[1];
+    EXPECT_TRUE(atMid.shown);
+    EXPECT_TRUE(atMid.halftone);
+    EXPECT_EQ(atMid.thickness, thick);
+    EXPECT_TRUE(atMid.rect.PtInRect(mid));
+    const int f = GetSystemMetrics(SM_CXFRAME), c = GetSystemMetrics(SM_CYSMCAPTION);
+    EXPECT_EQ(atMid.rect.Size(), CSize(120 + 2 * f, 28 + 2 * f + c));  // the mini frame around the bar
+    const auto& flipped = ctx->shots[2];
+    EXPECT_TRUE(flipped.shown);
+    EXPECT_EQ(flipped.rect.Size(), CSize(28 + 2 * f, 120 + 2 * f + c));
+    EXPECT_TRUE(flipped.rect.PtInRect(mid));
+    EXPECT_EQ(ctx->shots[3].rect, atMid.rect);
+    CRect expect = atMid.rect;
+    expect.OffsetRect(40, 10);
+    EXPECT_EQ(ctx->shots[4].rect, expect);
+    EXPECT_EQ(ctx->shots[5].rect, expect);  // Ctrl over the middle: still floating
+    EXPECT_TRUE(ctx->shots[5].halftone);
+    const auto& side = ctx->shots[7];
+    EXPECT_TRUE(side.shown);
+    EXPECT_FALSE(side.halftone);
+    EXPECT_EQ(side.thickness, 1);
+    EXPECT_EQ(side.rect.Size(), CSize(28, 120));
+    EXPECT_TRUE(side.rect.PtInRect(left));
+    EXPECT_FALSE(ctx->shots[8].shown);
+    // Esc: the frame is gone and the bar stays where it was.
+    EXPECT_FALSE(ctx->GetDragFrame().IsShown());
+    EXPECT_EQ(DockId(bar), AFX_IDW_DOCKBAR_TOP);
+
+    // A drop takes the frame away as well.
+    Drag(bar, mid);
+    EXPECT_FALSE(ctx->GetDragFrame().IsShown());
+    EXPECT_TRUE(bar.IsFloating());
     bar.DestroyWindow();
     frame.DestroyWindow();
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // 车辆列表 > 一公司 (A, B(备注)) , 二公司 > 一队 (C)
@@ -231,6 +233,65 @@ TEST(CheckComboBox, AClickOnABoxInTheDropDownTicksTheEntry) {
     EXPECT_TRUE(combo.GetCheck(1));
     EXPECT_EQ(combo.GetWindowText(), "(粤B1,粤B2)");
     EXPECT_EQ(drop->GetCheck(drop->GetRootItem()), 1);  // every vehicle: the root follows
+}
+
+}  // namespace
+
+namespace {
+
+int g_parentPaints = 0;
+WNDPROC g_laterPrev = nullptr;
+LRESULT CALLBACK LaterHook(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) ++g_parentPaints;
+    return CallWindowProc(g_laterPrev, h, message, wParam, lParam);
+}
+
+TEST(CheckComboBox, TheParentHookClosesTheDropDownWhenTheParentMovedAndGoesWithTheCombos) {
+    EnsureUi();
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "dlg", WS_POPUP | WS_VISIBLE, CRect(60, 60, 360, 160), nullptr, 0));
+    const HWND h = parent.m_hWnd;
+    auto a = std::make_unique<CCheckComboBox>();
+    auto b = std::make_unique<CCheckComboBox>();
+    ASSERT_TRUE(a->Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 61));
+    ASSERT_TRUE(b->Create("", WS_CHILD | WS_VISIBLE, CRect(10, 40, 210, 62), &parent, 62));
+    a->AddItem("粤B1", 1, 1);
+    b->AddItem("粤B2", 2, 1);
+    EXPECT_FALSE(CCheckComboBox::IsParentHooked(h));  // not before the first opening
+    a->ToggleDropDown();
+    ASSERT_TRUE(a->IsDroppedDown());
+    EXPECT_TRUE(CCheckComboBox::IsParentHooked(h));
+
+    // A repaint of the parent where it was opened leaves it open; once the parent
+    // has moved, its move or its next repaint closes it.
+    parent.Invalidate();
+    parent.UpdateWindow();
+    EXPECT_TRUE(a->IsDroppedDown());
+    a->ToggleDropDown();
+    b->ToggleDropDown();  // the second combo of the same parent: one hook serves both
+    ASSERT_TRUE(b->IsDroppedDown());
+    parent.SetWindowPos(nullptr, 90, 95, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    parent.SendMessage(WM_PAINT);
+    EXPECT_FALSE(b->IsDroppedDown());
+
+    // Destroying one combo keeps the hook for the other; the last one takes it out.
+    a.reset();
+    EXPECT_TRUE(CCheckComboBox::IsParentHooked(h));
+    b.reset();
+    EXPECT_FALSE(CCheckComboBox::IsParentHooked(h));
+    EXPECT_EQ(GetWindowLongPtr(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&AfxWndProc));
+
+    // A hook put in front of the combos' stays working after they are gone.
+    auto c = std::make_unique<CCheckComboBox>();
+    ASSERT_TRUE(c->Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 63));
+    c->AddItem("粤B3", 3, 1);
+    c->ToggleDropDown();
+    g_laterPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterHook)));
+    c.reset();
+    g_parentPaints = 0;
+    parent.SendMessage(WM_PAINT);
+    EXPECT_EQ(g_parentPaints, 1);
+    parent.DestroyWindow();
 }
 
 }  // namespace

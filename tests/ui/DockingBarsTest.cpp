@@ -8,6 +8,7 @@
 #include "MiniDockFrameWnd.h"
 #include "PageDockContext.h"
 #include "Static.h"
+#include "SysColors.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -465,6 +466,126 @@ TEST_F(DockingBars, DraggingABarToAnotherSideDocksItThere) {
     EXPECT_EQ(a->GetPageDockContext()->m_nOverDockBarId, AFX_IDW_DOCKBAR_RIGHT);
     a->SendMessage(WM_LBUTTONUP, 0, Pt(right));
     EXPECT_EQ(a->GetDockBarId(), AFX_IDW_DOCKBAR_RIGHT);
+}
+
+TEST_F(DockingBars, TheDragFrameFollowsThePointerFlipsWithTheKeysAndGoesAtTheEnd) {
+    CDockPageBar* a = MakeBar("A", 1130, CSize(40, 110), AFX_IDW_DOCKBAR_BOTTOM);
+    CDockPageBar* t = MakeBar("T", 1129, CSize(210, 260), AFX_IDW_DOCKBAR_LEFT);
+    a->SetBarStyle(a->GetBarStyle() & ~CBRS_SIZE_DYNAMIC);  // floats turned when flipped
+    frame->RecalcLayout();
+    MakePage(a, "超速报警");
+    MakePage(t, "车辆分类");
+    PumpFor(20);
+    CPageDockContext* ctx = a->GetPageDockContext();
+    const CDragFrame& shown = ctx->GetDragFrame();
+    const int thick = GetSystemMetrics(SM_CXFRAME) - 1;
+    const CRect band = a->GetCaptionRect();
+    const CPoint grab(band.left + 40, band.top + 8);
+    CRect fc;
+    frame->GetClientRect(&fc);
+    frame->ClientToScreen(&fc);
+
+    for (int end = 0; end < 2; ++end) {
+        SCOPED_TRACE(end);
+        a->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pt(grab));
+        ASSERT_TRUE(ctx->IsDragging());
+        // Over the bar itself nothing shows.
+        EXPECT_FALSE(shown.IsShown());
+
+        // In the middle of the frame: the floating frame, halftone, under the pointer.
+        const CPoint mid(fc.left + fc.Width() / 2, fc.top + fc.Height() / 3);
+        a->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(ToClient(a, mid)));
+        ASSERT_TRUE(shown.IsShown());
+        EXPECT_TRUE(shown.IsHalftone());
+        EXPECT_EQ(shown.GetThickness(), thick);
+        const CRect first = shown.GetRect();
+        EXPECT_TRUE(first.PtInRect(mid));
+        EXPECT_EQ(first, ctx->m_rectFrameDragHorz);
+        const CPoint next(mid.x + 30, mid.y + 20);
+        a->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(ToClient(a, next)));
+        CRect moved = first;
+        moved.OffsetRect(30, 20);
+        EXPECT_EQ(shown.GetRect(), moved);
+
+        // Shift turns the floating frame; its release turns it back.
+        a->SendMessage(WM_KEYDOWN, VK_SHIFT, 1);
+        EXPECT_EQ(shown.GetRect(), ctx->m_rectFrameDragVert);
+        const int caption = GetSystemMetrics(SM_CYSMCAPTION);  // the mini frame's, on top either way
+        EXPECT_EQ(shown.GetRect().Width(), moved.Height() - caption);
+        EXPECT_EQ(shown.GetRect().Height(), moved.Width() + caption);
+        a->SendMessage(WM_KEYUP, VK_SHIFT, 1);
+        EXPECT_EQ(shown.GetRect(), moved);
+
+        // Over the right side: a one-pixel frame at the vertical docking rectangle;
+        // Ctrl forces the floating frame there, its release brings the side back.
+        const CPoint right(fc.right - 5, fc.top + fc.Height() / 2);
+        a->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(ToClient(a, right)));
+        EXPECT_EQ(shown.GetThickness(), 1);
+        EXPECT_FALSE(shown.IsHalftone());
+        EXPECT_EQ(shown.GetRect(), ctx->m_rectDragVert);
+        EXPECT_TRUE(shown.GetRect().PtInRect(right));
+        a->SendMessage(WM_KEYDOWN, VK_CONTROL, 1);
+        EXPECT_TRUE(shown.IsHalftone());
+        EXPECT_EQ(ctx->m_nOverDockBarId, 0u);
+        a->SendMessage(WM_KEYUP, VK_CONTROL, 1);
+        EXPECT_EQ(shown.GetThickness(), 1);
+        EXPECT_EQ(ctx->m_nOverDockBarId, AFX_IDW_DOCKBAR_RIGHT);
+
+        // Over another tabbed bar's caption: that bar's rectangle, halftone.
+        const CRect tw = Win(t);
+        a->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(ToClient(a, CPoint(tw.left + tw.Width() / 2, tw.top + 8))));
+        EXPECT_EQ(shown.GetRect(), tw);
+        EXPECT_TRUE(shown.IsHalftone());
+
+        // Back to the middle, then Esc (nothing moves) or a drop (the bar floats
+        // where the frame was): either way the frame is gone.
+        a->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pt(ToClient(a, mid)));
+        const CRect last = shown.GetRect();
+        if (end == 0) {
+            a->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+            EXPECT_FALSE(shown.IsShown());
+            a->SendMessage(WM_LBUTTONUP, 0, Pt(ToClient(a, mid)));
+            EXPECT_EQ(a->GetDockBarId(), AFX_IDW_DOCKBAR_BOTTOM);
+        } else {
+            a->SendMessage(WM_LBUTTONUP, 0, Pt(ToClient(a, mid)));
+            EXPECT_FALSE(shown.IsShown());
+            EXPECT_TRUE(a->IsSizingFloating());
+            CWnd* mini = a->m_pDockBar->GetParent();
+            CRect mr;
+            mini->GetWindowRect(&mr);
+            EXPECT_EQ(mr.TopLeft(), last.TopLeft());
+        }
+    }
+}
+
+TEST_F(DockingBars, AFloatingBarsFrameSizesAtItsCornersAndHasNoCloseBox) {
+    CDockPageBar* a = MakeBar("A", 1130, CSize(240, 160), AFX_IDW_DOCKBAR_BOTTOM);
+    MakePage(a, "超速报警");
+    frame->FloatControlBar(a, CPoint(300, 250));
+    PumpFor(20);
+    ASSERT_TRUE(a->IsSizingFloating());
+    CWnd* mini = a->m_pDockBar->GetParent();
+    ASSERT_TRUE(mini->IsKindOf(RUNTIME_CLASS(CMiniDockFrameWnd)));
+    EXPECT_EQ(mini->GetStyle() & MFS_4THICKFRAME, 0u);
+    EXPECT_EQ(mini->GetStyle() & WS_SYSMENU, 0u);
+    const CRect r = Win(mini);
+    EXPECT_EQ(mini->SendMessage(WM_NCHITTEST, 0, Pt(CPoint(r.right - 2, r.bottom - 2))), HTBOTTOMRIGHT);
+    EXPECT_EQ(mini->SendMessage(WM_NCHITTEST, 0, Pt(CPoint(r.left + 1, r.top + 1))), HTTOPLEFT);
+    // A size of the frame by the user becomes the bar's floating size, both ways.
+    mini->SendMessage(WM_ENTERSIZEMOVE);
+    mini->SetWindowPos(nullptr, r.left, r.top, r.Width() + 30, r.Height() + 20, SWP_NOZORDER);
+    mini->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_EQ(a->m_sizeFloat, CSize(270, 180));
+    CRect inner;
+    mini->GetClientRect(&inner);
+    EXPECT_EQ(inner.Size(), CSize(270, 180));
+    // Below the floating minimum (150 x 150) the frame fits the bar again at the end.
+    mini->SendMessage(WM_ENTERSIZEMOVE);
+    mini->SetWindowPos(nullptr, r.left, r.top, 60, 60, SWP_NOZORDER);
+    mini->SendMessage(WM_EXITSIZEMOVE);
+    EXPECT_EQ(a->m_sizeFloat, CSize(150, 150));
+    mini->GetClientRect(&inner);
+    EXPECT_EQ(inner.Size(), CSize(150, 150));
 }
 
 TEST_F(DockingBars, TheFourPaneClassesAreTabbedBars) {

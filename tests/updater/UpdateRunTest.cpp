@@ -1,4 +1,5 @@
 #include "UpdateDlg.h"
+#include "Menu.h"
 
 #include "ComponentEntries.h"
 #include "OrvekApp.h"
@@ -550,3 +551,69 @@ TEST_F(UpdateRunTest, OwnScriptReplacesAnotherProgramsDialogOfTheSameNumber) {
     EXPECT_EQ(dlg.OkText(), "立即更新");
     EXPECT_FALSE(CUpdateDlg::LoadResources(m_program.Path()));  // no script there
 }
+
+namespace {
+
+// Picks an entry of the menu that opens next, from a timer that runs inside its loop.
+class CMenuPicker : public CWnd {
+public:
+    UINT command = 0;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent) {
+        KillTimer(nIDEvent);
+        EndMenu(command);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMenuPicker, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+std::vector<WPARAM> g_sysCommands;
+WNDPROC g_dialogProc = nullptr;
+
+LRESULT CALLBACK NoteSysCommand(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND) g_sysCommands.push_back(wParam);
+    return CallWindowProc(g_dialogProc, h, message, wParam, lParam);
+}
+
+TEST_F(UpdateRunTest, WindowMenuOffersTheAboutEntryWhichLeadsNowhere) {
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    dlg.ShowWindow(SW_SHOW);
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int n = static_cast<int>(menu->GetMenuItemCount());
+    ASSERT_GE(n, 3);
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);  // the separator
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), 16u);
+    std::string text;
+    menu->GetMenuString(n - 1, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "关于 Quillon(&A)...");
+    EXPECT_EQ(menu->GetMenuItemID(0), SC_MOVE);  // a dialog: no sizing, no minimise box
+
+    // Alt+Space opens the menu; the entry chosen comes as WM_SYSCOMMAND 16 and
+    // does nothing: the window stays as it is.
+    g_sysCommands.clear();
+    g_dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(dlg.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NoteSysCommand)));
+    CMenuPicker picker;
+    ASSERT_TRUE(picker.CreateEx(0, nullptr, "picker", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    picker.command = 16;
+    picker.SetTimer(1, 20);
+    dlg.SendMessage(WM_SYSCHAR, ' ', 1 << 29);
+    PumpUntil([] { return g_sysCommands.size() >= 2; });
+    ASSERT_EQ(g_sysCommands.size(), 2u);
+    EXPECT_EQ(g_sysCommands[0] & 0xFFF0, SC_KEYMENU);
+    EXPECT_EQ(g_sysCommands[1], 16u);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    // It is never minimised either.
+    dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_FALSE(dlg.IsIconic());
+    SetWindowLongPtr(dlg.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_dialogProc));
+    picker.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
+}  // namespace
