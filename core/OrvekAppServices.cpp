@@ -49,6 +49,9 @@ bool TextOf(const Json::Value* v, std::string& out) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(COrvekApp, CWinApp)
+    ON_COMMAND(57600, CWinApp::OnFileNew)
+    ON_COMMAND(57601, CWinApp::OnFileOpen)
+    ON_COMMAND(57606, CWinApp::OnFilePrintSetup)
     ON_COMMAND(57664, OnAppAbout)
 END_MESSAGE_MAP()
 

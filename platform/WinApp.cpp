@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "DocManager.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "Log.h"
@@ -61,6 +62,10 @@ void CWinApp::OnFilePrintSetup() {
     PRINTSETUP setup = m_printSetup;
     if (AfxDoPrintSetupDialog(&setup, m_pMainWnd)) m_printSetup = setup;
 }
+
+void CWinApp::OnFileNew() { AfxGetDocManager()->OnFileNew(); }
+
+void CWinApp::OnFileOpen() { AfxGetDocManager()->OnFileOpen(); }
 
 int CWinApp::ExitInstance() { return m_nExitCode; }
 

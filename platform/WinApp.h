@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
-// The print set-up command; an application that offers it binds it in its
-// message map: ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup).
+// The new, open and print set-up commands; an application that offers them binds
+// them in its message map: ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew),
+// ON_COMMAND(ID_FILE_OPEN, CWinApp::OnFileOpen),
+// ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup).
+constexpr UINT ID_FILE_NEW = 0xE100;
+constexpr UINT ID_FILE_OPEN = 0xE101;
 constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;
 
 class CWinApp : public CCmdTarget {
@@ -62,6 +66,13 @@ public:
     // Shows the print set-up dialog over that page set-up and keeps what was
     // chosen (paper, orientation, margins) for the next print; Cancel keeps the old.
     afx_msg void OnFilePrintSetup();
+    // A new document: from the only template, or from the one chosen in the "新建"
+    // type chooser when there are several (see CDocManager::OnFileNew).
+    afx_msg void OnFileNew();
+    // The file-open dialog over the templates' filters, then the file opened by
+    // the template of its extension, or the open window of that file activated
+    // (see CDocManager::OnFileOpen).
+    afx_msg void OnFileOpen();
 
 private:
     int m_nWaitCursor = 0;
