@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GbkText.h"
+#include "LargeMemory.h"
 #include "Log.h"
 #include "Paths.h"
 
@@ -625,10 +626,12 @@ bool CMapFile::ReadCrossings(std::vector<CCrossing>& vec, std::array<DWORD, 52>&
         e = stored;
     }
     if (!ReadLong(count, c) || !Fits(count, kCrossingSize)) return false;
-    vec.resize(count);
+    vec.clear();
+    largememory::ReserveLarge(vec, count);
     unsigned char b[kCrossingSize];
-    for (auto& x : vec) {
+    for (DWORD i = 0; i < count; ++i) {
         if (!Get(b, kCrossingSize)) return false;
+        CCrossing& x = vec.emplace_back();
         x.y = static_cast<int>(Le32(b));
         x.x = static_cast<int>(Le32(b + 4));
         x.key = FieldText(reinterpret_cast<const char*>(b + 8), 8);
@@ -692,9 +695,10 @@ BOOL CMapFile::ReadRouteCell(const std::string& key, CRouteCell* cell) {
     }
     Seek(valuesAt);
     std::size_t total = rc.crossingsA.size() + rc.crossingsB.size();
-    for (DWORD k = 0; k < values && k < total; ++k) {
+    unsigned char b[8];
+    for (DWORD k = 0; k < values && k < total && Get(b, 8); ++k) {
         CCrossing& x = k < rc.crossingsA.size() ? rc.crossingsA[k] : rc.crossingsB[k - rc.crossingsA.size()];
-        for (auto& v : x.linkValues) ReadShort(v, c);
+        for (std::size_t v = 0; v < x.linkValues.size(); ++v) x.linkValues[v] = Le16(b + 2 * v);
     }
     *cell = std::move(rc);
     return TRUE;
