@@ -12,7 +12,11 @@ int g_nNameMode = 0;
 int g_nRouteNameMode = 0;
 
 namespace {
+// The read window: small after a jump (a road or sign block is a few kilobytes), and
+// growing while the reads go on where the last one ended (a routing cell or the
+// region table runs to megabytes).
 constexpr std::size_t kWindow = 256 * 1024;
+constexpr std::size_t kFirstWindow = 16 * 1024;
 const int kSignCategoryOrder[17] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17};
 
 DWORD Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
@@ -51,6 +55,7 @@ BOOL CMapFile::Open(const std::string& path) {
     m_nFileSize = ec ? 0 : static_cast<std::uint64_t>(size);
     m_nPos = 0;
     m_buffer.resize(kWindow);
+    m_nWindow = kFirstWindow;
     m_nBufferStart = 0;
     m_nBufferLength = 0;
     return TRUE;
@@ -79,9 +84,11 @@ bool CMapFile::Get(void* dst, std::size_t n) {
             left -= take;
             continue;
         }
-        if (std::fseek(m_pFile, static_cast<long>(pos), SEEK_SET) != 0) return false;
+        bool onward = m_nBufferLength > 0 && pos == m_nBufferStart + m_nBufferLength;
+        m_nWindow = onward ? std::min(kWindow, 2 * m_nWindow) : kFirstWindow;
+        if (!onward && std::fseek(m_pFile, static_cast<long>(pos), SEEK_SET) != 0) return false;
         m_nBufferStart = pos;
-        m_nBufferLength = std::fread(m_buffer.data(), 1, m_buffer.size(), m_pFile);
+        m_nBufferLength = std::fread(m_buffer.data(), 1, m_nWindow, m_pFile);
         if (m_nBufferLength == 0) return false;
     }
     m_nPos += n;

@@ -139,6 +139,9 @@ CRouteGraph::CRouteGraph(const std::vector<CCrossing>& v, const std::array<DWORD
     std::array<bool, 52> hasTail{};
     // Nodes of an unordered run by number, node order kept within a number.
     std::array<std::vector<std::pair<WORD, std::uint32_t>>, 52> byNumber;
+    // Of ordered runs: the first position of each number from lowOf on.
+    std::array<std::vector<std::uint32_t>, 52> startOf;
+    std::array<WORD, 52> lowOf{};
     for (int k = 0; k < 52; ++k) {
         if (index[k] == 0 || index[k] > n) continue;
         BYTE letter = static_cast<BYTE>(k < 26 ? 'A' + k : 'a' + k - 26);
@@ -153,6 +156,19 @@ CRouteGraph::CRouteGraph(const std::vector<CCrossing>& v, const std::array<DWORD
             auto& run = byNumber[k];
             for (std::size_t i = start; i < j; ++i) run.push_back({static_cast<WORD>(key[i]), static_cast<std::uint32_t>(i)});
             std::stable_sort(run.begin(), run.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+        } else if (j > start) {
+            // An ordered run whose numbers are not spread much wider than it is long:
+            // where each number starts, by number, in place of a binary search.
+            WORD low = static_cast<WORD>(key[start]), high = static_cast<WORD>(key[j - 1]);
+            if (static_cast<std::size_t>(high - low) <= 4 * (j - start) + 1024) {
+                auto& table = startOf[k];
+                table.assign(static_cast<std::size_t>(high - low) + 2, static_cast<std::uint32_t>(j));
+                for (std::size_t i = j; i-- > start;) table[static_cast<WORD>(key[i]) - low] = static_cast<std::uint32_t>(i);
+                // A number no crossing has starts where the next one that is there does.
+                for (std::size_t d = table.size() - 1; d-- > 0;)
+                    if (table[d] == j) table[d] = table[d + 1];
+                lowOf[k] = low;
+            }
         }
     }
 
@@ -201,7 +217,12 @@ CRouteGraph::CRouteGraph(const std::vector<CCrossing>& v, const std::array<DWORD
                 std::size_t count = 0;
                 if (runOrdered[k]) {
                     std::uint32_t want = KeyOf(slot.letter, slot.number);
-                    auto it = std::lower_bound(key.begin() + start, key.begin() + end, want);
+                    const auto& table = startOf[k];
+                    std::size_t d = static_cast<std::size_t>(slot.number) - lowOf[k];
+                    auto it = table.empty()        ? std::lower_bound(key.begin() + start, key.begin() + end, want)
+                              : slot.number < lowOf[k] ? key.begin() + start
+                              : d >= table.size()      ? key.begin() + end
+                                                       : key.begin() + table[d];
                     for (; it != key.begin() + end && *it == want && count <= kMaxListed; ++it)
                         found[count++] = static_cast<std::uint32_t>(it - key.begin());
                 } else {

@@ -216,7 +216,12 @@ void CRouteSearch::Finish() {
         m_keysSet.push_back(static_cast<std::uint32_t>(i));
     };
     if (m_keyed.size() > v.size() / 8) {
-        for (std::size_t i = 0; i < v.size(); ++i) keyText(i);
+        // Crossings are large: the ones ahead are asked for while these are looked at.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i + kAhead < v.size()) __builtin_prefetch(&v[i + kAhead].linkKey);
+            keyText(i);
+        }
     } else {
         for (std::uint32_t i : m_keyed) keyText(i);
     }
