@@ -89,7 +89,7 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     m_routeSearch.ForgetKeysSet();
     if (SameCrossing(f, g)) return 0;
     if (cell.crossingsA.empty()) return 0;
-    // The graph is made at the first search of a cell and grows with every search.
+    // The graph is made whole at the first search of a cell and kept with it.
     if (!cell.graph || !cell.graph->BuiltFrom(cell.crossingsA, cell.indexA))
         cell.graph = std::make_shared<CRouteGraph>(cell.crossingsA, cell.indexA);
     std::vector<std::uint32_t> nodes;

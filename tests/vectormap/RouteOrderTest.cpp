@@ -210,6 +210,33 @@ TEST(RouteSearchOrder, SameChoicesAsThePlainSearchOnTheCity) {
     }
 }
 
+// The comparisons above can tell the tie rule: a plain search that gives ties to the
+// last node instead differs from the engine's on a city whose blocks all cost the same.
+TEST(RouteSearchOrder, ReversedTieRuleIsToldApart) {
+    mapgen::CityOptions o;
+    o.bend = 0;
+    LoadedCity lc(o);
+    auto region = lc.engine->RegionAt(lc.city.crossings[0].x, lc.city.crossings[0].y, 2, g_mapRegions);
+    ASSERT_TRUE(region);
+    CRouteCell cell;
+    ASSERT_TRUE(lc.engine->m_MapFile.ReadRouteCell(region->routeKey, &cell));
+    std::mt19937 rng(13);
+    int differing = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::size_t a = rng() % cell.crossingsA.size(), b = rng() % cell.crossingsA.size();
+        CRouteCell ours = cell, theirs = cell;
+        ReferenceRoute reversed = ReferenceSearchPath(*lc.engine, cell.crossingsA[a], cell.crossingsA[b], theirs, true);
+        std::vector<const CCrossing*> path;
+        int n = lc.engine->SearchPath(cell.crossingsA[a], cell.crossingsA[b], ours, path);
+        std::vector<std::size_t> got;
+        for (const CCrossing* c : path) got.push_back(static_cast<std::size_t>(c - ours.crossingsA.data()));
+        bool same = n == reversed.count && got == reversed.path && LinkKeys(ours) == LinkKeys(theirs) &&
+                    (n == 0 || static_cast<std::size_t>(lc.engine->m_nLastExpansions) == reversed.expansions);
+        differing += !same;
+    }
+    EXPECT_GT(differing, 0);
+}
+
 // The road geometry of a path depends on the link key texts the search leaves; the
 // points handed back are those of the plain search's path.
 TEST(RouteSearchOrder, SameRoutePointsAsThePlainSearch) {
