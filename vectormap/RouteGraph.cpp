@@ -1,8 +1,10 @@
 #include "RouteGraph.h"
 
 #include <algorithm>
+#include <memory>
 #include <climits>
 
+#include "GoalDistance.h"
 #include "LargeMemory.h"
 
 static_assert(sizeof(CRouteGraph::State) == 16, "four states to a cache line");
@@ -312,6 +314,28 @@ void CRouteGraph::NodesNear(int x, int y, std::uint32_t* first, std::uint32_t* e
     while (last < m_nCount && GridCode(m_pos[last].x, m_pos[last].y) == code) ++last;
     *first = lo;
     *end = last;
+}
+
+std::size_t CRouteGraph::Nearest(int x, int y) const {
+    auto distance = std::make_unique<CGoalDistance>();
+    distance->Reset(x, y);
+    std::size_t best = m_nCount;
+    long long bestD = 0;
+    for (std::uint32_t u = 0; u < m_nCount;) {
+        const std::uint32_t end = u + m_state[u].RunLength();
+        long long d = static_cast<long long>(distance->From(m_pos[u].x, m_pos[u].y));
+        if (best == m_nCount || d <= bestD) {
+            for (; u < end; ++u) {
+                std::size_t i = m_order[u];
+                if (best == m_nCount || d < bestD || (d == bestD && i < best)) {
+                    best = i;
+                    bestD = d;
+                }
+            }
+        }
+        u = end;
+    }
+    return best;
 }
 
 BYTE CRouteGraph::BeginSearch() {

@@ -98,6 +98,11 @@ public:
     // a few others near it.
     void NodesNear(int x, int y, std::uint32_t* first, std::uint32_t* end) const;
 
+    // The position in vector A of the crossing at the least DistanceMeters (truncated)
+    // from (x, y), the first in vector A of equal ones: what a scan of vector A gives,
+    // reading positions only, once per position. n for an empty graph.
+    std::size_t Nearest(int x, int y) const;
+
     // A new search: its epoch, every node read as not reached.
     BYTE BeginSearch();
 

@@ -210,6 +210,25 @@ TEST(RouteSearchOrder, SameChoicesAsThePlainSearchOnTheCity) {
     }
 }
 
+// A kept cell's nearest crossing comes from its graph's positions: the same crossing a
+// scan of vector A finds, the first of equal ones included.
+TEST(RouteSearchOrder, NearestFromTheGraphIsTheScansNearest) {
+    std::mt19937 rng(17);
+    CellShape shape{40, 90, 3, 1000, 4000, false, false, false};  // few places: many equal distances
+    for (int cellNo = 0; cellNo < 60; ++cellNo) {
+        CRouteCell cell = RandomCell(rng, shape);
+        if (cell.crossingsA.empty()) continue;
+        CRouteGraph graph(cell.crossingsA, cell.indexA);
+        for (int trial = 0; trial < 20; ++trial) {
+            int x = 40770000 - 500 + static_cast<int>(rng() % 4000), y = 8298000 - 500 + static_cast<int>(rng() % 4000);
+            if (trial % 4 == 0) x = 40770000 + 500;  // halfway between columns: ties
+            const CCrossing* want = CKorbexEngine::NearestCrossing(x, y, cell.crossingsA);
+            ASSERT_EQ(graph.Nearest(x, y), static_cast<std::size_t>(want - cell.crossingsA.data()))
+                << "cell " << cellNo << " at " << x << "," << y;
+        }
+    }
+}
+
 // The comparisons above can tell the tie rule: a plain search that gives ties to the
 // last node instead differs from the engine's on a city whose blocks all cost the same.
 TEST(RouteSearchOrder, ReversedTieRuleIsToldApart) {
