@@ -210,6 +210,31 @@ TEST(RouteSearchOrder, SameChoicesAsThePlainSearchOnTheCity) {
     }
 }
 
+// One cell searched many times over keeps its graph, whose node states start afresh
+// by a search counter that comes round every 255 searches.
+TEST(RouteSearchOrder, ManySearchesOfOneCellStayTheSame) {
+    ResetKorbexProcessState();
+    CKorbexEngine engine;
+    std::mt19937 rng(19);
+    CRouteCell ours;
+    do ours = RandomCell(rng, {30, 60, 3, 300, 600, false, false, false});
+    while (ours.crossingsA.size() < 2);
+    CRouteCell theirs = ours;
+    for (int trial = 0; trial < 600; ++trial) {
+        std::size_t a = rng() % ours.crossingsA.size(), b = rng() % ours.crossingsA.size();
+        const CCrossing f = ours.crossingsA[a], g = ours.crossingsA[b];
+        ReferenceRoute want = ReferenceSearchPath(engine, f, g, theirs);
+        std::vector<const CCrossing*> path;
+        int n = engine.SearchPath(f, g, ours, path);
+        ASSERT_EQ(n, want.count) << trial;
+        std::vector<std::size_t> got;
+        for (const CCrossing* c : path) got.push_back(static_cast<std::size_t>(c - ours.crossingsA.data()));
+        ASSERT_EQ(got, want.path) << trial;
+        if (n > 0) ASSERT_EQ(static_cast<std::size_t>(engine.m_nLastExpansions), want.expansions) << trial;
+        ASSERT_EQ(LinkKeys(ours), LinkKeys(theirs)) << trial;
+    }
+}
+
 // A kept cell's nearest crossing comes from its graph's positions: the same crossing a
 // scan of vector A finds, the first of equal ones included.
 TEST(RouteSearchOrder, NearestFromTheGraphIsTheScansNearest) {
