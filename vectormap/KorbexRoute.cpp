@@ -89,7 +89,7 @@ int CKorbexEngine::SearchPath(const CCrossing& f, const CCrossing& g, CRouteCell
     m_routeSearch.ForgetKeysSet();
     if (SameCrossing(f, g)) return 0;
     if (cell.crossingsA.empty()) return 0;
-    // The graph is made at the first search of a cell and grows with every search.
+    // The graph is made whole at the first search of a cell and kept with it.
     if (!cell.graph || !cell.graph->BuiltFrom(cell.crossingsA, cell.indexA))
         cell.graph = std::make_shared<CRouteGraph>(cell.crossingsA, cell.indexA);
     std::vector<std::uint32_t> nodes;
@@ -232,8 +232,16 @@ bool CKorbexEngine::CalcRoute(int sx, int sy, int ex, int ey, std::list<CRoadVer
         if (!cached) return false;
         CRouteCell& cell = *cached->cell;
         if (!PtDeepInCell(ex, ey, cell)) continue;
-        const CCrossing* f = NearestCrossing(sx, sy, cell.crossingsA);
-        const CCrossing* g = NearestCrossing(ex, ey, cell.crossingsA);
+        const CCrossing* f = nullptr;
+        const CCrossing* g = nullptr;
+        if (cell.graph && cell.graph->BuiltFrom(cell.crossingsA, cell.indexA) && !cell.crossingsA.empty()) {
+            // A kept cell: its graph holds the positions without the rest of the crossings.
+            f = &cell.crossingsA[cell.graph->Nearest(sx, sy)];
+            g = &cell.crossingsA[cell.graph->Nearest(ex, ey)];
+        } else {
+            f = NearestCrossing(sx, sy, cell.crossingsA);
+            g = NearestCrossing(ex, ey, cell.crossingsA);
+        }
         if (!f || !g) {
             ShowMessage("查找附近路口失败!");
             return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GbkText.h"
+#include "LargeMemory.h"
 #include "Log.h"
 #include "Paths.h"
 
@@ -11,7 +12,11 @@ int g_nNameMode = 0;
 int g_nRouteNameMode = 0;
 
 namespace {
+// The read window: small after a jump (a road or sign block is a few kilobytes), and
+// growing while the reads go on where the last one ended (a routing cell or the
+// region table runs to megabytes).
 constexpr std::size_t kWindow = 256 * 1024;
+constexpr std::size_t kFirstWindow = 16 * 1024;
 const int kSignCategoryOrder[17] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14, 15, 16, 17};
 
 DWORD Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
@@ -50,6 +55,7 @@ BOOL CMapFile::Open(const std::string& path) {
     m_nFileSize = ec ? 0 : static_cast<std::uint64_t>(size);
     m_nPos = 0;
     m_buffer.resize(kWindow);
+    m_nWindow = kFirstWindow;
     m_nBufferStart = 0;
     m_nBufferLength = 0;
     return TRUE;
@@ -78,9 +84,11 @@ bool CMapFile::Get(void* dst, std::size_t n) {
             left -= take;
             continue;
         }
-        if (std::fseek(m_pFile, static_cast<long>(pos), SEEK_SET) != 0) return false;
+        bool onward = m_nBufferLength > 0 && pos == m_nBufferStart + m_nBufferLength;
+        m_nWindow = onward ? std::min(kWindow, 2 * m_nWindow) : kFirstWindow;
+        if (!onward && std::fseek(m_pFile, static_cast<long>(pos), SEEK_SET) != 0) return false;
         m_nBufferStart = pos;
-        m_nBufferLength = std::fread(m_buffer.data(), 1, m_buffer.size(), m_pFile);
+        m_nBufferLength = std::fread(m_buffer.data(), 1, m_nWindow, m_pFile);
         if (m_nBufferLength == 0) return false;
     }
     m_nPos += n;
@@ -625,10 +633,12 @@ bool CMapFile::ReadCrossings(std::vector<CCrossing>& vec, std::array<DWORD, 52>&
         e = stored;
     }
     if (!ReadLong(count, c) || !Fits(count, kCrossingSize)) return false;
-    vec.resize(count);
+    vec.clear();
+    largememory::ReserveLarge(vec, count);
     unsigned char b[kCrossingSize];
-    for (auto& x : vec) {
+    for (DWORD i = 0; i < count; ++i) {
         if (!Get(b, kCrossingSize)) return false;
+        CCrossing& x = vec.emplace_back();
         x.y = static_cast<int>(Le32(b));
         x.x = static_cast<int>(Le32(b + 4));
         x.key = FieldText(reinterpret_cast<const char*>(b + 8), 8);
@@ -692,9 +702,10 @@ BOOL CMapFile::ReadRouteCell(const std::string& key, CRouteCell* cell) {
     }
     Seek(valuesAt);
     std::size_t total = rc.crossingsA.size() + rc.crossingsB.size();
-    for (DWORD k = 0; k < values && k < total; ++k) {
+    unsigned char b[8];
+    for (DWORD k = 0; k < values && k < total && Get(b, 8); ++k) {
         CCrossing& x = k < rc.crossingsA.size() ? rc.crossingsA[k] : rc.crossingsB[k - rc.crossingsA.size()];
-        for (auto& v : x.linkValues) ReadShort(v, c);
+        for (std::size_t v = 0; v < x.linkValues.size(); ++v) x.linkValues[v] = Le16(b + 2 * v);
     }
     *cell = std::move(rc);
     return TRUE;

@@ -151,6 +151,7 @@ private:
     DWORD m_nOpenCount = 0;
     std::uint64_t m_nPos = 0;
     std::vector<char> m_buffer;
+    std::size_t m_nWindow = 0;  // bytes the next read of the file asks for
     std::uint64_t m_nBufferStart = 0;
     std::size_t m_nBufferLength = 0;
 

@@ -40,7 +40,16 @@ std::string ShiftKeyLetter(const std::string& key, int delta) {
 }
 
 std::string LinkKeyText(BYTE letter, WORD number) {
-    return StrFormat("%c%d", static_cast<char>(letter), static_cast<int>(number));
+    // "%c%d" without the formatter: the route search makes one per crossing it weighs.
+    char text[8];
+    std::size_t at = sizeof text;
+    unsigned value = number;
+    do {
+        text[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    text[--at] = static_cast<char>(letter);
+    return std::string(text + at, sizeof text - at);
 }
 
 std::unique_ptr<CMapRegion> NewRegion() { return std::make_unique<CMapRegion>(); }

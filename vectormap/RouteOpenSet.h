@@ -2,7 +2,8 @@
 // The open entries of the route search, (sum << 32 | node), given back least first:
 // the same order as one heap of them, but most entries wait in a bucket per sum and
 // only those of the least sum are kept in order. The sums a search takes rise almost
-// always, so a bucket is emptied once and the heap stays small.
+// always, so a bucket is emptied once and the heap stays small. Each entry carries a
+// word of its own (the search's node number) that plays no part in the order.
 #include <cstdint>
 #include <vector>
 
@@ -11,32 +12,46 @@ public:
     CRouteOpenSet();
     // Empties the set; the first call makes the buckets.
     void Clear();
+    // Room for about n entries without moving them as the set grows.
+    void Reserve(std::size_t n);
     bool Empty() const { return m_nCount == 0; }
-    void Push(std::uint64_t entry);
-    // The least entry; only when not empty.
+    void Push(std::uint64_t entry, std::uint32_t payload = 0);
+    // The least entry and its word; only when not empty.
     std::uint64_t Top();
+    std::uint32_t TopPayload();
     void Pop();
+    // The word of the least entry when it is at hand without sorting another bucket.
+    bool PeekPayload(std::uint32_t* payload) const {
+        if (m_front.empty()) return false;
+        *payload = m_front.front().payload;
+        return true;
+    }
 
 private:
     static constexpr std::uint32_t kWidth = 1u << 17;  // sums held in buckets past the front's
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     static std::uint32_t SumOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32); }
-    static void HeapPush(std::vector<std::uint64_t>& heap, std::uint64_t entry);
-    static void HeapPop(std::vector<std::uint64_t>& heap);
+    struct Entry {
+        std::uint64_t entry;
+        std::uint32_t payload;
+    };
+    static void HeapPush(std::vector<Entry>& heap, Entry entry);
+    static void HeapPop(std::vector<Entry>& heap);
     void Refill();
 
     struct Item {
         std::uint64_t entry;
         std::uint32_t next;
+        std::uint32_t payload;
     };
     // Entries of sums up to the front's sum (m_nBase + m_nCursor), in heap order.
-    std::vector<std::uint64_t> m_front;
+    std::vector<Entry> m_front;
     // Buckets for the sums above it below m_nBase + kWidth: lists through m_items.
     std::vector<std::uint32_t> m_head;
     std::vector<std::uint64_t> m_filled;  // a bit per bucket
     std::vector<Item> m_items;
     // Entries of larger sums, in heap order.
-    std::vector<std::uint64_t> m_far;
+    std::vector<Entry> m_far;
     std::uint64_t m_nBase = 0;
     std::uint32_t m_nCursor = 0;
     std::size_t m_nCount = 0;

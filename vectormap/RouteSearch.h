@@ -15,7 +15,7 @@
 class CRouteSearch {
 public:
     // From the node of start to the node of end: the number of crossings on the path
-    // (the goal first in path, as node positions), 0 for none. cost and expansions are
+    // (the goal first in path, as positions in vector A), 0 for none. cost and expansions are
     // set when the goal was reached. Link key texts of the crossings the search
     // weighed are set as the search would have set them one by one.
     int Run(CRouteGraph& graph, CRouteCell& cell, const CCrossing& start, const CCrossing& end,
@@ -26,36 +26,42 @@ public:
     void ForgetKeysSet() { m_keysSet.clear(); }
 
 private:
-    static constexpr BYTE kNoKey = 0xFF;
-    struct Node {
-        int g = 0x7FFFFFFF;
-        int h = 0x7FFFFFFF;
-        std::int32_t parent = -1;
-        BYTE state = 2;  // 2 unvisited, 1 open, 0 closed
-        BYTE keySlot = kNoKey;  // slot of the first usable link weighed into this node
-        BYTE estimated = 0;
-        BYTE touched = 0;
-    };
+    using State = CRouteGraph::State;
+    static constexpr BYTE kNoKey = CRouteGraph::kNoKey;
 
     int Search(const CCrossing& start, const CCrossing& end, std::vector<std::uint32_t>& path, int* cost,
                int* expansions);
+    // The state of a node, as not reached when the search has not met it yet.
+    State& Reach(std::uint32_t u) {
+        State& state = m_pGraph->StateOf(u);
+        if (state.epoch != m_nEpoch) {
+            state.epoch = m_nEpoch;
+            state.g = 0x7FFFFFFF;
+            state.h = 0x7FFFFFFF;
+            state.parent = -1;
+            state.flags = static_cast<BYTE>(2 | (kNoKey << 2));
+        }
+        return state;
+    }
+    bool Covered(std::uint32_t a, const State& state);
     void Expand(std::uint32_t a);
     void Walk(std::uint32_t a, std::size_t slot);
     void Relax(std::uint32_t a, std::uint32_t to, int cost, BYTE keySlot);
-    void Touch(std::uint32_t i);
-    void Open(std::uint32_t i);
-    int Weighted(DWORD stored, BYTE cls) const;
+    void Open(std::uint32_t u, State& state);
+    int Weighted(DWORD stored, int cls) const;
     void Finish();
 
-    std::vector<Node> m_nodes;
-    std::vector<std::uint32_t> m_touched;
+    // The key slot of each crossing weighed, by its position in vector A, and the
+    // crossings that have one: the texts are put on after the search.
+    std::vector<BYTE> m_keySlotOf;
+    std::vector<std::uint32_t> m_keyed;
     std::vector<std::uint32_t> m_keysSet;
-    CRouteOpenSet m_open;  // entries sum << 32 | node
+    BYTE m_nEpoch = 0;
+    CRouteOpenSet m_open;  // entries sum << 32 | crossing, carrying the node
     CGoalDistance m_distance;
     // Of the search under way.
     CRouteGraph* m_pGraph = nullptr;
     CRouteCell* m_pCell = nullptr;
-    MapXY m_goalPos;
     std::array<long long, 7> m_weights{};
     bool m_bWeighted = false;
 };

@@ -166,8 +166,8 @@ RouteCase& Routes() {
     return c;
 }
 
-// The search with the crossing graph. The first search of a cell lists the links of
-// the crossings it expands; its time is reported, the later searches are timed.
+// The search with the crossing graph. The first search of a cell makes the graph;
+// its time is reported, the later searches are timed.
 void BM_RouteSearchAcross100kCrossings(benchmark::State& state) {
     RouteCase& rc = Routes();
     if (!rc.ok) {
@@ -214,7 +214,7 @@ void BM_ReadRouteCell100k(benchmark::State& state) {
 }
 
 // A whole route, corner to corner, as a host asks for it: the first reads the cell
-// and lists the links it needs (reported), the later ones find the cell kept.
+// and makes its graph (reported), the later ones find the cell kept.
 void BM_CalcRouteWholeCity(benchmark::State& state) {
     auto e = Open();
     const auto& city = Map().city;

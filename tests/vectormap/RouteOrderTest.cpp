@@ -210,6 +210,77 @@ TEST(RouteSearchOrder, SameChoicesAsThePlainSearchOnTheCity) {
     }
 }
 
+// One cell searched many times over keeps its graph, whose node states start afresh
+// by a search counter that comes round every 255 searches.
+TEST(RouteSearchOrder, ManySearchesOfOneCellStayTheSame) {
+    ResetKorbexProcessState();
+    CKorbexEngine engine;
+    std::mt19937 rng(19);
+    CRouteCell ours;
+    do ours = RandomCell(rng, {30, 60, 3, 300, 600, false, false, false});
+    while (ours.crossingsA.size() < 2);
+    CRouteCell theirs = ours;
+    for (int trial = 0; trial < 600; ++trial) {
+        std::size_t a = rng() % ours.crossingsA.size(), b = rng() % ours.crossingsA.size();
+        const CCrossing f = ours.crossingsA[a], g = ours.crossingsA[b];
+        ReferenceRoute want = ReferenceSearchPath(engine, f, g, theirs);
+        std::vector<const CCrossing*> path;
+        int n = engine.SearchPath(f, g, ours, path);
+        ASSERT_EQ(n, want.count) << trial;
+        std::vector<std::size_t> got;
+        for (const CCrossing* c : path) got.push_back(static_cast<std::size_t>(c - ours.crossingsA.data()));
+        ASSERT_EQ(got, want.path) << trial;
+        if (n > 0) ASSERT_EQ(static_cast<std::size_t>(engine.m_nLastExpansions), want.expansions) << trial;
+        ASSERT_EQ(LinkKeys(ours), LinkKeys(theirs)) << trial;
+    }
+}
+
+// A kept cell's nearest crossing comes from its graph's positions: the same crossing a
+// scan of vector A finds, the first of equal ones included.
+TEST(RouteSearchOrder, NearestFromTheGraphIsTheScansNearest) {
+    std::mt19937 rng(17);
+    CellShape shape{40, 90, 3, 1000, 4000, false, false, false};  // few places: many equal distances
+    for (int cellNo = 0; cellNo < 60; ++cellNo) {
+        CRouteCell cell = RandomCell(rng, shape);
+        if (cell.crossingsA.empty()) continue;
+        CRouteGraph graph(cell.crossingsA, cell.indexA);
+        for (int trial = 0; trial < 20; ++trial) {
+            int x = 40770000 - 500 + static_cast<int>(rng() % 4000), y = 8298000 - 500 + static_cast<int>(rng() % 4000);
+            if (trial % 4 == 0) x = 40770000 + 500;  // halfway between columns: ties
+            const CCrossing* want = CKorbexEngine::NearestCrossing(x, y, cell.crossingsA);
+            ASSERT_EQ(graph.Nearest(x, y), static_cast<std::size_t>(want - cell.crossingsA.data()))
+                << "cell " << cellNo << " at " << x << "," << y;
+        }
+    }
+}
+
+// The comparisons above can tell the tie rule: a plain search that gives ties to the
+// last node instead differs from the engine's on a city whose blocks all cost the same.
+TEST(RouteSearchOrder, ReversedTieRuleIsToldApart) {
+    mapgen::CityOptions o;
+    o.bend = 0;
+    LoadedCity lc(o);
+    auto region = lc.engine->RegionAt(lc.city.crossings[0].x, lc.city.crossings[0].y, 2, g_mapRegions);
+    ASSERT_TRUE(region);
+    CRouteCell cell;
+    ASSERT_TRUE(lc.engine->m_MapFile.ReadRouteCell(region->routeKey, &cell));
+    std::mt19937 rng(13);
+    int differing = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::size_t a = rng() % cell.crossingsA.size(), b = rng() % cell.crossingsA.size();
+        CRouteCell ours = cell, theirs = cell;
+        ReferenceRoute reversed = ReferenceSearchPath(*lc.engine, cell.crossingsA[a], cell.crossingsA[b], theirs, true);
+        std::vector<const CCrossing*> path;
+        int n = lc.engine->SearchPath(cell.crossingsA[a], cell.crossingsA[b], ours, path);
+        std::vector<std::size_t> got;
+        for (const CCrossing* c : path) got.push_back(static_cast<std::size_t>(c - ours.crossingsA.data()));
+        bool same = n == reversed.count && got == reversed.path && LinkKeys(ours) == LinkKeys(theirs) &&
+                    (n == 0 || static_cast<std::size_t>(lc.engine->m_nLastExpansions) == reversed.expansions);
+        differing += !same;
+    }
+    EXPECT_GT(differing, 0);
+}
+
 // The road geometry of a path depends on the link key texts the search leaves; the
 // points handed back are those of the plain search's path.
 TEST(RouteSearchOrder, SameRoutePointsAsThePlainSearch) {

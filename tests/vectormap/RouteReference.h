@@ -18,8 +18,10 @@ struct ReferenceRoute {
     std::size_t expansions = 0;             // nodes closed before the goal
 };
 
+// reversedTies: the last in node order wins a tie instead, a search that must be told
+// apart from the engine's (a check that the comparisons can see the tie rule).
 inline ReferenceRoute ReferenceSearchPath(const CKorbexEngine& engine, const CCrossing& f, const CCrossing& g,
-                                          CRouteCell& cell) {
+                                          CRouteCell& cell, bool reversedTies = false) {
     ReferenceRoute r;
     if (CKorbexEngine::SameCrossing(f, g)) return r;
     std::vector<CCrossing>& v = cell.crossingsA;
@@ -52,7 +54,8 @@ inline ReferenceRoute ReferenceSearchPath(const CKorbexEngine& engine, const CCr
             const Node& node = nodes[open[k]];
             std::uint32_t sum = static_cast<std::uint32_t>(node.g) + static_cast<std::uint32_t>(node.h);
             if (sum >= static_cast<std::uint32_t>(INT_MAX)) continue;
-            if (at == open.size() || sum < bestSum || (sum == bestSum && open[k] < open[at])) {
+            bool tieWon = reversedTies ? open[k] > open[at] : open[k] < open[at];
+            if (at == open.size() || sum < bestSum || (sum == bestSum && tieWon)) {
                 at = k;
                 bestSum = sum;
             }
