@@ -15,7 +15,7 @@
 #include <vector>
 
 inline LPTSTR const LPSTR_TEXTCALLBACK = reinterpret_cast<LPTSTR>(static_cast<std::intptr_t>(-1));
-constexpr bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
 inline LPTSTR MAKEINTRESOURCE(UINT id) { return reinterpret_cast<LPTSTR>(static_cast<std::uintptr_t>(id & 0xFFFF)); }
 
 constexpr UINT TTF_IDISHWND = 0x0001;

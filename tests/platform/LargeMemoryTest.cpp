@@ -54,7 +54,9 @@ TEST(LargeMemory, ReservedVectorKeepsItsElementsAndTakesLargePages) {
     for (std::size_t i = 0; i < n; ++i) values.push_back(static_cast<std::uint32_t>(i * 7));
     EXPECT_EQ(values.data(), data);  // no move while it filled
     EXPECT_EQ(values[n - 1], static_cast<std::uint32_t>((n - 1) * 7));
-    if (LargePagesOffered()) EXPECT_EQ(LargePageEligible(values.data() + n / 2), 1);
+    if (LargePagesOffered()) {
+        EXPECT_EQ(LargePageEligible(values.data() + n / 2), 1);
+    }
 }
 
 TEST(LargeMemory, VectorThatHoldsElementsOnlyGrows) {

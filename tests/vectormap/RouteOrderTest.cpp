@@ -230,7 +230,9 @@ TEST(RouteSearchOrder, ManySearchesOfOneCellStayTheSame) {
         std::vector<std::size_t> got;
         for (const CCrossing* c : path) got.push_back(static_cast<std::size_t>(c - ours.crossingsA.data()));
         ASSERT_EQ(got, want.path) << trial;
-        if (n > 0) ASSERT_EQ(static_cast<std::size_t>(engine.m_nLastExpansions), want.expansions) << trial;
+        if (n > 0) {
+            ASSERT_EQ(static_cast<std::size_t>(engine.m_nLastExpansions), want.expansions) << trial;
+        }
         ASSERT_EQ(LinkKeys(ours), LinkKeys(theirs)) << trial;
     }
 }
