@@ -42,8 +42,11 @@ int CFileDialog::DoModal() {
     if (!m_strPath.empty()) start = start.isEmpty() ? ToQ(m_strPath) : start + "/" + ToQ(m_strPath);
     const QString title = ToQ(m_strTitle);
     const QString filter = QtFilter(m_strFilter);
-    QString chosen = m_bOpen ? QFileDialog::getOpenFileName(parent, title, start, filter)
-                             : QFileDialog::getSaveFileName(parent, title, start, filter);
+    // A filter is shown by its name alone, as written: names usually carry their
+    // patterns already ("Track (*.trk)"), and Qt would show them a second time.
+    const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    QString chosen = m_bOpen ? QFileDialog::getOpenFileName(parent, title, start, filter, nullptr, options)
+                             : QFileDialog::getSaveFileName(parent, title, start, filter, nullptr, options);
     if (chosen.isEmpty()) return IDCANCEL;
     if (!m_bOpen && !m_strDefExt.empty() && !chosen.section('/', -1).contains('.'))
         chosen += "." + ToQ(m_strDefExt);

@@ -14,6 +14,7 @@
 #include "WinApp.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -285,14 +286,20 @@ TEST_F(DocFileCommands, TheOpenCommandOffersTheTemplatesFiltersAndOpensTheChosen
     m_tmp.Write(U8(u8"路线.trk"), "x");
     const std::string chosen = m_tmp.File("路线.trk");  // GBK, as the program sees it
     QStringList filters;
+    QStringList shown;
     QString title;
     WhenFileDialogShows([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+        }
         title = dialog->windowTitle();
         dialog->reject();
     });
     AfxGetApp()->OnFileOpen();
     EXPECT_EQ(title, QString::fromUtf8(u8"打开"));
+    // The filter names are shown as the program wrote them, patterns not repeated.
+    EXPECT_EQ(shown, QStringList({QString::fromUtf8(u8"轨迹文件 (*.trk)"), QString::fromUtf8(u8"所有文件 (*.*)")}));
     ASSERT_EQ(filters.size(), 2);
     EXPECT_TRUE(filters[0].startsWith(QString::fromUtf8(u8"轨迹文件 (*.trk)")) && filters[0].contains("*.trk2"))
         << filters[0].toStdString();
