@@ -72,13 +72,13 @@ std::string FormatTm(const std::tm& tm, const char* format) {
             out.push_back('%');
             continue;
         }
-        char spec[4] = {'%', code, '\0', '\0'};
+        char directive[4] = {'%', code, '\0', '\0'};
         if (noZeros && std::strchr("dHIjmMSUwWyY", code) != nullptr) {
-            spec[1] = '-';
-            spec[2] = code;
+            directive[1] = '-';
+            directive[2] = code;
         }
         char buf[256];
-        const std::size_t n = std::strftime(buf, sizeof buf, spec, &tm);
+        const std::size_t n = std::strftime(buf, sizeof buf, directive, &tm);
         out += LocaleToGbk(std::string_view(buf, n));
     }
     return out;
