@@ -4,6 +4,7 @@
 #include "DC.h"
 #include "PrinterDC.h"
 #include "TempFolder.h"
+#include "ToolOutput.h"
 #include "UiTestSupport.h"
 #include "View.h"
 #include "WinApp.h"
@@ -22,17 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (f == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-    return out;
-}
 
 class PrintSetup : public ::testing::Test {
 protected:
@@ -223,7 +213,7 @@ TEST_F(PrintSetup, ChosenPaperAndOrientationReachTheNextPrinterDC) {
     dc.TextOut(10, 10, "A5 across");
     ASSERT_GT(dc.EndPage(), 0);
     ASSERT_GT(dc.EndDoc(), 0);
-    const std::string pdf = RunTool("pdfinfo '" + info.m_setup.strOutputFile + "' 2>&1");
+    const std::string pdf = ToolOutput("pdfinfo '" + info.m_setup.strOutputFile + "' 2>&1");
     double w = 0, h = 0;
     const auto at = pdf.find("Page size:");
     ASSERT_NE(at, std::string::npos) << pdf;

@@ -6,6 +6,7 @@
 #include "GdiObjects.h"
 #include "PrinterDC.h"
 #include "TempFolder.h"
+#include "ToolOutput.h"
 #include "UiTestSupport.h"
 #include "View.h"
 
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string RunTool(const std::string& command) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (f == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    pclose(f);
-    return out;
-}
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
@@ -97,11 +87,11 @@ TEST_F(PrintTest, PrintCommandWritesEveryPageToPdf) {
     EXPECT_EQ(view->steps, expected);
     ASSERT_TRUE(std::filesystem::exists(view->file));
 
-    const std::string info = RunTool("pdfinfo '" + view->file + "' 2>&1");
+    const std::string info = ToolOutput("pdfinfo '" + view->file + "' 2>&1");
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;  // A4
     for (int page = 1; page <= 3; ++page) {
-        const std::string text = RunTool("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+        const std::string text = ToolOutput("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                                      view->file + "' - 2>&1");
         EXPECT_NE(text.find(U8(u8"调度报表 第") + std::to_string(page) + U8(u8"号")), std::string::npos) << text;
         EXPECT_NE(text.find("Orvek Dispatch"), std::string::npos) << text;
@@ -123,7 +113,7 @@ TEST_F(PrintTest, ScaleAndLandscapeChangeThePageAndUnknownLengthPrintsOne) {
     EXPECT_EQ(view->steps, (std::vector<std::string>{"prepare", "begin", "page1", "end"}));
     ASSERT_EQ(view->drawRects.size(), 1u);
     EXPECT_EQ(view->drawRects[0], CRect(0, 0, 2093, 1436));
-    const std::string pdf = RunTool("pdfinfo '" + view->file + "' 2>&1");
+    const std::string pdf = ToolOutput("pdfinfo '" + view->file + "' 2>&1");
     EXPECT_NE(pdf.find("Pages:           1"), std::string::npos) << pdf;
     EXPECT_NE(pdf.find("842 x 595 pts"), std::string::npos) << pdf;
     EXPECT_EQ(info.m_strDocName, AfxGetApp()->m_strAppName);

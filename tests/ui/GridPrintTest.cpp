@@ -4,6 +4,7 @@
 #include "GridCtrl.h"
 #include "PrinterDC.h"
 #include "TempFolder.h"
+#include "ToolOutput.h"
 #include "WinApp.h"
 #include "platform/UiTestSupport.h"
 #include "qt/WndPrivate.h"
@@ -29,26 +30,15 @@ std::string L(int row, int col) {
     return "R" + r + "C" + c;
 }
 
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 int PdfPages(const std::string& file) {
-    const std::string info = Run("pdfinfo '" + file + "' 2>/dev/null");
+    const std::string info = ToolOutput("pdfinfo '" + file + "' 2>/dev/null");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 std::string PdfPageText(const std::string& file, int page) {
     const std::string n = std::to_string(page);
-    return Run("pdftotext -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
+    return ToolOutput("pdftotext -f " + n + " -l " + n + " '" + file + "' - 2>/dev/null");
 }
 
 class GridPrint : public ::testing::Test {
