@@ -51,15 +51,8 @@ int CRouteSearch::Weighted(DWORD stored, int cls) const {
 void CRouteSearch::Open(std::uint32_t u, State& state, std::uint32_t crossing) {
     state.SetStatus(1);
     if (state.h == INT_MAX) {
-        const std::uint32_t first = u - state.RunIndex(), end = first + state.RunLength();
-        for (std::uint32_t s = first; s < end && state.h == INT_MAX; ++s) {
-            const State& other = m_pGraph->StateOf(s);
-            if (s != u && other.epoch == m_nEpoch && other.h != INT_MAX) state.h = other.h;
-        }
-        if (state.h == INT_MAX) {
-            const MapXY& p = m_pGraph->Pos(u);
-            state.h = static_cast<int>(m_distance.From(p.x, p.y));
-        }
+        const MapXY& p = m_pGraph->Pos(u);
+        state.h = static_cast<int>(m_distance.From(p.x, p.y));
     }
     std::uint32_t sum = static_cast<std::uint32_t>(state.g) + static_cast<std::uint32_t>(state.h);
     m_open.Push((static_cast<std::uint64_t>(sum) << 32) | crossing, u);
