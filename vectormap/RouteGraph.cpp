@@ -256,7 +256,7 @@ CRouteGraph::CRouteGraph(const std::vector<CCrossing>& v, const std::array<DWORD
                 // The crossing itself is closed while it is expanded: a walk passes it over.
                 if (b == a || !MatchLink(ca, v[b], &use)) continue;
                 BYTE cls = use.cls <= 6 ? use.cls : 6;
-                m_edges.push_back({m_rank[b], use.cost, static_cast<BYTE>(cls | (p.slot[c] << 3) | (use.keySlot << 5))});
+                m_edges.push_back({m_rank[b], use.cost, b, static_cast<BYTE>(cls | (p.slot[c] << 3) | (use.keySlot << 5))});
             }
             m_walks[u] = p.walks;
         }

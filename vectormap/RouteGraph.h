@@ -33,13 +33,15 @@ public:
     // Letter of a slot as a position in the index table; -1 for a byte that is no letter.
     static int LetterIndex(BYTE letter);
 
-    // A link as the search weighs it: the far node, the stored cost and, in one byte,
+    // A link as the search weighs it: the far node, the stored cost, the far node's
+    // position in vector A and, in one byte,
     // the class (above 6 taken as 6, as its weight is), the slot of the expanded
     // crossing that led here (bits 3-4) and the slot of the far crossing whose key
     // the link shares (bits 5-6).
     struct Edge {
         std::uint32_t to;
         DWORD cost;
+        std::uint32_t crossing;  // of to: the search orders entries by it
         BYTE meta;
     };
     static int ClassOf(BYTE meta) { return meta & 7; }
@@ -87,6 +89,18 @@ public:
     // The listed links of a node, in slot order.
     std::pair<const Edge*, const Edge*> EdgesOf(std::uint32_t node) const {
         return {m_edges.data() + m_first[node], m_edges.data() + m_first[node + 1]};
+    }
+    // Asks for what expanding the node reads first: its state and its links.
+    // Asks for what opening a node reads: its state, its position (for its estimate)
+    // and where its links start (read when it is taken).
+    void PrefetchFar(std::uint32_t node) const {
+        __builtin_prefetch(&m_state[node]);
+        __builtin_prefetch(&m_pos[node]);
+        __builtin_prefetch(&m_first[node]);
+    }
+    void Prefetch(std::uint32_t node) const {
+        __builtin_prefetch(&m_state[node]);
+        __builtin_prefetch(m_edges.data() + m_first[node]);
     }
     // The slots of a node whose crossings the search finds by walking the letter's run
     // itself, as bits: a letter with crossings beyond its run (a walk reaches them only

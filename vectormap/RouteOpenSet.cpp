@@ -96,8 +96,10 @@ void CRouteOpenSet::Refill() {
         }
         if (found != kNone) {
             m_nCursor = found;
-            for (std::uint32_t i = m_head[found]; i != kNone; i = m_items[i].next)
+            for (std::uint32_t i = m_head[found]; i != kNone; i = m_items[i].next) {
+                if (m_pPrefetch) __builtin_prefetch(m_pPrefetch + m_items[i].payload * m_nStride);
                 HeapPush(m_front, {m_items[i].entry, m_items[i].payload});
+            }
             m_head[found] = kNone;
             m_filled[found / 64] &= ~(1ull << (found % 64));
             continue;

@@ -14,6 +14,12 @@ public:
     void Clear();
     // Room for about n entries without moving them as the set grows.
     void Reserve(std::size_t n);
+    // A table of records by word (stride bytes each) whose records are asked for from
+    // memory as a bucket's entries come to the front: they are taken soon after.
+    void SetPrefetchTable(const void* base, std::size_t stride) {
+        m_pPrefetch = static_cast<const char*>(base);
+        m_nStride = stride;
+    }
     bool Empty() const { return m_nCount == 0; }
     void Push(std::uint64_t entry, std::uint32_t payload = 0);
     // The least entry and its word; only when not empty.
@@ -25,6 +31,14 @@ public:
         if (m_front.empty()) return false;
         *payload = m_front.front().payload;
         return true;
+    }
+
+    // The words of the first entries of the front, up to max: the least first, then
+    // entries among which the next least most likely stands. No sorting.
+    std::size_t FrontPayloads(std::uint32_t* out, std::size_t max) const {
+        std::size_t k = m_front.size() < max ? m_front.size() : max;
+        for (std::size_t i = 0; i < k; ++i) out[i] = m_front[i].payload;
+        return k;
     }
 
 private:
@@ -55,4 +69,6 @@ private:
     std::uint64_t m_nBase = 0;
     std::uint32_t m_nCursor = 0;
     std::size_t m_nCount = 0;
+    const char* m_pPrefetch = nullptr;
+    std::size_t m_nStride = 0;
 };

@@ -27,6 +27,7 @@ int CRouteSearch::Run(CRouteGraph& graph, CRouteCell& cell, const CCrossing& sta
     m_pGraph = &graph;
     m_pCell = &cell;
     m_nEpoch = graph.BeginSearch();
+    m_open.SetPrefetchTable(&graph.StateOf(0), sizeof(State));
     m_distance.Reset(end.x, end.y);
     for (std::size_t c = 0; c < weights.size(); ++c) m_weights[c] = weights[c];
     m_bWeighted = weightsOn;
@@ -47,29 +48,21 @@ int CRouteSearch::Weighted(DWORD stored, int cls) const {
 // (most nodes of a large cell never are), or taken from a copy at the same position.
 // The entry is ordered by the crossing's position in vector A and carries the node
 // number.
-void CRouteSearch::Open(std::uint32_t u, State& state) {
+void CRouteSearch::Open(std::uint32_t u, State& state, std::uint32_t crossing) {
     state.SetStatus(1);
     if (state.h == INT_MAX) {
-        const std::uint32_t first = u - state.RunIndex(), end = first + state.RunLength();
-        for (std::uint32_t s = first; s < end && state.h == INT_MAX; ++s) {
-            const State& other = m_pGraph->StateOf(s);
-            if (s != u && other.epoch == m_nEpoch && other.h != INT_MAX) state.h = other.h;
-        }
-        if (state.h == INT_MAX) {
-            const MapXY& p = m_pGraph->Pos(u);
-            state.h = static_cast<int>(m_distance.From(p.x, p.y));
-        }
+        const MapXY& p = m_pGraph->Pos(u);
+        state.h = static_cast<int>(m_distance.From(p.x, p.y));
     }
     std::uint32_t sum = static_cast<std::uint32_t>(state.g) + static_cast<std::uint32_t>(state.h);
-    m_open.Push((static_cast<std::uint64_t>(sum) << 32) | m_pGraph->CrossingOf(u), u);
+    m_open.Push((static_cast<std::uint64_t>(sum) << 32) | crossing, u);
 }
 
-void CRouteSearch::Relax(std::uint32_t a, std::uint32_t to, int cost, BYTE keySlot) {
+void CRouteSearch::Relax(std::uint32_t a, std::uint32_t to, std::uint32_t i, int cost, BYTE keySlot) {
     State& other = Reach(to);
     if (other.Status() == 0) return;  // closed nodes are passed over
     if (other.KeySlot() == kNoKey) {
         other.SetKeySlot(keySlot);
-        std::uint32_t i = m_pGraph->CrossingOf(to);
         m_keySlotOf[i] = keySlot;
         m_keyed.push_back(i);
     }
@@ -77,7 +70,7 @@ void CRouteSearch::Relax(std::uint32_t a, std::uint32_t to, int cost, BYTE keySl
     if (g2 < other.g) {
         other.g = static_cast<int>(g2);
         other.parent = static_cast<std::int32_t>(a);
-        Open(to, other);
+        Open(to, other, i);
     }
 }
 
@@ -96,7 +89,7 @@ void CRouteSearch::Walk(std::uint32_t a, std::size_t s) {
         if (v[i].slots[0].number != slot.number) continue;
         CRouteGraph::LinkUse use;
         if (CRouteGraph::MatchLink(ca, v[i], &use))
-            Relax(a, u, Weighted(use.cost, use.cls <= 6 ? use.cls : 6), use.keySlot);
+            Relax(a, u, static_cast<std::uint32_t>(i), Weighted(use.cost, use.cls <= 6 ? use.cls : 6), use.keySlot);
     }
 }
 
@@ -117,16 +110,16 @@ void CRouteSearch::Expand(std::uint32_t a) {
     if (state.coveredBy && Covered(a, state)) return;
     auto [e, end] = m_pGraph->EdgesOf(a);
     // The far nodes' states are asked for together rather than one miss at a time.
-    for (const CRouteGraph::Edge* p = e; p != end; ++p) __builtin_prefetch(&m_pGraph->StateOf(p->to));
+    for (const CRouteGraph::Edge* p = e; p != end; ++p) m_pGraph->PrefetchFar(p->to);
     const BYTE walks = m_pGraph->WalkSlots(a);
     if (!walks) {
         for (; e != end; ++e)
-            Relax(a, e->to, Weighted(e->cost, CRouteGraph::ClassOf(e->meta)), CRouteGraph::KeySlotOf(e->meta));
+            Relax(a, e->to, e->crossing, Weighted(e->cost, CRouteGraph::ClassOf(e->meta)), CRouteGraph::KeySlotOf(e->meta));
         return;
     }
     for (std::size_t s = 0; s < 4; ++s) {
         for (; e != end && CRouteGraph::SlotOf(e->meta) == static_cast<int>(s); ++e)
-            Relax(a, e->to, Weighted(e->cost, CRouteGraph::ClassOf(e->meta)), CRouteGraph::KeySlotOf(e->meta));
+            Relax(a, e->to, e->crossing, Weighted(e->cost, CRouteGraph::ClassOf(e->meta)), CRouteGraph::KeySlotOf(e->meta));
         if (walks & (1u << s)) Walk(a, s);
     }
 }
@@ -154,7 +147,7 @@ int CRouteSearch::Search(const CCrossing& start, const CCrossing& end, std::vect
     std::uint32_t first = m_pGraph->NodeOf(startAt);
     State& firstState = Reach(first);
     firstState.g = 0;
-    Open(first, firstState);
+    Open(first, firstState, static_cast<std::uint32_t>(startAt));
     std::size_t count = 0;
     std::uint32_t reached = 0;
     for (;;) {
@@ -179,8 +172,8 @@ int CRouteSearch::Search(const CCrossing& start, const CCrossing& end, std::vect
         if (!found) return 0;
         // The node taken next is most likely the least entry left: its line is asked
         // for while this one is expanded.
-        std::uint32_t next = 0;
-        if (m_open.PeekPayload(&next)) __builtin_prefetch(&m_pGraph->StateOf(next));
+        std::uint32_t next[5];
+        for (std::size_t k = m_open.FrontPayloads(next, 1); k-- > 0;) m_pGraph->Prefetch(next[k]);
         m_pGraph->StateOf(best).SetStatus(0);
         const MapXY& at = m_pGraph->Pos(best);
         if (at.x == goal.x && at.y == goal.y && CKorbexEngine::SameCrossing(v[m_pGraph->CrossingOf(best)], goal)) {

@@ -46,8 +46,8 @@ private:
     bool Covered(std::uint32_t a, const State& state);
     void Expand(std::uint32_t a);
     void Walk(std::uint32_t a, std::size_t slot);
-    void Relax(std::uint32_t a, std::uint32_t to, int cost, BYTE keySlot);
-    void Open(std::uint32_t u, State& state);
+    void Relax(std::uint32_t a, std::uint32_t to, std::uint32_t crossing, int cost, BYTE keySlot);
+    void Open(std::uint32_t u, State& state, std::uint32_t crossing);
     int Weighted(DWORD stored, int cls) const;
     void Finish();
 
