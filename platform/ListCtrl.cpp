@@ -1184,37 +1184,7 @@ bool CListCtrl::Impl::BeginEdit(int item) {
     }
     QWidget* w = WidgetOf(edit.get());
     auto* line = qobject_cast<QLineEdit*>(w);
-    // Enter and Esc end the edit before anything else sees them; leaving it ends it too.
-    class EditKeys : public QObject {
-    public:
-        EditKeys(CListCtrl::Impl* d, QObject* parent) : QObject(parent), m_d(d) {}
-
-    protected:
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress) {
-                const int k = static_cast<QKeyEvent*>(e)->key();
-                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
-                    m_d->EndEdit(k == Qt::Key_Escape);
-                    return true;
-                }
-            } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
-                // Later, not inside the edit's own focus event.
-                // The list's handle tells whether the list (and so this state) still exists.
-                CListCtrl::Impl* d = m_d;
-                const HWND list = d->owner->GetSafeHwnd();
-                QPointer<QObject> guard(parent());
-                QTimer::singleShot(0, d->view, [d, list, guard] {
-                    if (!IsWindow(list) || guard == nullptr) return;
-                    if (d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending) d->EndEdit(false);
-                });
-            }
-            return false;
-        }
-
-    private:
-        CListCtrl::Impl* m_d;
-    };
-    if (w != nullptr) w->installEventFilter(new EditKeys(this, w));
+    itemview::EndLabelEditOnKeysAndFocus(this, owner->GetSafeHwnd(), w);
     edit->ShowWindow(SW_SHOW);
     if (line != nullptr) {
         line->selectAll();

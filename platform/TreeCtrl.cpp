@@ -498,35 +498,7 @@ bool CTreeCtrl::Impl::BeginEdit(TreeItem* it) {
     }
     QWidget* w = WidgetOf(edit.get());
     auto* line = qobject_cast<QLineEdit*>(w);
-    // Enter and Esc end the edit before anything else sees them; leaving it ends it too.
-    class EditKeys : public QObject {
-    public:
-        explicit EditKeys(CTreeCtrl::Impl* d, QObject* parent) : QObject(parent), m_d(d) {}
-
-    protected:
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::KeyPress) {
-                const int k = static_cast<QKeyEvent*>(e)->key();
-                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
-                    m_d->EndEdit(k == Qt::Key_Escape);
-                    return true;
-                }
-            } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
-                // Later, not inside the edit's own focus event.
-                CTreeCtrl::Impl* d = m_d;
-                QPointer<QObject> guard(parent());
-                QTimer::singleShot(0, d->view, [d, guard] {
-                    if (guard != nullptr && d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending)
-                        d->EndEdit(false);
-                });
-            }
-            return false;
-        }
-
-    private:
-        CTreeCtrl::Impl* m_d;
-    };
-    if (w != nullptr) w->installEventFilter(new EditKeys(this, w));
+    itemview::EndLabelEditOnKeysAndFocus(this, owner->GetSafeHwnd(), w);
     edit->ShowWindow(SW_SHOW);
     if (line != nullptr) {
         line->selectAll();

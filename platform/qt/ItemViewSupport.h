@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace itemview {
 
@@ -191,6 +193,44 @@ inline QSize ImageSize(CImageList* list) {
     int cx = 0, cy = 0;
     if (list == nullptr || !list->GetIconSize(&cx, &cy)) return QSize();
     return QSize(cx, cy);
+}
+
+// The label edit of a list or tree control: Enter and Esc end it (Esc cancels)
+// before anything else sees them, and losing the focus ends it, later, not inside
+// the edit's own focus event. Impl has EndEdit(bool cancel), the flag ending, the
+// edit window edit and the item view view; the control's handle tells, when the
+// delayed end runs, whether the control (and so Impl) still exists.
+template <class Impl>
+void EndLabelEditOnKeysAndFocus(Impl* d, HWND control, QWidget* editWidget) {
+    class EditKeys : public QObject {
+    public:
+        EditKeys(Impl* d, HWND control, QObject* parent) : QObject(parent), m_d(d), m_control(control) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) {
+                const int k = static_cast<QKeyEvent*>(e)->key();
+                if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+                    m_d->EndEdit(k == Qt::Key_Escape);
+                    return true;
+                }
+            } else if (e->type() == QEvent::FocusOut && !m_d->ending) {
+                Impl* d = m_d;
+                const HWND control = m_control;
+                QPointer<QObject> guard(parent());
+                QTimer::singleShot(0, d->view, [d, control, guard] {
+                    if (!IsWindow(control) || guard == nullptr) return;
+                    if (d->edit && WidgetOf(d->edit.get()) == guard.data() && !d->ending) d->EndEdit(false);
+                });
+            }
+            return false;
+        }
+
+    private:
+        Impl* m_d;
+        HWND m_control;
+    };
+    if (editWidget != nullptr) editWidget->installEventFilter(new EditKeys(d, control, editWidget));
 }
 
 }  // namespace itemview
