@@ -3059,11 +3059,12 @@ void CGridCtrl::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) {
     const int margins = (m_nLeftMargin + m_nRightMargin) * m_CharSize.cx;
     // OnPrint maps this logical page onto the paper (MM_ANISOTROPIC).
     if (m_bWysiwygPrinting) {
-        // Screen pixels print at their size on the screen.
+        // A screen pixel prints as a point: the paper in screen pixels, times 3/4
+        // (integer steps in this order).
         const int printerX = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX));
         const int printerY = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));
-        m_LogicalPageSize.cx = m_PaperSize.cx * pScreenDC->GetDeviceCaps(LOGPIXELSX) / printerX;
-        m_LogicalPageSize.cy = m_PaperSize.cy * pScreenDC->GetDeviceCaps(LOGPIXELSY) / printerY;
+        m_LogicalPageSize.cx = m_PaperSize.cx * pScreenDC->GetDeviceCaps(LOGPIXELSX) / printerX * 3 / 4;
+        m_LogicalPageSize.cy = m_PaperSize.cy * pScreenDC->GetDeviceCaps(LOGPIXELSY) / printerY * 3 / 4;
     } else {
         // The whole grid width, side margins included, fills the page width.
         m_LogicalPageSize.cx = GetVirtualWidth() + margins;

@@ -75,11 +75,12 @@ protected:
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
-// Screen-scale printing on A4 (718 x 1047 pixels): three data rows of 300 fit a
-// page and two data columns of 300 fit across, so nine rows and three columns
-// make three bands of two pages across, numbered across first.
+// Screen-scale printing on A4 (718 x 1047 pixels), a screen pixel printed as a
+// point (a logical page of 538 x 785): three data rows of 200 fit a page and two
+// data columns of 200 fit across, so nine rows and three columns make three
+// bands of two pages across, numbered across first.
 TEST_F(GridPrint, WysiwygSpreadsRowsDownAndColumnsAcross) {
-    Make(10, 4, 300, 300);
+    Make(10, 4, 200, 200);
     grid.SetWysiwygPrinting(TRUE);
     CPrintInfo info;
     info.m_setup.strOutputFile = temp.File("wide.pdf");
@@ -136,7 +137,7 @@ TEST_F(GridPrint, DefaultModeFitsTheWidthAndRepeatsTheHeadings) {
 // A row taller than the page gets a page of its own and is printed there
 // (cut), rather than leaving a blank page before it.
 TEST_F(GridPrint, ARowTallerThanThePageStillPrints) {
-    Make(3, 2, 2000, 100);
+    Make(3, 2, 1000, 100);
     grid.SetWysiwygPrinting(TRUE);
     CPrintInfo info;
     info.m_setup.strOutputFile = temp.File("tall.pdf");
