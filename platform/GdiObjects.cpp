@@ -582,6 +582,18 @@ BOOL CBitmap::SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t
     return TRUE;
 }
 
+BYTE* CBitmap::GetDirectBits(int* pPitch) {
+    BitmapData* b = BitmapOf(this);
+    if (b == nullptr || !b->surface) return nullptr;
+    b->surface->Release();
+    QImage& img = b->surface->image;
+    if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32 &&
+        img.format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (pPitch) *pPitch = static_cast<int>(img.bytesPerLine());
+    return img.bits();
+}
+
 BOOL CBitmap::SaveBmp(LPCTSTR lpszPath) const {
     if (lpszPath == nullptr || BitmapOf(this) == nullptr) return FALSE;
     const CSize sz = GetSize();
