@@ -1,4 +1,5 @@
 #include "GdiObjects.h"
+#include "BitmapBits.h"
 
 #include "GbkText.h"
 #include "Log.h"
@@ -582,8 +583,8 @@ BOOL CBitmap::SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t
     return TRUE;
 }
 
-BYTE* CBitmap::GetDirectBits(int* pPitch) {
-    BitmapData* b = BitmapOf(this);
+BYTE* GetBitmapDirectBits(CBitmap* pBitmap, int* pPitch) {
+    BitmapData* b = BitmapOf(pBitmap);
     if (b == nullptr || !b->surface) return nullptr;
     b->surface->Release();
     QImage& img = b->surface->image;

@@ -104,12 +104,6 @@ public:
     // 4 bytes; top-down unless bottomUp.
     std::vector<BYTE> GetBits(int bitCount, bool bottomUp) const;
     BOOL SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t size);
-    // The bitmap's own pixels for reading and writing in place, where a copy through
-    // GetBits/SetBits would cost too much (a map drawn tile by tile): rows top first,
-    // *pPitch bytes apart, 4 bytes a pixel (B, G, R, X; X is not a colour). Drawing
-    // through a DC that holds the bitmap is finished first. The address holds until
-    // the bitmap is deleted or made anew; null for a bitmap that has no pixels.
-    BYTE* GetDirectBits(int* pPitch);
     // Writes a 24-bit BMP file.
     BOOL SaveBmp(LPCTSTR lpszPath) const;
     // Writes a JPEG file, quality 1..100.
