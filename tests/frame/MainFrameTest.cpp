@@ -593,6 +593,12 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     fleet.Advance(5);
     const std::string now = fleet.Now();
     g_multiLog.Reset(&link, link.FindCar(vehicle.id).get());
+    // The table starts on the last speed of the round, so the feed's first record
+    // follows it.
+    vehicle.speed = kSpeeds;
+    const std::string first = "Q" + fleet.PositionRecord(vehicle, false, now);
+    ASSERT_EQ(link.DispatchRecord(reinterpret_cast<const BYTE*>(first.data()), static_cast<int>(first.size())), 1);
+    ASSERT_EQ(link.FindCar(vehicle.id)->m_nSpeed, kSpeeds);
 
     std::atomic<bool> stop {false};
     std::atomic<int> fed {0};
