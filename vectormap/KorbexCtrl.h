@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DC.h"
@@ -189,7 +190,10 @@ public:
     static std::string EyeText(int type, int value);
     enum CalloutKind { CalloutRoad, CalloutGeneral, CalloutSign };
     RECT CalloutBox(CDC* pDC, int x, int y, const std::string& text, CalloutKind kind) const;
+    CSize TextExtent(CDC* pDC, const std::string& text);
+    RECT CalloutBoxFor(int x, int y, const std::string& text, CalloutKind kind, CSize extent) const;
     void Callout(CDC* pDC, int x, int y, const std::string& text, CalloutKind kind);
+    void DrawSignMark(CDC* pDC, const CMapSign& sign);
     bool DrawSign(CDC* pDC, const CMapSign& sign);
     bool DrawStationMark(CDC* pDC, const CRoadVertex& station);
     void DrawMarkedSign(CDC* pDC);
@@ -275,4 +279,7 @@ private:
     std::array<bool, 8> m_bLogged{};
     std::map<long long, std::unique_ptr<CBitmap>> m_signIcons;
     std::map<std::string, std::unique_ptr<CBitmap>> m_carIcons;
+    std::unordered_map<std::string, CSize> m_textExtents;  // of the map's font
+    CPen m_penCallout, m_penSignFrame;
+    CBrush m_brushCallout, m_brushSignFrame;
 };

@@ -279,6 +279,7 @@ BOOL CKorbexCtrl::SetMapFont() {
         if (font->CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, face.c_str())) {
             m_pMapFont = std::move(font);
             m_rgbMapText = colour;
+            m_textExtents.clear();
         }
     }
     m_bRebuild = 1;

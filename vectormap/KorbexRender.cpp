@@ -355,12 +355,26 @@ void CKorbexCtrl::LabelSegment(CDC* pDC, const CRoadSegment& segment, const std:
 
 // Callouts ------------------------------------------------------------------------------
 RECT CKorbexCtrl::CalloutBox(CDC* pDC, int x, int y, const std::string& text, CalloutKind kind) const {
+    return CalloutBoxFor(x, y, text, kind, kind == CalloutRoad ? CSize(0, 0) : pDC->GetTextExtent(text));
+}
+
+// Vehicles carry the same labels paint after paint; measuring each once saves most
+// of the text layout. The font of the map's contexts changes only by SetMapFont.
+CSize CKorbexCtrl::TextExtent(CDC* pDC, const std::string& text) {
+    auto it = m_textExtents.find(text);
+    if (it != m_textExtents.end()) return it->second;
+    if (m_textExtents.size() > 8192) m_textExtents.clear();
+    const CSize extent = pDC->GetTextExtent(text);
+    m_textExtents.emplace(text, extent);
+    return extent;
+}
+
+RECT CKorbexCtrl::CalloutBoxFor(int x, int y, const std::string& text, CalloutKind kind, CSize extent) const {
     int w = 0, h = 0;
     if (kind == CalloutRoad) {
         w = 8 * static_cast<int>(text.size()) + 3;
         h = 20;
     } else {
-        const CSize extent = pDC->GetTextExtent(text);
         w = extent.cx + 6;
         h = extent.cy + 4;
     }
@@ -378,32 +392,34 @@ RECT CKorbexCtrl::CalloutBox(CDC* pDC, int x, int y, const std::string& text, Ca
 
 void CKorbexCtrl::Callout(CDC* pDC, int x, int y, const std::string& text, CalloutKind kind) {
     if (text.empty()) return;
-    const RECT box = CalloutBox(pDC, x, y, text, kind);
+    const CSize extent = kind == CalloutRoad ? CSize(0, 0) : TextExtent(pDC, text);
+    const RECT box = CalloutBoxFor(x, y, text, kind, extent);
     const bool above = box.bottom <= y;
     const bool left = box.right <= x;
     const POINT corner{left ? box.right : box.left, above ? box.bottom : box.top};
-    CPen lead(PS_SOLID, 1, kind == CalloutSign ? RGB(39, 129, 106) : RGB(0, 0, 255));
-    CPen* oldPen = pDC->SelectObject(&lead);
+    if (!m_penCallout.GetSafeHandle()) {
+        m_penCallout.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+        m_penSignFrame.CreatePen(PS_SOLID, 1, RGB(39, 129, 106));
+        m_brushCallout.CreateSolidBrush(RGB(0, 255, 255));
+        m_brushSignFrame.CreateSolidBrush(RGB(39, 129, 106));
+    }
+    CPen* oldPen = pDC->SelectObject(kind == CalloutSign ? &m_penSignFrame : &m_penCallout);
     pDC->MoveTo(x, y);
     pDC->LineTo(corner.x, corner.y);
     pDC->MoveTo(x, y);
     pDC->LineTo((box.left + box.right) / 2, above ? box.bottom : box.top);
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
     if (kind == CalloutSign) {
-        CBrush frame(RGB(39, 129, 106));
-        pDC->FrameRect(&box, &frame);
+        pDC->FrameRect(&box, &m_brushSignFrame);
     } else {
-        CBrush fill(RGB(0, 255, 255));
-        CBrush* oldBrush = pDC->SelectObject(&fill);
+        CBrush* oldBrush = pDC->SelectObject(&m_brushCallout);
         pDC->RoundRect(box.left, box.top, box.right, box.bottom, 6, 6);
         pDC->SelectObject(oldBrush);
     }
-    if (kind == CalloutRoad) {
+    if (kind == CalloutRoad)
         pDC->TextOut(box.left + 2, box.top + 2, text);
-    } else {
-        RECT r = box;
-        pDC->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
+    else
+        pDC->TextOut(box.left + 3, box.top + 2, text);
     pDC->SetBkMode(oldMode);
     pDC->SelectObject(oldPen);
 }
@@ -441,17 +457,10 @@ CBitmap* CKorbexCtrl::SignIcon(int category, int size) {
     return raw;
 }
 
-bool CKorbexCtrl::DrawSign(CDC* pDC, const CMapSign& sign) {
-    if (!PtInView(sign.x, sign.y)) return false;
-    if (sign.sx < 0 || sign.sy < 0 || sign.sx >= m_canvas.Width() || sign.sy >= m_canvas.Height()) return false;
+// The mark of a sign: a circle or square of the category's colour, or its icon with
+// the top-left corner at (x - size, y).
+void CKorbexCtrl::DrawSignMark(CDC* pDC, const CMapSign& sign) {
     const int size = m_nIconSize;
-    const RECT label = CalloutBox(pDC, sign.sx, sign.sy, sign.name, CalloutSign);
-    const RECT mark{sign.sx - size, sign.sy, sign.sx, sign.sy + size};
-    switch (m_placer.Place(label, mark)) {
-        case CSignPlacer::Overlaps: return false;
-        case CSignPlacer::Full: LogOnce(2, "more signs in one paint than can be placed: the rest are left out"); return false;
-        case CSignPlacer::Placed: break;
-    }
     if (m_nSignMode == 1 || m_nSignMode == 2) {
         CBrush brush(mapdrawset::SignBrush(sign.category));
         CBrush* old = pDC->SelectObject(&brush);
@@ -469,6 +478,20 @@ bool CKorbexCtrl::DrawSign(CDC* pDC, const CMapSign& sign) {
         pDC->TransparentBlt(sign.sx - size, sign.sy, size, size, &src, 0, 0, s.cx, s.cy, RGB(255, 0, 255));
         src.SelectObject(old);
     }
+}
+
+bool CKorbexCtrl::DrawSign(CDC* pDC, const CMapSign& sign) {
+    if (!PtInView(sign.x, sign.y)) return false;
+    if (sign.sx < 0 || sign.sy < 0 || sign.sx >= m_canvas.Width() || sign.sy >= m_canvas.Height()) return false;
+    const int size = m_nIconSize;
+    const RECT label = CalloutBox(pDC, sign.sx, sign.sy, sign.name, CalloutSign);
+    const RECT mark{sign.sx - size, sign.sy, sign.sx, sign.sy + size};
+    switch (m_placer.Place(label, mark)) {
+        case CSignPlacer::Overlaps: return false;
+        case CSignPlacer::Full: LogOnce(2, "more signs in one paint than can be placed: the rest are left out"); return false;
+        case CSignPlacer::Placed: break;
+    }
+    DrawSignMark(pDC, sign);
     Callout(pDC, sign.sx, sign.sy, sign.name, CalloutSign);
     return true;
 }
@@ -494,24 +517,7 @@ void CKorbexCtrl::DrawMarkedSign(CDC* pDC) {
     if (sign.name.empty() || !PtInView(sign.x, sign.y)) return;
     const int right = m_rcClient.right, bottom = m_rcClient.bottom;
     if (sign.sx < 0 || sign.sy < 0 || sign.sx >= right || sign.sy >= bottom) return;
-    const int size = m_nIconSize;
-    if (m_nSignMode == 1 || m_nSignMode == 2) {
-        CBrush brush(mapdrawset::SignBrush(sign.category));
-        CBrush* old = pDC->SelectObject(&brush);
-        const int r = m_nSignRadius;
-        if (m_nSignMode == 1)
-            pDC->Ellipse(sign.sx - r, sign.sy - r, sign.sx + r, sign.sy + r);
-        else
-            pDC->Rectangle(sign.sx - r, sign.sy - r, sign.sx + r, sign.sy + r);
-        pDC->SelectObject(old);
-    } else if (CBitmap* icon = SignIcon(sign.category, size)) {
-        CDC src;
-        src.CreateCompatibleDC(nullptr);
-        CBitmap* old = src.SelectObject(icon);
-        const CSize s = icon->GetSize();
-        pDC->TransparentBlt(sign.sx - size, sign.sy, size, size, &src, 0, 0, s.cx, s.cy, RGB(255, 0, 255));
-        src.SelectObject(old);
-    }
+    DrawSignMark(pDC, sign);
     Callout(pDC, sign.sx, sign.sy, sign.name, CalloutGeneral);
 }
 
