@@ -121,7 +121,10 @@ void CSocketManager::OnEvent(int code) {
     }
     // The connection's number goes along: the frame acts only on the loss of the
     // connection its link holds now.
-    const WPARAM connection = GetConnectionId();
+    const unsigned connection = GetConnectionId();
+    // One report per connection: a refusal the parse thread reports and the
+    // server's close the receive thread sees are the same loss.
+    if (connection != 0 && m_nReportedConnection.exchange(connection) == connection) return;
     if (code == EVENT_IDLE) ::PostMessage(h, WM_LINK_TIMEOUT, connection, 0);
     else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, connection, 0);
 }

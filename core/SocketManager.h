@@ -171,6 +171,7 @@ private:
     std::mutex m_refusalMutex;
     bool m_bRefused = false;       // guarded by m_refusalMutex
     unsigned m_nRefusedConnection = 0;
+    std::atomic<unsigned> m_nReportedConnection {0};
     std::string m_strRefusal;
     CRingBuffer m_ringBuffer;
 };
