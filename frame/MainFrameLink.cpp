@@ -103,7 +103,7 @@ void CMainFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnDisconnect() {
     KillTimer(TIMER_DISPATCH_STATUS);
-    SetPaneText(1, "");
+    m_wndStatusBar.ClearStatePane();
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
@@ -125,6 +125,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
 
 void CMainFrame::ClearTreeCarCount() {
     m_nTreeCarCount = 0;
+    m_mapFiledState.clear();
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 
