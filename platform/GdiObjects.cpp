@@ -1,4 +1,5 @@
 #include "GdiObjects.h"
+#include "BitmapBits.h"
 
 #include "GbkText.h"
 #include "Log.h"
@@ -580,6 +581,18 @@ BOOL CBitmap::SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t
         }
     }
     return TRUE;
+}
+
+BYTE* GetBitmapDirectBits(CBitmap* pBitmap, int* pPitch) {
+    BitmapData* b = BitmapOf(pBitmap);
+    if (b == nullptr || !b->surface) return nullptr;
+    b->surface->Release();
+    QImage& img = b->surface->image;
+    if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32 &&
+        img.format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (pPitch) *pPitch = static_cast<int>(img.bytesPerLine());
+    return img.bits();
 }
 
 BOOL CBitmap::SaveBmp(LPCTSTR lpszPath) const {
