@@ -1,5 +1,6 @@
 // CMainFrame: the server link's connection, login and reconnection, and the timers.
 #include "MainFrame.h"
+#include "MonitorListView.h"
 
 #include "ClientMessages.h"
 #include "CmdUI.h"
@@ -106,7 +107,7 @@ void CMainFrame::OnDisconnect() {
     // A closed link is not reconnected behind the user's back.
     KillTimer(TIMER_RETRY_RESET);
     KillTimer(TIMER_RETRY_TIMEOUT);
-    SetPaneText(1, "");
+    m_wndStatusBar.ClearStatePane();
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
@@ -120,6 +121,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
     m_bConnected = 0;
     if (link->IsOpen() || link->IsThreadRunning()) link->StopLink();
     std::memset(m_serverAddr, 0, sizeof m_serverAddr);
+    if (auto* positions = dynamic_cast<CMonitorListView*>(FindView(CMonitorListView::kTitle))) positions->ResetRows();
     ClearTreeCarCount();
     SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
     m_setStateText.clear();
@@ -128,6 +130,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
 
 void CMainFrame::ClearTreeCarCount() {
     m_nTreeCarCount = 0;
+    m_mapFiledState.clear();
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 
