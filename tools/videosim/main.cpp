@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     sim.SetRecording(paths::Join(clips, "record.mp4"));
-    static const char* const kNames[] = {"前方", "车厢", "后门", "驾驶室"};
+    static const char* const kNames[] = {"前方", "车厢", "后门", "驾驶室", "左侧", "右侧"};
     for (int i = 0; i < devices; ++i) {
         SimVideoDevice d;
         d.vid = std::to_string(firstId + i);
