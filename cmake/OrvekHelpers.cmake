@@ -14,18 +14,3 @@ function(orvek_add_tests name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     DISCOVERY_TIMEOUT 60)
 endfunction()
-
-# orvek_register_component(<class id> <library file name>)
-# Enters a control library in the program folder's "components.ini" (section
-# [Components]) at configure time, keeping the other entries.
-function(orvek_register_component classId library)
-  set(ini ${ORVEK_BIN_DIR}/components.ini)
-  set(text "[Components]\n")
-  if(EXISTS ${ini})
-    file(READ ${ini} text)
-  endif()
-  string(FIND "${text}" "${classId}=" at)
-  if(at EQUAL -1)
-    file(WRITE ${ini} "${text}${classId}=${library}\n")
-  endif()
-endfunction()
