@@ -1,6 +1,5 @@
 #include "FrameVideoHost.h"
 
-#include "GlobalEyeChannelSource.h"
 #include "MainFrame.h"
 
 std::string CFrameVideoHost::LookupPlate(const std::string& vehicleId) {
@@ -18,6 +17,9 @@ void CFrameVideoHost::OnVideoDownloadStatus(const std::string& result, const std
 void CFrameVideoHost::ClearDownloadRunning() { m_pFrame->m_bDownloading3G = 0; }
 
 BOOL CFrameVideoHost::GetGlobalEyeAccount(const std::string& vehicleId, std::string& user, std::string& password) {
-    CGlobalEyeChannelSource* source = m_pFrame->m_pGlobalEyeSource;
-    return source && source->FindAccount(vehicleId, user, password) ? TRUE : FALSE;
+    auto found = m_pFrame->m_mapGlobalEye.find(vehicleId);
+    if (found == m_pFrame->m_mapGlobalEye.end()) return FALSE;
+    user = found->second.m_strUserName;
+    password = found->second.m_strPassWord;
+    return TRUE;
 }

@@ -9,8 +9,10 @@
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
-#include "StatusBar.h"
+#include "MainStatusBar.h"
 #include "UserRights.h"
+#include "VehicleStateTable.h"
+#include "GlobalEyeChannelInfo.h"
 #include "ViewRegistry.h"
 
 #include <atomic>
@@ -25,7 +27,6 @@ class C3GVideoDlg;
 class CControlBar;
 class CDocTemplate;
 class CFrameVideoHost;
-class CGlobalEyeChannelSource;
 class CGlobalEyeDlg;
 class CGlobalEyePageBar;
 class CMenu;
@@ -63,6 +64,7 @@ constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
 constexpr UINT ID_LIVE_UPDATE = 33042;
 constexpr UINT ID_SWITCH_USER = 33008;
+constexpr UINT ID_CAR_ICON = 33036;
 constexpr UINT ID_TAB_BAR = 32771;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
 // Video commands: 3G channels 1..8 of the vehicle whose menu was built last, its
@@ -114,6 +116,8 @@ public:
     void RetryConnect(UINT_PTR nTimer);
     BOOL ReconnectAndLogin();
     void ClearTreeCarCount();
+    // Loads the vehicle, taxi and direction icons of the program folder into m_stateTable.
+    void SetupIconFolders();
     afx_msg void OnConnect();
     afx_msg void OnDisconnect();
     afx_msg void OnUpdateConnect(CCmdUI* pCmdUI);
@@ -149,7 +153,7 @@ public:
     int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId);
     std::string GetVideoStateText(const std::string& key) const;
     COLORREF GetVideoStateColor(const std::string& key) const;
-    BOOL HasGlobalEye(const std::string& vehicleKey);
+    BOOL HasGlobalEye(const std::string& vehicleKey) const;
     int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey);
     void ShowGlobalEyeBar();
     void ShowVideoBar();
@@ -173,16 +177,11 @@ public:
 
     std::string m_str3GDevice;
     std::string m_str3GVehicle;
-    // The Global Eye channels of the vehicle whose menu was built last.
-    std::string m_strGlobalEyeVehicle;
-    std::vector<std::string> m_arrGlobalEyeChannels;
     int m_bDownloading3G = 0;
     int m_bVideo4Wnd = 0;
     int m_bVideo6Wnd = 0;
     int m_bGlobalEyeWnd = 0;
     std::string m_strGlobalEyeFlag;
-    // The channel file's records; set by their reader.
-    CGlobalEyeChannelSource* m_pGlobalEyeSource = nullptr;
 
     // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
@@ -204,7 +203,8 @@ public:
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
 
     CMainToolBar m_wndToolBar;
-    CStatusBar m_wndStatusBar;
+    CMainStatusBar m_wndStatusBar;
+    CVehicleStateTable m_stateTable;
     CSocketManager m_SocketManager;
     CServerRequestSocket m_requestSocket;
     BYTE m_serverAddr[16] = {};
@@ -223,6 +223,11 @@ public:
     std::string m_strTitle;
     std::set<std::string> m_setStateText;
     std::map<std::string, std::string> m_mapProvinces;
+    // "GlobalEye.xml": vehicle ID -> channels and account.
+    std::map<std::string, CGlobalEyeChannelInfo> m_mapGlobalEye;
+    const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
+    // Plate -> state text each vehicle is counted under in the status bar.
+    std::map<std::string, std::string> m_mapFiledState;
 
 protected:
     CMDIClientWnd* NewMDIClient() override;
@@ -232,10 +237,13 @@ protected:
     afx_msg LRESULT OnNewVersion(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateCarCount(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateWndCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStateTreeSetCar(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStateTreeResetCar(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnSwitchUser();
+    afx_msg void OnCarIcon();
     afx_msg void OnNetSettings();
     afx_msg void OnExternalProgram(UINT nID);
     afx_msg void OnUpdateNetSettings(CCmdUI* pCmdUI);

@@ -7,7 +7,6 @@
 #include "CmdUI.h"
 #include "FrameVideoHost.h"
 #include "GbkText.h"
-#include "GlobalEyeChannelSource.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
 #include "Log.h"
@@ -108,22 +107,19 @@ COLORREF CMainFrame::GetVideoStateColor(const std::string& key) const {
     return it == states.end() ? VIDEO_STATE_NONE : it->second;
 }
 
-BOOL CMainFrame::HasGlobalEye(const std::string& vehicleKey) {
-    std::vector<std::string> channels;
-    return m_rights.GLOBAL_EYE == 1 && m_pGlobalEyeSource && m_pGlobalEyeSource->FindChannels(vehicleKey, channels);
+BOOL CMainFrame::HasGlobalEye(const std::string& vehicleKey) const {
+    return m_rights.GLOBAL_EYE == 1 && m_mapGlobalEye.count(vehicleKey) ? TRUE : FALSE;
 }
 
 int CMainFrame::AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey) {
-    std::vector<std::string> channels;
-    if (pMenu == nullptr || m_rights.GLOBAL_EYE != 1 || !m_pGlobalEyeSource ||
-        !m_pGlobalEyeSource->FindChannels(vehicleKey, channels))
-        return 1;
+    auto found = m_mapGlobalEye.find(vehicleKey);
+    if (pMenu == nullptr || m_rights.GLOBAL_EYE != 1 || found == m_mapGlobalEye.end()) return 1;
     CMenu popup;
     popup.CreatePopupMenu();
-    m_strGlobalEyeVehicle = vehicleKey;
-    m_arrGlobalEyeChannels = channels;
-    for (int k = 1; k <= 32 && k <= static_cast<int>(channels.size()); ++k)
-        if (!channels[k - 1].empty()) popup.AppendMenu(MF_STRING, ID_GLOBALEYE_CHANNEL1 - 1 + k, StrFormat("通道%d", k).c_str());
+    m_pGlobalEyeChannels = &found->second;
+    for (int k = 1; k <= CGlobalEyeChannelInfo::kChannels; ++k)
+        if (!found->second.m_strChannels[k - 1].empty())
+            popup.AppendMenu(MF_STRING, ID_GLOBALEYE_CHANNEL1 - 1 + k, StrFormat("通道%d", k).c_str());
     pMenu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), "全球眼");
     return 1;
 }

@@ -267,14 +267,49 @@ LRESULT CMainFrame::OnCloseAffairsView(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM) {
+LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM lParam) {
     SetPaneText(3, StrFormat("%d", m_nTreeCarCount));
     const auto* state = reinterpret_cast<const std::string*>(wParam);
     if (state) {
         m_setStateText.insert(*state);
+        m_wndStatusBar.UpdateStateCount(*state, lParam != 0);
+        if (m_wndStatusBar.GetSafeHwnd()) {
+            RECT rc {};
+            m_wndStatusBar.GetItemRect(m_wndStatusBar.GetStatePaneIndex(), &rc);
+            m_wndStatusBar.InvalidateRect(&rc, FALSE);
+        }
         return 0;
     }
+    m_wndStatusBar.ResetStateCounts();
     return -1;
+}
+
+// Until the state tree files vehicles, the frame keeps the state each vehicle was
+// last filed under, so the status bar counts what the tree would hold.
+LRESULT CMainFrame::OnStateTreeSetCar(WPARAM, LPARAM) {
+    const std::string plate = m_SocketManager.m_strTreeCar;
+    const std::string state = m_SocketManager.m_strTreeState;
+    if (plate.empty() || state.empty()) return 0;
+    auto filed = m_mapFiledState.find(plate);
+    if (filed != m_mapFiledState.end()) {
+        // Filed twice without a removal: the earlier filing goes first.
+        const std::string old = filed->second;
+        m_mapFiledState.erase(filed);
+        SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
+    }
+    m_mapFiledState[plate] = state;
+    m_nTreeCarCount = static_cast<int>(m_mapFiledState.size());
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&state), 1);
+    return 0;
+}
+
+LRESULT CMainFrame::OnStateTreeResetCar(WPARAM, LPARAM) {
+    auto filed = m_mapFiledState.find(m_SocketManager.m_strTreeCar);
+    if (filed == m_mapFiledState.end()) return 0;
+    const std::string old = filed->second;
+    m_mapFiledState.erase(filed);
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
+    return 0;
 }
 
 LRESULT CMainFrame::OnUpdateWndCount(WPARAM, LPARAM) {

@@ -23,5 +23,5 @@ void CVideoViewRegistry::NotifyDeviceChanged(const std::string& device) {
     // A handler may enter or leave views: walk a copy.
     const auto views = m_views;
     for (const auto& [hWnd, message] : views)
-        if (::IsWindow(hWnd)) ::SendMessage(hWnd, message, reinterpret_cast<WPARAM>(device.c_str()), 0);
+        if (::IsWindow(hWnd)) ::SendMessage(hWnd, message, reinterpret_cast<WPARAM>(&device), 0);
 }

@@ -2,8 +2,8 @@
 // The views that want to hear when a 3G video device's state changes (the
 // vehicle state list and the over-speed view). A view enters itself with the
 // message it takes when it is made and leaves when it goes. The message is sent
-// (not posted) with wParam pointing to the device text, a zero-terminated GBK
-// string valid during the call, and lParam 0. User-interface thread only.
+// (not posted) with wParam a const std::string* of the device text, valid during
+// the call, and lParam 0. User-interface thread only.
 #include "WinMessages.h"
 
 #include <string>

@@ -3,7 +3,6 @@
 // full screen.
 #include "3GVideoDlg.h"
 #include "ChildFrame.h"
-#include "GlobalEyeChannelSource.h"
 #include "Menu.h"
 #include "VideoDeviceMap.h"
 #include "VideoDeviceMap2.h"
@@ -221,19 +220,6 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-// The channel file's records as the frame reads them.
-class CFakeGlobalEyeSource : public CGlobalEyeChannelSource {
-public:
-    bool FindChannels(const std::string& id, std::vector<std::string>& channels) override {
-        if (id != "V1") return false;
-        channels.assign(32, "");
-        channels[0] = "dev-1";
-        channels[2] = "dev-3";
-        return true;
-    }
-    bool FindAccount(const std::string&, std::string&, std::string&) override { return false; }
-};
-
 std::vector<std::pair<UINT, std::string>> MenuItems(CMenu& menu) {
     std::vector<std::pair<UINT, std::string>> items;
     for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
@@ -308,8 +294,11 @@ TEST_F(MainFrameTest, VideoStateTextsAndColours) {
 }
 
 TEST_F(MainFrameTest, GlobalEyeMenuListsTheFilledChannels) {
-    CFakeGlobalEyeSource source;
-    m_frame->m_pGlobalEyeSource = &source;
+    CGlobalEyeChannelInfo entry;
+    entry.m_strVehicleID = "V1";
+    entry.m_strChannels[0] = "dev-1";
+    entry.m_strChannels[2] = "dev-3";
+    m_frame->m_mapGlobalEye["V1"] = entry;
     CMenu menu;
     menu.CreatePopupMenu();
     // Without the right nothing is appended.
@@ -329,7 +318,7 @@ TEST_F(MainFrameTest, GlobalEyeMenuListsTheFilledChannels) {
     CMenu* popup = menu.GetSubMenu(0);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(MenuItems(*popup), (std::vector<std::pair<UINT, std::string>> {{1445u, "通道1"}, {1447u, "通道3"}}));
-    m_frame->m_pGlobalEyeSource = nullptr;
+    EXPECT_EQ(m_frame->m_pGlobalEyeChannels, &m_frame->m_mapGlobalEye["V1"]);
 }
 
 TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {

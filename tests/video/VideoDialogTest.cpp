@@ -34,7 +34,7 @@ namespace {
 class CCountingView : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_CARLIST_DEVICE_REFRESH) devices.push_back(reinterpret_cast<const char*>(wParam));
+        if (message == WM_CARLIST_DEVICE_REFRESH) devices.push_back(*reinterpret_cast<const std::string*>(wParam));
         return CWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<std::string> devices;
