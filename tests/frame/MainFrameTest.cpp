@@ -13,6 +13,7 @@
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
 #include "MonitorSim.h"
+#include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "ProfileFile.h"
 #include "ResourceData.h"
@@ -45,21 +46,7 @@
 #include <thread>
 #include <vector>
 
-// Views standing in for the list views of the later parts of the program.
-class CMonitorListView : public CView {
-    DECLARE_DYNCREATE(CMonitorListView)
-public:
-    void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CMonitorListView, CView)
-
-class CCarStateListView : public CView {
-    DECLARE_DYNCREATE(CCarStateListView)
-public:
-    void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CCarStateListView, CView)
-
+// A view standing in for a list view of a later part of the program.
 class CCopyrightCarView : public CView {
     DECLARE_DYNCREATE(CCopyrightCarView)
 public:
@@ -135,8 +122,7 @@ protected:
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/video.rc"));
-        AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
-        AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
+        RegisterMonitorViews();
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
     }
