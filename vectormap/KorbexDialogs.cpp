@@ -1,5 +1,9 @@
 #include "KorbexDialogs.h"
 
+#include "AlertZoneDlg.h"
+#include "RoadPropDlg.h"
+#include "SignNameDlg.h"
+
 #include "Log.h"
 #include "WinApp.h"
 #include "Wnd.h"
@@ -17,9 +21,54 @@ bool NotAvailable(const char* what) {
 }
 }  // namespace
 
-bool CKorbexDialogs::Zone(CWnd*, CAlertZoneInput&) { return NotAvailable("alert zone dialog"); }
-bool CKorbexDialogs::SignName(CWnd*, CSignNameInput&) { return NotAvailable("sign name dialog"); }
-bool CKorbexDialogs::Road(CWnd*, CRoadInput&) { return NotAvailable("road attribute dialog"); }
+bool CKorbexDialogs::Zone(CWnd* owner, CAlertZoneInput& input) {
+    CAlertZoneDlg dlg(owner);
+    dlg.m_strName = input.name;
+    dlg.m_strCode = input.code;
+    dlg.m_nColour = input.colour;
+    if (dlg.DoModal() != IDOK) return false;
+    input.name = dlg.m_strName;
+    input.code = dlg.m_strCode;
+    input.colour = static_cast<WORD>(dlg.m_nColour);
+    return true;
+}
+
+bool CKorbexDialogs::SignName(CWnd* owner, CSignNameInput& input) {
+    CSignNameDlg dlg(owner);
+    if (!input.prompt.empty()) dlg.m_strPrompt = input.prompt;
+    dlg.m_strName = input.name;
+    dlg.m_nCategory = input.category;
+    if (dlg.DoModal() != IDOK) return false;
+    input.name = dlg.m_strName;
+    input.category = dlg.m_nCategory;
+    return true;
+}
+
+bool CKorbexDialogs::Road(CWnd* owner, CRoadInput& input) {
+    CRoadPropDlg dlg(owner);
+    dlg.m_strLetter = input.letter;
+    dlg.m_nNumber = static_cast<int>(input.number);
+    dlg.m_strName = input.name;
+    dlg.m_nSpeedLimit = input.speedLimit;
+    dlg.m_nNameLevel = input.nameLevel;
+    dlg.m_nRoadLevel = input.roadLevel;
+    dlg.m_nDirection = input.direction;
+    dlg.m_nLaneType = input.laneType;
+    dlg.m_nRoadType = input.roadType;
+    dlg.m_nRoadHeight = input.roadHeight;
+    if (dlg.DoModal() != IDOK) return false;
+    input.letter = dlg.m_strLetter;
+    input.number = dlg.m_nNumber;
+    input.name = dlg.m_strName;
+    input.speedLimit = dlg.m_nSpeedLimit;
+    input.nameLevel = dlg.m_nNameLevel;
+    input.roadLevel = dlg.m_nRoadLevel;
+    input.direction = dlg.m_nDirection;
+    input.laneType = dlg.m_nLaneType;
+    input.roadType = dlg.m_nRoadType;
+    input.roadHeight = dlg.m_nRoadHeight;
+    return true;
+}
 bool CKorbexDialogs::ChooseFont(CWnd*, std::string&, int&, COLORREF&) { return NotAvailable("font dialog"); }
 void CKorbexDialogs::ShowFindSign(CKorbexCtrl&) { NotAvailable("find-sign dialog"); }
 void CKorbexDialogs::ShowBusLines(CKorbexCtrl&) { NotAvailable("bus-line dialog"); }

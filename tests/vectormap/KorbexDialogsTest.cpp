@@ -1,0 +1,161 @@
+// The control's small dialogs from their resource data: data exchange and range
+// checks, their lists, and a sign created through the real sign-name dialog with its
+// OK button clicked.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "AlertZoneDlg.h"
+#include "ComboBox.h"
+#include "KorbexTestSupport.h"
+#include "ResourceData.h"
+#include "RoadPropDlg.h"
+#include "SignNameDlg.h"
+
+namespace {
+
+void LoadKorbexDialogs() {
+    EnsureUi();
+    static const bool loaded = CResourceData::Get().LoadFile(KORBEX_RC) != FALSE;
+    ASSERT_TRUE(loaded);
+}
+
+// Message boxes answered at once and counted.
+struct BoxCounter {
+    int boxes = 0;
+    BoxCounter() {
+        AfxSetMessageBoxHook([this](const std::string&, const std::string&, UINT) {
+            ++boxes;
+            return IDOK;
+        });
+    }
+    ~BoxCounter() { AfxSetMessageBoxHook(nullptr); }
+};
+
+}  // namespace
+
+TEST(KorbexDialogs, AlertZoneDialogRangesAndTheClickThatActsAsOk) {
+    LoadKorbexDialogs();
+    BoxCounter counter;
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* colour;
+        bool accepted;
+    } cases[] = {{"东区", "ABCDEFGH", "0", true},
+                 {"东区", "ABCDEFGH", "20", true},
+                 {"东区", "ABCDEFGH", "21", false},
+                 {"一二三四五六七八九", "A", "1", true},  // 18 bytes, the record's field
+                 {"一二三四五六七八九十", "A", "1", false},
+                 {"东区", "ABCDEFGHI", "1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.code + " " + c.colour);
+        CAlertZoneDlg dlg;
+        ASSERT_TRUE(dlg.Create(253));
+        EXPECT_EQ(dlg.GetDlgItemInt(235), 1u);  // the initial colour value
+        dlg.SetDlgItemText(233, c.name);
+        dlg.SetDlgItemText(234, c.code);
+        dlg.SetDlgItemText(235, c.colour);
+        const int before = counter.boxes;
+        EXPECT_EQ(dlg.UpdateData(TRUE) != FALSE, c.accepted);
+        EXPECT_EQ(counter.boxes > before, !c.accepted);
+        dlg.DestroyWindow();
+    }
+    // A left-button release in the client area ends the dialog as OK.
+    class CAutoClick : public CAlertZoneDlg {
+    public:
+        BOOL OnInitDialog() override {
+            CAlertZoneDlg::OnInitDialog();
+            SetDlgItemText(233, "西区");
+            PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+            return TRUE;
+        }
+    } clicked;
+    EXPECT_EQ(clicked.DoModal(), IDOK);
+    EXPECT_EQ(clicked.m_strName, "西区");
+}
+
+TEST(KorbexDialogs, SignNameAndRoadDialogsListsAndLimits) {
+    LoadKorbexDialogs();
+    BoxCounter counter;
+    CSignNameDlg sign;
+    sign.m_strName = "旧名";
+    sign.m_nCategory = 13;
+    ASSERT_TRUE(sign.Create(254));
+    auto* categories = dynamic_cast<CComboBox*>(sign.GetDlgItem(278));
+    ASSERT_NE(categories, nullptr);
+    ASSERT_EQ(categories->GetCount(), 17);
+    std::string item;
+    categories->GetLBText(13, item);
+    EXPECT_EQ(item, "加  油  站");
+    categories->GetLBText(8, item);
+    EXPECT_EQ(item, "休闲购物");
+    EXPECT_EQ(categories->GetCurSel(), 13);
+    std::string text;
+    sign.GetDlgItemText(234, text);
+    EXPECT_EQ(text, "旧名");
+    sign.GetDlgItemText(235, text);
+    EXPECT_EQ(text, "请输入标志物名称:");
+    categories->SetCurSel(2);
+    sign.SetDlgItemText(234, "新名字");
+    ASSERT_TRUE(sign.UpdateData(TRUE));
+    EXPECT_EQ(sign.m_strName, "新名字");
+    EXPECT_EQ(sign.m_nCategory, 2);
+    sign.SetDlgItemText(234, std::string(31, 'a').c_str());
+    EXPECT_FALSE(sign.UpdateData(TRUE));
+    sign.DestroyWindow();
+
+    CRoadPropDlg road;
+    road.m_nNumber = 1002;
+    road.m_nRoadLevel = 2;
+    ASSERT_TRUE(road.Create(255));
+    const std::pair<int, int> lists[] = {{240, 4}, {241, 5}, {242, 2}, {243, 6}, {244, 4}, {245, 3}};
+    for (const auto& [id, n] : lists) EXPECT_EQ(dynamic_cast<CComboBox*>(road.GetDlgItem(id))->GetCount(), n) << id;
+    EXPECT_EQ(road.GetDlgItemInt(246), 1002u);
+    EXPECT_FALSE(road.GetDlgItem(246)->IsWindowEnabled());
+    EXPECT_FALSE(road.GetDlgItem(237)->IsWindowEnabled());
+    road.GetDlgItemText(238, text);
+    EXPECT_EQ(text, "r");
+    road.SetDlgItemText(236, "一二三四五六七八九十一二三四五六七八九十一二三四五");  // 25 characters
+    EXPECT_FALSE(road.UpdateData(TRUE));
+    road.SetDlgItemText(236, "环城大道");
+    ASSERT_TRUE(road.UpdateData(TRUE));
+    EXPECT_EQ(road.m_nRoadLevel, 2);
+    road.DestroyWindow();
+}
+
+TEST(KorbexDialogs, ASignCreatedThroughTheDialogAndItsOkButton) {
+    LoadKorbexDialogs();
+    TempFolder folder;
+    KorbexHost k;
+    k.Create(folder.Path());
+    // The real dialogs this time.
+    k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
+    k.ctrl->SetMapFolder(folder.Path());
+    std::filesystem::create_directories(folder.Path() + "/Map");
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        // Waits for the dialog, types a name, picks a category and clicks OK.
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const LRESULT typed = RunOnUiThread([] () -> LRESULT {
+                CWnd* dlg = CWnd::FindWindow(nullptr, "标志物");
+                if (!dlg) return 0;
+                dlg->GetDlgItem(234)->SetWindowText("用户标志");
+                dynamic_cast<CComboBox*>(dlg->GetDlgItem(278))->SetCurSel(6);
+                dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return 1;
+            });
+            if (typed) break;
+        }
+    });
+    const BOOL created = k.ctrl->CreateSignOnlyPoint(200, 150);
+    done = true;
+    user.join();
+    ASSERT_TRUE(created);
+    ASSERT_EQ(k.ctrl->m_listUserSigns.size(), 1u);
+    EXPECT_EQ(k.ctrl->m_listUserSigns.front().name, "用户标志");
+    EXPECT_EQ(k.ctrl->m_listUserSigns.front().category, 7);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Map/Sign.sys"));
+}
