@@ -2,6 +2,8 @@
 
 #include "AlertZoneDlg.h"
 #include "RoadPropDlg.h"
+#include "KorbexCtrl.h"
+#include "SignListDlg.h"
 #include "SignNameDlg.h"
 
 #include "Log.h"
@@ -74,7 +76,12 @@ void CKorbexDialogs::ShowFindSign(CKorbexCtrl&) { NotAvailable("find-sign dialog
 void CKorbexDialogs::ShowBusLines(CKorbexCtrl&) { NotAvailable("bus-line dialog"); }
 bool CKorbexDialogs::ChooseSignCategories(CKorbexCtrl&) { return NotAvailable("sign dialog"); }
 bool CKorbexDialogs::PickSign(CKorbexCtrl&, int, CMapSign&) { return NotAvailable("sign pick dialog"); }
-bool CKorbexDialogs::PickFromList(CKorbexCtrl&, int, const ViewRect&, const std::string&, int, CMapSign&) {
-    return NotAvailable("sign list dialog");
+bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& rect, const std::string& text,
+                                  int category, CMapSign& chosen) {
+    CSignListDlg dlg(ctrl.m_lstViewSigns, rect, text, category, mode, &ctrl, &ctrl);
+    dlg.SetIcons([](void* owner, int c) { return static_cast<CKorbexCtrl*>(owner)->SignIcon(c, 16); }, &ctrl);
+    if (dlg.DoModal() != IDOK || !dlg.m_bChosen) return false;
+    chosen = dlg.m_chosen;
+    return true;
 }
 void CKorbexDialogs::CloseModeless() {}

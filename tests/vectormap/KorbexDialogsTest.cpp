@@ -11,7 +11,9 @@
 #include "KorbexTestSupport.h"
 #include "ResourceData.h"
 #include "RoadPropDlg.h"
+#include "SignListDlg.h"
 #include "SignNameDlg.h"
+#include "ListCtrl.h"
 
 namespace {
 
@@ -158,4 +160,70 @@ TEST(KorbexDialogs, ASignCreatedThroughTheDialogAndItsOkButton) {
     EXPECT_EQ(k.ctrl->m_listUserSigns.front().name, "用户标志");
     EXPECT_EQ(k.ctrl->m_listUserSigns.front().category, 7);
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Map/Sign.sys"));
+}
+
+TEST(KorbexDialogs, SignListFiltersAndTheChosenSign) {
+    LoadKorbexDialogs();
+    auto sign = [](const char* name, int category, int x, int y) {
+        CMapSign s;
+        s.name = name;
+        s.category = static_cast<BYTE>(category);
+        s.x = x;
+        s.y = y;
+        return s;
+    };
+    std::list<CMapSign> signs = {sign("人民医院", 12, 100, 100),  sign("医院人民路店", 12, 5000, 5000),
+                                 sign("人民加油站", 14, 150, 150), sign("人民公园", 4, 120, 130),
+                                 sign("第一医院", 12, 90, 300)};
+    // Mode 1: category and at least two pieces of the keyword, in any order; the
+    // fuel-station category never.
+    struct NameCase {
+        const char* text;
+        int category;
+        std::vector<std::string> listed;
+    } names[] = {{"人民", 12, {"人民医院", "医院人民路店"}},
+                 {"民人", 12, {"人民医院", "医院人民路店"}},
+                 {"人", 12, {}},
+                 {"人民", 14, {}},
+                 {"医院", 12, {"人民医院", "医院人民路店", "第一医院"}}};
+    for (const auto& c : names) {
+        SCOPED_TRACE(c.text);
+        CSignListDlg dlg(signs, ViewRect{}, c.text, c.category, 1, nullptr);
+        std::vector<std::string> listed;
+        for (auto& s : signs)
+            if (dlg.Listed(s)) listed.push_back(s.name);
+        EXPECT_EQ(listed, c.listed);
+    }
+    EXPECT_EQ(signs.front().flag2, 2);  // pieces found by the last search ("医院")
+    // Any other mode: the rectangle, bounds included, in either order.
+    for (const ViewRect& r : {ViewRect{90, 90, 150, 300}, ViewRect{150, 300, 90, 90}}) {
+        CSignListDlg dlg(signs, r, "", 0, 0, nullptr);
+        std::vector<std::string> listed;
+        for (auto& s : signs)
+            if (dlg.Listed(s)) listed.push_back(s.name);
+        EXPECT_EQ(listed, (std::vector<std::string>{"人民医院", "人民公园", "第一医院"}));
+    }
+
+    // With its window: the rows, a double click shows the sign on the map and keeps
+    // the dialog open, OK chooses.
+    TempFolder folder;
+    KorbexHost k;
+    k.Create(folder.Path());
+    CSignListDlg dlg(signs, ViewRect{90, 90, 150, 300}, "", 0, 0, k.ctrl);
+    ASSERT_TRUE(dlg.Create(258));
+    auto* list = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(208));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(list->GetItemText(2, 0), "第一医院");
+    list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    NMHDR hdr{list->GetSafeHwnd(), 208, NM_DBLCLK};
+    dlg.SendMessage(WM_NOTIFY, 208, reinterpret_cast<LPARAM>(&hdr));
+    EXPECT_EQ(k.ctrl->m_markedSign.name, "第一医院");
+    EXPECT_TRUE(dlg.GetSafeHwnd() != nullptr);
+    list->SetItemState(-1, 0, LVIS_SELECTED);
+    list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(dlg.m_bChosen);
+    EXPECT_EQ(dlg.m_chosen.name, "人民医院");
+    if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
 }
