@@ -1,6 +1,7 @@
 #include "KorbexDialogs.h"
 
 #include "AlertZoneDlg.h"
+#include "BusLineDlg.h"
 #include "RoadPropDlg.h"
 #include "KorbexCtrl.h"
 #include "SignListDlg.h"
@@ -9,6 +10,9 @@
 #include "Log.h"
 #include "WinApp.h"
 #include "Wnd.h"
+
+CKorbexDialogs::CKorbexDialogs() = default;
+CKorbexDialogs::~CKorbexDialogs() { CloseModeless(); }
 
 int CKorbexDialogs::MessageBox(CWnd* owner, const std::string& text, UINT type) {
     return ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), nullptr, type);
@@ -73,7 +77,14 @@ bool CKorbexDialogs::Road(CWnd* owner, CRoadInput& input) {
 }
 bool CKorbexDialogs::ChooseFont(CWnd*, std::string&, int&, COLORREF&) { return NotAvailable("font dialog"); }
 void CKorbexDialogs::ShowFindSign(CKorbexCtrl&) { NotAvailable("find-sign dialog"); }
-void CKorbexDialogs::ShowBusLines(CKorbexCtrl&) { NotAvailable("bus-line dialog"); }
+void CKorbexDialogs::ShowBusLines(CKorbexCtrl& ctrl) {
+    if (!m_pBusLines) {
+        auto dlg = std::make_unique<CBusLineDlg>(ctrl, &ctrl);
+        if (!dlg->Create(247, &ctrl)) return;
+        m_pBusLines = std::move(dlg);
+    }
+    m_pBusLines->ShowWindow(SW_SHOW);
+}
 bool CKorbexDialogs::ChooseSignCategories(CKorbexCtrl&) { return NotAvailable("sign dialog"); }
 bool CKorbexDialogs::PickSign(CKorbexCtrl&, int, CMapSign&) { return NotAvailable("sign pick dialog"); }
 bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& rect, const std::string& text,
@@ -84,4 +95,7 @@ bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& r
     chosen = dlg.m_chosen;
     return true;
 }
-void CKorbexDialogs::CloseModeless() {}
+void CKorbexDialogs::CloseModeless() {
+    if (m_pBusLines && m_pBusLines->GetSafeHwnd()) m_pBusLines->DestroyWindow();
+    m_pBusLines.reset();
+}

@@ -3,17 +3,20 @@
 // road-attribute dialogs, the font choice and the sign pick dialogs. The control
 // asks through this interface, so the editing state machines run headless in tests
 // with scripted answers.
+#include <memory>
 #include <string>
 
 #include "KorbexEngine.h"
 #include "WinTypes.h"
 
+class CBusLineDlg;
 class CKorbexCtrl;
 class CWnd;
 
 class CKorbexDialogs {
 public:
-    virtual ~CKorbexDialogs() = default;
+    CKorbexDialogs();
+    virtual ~CKorbexDialogs();
     // A message box over the control: MB_OK boxes and Yes/No questions.
     virtual int MessageBox(CWnd* owner, const std::string& text, UINT type);
     virtual bool Zone(CWnd* owner, CAlertZoneInput& input);
@@ -33,4 +36,8 @@ public:
                               int category, CMapSign& chosen);
     // Closes the modeless dialogs.
     virtual void CloseModeless();
+    CBusLineDlg* BusLineDialog() { return m_pBusLines.get(); }
+
+private:
+    std::unique_ptr<CBusLineDlg> m_pBusLines;
 };

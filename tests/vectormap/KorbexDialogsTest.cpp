@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AlertZoneDlg.h"
+#include "BusLineDlg.h"
 #include "ComboBox.h"
 #include "KorbexTestSupport.h"
 #include "ResourceData.h"
@@ -226,4 +227,49 @@ TEST(KorbexDialogs, SignListFiltersAndTheChosenSign) {
     EXPECT_TRUE(dlg.m_bChosen);
     EXPECT_EQ(dlg.m_chosen.name, "人民医院");
     if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+}
+
+TEST(KorbexDialogs, BusLineDialogShowsTheSelectedLines) {
+    LoadKorbexDialogs();
+    ResetKorbexProcessState();
+    mapgen::CityOptions o;
+    o.grid = 12;
+    const mapgen::City city = mapgen::GenerateCity(o);
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() + "/Map");
+    mapgen::WriteMapFile(city.content, folder.Path() + "/Map/Map.bin");
+    KorbexHost k;
+    k.Create(folder.Path());
+    k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
+    auto& lines = k.ctrl->m_MapFile.m_vecBusLines;
+    ASSERT_GE(lines.size(), 2u);
+    k.ctrl->IShowBusLine();
+    CBusLineDlg* dlg = k.ctrl->Dialogs().BusLineDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    auto* list = dynamic_cast<CListCtrl*>(dlg->GetDlgItem(228));
+    ASSERT_EQ(list->GetItemCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(list->GetItemText(1, 0), lines[1]->name);
+    EXPECT_EQ(list->GetItemText(1, 1), std::to_string(lines[1]->numberA));
+    // No row selected: "显示" clears every shown flag.
+    lines[0]->shown = 1;
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (const auto& l : lines) EXPECT_EQ(l->shown, 0);
+    // Two rows as the diagram.
+    list->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    dlg->CheckRadioButton(229, 230, 230);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(lines[0]->shown, 1);
+    EXPECT_EQ(lines[1]->shown, 1);
+    EXPECT_TRUE(k.ctrl->m_bBusSchematic);
+    EXPECT_TRUE(dlg->IsWindowVisible());  // stays open
+    // "关闭" hides; the next IShowBusLine shows the same dialog.
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    k.ctrl->IShowBusLine();
+    EXPECT_EQ(k.ctrl->Dialogs().BusLineDialog(), dlg);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_TRUE(k.ctrl->ReleaseSysRm());
+    EXPECT_EQ(k.ctrl->Dialogs().BusLineDialog(), nullptr);
 }
