@@ -2,8 +2,10 @@
 
 #include "AlertZoneDlg.h"
 #include "BusLineDlg.h"
+#include "FindSignDlg.h"
 #include "RoadPropDlg.h"
 #include "KorbexCtrl.h"
+#include "SignDlg.h"
 #include "SignListDlg.h"
 #include "SignNameDlg.h"
 
@@ -76,7 +78,14 @@ bool CKorbexDialogs::Road(CWnd* owner, CRoadInput& input) {
     return true;
 }
 bool CKorbexDialogs::ChooseFont(CWnd*, std::string&, int&, COLORREF&) { return NotAvailable("font dialog"); }
-void CKorbexDialogs::ShowFindSign(CKorbexCtrl&) { NotAvailable("find-sign dialog"); }
+void CKorbexDialogs::ShowFindSign(CKorbexCtrl& ctrl) {
+    if (m_pFindSign && m_pFindSign->GetSafeHwnd()) m_pFindSign->DestroyWindow();
+    m_pFindSign.reset();
+    auto dlg = std::make_unique<CFindSignDlg>(ctrl, 0, &ctrl);
+    if (!dlg->Create(214, &ctrl)) return;
+    dlg->ShowWindow(SW_SHOW);
+    m_pFindSign = std::move(dlg);
+}
 void CKorbexDialogs::ShowBusLines(CKorbexCtrl& ctrl) {
     if (!m_pBusLines) {
         auto dlg = std::make_unique<CBusLineDlg>(ctrl, &ctrl);
@@ -85,8 +94,26 @@ void CKorbexDialogs::ShowBusLines(CKorbexCtrl& ctrl) {
     }
     m_pBusLines->ShowWindow(SW_SHOW);
 }
-bool CKorbexDialogs::ChooseSignCategories(CKorbexCtrl&) { return NotAvailable("sign dialog"); }
-bool CKorbexDialogs::PickSign(CKorbexCtrl&, int, CMapSign&) { return NotAvailable("sign pick dialog"); }
+bool CKorbexDialogs::ChooseSignCategories(CKorbexCtrl& ctrl) {
+    CSignDlg dlg(ctrl, 0, &ctrl);
+    if (dlg.DoModal() != IDOK) return false;
+    for (int type = 1; type <= 18; ++type) ctrl.m_bCategoryShown[type] = dlg.m_nSwitch[type] != 0;
+    return true;
+}
+
+bool CKorbexDialogs::PickSign(CKorbexCtrl& ctrl, int dictate, CMapSign& picked) {
+    if (dictate == 1) {
+        CFindSignDlg find(ctrl, 1, &ctrl);
+        find.DoModal();
+        if (!find.m_bPicked) return false;
+        picked = find.m_picked;
+        return true;
+    }
+    CSignDlg dlg(ctrl, 1, &ctrl);
+    if (dlg.DoModal() != IDOK || !dlg.m_bPicked) return false;
+    picked = dlg.m_picked;
+    return true;
+}
 bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& rect, const std::string& text,
                                   int category, CMapSign& chosen) {
     CSignListDlg dlg(ctrl.m_lstViewSigns, rect, text, category, mode, &ctrl, &ctrl);
@@ -98,4 +125,6 @@ bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& r
 void CKorbexDialogs::CloseModeless() {
     if (m_pBusLines && m_pBusLines->GetSafeHwnd()) m_pBusLines->DestroyWindow();
     m_pBusLines.reset();
+    if (m_pFindSign && m_pFindSign->GetSafeHwnd()) m_pFindSign->DestroyWindow();
+    m_pFindSign.reset();
 }

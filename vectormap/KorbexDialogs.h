@@ -10,6 +10,7 @@
 #include "WinTypes.h"
 
 class CBusLineDlg;
+class CFindSignDlg;
 class CKorbexCtrl;
 class CWnd;
 
@@ -37,7 +38,9 @@ public:
     // Closes the modeless dialogs.
     virtual void CloseModeless();
     CBusLineDlg* BusLineDialog() { return m_pBusLines.get(); }
+    CFindSignDlg* FindSignDialog() { return m_pFindSign.get(); }
 
 private:
     std::unique_ptr<CBusLineDlg> m_pBusLines;
+    std::unique_ptr<CFindSignDlg> m_pFindSign;
 };

@@ -8,10 +8,13 @@
 
 #include "AlertZoneDlg.h"
 #include "BusLineDlg.h"
+#include "FindSignDlg.h"
+#include "TreeCtrl.h"
 #include "ComboBox.h"
 #include "KorbexTestSupport.h"
 #include "ResourceData.h"
 #include "RoadPropDlg.h"
+#include "SignDlg.h"
 #include "SignListDlg.h"
 #include "SignNameDlg.h"
 #include "ListCtrl.h"
@@ -272,4 +275,195 @@ TEST(KorbexDialogs, BusLineDialogShowsTheSelectedLines) {
     EXPECT_TRUE(dlg->IsWindowVisible());
     EXPECT_TRUE(k.ctrl->ReleaseSysRm());
     EXPECT_EQ(k.ctrl->Dialogs().BusLineDialog(), nullptr);
+}
+
+TEST(KorbexDialogs, SignDialogCategoriesAndKeywordSearch) {
+    LoadKorbexDialogs();
+    TempFolder folder;
+    KorbexHost k;
+    k.Create(folder.Path());
+    auto sign = [](const char* name, int category) {
+        CMapSign s;
+        s.name = name;
+        s.category = static_cast<BYTE>(category);
+        s.nameLength = 40;
+        return s;
+    };
+    k.ctrl->m_lstViewSigns = {sign("人民医院", 12), sign("民生加油站", 14), sign("人民公园", 4), sign("医院人民路店", 12),
+                              sign("中国石化", 14)};
+    k.ctrl->m_listUserSigns = {sign("人民服务点", 11), sign("人民大厦", 1)};
+
+    // Browse mode: every box clear, "全选"; pick mode: every box ticked, "清除".
+    for (int mode : {0, 1}) {
+        CSignDlg dlg(*k.ctrl, mode, k.ctrl);
+        ASSERT_TRUE(dlg.Create(246));
+        int ticked = 0;
+        for (const auto& [box, type] : CSignDlg::kBoxes) ticked += dlg.IsDlgButtonChecked(box) == BST_CHECKED;
+        EXPECT_EQ(ticked, mode == 1 ? 17 : 0);
+        std::string text;
+        dlg.GetDlgItemText(232, text);
+        EXPECT_EQ(text, mode == 1 ? "清除" : "全选");
+        dlg.GetDlgItemText(IDOK, text);
+        EXPECT_EQ(text, mode == 1 ? "获取(&G)" : "显示(&D)");
+        EXPECT_FALSE(dlg.GetDlgItem(225)->IsWindowEnabled());
+        dlg.DestroyWindow();
+    }
+
+    CSignDlg dlg(*k.ctrl, 1, k.ctrl);
+    ASSERT_TRUE(dlg.Create(246));
+    auto search = [&](const char* keyword, bool fuzzy) {
+        dlg.SetDlgItemText(222, keyword);
+        dlg.CheckRadioButton(226, 227, fuzzy ? 227 : 226);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(225, BN_CLICKED), 0);
+        return dlg.Results();
+    };
+    // The search button follows the keyword's length (more than 2 bytes).
+    dlg.SetDlgItemText(222, "人");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(222, EN_CHANGE), 0);
+    EXPECT_FALSE(dlg.GetDlgItem(225)->IsWindowEnabled());
+    dlg.SetDlgItemText(222, "人民");
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(222, EN_CHANGE), 0);
+    EXPECT_TRUE(dlg.GetDlgItem(225)->IsWindowEnabled());
+    // Exact: the name as typed, whatever the category (gas stations too).
+    EXPECT_EQ(search("中国石化", false), std::vector<std::string>{"中国石化"});
+    // Fuzzy: two pieces in any order; most pieces first; gas stations never; user
+    // signs of the service-point category only.
+    EXPECT_EQ(search("民人", true), (std::vector<std::string>{"人民医院", "人民公园", "医院人民路店", "人民服务点"}));
+    EXPECT_EQ(search("人民医院", true),
+              (std::vector<std::string>{"人民医院", "医院人民路店", "人民公园", "人民服务点"}));
+    // With the 加油站 box off: exact search still finds the station, fuzzy search not.
+    EXPECT_EQ(search("石化", true), std::vector<std::string>{"中国石化"});
+    dlg.CheckDlgButton(235, BST_UNCHECKED);
+    EXPECT_TRUE(search("石化", true).empty());
+    EXPECT_EQ(search("中国石化", false), std::vector<std::string>{"中国石化"});
+    // Door plates: one item per plate of a road of that name; a double click shows a
+    // sign named by the item at the plate.
+    CMapBusLine road;
+    road.lineName = "中山路";
+    for (WORD n : {12, 14}) {
+        CRoadVertex plate;
+        plate.stationValue = n;
+        plate.x = 40000000 + n;
+        plate.y = 8000000;
+        road.stations.push_back(plate);
+    }
+    k.ctrl->m_lstBlockBusLines = {road};
+    EXPECT_EQ(search("中山路", false), (std::vector<std::string>{"中山路[12]", "中山路[14]"}));
+    dynamic_cast<CListCtrl*>(dlg.GetDlgItem(224))->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    NMHDR hdr{dlg.GetDlgItem(224)->GetSafeHwnd(), 224, NM_DBLCLK};
+    dlg.SendMessage(WM_NOTIFY, 224, reinterpret_cast<LPARAM>(&hdr));
+    EXPECT_EQ(k.ctrl->m_markedSign.name, "中山路[14]");
+    EXPECT_EQ(k.ctrl->m_markedSign.x, 40000014);
+    dynamic_cast<CListCtrl*>(dlg.GetDlgItem(224))->SetItemState(-1, 0, LVIS_SELECTED);
+    // "清除", then exact search, select, "获取(&G)": the result is picked.
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(232, BN_CLICKED), 0);
+    int ticked = 0;
+    for (const auto& [box, type] : CSignDlg::kBoxes) ticked += dlg.IsDlgButtonChecked(box) == BST_CHECKED;
+    EXPECT_EQ(ticked, 0);
+    ASSERT_EQ(search("人民公园", false).size(), 1u);
+    dynamic_cast<CListCtrl*>(dlg.GetDlgItem(224))->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(dlg.m_bPicked);
+    EXPECT_EQ(dlg.m_picked.name, "人民公园");
+    if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+
+    // IDrawSignPoint takes the ticked categories when the dialog ends with OK.
+    k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const LRESULT clicked = RunOnUiThread([]() -> LRESULT {
+                CWnd* w = CWnd::FindWindow(nullptr, "标志物");
+                if (!w) return 0;
+                w->SendMessage(WM_COMMAND, MAKEWPARAM(235, BN_CLICKED), 0);  // 加油站
+                static_cast<CDialog*>(w)->CheckDlgButton(235, BST_CHECKED);
+                w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return 1;
+            });
+            if (clicked) break;
+        }
+    });
+    const BOOL shown = k.ctrl->IDrawSignPoint();
+    done = true;
+    user.join();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(k.ctrl->m_bShowCategorySigns);
+    EXPECT_TRUE(k.ctrl->m_bCategoryShown[14]);
+    EXPECT_FALSE(k.ctrl->m_bCategoryShown[1]);
+}
+
+TEST(KorbexDialogs, FindSignDialogRegionsCategoriesAndShow) {
+    LoadKorbexDialogs();
+    ResetKorbexProcessState();
+    mapgen::CityOptions o;
+    o.grid = 24;
+    const mapgen::City city = mapgen::GenerateCity(o);
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() + "/Map");
+    mapgen::WriteMapFile(city.content, folder.Path() + "/Map/Map.bin");
+    KorbexHost k;
+    k.Create(folder.Path());
+    k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
+    const mapgen::Pt p = city.crossings[3 * 24 + 3];
+    k.ctrl->IChangeMap(MapUnitsToDdmm(p.x), MapUnitsToDdmm(p.y));
+    ASSERT_FALSE(k.ctrl->m_lstViewSigns.empty());
+
+    k.ctrl->ISearchGpsSign();
+    CFindSignDlg* dlg = k.ctrl->Dialogs().FindSignDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    // The region tree: 中国 > 广东省 > 广州市 > the counties.
+    auto* tree = dynamic_cast<CTreeCtrl*>(dlg->GetDlgItem(1024));
+    ASSERT_NE(tree, nullptr);
+    HTREEITEM root = tree->GetChildItem(TVI_ROOT);
+    EXPECT_EQ(tree->GetItemText(root), "中国");
+    HTREEITEM province = tree->GetChildItem(root);
+    EXPECT_EQ(tree->GetItemText(province), "广东省");
+    HTREEITEM cityItem = tree->GetChildItem(province);
+    EXPECT_EQ(tree->GetItemText(cityItem), "广州市");
+    int counties = 0;
+    for (HTREEITEM c = tree->GetChildItem(cityItem); c; c = tree->GetNextSiblingItem(c)) ++counties;
+    EXPECT_EQ(counties, static_cast<int>(city.countyKeys.size()));
+    EXPECT_FALSE(tree->IsWindowVisible());
+
+    // Categories: all but gas stations; 14 lists nothing; 18 only door plates.
+    auto* combo = dynamic_cast<CComboBox*>(dlg->GetDlgItem(1029));
+    ASSERT_EQ(combo->GetCount(), 19);
+    const auto all = dlg->Items();
+    EXPECT_FALSE(all.empty());
+    combo->SetCurSel(14);
+    dlg->FillList();
+    EXPECT_TRUE(dlg->Items().empty());
+    combo->SetCurSel(18);
+    dlg->FillList();
+    for (const auto& item : dlg->Items()) EXPECT_NE(item.find('['), std::string::npos) << item;
+    combo->SetCurSel(4);
+    dlg->FillList();
+    const auto tourism = dlg->Items();
+    ASSERT_FALSE(tourism.empty());
+
+    // "显示" with nothing selected does nothing; with a row, the sign is marked.
+    k.ctrl->m_markedSign.name.clear();
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1025, BN_CLICKED), 0);
+    EXPECT_TRUE(k.ctrl->m_markedSign.name.empty());
+    dynamic_cast<CListCtrl*>(dlg->GetDlgItem(208))->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1025, BN_CLICKED), 0);
+    EXPECT_EQ(k.ctrl->m_markedSign.name, tourism[0]);
+
+    // Another county: a province loads nothing; a county loads its signs.
+    EXPECT_FALSE(dlg->LoadCounty("广东省"));
+    dlg->CheckRadioButton(1026, 1027, 1027);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED), 0);
+    EXPECT_TRUE(tree->IsWindowVisible());
+    combo->SetCurSel(0);
+    const std::string county = tree->GetItemText(tree->GetChildItem(cityItem));
+    ASSERT_TRUE(dlg->LoadCounty(county));
+    EXPECT_FALSE(dlg->m_otherSigns.empty());
+    EXPECT_FALSE(dlg->Items().empty());
+    // Closing hides; ISearchGpsSign makes a new one.
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    k.ctrl->ISearchGpsSign();
+    EXPECT_TRUE(k.ctrl->Dialogs().FindSignDialog()->IsWindowVisible());
 }
