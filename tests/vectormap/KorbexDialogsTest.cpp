@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "AlertZoneDlg.h"
@@ -38,6 +39,29 @@ struct BoxCounter {
     }
     ~BoxCounter() { AfxSetMessageBoxHook(nullptr); }
 };
+
+// Runs `call` (which opens a modal dialog) while another thread waits for the window
+// of that caption and does what a user does in it on the interface thread.
+template <class Call>
+auto WithUser(const char* caption, const std::function<void(CWnd*)>& act, Call&& call) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const LRESULT acted = RunOnUiThread([&]() -> LRESULT {
+                CWnd* dlg = CWnd::FindWindow(nullptr, caption);
+                if (!dlg) return 0;
+                act(dlg);
+                return 1;
+            });
+            if (acted) break;
+        }
+    });
+    auto result = call();
+    done = true;
+    user.join();
+    return result;
+}
 
 }  // namespace
 
@@ -140,25 +164,15 @@ TEST(KorbexDialogs, ASignCreatedThroughTheDialogAndItsOkButton) {
     k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
     k.ctrl->SetMapFolder(folder.Path());
     std::filesystem::create_directories(folder.Path() + "/Map");
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        // Waits for the dialog, types a name, picks a category and clicks OK.
-        for (int i = 0; i < 300 && !done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const LRESULT typed = RunOnUiThread([] () -> LRESULT {
-                CWnd* dlg = CWnd::FindWindow(nullptr, "标志物");
-                if (!dlg) return 0;
-                dlg->GetDlgItem(234)->SetWindowText("用户标志");
-                dynamic_cast<CComboBox*>(dlg->GetDlgItem(278))->SetCurSel(6);
-                dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                return 1;
-            });
-            if (typed) break;
-        }
-    });
-    const BOOL created = k.ctrl->CreateSignOnlyPoint(200, 150);
-    done = true;
-    user.join();
+    // Types a name, picks a category and clicks OK.
+    const BOOL created = WithUser(
+        "标志物",
+        [](CWnd* dlg) {
+            dlg->GetDlgItem(234)->SetWindowText("用户标志");
+            dynamic_cast<CComboBox*>(dlg->GetDlgItem(278))->SetCurSel(6);
+            dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+        [&] { return k.ctrl->CreateSignOnlyPoint(200, 150); });
     ASSERT_TRUE(created);
     ASSERT_EQ(k.ctrl->m_listUserSigns.size(), 1u);
     EXPECT_EQ(k.ctrl->m_listUserSigns.front().name, "用户标志");
@@ -369,24 +383,13 @@ TEST(KorbexDialogs, SignDialogCategoriesAndKeywordSearch) {
 
     // IDrawSignPoint takes the ticked categories when the dialog ends with OK.
     k.ctrl->SetDialogs(std::make_unique<CKorbexDialogs>());
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        for (int i = 0; i < 300 && !done; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const LRESULT clicked = RunOnUiThread([]() -> LRESULT {
-                CWnd* w = CWnd::FindWindow(nullptr, "标志物");
-                if (!w) return 0;
-                w->SendMessage(WM_COMMAND, MAKEWPARAM(235, BN_CLICKED), 0);  // 加油站
-                static_cast<CDialog*>(w)->CheckDlgButton(235, BST_CHECKED);
-                w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                return 1;
-            });
-            if (clicked) break;
-        }
-    });
-    const BOOL shown = k.ctrl->IDrawSignPoint();
-    done = true;
-    user.join();
+    const BOOL shown = WithUser(
+        "标志物",
+        [](CWnd* w) {
+            static_cast<CDialog*>(w)->CheckDlgButton(235, BST_CHECKED);  // 加油站
+            w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        },
+        [&] { return k.ctrl->IDrawSignPoint(); });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(k.ctrl->m_bShowCategorySigns);
     EXPECT_TRUE(k.ctrl->m_bCategoryShown[14]);
