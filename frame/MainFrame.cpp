@@ -171,6 +171,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
     SetupIconFolders();
+    CreateVirKorbex();
     ClearTreeCarCount();
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);

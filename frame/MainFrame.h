@@ -13,6 +13,8 @@
 #include "UserRights.h"
 #include "VehicleStateTable.h"
 #include "GlobalEyeChannelInfo.h"
+#include "Korbex.h"
+#include "VirMapLock.h"
 #include "ViewRegistry.h"
 
 #include <atomic>
@@ -201,6 +203,16 @@ public:
     void ShowFatigueDialog() override;
     void ShowOverSpeedDialog() override;
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
+
+    // The hidden vector map: created with the frame, used by the views' position
+    // lookups under its lock (check m_bVirMapReady, LockVirMap, call, UnlockVirMap).
+    void CreateVirKorbex();
+    void LockVirMap();
+    void UnlockVirMap();
+    std::string GetRoadName(double longitude, double latitude, int flag);
+    CKorbex m_wndVirMap;
+    int m_bVirMapReady = 0;
+    CVirMapLock m_virMapLock;
 
     CMainToolBar m_wndToolBar;
     CMainStatusBar m_wndStatusBar;

@@ -228,7 +228,6 @@ public:
     std::string m_strNoDrawRoad;
     CMapSign m_markedSign;
     std::array<CRouteSlot, 5> m_slots;
-    std::list<CMapSign> m_lstDoorPlates;  // door plates shown with the category signs
     MapXY m_ptDistOrigin{26107192, 20445305};
     int m_nKeptHalfW = 0, m_nKeptHalfH = 0, m_nKeptCx = 0, m_nKeptCy = 0;
     BYTE m_nResizeCount = 0;

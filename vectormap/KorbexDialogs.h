@@ -3,17 +3,21 @@
 // road-attribute dialogs, the font choice and the sign pick dialogs. The control
 // asks through this interface, so the editing state machines run headless in tests
 // with scripted answers.
+#include <memory>
 #include <string>
 
 #include "KorbexEngine.h"
 #include "WinTypes.h"
 
+class CBusLineDlg;
+class CFindSignDlg;
 class CKorbexCtrl;
 class CWnd;
 
 class CKorbexDialogs {
 public:
-    virtual ~CKorbexDialogs() = default;
+    CKorbexDialogs();
+    virtual ~CKorbexDialogs();
     // A message box over the control: MB_OK boxes and Yes/No questions.
     virtual int MessageBox(CWnd* owner, const std::string& text, UINT type);
     virtual bool Zone(CWnd* owner, CAlertZoneInput& input);
@@ -33,4 +37,10 @@ public:
                               int category, CMapSign& chosen);
     // Closes the modeless dialogs.
     virtual void CloseModeless();
+    CBusLineDlg* BusLineDialog() { return m_pBusLines.get(); }
+    CFindSignDlg* FindSignDialog() { return m_pFindSign.get(); }
+
+private:
+    std::unique_ptr<CBusLineDlg> m_pBusLines;
+    std::unique_ptr<CFindSignDlg> m_pFindSign;
 };

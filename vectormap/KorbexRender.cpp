@@ -137,7 +137,6 @@ void CKorbexCtrl::ProjectAll() {
     }
     point(m_markedSign);
     m_MapFile.ProjectPointList(m_MapFile.m_vecBusLines);
-    m_MapFile.ProjectPointList(m_lstDoorPlates);
     // The road cells are projected by LoadRoadCells, which follows.
 }
 
@@ -528,10 +527,10 @@ void CKorbexCtrl::DrawSignLayer(CDC* pDC) {
             if (type < 1 || type > 17 || type == 6 || !m_bCategoryShown[type]) continue;
             DrawSign(pDC, sign);
         }
+        // The door plates of the view's roads (the sign block's numbered lists).
         if (m_bCategoryShown[18])
-            for (const auto& plate : m_lstDoorPlates) DrawSign(pDC, plate);
-        for (const auto& line : m_lstBlockBusLines)
-            for (const auto& station : line.stations) DrawStationMark(pDC, station);
+            for (const auto& road : m_lstBlockBusLines)
+                for (const auto& plate : road.stations) DrawStationMark(pDC, plate);
     }
     for (const auto& sign : m_listUserSigns) DrawSign(pDC, sign);
 }

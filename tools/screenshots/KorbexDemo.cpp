@@ -155,6 +155,23 @@ int main(int argc, char* argv[]) {
     k.InvokeHelper(10, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
     k.InvokeHelper(6, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
     Photograph(out + "/korbex-city-out.png");
+
+    // The find-sign dialog (modeless) over the map.
+    k.InvokeHelper(11, DISPATCH_METHOD, VT_EMPTY, nullptr, EVENT_PARAM(VTS_NONE));
+    Photograph(out + "/korbex-find-sign.png");
+    if (CWnd* find = CWnd::FindWindow(nullptr, "查找标志物")) find->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    // The sign dialog runs modally: photographed from another thread, then closed.
+    std::thread photographer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::string command = "import -window root '" + out + "/korbex-signs.png'";
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "korbexdemo: %s failed\n", command.c_str());
+        RunOnUiThread([]() -> LRESULT {
+            if (CWnd* dlg = CWnd::FindWindow(nullptr, "标志物")) dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        });
+    });
+    k.InvokeHelper(24, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
+    photographer.join();
     frame.DestroyWindow();
     std::error_code ec;
     fs::remove_all(root, ec);
