@@ -4,6 +4,7 @@
 
 #include "ClientMessages.h"
 #include "CmdUI.h"
+#include "LoadProbe.h"
 #include "LoginSkin.h"
 #include "Log.h"
 #include "MDIClientWndEx.h"
@@ -168,6 +169,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(TIMER_STARTUP, 100);
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
+    // Measurements only: nothing unless the load benchmark asks for it.
+    CLoadProbe::CreateFromEnvironment(this);
     return 0;
 }
 
