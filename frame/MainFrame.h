@@ -98,6 +98,9 @@ public:
     afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
     afx_msg LRESULT OnLinkReset(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLinkTimeout(WPARAM wParam, LPARAM lParam);
+    // The main link lost its connection: reconnect, or start the retry timer.
+    void OnLinkLost(unsigned connection, UINT_PTR retryTimer);
+    void OnLoginRefused(const std::string& serverText);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
     // Rights.

@@ -201,7 +201,7 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
     }
     case 0x1A: {
         std::string user;
-        const bool ok = CheckUser(payload, user);
+        const bool ok = CheckUser(payload, user) && !m_bRefuseMain;
         ++m_nLogins;
         if (!c->WriteAll(LoginReply(ok, user), 5000) || !ok) return;
         ServeMainLink(*c);
