@@ -106,7 +106,7 @@ void CMainFrame::OnDisconnect() {
     // A closed link is not reconnected behind the user's back.
     KillTimer(TIMER_RETRY_RESET);
     KillTimer(TIMER_RETRY_TIMEOUT);
-    SetPaneText(1, "");
+    m_wndStatusBar.ClearStatePane();
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
@@ -128,6 +128,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
 
 void CMainFrame::ClearTreeCarCount() {
     m_nTreeCarCount = 0;
+    m_mapFiledState.clear();
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 
