@@ -8,6 +8,7 @@
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
+#include "LoadProbe.h"
 #include "LoginSkin.h"
 #include "Log.h"
 #include "MDIClientWndEx.h"
@@ -187,6 +188,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(TIMER_STARTUP, 100);
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
+    // Measurements only: nothing unless the load benchmark asks for it.
+    CLoadProbe::CreateFromEnvironment(this);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QObject>
@@ -269,6 +270,18 @@ BOOL EndProcessByName(std::string_view name, std::string_view programFolder) {
         return Alive(p.pid) ? FALSE : TRUE;
     }
     return FALSE;
+}
+
+OwnUsage GetOwnUsage() {
+    OwnUsage usage;
+    timespec cpu {};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)
+        usage.cpuMicroseconds = static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+    // statm counts pages: the total, then the resident ones.
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    if (statm >> pages >> resident) usage.residentBytes = resident * ::sysconf(_SC_PAGESIZE);
+    return usage;
 }
 
 }  // namespace process

@@ -48,6 +48,14 @@ bool IsSuiteProgram(std::string_view name);
 // this way. TRUE when one was found and has ended.
 BOOL EndProcessByName(std::string_view name, std::string_view programFolder = {});
 
+// What this process has used: processor time of all its threads and the memory it
+// holds resident, for measurements.
+struct OwnUsage {
+    long long cpuMicroseconds = 0;
+    long long residentBytes = 0;
+};
+OwnUsage GetOwnUsage();
+
 }  // namespace process
 
 // A lock held for the life of the object (or the process): the first holder of a

@@ -1,5 +1,6 @@
 #include "WinApp.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "DocManager.h"
@@ -137,6 +138,11 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     for (auto& a : g_argStore) g_argv.push_back(a.data());
     g_argv.push_back(nullptr);
     g_argc = static_cast<int>(g_argStore.size());
+    // Without TZ the C library looks the system zone file up again at every local
+    // time conversion (mktime, localtime): a file-system call for each position
+    // record the server link checks. Named once here (before any thread starts), the
+    // zone is read once; a zone a test or the user sets in TZ still applies.
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
     auto* app = new QApplication(g_argc, g_argv.data());
     // Windows close as the program says (WM_CLOSE, DestroyWindow), and the loop
     // ends on PostQuitMessage, never because the last window went.

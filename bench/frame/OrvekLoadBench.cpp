@@ -1,0 +1,250 @@
+// Orvek as a user runs it, against the monitoring-server stand-in: the program
+// itself (build/bin/Orvek, offscreen, or under xvfb-run with ORVEK_BENCH_XVFB=1),
+// logged in from the command line, its server link fed with the stand-in's fleet of
+// 10,000 or 100,000 vehicles in rounds every 100 or 10 ms. Orvek's load probe
+// (frame/LoadProbe.h) reports what it took in; per run the benchmark gives:
+//   records_per_s  records Orvek took in per second, over an 8 s window;
+//   offered_per_s  records the stand-in sent in the same window;
+//   cpu_us         Orvek's processor time (all threads) per record taken in;
+//   stall_ms       the longest stall of Orvek's interface thread in the window;
+//   windows        the windows that were open (views of the build among kViews);
+//   bytes_per_vehicle (100,000 vehicles) resident memory over the 10,000 run's;
+//   ref_records_per_s, ref_cpu_us  the same round of records through the link with
+//                  windows that do nothing (ServerLinkBench's figure), in this run;
+//   cpu_vs_ref     cpu_us over ref_cpu_us.
+// Run: build/bench/orvek_load_bench (about two minutes).
+#include "MonitorSim.h"
+#include "NoOpLinkHost.h"
+#include "Process.h"
+#include "SimFleet.h"
+#include "SimWire.h"
+#include "SocketManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The windows that records are sent to, opened by title for the "views" runs. A
+// part of the program that adds such a view adds its title here; titles whose view
+// is not in the build open nothing. "@N" opens the windows of the first N vehicles.
+const char* const kViews = "多选监控|运营状况|超速监控|未授权车辆|监控状态";
+
+constexpr auto kWarmUp = std::chrono::seconds(2);
+constexpr auto kWindow = std::chrono::seconds(8);
+constexpr auto kStartLimit = std::chrono::seconds(180);
+
+using Clock = std::chrono::steady_clock;
+
+struct ProbeLine {
+    long long t = 0, records = 0, cars = 0, cpuUs = 0, rss = 0, windows = 0, stallUs = 0;
+};
+
+// What the probe has written so far: its figure lines, and whether it opened the
+// windows (and how many).
+struct ProbeFile {
+    std::vector<ProbeLine> lines;
+    int opened = -1;
+    static ProbeFile Read(const fs::path& file) {
+        ProbeFile out;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("opened ", 0) == 0) {
+                out.opened = std::atoi(line.c_str() + 7);
+                continue;
+            }
+            if (line.rfind("t_ms=", 0) != 0) continue;
+            ProbeLine p;
+            std::istringstream words(line);
+            for (std::string w; words >> w;) {
+                const std::size_t eq = w.find('=');
+                if (eq == std::string::npos) continue;
+                const std::string key = w.substr(0, eq);
+                const long long value = std::atoll(w.c_str() + eq + 1);
+                if (key == "t_ms") p.t = value;
+                else if (key == "records") p.records = value;
+                else if (key == "cars") p.cars = value;
+                else if (key == "cpu_us") p.cpuUs = value;
+                else if (key == "rss") p.rss = value;
+                else if (key == "windows") p.windows = value;
+                else if (key == "stall_us") p.stallUs = value;
+            }
+            out.lines.push_back(p);
+        }
+        return out;
+    }
+};
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A program folder of its own: Orvek copied (its folder is where its file lies),
+// everything else of build/bin linked, "config.dat" from the sources pointing at the
+// stand-in's port.
+fs::path MakeProgramFolder(const fs::path& dir, WORD port) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "app");
+    const fs::path bin = ORVEK_BIN_DIR;
+    for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
+        const std::string name = e.path().filename().string();
+        if (name == "config.dat" || name == "log" || name == "mapabc_60.zip") continue;
+        if (name == "Orvek") fs::copy_file(e.path(), dir / "app" / name);
+        else fs::create_symlink(e.path(), dir / "app" / name);
+    }
+    std::ifstream in(ORVEK_SOURCE_DIR "/resources/orvek/config.dat", std::ios::binary);
+    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = config.find("PORT_0=");
+    if (at != std::string::npos) {
+        const std::size_t end = config.find('\r', at);
+        config.replace(at, end - at, "PORT_0=" + std::to_string(port));
+    }
+    std::ofstream(dir / "app" / "config.dat", std::ios::binary) << config;
+    // The map package is there, so no update prompt stands over the windows.
+    std::ofstream(dir / "app" / "mapabc_60.zip") << "";
+    std::ofstream(dir / "password") << "admin\n";
+    fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+    fs::create_directories(dir / "config");
+    return dir / "app";
+}
+
+// The reference: one round of the fleet's position records through the link's
+// reassembly, dispatch and table, with windows that do nothing, for about a second.
+void LinkReference(int fleetSize, double* recordsPerSecond, double* cpuUs) {
+    CSimFleet fleet(fleetSize, 1);
+    CSocketManager link(0, 4096);
+    link.SetHost(&NoOpLinkHost());
+    link.SetParsing(TRUE);
+    for (const SimVehicle& v : fleet.Vehicles()) {
+        const std::string r = fleet.ListRecord(v);
+        link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+    }
+    fleet.Advance(5);
+    const std::string now = fleet.Now();
+    std::string stream;
+    for (const SimVehicle& v : fleet.Vehicles()) stream += SimFrame(0x51, fleet.PositionRecord(v, false, now));
+    const long long before = link.GetFrameCount();
+    const process::OwnUsage cpu0 = process::GetOwnUsage();
+    const auto start = Clock::now();
+    do {
+        for (std::size_t p = 0; p < stream.size(); p += 16384) {
+            const std::size_t n = std::min<std::size_t>(16384, stream.size() - p);
+            link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(stream.data() + p), static_cast<int>(n));
+        }
+    } while (Clock::now() - start < std::chrono::seconds(1));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const long long records = link.GetFrameCount() - before;
+    *recordsPerSecond = static_cast<double>(records) / seconds;
+    *cpuUs = static_cast<double>(process::GetOwnUsage().cpuMicroseconds - cpu0.cpuMicroseconds) / records;
+    link.SetHost(nullptr);
+}
+
+// Resident memory of the views-closed runs, by fleet size, for the figure per vehicle.
+std::map<int, long long>& ResidentByFleet() {
+    static std::map<int, long long> rss;
+    return rss;
+}
+
+void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views) {
+    double refRate = 0, refCpu = 0;
+    LinkReference(fleetSize, &refRate, &refCpu);
+
+    SimConfig config;
+    config.fleetSize = fleetSize;
+    config.intervalMs = intervalMs;
+    CMonitorSim sim(config);
+    if (!sim.Start()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    const fs::path dir = fs::path(ORVEK_BENCH_DIR) / "orvek-load" /
+                         ("v" + std::to_string(fleetSize) + "_" + std::to_string(intervalMs) + (views ? "_views" : "_closed"));
+    for (auto _ : state) {
+        const fs::path app = MakeProgramFolder(dir, sim.GetPort());
+        const fs::path probe = dir / "probe.txt";
+        std::string command = "cd " + Quote(app.string()) + " && XDG_RUNTIME_DIR=" + Quote((dir / "runtime").string()) +
+                              " XDG_CONFIG_HOME=" + Quote((dir / "config").string()) + " ORVEK_PROBE=" +
+                              Quote(probe.string()) + " ORVEK_PROBE_VIEWS=" + Quote(views ? kViews : "") + " ";
+        const char* xvfb = std::getenv("ORVEK_BENCH_XVFB");
+        if (xvfb && *xvfb == '1') command += "xvfb-run -a -s '-screen 0 1600x900x24' ";
+        else command += "QT_QPA_PLATFORM=offscreen ";
+        command += "timeout 400 ./Orvek 'admin&' --password-file " + Quote((dir / "password").string()) + " >" +
+                   Quote((dir / "orvek.out").string()) + " 2>&1";
+        std::thread orvek([command] { (void)std::system(command.c_str()); });
+        auto stop = [&] {
+            std::ofstream(probe.string() + ".stop") << "stop\n";
+            orvek.join();
+        };
+
+        // Started when the windows are open and the whole fleet is in the table.
+        const auto begun = Clock::now();
+        ProbeFile seen;
+        while (Clock::now() - begun < kStartLimit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            seen = ProbeFile::Read(probe);
+            if (seen.opened >= 0 && !seen.lines.empty() && seen.lines.back().cars >= fleetSize) break;
+        }
+        if (seen.opened < 0 || seen.lines.empty() || seen.lines.back().cars < fleetSize) {
+            stop();
+            state.SkipWithError("Orvek did not take the fleet in (see orvek.out beside probe.txt)");
+            break;
+        }
+        std::this_thread::sleep_for(kWarmUp);
+        const ProbeLine first = ProbeFile::Read(probe).lines.back();
+        const long long sent0 = sim.GetRecordsSent();
+        std::this_thread::sleep_for(kWindow);
+        const ProbeFile end = ProbeFile::Read(probe);
+        const long long sent1 = sim.GetRecordsSent();
+        stop();
+
+        const ProbeLine& last = end.lines.back();
+        long long stallUs = 0;
+        for (const ProbeLine& p : end.lines)
+            if (p.t > first.t && p.t <= last.t) stallUs = std::max(stallUs, p.stallUs);
+        const double seconds = static_cast<double>(last.t - first.t) / 1000.0;
+        const long long records = last.records - first.records;
+        state.counters["records_per_s"] = static_cast<double>(records) / seconds;
+        state.counters["offered_per_s"] =
+            static_cast<double>(sent1 - sent0) / std::chrono::duration<double>(kWindow).count();
+        state.counters["cpu_us"] = records ? static_cast<double>(last.cpuUs - first.cpuUs) / records : 0.0;
+        state.counters["stall_ms"] = static_cast<double>(stallUs) / 1000.0;
+        state.counters["windows"] = static_cast<double>(end.opened);
+        state.counters["rss_mb"] = static_cast<double>(last.rss) / (1 << 20);
+        state.counters["ref_records_per_s"] = refRate;
+        state.counters["ref_cpu_us"] = refCpu;
+        state.counters["cpu_vs_ref"] = refCpu > 0 && records ? state.counters["cpu_us"] / refCpu : 0.0;
+        if (!views && intervalMs == 100) {
+            ResidentByFleet()[fleetSize] = last.rss;
+            auto smaller = ResidentByFleet().find(10000);
+            if (fleetSize > 10000 && smaller != ResidentByFleet().end())
+                state.counters["bytes_per_vehicle"] =
+                    static_cast<double>(last.rss - smaller->second) / (fleetSize - smaller->first);
+        }
+    }
+    sim.Stop();
+}
+
+BENCHMARK_CAPTURE(BM_Orvek, v10k_100ms_closed, 10000, 100, false)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v10k_10ms_closed, 10000, 10, false)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_closed, 100000, 100, false)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v10k_100ms_views, 10000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v10k_10ms_views, 10000, 10, true)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_views, 100000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

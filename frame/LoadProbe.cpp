@@ -1,0 +1,111 @@
+#include "LoadProbe.h"
+
+#include "GbkText.h"
+#include "MainFrame.h"
+#include "Process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMs = 10;
+constexpr auto kLineEvery = std::chrono::milliseconds(500);
+
+long long Micros(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+}
+
+}  // namespace
+
+CLoadProbe* CLoadProbe::CreateFromEnvironment(CMainFrame* frame) {
+    const char* file = std::getenv("ORVEK_PROBE");
+    if (!file || !*file || !frame) return nullptr;
+    const char* views = std::getenv("ORVEK_PROBE_VIEWS");
+    auto* probe = new CLoadProbe(frame, file, views ? views : "");
+    if (!probe->Create(nullptr, "probe", WS_CHILD, RECT {0, 0, 0, 0}, frame, 0)) {
+        delete probe;
+        return nullptr;
+    }
+    probe->SetTimer(kTickTimer, kTickMs);
+    return probe;
+}
+
+CLoadProbe::CLoadProbe(CMainFrame* frame, std::string file, std::string views)
+    : m_frame(frame), m_file(std::move(file)), m_views(std::move(views)), m_start(Clock::now()),
+      m_lastTick(m_start), m_lastLine(m_start) {
+    WriteLine("start");
+}
+
+void CLoadProbe::PostNcDestroy() { delete this; }
+
+LRESULT CLoadProbe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kTickTimer) {
+        Tick();
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CLoadProbe::Tick() {
+    const Clock::time_point now = Clock::now();
+    const long long gap = Micros(now - m_lastTick) - kTickMs * 1000LL;
+    if (gap > m_maxGapUs) m_maxGapUs = gap;
+    m_lastTick = now;
+    if (now - m_lastLine < kLineEvery) return;
+    m_lastLine = now;
+    CSocketManager& link = m_frame->m_SocketManager;
+    const process::OwnUsage usage = process::GetOwnUsage();
+    WriteLine(StrFormat("t_ms=%lld records=%lld cars=%zu cpu_us=%lld rss=%lld windows=%d stall_us=%lld",
+                        Micros(now - m_start) / 1000, link.GetFrameCount(), link.GetCarCount(),
+                        usage.cpuMicroseconds, usage.residentBytes, m_frame->GetViewRegistry().GetCount(),
+                        m_maxGapUs));
+    m_maxGapUs = 0;
+    // The frame's start-up timer opens windows of its own at 100 ms; the list is in
+    // once the record after it (0x14) has come.
+    if (!m_opened && g_bCarListReady && link.GetCarCount() > 0 && now - m_start > std::chrono::seconds(1)) {
+        m_opened = true;
+        OpenViews();
+    }
+    std::error_code ec;
+    if (!m_stopping && std::filesystem::exists(m_file + ".stop", ec)) {
+        m_stopping = true;
+        WriteLine("stop");
+        m_frame->PostMessage(WM_CLOSE);
+    }
+}
+
+void CLoadProbe::OpenViews() {
+    m_frame->SendMessage(WM_COMMAND, ID_CLOSE_ALL_WINDOWS, 0);
+    std::size_t from = 0;
+    while (from <= m_views.size()) {
+        std::size_t bar = m_views.find('|', from);
+        if (bar == std::string::npos) bar = m_views.size();
+        const std::string item = m_views.substr(from, bar - from);
+        from = bar + 1;
+        if (item.empty()) continue;
+        if (item[0] != '@') {
+            m_frame->OpenView(item, FALSE);
+            continue;
+        }
+        std::vector<std::string> plates;
+        {
+            CSocketManager& link = m_frame->m_SocketManager;
+            CCarTableLock lock(link);
+            const int wanted = std::atoi(item.c_str() + 1);
+            for (const auto& entry : link.m_mapPlateToId) {
+                if (static_cast<int>(plates.size()) >= wanted) break;
+                plates.push_back(entry.first);
+            }
+        }
+        for (const std::string& plate : plates) m_frame->OpenView(plate, TRUE);
+    }
+    WriteLine(StrFormat("opened %d", m_frame->GetViewRegistry().GetCount()));
+}
+
+void CLoadProbe::WriteLine(const std::string& line) {
+    std::ofstream out(m_file, std::ios::app);
+    out << line << '\n';
+}
