@@ -34,6 +34,10 @@ public:
                    CPictureMapWnd* control);
     // Draws the cells the layer DC shows; the values are those of OnMemDCDraw.
     void Draw(CDC* pDC, LONG x0, LONG y0, short zoom, short width, short height);
+    // The effect flag (1: levels 0 to 3 show the effect pictures); read by the
+    // drawing thread, so it is atomic.
+    void SetEffect(int effect) { m_effect = effect; }
+    int GetEffect() const { return m_effect; }
     // Waits for the loader to end (tests, and owners that want the pictures now).
     void WaitLoaded();
 
@@ -48,7 +52,7 @@ private:
     bool LoadPicture(const std::string& subfolder, const std::string& name);
 
     std::string m_folder;
-    int m_effect = 0;
+    std::atomic<int> m_effect{0};
     LONG m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
     CPictureMapWnd* m_control = nullptr;
     CCriticalSection m_lock;

@@ -11,6 +11,7 @@
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "GlobalEyeChannelInfo.h"
+#include "GlobalEyeDlg.h"
 #include "GridDefs.h"
 #include "Log.h"
 #include "MainFrame.h"
@@ -20,6 +21,7 @@
 #include "Paths.h"
 #include "ProfileFile.h"
 #include "SoundPlayer.h"
+#include "VideoViewRegistry.h"
 #include "VirtualListGrid.h"
 #include "XTFlatComboBox.h"
 
@@ -33,9 +35,6 @@ namespace {
 constexpr UINT WM_CARLIST_ADDRESS = WM_APP + 0x243;
 constexpr UINT IDC_COMPANY = 125, IDC_STATE = 126, IDC_RENT = 127, IDC_REFRESH = 128, IDC_PLATE = 129,
                IDC_FIND = 130, IDC_CLASS = 132, IDC_VIDEO = 133, IDC_GLOBALEYE = 134, IDC_DOOR = 135;
-constexpr COLORREF kTitleBack = 0x00DCF2F4;
-constexpr COLORREF kTitleText = 0x00FF0000;
-constexpr COLORREF kCellBack = 0x00EEF6F4;
 constexpr const char* kSection = "CarListView";
 
 struct AddressFound {
@@ -165,31 +164,21 @@ void CCarStateListView::CreateControls() {
 void CCarStateListView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     m_hSelf = GetSafeHwnd();
+    // The 3G video page tells the open list when a device's state changes.
+    CVideoViewRegistry::Get().Add(m_hSelf, WM_CARLIST_DEVICE_REFRESH);
     CreateControls();
     RECT rc {};
     GetClientRect(&rc);
     rc.top += m_nBandHeight;
     m_pGrid = std::make_unique<CVirtualListGrid>();
-    if (!m_pGrid->Create(rc, this, kGridId, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
+    if (!m_pGrid->CreateList(rc, this, kGridId, m_fontGrid.get(), m_arrColumnNames, 0x801)) {
         CLog::LogString(0, "CCarStateListView::OnInitialUpdate grid not created");
         m_pGrid.reset();
         return;
     }
-    m_pGrid->SetFont(m_fontGrid.get());
-    m_pGrid->FitRowHeightToFont();
-    m_pGrid->SetVirtualMode(TRUE);
-    m_pGrid->SetCallbackFunc(&CCarStateListView::GridCallback, reinterpret_cast<LPARAM>(this));
-    m_pGrid->SetEditable(FALSE);
-    m_pGrid->EnableDragAndDrop(FALSE);
     m_pGrid->SetSingleRowSelection(TRUE);
-    m_pGrid->SetFixedColumnSelection(FALSE);
-    m_pGrid->SetListMode(TRUE);
-    m_pGrid->SetHeaderSort(TRUE);
-    m_pGrid->SetNoSortColumn(0);
-    m_pGrid->m_onSort = [this](int column, bool ascending) { SortRows(column, ascending); };
-    m_pGrid->SetRowCount(1);
-    m_pGrid->SetFixedRowCount(1);
-    m_pGrid->SetColumnCount(static_cast<int>(m_arrColumnNames.size()));
+    m_pGrid->m_rowCells = [this](int row) { return GetRowCells(row); };
+    m_pGrid->m_onReorder = [this](const std::vector<int>& order) { ReorderRows(order); };
     m_widths.assign(m_arrColumnNames.size(), 0);
     COrvekApp* app = COrvekApp::GetApp();
     if (m_bRent) {
@@ -248,6 +237,7 @@ void CCarStateListView::OnSize(UINT nType, int cx, int cy) {
 
 void CCarStateListView::OnDestroy() {
     if (CMainFrame* frame = Frame()) frame->m_SocketManager.m_pCarStateView = nullptr;
+    CVideoViewRegistry::Get().Remove(GetSafeHwnd());
     StopAddressWorker();
     m_pGrid.reset();
     CView::OnDestroy();
@@ -259,6 +249,7 @@ int CCarStateListView::GetGridColumnCount() const { return m_pGrid ? m_pGrid->Ge
 
 void CCarStateListView::SetGridHeaderText(int column, const std::string& text) {
     if (column >= 0 && column < static_cast<int>(m_arrColumnNames.size())) m_arrColumnNames[column] = text;
+    if (m_pGrid && column >= 0 && column < static_cast<int>(m_pGrid->m_titles.size())) m_pGrid->m_titles[column] = text;
 }
 
 void CCarStateListView::SetGridColumnWidth(int column, int width) {
@@ -429,9 +420,8 @@ void CCarStateListView::FillList() {
         }
     }
     m_nRowCount = static_cast<int>(m_rows.size()) + 1;
-    m_pGrid->SetRowCount(m_nRowCount);
+    m_pGrid->SetDataRowCount(m_nRowCount - 1);
     RebuildRowIndex();
-    m_nCacheRow = -1;
     m_pGrid->Refresh();
     m_bRefreshing = FALSE;
 }
@@ -467,92 +457,26 @@ void CCarStateListView::OnFind() {
     if (!m_pGrid) return;
     std::string text;
     m_editPlate->GetWindowText(text);
-    const int row = FindRow(TrimRight(text));
-    const int h = m_pGrid->GetFixedRowHeight();
-    m_pGrid->SetScrollPos(SB_VERT, std::max(0, (row - 1) * h - 1), TRUE);
-    m_pGrid->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
-    if (row > 0) m_pGrid->SetSelectedRange(row, 0, row, m_pGrid->GetColumnCount() - 1);
-    m_pGrid->Invalidate();
+    m_pGrid->ScrollToRow(FindRow(TrimRight(text)));
 }
 
-void CCarStateListView::SortRows(int column, bool ascending) {
-    if (m_rows.size() < 2) return;
-    const CCarStateRow::Context ctx = MakeContext();
-    std::vector<std::string> keys(m_rows.size());
-    {
-        CMainFrame* frame = Frame();
-        std::unique_ptr<CCarTableLock> lock;
-        if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const Row& r = m_rows[i];
-            auto cells = CCarStateRow::Build(*r.car, static_cast<int>(i) + 1, ctx, r.address ? &r.address->first : nullptr,
-                                             r.address ? &r.address->second : nullptr);
-            if (column < static_cast<int>(cells.size())) keys[i] = std::move(cells[column].text);
-        }
-    }
-    std::vector<std::size_t> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
-    });
+void CCarStateListView::ReorderRows(const std::vector<int>& order) {
     std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (std::size_t i : order) sorted.push_back(std::move(m_rows[i]));
+    sorted.reserve(order.size());
+    for (int row : order) sorted.push_back(std::move(m_rows[row - 1]));
     m_rows = std::move(sorted);
     RebuildRowIndex();
-    m_nCacheRow = -1;
-    if (m_pGrid) m_pGrid->Invalidate();
 }
 
 std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
-    if (row == 0) {
-        std::vector<CarStateCell> titles;
-        for (const std::string& t : m_arrColumnNames) titles.push_back(CarStateCell {t, kTitleBack, true});
-        return titles;
-    }
+    if (row == 0 && m_pGrid) return m_pGrid->GetRowCells(0);
     if (row < 1 || row > static_cast<int>(m_rows.size())) return {};
-    if (row == m_nCacheRow) return m_cacheCells;
     const Row& r = m_rows[row - 1];
     CMainFrame* frame = Frame();
     std::unique_ptr<CCarTableLock> lock;
     if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
-    m_cacheCells = CCarStateRow::Build(*r.car, row, MakeContext(), r.address ? &r.address->first : nullptr,
-                                       r.address ? &r.address->second : nullptr);
-    m_nCacheRow = row;
-    return m_cacheCells;
-}
-
-BOOL CCarStateListView::GridCallback(GRIDDISPINFO* info, LPARAM param) {
-    auto* view = reinterpret_cast<CCarStateListView*>(param);
-    GRIDITEM& item = info->item;
-    if (item.row == 0) {
-        if (item.col < static_cast<int>(view->m_arrColumnNames.size())) item.strText = view->m_arrColumnNames[item.col];
-        item.nFormat = 0x801;
-        item.crBkClr = kTitleBack;
-        item.crFgClr = kTitleText;
-        return TRUE;
-    }
-    if (view->m_nCacheRow != item.row) view->GetRowCells(item.row);
-    item.crBkClr = kCellBack;
-    if (view->m_nCacheRow != item.row || item.col >= static_cast<int>(view->m_cacheCells.size())) return TRUE;
-    const CarStateCell& cell = view->m_cacheCells[item.col];
-    item.strText = cell.text;
-    if (cell.back != 0xFF000000) item.crBkClr = cell.back;
-    return TRUE;
-}
-
-void CCarStateListView::RepaintRow(int row) {
-    if (!m_pGrid || !m_pGrid->GetSafeHwnd()) return;
-    if (row == m_nCacheRow) m_nCacheRow = -1;
-    const CCellID top = m_pGrid->GetTopleftNonFixedCell();
-    if (row < top.row) return;
-    RECT client {};
-    m_pGrid->GetClientRect(&client);
-    const int h = m_pGrid->GetRowHeight(row);
-    const int y = m_pGrid->GetFixedRowHeight() + (row - top.row) * h;
-    if (y > client.bottom) return;
-    RECT band {0, y, client.right, y + h};
-    m_pGrid->InvalidateRect(&band, FALSE);
+    return CCarStateRow::Build(*r.car, row, MakeContext(), r.address ? &r.address->first : nullptr,
+                               r.address ? &r.address->second : nullptr);
 }
 
 // ---------------------------------------------------------------- the link's messages
@@ -564,7 +488,7 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) DoorAlarm(*car);
-    RepaintRow(row);
+    if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
 }
 
@@ -587,7 +511,7 @@ void CCarStateListView::DoorAlarm(CCarInfo& car) {
         flags.door3 = 1;
     }
     if (!alarm) return;
-    SortRows(5, false);
+    if (m_pGrid) m_pGrid->SortRowsBy(5, false);
     COrvekApp* app = COrvekApp::GetApp();
     if (app) {
         const std::string wav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
@@ -608,7 +532,7 @@ LRESULT CCarStateListView::OnDeviceRefresh(WPARAM wParam, LPARAM) {
         if (found == frame->m_SocketManager.m_mapDeviceToCar.end()) return 0;
         carId = found->second;
     }
-    RepaintRow(FindCarRow(carId));
+    if (m_pGrid) m_pGrid->RepaintRow(FindCarRow(carId));
     return 0;
 }
 
@@ -680,7 +604,7 @@ void CCarStateListView::SetRowAddress(const std::string& carId, const std::strin
     const int row = FindCarRow(carId);
     if (row <= 0) return;
     m_rows[row - 1].address = std::make_unique<std::pair<std::string, std::string>>(address, crossroad);
-    RepaintRow(row);
+    if (m_pGrid) m_pGrid->RepaintRow(row);
 }
 
 // ---------------------------------------------------------------- user commands
@@ -702,9 +626,12 @@ void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     std::vector<std::string> plates;
     m_pGrid->GetSelectedColumnText(2, plates);
     if (plates.size() != 1) return;
+    std::string carId;
     {
         CCarTableLock lock(frame->m_SocketManager);
-        if (!frame->m_SocketManager.m_mapPlateToId.count(plates[0])) return;
+        auto found = frame->m_SocketManager.m_mapPlateToId.find(plates[0]);
+        if (found == frame->m_SocketManager.m_mapPlateToId.end()) return;
+        carId = found->second;
     }
     CMenu columns;
     columns.CreatePopupMenu();
@@ -716,6 +643,8 @@ void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     }
     CMenu menu;
     menu.CreatePopupMenu();
+    frame->Append3GVideoMenu(&menu, carId);
+    frame->AppendGlobalEyeMenu(&menu, carId);
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
     POINT pt {};
     GetCursorPos(&pt);
@@ -744,6 +673,8 @@ void CCarStateListView::LoadGlobalEyeXml() {
     COrvekApp* app = COrvekApp::GetApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (!frame) return;
+    // The remembered menu record lives in the map that is replaced.
+    frame->m_pGlobalEyeChannels = nullptr;
     frame->m_mapGlobalEye = CGlobalEyeChannelInfo::ReadFile(paths::Join(app->m_strAppPath, "GlobalEye.xml"));
 }
 
@@ -752,6 +683,11 @@ void CCarStateListView::OnGlobalEyeChannel(UINT nID) {
     if (!frame || !frame->m_pGlobalEyeChannels) return;
     const std::string& device = frame->m_pGlobalEyeChannels->m_strChannels[nID - 1445];
     if (device.empty()) return;
-    // The Global Eye players are not part of this build yet.
-    frame->SetPaneText(0, "全球眼视频窗口尚未提供");
+    CGlobalEyeDlg* eye = frame->GetGlobalEyeDlg();
+    if (eye == nullptr) {
+        // [GlobalEye] Flag is not "1": the frame made no Global Eye page.
+        frame->SetPaneText(0, "全球眼视频窗口未启用");
+        return;
+    }
+    if (eye->PlayChannel(frame->m_pGlobalEyeChannels->m_strVehicleID, device)) frame->ShowGlobalEyeBar();
 }
