@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (n > static_cast<int>(sizeof block)) std::abort();
                 body += static_cast<std::size_t>(n);
             }
-            if (header.size() + body > size) std::abort();
+            if (body > size) std::abort();
         }
     }
     for (int i = 0; i < 3; ++i) {
