@@ -311,6 +311,8 @@ TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
     EXPECT_EQ(m_frame->m_bConnected, 1);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
     EXPECT_EQ(m_sim->GetMainLinks(), 1);
+    // "退出" is there for the user, as the application object answers it.
+    EXPECT_TRUE(SystemMenuEnables(ID_APP_EXIT));
     // Document names never join the caption; the edition gives it with the version.
     EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
 }
