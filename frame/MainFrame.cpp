@@ -4,6 +4,8 @@
 
 #include "ClientMessages.h"
 #include "CmdUI.h"
+#include "GisLayerData.h"
+#include "GisTreeSelection.h"
 #include "LoginSkin.h"
 #include "Log.h"
 #include "MDIClientWndEx.h"
@@ -65,6 +67,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND_RANGE(ID_VIEW_SERVICE, ID_VIEW_SERVICE, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_NEWS, ID_VIEW_NEWS, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_MAPBAR, ID_VIEW_MAPBAR, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_ONLINE_MAP, ID_VIEW_ONLINE_MAP, OnViewCommand)
+    ON_COMMAND(ID_VIEW_GEOINFO, OnGeoInfoView)
+    ON_COMMAND(ID_MAP_SERVER, OnMapServer)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
@@ -76,6 +81,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI(ID_VIEW_SERVICE, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_NEWS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MAPBAR, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ONLINE_MAP, OnUpdateViewCommand)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }

@@ -6,6 +6,7 @@
 // the later parts of the program join it as they are built.
 #include "AutoHideFrame.h"
 #include "MainToolBar.h"
+#include "MapViewHost.h"
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 #include <string>
@@ -21,6 +23,8 @@
 
 class CControlBar;
 class CDocTemplate;
+class CGisLayerData;
+class CGisTreeSelection;
 class CMDIClientWndEx;
 class CView;
 class CViewManager;
@@ -49,6 +53,9 @@ constexpr UINT ID_VIEW_NEWS = 33051;
 constexpr UINT ID_VIEW_OVERSPEED = 33053;
 constexpr UINT ID_VIEW_DEVIATION = 33054;
 constexpr UINT ID_VIEW_MAPBAR = 33062;
+constexpr UINT ID_VIEW_ONLINE_MAP = 1813;
+constexpr UINT ID_VIEW_GEOINFO = 33094;
+constexpr UINT ID_MAP_SERVER = 33068;
 constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
 constexpr UINT ID_LIVE_UPDATE = 33042;
@@ -64,7 +71,7 @@ constexpr UINT ID_INDICATOR_MONITOR = 59144;
 constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
 
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost {
+class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -135,6 +142,28 @@ public:
     void ShowOverSpeedDialog() override;
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
 
+    // CMapViewHost: what the map views ask of the frame (MainFrameMapHost.cpp).
+    CSocketManager* GetCarLink() override { return &m_SocketManager; }
+    CView* OpenMapView(const std::string& title, BOOL bVehicle) override { return OpenView(title, bVehicle); }
+    CGisLayerData* GetGisLayerData() override;
+    CGisTreeSelection* GetGisSelection() override;
+    HICON GetCarIcon(const CCarInfo& car) override;
+    BOOL IsLargeIcon(BYTE iconKind) override;
+    MapViewRights GetRights() override;
+    std::string GetCurCarView() override { return m_strCurCarView; }
+    void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }
+    void SetReportPlate(const std::string& plate) override { m_strReportPlate = plate; }
+    BOOL SendHistoryTrackReq(const std::string& plate) override;
+    BOOL Append3GVideoMenu(CMenu* menu, const std::string& plate) override;
+    void AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) override;
+    void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    // Opens or activates the geographic-information window "地理信息".
+    void OpenGeoInfoView();
+    // The geographic information the map views draw and the tree's ticks.
+    std::unique_ptr<CGisLayerData> m_pGisLayers;
+    std::unique_ptr<CGisTreeSelection> m_pGisSelection;
+    std::string m_strReportPlate;
+
     CMainToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;
     CSocketManager m_SocketManager;
@@ -167,6 +196,8 @@ protected:
     afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
+    afx_msg void OnGeoInfoView();
+    afx_msg void OnMapServer();
     afx_msg void OnSwitchUser();
     afx_msg void OnNetSettings();
     afx_msg void OnExternalProgram(UINT nID);

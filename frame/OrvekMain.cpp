@@ -1,5 +1,6 @@
 // Orvek, the monitoring client.
 #include "MainFrame.h"
+#include "MapViews.h"
 #include "OrvekApp.h"
 
 namespace {
@@ -10,5 +11,6 @@ COrvekApp theApp;
 
 int main(int argc, char* argv[]) {
     COrvekApp::SetMainFrameFactory(&CMainFrame::Create);
+    InstallMapViews(&theApp);
     return AfxWinMain(argc, argv);
 }
