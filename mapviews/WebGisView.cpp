@@ -15,6 +15,7 @@
 #include "Menu.h"
 #include "OrvekApp.h"
 #include "OwnerDrawMenu.h"
+#include "Paths.h"
 #include "ProfileFile.h"
 #include "SocketManager.h"
 #include "TrackPoint.h"
@@ -93,6 +94,7 @@ BEGIN_MESSAGE_MAP(CWebGisView, CHtmlView)
     ON_COMMAND_RANGE(1393, 1396, OnFlagCommand)
     ON_COMMAND_RANGE(1398, 1399, OnFlagCommand)
     ON_MESSAGE(WM_MAP_ADDRESS_READY, OnAddressReady)
+    ON_MESSAGE(WM_MAP_EVENT_PENDING, OnEventPending)
 END_MESSAGE_MAP()
 
 HWND FindChildByClass(HWND parent, const char* className) {
@@ -147,7 +149,10 @@ std::string CWebGisView::PageUrl() const {
     if (app) tile = GetPrivateProfileStdString("MapSelect", "TileUrl", tile, app->GetConfigPath());
     char pos[96];
     std::snprintf(pos, sizeof pos, "&lng=%.6f&lat=%.6f&zoom=%d", m_dCenterLng, m_dCenterLat, AppZoom());
-    return m_strMapPage + "?tile=" + QueryValue(tile) + pos;
+    // A file URL: a query written after a plain path would name another file.
+    std::string path = paths::MapWindowsPath(m_strMapPage);
+    if (path.empty() || path[0] != '/') path = paths::Join(paths::ProgramFolder(), path);
+    return "file://" + path + "?tile=" + QueryValue(tile) + pos;
 }
 
 void CWebGisView::OnInitialUpdate() {
@@ -158,8 +163,22 @@ void CWebGisView::OnInitialUpdate() {
 }
 
 void CWebGisView::OnExternalCall(LPCTSTR lpszMethod, const std::vector<std::string>& args) {
-    if (m_pMapEventSink == nullptr || lpszMethod == nullptr) return;
-    m_pMapEventSink->Dispatch(lpszMethod, args);
+    if (lpszMethod == nullptr) return;
+    // The page waits for nothing, but a page function called while the engine
+    // delivers this call would not answer until it returns: the event is handled
+    // once the delivery is over, in the order the page sent it.
+    m_pendingEvents.emplace_back(lpszMethod, args);
+    if (m_pendingEvents.size() == 1) PostMessage(WM_MAP_EVENT_PENDING);
+}
+
+LRESULT CWebGisView::OnEventPending(WPARAM, LPARAM) {
+    while (!m_pendingEvents.empty()) {
+        auto [method, args] = std::move(m_pendingEvents.front());
+        m_pendingEvents.pop_front();
+        if (m_pMapEventSink) m_pMapEventSink->Dispatch(method, args);
+        if (!m_hWnd) break;
+    }
+    return 0;
 }
 
 void CWebGisView::EnableMapEvents(int kind) {

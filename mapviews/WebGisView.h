@@ -13,6 +13,7 @@
 #include "HtmlView.h"
 #include "WinTypes.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct TrailPoint;
 
 // The id of the message an address lookup posts when answers arrived.
 constexpr UINT WM_MAP_ADDRESS_READY = WM_USER + 0x3A1;
+// Posted to a map view when page events wait to be handled.
+constexpr UINT WM_MAP_EVENT_PENDING = WM_USER + 0x3A2;
 
 class CWebGisView : public CHtmlView {
     DECLARE_DYNCREATE(CWebGisView)
@@ -154,6 +157,7 @@ public:
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
+    std::deque<std::pair<std::string, std::vector<std::string>>> m_pendingEvents;
 
 protected:
     void OnExternalCall(LPCTSTR lpszMethod, const std::vector<std::string>& args) override;
@@ -180,6 +184,7 @@ protected:
     afx_msg void OnUpdateZoom(CCmdUI* pCmdUI);
     afx_msg void OnFlagCommand(UINT nID);
     afx_msg LRESULT OnAddressReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEventPending(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };
 
