@@ -225,8 +225,14 @@ void CHttpDownload::ParseHttpDate(const std::string& value, std::time_t& t) {
     const year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                              std::chrono::day{static_cast<unsigned>(day)}};
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 60) return;
+    // The time ends up as the file's time through the clocks' nanoseconds, which
+    // hold only about 1882 to 2262: a date outside this range is no file time
+    // and decides no resume.
+    static constexpr sys_days kFirst = std::chrono::year{1900} / 1 / 1;
+    static constexpr sys_days kEnd = std::chrono::year{2262} / 1 / 1;
+    if (sys_days{ymd} < kFirst || sys_days{ymd} >= kEnd) return;
     const sys_seconds s = sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second};
-    t = system_clock::to_time_t(s);
+    t = static_cast<std::time_t>(s.time_since_epoch().count());
 }
 
 std::string CHttpDownload::Base64Encode(const std::string& text) {

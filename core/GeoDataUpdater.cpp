@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "Log.h"
 #include "Paths.h"
+#include "XmlInput.h"
 #include "ProfileFile.h"
 #include "Unzipper.h"
 #include "WinApp.h"
@@ -82,7 +83,7 @@ BOOL CGeoDataUpdater::GetGisInfoLastTime() {
     {
         std::ifstream in(paths::ToFsPath(listPath), std::ios::binary);
         std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        doc.Parse(xml.c_str());
+        CXmlInput::Parse(doc, xml);
     }
     const TiXmlElement* root = doc.RootElement();
     if (!root) return FALSE;

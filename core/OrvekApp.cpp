@@ -12,6 +12,7 @@
 #include "MainEditionProfile.h"
 #include "MapPageConfig.h"
 #include "Paths.h"
+#include "XmlInput.h"
 #include "ProfileFile.h"
 #include "RentEditionProfile.h"
 #include "SavedPassword.h"
@@ -371,8 +372,7 @@ BOOL COrvekApp::GetVersion() {
     std::string sought = m_strExeName.substr(0, m_strExeName.find('.')) + ".zip";
     std::string path = paths::Join(m_strAppPath, "version_config.xml");
     TiXmlDocument document;
-    std::string fsPath = paths::ToFsPath(path).string();
-    if (!document.LoadFile(fsPath.c_str(), TIXML_DEFAULT_ENCODING)) {
+    if (!CXmlInput::LoadFile(document, path)) {
         CLog::LogFormat(0, "GetVersion->LoadFile Failed,FileName is %s, ErrorInfo is %s", path.c_str(),
                         document.ErrorDesc());
         AfxMessageBox(document.ErrorDesc(), MB_OK);
@@ -422,8 +422,7 @@ BOOL COrvekApp::GetVersion() {
 
 BOOL COrvekApp::LoadInstalledVersions(std::map<std::string, std::string>& versions) {
     TiXmlDocument document;
-    std::string fsPath = paths::ToFsPath(paths::Join(m_strAppPath, "version_config.xml")).string();
-    if (!document.LoadFile(fsPath.c_str(), TIXML_DEFAULT_ENCODING)) return FALSE;
+    if (!CXmlInput::LoadFile(document, paths::Join(m_strAppPath, "version_config.xml"))) return FALSE;
     ReadFileVersions(document, versions);
     return TRUE;
 }
@@ -454,8 +453,7 @@ BOOL COrvekApp::CheckNewVersion() {
     std::map<std::string, std::string> installed;
     if (body.empty() || !LoadInstalledVersions(installed)) return FALSE;
     TiXmlDocument list;
-    list.Parse(body.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (list.Error()) return FALSE;
+    if (!CXmlInput::Parse(list, body)) return FALSE;
     std::vector<const TiXmlElement*> files;
     CollectFiles(&list, files);
     for (const TiXmlElement* file : files) {

@@ -238,6 +238,7 @@ void CMainFrame::OnDestroy() {
     m_bDestroying = true;
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
+    m_viewRegistry.Clear();
     CAutoHideFrame::OnDestroy();
 }
 
@@ -266,16 +267,12 @@ void CMainFrame::OnUpdateNetSettings(CCmdUI* pCmdUI) {
 
 LRESULT CMainFrame::OnRequestAccepted(WPARAM, LPARAM) { return 0; }
 
-// What the server link asks of the frame. The parse thread calls these; window
-// look-ups run on the user-interface thread.
+// What the server link asks of the frame. The parse thread calls these; windows
+// are found in the registry of open windows, without a trip to the interface thread.
 HWND CMainFrame::GetMainWnd() { return m_hWnd; }
 
 HWND CMainFrame::FindViewByTitle(const std::string& title) {
-    return reinterpret_cast<HWND>(RunOnUiThread([this, title]() -> LRESULT {
-        if (m_bDestroying) return 0;
-        CView* view = FindView(title);
-        return reinterpret_cast<LRESULT>(view ? view->GetSafeHwnd() : nullptr);
-    }));
+    return m_viewRegistry.FindView(StripTitleCount(title));
 }
 
 HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
@@ -283,7 +280,7 @@ HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
     std::string plate = title;
     std::size_t paren = plate.find('(');
     if (paren != std::string::npos && paren > 0) plate.erase(paren);
-    return FindViewByTitle(plate);
+    return m_viewRegistry.FindView(plate);
 }
 
 // The alarm pages and the trees are made by later parts of the program.

@@ -12,6 +12,7 @@
 #include "SocketManager.h"
 #include "StatusBar.h"
 #include "UserRights.h"
+#include "ViewRegistry.h"
 
 #include <atomic>
 #include <map>
@@ -85,6 +86,7 @@ public:
     void ShowAtStart(int nCmdShow) override;
     void OnChildFrameClosed(const std::string& title) override;
     void OnTabSelChanged() override;
+    void OnMDIChildChanged(CMDIChildWnd* pChild, BOOL bGone) override;
     void GetFrameBars(std::vector<CControlBar*>& bars);
 
     // Server link (connect, login, reconnection).
@@ -120,6 +122,8 @@ public:
     BOOL IsMonitoredCar(const std::string& plate);
     CViewManager* GetViewManager() const;
     CMDIClientWndEx* GetClientWrapper() const { return m_pClientWrapper; }
+    // The open windows by caption, kept as they open, close and are renamed.
+    const CViewRegistry& GetViewRegistry() const { return m_viewRegistry; }
     // The view-open flag of a title of the view table; null for other titles.
     int* ViewFlag(const std::string& title);
 
@@ -228,6 +232,7 @@ private:
     static const ViewRow kViewTable[];
     std::map<std::string, int> m_viewFlags;
     CMDIClientWndEx* m_pClientWrapper = nullptr;
+    CViewRegistry m_viewRegistry;
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};
     bool m_bDestroying = false;

@@ -79,26 +79,35 @@ BOOL CMainFrame::IsMonitoredCar(const std::string& plate) {
 }
 
 CFrameWnd* CMainFrame::FindFrameByTitle(const std::string& title) {
-    CViewManager* tabs = GetViewManager();
-    if (!tabs) return nullptr;
-    for (int i = 0; i < tabs->GetWindowNum(); ++i) {
-        std::string text;
-        CWnd* frame = tabs->GetTabFrame(i, &text);
-        if (frame && text == title) return dynamic_cast<CFrameWnd*>(frame);
-    }
-    return nullptr;
+    return dynamic_cast<CFrameWnd*>(CWnd::FromHandle(m_viewRegistry.FindFrame(title)));
 }
 
 CView* CMainFrame::FindView(const std::string& title) {
-    CViewManager* tabs = GetViewManager();
-    if (!tabs) return nullptr;
-    const std::string sought = StripTitleCount(title);
-    for (int i = 0; i < tabs->GetWindowNum(); ++i) {
-        std::string text;
-        auto* frame = dynamic_cast<CFrameWnd*>(tabs->GetTabFrame(i, &text));
-        if (frame && text == sought) return frame->GetActiveView();
+    auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(m_viewRegistry.FindFrame(StripTitleCount(title))));
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+void CMainFrame::OnMDIChildChanged(CMDIChildWnd* pChild, BOOL bGone) {
+    CAutoHideFrame::OnMDIChildChanged(pChild, bGone);
+    // A caption set while the child is being made, or while it goes, is not an open
+    // window's: only children of the client area are listed.
+    const std::vector<CMDIChildWnd*> children = GetMDIChildren();
+    if (bGone || std::find(children.begin(), children.end(), pChild) == children.end()) {
+        m_viewRegistry.Remove(pChild->m_hWnd);
+        return;
     }
-    return nullptr;
+    // The view that the records go to: the active one, or the first pane before
+    // the frame has made one active.
+    CView* view = pChild->GetActiveView();
+    if (!view) view = dynamic_cast<CView*>(pChild->GetDlgItem(AFX_IDW_PANE_FIRST));
+    // A child made for a document takes the document's title as its caption only at
+    // its first update, after its view has filled itself from the vehicle table;
+    // listed under that title from the moment it joins, the view misses no record
+    // between the two. Later the caption is what the window shows.
+    std::string caption = pChild->GetWindowText();
+    CDocument* doc = view ? view->GetDocument() : nullptr;
+    if (!m_viewRegistry.Has(pChild->m_hWnd) && doc && (pChild->GetStyle() & FWS_ADDTOTITLE)) caption = doc->GetTitle();
+    m_viewRegistry.Set(pChild->m_hWnd, caption, view ? view->m_hWnd : nullptr);
 }
 
 CDocTemplate* CMainFrame::FindDocTemplate(const std::string& viewClass) {

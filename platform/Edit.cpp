@@ -17,7 +17,8 @@ namespace {
 // Focus reports of the inner widget, as EN_SETFOCUS / EN_KILLFOCUS.
 class FocusWatch : public QObject {
 public:
-    explicit FocusWatch(CEdit* edit) : m_edit(edit) {}
+    // Owned by the widget it watches, so it goes with it.
+    FocusWatch(CEdit* edit, QObject* widget) : QObject(widget), m_edit(edit) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
@@ -74,7 +75,7 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) 
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { ctrl::NotifyParent(this, EN_CHANGE); });
         w = e;
     }
-    w->installEventFilter(new FocusWatch(this));
+    w->installEventFilter(new FocusWatch(this, w));
     return CreateOverNativeWidget(w, 0, "", dwStyle, rect, pParentWnd, nID);
 }
 

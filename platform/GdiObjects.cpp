@@ -1,4 +1,5 @@
 #include "GdiObjects.h"
+#include "BitmapBits.h"
 
 #include "GbkText.h"
 #include "Log.h"
@@ -18,9 +19,25 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
+
+// A table that lives as long as the process: it owns its objects but is never
+// torn down, since windows and DCs destroyed late in the exit may still hand
+// its handles back (a stock object is selected out, a cursor set).
+template <class T>
+class ProcessLifetime {
+public:
+    ProcessLifetime() { new (m_storage) T(); }
+    T& operator*() { return *std::launder(reinterpret_cast<T*>(m_storage)); }
+    T* operator->() { return &**this; }
+
+private:
+    alignas(T) unsigned char m_storage[sizeof(T)];
+};
 
 std::mutex g_tempMutex;
 std::map<HGDIOBJ, std::unique_ptr<CGdiObject>>& Temporaries() {
@@ -264,17 +281,17 @@ BOOL DeleteObject(HGDIOBJ hObject) { return DestroyHandle(hObject); }
 
 HGDIOBJ GetStockObject(int nIndex) {
     static std::once_flag once;
-    static std::map<int, GdiObjectData*> stock;
+    static ProcessLifetime<std::map<int, std::unique_ptr<GdiObjectData>>> stock;
     std::call_once(once, [] {
         auto brush = [](UINT style, COLORREF c) {
-            auto* b = new BrushData;
+            auto b = std::make_unique<BrushData>();
             b->stock = true;
             b->style = style;
             b->color = c;
             return b;
         };
         auto pen = [](int style, COLORREF c) {
-            auto* p = new PenData;
+            auto p = std::make_unique<PenData>();
             p->stock = true;
             p->style = style;
             p->width = 1;
@@ -282,7 +299,7 @@ HGDIOBJ GetStockObject(int nIndex) {
             return p;
         };
         auto font = [](const char* face, int height) {
-            auto* f = new FontData;
+            auto f = std::make_unique<FontData>();
             f->stock = true;
             f->lf.lfHeight = height;
             f->lf.lfWeight = FW_NORMAL;
@@ -291,22 +308,22 @@ HGDIOBJ GetStockObject(int nIndex) {
             gdi::RealizeFont(*f);
             return f;
         };
-        stock[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
-        stock[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
-        stock[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
-        stock[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
-        stock[BLACK_BRUSH] = brush(BS_SOLID, RGB(0, 0, 0));
-        stock[NULL_BRUSH] = brush(BS_NULL, 0);
-        stock[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
-        stock[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
-        stock[NULL_PEN] = pen(PS_NULL, 0);
-        stock[SYSTEM_FONT] = font("宋体", -12);
-        stock[DEFAULT_GUI_FONT] = font("宋体", -12);
-        stock[ANSI_VAR_FONT] = font("宋体", -12);
-        stock[ANSI_FIXED_FONT] = font("Courier New", -13);
+        (*stock)[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
+        (*stock)[LTGRAY_BRUSH] = brush(BS_SOLID, RGB(192, 192, 192));
+        (*stock)[GRAY_BRUSH] = brush(BS_SOLID, RGB(128, 128, 128));
+        (*stock)[DKGRAY_BRUSH] = brush(BS_SOLID, RGB(64, 64, 64));
+        (*stock)[BLACK_BRUSH] = brush(BS_SOLID, RGB(0, 0, 0));
+        (*stock)[NULL_BRUSH] = brush(BS_NULL, 0);
+        (*stock)[WHITE_PEN] = pen(PS_SOLID, RGB(255, 255, 255));
+        (*stock)[BLACK_PEN] = pen(PS_SOLID, RGB(0, 0, 0));
+        (*stock)[NULL_PEN] = pen(PS_NULL, 0);
+        (*stock)[SYSTEM_FONT] = font("宋体", -12);
+        (*stock)[DEFAULT_GUI_FONT] = font("宋体", -12);
+        (*stock)[ANSI_VAR_FONT] = font("宋体", -12);
+        (*stock)[ANSI_FIXED_FONT] = font("Courier New", -13);
     });
-    auto it = stock.find(nIndex);
-    return it == stock.end() ? nullptr : it->second;
+    auto it = stock->find(nIndex);
+    return it == stock->end() ? nullptr : it->second.get();
 }
 
 // ---------------------------------------------------------------- CPen, CBrush
@@ -582,6 +599,18 @@ BOOL CBitmap::SetBits(int bitCount, bool bottomUp, const void* bits, std::size_t
     return TRUE;
 }
 
+BYTE* GetBitmapDirectBits(CBitmap* pBitmap, int* pPitch) {
+    BitmapData* b = BitmapOf(pBitmap);
+    if (b == nullptr || !b->surface) return nullptr;
+    b->surface->Release();
+    QImage& img = b->surface->image;
+    if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32 &&
+        img.format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (pPitch) *pPitch = static_cast<int>(img.bytesPerLine());
+    return img.bits();
+}
+
 BOOL CBitmap::SaveBmp(LPCTSTR lpszPath) const {
     if (lpszPath == nullptr || BitmapOf(this) == nullptr) return FALSE;
     const CSize sz = GetSize();
@@ -752,7 +781,7 @@ CRgn* CRgn::FromHandle(HRGN hRgn) { return TemporaryFor<CRgn>(hRgn); }
 
 HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) {
     static std::mutex m;
-    static std::map<std::uintptr_t, IconData*> cursors;
+    static ProcessLifetime<std::map<std::uintptr_t, std::unique_ptr<IconData>>> cursors;
     const auto id = reinterpret_cast<std::uintptr_t>(lpszCursorName);
     Qt::CursorShape shape;
     switch (id) {
@@ -768,14 +797,14 @@ HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) {
     default: return nullptr;
     }
     std::lock_guard<std::mutex> lock(m);
-    IconData*& c = cursors[id];
+    std::unique_ptr<IconData>& c = (*cursors)[id];
     if (c == nullptr) {
-        c = new IconData;
+        c = std::make_unique<IconData>();
         c->stock = true;
         c->isCursor = true;
         c->shape = shape;
     }
-    return c;
+    return c.get();
 }
 
 HICON LoadIconFromFile(LPCTSTR lpszPath, int cx, int cy) {

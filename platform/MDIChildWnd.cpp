@@ -38,6 +38,7 @@ BOOL CMDIChildWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD d
         return FALSE;
     }
     client->AddChild(this, &rect);
+    pParentWnd->OnMDIChildChanged(this, FALSE);
     if (visible) ActivateFrame();
     return TRUE;
 }
@@ -50,7 +51,10 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
 
 BOOL CMDIChildWnd::DestroyWindow() {
     if (!m_hWnd) return FALSE;
-    if (m_pMDIFrame && m_pMDIFrame->m_hWnd && m_pMDIFrame->GetMDIClient()) m_pMDIFrame->GetMDIClient()->RemoveChild(this);
+    if (m_pMDIFrame && m_pMDIFrame->m_hWnd) {
+        m_pMDIFrame->OnMDIChildChanged(this, TRUE);
+        if (m_pMDIFrame->GetMDIClient()) m_pMDIFrame->GetMDIClient()->RemoveChild(this);
+    }
     return CFrameWnd::DestroyWindow();
 }
 
@@ -123,6 +127,7 @@ LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The window menu lists the children by title.
         CMDIClientWnd* client = m_pMDIFrame && m_pMDIFrame->m_hWnd ? m_pMDIFrame->GetMDIClient() : nullptr;
         if (client && client->m_hWnd && client->GetMDIWindowMenu()) client->SendMessage(WM_MDIREFRESHMENU, 0, 0);
+        if (m_pMDIFrame && m_pMDIFrame->m_hWnd) m_pMDIFrame->OnMDIChildChanged(this, FALSE);
     }
     return r;
 }

@@ -241,7 +241,14 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
     if (m_pArea->lastActive == sub) m_pArea->lastActive = nullptr;
     // The child's own widget leaves with the child; the frame around it goes now.
     if (QWidget* inner = sub->widget()) {
-        inner->removeEventFilter(sub->findChild<SubWindowFilter*>());
+        // The filter class has no meta-object of its own, so findChild would take
+        // any child object for it.
+        for (QObject* o : sub->children()) {
+            if (auto* filter = dynamic_cast<SubWindowFilter*>(o)) {
+                inner->removeEventFilter(filter);
+                break;
+            }
+        }
         sub->setWidget(nullptr);
         (void)inner;
     }
@@ -429,7 +436,8 @@ BOOL CMDIClientWnd::SetChildFrameRect(CMDIChildWnd* pChild, const RECT& rect) {
 }
 
 LRESULT CMDIClientWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* child = static_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+    // wParam names a child only for some messages: see what it is before taking it for one.
+    auto* child = DYNAMIC_DOWNCAST(CMDIChildWnd, CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
     if (child != nullptr && m_pArea != nullptr && m_pArea->SubOf(child) == nullptr) child = nullptr;
     switch (message) {
     case WM_MDIACTIVATE: if (child) Activate(child); return 0;

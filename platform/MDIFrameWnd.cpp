@@ -152,6 +152,8 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) { CFrameWnd::OnUpdateFra
 
 void CMDIFrameWnd::RecalcLayout(BOOL bNotify) { CFrameWnd::RecalcLayout(bNotify); }
 
+void CMDIFrameWnd::OnMDIChildChanged(CMDIChildWnd*, BOOL) {}
+
 void CMDIFrameWnd::OnIdleUpdateCmdUI() {
     CFrameWnd::OnIdleUpdateCmdUI();
     // The children are not among the frame's descendants: their bars and views

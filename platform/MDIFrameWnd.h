@@ -35,6 +35,11 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void RecalcLayout(BOOL bNotify = TRUE) override;
     void OnIdleUpdateCmdUI() override;
+    // A child frame has joined the client area (bGone FALSE), changed its caption
+    // (bGone FALSE again) or is leaving it (bGone TRUE, its window still whole). On
+    // the interface thread; the default does nothing. A frame that keeps its own
+    // index of the children (by title, say) keeps it here.
+    virtual void OnMDIChildChanged(CMDIChildWnd* pChild, BOOL bGone);
     // The window menu of a menu bar: its last pop-up holding a window command
     // (ID_WINDOW_NEW .. 0xE13F, such as cascade or tile), or null. The frame hands
     // it to the client with WM_MDISETMENU when the client is made; the client then

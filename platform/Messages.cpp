@@ -187,6 +187,8 @@ bool Ready() { return g_uiReady; }
 
 bool QuitRequested() { return g_quitRequested; }
 
+void QuitTaken() { g_quitRequested = false; }
+
 void ServePendingSends() {
     for (;;) {
         std::shared_ptr<SendRecord> rec;

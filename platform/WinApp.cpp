@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "PrinterDC.h"
 #include "qt/GdiPrivate.h"
+#include "qt/IdlePacer.h"
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
 
@@ -86,26 +87,17 @@ int CWinApp::Run() {
         CLog::LogString(0, "CWinApp::Run not on the UI thread");
         return -1;
     }
-    // Idle work runs each time the loop is about to wait for events.
-    LONG idleCount = 0;
-    bool inIdle = false;
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    QMetaObject::Connection before, after;
-    if (dispatcher) {
-        before = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-            if (inIdle) return;
-            inIdle = true;
-            while (OnIdle(idleCount++) && idleCount < 1000) {
-            }
-            inIdle = false;
-        });
-        after = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            if (!inIdle) idleCount = 0;
-        });
+    int exitCode = 0;
+    {
+        // The idle pass runs when the loop has run out of events, at a bounded rate
+        // (see IdlePacer).
+        IdlePacer idle([this](LONG lCount) { return OnIdle(lCount); });
+        exitCode = QApplication::exec();
     }
-    m_nExitCode = QApplication::exec();
-    QObject::disconnect(before);
-    QObject::disconnect(after);
+    m_nExitCode = exitCode;
+    // The loop has taken its quit: what runs after it (ExitInstance, a later loop)
+    // may show modal windows again.
+    uithread::QuitTaken();
     return ExitInstance();
 }
 

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -40,7 +41,33 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char* const kHandleProperty = "orvekHwnd";
+// Each widget that carries a window, to the window's handle. Walking from a widget
+// to its window (a window's parent and children, visibility up the parent chain, a
+// mouse event's target) asks this for nearly every message; a Qt property looked up
+// by name would first search the widget class's own properties, several dozen of them.
+std::mutex g_widgetMutex;
+std::unordered_map<const QWidget*, HWND> g_widgetHandles;
+
+void SetWidgetHandle(const QWidget* w, HWND h) {
+    std::lock_guard<std::mutex> lock(g_widgetMutex);
+    if (h) g_widgetHandles[w] = h;
+    else g_widgetHandles.erase(w);
+}
+
+// The live window that the widget carries, or null. A widget that Qt deleted with
+// its parent without the window being destroyed may leave an entry behind; its
+// handle then names no window, or a window with another widget.
+CWnd* WndOfWidget(const QWidget* w) {
+    HWND h = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_widgetMutex);
+        auto it = g_widgetHandles.find(w);
+        if (it == g_widgetHandles.end()) return nullptr;
+        h = it->second;
+    }
+    CWnd* c = CWnd::FromHandle(h);
+    return c && c->LayerImpl() && c->LayerImpl()->widget.data() == w ? c : nullptr;
+}
 constexpr int kMinTimerMs = 10;  // the original's shortest timer period
 
 // Window classes by name (ASCII case ignored). Map nodes are stable, so the names
@@ -104,9 +131,7 @@ std::vector<CWnd*> ChildWindows(const CWnd* wnd, bool owned = false) {
     for (QObject* o : w->children()) {
         auto* cw = qobject_cast<QWidget*>(o);
         if (!cw) continue;
-        const QVariant v = cw->property(kHandleProperty);
-        if (!v.isValid()) continue;
-        CWnd* c = CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        CWnd* c = WndOfWidget(cw);
         if (c && (owned || (c->GetStyle() & WS_CHILD))) out.push_back(c);
     }
     return out;
@@ -245,8 +270,7 @@ QWidget* WidgetOf(const CWnd* wnd) {
 
 CWnd* WndFromWidget(QWidget* widget) {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        const QVariant v = w->property(kHandleProperty);
-        if (v.isValid()) return CWnd::FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        if (CWnd* c = WndOfWidget(w)) return c;
     }
     return nullptr;
 }
@@ -354,7 +378,7 @@ BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName
     ApplyWindowFlags(widget, style, d->exStyle, parent != nullptr);
     if (!(style & WS_CHILD)) widget->setWindowTitle(QString::fromUtf8(gbk::ToUtf8(d->text)));
     m_hWnd = uithread::RegisterHandle(this);
-    widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(m_hWnd)));
+    SetWidgetHandle(widget, m_hWnd);
     d->timerHost = new WndTimerHost(this);
 
     if ((style & WS_VSCROLL) && d->ownWidget) {
@@ -463,7 +487,7 @@ BOOL CWnd::DestroyWindow() {
     std::shared_ptr<Impl> impl = std::move(m_pImpl);
     if (QWidget* w = impl->widget.data()) {
         if (impl->ownWidget) static_cast<WndWidget*>(w)->m_wnd = nullptr;
-        w->setProperty(kHandleProperty, QVariant());
+        SetWidgetHandle(w, nullptr);
         // The widget may be inside one of its own events: it goes when the loop
         // next runs, detached from its parent now.
         w->setParent(nullptr);
@@ -1401,9 +1425,7 @@ BOOL CWnd::IsChild(const CWnd* pWnd) const {
 
 CWnd* CWnd::FindWindow(LPCTSTR lpszClassName, LPCTSTR lpszWindowName) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        const QVariant v = top->property(kHandleProperty);
-        if (!v.isValid()) continue;
-        CWnd* w = FromHandle(reinterpret_cast<HWND>(v.toULongLong()));
+        CWnd* w = WndOfWidget(top);
         if (!w || (w->GetStyle() & WS_CHILD)) continue;
         if (lpszClassName && gbk::CompareNoCase(w->LayerImpl()->className, lpszClassName) != 0) continue;
         if (lpszWindowName && w->LayerImpl()->text != lpszWindowName) continue;

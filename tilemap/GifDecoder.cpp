@@ -222,6 +222,10 @@ std::size_t CGifDecoder::Decode(const BYTE* source, std::size_t sourceLength, BY
             if (!SkipSubBlocks()) break;
             continue;
         }
+        if (width == 0 || height == 0) {
+            CLog::LogString(0, "CGifDecoder::Decode image without pixels");
+            return 0;
+        }
         const int stride = (width + 3) & ~3;
         const std::size_t pixelBytes = std::size_t(stride) * std::size_t(height);
         const std::size_t total = kHeaderSize + pixelBytes;

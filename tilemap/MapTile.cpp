@@ -330,6 +330,7 @@ BOOL CMapTile::Decode(const BYTE* buffer, int length) {
     if (length > 0 && decoder.Decode(buffer, std::size_t(length), m_bitmap.get(), kBitmapSize, 1) > 0) {
         m_decoded = true;
         std::memcpy(m_savedPalette, m_bitmap.get() + 54, 1024);
+        CPixelBuffer::ConvertPalette(m_bitmap.get(), m_palette);
         m_colour = true;
         return TRUE;
     }
@@ -340,12 +341,13 @@ BOOL CMapTile::Decode(const BYTE* buffer, int length) {
     return FALSE;
 }
 
-void CMapTile::Draw(CPixelBuffer& dc, int x, int y, int /*width*/, int /*height*/, int mode) {
+BOOL CMapTile::Draw(CPixelBuffer& dc, int x, int y, int /*width*/, int /*height*/, int mode) {
     CAutoLock lock(m_imageLock);
-    if (!m_decoded) return;
+    if (!m_decoded) return FALSE;
     BYTE* palette = m_bitmap.get() + 54;
     if (mode == 1 && !m_colour) {
         std::memcpy(palette, m_savedPalette, 1024);
+        CPixelBuffer::ConvertPalette(m_bitmap.get(), m_palette);
         m_colour = true;
     } else if (mode == 0 && m_colour) {
         for (int i = 0; i < 256; ++i) {
@@ -354,9 +356,17 @@ void CMapTile::Draw(CPixelBuffer& dc, int x, int y, int /*width*/, int /*height*
             if (v < 90) v = 90;
             palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = BYTE(v);
         }
+        CPixelBuffer::ConvertPalette(m_bitmap.get(), m_palette);
         m_colour = false;
     }
-    dc.DrawBitmap8(m_bitmap.get(), x, y);
+    dc.DrawBitmap8(m_bitmap.get(), m_palette, x, y);
+    return TRUE;
+}
+
+void CMapTile::ImageSize(int& width, int& height) {
+    CAutoLock lock(m_imageLock);
+    width = m_decoded ? CPixelBuffer::Bitmap8Width(m_bitmap.get()) : 0;
+    height = m_decoded ? CPixelBuffer::Bitmap8Height(m_bitmap.get()) : 0;
 }
 
 bool CMapTile::IsLoaded() {

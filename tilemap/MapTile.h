@@ -59,8 +59,10 @@ public:
     int ReceiveResponse(CTileConnection& connection, BYTE* buffer, int capacity);
     BOOL SaveToCache(const BYTE* buffer);
     BOOL Decode(const BYTE* buffer, int length);
-    // Draws at (x, y); mode 1 colour, 0 grey.
-    void Draw(CPixelBuffer& dc, int x, int y, int width, int height, int mode);
+    // Draws at (x, y); mode 1 colour, 0 grey. FALSE when there is nothing to draw.
+    BOOL Draw(CPixelBuffer& dc, int x, int y, int width, int height, int mode);
+    // The size of the decoded picture; (0, 0) before it is decoded.
+    void ImageSize(int& width, int& height);
     bool IsLoaded();
     static bool IsCompleteGif(const BYTE* data, std::size_t length);
     // The value of a header line: from after "name:" to the next CR LF; empty when
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<BYTE[]> m_bitmap;
     bool m_decoded = false;
     BYTE m_savedPalette[1024] = {};
+    // The bitmap's palette as the pixel buffer stores colours, kept with it.
+    std::uint32_t m_palette[256] = {};
     bool m_colour = true;
     int m_length = 0;
     CCriticalSection m_imageLock;

@@ -140,11 +140,29 @@ BOOL CTileManager::PrepareView(LONG left, LONG top, int level, int width, int he
 
 void CTileManager::DrawTiles(CPixelBuffer& dc, LONG left, LONG top, int level, int width, int height, int tileW,
                              int tileH, int mode) {
+    // The placeholder shows only where no tile picture lands: the strips before the
+    // first column and row of tiles and the parts of each cell its picture leaves
+    // open. Its copies keep the grid they had when it was laid under the whole view.
     const CPixelBuffer& blank = Placeholder();
-    for (int x = Remainder(-(width / 4), 256) - 256; x < width; x += 256)
-        for (int y = Remainder(-(height / 4), 256) - 256; y < height; y += 256) dc.Blit(blank, x, y);
-    for (int h = Remainder(-left, tileW); h < width; h += tileW) {
-        for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+    const int originX = Remainder(-(width / 4), 256), originY = Remainder(-(height / 4), 256);
+    const int h0 = Remainder(-left, tileW), m0 = Remainder(-top, tileH);
+    dc.FillPattern(blank, originX, originY, 0, 0, std::min(h0, width), height);
+    dc.FillPattern(blank, originX, originY, std::max(h0, 0), 0, width, std::min(m0, height));
+    // Sizes first, tiles after: a wider picture may reach into the next cell, and
+    // there it must lie over the placeholder as it did when that lay under all.
+    for (int h = h0; h < width; h += tileW) {
+        for (int m = m0; m < height; m += tileH) {
+            int w = 0, t = 0;
+            {
+                CAutoLock lock(m_tableLock);
+                FindOrCreate(level, left + h, top + m, nullptr)->ImageSize(w, t);
+            }
+            if (w < tileW) dc.FillPattern(blank, originX, originY, h + w, m, h + tileW, m + tileH);
+            if (t < tileH) dc.FillPattern(blank, originX, originY, h, m + t, h + std::min(w, tileW), m + tileH);
+        }
+    }
+    for (int h = h0; h < width; h += tileW) {
+        for (int m = m0; m < height; m += tileH) {
             CAutoLock lock(m_tableLock);
             CMapTile* tile = FindOrCreate(level, left + h, top + m, nullptr);
             tile->Draw(dc, h, m, 256, 256, mode);

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "WinApp.h"
 #include "Paths.h"
+#include "XmlInput.h"
 
 #include <tinyxml.h>
 
@@ -13,9 +14,7 @@ CInterfaceConfig::CInterfaceConfig() : m_strPath(paths::Join(paths::ProgramFolde
 
 BOOL CInterfaceConfig::Load() {
     TiXmlDocument document;
-    // TinyXML opens the file itself; hand it the file system's name of the GBK path.
-    std::string fsPath = paths::ToFsPath(m_strPath).string();
-    if (!document.LoadFile(fsPath.c_str(), TIXML_DEFAULT_ENCODING)) {
+    if (!CXmlInput::LoadFile(document, m_strPath)) {
         CLog::LogFormat(0, "CInterfaceConfig::Load 载入interface.xml失败，请确保文件存在 (%s: %s)", m_strPath.c_str(),
                         document.ErrorDesc());
         AfxMessageBox("载入interface.xml失败，请确保文件存在", MB_OK);

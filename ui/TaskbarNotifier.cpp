@@ -72,7 +72,8 @@ BOOL CTaskbarNotifier::SetSkin(const CBitmap& skin, short red, short green, shor
     m_textRect = CRect(0, 0, m_skinWidth, m_skinHeight);
     if (m_skinRegion) {
         if (m_hWnd) SetWindowRgn(nullptr, FALSE);
-        m_skinRegion = nullptr;  // the window owned it
+        ::DeleteObject(m_skinRegion);
+        m_skinRegion = nullptr;
     }
     if (red != -1 && green != -1 && blue != -1) {
         // The rows as the original read them: 24-bit, top-down, the width cut to a
@@ -95,8 +96,15 @@ BOOL CTaskbarNotifier::SetSkin(const CBitmap& skin, short red, short green, shor
                     }
                 }
             }
+            if (m_hWnd) {
+                // The window deletes the region it is given: it gets a copy, the
+                // notifier keeps its own.
+                CRgn shape;
+                shape.CreateRectRgn(0, 0, 0, 0);
+                shape.CopyRgn(&region);
+                SetWindowRgn(static_cast<HRGN>(shape.Detach()), TRUE);
+            }
             m_skinRegion = static_cast<HRGN>(region.Detach());
-            if (m_hWnd) SetWindowRgn(m_skinRegion, TRUE);
         }
     }
     return TRUE;

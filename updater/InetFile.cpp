@@ -78,7 +78,8 @@ int CInetFile::Download() {
     http.AddHeader("Accept: */*");
     http.SetStopFlag(&m_bCancel);
 
-    const std::filesystem::path localPath = paths::ToFsPath(DownloadPath());
+    const std::filesystem::path localPath =
+        m_strLocalFsPath.empty() ? paths::ToFsPath(DownloadPath()) : std::filesystem::path(m_strLocalFsPath);
     std::FILE* file = nullptr;
     bool statusFailed = false, fileFailed = false, cancelled = false;
     HttpReply reply;

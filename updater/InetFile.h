@@ -51,6 +51,9 @@ public:
     BYTE m_bExecute = 0;
     std::string m_strExecutePar;
     std::string m_strSha256;  // the list's digest of the file, empty when none
+    // The file-system path of DownloadPath() when the run has looked it up already
+    // (UTF-8); empty: looked up by the download.
+    std::string m_strLocalFsPath;
 
     // Shared between the task's thread and the user-interface thread.
     std::atomic<bool> m_bCancel{false};

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "XmlInput.h"
 #include "UpdaterMessages.h"
 #include "XmlText.h"
 
@@ -77,7 +78,7 @@ BOOL CUpdateList::Parse(std::string_view bytes, HWND hWnd) {
     CAutoLock lock(m_lock);
     TiXmlDocument document;
     const std::string text(bytes);
-    document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    CXmlInput::Parse(document, text);
     if (document.Error() || !document.RootElement()) {
         CLog::LogFormat(0, "CUpdateList::Parse the list is not well-formed: %s", document.ErrorDesc());
         return FALSE;

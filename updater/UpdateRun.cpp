@@ -1,13 +1,16 @@
 #include "UpdateRun.h"
 
 #include "ComponentEntries.h"
+#include "FolderListings.h"
 #include "GbkText.h"
 #include "InetFile.h"
 #include "Log.h"
 #include "Messages.h"
 #include "Paths.h"
+#include "XmlInput.h"
 #include "Process.h"
 #include "Sha256.h"
+#include "TaskWorker.h"
 #include "TimeText.h"
 #include "Unzipper.h"
 #include "UpdaterMessages.h"
@@ -64,6 +67,11 @@ void CollectFiles(TiXmlElement* element, std::vector<TiXmlElement*>& files) {
 void SetElementText(TiXmlElement* element, const std::string& text) {
     while (TiXmlNode* child = element->FirstChild()) element->RemoveChild(child);
     element->LinkEndChild(new TiXmlText(text));
+}
+
+// Where a task's bytes are, as the run looked the name up before the download.
+fs::path DownloadFsPath(const CInetFile* task) {
+    return task->m_strLocalFsPath.empty() ? paths::ToFsPath(task->DownloadPath()) : fs::path(task->m_strLocalFsPath);
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -146,7 +154,9 @@ bool MoveTreeInto(const fs::path& staging, const fs::path& folder, const fs::pat
 CUpdateRun::CUpdateRun(IUpdateView* view, std::string programFolder)
     : m_pView(view),
       m_strProgramFolder(programFolder.empty() ? paths::ProgramFolder() : std::move(programFolder)),
-      m_updateList(m_strProgramFolder) {
+      m_updateList(m_strProgramFolder),
+      m_pWorker(std::make_unique<CTaskWorker>()),
+      m_pListings(std::make_unique<CFolderListings>()) {
     while (m_strProgramFolder.size() > 1 && m_strProgramFolder.back() == '/') m_strProgramFolder.pop_back();
     ResetProgramsToClose();
 }
@@ -183,7 +193,7 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
         CLog::LogFormat(0, "CUpdateRun::ReadVersionRecord cannot open %s", m_strVersionPath.c_str());
         return FALSE;
     }
-    m_pVersionDoc->Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    CXmlInput::Parse(*m_pVersionDoc, bytes);
     if (m_pVersionDoc->Error() || !m_pVersionDoc->RootElement()) {
         CLog::LogFormat(0, "CUpdateRun::ReadVersionRecord %s is not well-formed: %s", m_strVersionPath.c_str(),
                         m_pVersionDoc->ErrorDesc());
@@ -264,6 +274,13 @@ BOOL CUpdateRun::SaveVersionRecord() {
 // ---- the run ----
 
 BOOL CUpdateRun::Start() {
+    if (!QueueList()) return FALSE;
+    // The list's download starts now rather than at the next tick of the timer.
+    OnTimer();
+    return TRUE;
+}
+
+BOOL CUpdateRun::QueueList() {
     CAutoLock lock(m_lock);
     if (m_nRunState != STATE_READY) return FALSE;
     if (m_pView) m_pView->ShowRunning();
@@ -283,6 +300,7 @@ BOOL CUpdateRun::Start() {
     if (m_strListFile.empty()) CLog::LogString(0, "CUpdateRun::Start cannot create the list's temporary file");
 
     m_updateList.Clear();
+    m_pListings->Clear();
     if (m_pView) {
         m_pView->SetTotalProgress(0);
         m_pView->SetCurrentProgress(0);
@@ -297,6 +315,7 @@ BOOL CUpdateRun::Start() {
     task->m_strTarget = m_strListFile;
     task->m_nLength = 0;
     task->m_hWnd = m_hWnd;
+    task->SetWorker(m_pWorker.get());
     m_taskQueue.Add(task);
     return TRUE;
 }
@@ -309,7 +328,8 @@ void CUpdateRun::OnTimer() {
     if (task->m_nKind == TASK_LISTED_FILE) {
         AddLog(StrFormat("正在更新文件：[%s]", task->m_strDisplayName.c_str()));
         // A folder new to this list is made below the program folder before the file.
-        paths::CreateFolders(FolderOf(task->m_strTarget));
+        m_pListings->CreateFolderOf(task->m_strTarget);
+        task->m_strLocalFsPath = m_pListings->Resolve(task->DownloadPath()).string();
     }
     ++m_nRunningTasks;
     if (!task->Start()) {
@@ -423,6 +443,7 @@ void CUpdateRun::QueueFiles(const std::string& serverName) {
         task->m_strSha256 = item->m_strSha256;
         task->m_strServerName = serverName;
         task->m_hWnd = m_hWnd;
+        task->SetWorker(m_pWorker.get());
         m_taskQueue.Add(task);
         ++queued;
     }
@@ -437,11 +458,11 @@ void CUpdateRun::OnFileDone(CInetFile* task, int code) {
     }
     // A file whose list names its digest is installed only when it has that digest.
     if (!task->m_strSha256.empty() &&
-        !gbk::EqualsNoCase(CSha256::HexDigestOfFile(task->DownloadPath()), task->m_strSha256)) {
+        !gbk::EqualsNoCase(CSha256::HexDigestOfFile(paths::FromFsPath(DownloadFsPath(task))), task->m_strSha256)) {
         CLog::LogFormat(0, "CUpdateRun::OnFileDone %s does not have the digest of the list", task->m_strDisplayName.c_str());
         AddLog(StrFormat("文件 [%s] 校验失败", task->m_strDisplayName.c_str()));
         std::error_code ec;
-        fs::remove(paths::ToFsPath(task->DownloadPath()), ec);
+        fs::remove(DownloadFsPath(task), ec);
         m_bAllSucceeded = 0;
         return;
     }
@@ -464,15 +485,18 @@ void CUpdateRun::FinishRun() {
 
 BOOL CUpdateRun::InstallFile(CInetFile* task) {
     BOOL ok = task->m_bZipFile ? InstallArchive(task) : InstallPlainFile(task);
-    std::error_code ec;
-    fs::remove(paths::ToFsPath(task->DownloadPath()), ec);
+    // Gone already when it was renamed into place.
+    if (!ok || task->m_bZipFile) {
+        std::error_code ec;
+        fs::remove(DownloadFsPath(task), ec);
+    }
     return ok;
 }
 
 BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
     const std::string& name = task->m_strDisplayName;
-    const fs::path target = paths::ToFsPath(task->m_strTarget);
-    const fs::path update = paths::ToFsPath(task->DownloadPath());
+    const fs::path target = m_pListings->Resolve(task->m_strTarget);
+    const fs::path update = DownloadFsPath(task);
     std::vector<std::string> classIds;
     if (task->m_bRegister) {
         classIds = CComponentEntries::ClassIdsOfLibrary(name);
@@ -500,6 +524,8 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
         if (!classIds.empty()) CComponentEntries::Restore(m_strProgramFolder, previous);
         return FALSE;
     }
+    m_pListings->Removed(update);
+    m_pListings->Added(target);
     AddLog(StrFormat("下载文件成功 [%s]", name.c_str()));
     return TRUE;
 }
@@ -516,13 +542,15 @@ BOOL CUpdateRun::InstallArchive(CInetFile* task) {
     // Unpacked beside the folder first: an archive that fails half-way leaves the
     // installed files as they were.
     CUnzipper unzipper;
-    BOOL ok = unzipper.OpenZip(task->DownloadPath().c_str()) && unzipper.UnzipTo(staging.c_str());
+    BOOL ok = unzipper.OpenZip(paths::FromFsPath(DownloadFsPath(task)).c_str()) && unzipper.UnzipTo(staging.c_str());
     unzipper.CloseZip();
     if (ok)
         ok = MoveTreeInto(paths::ToFsPath(staging), paths::ToFsPath(FolderOf(task->m_strTarget)),
                           paths::ToFsPath(backup));
     fs::remove_all(paths::ToFsPath(staging), ec);
     fs::remove_all(paths::ToFsPath(backup), ec);
+    // The archive put files of its own into the folders: their listings are read again.
+    m_pListings->Clear();
     AddLog(StrFormat(ok ? "解压缩文件 [%s] 成功" : "解压缩文件 [%s] 失败", name.c_str()));
     // An archive of an earlier run under the target's name has no business staying.
     const fs::path oldArchive = paths::ToFsPath(task->m_strTarget);

@@ -24,6 +24,8 @@
 
 class TiXmlDocument;
 class CInetFile;
+class CTaskWorker;
+class CFolderListings;
 
 class CUpdateRun {
 public:
@@ -75,6 +77,7 @@ public:
     std::string VersionRecordPath() const { return m_strVersionPath; }
 
 private:
+    BOOL QueueList();
     void OnListDone(CInetFile* task, int code);
     void OnFileDone(CInetFile* task, int code);
     void QueueFiles(const std::string& serverName);
@@ -96,7 +99,10 @@ private:
     DWORD m_dwReceived = 0;
     std::string m_strVersionPath;
     CUpdateList m_updateList;
+    // The downloads' thread for the run; it outlives the tasks, which wait for it.
+    std::unique_ptr<CTaskWorker> m_pWorker;
     CTaskQueue m_taskQueue;
+    std::unique_ptr<CFolderListings> m_pListings;
     int m_nMaxTasks = 5;
     int m_nRunningTasks = 0;
     BYTE m_bAllSucceeded = 1;

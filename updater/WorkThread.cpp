@@ -1,6 +1,7 @@
 #include "WorkThread.h"
 
 #include "Log.h"
+#include "TaskWorker.h"
 
 #include <system_error>
 
@@ -18,6 +19,15 @@ BOOL CWorkThread::Start() {
     // done event must stay as that thread leaves it, or a later Wait never returns.
     if (m_thread) return TRUE;
     m_done.ResetEvent();
+    if (m_pWorker) {
+        if (m_pWorker->Post([this] {
+                Run();
+                m_done.SetEvent();
+            }))
+            return TRUE;
+        m_done.SetEvent();
+        return FALSE;
+    }
     try {
         m_thread = std::make_unique<std::thread>([this] {
             Run();

@@ -55,8 +55,21 @@ BOOL CKorbexEngine::LoadMap() {
     m_nHalfWidth = 4000;
     m_nHalfHeight = 3000;
     m_bPreferFine = 0;
-    if (m_MapFile.Open(m_strMapFile)) {
-        m_MapFile.LoadHeader();
+    bool opened = m_MapFile.Open(m_strMapFile);
+    if (opened && !m_MapFile.LoadHeader()) {
+        // A damaged data header: its tables cannot be placed, so nothing of the file
+        // is used and the control goes on as it does without a map file.
+        CLog::LogString(0, "CKorbexEngine::LoadMap " + m_strMapFile + " is damaged: going on without a map file");
+        m_MapFile.Close();
+        m_MapFile.m_vecBusLines.clear();
+        m_MapFile.m_nBusOffset = 0;
+        m_MapFile.m_nDataBase = 0;
+        m_MapFile.m_strMapVersion = "G2.6";
+        m_listAdminAreas.clear();
+        m_mapBlockBounds.InitHashTable(17);
+        opened = false;
+    }
+    if (opened) {
         ApplyMapKind(m_MapFile.ReadMapKind());
         if (g_bRegionsPending) {
             m_MapFile.LoadRegions(g_mapRegions, 0);

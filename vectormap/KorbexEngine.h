@@ -35,6 +35,35 @@ struct CRouteResult {
     std::vector<std::string> names;  // each road name once
 };
 
+// Fields of the sign-name dialog: the prompt, the name, the category index (-1 none).
+struct CSignNameInput {
+    std::string prompt;
+    std::string name;
+    int category = -1;
+};
+
+// Fields of the road-attribute dialog as the road builder presets and reads them;
+// the list fields are indexes of their lists.
+struct CRoadInput {
+    std::string letter = "r";
+    long number = 255;
+    std::string name;
+    int speedLimit = 100;
+    int nameLevel = -1, roadLevel = -1, direction = -1, laneType = -1, roadType = -1, roadHeight = -1;
+};
+
+// The user road being built: idle when `active` is clear (prefix 255, number -1,
+// attributes -1).
+struct CRoadBuilder {
+    bool active = false;
+    BYTE letter = 255;
+    long number = -1;
+    std::string name;
+    int direction = -1, height = -1, roadType = -1, roadClass = -1, speedLimit = -1, laneType = -1, nameLevel = -1;
+    std::list<CMapPoint> points;  // newest first
+    void Reset() { *this = CRoadBuilder(); }
+};
+
 // Zone dialog fields of the alert-zone builder.
 struct CAlertZoneInput {
     std::string name;
@@ -55,6 +84,10 @@ public:
     virtual void ShowMessage(const std::string& text);
     virtual bool AskYesNo(const std::string& question);
     virtual bool RunZoneDialog(CAlertZoneInput& input);
+    // The sign-name and road-attribute dialogs: FALSE for Cancel. Without a window
+    // both are cancelled.
+    virtual bool RunSignNameDialog(CSignNameInput& input);
+    virtual bool RunRoadDialog(CRoadInput& input);
 
     // Set-up ----------------------------------------------------------------------
     // The paths the control takes when its window is created: <folder>\Map\Map.bin
@@ -131,6 +164,30 @@ public:
     // Steps of the zone builder at a screen point.
     BOOL NewAddAdmonishOne(int dx, int dy, int dictate);
 
+    // Vehicles and user lines ------------------------------------------------------------
+    // The identifier up to its first "(".
+    static std::string CutCarId(const std::string& id);
+    BOOL PutCar(const std::string& id, const std::string& iconName, int x, int y, short sx, short sy);
+    BOOL PutBusCar(const std::string& id, const std::string& iconName, int x, int y, short sx, short sy,
+                   const std::string& lineName, int direction, int stationIndex, int distToNext);
+    // Removes every vehicle whose cut identifier equals the cut id; the number removed.
+    int RemoveCars(const std::string& id);
+    void AddUserLine(int x1, int y1, int x2, int y2, int width, COLORREF colour);
+
+    // User signs and roads -------------------------------------------------------------
+    // Digits, '@', Latin letters and the bytes of double-byte characters.
+    static bool IsAcceptableName(const std::string& name);
+    BOOL CreateSignOnlyPoint(int dx, int dy);
+    BOOL ChangeSignOnlyPoint(int dx, int dy);
+    BOOL DelSignOnlyPoint(int dx, int dy);
+    BOOL MoveSignOnlyPoint(int mx, int my, int dictate);
+    BOOL CreateOnlyRoad(int dx, int dy, int dictate);
+    BOOL DelOnlyRoad(int dx, int dy);
+    // The first number from 1000 no user road carries; above 1200 when all are used.
+    long FreeRoadNumber() const;
+    BOOL ReloadUserSigns();
+    BOOL ReloadUserRoads();
+
     // Sign export -----------------------------------------------------------------------
     BOOL GetRailwayRPH(int reverse);
     void ExportCountySigns();
@@ -195,6 +252,13 @@ public:
     CAlertZoneInput m_zoneInput;
     std::list<CMapPoint> m_lstZoneVertices;  // newest first
 
-    int m_nSignLabelMode = 0;
+    std::list<CMapCar> m_lstCars;    // newest first
+    std::list<CMapLine> m_lstLines;  // newest first
+
+    int m_nSignCategory = 0;                 // remembered by CreateSignOnlyPoint
+    CMapSign* m_pPickedSign = nullptr;       // MoveSignOnlyPoint's pick
+    CRoadBuilder m_road;
+
+    int m_nSignLabelMode = 10;
     std::string m_strExportFolder = "D:\\wap\\";
 };

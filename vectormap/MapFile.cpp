@@ -237,6 +237,7 @@ BOOL CMapFile::LoadHeader() {
     m_nDataBase = 0;
     CheckHeader();
     std::fill(std::begin(m_nCount), std::end(m_nCount), 0);
+    std::fill(std::begin(m_nTablePos), std::end(m_nTablePos), 0);
     m_nHeaderWord = 0;
     m_mapIndexB.InitHashTable(17);
     m_mapIndexD.InitHashTable(17);
@@ -250,17 +251,24 @@ BOOL CMapFile::LoadHeader() {
         }
     ReadLong(m_nHeaderWord, c);
     DWORD pos = m_nHeaderWord > 200 ? 28 : 32;
-    // A table that does not fit in the file is taken as empty: its count is damaged.
+    // Each table starts where the one before it ends, so a count that does not fit
+    // the file moves every later table onto bytes that are not its own. Such a header
+    // is damaged as a whole: none of its tables is used.
+    std::uint64_t at = static_cast<std::uint64_t>(m_nDataBase) + pos;
     for (int i = 0; i < 7; ++i) {
-        std::uint64_t at = static_cast<std::uint64_t>(m_nDataBase) + pos;
         std::uint64_t bytes = static_cast<std::uint64_t>(m_nCount[i]) * 16;
         if (at > m_nFileSize || bytes > m_nFileSize - at) {
-            CLog::LogFormat(0, "CMapFile::LoadHeader table %c count %u past the end of the file", 'A' + i,
-                            m_nCount[i]);
-            m_nCount[i] = 0;
+            CLog::LogFormat(0,
+                            "CMapFile::LoadHeader damaged map: table %c count %u does not fit the file (the tables "
+                            "would end at byte %llu of %llu)",
+                            'A' + i, m_nCount[i], static_cast<unsigned long long>(at + bytes),
+                            static_cast<unsigned long long>(m_nFileSize));
+            std::fill(std::begin(m_nCount), std::end(m_nCount), 0);
+            std::fill(std::begin(m_nTablePos), std::end(m_nTablePos), 0);
+            return FALSE;
         }
-        m_nTablePos[i] = pos;
-        pos += m_nCount[i] * 16;
+        m_nTablePos[i] = static_cast<DWORD>(at - m_nDataBase);
+        at += bytes;
     }
     CKeyMap<CIndexEntry>* maps[3] = {&m_mapIndexB, &m_mapIndexD, &m_mapIndexG};
     const int tables[3] = {1, 3, 6};

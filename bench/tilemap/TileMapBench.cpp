@@ -136,12 +136,43 @@ void BM_FullViewFromCachedTiles(benchmark::State& state) {
     CPixelBuffer view(1920, 1080);
     // Every tile of the view loaded once from the cache, as the loader leaves them.
     tiles.DrawTilesFromCache(view, 0, 0, 0, 1920, 1080);
+    if (view.Pixel(1900, 1000) == CTileManager::Placeholder().Pixel(0, 0)) state.SkipWithError("tiles not cached");
     for (auto _ : state) {
         tiles.DrawTiles(view, 0, 0, 0, 1920, 1080, 256, 256, 1);
         benchmark::DoNotOptimize(view.Row(0));
     }
 }
 BENCHMARK(BM_FullViewFromCachedTiles)->Unit(benchmark::kMillisecond);
+
+// The reference for the view above: the same 1920 x 1080 pixels written from the
+// same decoded tile through a palette, in a plain loop with nothing else around it.
+void BM_FullViewPlainLoop(benchmark::State& state) {
+    const std::string& gif = TileGif(0);
+    std::vector<BYTE> bmp(CGifDecoder::kTileCapacity);
+    if (CGifDecoder().Decode(reinterpret_cast<const BYTE*>(gif.data()), gif.size(), bmp.data(), bmp.size()) == 0)
+        state.SkipWithError("decode failed");
+    std::uint32_t palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = std::uint32_t(bmp[54 + 4 * i]) | std::uint32_t(bmp[55 + 4 * i]) << 8 |
+                     std::uint32_t(bmp[56 + 4 * i]) << 16;
+    const int width = 1920, height = 1080;
+    std::vector<std::uint32_t> view(std::size_t(width) * height);
+    for (auto _ : state) {
+        for (int tx = 0; tx < width; tx += 256) {
+            for (int ty = 0; ty < height; ty += 256) {
+                for (int r = 0; r < 256 && ty + r < height; ++r) {
+                    const BYTE* src = bmp.data() + 1078 + std::size_t(255 - r) * 256;
+                    std::uint32_t* dst = view.data() + std::size_t(ty + r) * width + tx;
+                    const int n = std::min(256, width - tx);
+                    for (int c = 0; c < n; ++c) dst[c] = palette[src[c]];
+                }
+            }
+        }
+        benchmark::DoNotOptimize(view.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullViewPlainLoop)->Unit(benchmark::kMillisecond);
 
 // One tile asked for and judged over a keep-alive loopback connection to the
 // stand-in tile host: what the network path costs a downloader besides the wire.

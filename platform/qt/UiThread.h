@@ -16,6 +16,8 @@ void ServePendingSends();
 bool DispatchToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 // Whether the event loop was asked to end (PostQuitMessage).
 bool QuitRequested();
+// The main loop has ended on the request: modal loops may run again.
+void QuitTaken();
 // Handle table: numbers that are never reused, so an old handle never names a new window.
 HWND RegisterHandle(CWnd* wnd);
 void UnregisterHandle(HWND hWnd);

@@ -111,6 +111,15 @@ TEST(HttpParse, LastModifiedIsReadAsGmt) {
         {"no comma here", 42},
         {"mon, 31 feb 2011 00:00:00 gmt", 42},
         {"mon,", 42},
+        // Years the file clock cannot hold are refused, not wrapped round.
+        {"fri, 01 jan 1900 00:00:00 gmt", -2208988800},
+        {"sun, 31 dec 2261 23:59:59 gmt", 9214646399},
+        {"sun, 31 dec 1899 23:59:59 gmt", 42},
+        {"mon, 01 jan 1677 00:00:00 gmt", 42},
+        {"mon, 01 jan 0000 00:00:00 gmt", 42},
+        {"sat, 01 jan 2262 00:00:00 gmt", 42},
+        {"fri, 31 dec 9999 23:59:59 gmt", 42},
+        {"mon, 01 jan -5 00:00:00 gmt", 42},
     };
     for (const Case& c : cases) {
         std::time_t t = 42;

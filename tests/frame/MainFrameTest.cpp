@@ -12,6 +12,7 @@
 #include "ProfileFile.h"
 #include "ResourceData.h"
 #include "RuntimeClassRegistry.h"
+#include "SimFleet.h"
 #include "TempFolder.h"
 #include "View.h"
 #include "ViewManager.h"
@@ -24,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Views standing in for the list views of the later parts of the program.
@@ -50,6 +54,66 @@ public:
 };
 IMPLEMENT_DYNCREATE(CCopyrightCarView, CView)
 
+// The multi-vehicle view that every position record is handed to. For the one
+// record the test watches it notes, per window, the speed the table held when the
+// view filled itself (and again whenever it took its title back) and the speeds of
+// the records it was sent; and it counts records that reach it once it has begun to
+// close or while it carries another title.
+struct MultiViewLog {
+    struct Stretch {
+        int baseline = -1;
+        std::vector<int> speeds;
+    };
+    std::vector<Stretch> stretches;
+    int afterClose = 0;
+    std::vector<int> whileRenamed;  // one count per renaming
+    bool renamed = false;
+    CSocketManager* link = nullptr;
+    std::atomic<const CCarInfo*> car {nullptr};
+    void Reset(CSocketManager* l, const CCarInfo* watched) {
+        stretches.clear();
+        afterClose = 0;
+        whileRenamed.clear();
+        renamed = false;
+        car = watched;
+        link = l;
+    }
+    void Begin() {
+        Stretch s;
+        CCarTableLock lock(*link);
+        s.baseline = car.load()->m_nSpeed;
+        stretches.push_back(s);
+    }
+};
+MultiViewLog g_multiLog;
+
+class CMultiMonitorView : public CView {
+    DECLARE_DYNCREATE(CMultiMonitorView)
+public:
+    void OnDraw(CDC*) override {}
+    void OnInitialUpdate() override {
+        if (g_multiLog.link) g_multiLog.Begin();
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY) m_bClosing = true;
+        if (message == WM_CAR_DATA_UPDATE && g_multiLog.link &&
+            reinterpret_cast<const CCarInfo*>(wParam) == g_multiLog.car.load()) {
+            if (m_bClosing) ++g_multiLog.afterClose;
+            else if (g_multiLog.renamed) ++g_multiLog.whileRenamed.back();
+            else if (!g_multiLog.stretches.empty())
+                g_multiLog.stretches.back().speeds.push_back(reinterpret_cast<const CCarInfo*>(wParam)->m_nSpeed);
+            return 0;
+        }
+        return CView::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    bool m_bClosing = false;
+};
+IMPLEMENT_DYNCREATE(CMultiMonitorView, CView)
+
 namespace {
 
 class MainFrameTest : public ::testing::Test {
@@ -60,6 +124,7 @@ protected:
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
+        AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
     }
     void SetUp() override {
         SimConfig config;
@@ -305,8 +370,7 @@ TEST_F(MainFrameTest, OpeningATitleTwiceReusesTheWindowAndTabsFollow) {
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
     EXPECT_EQ(Tabs()->GetWindowNum(), 2);
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 1);
-    // The command closes an open view (found by its tab, titled at the idle update).
-    IdleUpdate();
+    // The command closes an open view, found by its title.
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
     PumpFor(50);
     EXPECT_EQ(Tabs()->GetWindowNum(), 1);
@@ -511,6 +575,95 @@ TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
         EXPECT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
         dlg.DestroyWindow();
     }
+}
+
+TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAndGo) {
+    // A link of the test's own feeds position records for one vehicle from a worker,
+    // as fast as the views take them; the speed counts 1..60 round, so each record
+    // tells whether the one before it arrived. Meanwhile the interface thread opens
+    // the view "多选监控", renames it away and back, and closes it, again and again.
+    constexpr int kSpeeds = 60;
+    CSocketManager link(0, 4096);
+    link.SetHost(m_frame);
+    link.SetParsing(TRUE);
+    CSimFleet fleet(1, 5);
+    SimVehicle vehicle = fleet.Vehicles()[0];
+    const std::string list = fleet.ListRecord(vehicle);
+    ASSERT_EQ(link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(list.data()), static_cast<int>(list.size())), 1);
+    fleet.Advance(5);
+    const std::string now = fleet.Now();
+    g_multiLog.Reset(&link, link.FindCar(vehicle.id).get());
+    // The table starts on the last speed of the round, so the feed's first record
+    // follows it.
+    vehicle.speed = kSpeeds;
+    const std::string first = "Q" + fleet.PositionRecord(vehicle, false, now);
+    ASSERT_EQ(link.DispatchRecord(reinterpret_cast<const BYTE*>(first.data()), static_cast<int>(first.size())), 1);
+    ASSERT_EQ(link.FindCar(vehicle.id)->m_nSpeed, kSpeeds);
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> fed {0};
+    std::thread worker([&] {
+        for (int k = 0; !stop; ++k) {
+            vehicle.speed = 1 + k % kSpeeds;
+            const std::string payload = "Q" + fleet.PositionRecord(vehicle, false, now);
+            link.DispatchRecord(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size()));
+            ++fed;
+        }
+    });
+    std::mt19937 random(7);
+    auto pumpSome = [&](int from, int to) { PumpFor(std::uniform_int_distribution<int>(from, to)(random)); };
+    for (int round = 0; round < 25; ++round) {
+        m_frame->OpenView("多选监控", FALSE);
+        pumpSome(2, 25);
+        CFrameWnd* child = m_frame->FindFrameByTitle("多选监控");
+        ASSERT_NE(child, nullptr);
+        if (round % 3 == 0) {
+            g_multiLog.renamed = true;
+            g_multiLog.whileRenamed.push_back(0);
+            child->GetActiveDocument()->SetTitle("多选监控-2");
+            pumpSome(2, 15);
+            g_multiLog.renamed = false;
+            child->GetActiveDocument()->SetTitle("多选监控");
+            g_multiLog.Begin();
+            pumpSome(2, 15);
+        }
+        if (round + 1 < 25) {
+            child->SendMessage(WM_CLOSE);
+            pumpSome(0, 10);
+        }
+    }
+    // The last window stays open while the feed stops. The worker may be waiting
+    // for its last send: sends are served until it has ended.
+    stop = true;
+    std::atomic<bool> joined {false};
+    std::thread joiner([&] {
+        worker.join();
+        joined = true;
+    });
+    EXPECT_TRUE(WaitServingSends([&] { return joined.load(); }, 10000)) << "the feed never ended";
+    joiner.join();
+    g_multiLog.link = nullptr;
+
+    EXPECT_GT(fed.load(), 200);
+    EXPECT_EQ(g_multiLog.afterClose, 0) << "records reached a window that was closing";
+    for (int n : g_multiLog.whileRenamed) EXPECT_LE(n, 1) << "records followed a window that had left the title";
+    ASSERT_EQ(g_multiLog.stretches.size(), 25u + 9u);
+    auto next = [&](int speed) { return speed % kSpeeds + 1; };
+    for (std::size_t i = 0; i < g_multiLog.stretches.size(); ++i) {
+        const MultiViewLog::Stretch& s = g_multiLog.stretches[i];
+        if (s.speeds.empty()) continue;
+        // The first record after the view filled itself is the one it filled from,
+        // still being handed over, or the next; after that none is missing.
+        EXPECT_TRUE(s.speeds[0] == s.baseline || s.speeds[0] == next(s.baseline))
+            << "stretch " << i << ": filled at " << s.baseline << ", first record " << s.speeds[0];
+        for (std::size_t j = 1; j < s.speeds.size(); ++j)
+            ASSERT_EQ(s.speeds[j], next(s.speeds[j - 1])) << "stretch " << i << " lost a record at " << j;
+    }
+    // The window left open saw the last record the table holds.
+    const MultiViewLog::Stretch& last = g_multiLog.stretches.back();
+    ASSERT_FALSE(last.speeds.empty());
+    EXPECT_EQ(last.speeds.back(), link.FindCar(vehicle.id)->m_nSpeed);
+    link.SetHost(nullptr);
 }
 
 }  // namespace

@@ -192,6 +192,12 @@ TEST(GifDecoder, RefusesWhatItCannotHold) {
     big[6] = 1, big[7] = 0, big[8] = 1, big[9] = 0;           // screen 1 x 1
     big[13 + 6 + 5] = 0x00, big[13 + 6 + 6] = 0x04;           // image width 1024
     EXPECT_EQ(decoder.Decode(Bytes(big), big.size(), out.data(), out.size()), 0u);
+    // An image without pixels is no picture, though its data is sound.
+    for (int at : {13 + 6 + 5, 13 + 6 + 7}) {
+        std::string empty = TinyTileGif();
+        empty[at] = 0, empty[at + 1] = 0;
+        EXPECT_EQ(decoder.Decode(Bytes(empty), empty.size(), out.data(), out.size()), 0u) << at;
+    }
 }
 
 TEST(GifDecoder, CorruptCodesStopTheImageSafely) {

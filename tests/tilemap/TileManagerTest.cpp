@@ -1,4 +1,5 @@
 #include "TileManager.h"
+#include "GifDecoder.h"
 #include "TempFolder.h"
 #include "TileMapFixtures.h"
 
@@ -270,6 +271,85 @@ TEST_F(TileManagerTest, DrawsPlaceholderAndTiles) {
     EXPECT_EQ(dc.Pixel(0, 0), CTileManager::Placeholder().Pixel(0, 0));
     EXPECT_EQ(dc.Pixel(256 + 17, 33), alone.Pixel(17, 33));
     EXPECT_EQ(dc.Pixel(511, 255), alone.Pixel(255, 255));
+}
+
+// The whole view as it was drawn before tiles kept converted palettes and the
+// placeholder was laid only where no picture lands: the placeholder over all, then
+// every decoded tile pixel by pixel through its own (or the grey) palette.
+CPixelBuffer ViewDrawnPlainly(const std::map<std::pair<LONG, LONG>, std::vector<BYTE>>& bitmaps, LONG left,
+                              LONG top, int width, int height, int mode) {
+    CPixelBuffer view(width, height);
+    const CPixelBuffer& blank = CTileManager::Placeholder();
+    for (int x = int(-(width / 4) % 256) - 256; x < width; x += 256)
+        for (int y = int(-(height / 4) % 256) - 256; y < height; y += 256) view.Blit(blank, x, y);
+    for (int h = int(-left % 256); h < width; h += 256) {
+        for (int m = int(-top % 256); m < height; m += 256) {
+            auto it = bitmaps.find({left + h, top + m});
+            if (it == bitmaps.end()) continue;
+            const BYTE* bmp = it->second.data();
+            const int w = CPixelBuffer::Bitmap8Width(bmp), t = CPixelBuffer::Bitmap8Height(bmp);
+            for (int r = 0; r < t; ++r) {
+                for (int c = 0; c < w; ++c) {
+                    const int x = h + c, y = m + r;
+                    if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                    const BYTE* e = bmp + 54 + 4 * bmp[1078 + std::size_t(t - 1 - r) * ((w + 3) & ~3) + c];
+                    std::uint32_t pixel = std::uint32_t(e[0]) | std::uint32_t(e[1]) << 8 | std::uint32_t(e[2]) << 16;
+                    if (mode == 0) {
+                        const std::uint32_t v = std::max((e[0] + e[1] + e[2]) / 3, 90);
+                        pixel = v | v << 8 | v << 16;
+                    }
+                    view.Row(y)[x] = pixel;
+                }
+            }
+        }
+    }
+    return view;
+}
+
+TEST_F(TileManagerTest, WholeViewsMatchThePlainPixelLoop) {
+    const std::string pictures[] = {ReadFixture("maplike.gif"), ReadFixture("tile.gif"), ReadFixture("colors16.gif"),
+                                    ReadFixture("wide.gif")};
+    struct Case {
+        LONG left, top;
+        int width, height, mode;
+        const char* what;
+    } cases[] = {
+        {0, 0, 512, 512, 1, "tiles on the grid"},
+        {100, 37, 700, 500, 1, "off the grid"},
+        {-300, -100, 640, 480, 1, "left of the map: strips no tile covers"},
+        {256 * 3 + 5, 256 * 2 + 200, 1000, 600, 0, "grey"},
+        {256 * 40 - 3, 256 * 9 + 250, 333, 211, 1, "small odd view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTileManager m(defaults);
+        CPixelBuffer view(c.width, c.height);
+        m.DrawTiles(view, c.left, c.top, 5, c.width, c.height, 256, 256, c.mode);  // makes the tiles
+        // Every third cell stays missing; the others get the pictures in turn, a small
+        // one and one wider and taller than a cell among them.
+        std::map<std::pair<LONG, LONG>, std::vector<BYTE>> bitmaps;
+        int n = 0;
+        for (LONG x = c.left - c.left % 256 - 256; x < c.left + c.width; x += 256) {
+            for (LONG y = c.top - c.top % 256 - 256; y < c.top + c.height; y += 256) {
+                CMapTile* tile = m.FindTile(5, x, y);
+                if (tile == nullptr || n++ % 3 == 2) continue;
+                const std::string& gif = pictures[n % 4];
+                ASSERT_TRUE(tile->Decode(Bytes(gif), int(gif.size())));
+                std::vector<BYTE> bmp(CGifDecoder::kTileCapacity);
+                ASSERT_GT(CGifDecoder().Decode(Bytes(gif), gif.size(), bmp.data(), bmp.size()), 0u);
+                bitmaps[{x, y}] = std::move(bmp);
+            }
+        }
+        ASSERT_GE(bitmaps.size(), 3u);
+        ASSERT_LT(bitmaps.size(), std::size_t(n));
+        view.Fill(0x123456);
+        m.DrawTiles(view, c.left, c.top, 5, c.width, c.height, 256, 256, c.mode);
+        const CPixelBuffer expected = ViewDrawnPlainly(bitmaps, c.left, c.top, c.width, c.height, c.mode);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) differing += view.Pixel(x, y) != expected.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(TileManagerTest, DownloadsAViewOnceThenServesItFromTheCache) {

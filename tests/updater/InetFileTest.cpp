@@ -1,6 +1,7 @@
 #include "InetFile.h"
 
 #include "TaskQueue.h"
+#include "TaskWorker.h"
 #include "TcpListener.h"
 #include "UpdaterMessages.h"
 #include "UpdaterTestSupport.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -195,4 +199,55 @@ TEST(TaskQueueTest, KeepsOrderAndDeletesWhatItRemoves) {
     queue.RemoveAll();
     EXPECT_EQ(queue.GetCount(), 0);
     EXPECT_EQ(queue.PeekFront(), nullptr);
+}
+
+namespace {
+// Notes the thread its work ran on and the order of the runs.
+class CProbeWork : public CWorkThread {
+public:
+    CProbeWork(std::vector<int>& order, std::mutex& lock, int id) : m_order(order), m_lock(lock), m_id(id) {}
+    ~CProbeWork() override { Wait(); }
+    std::thread::id ranOn;
+
+protected:
+    void Run() override {
+        ranOn = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_order.push_back(m_id);
+    }
+
+private:
+    std::vector<int>& m_order;
+    std::mutex& m_lock;
+    int m_id;
+};
+}  // namespace
+
+TEST(WorkThreadTest, WorkOnAWorkerRunsInTurnOnItsOneThread) {
+    std::vector<int> order;
+    std::mutex lock;
+    CTaskWorker worker;
+    std::vector<std::unique_ptr<CProbeWork>> works;
+    for (int i = 0; i < 4; ++i) {
+        works.push_back(std::make_unique<CProbeWork>(order, lock, i));
+        works.back()->SetWorker(&worker);
+        ASSERT_TRUE(works.back()->Start());
+    }
+    for (auto& w : works) w->Wait();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    for (auto& w : works) {
+        EXPECT_TRUE(w->IsDone());
+        EXPECT_EQ(w->ranOn, works.front()->ranOn);
+        EXPECT_NE(w->ranOn, std::this_thread::get_id());
+    }
+    // Started again on the worker, and alone on a thread of its own.
+    ASSERT_TRUE(works[0]->Start());
+    works[0]->Wait();
+    EXPECT_EQ(works[0]->ranOn, works[1]->ranOn);
+    CProbeWork alone(order, lock, 9);
+    ASSERT_TRUE(alone.Start());
+    alone.Wait();
+    EXPECT_NE(alone.ranOn, works[1]->ranOn);
+    EXPECT_EQ(order.back(), 9);
 }

@@ -64,6 +64,7 @@ TEST(UpdateListTest, ReadsItemsFromATableOfLists) {
          true, {"地图.dat"}, {kFolder + "/地图.dat"}},
         {"malformed document", "<UpdateList><File><FileName>a</File></UpdateList>", false, {}, {}},
         {"no document element", "", false, {}, {}},
+        {"cut inside a character after a declaration", std::string("<?xml><T e=\"\xE0", 13), false, {}, {}},
         {"system folders land in the program folder", "<L><File><FileName>s.dll</FileName><InstallDir>systemdir</InstallDir></File><File><FileName>w.dll</FileName><InstallDir>WINDOWSDIR</InstallDir></File></L>",
          true, {"s.dll", "w.dll"}, {kFolder + "/s.dll", kFolder + "/w.dll"}},
     };

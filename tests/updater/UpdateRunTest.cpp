@@ -617,3 +617,39 @@ TEST_F(UpdateRunTest, WindowMenuOffersTheAboutEntryWhichLeadsNowhere) {
 }
 
 }  // namespace
+
+TEST_F(UpdateRunTest, FilesOfAnotherCaseAreReplacedWhereTheyLie) {
+    // The run looks each folder up once; what it installs itself it finds again.
+    fs::create_directories(ProgramFile("Maps"));
+    m_program.Write("Data.DAT", "old data");
+    m_program.Write("Maps/City.MAP", "old city");
+    WriteVersions("");
+    Serve("files/data.dat", "new data");
+    Serve("files/city.map", "new city");
+    Serve("files/twice1", "first twice");
+    Serve("files/twice2", "second twice");
+    Serve("files/road.map", "new road");
+    ServeList({{"data.dat", "2.0", Url("files/data.dat"), "", 8},
+               {"city.map", "2.0", Url("files/city.map"), "<LocalPath>maps</LocalPath>", 8},
+               {"twice.dat", "1.0", Url("files/twice1"), "", 11},
+               {"TWICE.DAT", "2.0", Url("files/twice2"), "", 12},
+               {"road.map", "1.0", Url("files/road.map"), "<LocalPath>MAPS</LocalPath>", 8}});
+
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(m_program.Path()),
+              (std::vector<std::string>{"Data.DAT", "Maps", "twice.dat", "version_config.xml"}));
+    EXPECT_EQ(names(ProgramFile("Maps")), (std::vector<std::string>{"City.MAP", "road.map"}));
+    EXPECT_EQ(ReadProgramFile("Data.DAT"), "new data");
+    EXPECT_EQ(ReadProgramFile("Maps/City.MAP"), "new city");
+    EXPECT_EQ(ReadProgramFile("twice.dat"), "second twice");
+    EXPECT_EQ(m_server->RequestedPaths(),
+              (std::vector<std::string>{"/list.xml", "/files/data.dat", "/files/city.map", "/files/twice1",
+                                        "/files/twice2", "/files/road.map"}));
+}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Log.h"
 #include "MapFixture.h"
 
 namespace {
@@ -397,7 +398,7 @@ TEST(MapFileReader, DamagedFilesFailCleanly) {
         int road = 0;
         engine.FindRoadNear(content.roadBlocks.front().roads.empty() ? 0 : content.roadBlocks.front().roads[0].segments[0].vertices[0].p.x,
                             content.roadBlocks.front().roads.empty() ? 0 : content.roadBlocks.front().roads[0].segments[0].vertices[0].p.y, &road);
-        EXPECT_LE(g_mapRegions.GetCount(), content.regions.size());
+        EXPECT_LE(g_mapRegions.GetCount(), std::max<std::size_t>(6, content.regions.size()));
     }
 }
 
@@ -417,4 +418,98 @@ TEST(MapFileReader, ReadingTheSameBlockTwiceGivesEqualRecords) {
         EXPECT_TRUE(o && o->name == r.name && o->boundary.size() == r.boundary.size() && o->routeKey == r.routeKey);
         return true;
     });
+}
+
+// A data header whose table counts do not fit the file would place every later table
+// on bytes that are not its own. Such a map is damaged: nothing of its tables is used,
+// the control goes on as without a map file, and the log names the count.
+TEST(MapFileReader, DamagedHeaderCountsMakeAMapWithoutFile) {
+    const mapgen::MapContent content = SmallMap();
+    mapgen::WriteInfo info;
+    const std::string good = mapgen::BuildMapFile(content, &info);
+    const std::uint32_t d = info.dataBase;
+    auto countOf = [&](int table) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(good[d + 4 * table + i])) << (8 * i);
+        return v;
+    };
+    // One entry too many: one entry more than the bytes after the last table hold.
+    const std::uint64_t tablesEnd = d + info.tablePos[6] + 16ull * countOf(6);
+    const std::uint32_t fitsAfterG = static_cast<std::uint32_t>((good.size() - tablesEnd) / 16);
+    // The log names the table at which the tables stop fitting: with one entry too
+    // many that is the last one, G, whichever count was raised.
+    struct Case {
+        const char* what;
+        int table;
+        std::uint32_t count;
+        int named;
+    };
+    std::vector<Case> cases;
+    for (int t = 0; t < 7; ++t) {
+        static const char* const names[] = {"A one entry too many", "B one entry too many", "C one entry too many",
+                                            "D one entry too many", "E one entry too many", "F one entry too many",
+                                            "G one entry too many"};
+        cases.push_back({names[t], t, countOf(t) + fitsAfterG + 1, 6});
+    }
+    cases.push_back({"B far too large", 1, 0x7FFFFFF0u, 1});
+    cases.push_back({"A negative", 0, 0xFFFFFFFFu, 0});
+    cases.push_back({"D negative", 3, 0x80000000u, 3});
+    cases.push_back({"G negative", 6, 0xFFFFFFF0u, 6});
+
+    TempFolder logFolder;
+    logFolder.Write("LogConfigFile.ini", "[Log]\r\nFile=korbex.log\r\nLevel=2\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(logFolder.File("LogConfigFile.ini")));
+    // The last count that still fits: the same file reads whole.
+    {
+        std::string bytes = good;
+        PutLe32(bytes, d + 24, countOf(6) + fitsAfterG);
+        TempFolder folder;
+        CMapFile file;
+        ASSERT_TRUE(file.Open(WriteBytes(folder, bytes)));
+        EXPECT_TRUE(file.LoadHeader());
+        EXPECT_EQ(file.m_nCount[6], countOf(6) + fitsAfterG);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        PutLe32(bytes, d + 4 * c.table, c.count);
+        ResetKorbexProcessState();
+        TempFolder folder;
+        std::filesystem::create_directories(folder.Path() + "/Map");
+        folder.Write("Map/Map.bin", bytes);
+        CKorbexEngine engine;
+        engine.SetMapFolder(folder.Path());
+        ASSERT_TRUE(engine.LoadMap());
+
+        // As without a map file: the six built-in regions, the built-in origin, the
+        // default version; no index, no bounds, no names, no bus lines.
+        EXPECT_FALSE(engine.m_MapFile.IsOpen());
+        EXPECT_EQ(g_mapRegions.GetCount(), 6u);
+        EXPECT_NE(g_mapRegions.Lookup(std::string(1, '\x11')), nullptr);
+        EXPECT_EQ(engine.m_ptOrigin.x, 26107192);
+        EXPECT_EQ(engine.m_ptOrigin.y, 20445305);
+        EXPECT_EQ(engine.m_MapFile.m_strMapVersion, "G2.6");
+        EXPECT_TRUE(engine.m_MapFile.m_mapIndexB.IsEmpty());
+        EXPECT_TRUE(engine.m_MapFile.m_mapIndexD.IsEmpty());
+        EXPECT_TRUE(engine.m_MapFile.m_mapIndexG.IsEmpty());
+        EXPECT_TRUE(engine.m_mapBlockBounds.IsEmpty());
+        EXPECT_TRUE(engine.m_listAdminAreas.empty());
+        EXPECT_TRUE(engine.m_MapFile.m_vecBusLines.empty());
+        for (std::uint32_t n : engine.m_MapFile.m_nCount) EXPECT_EQ(n, 0u);
+
+        // No lookup reads misplaced entries.
+        const auto& v = content.roadBlocks.front().roads[0].segments[0].vertices[0].p;
+        int roadClass = 0;
+        EXPECT_EQ(engine.FindRoadNear(v.x, v.y, &roadClass), "");
+        EXPECT_EQ(roadClass, 3);
+        std::string prov, city, county, key;
+        EXPECT_FALSE(engine.GetRegionNames(v.x, v.y, &prov, &city, &county, &key));
+
+        CLog::Flush();
+        std::string log = logFolder.Read("korbex.log");
+        char needle[80];
+        std::snprintf(needle, sizeof needle, "table %c count %u does not fit", 'A' + c.named,
+                      c.named == c.table ? c.count : countOf(c.named));
+        EXPECT_NE(log.find(needle), std::string::npos) << needle;
+    }
 }

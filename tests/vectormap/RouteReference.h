@@ -54,8 +54,8 @@ inline ReferenceRoute ReferenceSearchPath(const CKorbexEngine& engine, const CCr
             const Node& node = nodes[open[k]];
             std::uint32_t sum = static_cast<std::uint32_t>(node.g) + static_cast<std::uint32_t>(node.h);
             if (sum >= static_cast<std::uint32_t>(INT_MAX)) continue;
-            bool tieWon = reversedTies ? open[k] > open[at] : open[k] < open[at];
-            if (at == open.size() || sum < bestSum || (sum == bestSum && tieWon)) {
+            if (at == open.size() || sum < bestSum ||
+                (sum == bestSum && (reversedTies ? open[k] > open[at] : open[k] < open[at]))) {
                 at = k;
                 bestSum = sum;
             }

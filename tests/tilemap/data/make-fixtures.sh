@@ -28,6 +28,8 @@ $IM colors16.gif -depth 8 rgb:colors16.rgb
 # Width 255: one pad byte a row. A comment of several sub-blocks before the image.
 $IM -size 255x20 -seed 11 plasma:fractal +dither -colors 32 \
   -comment "$(printf 'comment%.0s' $(seq 1 80))" odd255.gif
+# Wider and taller than a tile cell: it reaches into the next cells of a view.
+$IM -size 300x200 -seed 9 plasma:fractal +dither -colors 128 wide.gif
 # Transparency.
 $IM -size 64x64 -seed 5 plasma:fractal +dither -colors 16 -fuzz 30% -transparent white transparent.gif
 # Animated, each frame with its own colours.

@@ -1,0 +1,43 @@
+#pragma once
+// The open MDI windows by caption, for threads that must not wait for the
+// interface: the main frame keeps it on the interface thread as child windows open,
+// close and change their captions, and the server link's parse thread reads it
+// under the lock for every record it hands to a view. While no window has a
+// caption, a look-up takes no lock at all.
+#include "Sync.h"
+#include "WinMessages.h"
+
+#include <atomic>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CViewRegistry {
+public:
+    // Interface thread. Set adds the child frame (at the end of the opening order)
+    // or gives it its new caption and view; Remove forgets it.
+    void Set(HWND frame, const std::string& caption, HWND view);
+    void Remove(HWND frame);
+    void Clear();
+
+    // Any thread: the view, or the child frame, of the first window in opening order
+    // whose caption is the text; null when none.
+    HWND FindView(const std::string& caption) const;
+    HWND FindFrame(const std::string& caption) const;
+    BOOL Has(HWND frame) const;
+    int GetCount() const { return m_nCount.load(std::memory_order_acquire); }
+
+private:
+    struct Entry {
+        HWND frame;
+        std::string caption;
+        HWND view;
+    };
+    void Reindex();
+    const Entry* Find(const std::string& caption) const;
+
+    mutable CCriticalSection m_lock;
+    std::vector<Entry> m_entries;                        // opening order
+    std::unordered_map<std::string, std::size_t> m_index;  // caption -> first entry
+    std::atomic<int> m_nCount {0};
+};

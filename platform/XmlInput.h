@@ -1,0 +1,26 @@
+#pragma once
+// Every text handed to TinyXML goes through here. TinyXML steps over a UTF-8
+// character by the length its lead byte announces without looking for the end
+// of the text, so a text that ends inside such a character makes it read past
+// the terminating NUL; the texts given to it here carry enough NUL bytes after
+// their end that no step can leave the buffer.
+#include <string>
+#include <string_view>
+
+class TiXmlDocument;
+
+class CXmlInput {
+public:
+    // NUL bytes kept after the text: more than the longest step TinyXML takes at once.
+    static constexpr std::size_t kPadding = 16;
+
+    // Parses bytes (of any content, NULs included) into the document with
+    // TinyXML's default encoding detection. Returns !document.Error().
+    static bool Parse(TiXmlDocument& document, std::string_view bytes);
+    // Reads the file at a GBK path and parses it as TiXmlDocument::LoadFile does
+    // (line ends folded to "\n", an unreadable or empty file is an error of the
+    // document). Returns !document.Error().
+    static bool LoadFile(TiXmlDocument& document, const std::string& gbkPath);
+    // The bytes followed by kPadding NUL bytes.
+    static std::string Padded(std::string_view bytes);
+};

@@ -1,0 +1,95 @@
+#include "XmlInput.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Texts that end inside a UTF-8 character: TinyXML steps over the whole
+// character and, without the padding, on past the end of the text (the first
+// one was found by fuzzing the update list).
+struct CutText {
+    std::string text;
+    bool parses;  // as TinyXML judges the text with NULs after it
+} const kCutTexts[] = {
+    {std::string("<?xml><T e=\"\xE0", 13), false},
+    {std::string("<?xml><T e=\"\xF0", 13), false},
+    {std::string("<?xml version=\"1.0\"?><T e='\xC2", 29), false},
+    {"<T>\xE0", false},
+    {"<T a=\"1\">text\xF0", false},
+    {"<T \xE0", false},
+    {"<\xF4", false},
+    {"\xEF\xBB\xBF<T e=\"\xE0", false},
+    {"<!--\xE0", true},  // a comment left open is taken as it stands
+};
+
+}  // namespace
+
+TEST(XmlInput, TextsCutInsideACharacterAreErrorsWithoutReadingPast) {
+    for (const auto& [text, parses] : kCutTexts) {
+        // A heap block of exactly the text's size, as the fuzzer hands it over:
+        // the address sanitizer sees any byte read after it.
+        auto exact = std::make_unique<char[]>(text.size());
+        std::copy(text.begin(), text.end(), exact.get());
+        TiXmlDocument document;
+        EXPECT_EQ(CXmlInput::Parse(document, std::string_view(exact.get(), text.size())), parses) << text;
+        EXPECT_EQ(document.Error(), !parses) << text;
+    }
+}
+
+TEST(XmlInput, ParsesWholeTextsAndPadsWithNuls) {
+    TiXmlDocument document;
+    ASSERT_TRUE(CXmlInput::Parse(document, "<?xml version=\"1.0\"?><T e=\"\xE4\xB8\xAD\">x</T>"));
+    ASSERT_NE(document.RootElement(), nullptr);
+    EXPECT_STREQ(document.RootElement()->Attribute("e"), "\xE4\xB8\xAD");
+    // A NUL inside the text ends it there, as it always did.
+    TiXmlDocument cut;
+    EXPECT_TRUE(CXmlInput::Parse(cut, std::string("<A/>\0<B", 7)));
+    EXPECT_STREQ(cut.RootElement()->Value(), "A");
+    EXPECT_FALSE(CXmlInput::Parse(cut, ""));
+    EXPECT_EQ(cut.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+
+    const std::string padded = CXmlInput::Padded("ab");
+    EXPECT_EQ(padded.size(), 2 + CXmlInput::kPadding);
+    EXPECT_EQ(padded.find_first_not_of('\0', 2), std::string::npos);
+}
+
+TEST(XmlInput, LoadsFilesAsTinyXmlDoes) {
+    TempFolder dir;
+    // Line ends reach the parser as "\n", as TinyXML's own reader hands them.
+    dir.Write("crlf.xml", "<R>\r\n<V>a\r\nb\rc</V>\r\n</R>");
+    dir.Write("cut.xml", std::string("<?xml><T e=\"\xE0", 13));
+    dir.Write("empty.xml", "");
+    // Whitespace kept as it stands, so that the line ends show.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument document, reference;
+    ASSERT_TRUE(CXmlInput::LoadFile(document, dir.File("crlf.xml")));
+    ASSERT_TRUE(reference.LoadFile(dir.File("crlf.xml").c_str()));
+    TiXmlPrinter ours, theirs;
+    document.Accept(&ours);
+    reference.Accept(&theirs);
+    EXPECT_EQ(ours.Str(), theirs.Str());
+    EXPECT_STREQ(document.Value(), reference.Value());
+    EXPECT_STREQ(document.RootElement()->FirstChildElement("V")->GetText(), "a\nb\nc");
+    TiXmlBase::SetCondenseWhiteSpace(true);
+    EXPECT_FALSE(CXmlInput::LoadFile(document, dir.File("cut.xml")));
+
+    struct Case {
+        const char* name;
+        int error;
+    } failures[] = {
+        {"missing.xml", TiXmlBase::TIXML_ERROR_OPENING_FILE},
+        {"empty.xml", TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY},
+    };
+    for (const Case& c : failures) {
+        TiXmlDocument failed;
+        EXPECT_FALSE(CXmlInput::LoadFile(failed, dir.File(c.name))) << c.name;
+        EXPECT_EQ(failed.ErrorId(), c.error) << c.name;
+        EXPECT_NE(std::string(failed.ErrorDesc()), "") << c.name;
+    }
+}
