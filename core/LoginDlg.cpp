@@ -212,6 +212,8 @@ BOOL CLoginDlg::PreTranslateMessage(MSG* pMsg) {
     return CDialog::PreTranslateMessage(pMsg);
 }
 
+void CLoginDlg::OnOK() { Login(); }
+
 void CLoginDlg::OnCancel() {
     m_socket.Close();
     m_nConnected = 0;

@@ -36,6 +36,9 @@ public:
     int m_nResult = 0;  // 0 pending, else IDOK / IDCANCEL
 
 protected:
+    // Button 1 ("登录"): the OK command. The dialog ends with OK only when the
+    // server's reply accepts the login, never from the button itself.
+    void OnOK() override;
     void OnCancel() override;
     afx_msg void OnServerChange();
     afx_msg LRESULT OnLoginReply(WPARAM wParam, LPARAM lParam);

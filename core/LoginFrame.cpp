@@ -73,8 +73,12 @@ CLoginReply::Result CLoginReply::Parse(const BYTE* data, int length) {
         int end = start;
         while (end < limit && data[end] != 0) ++end;
         std::string text(reinterpret_cast<const char*>(data + start), end - start);
-        m_strMessage = text == "User or password is wrong!" ? "用户名或密码错误!" : text;
+        m_strMessage = RefusalText(text);
         return Refused;
     }
     return Other;
+}
+
+std::string CLoginReply::RefusalText(const std::string& serverText) {
+    return serverText == "User or password is wrong!" ? "用户名或密码错误!" : serverText;
 }

@@ -35,6 +35,10 @@ public:
     // bytes; the first AA BC counts.
     Result Parse(const BYTE* data, int length);
 
+    // What the user is shown for a refusal text of the server: the usual wrong
+    // password in Chinese, any other text as it stands.
+    static std::string RefusalText(const std::string& serverText);
+
     // The text of the box the dialog shows for the result; empty for Accepted and Other.
     std::string m_strMessage;
     std::vector<std::string> m_arrRights;

@@ -98,12 +98,23 @@ std::string FetchOverHttp(const std::string& url) {
     return reply.body;
 }
 
+// Address look-ups run on workers that views join when they close: every request
+// ends within a bounded time.
+std::string FetchRegeoOverHttp(const std::string& url) {
+    CHttpClient client;
+    client.SetConnectTimeout(5000);
+    client.SetTotalTimeout(10000);
+    HttpReply reply;
+    if (!client.Get(url, reply) || reply.status < 200 || reply.status > 299) return {};
+    return reply.body;
+}
+
 }  // namespace
 
 std::string g_strVersionText = "v";
 std::string g_strRoadVersionText;
 
-COrvekApp::COrvekApp() : CWinApp("Orvek"), m_fnFetchUpdateList(FetchOverHttp), m_fnFetchRegeo(FetchOverHttp) {
+COrvekApp::COrvekApp() : CWinApp("Orvek"), m_fnFetchUpdateList(FetchOverHttp), m_fnFetchRegeo(FetchRegeoOverHttp) {
     g_pApp = this;
 }
 

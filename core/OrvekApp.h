@@ -213,6 +213,7 @@ public:
     int m_nMaxWaitTime = 300;
     int m_nDefIcon = 0;
     int m_nDirIcon = 1;
+    int m_nIconSizeMode = 0;  // 0 default, 1 large, 2 small; not stored
     std::string m_strVelnorUrl;
     std::string m_strSvrCenter;
     std::string m_strSvrCount;

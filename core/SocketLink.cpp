@@ -15,6 +15,7 @@ std::int64_t SteadySeconds() {
 }
 
 std::atomic<CSocketLink::ClockFunction> g_clock {&SteadySeconds};
+std::atomic<unsigned> g_nLastConnectionId {0};
 
 }  // namespace
 
@@ -44,6 +45,9 @@ BOOL CSocketLink::ConnectTo(const char* host, const char* service, int /*family*
         CLog::LogString(0, "CSocketLink::ConnectTo connect failed");
         return FALSE;
     }
+    unsigned id = ++g_nLastConnectionId;
+    if (id == 0) id = ++g_nLastConnectionId;  // 0 names no connection
+    m_nConnectionId = id;
     return TRUE;
 }
 
@@ -117,8 +121,10 @@ void CSocketLink::Run() {
         if (n == 0 && error == WSAETIMEDOUT) {
             if (Now() - m_tmLastReceive.load() > limit) {
                 CLog::LogString(0, "CSocketLink::Run no data within the idle limit");
-                OnEvent(EVENT_IDLE);
+                // Shut first, report after: whoever handles the event finds the
+                // link already closed.
                 Stop();
+                OnEvent(EVENT_IDLE);
                 return;
             }
             continue;
@@ -133,8 +139,8 @@ void CSocketLink::Run() {
         buffer[0] = 0xA7;
         buffer[1] = 0x23;
         OnDataReceived(buffer, 2);
-        OnEvent(EVENT_RESET);
         Stop();
+        OnEvent(EVENT_RESET);
         return;
     }
 }

@@ -38,6 +38,11 @@ public:
     // service name; an unknown name gives port 0). FALSE when already open or failing.
     BOOL ConnectTo(const char* host, const char* service, int family = 2, int type = 1);
     BOOL GetPeerName(void* sockaddr16) const;
+    // A number that names the connection made by the last successful ConnectTo,
+    // unique in the process (0 before the first). The link's events carry it, so
+    // their handler can tell the current connection's loss from an older one's or
+    // another link's, whatever the order in which the threads ran.
+    unsigned GetConnectionId() const { return m_nConnectionId.load(); }
     // FALSE when a thread is already stored or the socket is closed.
     BOOL StartReceiveThread();
 
@@ -78,6 +83,7 @@ private:
     std::atomic<bool> m_bThreadStored {false};
     std::thread::id m_threadId;
     std::atomic<bool> m_bStopping {false};
+    std::atomic<unsigned> m_nConnectionId {0};
     std::mutex m_stopMutex;
     BYTE m_bServer = 0;
     BYTE m_bAddressPrefix = 0;

@@ -18,6 +18,9 @@ std::atomic<int> g_nHistoryRequester {0};
 
 namespace {
 
+// The link whose parse thread this is, if any.
+thread_local const CSocketManager* t_pParsingLink = nullptr;
+
 std::mutex g_plateMutex;
 std::string g_strPlaybackPlate;
 
@@ -110,11 +113,24 @@ void CSocketManager::OnEvent(int code) {
     if (m_bHistoryLink) return;
     HWND h = MainWnd();
     if (!h) return;
-    if (code == EVENT_IDLE) ::PostMessage(h, WM_LINK_TIMEOUT, 0, 0);
-    else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, 0, 0);
+    // From the receive thread: let the parse thread first take what arrived before
+    // the loss (a refusal of the login, say), so the frame judges the loss knowing
+    // all of it. The owner's StopLink turns parsing off and ends the wait at once.
+    if (m_bParseThreadStored && t_pParsingLink != this) {
+        for (int waited = 0; waited < 3000 && m_bParsing && !m_bParseDone; ++waited) ::Sleep(1);
+    }
+    // The connection's number goes along: the frame acts only on the loss of the
+    // connection its link holds now.
+    const unsigned connection = GetConnectionId();
+    // One report per connection: a refusal the parse thread reports and the
+    // server's close the receive thread sees are the same loss.
+    if (connection != 0 && m_nReportedConnection.exchange(connection) == connection) return;
+    if (code == EVENT_IDLE) ::PostMessage(h, WM_LINK_TIMEOUT, connection, 0);
+    else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, connection, 0);
 }
 
 void CSocketManager::ParseThread() {
+    t_pParsingLink = this;
     std::vector<BYTE> chunk(kChunk);
     while (m_bParsing && (IsOpen() || m_ringBuffer.GetDataSize() > 0)) {
         // Never take more than the reassembly buffer can hold with what it keeps.
@@ -232,6 +248,7 @@ int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     const BYTE* r = payload + 1;
     const int n = length - 1;
     switch (payload[0]) {
+    case 0x13: OnLoginRefused(r, n); break;
     case 0x14: g_bCarListReady = 1; break;
     case 0x48:
         g_bCarStatusReady = 1;
@@ -263,6 +280,33 @@ int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     default: break;
     }
     return 1;
+}
+
+void CSocketManager::OnLoginRefused(const BYTE* record, int length) {
+    // Only a long-lived link logs in; what a temporary link hears is not a login's.
+    if (m_bHistoryLink) return;
+    // The text runs to its first zero byte, within the record, at most 255 bytes.
+    int n = 0;
+    while (n < length && n < 255 && record[n] != 0) ++n;
+    {
+        std::lock_guard<std::mutex> lock(m_refusalMutex);
+        m_bRefused = true;
+        m_nRefusedConnection = GetConnectionId();
+        m_strRefusal.assign(reinterpret_cast<const char*>(record), static_cast<std::size_t>(n));
+    }
+    CLog::LogString(0, "CSocketManager::OnLoginRefused the server refused the main link's login");
+    // Connecting again with what the server refuses would only be refused again: the
+    // link ends here, and the frame hears of it as of any lost connection.
+    CloseSocket();
+    OnEvent(EVENT_RESET);
+}
+
+BOOL CSocketManager::TakeLoginRefusal(std::string& text) {
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (!m_bRefused || m_nRefusedConnection != GetConnectionId()) return FALSE;
+    m_bRefused = false;
+    text = m_strRefusal;
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -28,6 +28,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,11 @@ public:
     // Callers that feed ProcRcvTCPData themselves (tests, tools) turn it on here.
     void SetParsing(BOOL on) { m_bParsing = on ? 1 : 0; }
 
+    // The main link's login refused: the server answered its login frame with a
+    // refusal (code 0x13) and the link closed itself. Answers the refusal text once
+    // (TRUE) and forgets it; a new connection starts without one.
+    BOOL TakeLoginRefusal(std::string& text);
+
     int m_bHistoryLink = 0;
     std::string m_strViewTitle;
 
@@ -149,6 +155,7 @@ private:
     void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
     void CopyDispatchState(CCarInfo& car);
+    void OnLoginRefused(const BYTE* record, int length);
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
 
     CServerLinkHost* m_pHost = nullptr;
@@ -161,6 +168,11 @@ private:
     std::atomic<bool> m_bParseDone {true};
     int m_nRestLen = 0;
     std::vector<BYTE> m_szParseBuf;
+    std::mutex m_refusalMutex;
+    bool m_bRefused = false;       // guarded by m_refusalMutex
+    unsigned m_nRefusedConnection = 0;
+    std::atomic<unsigned> m_nReportedConnection {0};
+    std::string m_strRefusal;
     CRingBuffer m_ringBuffer;
 };
 

@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_CONNECT, OnConnect)
     ON_COMMAND(ID_DISCONNECT, OnDisconnect)
     ON_COMMAND(ID_SWITCH_USER, OnSwitchUser)
+    ON_COMMAND(ID_CAR_ICON, OnCarIcon)
     ON_COMMAND_RANGE(33076, 33081, OnMapType)
     ON_UPDATE_COMMAND_UI_RANGE(33076, 33081, OnUpdateMapType)
     ON_COMMAND_RANGE(33048, 33048, OnAlarmSound)
@@ -54,6 +55,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_NEW_VERSION, OnNewVersion)
     ON_MESSAGE(WM_UPDATE_CAR_COUNT, OnUpdateCarCount)
     ON_MESSAGE(WM_UPDATE_WND_COUNT, OnUpdateWndCount)
+    ON_MESSAGE(WM_STATETREE_SETCAR, OnStateTreeSetCar)
+    ON_MESSAGE(WM_STATETREE_RESETCAR, OnStateTreeResetCar)
     ON_MESSAGE(WM_CLOSE_AFFAIRS_VIEW, OnCloseAffairsView)
     ON_MESSAGE(WM_REQUEST_ACCEPTED, OnRequestAccepted)
     ON_COMMAND_RANGE(ID_VIEW_POSITIONS, ID_VIEW_POSITIONS, OnViewCommand)
@@ -159,6 +162,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The state pane is drawn by its owner, over a good half of the screen.
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
+    SetupIconFolders();
     ClearTreeCarCount();
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);

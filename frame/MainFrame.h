@@ -10,8 +10,10 @@
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
-#include "StatusBar.h"
+#include "MainStatusBar.h"
 #include "UserRights.h"
+#include "VehicleStateTable.h"
+#include "GlobalEyeChannelInfo.h"
 #include "ViewRegistry.h"
 
 #include <atomic>
@@ -61,6 +63,7 @@ constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
 constexpr UINT ID_LIVE_UPDATE = 33042;
 constexpr UINT ID_SWITCH_USER = 33008;
+constexpr UINT ID_CAR_ICON = 33036;
 constexpr UINT ID_TAB_BAR = 32771;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
 
@@ -99,12 +102,17 @@ public:
     void RetryConnect(UINT_PTR nTimer);
     BOOL ReconnectAndLogin();
     void ClearTreeCarCount();
+    // Loads the vehicle, taxi and direction icons of the program folder into m_stateTable.
+    void SetupIconFolders();
     afx_msg void OnConnect();
     afx_msg void OnDisconnect();
     afx_msg void OnUpdateConnect(CCmdUI* pCmdUI);
     afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
     afx_msg LRESULT OnLinkReset(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLinkTimeout(WPARAM wParam, LPARAM lParam);
+    // The main link lost its connection: reconnect, or start the retry timer.
+    void OnLinkLost(unsigned connection, UINT_PTR retryTimer);
+    void OnLoginRefused(const std::string& serverText);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
     // Rights.
@@ -169,7 +177,8 @@ public:
     std::string m_strReportPlate;
 
     CMainToolBar m_wndToolBar;
-    CStatusBar m_wndStatusBar;
+    CMainStatusBar m_wndStatusBar;
+    CVehicleStateTable m_stateTable;
     CSocketManager m_SocketManager;
     CServerRequestSocket m_requestSocket;
     BYTE m_serverAddr[16] = {};
@@ -188,6 +197,17 @@ public:
     std::string m_strTitle;
     std::set<std::string> m_setStateText;
     std::map<std::string, std::string> m_mapProvinces;
+    // The 3G video devices' states (key -> 0x6DF55B online, 0x0480FC offline), as the
+    // video dialog reports them; empty while there is none.
+    std::map<std::string, COLORREF> m_mapVideoState;
+    std::string GetVideoStateText(const std::string& key) const;
+    COLORREF GetVideoStateColor(const std::string& key) const;
+    BOOL HasGlobalEye(const std::string& carId) const;
+    // "GlobalEye.xml": vehicle ID -> channels and account.
+    std::map<std::string, CGlobalEyeChannelInfo> m_mapGlobalEye;
+    const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
+    // Plate -> state text each vehicle is counted under in the status bar.
+    std::map<std::string, std::string> m_mapFiledState;
 
 protected:
     CMDIClientWnd* NewMDIClient() override;
@@ -197,12 +217,15 @@ protected:
     afx_msg LRESULT OnNewVersion(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateCarCount(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUpdateWndCount(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStateTreeSetCar(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStateTreeResetCar(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnGeoInfoView();
     afx_msg void OnMapServer();
     afx_msg void OnSwitchUser();
+    afx_msg void OnCarIcon();
     afx_msg void OnNetSettings();
     afx_msg void OnExternalProgram(UINT nID);
     afx_msg void OnUpdateNetSettings(CCmdUI* pCmdUI);

@@ -103,7 +103,10 @@ void CMainFrame::OnUpdateDisconnect(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnDisconnect() {
     KillTimer(TIMER_DISPATCH_STATUS);
-    SetPaneText(1, "");
+    // A closed link is not reconnected behind the user's back.
+    KillTimer(TIMER_RETRY_RESET);
+    KillTimer(TIMER_RETRY_TIMEOUT);
+    m_wndStatusBar.ClearStatePane();
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
@@ -125,35 +128,58 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
 
 void CMainFrame::ClearTreeCarCount() {
     m_nTreeCarCount = 0;
+    m_mapFiledState.clear();
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 
-LRESULT CMainFrame::OnLinkReset(WPARAM, LPARAM) {
-    // Only the main link's loss counts here: a link that is still open and reading
-    // was not the one that broke, and keeps running.
-    if (m_SocketManager.IsOpen() && m_SocketManager.IsThreadRunning()) {
-        CLog::LogString(1, "CMainFrame::OnLinkReset the main link is still open");
-        return 0;
-    }
-    if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
-    if (ConnectServer(&m_SocketManager)) {
-        SendLogin();
-    } else {
-        SetTimer(TIMER_RETRY_RESET, 5000);
-        m_nReconnectCount = 0;
-    }
+LRESULT CMainFrame::OnLinkReset(WPARAM wParam, LPARAM) {
+    OnLinkLost(static_cast<unsigned>(wParam), TIMER_RETRY_RESET);
     return 0;
 }
 
-LRESULT CMainFrame::OnLinkTimeout(WPARAM, LPARAM) {
+LRESULT CMainFrame::OnLinkTimeout(WPARAM wParam, LPARAM) {
+    OnLinkLost(static_cast<unsigned>(wParam), TIMER_RETRY_TIMEOUT);
+    return 0;
+}
+
+void CMainFrame::OnLinkLost(unsigned connection, UINT_PTR retryTimer) {
+    // The event names the connection that was lost. Only the loss of the one the
+    // main link holds now counts: another link's, or that of a connection already
+    // replaced, changes nothing. Whether the link's threads have finished closing
+    // when this runs does not matter: the link is stopped here in any case.
+    if (connection == 0 || connection != m_SocketManager.GetConnectionId()) {
+        CLog::LogString(1, "CMainFrame::OnLinkLost not the main link's current connection");
+        return;
+    }
+    // A link closed on purpose (the disconnect command, a refused login) stays closed.
+    if (m_bConnected == 0) return;
+    std::string refusal;
+    if (m_SocketManager.TakeLoginRefusal(refusal)) {
+        OnLoginRefused(refusal);
+        return;
+    }
     if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
     if (ConnectServer(&m_SocketManager)) {
         SendLogin();
     } else {
-        SetTimer(TIMER_RETRY_TIMEOUT, 5000);
+        SetTimer(retryTimer, 5000);
         m_nReconnectCount = 0;
     }
-    return 0;
+}
+
+void CMainFrame::OnLoginRefused(const std::string& serverText) {
+    // The server no longer takes this user's login (a password changed meanwhile):
+    // trying again would be refused again. Say so once, close the session so the
+    // window no longer looks logged in, and go back to the login.
+    KillTimer(TIMER_RETRY_RESET);
+    KillTimer(TIMER_RETRY_TIMEOUT);
+    m_nReconnectCount = 0;
+    m_SocketManager.StopLink();
+    const std::string text = CLoginReply::RefusalText(serverText);
+    ::MessageBox(m_hWnd, text.c_str(), "登录", MB_OK);
+    OnDisconnect();
+    SetPaneText(0, text.c_str());
+    PostMessage(WM_COMMAND, ID_SWITCH_USER, 0);
 }
 
 BOOL CMainFrame::ReconnectAndLogin() {

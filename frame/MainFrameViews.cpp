@@ -269,14 +269,49 @@ LRESULT CMainFrame::OnCloseAffairsView(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM) {
+LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM lParam) {
     SetPaneText(3, StrFormat("%d", m_nTreeCarCount));
     const auto* state = reinterpret_cast<const std::string*>(wParam);
     if (state) {
         m_setStateText.insert(*state);
+        m_wndStatusBar.UpdateStateCount(*state, lParam != 0);
+        if (m_wndStatusBar.GetSafeHwnd()) {
+            RECT rc {};
+            m_wndStatusBar.GetItemRect(m_wndStatusBar.GetStatePaneIndex(), &rc);
+            m_wndStatusBar.InvalidateRect(&rc, FALSE);
+        }
         return 0;
     }
+    m_wndStatusBar.ResetStateCounts();
     return -1;
+}
+
+// Until the state tree files vehicles, the frame keeps the state each vehicle was
+// last filed under, so the status bar counts what the tree would hold.
+LRESULT CMainFrame::OnStateTreeSetCar(WPARAM, LPARAM) {
+    const std::string plate = m_SocketManager.m_strTreeCar;
+    const std::string state = m_SocketManager.m_strTreeState;
+    if (plate.empty() || state.empty()) return 0;
+    auto filed = m_mapFiledState.find(plate);
+    if (filed != m_mapFiledState.end()) {
+        // Filed twice without a removal: the earlier filing goes first.
+        const std::string old = filed->second;
+        m_mapFiledState.erase(filed);
+        SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
+    }
+    m_mapFiledState[plate] = state;
+    m_nTreeCarCount = static_cast<int>(m_mapFiledState.size());
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&state), 1);
+    return 0;
+}
+
+LRESULT CMainFrame::OnStateTreeResetCar(WPARAM, LPARAM) {
+    auto filed = m_mapFiledState.find(m_SocketManager.m_strTreeCar);
+    if (filed == m_mapFiledState.end()) return 0;
+    const std::string old = filed->second;
+    m_mapFiledState.erase(filed);
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
+    return 0;
 }
 
 LRESULT CMainFrame::OnUpdateWndCount(WPARAM, LPARAM) {
@@ -284,4 +319,21 @@ LRESULT CMainFrame::OnUpdateWndCount(WPARAM, LPARAM) {
     int count = app ? app->m_nCarWndCount : 0;
     SetPaneText(5, StrFormat("%d", count < 0 ? 0 : count));
     return 0;
+}
+
+std::string CMainFrame::GetVideoStateText(const std::string& key) const {
+    auto found = m_mapVideoState.find(key);
+    if (found == m_mapVideoState.end()) return "未安装";
+    if (found->second == 0x0480FC) return "未上线";
+    if (found->second == 0x6DF55B) return "在线";
+    return "未安装";
+}
+
+COLORREF CMainFrame::GetVideoStateColor(const std::string& key) const {
+    auto found = m_mapVideoState.find(key);
+    return found == m_mapVideoState.end() ? 0x808080 : found->second;
+}
+
+BOOL CMainFrame::HasGlobalEye(const std::string& carId) const {
+    return m_rights.GLOBAL_EYE && m_mapGlobalEye.count(carId) ? TRUE : FALSE;
 }

@@ -1,6 +1,7 @@
 // Orvek, the monitoring client.
 #include "MainFrame.h"
 #include "MapViews.h"
+#include "MonitorViews.h"
 #include "OrvekApp.h"
 
 namespace {
@@ -12,5 +13,6 @@ COrvekApp theApp;
 int main(int argc, char* argv[]) {
     COrvekApp::SetMainFrameFactory(&CMainFrame::Create);
     InstallMapViews(&theApp);
+    RegisterMonitorViews();
     return AfxWinMain(argc, argv);
 }

@@ -2,6 +2,7 @@
 // "Road.sys" (user roads). Every write goes to a temporary file in the same folder
 // that replaces the file only once it is complete, so a failed or interrupted write
 // never loses what the user had saved.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -452,7 +453,11 @@ BOOL CMapFile::AppendUserRoad(const std::string& roadName, BYTE letter, WORD num
     std::string rec;
     PutRoad(rec, road);
     if (size < static_cast<long>(kUserRecordsOffset) && !UserWriteAt(0, header, kUserRecordsOffset)) return FALSE;
-    return UserWrite(rec.data(), rec.size()) && UserWriteAt(0, header, kUserRecordsOffset) ? TRUE : FALSE;
+    // A file rewritten with no roads ends in filler after the count; the first record
+    // goes where the records start, over the filler, or readers would take the filler
+    // for a road.
+    const std::uint64_t at = count == 0 ? kUserRecordsOffset : static_cast<std::uint64_t>(std::max(size, 0L));
+    return UserWriteAt(at, rec.data(), rec.size()) && UserWriteAt(0, header, kUserRecordsOffset) ? TRUE : FALSE;
 }
 
 BOOL CMapFile::WriteUserRoads(const std::list<CRoad>& roads) {

@@ -220,6 +220,7 @@ public:
     std::string name;
     BYTE stopFlag = 0;
     BYTE attrB = 0;
+    int diagramIndex = -1;  // arch point of the stop in the line diagram, set by its paint
 };
 
 class CBusLine {
@@ -237,6 +238,7 @@ public:
     WORD downValue = 0;
     std::vector<CBusStation> downStops;
     std::vector<CBusStation> downPoints;
+    std::vector<MapXY> upDiagram, downDiagram;  // 1000 arch points each, screen pixels
     int shown = 0;
 };
 

@@ -2,6 +2,7 @@
 // application's UI thread: its controls, the tick boxes under the mouse and the
 // space key, and backup runs driven by its buttons against the stand-ins while the
 // window keeps answering.
+#include "platform/DialogDriver.h"
 #include "BackupDlg.h"
 
 #include "ArchiveServer.h"
@@ -464,6 +465,35 @@ TEST_F(BackupDlgTest, WindowAnswersAtOnceWhileADownloadWaitsToRetry) {
     EXPECT_EQ(dlg->GetList().GetItemText(0, 3), "已完成");
     EXPECT_TRUE(folder.Read("backup/2012/01/30/V2.zip") == std::string(300000, 'z'));
     EXPECT_LT(longest, 300) << "over " << duration_cast<milliseconds>(steady_clock::now() - t0).count() << " ms";
+}
+
+TEST_F(BackupDlgTest, ButtonsAndTheirKeysAgree) {
+    // "立即下载", the default button, by click and by Enter; "退出" by click and by Esc.
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> act;
+        bool closes;
+    } cases[] = {
+        {"立即下载 click", [](CWnd* d) { ClickDlgItem(d, IDC_START_PAUSE); }, false},
+        {"Enter", [](CWnd* d) { KeyInWnd(d, Qt::Key_Return); }, false},
+        {"退出 click", [](CWnd* d) { ClickDlgItem(d, IDCANCEL); }, true},
+        {"Esc", [](CWnd* d) { KeyInWnd(d, Qt::Key_Escape); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<TestBackupDlg>();
+        Open();
+        c.act(dlg.get());
+        if (c.closes) {
+            EXPECT_FALSE(dlg->IsWindowVisible());
+            EXPECT_TRUE(std::filesystem::exists(folder.File("downtask.dat")));
+        } else {
+            EXPECT_EQ(dlg->Text(IDC_START_PAUSE), "暂停");
+            dlg->Click(IDC_START_PAUSE);
+        }
+        dlg->DestroyWindow();
+        std::filesystem::remove(folder.File("downtask.dat"));
+    }
 }
 
 }  // namespace

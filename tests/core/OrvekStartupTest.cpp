@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "UpgradeDlg.h"
 #include "WinApp.h"
+#include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,68 @@ TEST_F(StartupTest, CancelledLoginDialogEndsTheStartUpAndStillSaves) {
     app->ExitInstance();
     EXPECT_NE(ReadAll(m_dir.File("config.dat")).find("WndCount=16"), std::string::npos);
     presser.DestroyWindow();
+}
+
+int g_nFramesMade = 0;
+CFrameWnd* CountingFrameFactory() {
+    ++g_nFramesMade;
+    return nullptr;
+}
+
+TEST_F(StartupTest, LoginButtonAndEnterLogInOnlyWhenTheServerAccepts) {
+    // The button and the key run the same login: the dialog ends with OK only from
+    // the server's acceptance, so a wrong password never reaches the main window.
+    struct Case {
+        const char* password;
+        bool click;
+        bool accepted;
+    } cases[] = {
+        {"nope", true, false},
+        {"nope", false, false},
+        {"admin", true, true},
+        {"admin", false, true},
+    };
+    COrvekApp::SetMainFrameFactory(&CountingFrameFactory);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + (c.click ? " by click" : " by Enter"));
+        m_boxes.clear();
+        g_nFramesMade = 0;
+        const int logins = m_sim->GetLogins();
+        std::size_t boxesAtPress = 0;
+        CDialogDriver driver(
+            "登录",
+            [&](CWnd* dlg) {
+                dlg->GetDlgItem(1232)->SetWindowText("admin");
+                dlg->GetDlgItem(1234)->SetWindowText(c.password);
+                boxesAtPress = m_boxes.size();
+                if (c.click) ClickDlgItem(dlg, IDOK);
+                else KeyInDlgItem(dlg, 1234, Qt::Key_Return);
+            },
+            // Still open after the server's answer: the user gives up.
+            [&](CWnd* dlg) {
+                if (m_boxes.size() == boxesAtPress) return false;
+                dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                return true;
+            });
+        ASSERT_TRUE(driver.Start());
+        auto app = MakeApp({"Orvek"});
+        EXPECT_FALSE(app->InitInstance());  // the factory makes no frame here
+        EXPECT_TRUE(driver.m_bActed);
+        EXPECT_EQ(m_sim->GetLogins(), logins + 1);
+        if (c.accepted) {
+            EXPECT_EQ(g_nFramesMade, 1);
+            EXPECT_EQ(app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS", "SendMessage"}));
+            EXPECT_TRUE(m_boxes.empty());
+        } else {
+            EXPECT_EQ(g_nFramesMade, 0);
+            EXPECT_TRUE(app->m_arrRights.empty());
+            EXPECT_EQ(m_boxes, (std::vector<std::string> {"用户名或密码错误!"}));
+            EXPECT_TRUE(driver.m_bDone);
+        }
+        app->ExitInstance();
+        driver.DestroyWindow();
+    }
+    COrvekApp::SetMainFrameFactory(nullptr);
 }
 
 TEST_F(StartupTest, CommandLineLoginTakesThePasswordFromAnOwnerOnlyFile) {

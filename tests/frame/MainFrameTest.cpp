@@ -21,11 +21,19 @@
 #include "NetParamDlg.h"
 #include "SwitchUserDlg.h"
 #include "WindowsDlg.h"
+#include "AboutDlg.h"
+#include "Menu.h"
+#include "UpgradeDlg.h"
+#include "WndCountPromptDlg.h"
+#include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -190,6 +198,13 @@ protected:
         return false;
     }
     CViewManager* Tabs() const { return m_frame->GetViewManager(); }
+    // What the "系统" menu offers for a command when the user opens it: the
+    // frame's update pass runs over the pop-up as it does before it shows.
+    bool SystemMenuEnables(UINT id) {
+        CMenu* system = m_frame->GetMenu()->GetSubMenu(0);
+        m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(system->m_hMenu), 0);
+        return (system->GetMenuState(id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
     void IdleUpdate() { Tabs()->OnUpdateCmdUI(m_frame, FALSE); }
 
     TempFolder m_dir;
@@ -285,7 +300,12 @@ TEST_F(MainFrameTest, ResetAndSilenceReconnectAndKeepTheVehicleTable) {
 TEST_F(MainFrameTest, AResetFromAnotherLinkLeavesTheMainLinkAlone) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
     const int logins = m_sim->GetLogins();
-    m_frame->SendMessage(WM_LINK_RESET, 0, 0);
+    // Another link's connection, an older connection of the main link, and none.
+    for (WPARAM other : {WPARAM(m_frame->m_SocketManager.GetConnectionId() + 1000),
+                         WPARAM(m_frame->m_SocketManager.GetConnectionId() - 1), WPARAM(0)}) {
+        m_frame->SendMessage(WM_LINK_RESET, other, 0);
+        m_frame->SendMessage(WM_LINK_TIMEOUT, other, 0);
+    }
     PumpFor(300);
     EXPECT_EQ(m_sim->GetLogins(), logins);
     EXPECT_EQ(m_sim->GetMainLinks(), 1);
@@ -575,6 +595,172 @@ TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
         EXPECT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
         dlg.DestroyWindow();
     }
+}
+
+TEST_F(MainFrameTest, EveryDialogEndsAlikeByClickAndByKey) {
+    // Each dialog of the frame, run as the frame runs it (modally), played by a
+    // real click on a button or a real key; the click and its key must end the
+    // dialog the same way, and an OK that has work to do must have done it.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    auto clickOn = [](int id) { return [id](CWnd* dlg) { ClickDlgItem(dlg, id); }; };
+    auto keyIn = [](int id, int key) { return [id, key](CWnd* dlg) { KeyInDlgItem(dlg, id, key); }; };
+    auto typeThen = [](const char* user, const char* password, std::function<void(CWnd*)> then) {
+        return [=](CWnd* dlg) {
+            dlg->GetDlgItem(1232)->SetWindowText(user);
+            dlg->GetDlgItem(1234)->SetWindowText(password);
+            then(dlg);
+        };
+    };
+    struct Case {
+        const char* name;
+        const char* caption;
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::function<void(CWnd*)> act;
+        INT_PTR expected;
+        std::function<void()> check;
+    };
+    auto switchUser = [this] { return std::make_unique<CSwitchUserDlg>(m_frame); };
+    auto refusedUserKept = [this] {
+        EXPECT_TRUE(BoxShown("用户名或密码错误!"));
+        EXPECT_EQ(m_app->m_strUserName, "admin");
+    };
+    auto netParam = [this] { return std::make_unique<CNetParamDlg>(m_frame); };
+    auto wndCount = [this] { return std::make_unique<CWndCountPromptDlg>(m_frame); };
+    auto upgrade = [this] { return std::make_unique<CUpgradeDlg>(m_frame); };
+    auto windows = [this] { return std::make_unique<CWindowsDlg>(m_frame); };
+    auto about = [] { return std::make_unique<CAboutDlg>(); };
+    auto netChosen = [this] {
+        EXPECT_EQ(m_frame->m_bNetDlgOpen, 0);
+        EXPECT_EQ(m_app->m_strDefSvrName, "sim");
+    };
+    const std::vector<Case> cases = {
+        {"switch user, wrong password, click", "切换用户", switchUser, typeThen("second", "wrong", clickOn(IDOK)),
+         IDCANCEL, refusedUserKept},
+        {"switch user, wrong password, Enter", "切换用户", switchUser,
+         typeThen("second", "wrong", keyIn(1234, Qt::Key_Return)), IDCANCEL, refusedUserKept},
+        {"switch user, cancel click", "切换用户", switchUser, clickOn(IDCANCEL), IDCANCEL, nullptr},
+        {"switch user, Esc", "切换用户", switchUser, keyIn(1234, Qt::Key_Escape), IDCANCEL, nullptr},
+        {"network, OK click", "网络参数设置", netParam, clickOn(IDOK), IDOK, netChosen},
+        {"network, Enter", "网络参数设置", netParam, keyIn(1281, Qt::Key_Return), IDOK, netChosen},
+        {"network, cancel click", "网络参数设置", netParam, clickOn(IDCANCEL), IDCANCEL,
+         [this] { EXPECT_EQ(m_frame->m_bNetDlgOpen, 0); }},
+        {"window count, 取消 click", "提示信息", wndCount, clickOn(IDOK), IDOK, nullptr},
+        {"window count, Enter", "提示信息", wndCount, keyIn(IDOK, Qt::Key_Return), IDOK, nullptr},
+        {"window count, 重新登录 click", "提示信息", wndCount, clickOn(1276), IDOK,
+         [this] { EXPECT_EQ(m_frame->m_nMaxCarWnd, m_app->m_nWndCount); }},
+        {"upgrade, 是 click", "GPS监控客户端版本升级", upgrade, clickOn(IDOK), IDOK, nullptr},
+        {"upgrade, Enter", "GPS监控客户端版本升级", upgrade, keyIn(IDOK, Qt::Key_Return), IDOK, nullptr},
+        {"upgrade, 否 click", "GPS监控客户端版本升级", upgrade, clickOn(IDCANCEL), IDCANCEL, nullptr},
+        {"windows, OK click", "Windows", windows, clickOn(IDOK), IDOK, nullptr},
+        {"windows, Esc", "Windows", windows, keyIn(1007, Qt::Key_Escape), IDCANCEL, nullptr},
+        // The about box's OK is hidden and disabled: only Esc and the close box end it.
+        {"about, Esc", "版本信息", about, keyIn(1354, Qt::Key_Escape), IDCANCEL, nullptr},
+        // Accepted last: the session then belongs to the new user.
+        {"switch user, right password, click", "切换用户", switchUser, typeThen("second", "pw2", clickOn(IDOK)),
+         IDOK, [this] { EXPECT_EQ(m_app->m_strUserName, "second"); }},
+        {"switch user, right password, Enter", "切换用户", switchUser,
+         typeThen("admin", "admin", keyIn(1234, Qt::Key_Return)), IDOK,
+         [this] { EXPECT_EQ(m_app->m_strUserName, "admin"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        std::size_t boxesAtAct = 0;
+        CDialogDriver driver(
+            c.caption,
+            [&](CWnd* dlg) {
+                boxesAtAct = m_boxes.size();
+                c.act(dlg);
+            },
+            // A dialog still open once its answer came (a box) is cancelled, and so
+            // is one that did not end at all.
+            [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+                if (m_boxes.size() == boxesAtAct && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+                    return false;
+                dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                return true;
+            });
+        ASSERT_TRUE(driver.Start());
+        std::unique_ptr<CDialog> dlg = c.make();
+        EXPECT_EQ(dlg->DoModal(), c.expected);
+        EXPECT_TRUE(driver.m_bActed);
+        if (c.check) c.check();
+    }
+}
+
+TEST_F(MainFrameTest, AMainLinkLoginTheServerRefusesIsShownOnceAndNotRetried) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // The server stops taking this user (a password changed meanwhile) and drops
+    // the link: the reconnection's login is refused.
+    m_sim->SetRefuseMainLogins(true);
+    const int logins = m_sim->GetLogins();
+    bool switchOffered = false;
+    CDialogDriver driver("切换用户", [&](CWnd* dlg) {
+        switchOffered = true;
+        dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    ASSERT_TRUE(driver.Start());
+    m_sim->ResetLinks();
+    ASSERT_TRUE(PumpUntil([&] { return BoxShown("用户名或密码错误!"); }, 10000));
+    // Back to the login, which the user leaves; the window then shows the session
+    // closed and offers to connect, and nothing tries again behind its back.
+    EXPECT_TRUE(PumpUntil([&] { return switchOffered; }, 5000));
+    PumpFor(1500);
+    EXPECT_EQ(m_sim->GetLogins(), logins + 1);
+    EXPECT_EQ(std::count(m_boxes.begin(), m_boxes.end(), std::string("用户名或密码错误!")), 1);
+    EXPECT_EQ(m_frame->m_bConnected, 0);
+    EXPECT_FALSE(m_frame->m_SocketManager.IsOpen());
+    EXPECT_EQ(m_sim->GetMainLinks(), 0);
+    EXPECT_TRUE(SystemMenuEnables(ID_CONNECT));
+    EXPECT_FALSE(SystemMenuEnables(ID_DISCONNECT));
+    EXPECT_EQ(m_frame->GetPaneText(0), "用户名或密码错误!");
+
+    // Accepted again, the connect command logs in as before.
+    m_sim->SetRefuseMainLogins(false);
+    m_frame->OnConnect();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    EXPECT_TRUE(SystemMenuEnables(ID_DISCONNECT));
+}
+
+TEST_F(MainFrameTest, TheMainLinkComesBackAfterEveryServerRestart) {
+    // The server killed and started again on its port, thirty times, at times right
+    // after the login: each time the link comes back by itself at its immediate
+    // attempt (the timed attempts would take 5 s and more), and the menu offers to
+    // disconnect while it is up.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    SimConfig config = m_sim->Config();
+    config.port = m_sim->GetPort();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        m_sim->Stop();
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        const auto lost = std::chrono::steady_clock::now();
+        const long long frames = m_frame->m_SocketManager.GetFrameCount();
+        ASSERT_TRUE(PumpUntil([&] { return m_sim->GetMainLinks() == 1; }, 4000));
+        EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(4));
+        // Every other round the server goes again as soon as it has logged the link
+        // in; the others wait for the vehicle list and the first positions.
+        if (round % 2 == 1) {
+            ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetFrameCount() >= frames + 20; }, 4000));
+        }
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        EXPECT_TRUE(SystemMenuEnables(ID_DISCONNECT));
+        EXPECT_FALSE(SystemMenuEnables(ID_CONNECT));
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(MainFrameTest, AResetReachingTheFrameBeforeTheLinkClosedStillReconnects) {
+    // The frame may handle the loss before the link's own thread has finished
+    // closing: the event names the connection, and that is what counts.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    ASSERT_TRUE(m_frame->m_SocketManager.IsOpen());
+    const int logins = m_sim->GetLogins();
+    m_frame->SendMessage(WM_LINK_RESET, m_frame->m_SocketManager.GetConnectionId(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() == logins + 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return m_sim->GetMainLinks() == 1; }));
+    EXPECT_TRUE(m_frame->m_SocketManager.IsOpen());
 }
 
 TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAndGo) {

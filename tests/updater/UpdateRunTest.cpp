@@ -1,4 +1,5 @@
 #include "UpdateDlg.h"
+#include "platform/DialogDriver.h"
 #include "Menu.h"
 
 #include "ComponentEntries.h"
@@ -617,6 +618,44 @@ TEST_F(UpdateRunTest, WindowMenuOffersTheAboutEntryWhichLeadsNowhere) {
 }
 
 }  // namespace
+
+TEST_F(UpdateRunTest, ButtonsAndTheirKeysAgree) {
+    // "立即更新" by click and by Enter starts the run; "取消" by click and
+    // Esc asks first while nothing has finished.
+    ServeList({});
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> act;
+        bool runs;
+    } cases[] = {
+        {"立即更新 click", [](CWnd* dlg) { ClickDlgItem(dlg, IDOK); }, true},
+        {"Enter", [](CWnd* dlg) { KeyInWnd(dlg, Qt::Key_Return); }, true},
+        {"取消 click", [](CWnd* dlg) { ClickDlgItem(dlg, IDCANCEL); }, false},
+        {"Esc", [](CWnd* dlg) { KeyInWnd(dlg, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listed = Requests("/list.xml");
+        CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+        ASSERT_TRUE(dlg.CreateDlg());
+        dlg.ShowWindow(SW_SHOW);
+        dlg.Run().SetProgramsToClose({});
+        c.act(&dlg);
+        if (c.runs) {
+            EXPECT_EQ(dlg.questions, 0);
+            EXPECT_FALSE(dlg.IsOkVisible());
+            ASSERT_TRUE(PumpUntil([&] { return dlg.Run().GetRunState() == CUpdateRun::STATE_FINISHED; }));
+            EXPECT_EQ(Requests("/list.xml"), listed + 1);
+        } else {
+            // Asked, answered no: the window stays, nothing ran.
+            EXPECT_EQ(dlg.questions, 1);
+            EXPECT_TRUE(dlg.IsWindowVisible());
+            EXPECT_EQ(dlg.Run().GetRunState(), CUpdateRun::STATE_READY);
+            EXPECT_EQ(Requests("/list.xml"), listed);
+        }
+        dlg.DestroyWindow();
+    }
+}
 
 TEST_F(UpdateRunTest, FilesOfAnotherCaseAreReplacedWhereTheyLie) {
     // The run looks each folder up once; what it installs itself it finds again.

@@ -201,7 +201,7 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
     }
     case 0x1A: {
         std::string user;
-        const bool ok = CheckUser(payload, user);
+        const bool ok = CheckUser(payload, user) && !m_bRefuseMain;
         ++m_nLogins;
         if (!c->WriteAll(LoginReply(ok, user), 5000) || !ok) return;
         ServeMainLink(*c);
@@ -278,6 +278,7 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
     if (!SendFrames(c, frames, random)) return;
     m_nRecordsSent += static_cast<std::int64_t>(frames.size());
 
+    std::size_t round = 0;
     while (!m_bStop) {
         if (!Pause(m_config.intervalMs)) return;
         if (m_nResetGeneration != resetGeneration) {
@@ -288,7 +289,15 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         fleet.Advance(m_config.intervalMs / 1000.0);
         frames.clear();
         const std::string now = fleet.Now();
-        for (const SimVehicle& v : fleet.Vehicles()) frames.push_back(SimFrame(0x51, fleet.PositionRecord(v, false, now)));
+        for (const SimVehicle& v : fleet.Vehicles()) {
+            if (v.neverOnline) continue;  // installed, never reported
+            frames.push_back(SimFrame(0x51, fleet.PositionRecord(v, false, now)));
+        }
+        // Status records for a fifth of the fleet each round, in turn.
+        const std::size_t count = fleet.Vehicles().size();
+        for (std::size_t i = round % 5; i < count; i += 5)
+            frames.push_back(SimFrame(0x49, fleet.StatusRecord(fleet.Vehicles()[i], false)));
+        ++round;
         for (int i = 0; i < m_config.eventsPerRound; ++i) {
             std::string e = fleet.RandomEvent(random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));

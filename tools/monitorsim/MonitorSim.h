@@ -13,7 +13,7 @@
 //   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
 //   0x06 vehicle-details request (92 bytes): one reply in one segment.
 // Faults for the main links, switched at any time: silence, reset, frames split at
-// every byte, frames merged, garbage between frames.
+// every byte, frames merged, garbage between frames, refused logins.
 #include "SimFleet.h"
 #include "TcpListener.h"
 #include "WinTypes.h"
@@ -63,6 +63,9 @@ public:
     // Faults of the main links.
     void SetSilent(bool silent) { m_bSilent = silent; }
     void SetSendMode(SendMode mode) { m_nMode = mode; }
+    // Refuses the logins of new main links ("User or password is wrong!", then the
+    // close), as a server does once a user's password changed; dialogs still log in.
+    void SetRefuseMainLogins(bool refuse) { m_bRefuseMain = refuse; }
     // Resets every open main link once.
     void ResetLinks() { ++m_nResetGeneration; }
     // Main links currently streaming; logins answered since the start.
@@ -103,6 +106,7 @@ private:
     std::list<Worker> m_threads;
     std::atomic<bool> m_bStop {false};
     std::atomic<bool> m_bSilent {false};
+    std::atomic<bool> m_bRefuseMain {false};
     std::atomic<int> m_nMode {Normal};
     std::atomic<int> m_nResetGeneration {0};
     std::atomic<int> m_nMainLinks {0};

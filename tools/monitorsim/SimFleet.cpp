@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -50,6 +51,9 @@ CSimFleet::CSimFleet(int count, std::uint32_t seed) : m_random(seed), m_clock(st
         else v.lat = std::round(v.lat / kBlock) * kBlock;
         v.speed = speed(m_random);
         v.targetSpeed = v.speed;
+        // A few terminals were installed but never reported.
+        v.neverOnline = count >= 20 && i % 29 == 28;
+        if (v.neverOnline) v.speed = v.targetSpeed = 0;
         m_vehicles.push_back(v);
     }
 }
@@ -61,19 +65,43 @@ const SimVehicle* CSimFleet::Find(const std::string& key) const {
 }
 
 void CSimFleet::Advance(double seconds) {
-    m_clock += static_cast<std::int64_t>(std::lround(seconds));
+    // Rounds shorter than a second add up instead of vanishing in the rounding.
+    m_clockFraction += seconds;
+    const double whole = std::floor(m_clockFraction);
+    m_clock += static_cast<std::int64_t>(whole);
+    m_clockFraction -= whole;
     std::uniform_int_distribution<int> percent(0, 99), target(20, 88);
+    std::uniform_int_distribution<int> wander(-6, 6);
     for (SimVehicle& v : m_vehicles) {
+        if (v.neverOnline) continue;
+        // Spells without a link, a fix or power; the vehicle stands meanwhile.
+        if (v.offlineTicks > 0 || v.unlocatedTicks > 0 || v.powerCutTicks > 0) {
+            v.offlineTicks = std::max(0, v.offlineTicks - 1);
+            v.unlocatedTicks = std::max(0, v.unlocatedTicks - 1);
+            v.powerCutTicks = std::max(0, v.powerCutTicks - 1);
+            v.speed = 0;
+            continue;
+        }
+        const int roll = percent(m_random) * 10 + percent(m_random) / 10;  // 0..999
+        if (roll < 4) v.offlineTicks = 5 + roll * 3;
+        else if (roll < 7) v.unlocatedTicks = 4 + roll;
+        else if (roll < 9) v.powerCutTicks = 6 + roll;
         if (v.parkedTicks > 0) {
-            if (--v.parkedTicks == 0) v.targetSpeed = target(m_random);
+            if (--v.parkedTicks == 0) {
+                v.targetSpeed = target(m_random);
+                v.door1 = v.door3 = 0;
+            }
             v.speed = 0;
             continue;
         }
-        if (percent(m_random) < 2) {  // a stop at a kerb
-            v.parkedTicks = 3 + percent(m_random) % 10;
+        if (percent(m_random) < 3) {  // a stop at a kerb; passengers get in or out
+            v.parkedTicks = 3 + percent(m_random) % 14;
             v.speed = 0;
+            v.door1 = percent(m_random) < 50 ? 1 : 0;
+            v.door3 = percent(m_random) < 25 ? 1 : 0;
             continue;
         }
+        v.headingOffset = std::clamp(v.headingOffset + wander(m_random), -40, 40);
         if (percent(m_random) < 15) v.targetSpeed = target(m_random);
         v.speed += (v.targetSpeed > v.speed) ? std::min(8, v.targetSpeed - v.speed) : -std::min(8, v.speed - v.targetSpeed);
         const double metres = v.speed / 3.6 * seconds;
@@ -101,6 +129,15 @@ void CSimFleet::Advance(double seconds) {
     }
 }
 
+std::string CSimFleet::StateText(const SimVehicle& v) {
+    if (v.neverOnline) return "未上线";
+    if (v.offlineTicks > 0) return "离线";
+    if (v.unlocatedTicks > 0) return "未定位";
+    if (v.powerCutTicks > 0) return "断电";
+    if (v.speed > 0) return "行驶";
+    return v.parkedTicks > 6 ? "熄火" : "正常";
+}
+
 std::string CSimFleet::Now() const {
     std::time_t t = static_cast<std::time_t>(m_clock);
     std::tm tm {};
@@ -113,7 +150,7 @@ std::string CSimFleet::Now() const {
 std::string CSimFleet::ListRecord(const SimVehicle& v) const {
     const std::string now = Now();
     CSimWriter w;
-    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.ReportedHeading());
     w.Byte(v.speed > 0 ? 1 : 0).Dword(0).Position(v.lat, v.lng).Z("").Z(StateText(v) + ",在线");
     w.Z(v.company).Z(v.plate).Byte(1).Z(v.className).Z(v.sim).Byte(0).Byte(v.speedLimit).Byte(0);
     w.Byte(1).Z("驾驶员" + v.id.substr(5)).Z("1380000" + v.id.substr(4)).Z("A1");
@@ -125,26 +162,28 @@ std::string CSimFleet::ListRecord(const SimVehicle& v) const {
 std::string CSimFleet::StatusRecord(const SimVehicle& v, bool snapshot) const {
     const std::string now = Now();
     CSimWriter w;
-    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
-    w.Byte(v.speed > 0 ? 1 : 0).Fixed(now).Byte(1).Byte(0).Byte(0).Byte(1);
-    if (snapshot) w.Z("正常").Z("").Byte(0);
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.ReportedHeading());
+    // Communication 0 online, ACC 1 running, positioning 0 located, power 1 constant.
+    w.Byte(v.speed > 0 ? 1 : 0).Fixed(now).Byte(v.offlineTicks > 0 || v.neverOnline ? 1 : 0).Byte(v.speed > 0 ? 1 : 0);
+    w.Byte(v.unlocatedTicks > 0 ? 1 : 0).Byte(v.powerCutTicks > 0 ? 0 : 1);
+    if (snapshot) w.Z(v.company).Z(v.plate).Byte(v.speedLimit);
     return w.Bytes();
 }
 
 std::string CSimFleet::PositionRecord(const SimVehicle& v, bool history, const std::string& dateTime) const {
     CSimWriter w;
-    w.Fixed(dateTime).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading).Byte(v.speed > 0 ? 1 : 0);
+    w.Fixed(dateTime).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.ReportedHeading()).Byte(v.speed > 0 ? 1 : 0);
     w.Dword(0).Position(v.lat, v.lng).Z("").Z(StateText(v) + ",在线").Byte(0);
     if (history) w.Byte(0).Z("").Z("");
     else w.Byte(0);
-    w.Position(v.lat, v.lng).Z("").Z("").Byte(0).Byte(0).Byte(0).Byte(0).Z("").Position(v.lat, v.lng);
+    w.Position(v.lat, v.lng).Z("").Z("").Byte(v.door1).Byte(v.door3).Byte(0).Byte(0).Z("").Position(v.lat, v.lng);
     return w.Bytes();
 }
 
 std::string CSimFleet::SinglePositionRecord(const SimVehicle& v) const {
     const std::string now = Now();
     CSimWriter w;
-    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.heading);
+    w.Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.ReportedHeading());
     w.Byte(0).Position(v.lat, v.lng).Z(StateText(v)).Byte(0).Z(v.plate);
     return w.Bytes();
 }

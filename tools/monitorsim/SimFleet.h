@@ -24,6 +24,13 @@ struct SimVehicle {
     int targetSpeed = 40;
     int parkedTicks = 0;
     int speedLimit = 80;
+    // What the terminal reports besides its motion: a heading that wanders off the
+    // street's (curves), doors, and spells offline, without a fix or without power.
+    int headingOffset = 0;
+    int door1 = 0, door3 = 0;
+    int offlineTicks = 0, unlocatedTicks = 0, powerCutTicks = 0;
+    bool neverOnline = false;
+    int ReportedHeading() const { return ((heading + headingOffset) % 360 + 360) % 360; }
 };
 
 struct SimClass {
@@ -54,11 +61,14 @@ public:
     // One random alarm or business record of any kind: command byte first.
     std::string RandomEvent(std::mt19937& random) const;
 
-    static std::string StateText(const SimVehicle& v) { return v.speed > 0 ? "行驶" : "停车"; }
+    // One of the client's eight state names: 行驶 moving, 正常 stopped a moment,
+    // 熄火 parked a while, 离线, 未定位, 断电, 未上线 (never reported).
+    static std::string StateText(const SimVehicle& v);
 
 private:
     std::vector<SimVehicle> m_vehicles;
     std::vector<SimClass> m_classes;
     std::mt19937 m_random;
     std::int64_t m_clock;  // seconds since 1970, local time as the server writes it
+    double m_clockFraction = 0;
 };

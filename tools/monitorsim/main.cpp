@@ -1,6 +1,6 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, quit.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit.
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -53,7 +53,9 @@ int main(int argc, char* argv[]) {
         else if (line == "merged") sim.SetSendMode(CMonitorSim::Merged);
         else if (line == "garbage") sim.SetSendMode(CMonitorSim::Garbage);
         else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
-        else std::printf("commands: silence talk reset split merged garbage normal quit\n");
+        else if (line == "refuse") sim.SetRefuseMainLogins(true);
+        else if (line == "accept") sim.SetRefuseMainLogins(false);
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept quit\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Pictures of Orvek under a virtual X display, against the monitoring-server
-# simulator: the login dialog as a user first sees it, and the main window after a
-# login from the command line. Orvek runs from a copy of its program folder, so the
-# build's own settings stay as they are.
+# simulator: the login dialog as a user first sees it, the main window after a
+# login from the command line, and the fleet: the user presses the toolbar's
+# "运营状况" and the screen is saved FLEET_SECONDS (20) later. Orvek runs from a copy
+# of its program folder, so the build's own settings stay as they are.
 # Usage: tools/screenshots/orvek-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +11,7 @@ build=${1:-"$here/../../build"}
 out=${2:-"$build/screenshots"}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-cmake --build "$build" --target Orvek MonitorSim
+cmake --build "$build" --target Orvek MonitorSim orvek_icons
 
 work=$(mktemp -d)
 sim_pid=
@@ -33,22 +34,31 @@ done
 app="$work/Orvek"
 mkdir -p "$app"
 cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
-      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" "$app/"
-cp "$here/../../resources/orvek/config.dat" "$app/config.dat"
+      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" \
+      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
+cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
 sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
 (umask 077; printf 'admin\n' >"$work/password")
 
-shoot() {  # name seconds command...
-  name=$1; seconds=$2; shift 2
+shoot() {  # name seconds buttons command...: buttons are the toolbar's places to press
+  name=$1; seconds=$2; buttons=$3; shift 3
   xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     "$@" &
     pid=$!
+    if [ -n "'"$buttons"'" ]; then
+      sleep 4
+      # Toolbar buttons are 42 pixels wide after a 9-pixel gripper, below the menu bar.
+      for b in '"$buttons"'; do xdotool mousemove $((9 + 42 * (b - 1) + 21)) 48 click 1; sleep 1; done
+    fi
     sleep '"$seconds"'
     import -window root '"'$out/$name.png'"' || true
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
   ' shoot "$@"
 }
-shoot orvek-login 3 "$app/Orvek"
-shoot orvek-main 6 "$app/Orvek" "admin&" --password-file "$work/password"
-echo "$out/orvek-login.png $out/orvek-main.png"
+shoot orvek-login 3 "" "$app/Orvek"
+shoot orvek-main 6 "" "$app/Orvek" "admin&" --password-file "$work/password"
+# The map package is in place, so no upgrade is offered over the lists.
+: >"$app/mapabc_60.zip"
+shoot orvek-fleet "${FLEET_SECONDS:-20}" 3 "$app/Orvek" "admin&" --password-file "$work/password"
+echo "$out/orvek-login.png $out/orvek-main.png $out/orvek-fleet.png"

@@ -1,0 +1,197 @@
+#include "VehicleStateTable.h"
+
+#include "GdiObjects.h"
+#include "GbkText.h"
+#include "OrvekApp.h"
+#include "Paths.h"
+
+#include <filesystem>
+
+#include <cstdlib>
+
+namespace {
+
+struct StateRow {
+    const char* name;
+    COLORREF color;
+    int colorIndex;
+};
+
+// In name-index order: the order of every per-state counter of the program.
+constexpr StateRow kStates[CVehicleStateTable::kStateCount] = {
+    {"正常", 0x006DF55B, 0}, {"行驶", 0x006DF55B, 4}, {"断电", 0x003120E6, 5}, {"熄火", 0x00CB9409, 1},
+    {"离线", 0x000480FC, 2}, {"未上线", 0x00808080, 3}, {"未安装", 0x00808080, 6}, {"未定位", 0x0056FCD3, 7},
+};
+
+constexpr COLORREF kNoStateColor = 0x006DF55B;
+
+const char* const kDispatchStates[] = {"待上车", "空闲中", "调度中", "维修保养", "作业中"};
+const char* const kMotionStates[] = {"行驶", "熄火", "离线"};
+
+bool HasBackslash(const std::string& text) { return text.find('\\') != std::string::npos; }
+
+// A missing icon file is no error: it simply has no icon (and is not logged).
+HICON LoadIfPresent(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(paths::ToFsPath(file), ec)) return nullptr;
+    return LoadIconFromFile(file.c_str(), 32, 32);
+}
+
+}  // namespace
+
+CVehicleStateTable::CVehicleStateTable() {
+    for (int i = 0; i < kStateCount; ++i) {
+        m_mapStateColorIndex[kStates[i].name] = kStates[i].colorIndex;
+        m_mapStateColor[kStates[i].name] = kStates[i].color;
+        m_strNames[i] = kStates[i].name;
+    }
+}
+
+CVehicleStateTable::~CVehicleStateTable() = default;
+
+std::string CVehicleStateTable::GetStateName(int index) const {
+    return index >= 0 && index < kStateCount ? m_strNames[index] : std::string();
+}
+
+std::string CVehicleStateTable::NormalizeState(const std::string& state) {
+    const std::string head = state.substr(0, 4);
+    if (head.find("熄火") != std::string::npos) return "熄火";
+    if (head.find("行驶") != std::string::npos) return "行驶";
+    if (head.find("离线") != std::string::npos) return "离线";
+    if (head.find("未定") != std::string::npos) return "未定位";
+    return state;
+}
+
+COLORREF CVehicleStateTable::GetStateColor(const std::string& state) const {
+    const std::string text = NormalizeState(state);
+    for (int i = 0; i < kStateCount; ++i) {
+        if (text.find(m_strNames[i]) != std::string::npos) return m_mapStateColor.at(m_strNames[i]);
+    }
+    return kNoStateColor;
+}
+
+int CVehicleStateTable::GetColorIndex(const std::string& state) const {
+    const std::string text = NormalizeState(state);
+    // The map's own (byte) order decides here, not the name order: the two can
+    // differ for a text that holds two names.
+    for (const auto& [name, index] : m_mapStateColorIndex) {
+        if (text.find(name) != std::string::npos) return index;
+    }
+    return -1;
+}
+
+void CVehicleStateTable::FillFolderMaps() {
+    static const char* const kTypes[] = {"DefCar\\", "MidCar\\", "BigCar\\", "BusCar\\"};
+    static const char* const kColors[] = {"green\\", "blue\\", "orange\\", "gray\\",
+                                          "green\\", "red\\",  "gray\\",   "yellow\\"};
+    for (int i = 0; i < 4; ++i) m_mapTypeFolder[i] = kTypes[i];
+    for (int i = 0; i < 8; ++i) m_mapColorFolder[i] = kColors[i];
+    for (int d = 0; d < 24; ++d) m_mapDirFile[d] = StrFormat("%03d.ico", d * 15);
+}
+
+std::string CVehicleStateTable::CarIconPath(const std::string& root, int type, int colorIndex, int direction) const {
+    auto t = m_mapTypeFolder.find(type);
+    auto c = m_mapColorFolder.find(colorIndex);
+    auto d = m_mapDirFile.find(direction);
+    if (t == m_mapTypeFolder.end() || c == m_mapColorFolder.end() || d == m_mapDirFile.end()) return {};
+    return root + t->second + c->second + d->second;
+}
+
+BOOL CVehicleStateTable::LoadCarIcons(const std::string& root) {
+    FillFolderMaps();
+    std::string base = root;
+    if (!HasBackslash(base)) base += '\\';
+    for (int type = 0; type < 4; ++type) {
+        for (int color = 0; color < 8; ++color) {
+            for (int dir = 0; dir < 24; ++dir) {
+                const std::string file = CarIconPath(base, type, color, dir);
+                m_mapCarIcons[{type, color, dir}] = LoadIfPresent(file);
+            }
+        }
+    }
+    return TRUE;
+}
+
+int CVehicleStateTable::TaxiSlot(const std::string& motionState, const std::string& dispatchState) {
+    for (int m = 0; m < 3; ++m) {
+        if (motionState != kMotionStates[m]) continue;
+        for (int d = 0; d < 5; ++d) {
+            if (dispatchState == kDispatchStates[d]) return (m * 5 + d) * 24;
+        }
+    }
+    return -1;
+}
+
+BOOL CVehicleStateTable::LoadTaxiIcons(const std::string& root) {
+    if (m_mapDirFile.empty()) FillFolderMaps();
+    for (const char* motion : kMotionStates) {
+        for (const char* dispatch : kDispatchStates) {
+            const int first = TaxiSlot(motion, dispatch);
+            const std::string folder = root + motion + "\\" + dispatch + "\\";
+            for (int d = 0; d < 24; ++d) {
+                const std::string& name = m_mapDirFile[d];
+                HICON icon = LoadIfPresent(folder + name);
+                if (!icon) continue;
+                m_mapTaxiIcons[first + d] = TaxiIcon {std::atoi(name.substr(0, 3).c_str()), dispatch, motion, icon};
+            }
+        }
+    }
+    return TRUE;
+}
+
+void CVehicleStateTable::LoadDirectionIcons(const std::string& folder) {
+    std::string base = folder;
+    if (!HasBackslash(base)) base += '\\';
+    for (int heading = 0; heading <= 345; heading += 15) {
+        HICON icon = LoadIfPresent(StrFormat("%s%03d.ico", base.c_str(), heading));
+        if (icon) m_mapDirIcons[heading / 15] = icon;
+    }
+}
+
+HICON CVehicleStateTable::GetCarIcon(const std::string& state, int type, int heading) const {
+    const int color = GetColorIndex(state);
+    if (color < 0) return nullptr;
+    if (type < 0 || type > 3) {
+        COrvekApp* app = COrvekApp::GetApp();
+        type = app ? app->m_nDefIcon : 0;
+    }
+    auto found = m_mapCarIcons.find({type, color, DirectionIndex(heading)});
+    return found == m_mapCarIcons.end() ? nullptr : found->second;
+}
+
+int CVehicleStateTable::RoundHeading(int heading) {
+    if (heading > 0 && heading < 360) return heading - heading % 15;
+    if (heading == 360) return 0;
+    return heading;
+}
+
+HICON CVehicleStateTable::GetTaxiIcon(const std::string& motionState, const std::string& dispatchState,
+                                      int heading) const {
+    const int rounded = RoundHeading(heading);
+    std::string motion = motionState;
+    std::string dispatch = dispatchState;
+    if (dispatch.empty()) {
+        dispatch = "空闲中";
+        motion = "离线";
+    }
+    motion = motion.substr(0, 4);
+    if (motion == "正常") motion = "行驶";
+    for (const auto& [slot, rec] : m_mapTaxiIcons) {
+        if (rec.motionState == motion && rec.dispatchState == dispatch && rec.heading == rounded) return rec.icon;
+    }
+    return nullptr;
+}
+
+HICON CVehicleStateTable::GetDirectionIcon(int heading) const {
+    auto found = m_mapDirIcons.find(DirectionIndex(heading));
+    return found == m_mapDirIcons.end() ? nullptr : found->second;
+}
+
+int CVehicleStateTable::IsLargeIcon(BYTE iconType) {
+    COrvekApp* app = COrvekApp::GetApp();
+    const int mode = app ? app->m_nIconSizeMode : 0;
+    if (mode == 1) return 1;
+    if (mode == 2) return 0;
+    if (iconType <= 4) return iconType != 0 ? 1 : 0;
+    return app && app->m_nDefIcon != 0 ? 1 : 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The one place that turns a vehicle's state text into a display colour, a colour
+// index and a vehicle icon. Built whole in its constructor; the icon maps are filled
+// once by the load operations and read only afterwards. Icons live as long as the
+// program: the table never destroys them.
+#include "GdiTypes.h"
+#include "WinTypes.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+class CVehicleStateTable {
+public:
+    struct TaxiIcon {
+        int heading = 0;
+        std::string dispatchState;
+        std::string motionState;
+        HICON icon = nullptr;
+    };
+    using CarIconKey = std::tuple<int, int, int>;  // vehicle type, colour index, direction index
+
+    CVehicleStateTable();
+    virtual ~CVehicleStateTable();
+
+    static constexpr int kStateCount = 8;
+
+    std::string GetStateName(int index) const;
+    COLORREF GetStateColor(const std::string& state) const;
+    // The colour index of the icon folders; -1 when the text holds no state name.
+    int GetColorIndex(const std::string& state) const;
+    BOOL LoadCarIcons(const std::string& root);
+    BOOL LoadTaxiIcons(const std::string& root);
+    void LoadDirectionIcons(const std::string& folder);
+    HICON GetCarIcon(const std::string& state, int type, int heading) const;
+    HICON GetTaxiIcon(const std::string& motionState, const std::string& dispatchState, int heading) const;
+    HICON GetDirectionIcon(int heading) const;
+    static int RoundHeading(int heading);
+    static int IsLargeIcon(BYTE iconType);
+    // ((heading + 7) mod 360) / 15, the remainder keeping the sign of the heading.
+    static int DirectionIndex(int heading) { return ((heading + 7) % 360) / 15; }
+    // The state text brought to one of the table's names where its first two
+    // characters say so ("离线ABC" is "离线").
+    static std::string NormalizeState(const std::string& state);
+    // The icon file of a vehicle type, colour index and direction index under a root
+    // that ends in a separator; empty when an index is outside the table.
+    std::string CarIconPath(const std::string& root, int type, int colorIndex, int direction) const;
+    // The first slot of a taxi set (motion, dispatch state); -1 when there is none.
+    static int TaxiSlot(const std::string& motionState, const std::string& dispatchState);
+
+    const std::map<CarIconKey, HICON>& CarIcons() const { return m_mapCarIcons; }
+    const std::map<int, TaxiIcon>& TaxiIcons() const { return m_mapTaxiIcons; }
+    const std::map<int, HICON>& DirectionIcons() const { return m_mapDirIcons; }
+
+private:
+    void FillFolderMaps();
+
+    std::map<CarIconKey, HICON> m_mapCarIcons;
+    std::map<int, TaxiIcon> m_mapTaxiIcons;
+    std::map<int, HICON> m_mapDirIcons;
+    std::map<int, std::string> m_mapTypeFolder;
+    std::map<int, std::string> m_mapColorFolder;
+    std::map<int, std::string> m_mapDirFile;
+    std::map<std::string, int> m_mapStateColorIndex;
+    std::map<std::string, COLORREF> m_mapStateColor;
+    std::string m_strNames[kStateCount];
+};

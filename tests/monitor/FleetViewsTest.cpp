@@ -1,0 +1,190 @@
+// The fleet views against the monitoring-server simulator, through the real link:
+// the views open by their titles, their rows, colours and the status bar's counts
+// follow the vehicle table as the simulator's records arrive.
+#include "CarInfo.h"
+#include "CarStateListView.h"
+#include "ClientMessages.h"
+#include "DesCipher.h"
+#include "DocManager.h"
+#include "MainFrame.h"
+#include "MonitorSim.h"
+#include "MonitorViews.h"
+#include "OrvekApp.h"
+#include "ResourceData.h"
+#include "TempFolder.h"
+#include "VirtualListGrid.h"
+#include "ViewManager.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+class FleetViewsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        RegisterMonitorViews();
+    }
+    void SetUp() override {
+        SimConfig config;
+        config.fleetSize = 24;
+        config.intervalMs = 100;
+        config.key = CDesCipher::GetLinkKey();
+        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = m_dir.Path();
+        m_app->m_strConfigFile = "config.dat";
+        m_dir.Write("mapabc_60.zip", "");
+        m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepDoorState=1\r\n");
+        m_app->m_nAlarmBeepDoorState = 1;
+        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
+        m_app->SetRegeoFetcher([](const std::string&) { return std::string(); });
+        auto server = std::make_unique<CServerInfo>();
+        server->m_strName = "sim";
+        server->m_strIP = "127.0.0.1";
+        server->m_nPort = m_sim->GetPort();
+        m_app->m_vecServers.push_back(std::move(server));
+        m_app->m_arrServerNames = {"sim"};
+        m_app->SelectServer("sim", FALSE);
+        m_app->m_strFunctionType = "MAIN";
+        ASSERT_TRUE(m_app->InitVersion());
+        m_app->m_strUserName = "admin";
+        m_app->m_strPassword = "admin";
+        m_app->m_arrRights = {"VIEW_NEWS"};
+        m_app->RegisterDocTemplates();
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        m_frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
+    }
+    void TearDown() override {
+        m_app->m_pMainWnd = nullptr;
+        if (m_frame) m_frame->DestroyWindow();
+        m_app->JoinAppThread();
+        AfxGetDocManager()->RemoveAll();
+        m_app.reset();
+        AfxSetMessageBoxHook(nullptr);
+        m_sim->Stop();
+    }
+    template <class View>
+    View* Open(const char* title) {
+        m_frame->OpenView(title, FALSE);
+        // The tabs take their windows' titles in the idle pass.
+        m_frame->GetViewManager()->OnUpdateCmdUI(m_frame, FALSE);
+        return dynamic_cast<View*>(m_frame->FindView(title));
+    }
+    // What the table holds per state name, counted as the status bar counts.
+    std::map<std::string, int> TableStateCounts() {
+        std::map<std::string, int> counts;
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            for (int i = 0; i < CVehicleStateTable::kStateCount; ++i) {
+                const std::string name = m_frame->m_stateTable.GetStateName(i);
+                if (car->m_strStateText.find(name) == std::string::npos) continue;
+                ++counts[name];
+                break;
+            }
+        }
+        return counts;
+    }
+    std::map<std::string, int> BarStateCounts() {
+        std::map<std::string, int> counts;
+        for (const auto& [name, count] : m_frame->m_wndStatusBar.GetStateCounts())
+            if (count) counts[name] = count;
+        return counts;
+    }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::unique_ptr<COrvekApp> m_app;
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(FleetViewsTest, StateListFollowsTheLinkAndTheStatusBarCountsTheTable) {
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*m_frame->ViewFlag(CCarStateListView::kTitle), 1);
+    EXPECT_EQ(view->GetListedCount(), 24);
+    EXPECT_EQ(view->GetGrid()->GetRowCount(), 25);
+    // Rows change as records come in: some vehicle's time moves on.
+    const std::string before = view->GetRowCells(1)[7].text;
+    std::map<int, std::string> times;
+    for (int r = 1; r <= 24; ++r) times[r] = view->GetRowCells(r)[7].text;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (int r = 1; r <= 24; ++r)
+                if (view->GetRowCells(r)[7].text != times[r]) return true;
+            return false;
+        },
+        5000));
+    // Quiet the simulator, let the last records through, then compare.
+    m_sim->SetSilent(true);
+    PumpFor(400);
+    std::map<std::string, int> rowsPerState;
+    for (int r = 1; r <= view->GetListedCount(); ++r) {
+        const auto cells = view->GetRowCells(r);
+        const std::string plate = cells[2].text;
+        std::string id;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            id = m_frame->m_SocketManager.m_mapPlateToId.at(plate);
+        }
+        CarPtr car = m_frame->m_SocketManager.FindCar(id);
+        ASSERT_TRUE(car);
+        EXPECT_EQ(view->FindCarRow(id), r);
+        EXPECT_EQ(cells[3].text, car->m_strStateText) << plate;
+        EXPECT_EQ(cells[3].back, m_frame->m_stateTable.GetStateColor(car->m_strStateText)) << plate;
+        EXPECT_EQ(cells[6].text, std::to_string(car->m_nSpeed) + " ") << plate;
+        EXPECT_EQ(cells[7].text, car->GetGpsDateTimeText()) << plate;
+        EXPECT_EQ(cells[5].back, CCarStateRow::DoorCell(car->m_nDoor1, car->m_nDoor3).back) << plate;
+    }
+    EXPECT_EQ(BarStateCounts(), TableStateCounts());
+    EXPECT_EQ(m_frame->GetPaneText(3), "24");
+    // Closing the view clears its flag; its address worker has ended.
+    CFrameWnd* frame = m_frame->FindFrameByTitle(CCarStateListView::kTitle);
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(*m_frame->ViewFlag(CCarStateListView::kTitle), 0);
+}
+
+TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
+    m_sim->SetSilent(true);
+    m_dir.Write("config_item.dat", "[CarListView]\r\nCarId=1\r\nPosition=1\r\n");
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    CGridCtrl* grid = view->GetGrid();
+    EXPECT_EQ(grid->GetColumnWidth(0), 40);
+    EXPECT_EQ(grid->GetColumnWidth(1), 0);
+    EXPECT_EQ(grid->GetColumnWidth(2), 90);
+    EXPECT_EQ(grid->GetColumnWidth(15), 400);
+    view->SendMessage(WM_COMMAND, 1442, 0);
+    EXPECT_EQ(grid->GetColumnWidth(15), 0);
+    EXPECT_NE(m_dir.Read("config_item.dat").find("Position=0"), std::string::npos);
+    view->SendMessage(WM_COMMAND, 1442, 0);
+    EXPECT_EQ(grid->GetColumnWidth(15), 250);
+    view->SendMessage(WM_COMMAND, 1426, 0);
+    EXPECT_EQ(grid->GetColumnWidth(1), 140);
+
+    // "查询" finds by containment; the link's updates find their row exactly.
+    EXPECT_EQ(view->GetRowCells(view->FindRow("沪A10003"))[2].text, "沪A10003");
+    EXPECT_EQ(view->FindRow("沪B"), -1);
+    // A click on a title orders the rows by its texts; the index column keeps its order.
+    CCellID title(0, 2);
+    static_cast<CVirtualListGrid*>(grid)->m_onSort(2, false);
+    EXPECT_EQ(view->GetRowCells(1)[2].text, "沪A10023");
+    EXPECT_EQ(view->GetRowCells(1)[0].text, "1");
+    EXPECT_EQ(view->FindCarRow("10000024"), 1);
+    (void)title;
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// "GlobalEye.xml": vehicles, their accounts and up to 32 channels.
+#include "GlobalEyeChannelInfo.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Vehicle(const std::string& inner) { return "<Vehicle>" + inner + "</Vehicle>"; }
+
+TEST(GlobalEyeFile, ReadsVehiclesChannelsAndAccounts) {
+    std::string forty;
+    for (int i = 1; i <= 40; ++i) forty += "<Channel><DeviceID>D" + std::to_string(i) + "</DeviceID></Channel>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root>" +
+        Vehicle("<VehicleID>V1</VehicleID><UserName>u1</UserName><PassWord>p1</PassWord>" + forty) +
+        Vehicle("<VehicleID>V2</VehicleID><UserName>u2</UserName><PassWord>p2</PassWord>"
+                "<Channel><DeviceID>A</DeviceID></Channel><Channel><DeviceID>B</DeviceID></Channel>"
+                "<Channel><Other/></Channel><Channel><DeviceID>D</DeviceID></Channel>") +
+        Vehicle("<VehicleID>V2</VehicleID><UserName>second</UserName><PassWord>x</PassWord>") +
+        Vehicle("<VehicleID>V3</VehicleID><UserName>u3</UserName>") +
+        Vehicle("<VehicleID>V4</VehicleID><UserName></UserName><PassWord><b/></PassWord>") +
+        "<Group>" + Vehicle("<VehicleID>V5</VehicleID><UserName>u</UserName><PassWord>p</PassWord>") + "</Group>" +
+        "</Root>";
+    auto map = CGlobalEyeChannelInfo::ReadText(xml);
+    ASSERT_EQ(map.size(), 3u);
+    const CGlobalEyeChannelInfo& v1 = map.at("V1");
+    EXPECT_EQ(v1.m_strChannels[0], "D1");
+    EXPECT_EQ(v1.m_strChannels[31], "D32");
+    EXPECT_EQ(v1.m_strUserName, "u1");
+    EXPECT_EQ(v1.m_strPassWord, "p1");
+    const CGlobalEyeChannelInfo& v2 = map.at("V2");
+    EXPECT_EQ(v2.m_strUserName, "u2");  // the first of an ID wins
+    EXPECT_EQ(v2.m_strChannels[1], "B");
+    EXPECT_EQ(v2.m_strChannels[2], "");  // a channel without a device ID keeps its number
+    EXPECT_EQ(v2.m_strChannels[3], "D");
+    EXPECT_EQ(v2.m_strChannels[4], "");
+    EXPECT_FALSE(map.count("V3"));  // no password: left out
+    EXPECT_EQ(map.at("V4").m_strUserName, "");
+    EXPECT_EQ(map.at("V4").m_strPassWord, "");  // an element as first child reads as empty
+    EXPECT_FALSE(map.count("V5"));  // not a child of the root
+}
+
+TEST(GlobalEyeFile, MissingOrMalformedFilesGiveNothing) {
+    TempFolder dir;
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).empty());
+    dir.Write("GlobalEye.xml", "<Root><Vehicle><VehicleID>V1</VehicleID>");
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).empty());
+    dir.Write("GlobalEye.xml", "<Root><Vehicle><VehicleID>V1</VehicleID><UserName>a</UserName><PassWord>b</PassWord>"
+                               "</Vehicle></Root>");
+    EXPECT_EQ(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).size(), 1u);
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadText("").empty());
+}
+
+}  // namespace
