@@ -1,10 +1,13 @@
 // CMainFrame: what the map views ask of the frame, and the map commands.
 #include "MainFrame.h"
 
+#include "CarInfo.h"
+
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
 #include "Log.h"
 #include "MapServerDlg.h"
+#include "OrvekApp.h"
 
 CGisLayerData* CMainFrame::GetGisLayerData() {
     if (!m_pGisLayers) m_pGisLayers = std::make_unique<CGisLayerData>();
@@ -16,10 +19,15 @@ CGisTreeSelection* CMainFrame::GetGisSelection() {
     return m_pGisSelection.get();
 }
 
-// The vehicle state table with its icon sets is not part of this build: the map
-// views draw their own marks meanwhile.
-HICON CMainFrame::GetCarIcon(const CCarInfo&) { return nullptr; }
-BOOL CMainFrame::IsLargeIcon(BYTE) { return FALSE; }
+HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
+    // The taxi icons when the picture-map server flag and a count text are set.
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app && app->m_strServerFlag == "1" && !app->m_strCount.empty())
+        return m_stateTable.GetTaxiIcon(car.m_strStateText, car.m_strDispatchState, car.m_nDirection);
+    return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
+}
+
+BOOL CMainFrame::IsLargeIcon(BYTE iconKind) { return CVehicleStateTable::IsLargeIcon(iconKind) ? TRUE : FALSE; }
 
 MapViewRights CMainFrame::GetRights() {
     MapViewRights r;
