@@ -1,5 +1,6 @@
 // CMainFrame: the server link's connection, login and reconnection, and the timers.
 #include "MainFrame.h"
+#include "MonitorListView.h"
 
 #include "ClientMessages.h"
 #include "CmdUI.h"
@@ -120,6 +121,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
     m_bConnected = 0;
     if (link->IsOpen() || link->IsThreadRunning()) link->StopLink();
     std::memset(m_serverAddr, 0, sizeof m_serverAddr);
+    if (auto* positions = dynamic_cast<CMonitorListView*>(FindView(CMonitorListView::kTitle))) positions->ResetRows();
     ClearTreeCarCount();
     SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
     m_setStateText.clear();

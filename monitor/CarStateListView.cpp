@@ -33,9 +33,6 @@ namespace {
 constexpr UINT WM_CARLIST_ADDRESS = WM_APP + 0x243;
 constexpr UINT IDC_COMPANY = 125, IDC_STATE = 126, IDC_RENT = 127, IDC_REFRESH = 128, IDC_PLATE = 129,
                IDC_FIND = 130, IDC_CLASS = 132, IDC_VIDEO = 133, IDC_GLOBALEYE = 134, IDC_DOOR = 135;
-constexpr COLORREF kTitleBack = 0x00DCF2F4;
-constexpr COLORREF kTitleText = 0x00FF0000;
-constexpr COLORREF kCellBack = 0x00EEF6F4;
 constexpr const char* kSection = "CarListView";
 
 struct AddressFound {
@@ -170,26 +167,14 @@ void CCarStateListView::OnInitialUpdate() {
     GetClientRect(&rc);
     rc.top += m_nBandHeight;
     m_pGrid = std::make_unique<CVirtualListGrid>();
-    if (!m_pGrid->Create(rc, this, kGridId, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
+    if (!m_pGrid->CreateList(rc, this, kGridId, m_fontGrid.get(), m_arrColumnNames, 0x801)) {
         CLog::LogString(0, "CCarStateListView::OnInitialUpdate grid not created");
         m_pGrid.reset();
         return;
     }
-    m_pGrid->SetFont(m_fontGrid.get());
-    m_pGrid->FitRowHeightToFont();
-    m_pGrid->SetVirtualMode(TRUE);
-    m_pGrid->SetCallbackFunc(&CCarStateListView::GridCallback, reinterpret_cast<LPARAM>(this));
-    m_pGrid->SetEditable(FALSE);
-    m_pGrid->EnableDragAndDrop(FALSE);
     m_pGrid->SetSingleRowSelection(TRUE);
-    m_pGrid->SetFixedColumnSelection(FALSE);
-    m_pGrid->SetListMode(TRUE);
-    m_pGrid->SetHeaderSort(TRUE);
-    m_pGrid->SetNoSortColumn(0);
-    m_pGrid->m_onSort = [this](int column, bool ascending) { SortRows(column, ascending); };
-    m_pGrid->SetRowCount(1);
-    m_pGrid->SetFixedRowCount(1);
-    m_pGrid->SetColumnCount(static_cast<int>(m_arrColumnNames.size()));
+    m_pGrid->m_rowCells = [this](int row) { return GetRowCells(row); };
+    m_pGrid->m_onReorder = [this](const std::vector<int>& order) { ReorderRows(order); };
     m_widths.assign(m_arrColumnNames.size(), 0);
     COrvekApp* app = COrvekApp::GetApp();
     if (m_bRent) {
@@ -259,6 +244,7 @@ int CCarStateListView::GetGridColumnCount() const { return m_pGrid ? m_pGrid->Ge
 
 void CCarStateListView::SetGridHeaderText(int column, const std::string& text) {
     if (column >= 0 && column < static_cast<int>(m_arrColumnNames.size())) m_arrColumnNames[column] = text;
+    if (m_pGrid && column >= 0 && column < static_cast<int>(m_pGrid->m_titles.size())) m_pGrid->m_titles[column] = text;
 }
 
 void CCarStateListView::SetGridColumnWidth(int column, int width) {
@@ -429,9 +415,8 @@ void CCarStateListView::FillList() {
         }
     }
     m_nRowCount = static_cast<int>(m_rows.size()) + 1;
-    m_pGrid->SetRowCount(m_nRowCount);
+    m_pGrid->SetDataRowCount(m_nRowCount - 1);
     RebuildRowIndex();
-    m_nCacheRow = -1;
     m_pGrid->Refresh();
     m_bRefreshing = FALSE;
 }
@@ -467,92 +452,26 @@ void CCarStateListView::OnFind() {
     if (!m_pGrid) return;
     std::string text;
     m_editPlate->GetWindowText(text);
-    const int row = FindRow(TrimRight(text));
-    const int h = m_pGrid->GetFixedRowHeight();
-    m_pGrid->SetScrollPos(SB_VERT, std::max(0, (row - 1) * h - 1), TRUE);
-    m_pGrid->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
-    if (row > 0) m_pGrid->SetSelectedRange(row, 0, row, m_pGrid->GetColumnCount() - 1);
-    m_pGrid->Invalidate();
+    m_pGrid->ScrollToRow(FindRow(TrimRight(text)));
 }
 
-void CCarStateListView::SortRows(int column, bool ascending) {
-    if (m_rows.size() < 2) return;
-    const CCarStateRow::Context ctx = MakeContext();
-    std::vector<std::string> keys(m_rows.size());
-    {
-        CMainFrame* frame = Frame();
-        std::unique_ptr<CCarTableLock> lock;
-        if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
-        for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            const Row& r = m_rows[i];
-            auto cells = CCarStateRow::Build(*r.car, static_cast<int>(i) + 1, ctx, r.address ? &r.address->first : nullptr,
-                                             r.address ? &r.address->second : nullptr);
-            if (column < static_cast<int>(cells.size())) keys[i] = std::move(cells[column].text);
-        }
-    }
-    std::vector<std::size_t> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
-    });
+void CCarStateListView::ReorderRows(const std::vector<int>& order) {
     std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (std::size_t i : order) sorted.push_back(std::move(m_rows[i]));
+    sorted.reserve(order.size());
+    for (int row : order) sorted.push_back(std::move(m_rows[row - 1]));
     m_rows = std::move(sorted);
     RebuildRowIndex();
-    m_nCacheRow = -1;
-    if (m_pGrid) m_pGrid->Invalidate();
 }
 
 std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
-    if (row == 0) {
-        std::vector<CarStateCell> titles;
-        for (const std::string& t : m_arrColumnNames) titles.push_back(CarStateCell {t, kTitleBack, true});
-        return titles;
-    }
+    if (row == 0 && m_pGrid) return m_pGrid->GetRowCells(0);
     if (row < 1 || row > static_cast<int>(m_rows.size())) return {};
-    if (row == m_nCacheRow) return m_cacheCells;
     const Row& r = m_rows[row - 1];
     CMainFrame* frame = Frame();
     std::unique_ptr<CCarTableLock> lock;
     if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
-    m_cacheCells = CCarStateRow::Build(*r.car, row, MakeContext(), r.address ? &r.address->first : nullptr,
-                                       r.address ? &r.address->second : nullptr);
-    m_nCacheRow = row;
-    return m_cacheCells;
-}
-
-BOOL CCarStateListView::GridCallback(GRIDDISPINFO* info, LPARAM param) {
-    auto* view = reinterpret_cast<CCarStateListView*>(param);
-    GRIDITEM& item = info->item;
-    if (item.row == 0) {
-        if (item.col < static_cast<int>(view->m_arrColumnNames.size())) item.strText = view->m_arrColumnNames[item.col];
-        item.nFormat = 0x801;
-        item.crBkClr = kTitleBack;
-        item.crFgClr = kTitleText;
-        return TRUE;
-    }
-    if (view->m_nCacheRow != item.row) view->GetRowCells(item.row);
-    item.crBkClr = kCellBack;
-    if (view->m_nCacheRow != item.row || item.col >= static_cast<int>(view->m_cacheCells.size())) return TRUE;
-    const CarStateCell& cell = view->m_cacheCells[item.col];
-    item.strText = cell.text;
-    if (cell.back != 0xFF000000) item.crBkClr = cell.back;
-    return TRUE;
-}
-
-void CCarStateListView::RepaintRow(int row) {
-    if (!m_pGrid || !m_pGrid->GetSafeHwnd()) return;
-    if (row == m_nCacheRow) m_nCacheRow = -1;
-    const CCellID top = m_pGrid->GetTopleftNonFixedCell();
-    if (row < top.row) return;
-    RECT client {};
-    m_pGrid->GetClientRect(&client);
-    const int h = m_pGrid->GetRowHeight(row);
-    const int y = m_pGrid->GetFixedRowHeight() + (row - top.row) * h;
-    if (y > client.bottom) return;
-    RECT band {0, y, client.right, y + h};
-    m_pGrid->InvalidateRect(&band, FALSE);
+    return CCarStateRow::Build(*r.car, row, MakeContext(), r.address ? &r.address->first : nullptr,
+                               r.address ? &r.address->second : nullptr);
 }
 
 // ---------------------------------------------------------------- the link's messages
@@ -564,7 +483,7 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) DoorAlarm(*car);
-    RepaintRow(row);
+    if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
 }
 
@@ -587,7 +506,7 @@ void CCarStateListView::DoorAlarm(CCarInfo& car) {
         flags.door3 = 1;
     }
     if (!alarm) return;
-    SortRows(5, false);
+    if (m_pGrid) m_pGrid->SortRowsBy(5, false);
     COrvekApp* app = COrvekApp::GetApp();
     if (app) {
         const std::string wav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
@@ -608,7 +527,7 @@ LRESULT CCarStateListView::OnDeviceRefresh(WPARAM wParam, LPARAM) {
         if (found == frame->m_SocketManager.m_mapDeviceToCar.end()) return 0;
         carId = found->second;
     }
-    RepaintRow(FindCarRow(carId));
+    if (m_pGrid) m_pGrid->RepaintRow(FindCarRow(carId));
     return 0;
 }
 
@@ -680,7 +599,7 @@ void CCarStateListView::SetRowAddress(const std::string& carId, const std::strin
     const int row = FindCarRow(carId);
     if (row <= 0) return;
     m_rows[row - 1].address = std::make_unique<std::pair<std::string, std::string>>(address, crossroad);
-    RepaintRow(row);
+    if (m_pGrid) m_pGrid->RepaintRow(row);
 }
 
 // ---------------------------------------------------------------- user commands

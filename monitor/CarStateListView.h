@@ -28,7 +28,6 @@ class CFont;
 class CMainFrame;
 class CVirtualListGrid;
 class CXTFlatComboBox;
-struct GRIDDISPINFO;
 
 class CCarStateListView : public CView, public CStateListHost {
     DECLARE_DYNCREATE(CCarStateListView)
@@ -97,16 +96,14 @@ private:
         int door1 = 0, door3 = 0;
     };
 
-    static BOOL GridCallback(GRIDDISPINFO* info, LPARAM param);
     CMainFrame* Frame() const;
     CCarStateRow::Context MakeContext() const;
     void CreateControls();
     void FillFilterCombos();
     std::string ComboFilter(const CXTFlatComboBox* combo) const;
     void ApplyColumnChoice();
-    void SortRows(int column, bool ascending);
+    void ReorderRows(const std::vector<int>& order);
     void RebuildRowIndex();
-    void RepaintRow(int row);
     void DoorAlarm(CCarInfo& car);
     void StartAddressWorker();
     void StopAddressWorker();
@@ -129,8 +126,6 @@ private:
     double m_dRefLng = CCarStateRow::kDefaultRefLng;
     bool m_bRent = false;
     bool m_bPlateCaption = false;
-    int m_nCacheRow = -1;
-    std::vector<CarStateCell> m_cacheCells;
 
     std::thread m_worker;
     std::atomic<bool> m_bStopWorker {false};

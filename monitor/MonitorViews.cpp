@@ -1,8 +1,12 @@
 #include "MonitorViews.h"
 
 #include "CarStateListView.h"
+#include "MonitorListView.h"
+#include "MonitorState.h"
 #include "RuntimeClassRegistry.h"
 
 void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorState));
 }

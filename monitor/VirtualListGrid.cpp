@@ -4,10 +4,28 @@
 #include "GdiObjects.h"
 #include "GridDefaultCell.h"
 
-void CVirtualListGrid::OnFixedRowClick(CCellID& cell) {
-    CGridCtrl::OnFixedRowClick(cell);
-    // The base sets the sort column only when the click sorts.
-    if (m_onSort && GetSortColumn() == cell.col) m_onSort(cell.col, GetSortAscending() != 0);
+#include <algorithm>
+#include <numeric>
+
+BOOL CVirtualListGrid::CreateList(const RECT& rect, CWnd* parent, UINT id, CFont* font,
+                                  const std::vector<std::string>& titles, UINT titleFormat) {
+    if (!Create(rect, parent, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
+    m_titles = titles;
+    m_nTitleFormat = titleFormat;
+    SetFont(font);
+    FitRowHeightToFont();
+    SetVirtualMode(TRUE);
+    SetCallbackFunc(&CVirtualListGrid::Callback, reinterpret_cast<LPARAM>(this));
+    SetEditable(FALSE);
+    EnableDragAndDrop(FALSE);
+    SetFixedColumnSelection(FALSE);
+    SetListMode(TRUE);
+    SetHeaderSort(TRUE);
+    SetNoSortColumn(0);
+    SetRowCount(1);
+    SetFixedRowCount(1);
+    SetColumnCount(static_cast<int>(titles.size()));
+    return TRUE;
 }
 
 void CVirtualListGrid::FitRowHeightToFont() {
@@ -25,4 +43,90 @@ void CVirtualListGrid::FitRowHeightToFont() {
             if (cell && cell->GetHeight() < height) cell->SetHeight(height);
         }
     }
+}
+
+void CVirtualListGrid::SetDataRowCount(int rows) {
+    SetRowCount(rows + 1);
+    ForgetCells();
+}
+
+void CVirtualListGrid::ForgetCells() { m_nCacheRow = -1; }
+
+std::vector<CarStateCell> CVirtualListGrid::GetRowCells(int row) {
+    if (row == 0) {
+        std::vector<CarStateCell> titles;
+        for (const std::string& t : m_titles) titles.push_back(CarStateCell {t, kTitleBack, true});
+        return titles;
+    }
+    if (row != m_nCacheRow) {
+        m_cache = m_rowCells ? m_rowCells(row) : std::vector<CarStateCell> {};
+        m_nCacheRow = row;
+    }
+    return m_cache;
+}
+
+BOOL CVirtualListGrid::Callback(GRIDDISPINFO* info, LPARAM param) {
+    auto* grid = reinterpret_cast<CVirtualListGrid*>(param);
+    GRIDITEM& item = info->item;
+    if (item.row == 0) {
+        if (item.col < static_cast<int>(grid->m_titles.size())) item.strText = grid->m_titles[item.col];
+        item.nFormat = grid->m_nTitleFormat;
+        item.crBkClr = kTitleBack;
+        item.crFgClr = kTitleText;
+        return TRUE;
+    }
+    if (item.row != grid->m_nCacheRow) grid->GetRowCells(item.row);
+    item.crBkClr = kCellBack;
+    if (item.col >= static_cast<int>(grid->m_cache.size())) return TRUE;
+    const CarStateCell& cell = grid->m_cache[item.col];
+    item.strText = cell.text;
+    if (cell.back != 0xFF000000) item.crBkClr = cell.back;
+    return TRUE;
+}
+
+void CVirtualListGrid::RepaintRow(int row) {
+    if (row <= 0) return;
+    if (row == m_nCacheRow) m_nCacheRow = -1;
+    if (!GetSafeHwnd()) return;
+    const CCellID top = GetTopleftNonFixedCell();
+    if (row < top.row) return;
+    RECT client {};
+    GetClientRect(&client);
+    const int h = GetRowHeight(row);
+    const int y = GetFixedRowHeight() + (row - top.row) * h;
+    if (y > client.bottom) return;
+    RECT band {0, y, client.right, y + h};
+    InvalidateRect(&band, FALSE);
+}
+
+void CVirtualListGrid::ScrollToRow(int row) {
+    const int h = GetFixedRowHeight();
+    SetScrollPos(SB_VERT, std::max(0, (row - 1) * h - 1), TRUE);
+    SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    if (row > 0) SetSelectedRange(row, 0, row, GetColumnCount() - 1);
+    Invalidate();
+}
+
+void CVirtualListGrid::OnFixedRowClick(CCellID& cell) {
+    CGridCtrl::OnFixedRowClick(cell);
+    // The base sets the sort column only when the click sorts.
+    if (GetSortColumn() == cell.col) SortRowsBy(cell.col, GetSortAscending() != 0);
+}
+
+void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
+    const int rows = GetRowCount() - 1;
+    if (rows < 2 || !m_onReorder) return;
+    std::vector<std::string> keys(static_cast<std::size_t>(rows) + 1);
+    for (int r = 1; r <= rows; ++r) {
+        ForgetCells();
+        auto cells = GetRowCells(r);
+        if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
+    }
+    std::vector<int> order(rows);
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+    ForgetCells();
+    m_onReorder(order);
+    Invalidate();
 }

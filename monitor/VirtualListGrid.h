@@ -1,18 +1,53 @@
 #pragma once
-// A grid in virtual mode whose rows a list view keeps: a click on a title sorts
-// nothing in the grid itself but tells the view, which orders its rows.
+// A grid in virtual mode over rows a list view keeps: the view tells the grid its
+// titles and how to make the cells of a data row; the grid asks as it paints (one
+// row's cells are made once and kept until that row changes), repaints single rows,
+// and on a click on a title hands the view the new order of its rows.
+#include "CarStateRow.h"
 #include "GridCtrl.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+class CFont;
 
 class CVirtualListGrid : public CGridCtrl {
 public:
-    // Column and direction of the sort the user asked for.
-    std::function<void(int, bool)> m_onSort;
+    static constexpr COLORREF kTitleBack = 0x00DCF2F4;
+    static constexpr COLORREF kTitleText = 0x00FF0000;
+    static constexpr COLORREF kCellBack = 0x00EEF6F4;
+
+    // Makes the window and sets the lists' common look: the font, list mode, no
+    // editing, one title row, sorting by the titles except for the index column.
+    BOOL CreateList(const RECT& rect, CWnd* parent, UINT id, CFont* font, const std::vector<std::string>& titles,
+                    UINT titleFormat);
     // Rows made from now on are tall enough for the grid's font, CJK glyphs
     // included (call after the font is set, before the rows are made).
     void FitRowHeightToFont();
+    void SetDataRowCount(int rows);
+    // The cells of a data row (1 up), from the view; row 0 shows the titles.
+    std::function<std::vector<CarStateCell>(int)> m_rowCells;
+    // Rows in their new order: entry i names the old row (1 up) that becomes row i + 1.
+    std::function<void(const std::vector<int>&)> m_onReorder;
+    std::vector<CarStateCell> GetRowCells(int row);
+    // The row's contents changed: made again and repainted when in view.
+    void RepaintRow(int row);
+    // All rows changed (a fill, a new order).
+    void ForgetCells();
+    // Orders the rows by a column's texts (through m_onReorder).
+    void SortRowsBy(int column, bool ascending);
+    // Scrolls to a row as "查询" does and selects it whole.
+    void ScrollToRow(int row);
+
+    std::vector<std::string> m_titles;
 
 protected:
     void OnFixedRowClick(CCellID& cell) override;
+
+private:
+    static BOOL Callback(GRIDDISPINFO* info, LPARAM param);
+    UINT m_nTitleFormat = 0x801;
+    int m_nCacheRow = -1;
+    std::vector<CarStateCell> m_cache;
 };

@@ -159,6 +159,22 @@ void CPixelBuffer::Blit(const CPixelBuffer& source, int x, int y) {
     }
 }
 
+void CPixelBuffer::BlitLeavingOut(const CPixelBuffer& source, int x, int y, std::uint32_t key) {
+    const int x1 = std::max(x, 0), x2 = std::min(x + source.m_width, m_width);
+    if (x1 >= x2) return;
+    key &= 0xFFFFFF;
+    const int r1 = std::max(0, -y), r2 = std::min(source.m_height, m_height - y);
+    for (int r = r1; r < r2; ++r) {
+        const std::uint32_t* __restrict in = source.Row(r) + (x1 - x);
+        std::uint32_t* __restrict out = Row(y + r) + x1;
+        // Branch-free, so the compiler can take several pixels at once.
+        for (int i = 0, n = x2 - x1; i < n; ++i) {
+            const std::uint32_t p = in[i] & 0xFFFFFF, o = out[i];
+            out[i] = p != key ? (o & 0xFF000000) | p : o;
+        }
+    }
+}
+
 std::uint32_t CPixelBuffer::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
     return Row(y)[x];

@@ -41,6 +41,9 @@ public:
     void FillPattern(const CPixelBuffer& pattern, int originX, int originY, int x1, int y1, int x2, int y2);
     // Copies another buffer to (x, y), clipped.
     void Blit(const CPixelBuffer& source, int x, int y);
+    // The same, leaving out the source pixels of the key colour (a value of this
+    // buffer's format); the fourth byte of the pixels written is kept.
+    void BlitLeavingOut(const CPixelBuffer& source, int x, int y, std::uint32_t key);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -236,13 +236,12 @@ BOOL CTileManager::PickHost(int& cursor, std::string& name, int& port) {
 }
 
 void CTileManager::SetHostEnabled(std::string_view name, int port, bool enabled) {
+    // The same server may stand in the list more than once (the default hosts are
+    // all "localhost" until set); every entry of it is the same server, and a
+    // downloader whose cursor rests on a later copy must not try it forever.
     CAutoLock lock(m_hostLock);
-    for (Host& h : m_hosts) {
-        if (h.port == port && gbk::EqualsNoCase(h.name, name)) {
-            h.enabled = enabled;
-            return;
-        }
-    }
+    for (Host& h : m_hosts)
+        if (h.port == port && gbk::EqualsNoCase(h.name, name)) h.enabled = enabled;
 }
 
 void CTileManager::EnableAllHosts() {

@@ -33,7 +33,7 @@ CTileMapSettings CTileMapSettings::Load(std::string_view iniFile) {
     s.placeSearchUrl = get("PlaceSearchUrl", "");
     s.accessKey = get("AccessKey", "");
     // Two provider names, each after the copyright sign of the ANSI code page.
-    s.attribution = get("Attribution", "\xA9 Orvek Map    \xA9 Tileset");
+    s.attribution = get("Attribution", "\xA9 Orvek \xA9 OrvekMap Tiles");
     s.providerUrl = get("ProviderUrl", "");
     const std::string grid = get("OffsetGridFile", "offsetgrid.bin");
     s.offsetGridFile = (!grid.empty() && grid[0] == '/') ? grid : paths::Join(paths::ProgramFolder(), grid);

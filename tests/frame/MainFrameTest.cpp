@@ -8,6 +8,7 @@
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
 #include "MonitorSim.h"
+#include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "ProfileFile.h"
 #include "ResourceData.h"
@@ -40,21 +41,7 @@
 #include <thread>
 #include <vector>
 
-// Views standing in for the list views of the later parts of the program.
-class CMonitorListView : public CView {
-    DECLARE_DYNCREATE(CMonitorListView)
-public:
-    void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CMonitorListView, CView)
-
-class CCarStateListView : public CView {
-    DECLARE_DYNCREATE(CCarStateListView)
-public:
-    void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CCarStateListView, CView)
-
+// A view standing in for a list view of a later part of the program.
 class CCopyrightCarView : public CView {
     DECLARE_DYNCREATE(CCopyrightCarView)
 public:
@@ -129,8 +116,7 @@ protected:
     static void SetUpTestSuite() {
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
-        AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
-        AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
+        RegisterMonitorViews();
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
     }

@@ -7,7 +7,11 @@
 #include "DesCipher.h"
 #include "DocManager.h"
 #include "MainFrame.h"
+#include "MonitorListView.h"
 #include "MonitorSim.h"
+#include "MonitorState.h"
+#include "CarStatusItem.h"
+#include "GridCtrl.h"
 #include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "ResourceData.h"
@@ -83,6 +87,19 @@ protected:
         m_frame->GetViewManager()->OnUpdateCmdUI(m_frame, FALSE);
         return dynamic_cast<View*>(m_frame->FindView(title));
     }
+    // Whether the time column (7 in both lists) of some row changes within 5 s.
+    template <class View>
+    bool SomeTimeCellMoves(View* view) {
+        std::map<int, std::string> times;
+        for (int r = 1; r <= view->GetListedCount(); ++r) times[r] = view->GetRowCells(r)[7].text;
+        return PumpUntil(
+            [&] {
+                for (int r = 1; r <= view->GetListedCount(); ++r)
+                    if (view->GetRowCells(r)[7].text != times[r]) return true;
+                return false;
+            },
+            5000);
+    }
     // What the table holds per state name, counted as the status bar counts.
     std::map<std::string, int> TableStateCounts() {
         std::map<std::string, int> counts;
@@ -117,16 +134,7 @@ TEST_F(FleetViewsTest, StateListFollowsTheLinkAndTheStatusBarCountsTheTable) {
     EXPECT_EQ(view->GetListedCount(), 24);
     EXPECT_EQ(view->GetGrid()->GetRowCount(), 25);
     // Rows change as records come in: some vehicle's time moves on.
-    const std::string before = view->GetRowCells(1)[7].text;
-    std::map<int, std::string> times;
-    for (int r = 1; r <= 24; ++r) times[r] = view->GetRowCells(r)[7].text;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            for (int r = 1; r <= 24; ++r)
-                if (view->GetRowCells(r)[7].text != times[r]) return true;
-            return false;
-        },
-        5000));
+    EXPECT_TRUE(SomeTimeCellMoves(view));
     // Quiet the simulator, let the last records through, then compare.
     m_sim->SetSilent(true);
     PumpFor(400);
@@ -179,12 +187,67 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
     EXPECT_EQ(view->GetRowCells(view->FindRow("沪A10003"))[2].text, "沪A10003");
     EXPECT_EQ(view->FindRow("沪B"), -1);
     // A click on a title orders the rows by its texts; the index column keeps its order.
-    CCellID title(0, 2);
-    static_cast<CVirtualListGrid*>(grid)->m_onSort(2, false);
+    static_cast<CVirtualListGrid*>(grid)->SortRowsBy(2, false);
     EXPECT_EQ(view->GetRowCells(1)[2].text, "沪A10023");
     EXPECT_EQ(view->GetRowCells(1)[0].text, "1");
     EXPECT_EQ(view->FindCarRow("10000024"), 1);
-    (void)title;
+}
+
+TEST_F(FleetViewsTest, StatusViewFollowsTheStatusRecords) {
+    auto* view = Open<CMonitorState>(CMonitorState::kTitle);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetListedCount(), 24);
+    // Status records come for a fifth of the fleet each round: the time cells move on.
+    EXPECT_TRUE(SomeTimeCellMoves(view));
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    for (int r = 1; r <= 24; ++r) {
+        const auto cells = view->GetRowCells(r);
+        std::string id;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            id = m_frame->m_SocketManager.m_mapPlateToId.at(cells[2].text);
+        }
+        EXPECT_EQ(view->FindCarRow(id), r);
+        CCarStatusItem item;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            item = m_frame->m_SocketManager.m_mapStatusItems.at(id);
+        }
+        EXPECT_EQ(cells[10].text, std::to_string(item.m_nSpeed));
+        EXPECT_EQ(cells[7].text, item.m_strDate + " " + item.m_strTime);
+    }
+    EXPECT_EQ(view->GetRowCells(view->FindRow("沪A10007"))[2].text, "沪A10007");
+}
+
+TEST_F(FleetViewsTest, PositionListWritesOneVehicleARowInListOrder) {
+    m_app->m_nRowCount = 6;
+    auto* view = Open<CMonitorListView>(CMonitorListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    CGridCtrl* grid = view->GetGrid();
+    ASSERT_EQ(grid->GetRowCount(), 6);
+    EXPECT_EQ(grid->GetItemText(0, 1), "车牌号");
+    std::vector<std::string> ids;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        ids = m_frame->m_SocketManager.m_arrCarID;
+    }
+    auto plateOf = [&](const std::string& id) {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        return m_frame->m_SocketManager.m_mapIdToPlate.at(id);
+    };
+    // Five data rows: the sixth vehicle of the list goes into row 1 again.
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetItemText(1, 1) == plateOf(ids[5]); }, 6000));
+    EXPECT_EQ(grid->GetItemText(2, 1), plateOf(ids[1]));
+    EXPECT_EQ(grid->GetItemText(1, 0), "1");
+    CarPtr car = m_frame->m_SocketManager.FindCar(ids[1]);
+    EXPECT_EQ(grid->GetItemText(2, 2).empty(), false);
+    (void)car;
+    // Fewer rows after a reset: the pass goes on from row 1.
+    m_app->m_nRowCount = 3;
+    view->ResetRows();
+    EXPECT_EQ(grid->GetRowCount(), 3);
+    EXPECT_EQ(view->GetCurrentRow(), 1);
 }
 
 }  // namespace

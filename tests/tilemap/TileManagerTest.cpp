@@ -199,6 +199,21 @@ TEST_F(TileManagerTest, OneUnchangedReplyMarksEveryWaitingRefreshFresh) {
     EXPECT_EQ(m.NextRefresh(), nullptr);
 }
 
+TEST_F(TileManagerTest, AServerListedTwiceIsDisabledEverywhereItStands) {
+    // The default hosts are all "localhost" until set: a downloader resting on the
+    // third copy of a dead server must move on to the proxy behind them.
+    CTileManager m({"localhost", "localhost", "localhost", "localhost"});
+    m.AddHost("127.0.0.1", 8080);
+    std::string name;
+    int port = 0, cursor = 2;
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "localhost");
+    m.SetHostEnabled(name, port, false);
+    ASSERT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_EQ(name, "127.0.0.1");
+    EXPECT_EQ(port, 8080);
+}
+
 TEST_F(TileManagerTest, HostListHoldsEightyAndPicksEnabledOnes) {
     CTileManager m(defaults);
     EXPECT_EQ(m.HostCount(), 4);
