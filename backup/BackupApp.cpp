@@ -10,12 +10,15 @@ CBackupApp theApp;
 BOOL CBackupApp::InitInstance() {
     CLog::SetConfigFilePath(paths::Join(paths::ProgramFolder(), "LogConfigFile.ini"));
     SockStartup();
-    // One Corvath per user: a second start ends at once.
+    // One Corvath per user: a second start brings the running one's window to the
+    // front and ends.
     m_pInstance = std::make_unique<CSingleInstanceLock>("Corvath");
     if (m_pInstance->AlreadyExists()) {
         CLog::LogString(1, "CBackupApp::InitInstance already running");
+        if (!m_pInstance->SignalFirst()) CLog::LogString(0, "CBackupApp::InitInstance the running one did not answer");
         return FALSE;
     }
+    m_pInstance->ListenForLaterStarts([this] { RaiseMainWindow(); });
     CBackupCommandLine line;
     if (m_args.size() < 2 || !line.Parse(std::vector<std::string>(m_args.begin() + 1, m_args.end()))) return FALSE;
     if (!CBackupDlg::LoadResources(CBackupDlg::DefaultResourceFolder())) {
@@ -33,5 +36,12 @@ BOOL CBackupApp::InitInstance() {
 }
 
 int CBackupApp::ExitInstance() { return CWinApp::ExitInstance(); }
+
+void CBackupApp::RaiseMainWindow() {
+    CLog::LogString(2, "CBackupApp::RaiseMainWindow a second start asks for the window");
+    if (!m_pMainWnd || !m_pMainWnd->GetSafeHwnd()) return;
+    m_pMainWnd->ShowWindow(m_pMainWnd->IsIconic() ? SW_RESTORE : SW_SHOW);
+    m_pMainWnd->SetForegroundWindow();
+}
 
 int main(int argc, char* argv[]) { return AfxWinMain(argc, argv); }

@@ -11,6 +11,8 @@ public:
     CBackupApp() : CWinApp("Corvath") {}
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // A second start asked: the window is shown and brought to the front.
+    void RaiseMainWindow();
 
 private:
     std::unique_ptr<CSingleInstanceLock> m_pInstance;

@@ -8,10 +8,16 @@
 class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
+    ~CAboutDlg() override;
     BOOL OnInitDialog() override;
+    // The static that shows the program's icon.
+    static constexpr int IDC_ICON = 1410;
 
     std::string m_strTitle;
     std::string m_strTips;
     std::string m_strVersion;
     std::string m_strRoadVersion;
+
+private:
+    HICON m_hIcon = nullptr;
 };

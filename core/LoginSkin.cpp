@@ -67,11 +67,5 @@ int DrawLoginBackground(const CLoginSkin& skin, CDC* pDC, CBitmap& bitmap, const
     pDC->SetBkMode(TRANSPARENT);
     pDC->TextOut(x, y, "v" + FormatLoginVersion(app->m_byVersionMajor, app->m_byVersionMinor));
     bitmap.DeleteObject();
-
-    // The about box shows the full version; it is appended once per run.
-    static std::atomic<bool> appended {false};
-    if (!appended.exchange(true)) {
-        g_strVersionText += StrFormat("%d.%02d", app->m_byVersionMajor, app->m_byVersionMinor);
-    }
     return 1;
 }

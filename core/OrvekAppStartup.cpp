@@ -3,6 +3,7 @@
 
 #include "AutoHideFrame.h"
 #include "ChildFrame.h"
+#include "GbkText.h"
 #include "ClientMessages.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -162,6 +163,9 @@ BOOL COrvekApp::InitInstance() {
         return FALSE;
     }
     if (!GetVersion()) return FALSE;
+    // The about box's version, whichever way the login goes (the command line's
+    // login never paints the login dialog).
+    g_strVersionText = "v" + StrFormat("%d.%02d", m_byVersionMajor, m_byVersionMinor);
     SetGisServer("官方地理信息服务器");
 
     if (!m_strCmdLine.empty()) {

@@ -2,10 +2,14 @@
 // server link asks of the frame.
 #include "MainFrame.h"
 
+#include "3GVideoDlg.h"
 #include "ClientMessages.h"
 #include "CmdUI.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "FrameVideoHost.h"
+#include "GlobalEyeDlg.h"
+#include "GlobalEyePageBar.h"
 #include "LoginSkin.h"
 #include "Log.h"
 #include "MDIClientWndEx.h"
@@ -15,6 +19,8 @@
 #include "NetParamDlg.h"
 #include "SwitchUserDlg.h"
 #include "UpgradeDlg.h"
+#include "VideoDownloadProgressDlg.h"
+#include "VideoPageBar.h"
 #include "View.h"
 #include "ViewManager.h"
 #include "WinApp.h"
@@ -85,6 +91,13 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI(ID_VIEW_NEWS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MAPBAR, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ONLINE_MAP, OnUpdateViewCommand)
+    ON_COMMAND_RANGE(ID_3G_CHANNEL1, ID_3G_CHANNEL1 + 7, On3GChannel)
+    ON_COMMAND(ID_3G_DOWNLOAD, OnDownload3GVideo)
+    ON_COMMAND_RANGE(ID_VIDEO_4WND, ID_VIDEO_6WND, OnVideoWindows)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_VIDEO_4WND, ID_VIDEO_6WND, OnUpdateVideoWindows)
+    ON_COMMAND(ID_LOCAL_VIDEO_LIBRARY, OnLocalVideoLibrary)
+    ON_COMMAND(ID_GLOBALEYE_4WND, OnGlobalEyeWindows)
+    ON_UPDATE_COMMAND_UI(ID_GLOBALEYE_4WND, OnUpdateGlobalEyeWindows)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }
@@ -159,6 +172,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     }
     EnableDocking(CBRS_ALIGN_ANY);
+    CreateVideoBars();
     // The state pane is drawn by its owner, over a good half of the screen.
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
@@ -226,6 +240,7 @@ void CMainFrame::CloseAllChildren() {
 }
 
 void CMainFrame::OnClose() {
+    if (m_dlg3GVideo && m_dlg3GVideo->GetSafeHwnd()) m_dlg3GVideo->SendMessage(WM_CLOSE);
     g_bCarListReady = 0;
     m_requestSocket.Close();
     CloseAllChildren();
@@ -242,6 +257,7 @@ void CMainFrame::OnDestroy() {
     m_bDestroying = true;
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
+    DestroyVideo();
     m_viewRegistry.Clear();
     CAutoHideFrame::OnDestroy();
 }

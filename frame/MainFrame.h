@@ -24,10 +24,17 @@
 #include <string>
 #include <vector>
 
+class C3GVideoDlg;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
 class CGisTreeSelection;
+class CFrameVideoHost;
+class CGlobalEyeDlg;
+class CGlobalEyePageBar;
+class CMenu;
+class CVideoDownloadProgressDlg;
+class CVideoPageBar;
 class CMDIClientWndEx;
 class CView;
 class CViewManager;
@@ -66,6 +73,19 @@ constexpr UINT ID_SWITCH_USER = 33008;
 constexpr UINT ID_CAR_ICON = 33036;
 constexpr UINT ID_TAB_BAR = 32771;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
+// Video commands: 3G channels 1..8 of the vehicle whose menu was built last, its
+// recording download, the 3G window layouts, the recording folder, the Global
+// Eye window and its channels 1..32.
+constexpr UINT ID_3G_CHANNEL1 = 3125;
+constexpr UINT ID_3G_DOWNLOAD = 3133;
+constexpr UINT ID_VIDEO_4WND = 33073;
+constexpr UINT ID_VIDEO_6WND = 33074;
+constexpr UINT ID_LOCAL_VIDEO_LIBRARY = 33075;
+constexpr UINT ID_GLOBALEYE_4WND = 33083;
+constexpr UINT ID_GLOBALEYE_CHANNEL1 = 1445;
+// Bars of the video pages.
+constexpr UINT IDC_VIDEO_BAR = 1424;
+constexpr UINT IDC_GLOBALEYE_BAR = 1423;
 
 // Status bar indicators and the owner-drawn state pane.
 constexpr UINT ID_INDICATOR_STATE = 59150;
@@ -135,6 +155,40 @@ public:
     // The view-open flag of a title of the view table; null for other titles.
     int* ViewFlag(const std::string& title);
 
+    // 3G video and Global Eye entries (MainFrameVideo.cpp).
+    int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId);
+    std::string GetVideoStateText(const std::string& key) const;
+    COLORREF GetVideoStateColor(const std::string& key) const;
+    BOOL HasGlobalEye(const std::string& vehicleKey) const;
+    int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey);
+    void ShowGlobalEyeBar();
+    void ShowVideoBar();
+    void OnVideoDownloadStatus(const std::string& result, const std::string& url, const std::string& size);
+    // After a change of server or user: the 3G dialog starts again with the new
+    // settings; the Global Eye players stop.
+    void RestartVideo();
+    void StopGlobalEye();
+    C3GVideoDlg* Get3GVideoDlg() const { return m_dlg3GVideo.get(); }
+    CGlobalEyeDlg* GetGlobalEyeDlg() const { return m_dlgGlobalEye.get(); }
+    CVideoDownloadProgressDlg* GetDownloadProgressDlg() const { return m_pVideoDownloadProgress.get(); }
+    CVideoPageBar* GetVideoBar() const { return m_pVideoBar.get(); }
+    CGlobalEyePageBar* GetGlobalEyeBar() const { return m_pGlobalEyeBar.get(); }
+    afx_msg void On3GChannel(UINT nID);
+    afx_msg void OnDownload3GVideo();
+    afx_msg void OnVideoWindows(UINT nID);
+    afx_msg void OnUpdateVideoWindows(CCmdUI* pCmdUI);
+    afx_msg void OnLocalVideoLibrary();
+    afx_msg void OnGlobalEyeWindows();
+    afx_msg void OnUpdateGlobalEyeWindows(CCmdUI* pCmdUI);
+
+    std::string m_str3GDevice;
+    std::string m_str3GVehicle;
+    int m_bDownloading3G = 0;
+    int m_bVideo4Wnd = 0;
+    int m_bVideo6Wnd = 0;
+    int m_bGlobalEyeWnd = 0;
+    std::string m_strGlobalEyeFlag;
+
     // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
     std::string GetPaneText(int pane) const;
@@ -197,12 +251,6 @@ public:
     std::string m_strTitle;
     std::set<std::string> m_setStateText;
     std::map<std::string, std::string> m_mapProvinces;
-    // The 3G video devices' states (key -> 0x6DF55B online, 0x0480FC offline), as the
-    // video dialog reports them; empty while there is none.
-    std::map<std::string, COLORREF> m_mapVideoState;
-    std::string GetVideoStateText(const std::string& key) const;
-    COLORREF GetVideoStateColor(const std::string& key) const;
-    BOOL HasGlobalEye(const std::string& carId) const;
     // "GlobalEye.xml": vehicle ID -> channels and account.
     std::map<std::string, CGlobalEyeChannelInfo> m_mapGlobalEye;
     const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
@@ -254,7 +302,16 @@ private:
     };
     static const ViewRow kViewTable[];
     std::map<std::string, int> m_viewFlags;
+    void CreateVideoBars();
+    void DestroyVideo();
+
     CMDIClientWndEx* m_pClientWrapper = nullptr;
+    std::unique_ptr<CFrameVideoHost> m_pVideoHost;
+    std::unique_ptr<CVideoPageBar> m_pVideoBar;
+    std::unique_ptr<CGlobalEyePageBar> m_pGlobalEyeBar;
+    std::unique_ptr<C3GVideoDlg> m_dlg3GVideo;
+    std::unique_ptr<CGlobalEyeDlg> m_dlgGlobalEye;
+    std::unique_ptr<CVideoDownloadProgressDlg> m_pVideoDownloadProgress;
     CViewRegistry m_viewRegistry;
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};

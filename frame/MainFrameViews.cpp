@@ -320,20 +320,3 @@ LRESULT CMainFrame::OnUpdateWndCount(WPARAM, LPARAM) {
     SetPaneText(5, StrFormat("%d", count < 0 ? 0 : count));
     return 0;
 }
-
-std::string CMainFrame::GetVideoStateText(const std::string& key) const {
-    auto found = m_mapVideoState.find(key);
-    if (found == m_mapVideoState.end()) return "未安装";
-    if (found->second == 0x0480FC) return "未上线";
-    if (found->second == 0x6DF55B) return "在线";
-    return "未安装";
-}
-
-COLORREF CMainFrame::GetVideoStateColor(const std::string& key) const {
-    auto found = m_mapVideoState.find(key);
-    return found == m_mapVideoState.end() ? 0x808080 : found->second;
-}
-
-BOOL CMainFrame::HasGlobalEye(const std::string& carId) const {
-    return m_rights.GLOBAL_EYE && m_mapGlobalEye.count(carId) ? TRUE : FALSE;
-}

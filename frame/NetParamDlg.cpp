@@ -54,6 +54,8 @@ void CNetParamDlg::OnServerChange() {
 void CNetParamDlg::OnOK() {
     if (COrvekApp* app = COrvekApp::GetApp()) {
         app->SelectServer(Selected(dynamic_cast<CComboBox*>(GetDlgItem(IDC_SERVER))), FALSE);
+        // The video servers belong to the chosen server.
+        if (m_pFrame) m_pFrame->RestartVideo();
     }
     if (m_pFrame) m_pFrame->m_bNetDlgOpen = 0;
     EndDialog(IDOK);

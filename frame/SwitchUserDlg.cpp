@@ -153,6 +153,9 @@ void CSwitchUserDlg::AcceptLogin(const std::vector<std::string>& rights) {
     EndDialog(IDOK);
     m_pFrame->OnConnect();
     m_pFrame->ParseRights();
+    // The video servers hear of the new user (the disconnect above stopped the
+    // Global Eye players of the old one).
+    m_pFrame->RestartVideo();
     m_pFrame->Invalidate();
 }
 

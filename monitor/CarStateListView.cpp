@@ -11,6 +11,7 @@
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "GlobalEyeChannelInfo.h"
+#include "GlobalEyeDlg.h"
 #include "GridDefs.h"
 #include "Log.h"
 #include "MainFrame.h"
@@ -20,6 +21,7 @@
 #include "Paths.h"
 #include "ProfileFile.h"
 #include "SoundPlayer.h"
+#include "VideoViewRegistry.h"
 #include "VirtualListGrid.h"
 #include "XTFlatComboBox.h"
 
@@ -162,6 +164,8 @@ void CCarStateListView::CreateControls() {
 void CCarStateListView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     m_hSelf = GetSafeHwnd();
+    // The 3G video page tells the open list when a device's state changes.
+    CVideoViewRegistry::Get().Add(m_hSelf, WM_CARLIST_DEVICE_REFRESH);
     CreateControls();
     RECT rc {};
     GetClientRect(&rc);
@@ -233,6 +237,7 @@ void CCarStateListView::OnSize(UINT nType, int cx, int cy) {
 
 void CCarStateListView::OnDestroy() {
     if (CMainFrame* frame = Frame()) frame->m_SocketManager.m_pCarStateView = nullptr;
+    CVideoViewRegistry::Get().Remove(GetSafeHwnd());
     StopAddressWorker();
     m_pGrid.reset();
     CView::OnDestroy();
@@ -621,9 +626,12 @@ void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     std::vector<std::string> plates;
     m_pGrid->GetSelectedColumnText(2, plates);
     if (plates.size() != 1) return;
+    std::string carId;
     {
         CCarTableLock lock(frame->m_SocketManager);
-        if (!frame->m_SocketManager.m_mapPlateToId.count(plates[0])) return;
+        auto found = frame->m_SocketManager.m_mapPlateToId.find(plates[0]);
+        if (found == frame->m_SocketManager.m_mapPlateToId.end()) return;
+        carId = found->second;
     }
     CMenu columns;
     columns.CreatePopupMenu();
@@ -635,6 +643,8 @@ void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     }
     CMenu menu;
     menu.CreatePopupMenu();
+    frame->Append3GVideoMenu(&menu, carId);
+    frame->AppendGlobalEyeMenu(&menu, carId);
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
     POINT pt {};
     GetCursorPos(&pt);
@@ -663,6 +673,8 @@ void CCarStateListView::LoadGlobalEyeXml() {
     COrvekApp* app = COrvekApp::GetApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (!frame) return;
+    // The remembered menu record lives in the map that is replaced.
+    frame->m_pGlobalEyeChannels = nullptr;
     frame->m_mapGlobalEye = CGlobalEyeChannelInfo::ReadFile(paths::Join(app->m_strAppPath, "GlobalEye.xml"));
 }
 
@@ -671,6 +683,11 @@ void CCarStateListView::OnGlobalEyeChannel(UINT nID) {
     if (!frame || !frame->m_pGlobalEyeChannels) return;
     const std::string& device = frame->m_pGlobalEyeChannels->m_strChannels[nID - 1445];
     if (device.empty()) return;
-    // The Global Eye players are not part of this build yet.
-    frame->SetPaneText(0, "全球眼视频窗口尚未提供");
+    CGlobalEyeDlg* eye = frame->GetGlobalEyeDlg();
+    if (eye == nullptr) {
+        // [GlobalEye] Flag is not "1": the frame made no Global Eye page.
+        frame->SetPaneText(0, "全球眼视频窗口未启用");
+        return;
+    }
+    if (eye->PlayChannel(frame->m_pGlobalEyeChannels->m_strVehicleID, device)) frame->ShowGlobalEyeBar();
 }

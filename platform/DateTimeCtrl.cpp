@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
@@ -40,7 +41,20 @@ private:
 
 class PickerEdit : public QDateTimeEdit {
 public:
+    PickerEdit() { lineEdit()->installEventFilter(this); }
     bool settingByProgram = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // A click selects the part it lands on (year, month, day ...), as in the
+        // system's picker, so typed digits replace it; a drag keeps its selection.
+        if (watched == lineEdit() && e->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()) {
+            const Section section = currentSection();
+            if (section != NoSection) setSelectedSection(section);
+        }
+        return QDateTimeEdit::eventFilter(watched, e);
+    }
 };
 
 PickerEdit* Picker(const CWnd* w) { return static_cast<PickerEdit*>(qobject_cast<QDateTimeEdit*>(WidgetOf(w))); }

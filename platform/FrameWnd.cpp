@@ -37,7 +37,74 @@ int SideIndex(UINT nDockBarID) {
 
 struct CFrameWnd::MenuBarHost {
     QPointer<QMenuBar> bar;
+    bool altAlone = false;  // Alt is down and no other key came since
 };
+
+namespace {
+
+// The bar's title whose text underlines the key's letter ("系统(&S)"), or null.
+QAction* TitleOfMnemonic(QMenuBar* bar, UINT vk) {
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QString t = a->text();
+        for (qsizetype i = t.indexOf('&'); i >= 0 && i + 1 < t.size(); i = t.indexOf('&', i + 2)) {
+            if (t[i + 1] != '&' && t[i + 1].toUpper().unicode() == vk) return a;
+        }
+    }
+    return nullptr;
+}
+
+// Opens a title's pop-up as a click on it would (a plain command title is chosen).
+void OpenTitle(QMenuBar* bar, QAction* a) {
+    if (!a || !a->isEnabled()) return;
+    if (a->menu()) bar->setActiveAction(a);
+    else a->trigger();
+}
+
+QAction* FirstTitle(QMenuBar* bar) {
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled()) return a;
+    return nullptr;
+}
+
+bool KeyIsDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+// The keyboard's way into the menu bar, as the desktop has it: Alt with a title's
+// underlined letter opens that title; F10, and Alt pressed and released alone,
+// open the first one. Qt's own bar shortcuts never see these keys: the window
+// takes every key first.
+bool MenuBarKey(QMenuBar* bar, bool& altAlone, const MSG& m) {
+    if (!bar || !bar->isVisible()) return false;
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+    if (m.wParam == VK_MENU) {
+        if (down && !(m.lParam & (1 << 30))) altAlone = true;
+        if (up && altAlone) {
+            altAlone = false;
+            OpenTitle(bar, FirstTitle(bar));
+            return true;
+        }
+        return false;
+    }
+    if (m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSELAST) altAlone = false;
+    if (!down) return false;
+    altAlone = false;
+    if (KeyIsDown(VK_CONTROL)) return false;
+    if (m.wParam == VK_F1 + 9 && !KeyIsDown(VK_SHIFT)) {  // F10
+        OpenTitle(bar, FirstTitle(bar));
+        return true;
+    }
+    const UINT vk = static_cast<UINT>(m.wParam);
+    if (m.message == WM_SYSKEYDOWN && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
+        if (QAction* a = TitleOfMnemonic(bar, vk)) {
+            OpenTitle(bar, a);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -609,6 +676,8 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
         (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&
         TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
         return TRUE;
+    // Accelerators first, then the bar's keys, as the system orders them.
+    if (pMsg != nullptr && m_pMenuBar && MenuBarKey(m_pMenuBar->bar, m_pMenuBar->altAlone, *pMsg)) return TRUE;
     return CWnd::PreTranslateMessage(pMsg);
 }
 

@@ -8,9 +8,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QObject>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cctype>
@@ -285,6 +290,7 @@ CSingleInstanceLock::CSingleInstanceLock(std::string_view name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder = runtime && *runtime == '/' ? runtime : "/tmp";
     std::string path = folder + "/" + file + ".lock";
+    m_strSignalPath = folder + "/" + file + ".signal";
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) return;
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -294,6 +300,74 @@ CSingleInstanceLock::CSingleInstanceLock(std::string_view name) {
     }
 }
 
+struct CSingleInstanceLock::Listener {
+    int fd = -1;
+    std::string path;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> onSignal;
+    ~Listener() {
+        notifier.reset();
+        if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+    }
+};
+
+namespace {
+
+bool SocketAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
 CSingleInstanceLock::~CSingleInstanceLock() {
+    m_pListener.reset();
     if (m_fd >= 0) ::close(m_fd);
+}
+
+BOOL CSingleInstanceLock::ListenForLaterStarts(std::function<void()> onSignal) {
+    if (m_fd < 0) return FALSE;
+    sockaddr_un address;
+    if (!SocketAddress(m_strSignalPath, address)) {
+        CLog::LogFormat(0, "CSingleInstanceLock::ListenForLaterStarts path too long: %s", m_strSignalPath.c_str());
+        return FALSE;
+    }
+    auto listener = std::make_unique<Listener>();
+    listener->path = m_strSignalPath;
+    listener->onSignal = std::move(onSignal);
+    // Only the lock's holder gets here, so a socket left by an ended holder is stale.
+    ::unlink(m_strSignalPath.c_str());
+    listener->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener->fd < 0 || ::bind(listener->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener->fd, 4) != 0) {
+        CLog::LogFormat(0, "CSingleInstanceLock::ListenForLaterStarts cannot listen: %s", std::strerror(errno));
+        return FALSE;
+    }
+    ::chmod(m_strSignalPath.c_str(), 0600);
+    Listener* raw = listener.get();
+    raw->notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(raw->fd), QSocketNotifier::Read);
+    QObject::connect(raw->notifier.get(), &QSocketNotifier::activated, raw->notifier.get(), [raw] {
+        bool signalled = false;
+        for (int c; (c = ::accept4(raw->fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(c);
+            signalled = true;
+        }
+        if (signalled && raw->onSignal) raw->onSignal();
+    });
+    m_pListener = std::move(listener);
+    return TRUE;
+}
+
+BOOL CSingleInstanceLock::SignalFirst() const {
+    sockaddr_un address;
+    if (!SocketAddress(m_strSignalPath, address)) return FALSE;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return FALSE;
+    const bool told = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return told ? TRUE : FALSE;
 }

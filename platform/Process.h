@@ -3,6 +3,8 @@
 // name, the single-instance lock, and handing a folder or URL to the desktop.
 #include "WinTypes.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +63,17 @@ public:
     bool AlreadyExists() const { return m_alreadyExists; }
     bool IsValid() const { return m_fd >= 0 || m_alreadyExists; }
 
+    // The holder: from now on each later start's SignalFirst calls onSignal on the
+    // thread that called this (the UI thread), to bring the running window to the
+    // front. FALSE when the holder cannot listen (logged).
+    BOOL ListenForLaterStarts(std::function<void()> onSignal);
+    // A later start (AlreadyExists): tells the holder. TRUE when it was told.
+    BOOL SignalFirst() const;
+
 private:
     int m_fd = -1;
     bool m_alreadyExists = false;
+    std::string m_strSignalPath;  // a socket beside the lock file
+    struct Listener;
+    std::unique_ptr<Listener> m_pListener;
 };

@@ -1,5 +1,7 @@
 #include "Static.h"
 
+#include "qt/GdiPrivate.h"
+
 #include "GdiObjects.h"
 #include "qt/CtrlSupport.h"
 #include "qt/WndPrivate.h"
@@ -71,7 +73,11 @@ HBITMAP CStatic::SetBitmap(HBITMAP hBitmap) {
 HICON CStatic::SetIcon(HICON hIcon) {
     HICON old = m_hIcon;
     m_hIcon = hIcon;
-    // Icons are drawn through a DC onto a bitmap of their size.
+    // The label shows the icon's picture; the caller keeps the icon.
+    if (auto* label = qobject_cast<QLabel*>(WidgetOf(this))) {
+        auto* icon = gdi::As<IconData>(hIcon, GdiKind::Icon);
+        label->setPixmap(icon != nullptr ? QPixmap::fromImage(icon->image) : QPixmap());
+    }
     return old;
 }
 

@@ -20,6 +20,10 @@
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+END_MESSAGE_MAP()
+
 namespace {
 
 CWinApp* g_app = nullptr;
@@ -67,6 +71,10 @@ void CWinApp::OnFilePrintSetup() {
 void CWinApp::OnFileNew() { AfxGetDocManager()->OnFileNew(); }
 
 void CWinApp::OnFileOpen() { AfxGetDocManager()->OnFileOpen(); }
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->SendMessage(WM_CLOSE, 0, 0);
+}
 
 int CWinApp::ExitInstance() { return m_nExitCode; }
 

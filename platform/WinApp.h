@@ -19,6 +19,8 @@
 constexpr UINT ID_FILE_NEW = 0xE100;
 constexpr UINT ID_FILE_OPEN = 0xE101;
 constexpr UINT ID_FILE_PRINT_SETUP = 0xE106;
+// "退出": CWinApp's own map binds it to OnAppExit, for every program.
+constexpr UINT ID_APP_EXIT = 0xE141;
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
@@ -73,6 +75,11 @@ public:
     // the template of its extension, or the open window of that file activated
     // (see CDocManager::OnFileOpen).
     afx_msg void OnFileOpen();
+    // The exit command: closes the main window, which asks what its close box asks.
+    afx_msg void OnAppExit();
+
+protected:
+    DECLARE_MESSAGE_MAP()
 
 private:
     int m_nWaitCursor = 0;

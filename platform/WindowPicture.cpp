@@ -27,6 +27,8 @@ struct PictureWindow {
     bool visible = false;
     QImage pending;
     bool showScheduled = false;
+    long long handed = 0;  // statistics: pictures handed over, pictures drawn
+    long long shown = 0;
 };
 
 std::mutex g_mutex;  // g_windows
@@ -106,6 +108,7 @@ void ShowPending(HWND h) {
         if (it == g_windows.end()) return;
         picture.swap(it->second.pending);
         it->second.showScheduled = false;
+        if (!picture.isNull()) ++it->second.shown;
     }
     CWnd* wnd = CWnd::FromHandle(h);
     CWnd::Impl* d = wnd ? wnd->LayerImpl() : nullptr;
@@ -205,10 +208,20 @@ BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int p
         std::lock_guard<std::mutex> lock(g_mutex);
         PictureWindow& pw = g_windows[hWnd];
         pw.pending.swap(copy);
+        ++pw.handed;
         schedule = !pw.showScheduled;
         pw.showScheduled = true;
     }
     if (schedule) QMetaObject::invokeMethod(app, [hWnd] { ShowPending(hWnd); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_windows.find(hWnd);
+    if (it == g_windows.end()) return FALSE;
+    if (handed) *handed = it->second.handed;
+    if (shown) *shown = it->second.shown;
     return TRUE;
 }
 

@@ -22,6 +22,11 @@ BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible);
 // not one of these.
 BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount);
 
+// Statistics of a window's pictures: how many were handed over and how many the
+// UI thread took to draw (the rest were replaced by newer ones first). FALSE for
+// a window that was never given a picture.
+BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown);
+
 // Whether the window system runs in this process (AfxWinInit was called): without
 // it there is no window to show a picture in and no font to draw text with.
 BOOL IsWindowSystemRunning();

@@ -327,6 +327,8 @@ void CUpdateRun::OnTimer() {
     if (!task || task->m_nStartCount != 0) return;
     if (task->m_nKind == TASK_LISTED_FILE) {
         AddLog(StrFormat("正在更新文件：[%s]", task->m_strDisplayName.c_str()));
+        // The current bar is this file's from its first byte, not the last file's 100%.
+        if (m_pView) m_pView->SetCurrentProgress(0);
         // A folder new to this list is made below the program folder before the file.
         m_pListings->CreateFolderOf(task->m_strTarget);
         task->m_strLocalFsPath = m_pListings->Resolve(task->DownloadPath()).string();
@@ -467,10 +469,14 @@ void CUpdateRun::OnFileDone(CInetFile* task, int code) {
         return;
     }
     // The version is recorded only for a file that is in place with all its steps done.
-    if (InstallFile(task))
+    if (InstallFile(task)) {
+        // Written at once: a run cut short still leaves a record that says what is
+        // on disk.
         RecordVersion(task->m_strDisplayName, task->m_strVersion);
-    else
+        if (m_bVersionDocLoaded) SaveVersionRecord();
+    } else {
         m_bAllSucceeded = 0;
+    }
 }
 
 void CUpdateRun::FinishRun() {

@@ -257,3 +257,40 @@ TEST_F(Downloader, StoppingInTheBodyKeepsThePercentOfTheBytesPresent) {
 }
 
 }  // namespace
+
+TEST(ArchiveServerStandIn, AnswersARangeWithExactlyThatRange) {
+    // The `curl` tool judges: it asks for the range and writes what came.
+    std::string bytes(1000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    TempFolder dir;
+    dir.Write("disk.zip", bytes);
+    CArchiveServer server;
+    server.AddFile("/mem.zip", bytes);
+    server.SetRootFolder(dir.Path());
+    ASSERT_TRUE(server.Start());
+    struct Case {
+        const char* range;
+        int status;
+        std::size_t from, count;
+    } cases[] = {
+        {"0-99", 206, 0, 100}, {"5-5", 206, 5, 1}, {"100-", 206, 100, 900}, {"990-5000", 206, 990, 10},
+        {"1000-", 416, 0, 0},
+    };
+    for (const char* path : {"/mem.zip", "/disk.zip"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path) + " " + c.range);
+            const std::string out = dir.File("out"), headers = dir.File("headers");
+            const std::string command = "curl -s -o '" + out + "' -D '" + headers + "' -r " + c.range + " '" +
+                                        server.Url(path) + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const std::string head = dir.Read("headers");
+            EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
+            if (c.status != 206) continue;
+            EXPECT_NE(head.find("Content-Range: bytes " + std::to_string(c.from) + "-" +
+                                std::to_string(c.from + c.count - 1) + "/1000"),
+                      std::string::npos);
+            EXPECT_EQ(dir.Read("out"), bytes.substr(c.from, c.count));
+        }
+    }
+    server.Stop();
+}

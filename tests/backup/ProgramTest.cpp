@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,10 +61,24 @@ TEST(Program, LogsInWithItsSixWordsAndEndsAtOnceWithoutThem) {
               std::string::npos);
     EXPECT_NE(bodies[1].find("<OPERType>downloadVehicles</OPERType>"), std::string::npos);
 
+    // The second start asks the first to bring its window to the front, which its
+    // log tells, and ends.
+    const std::string log =
+        (std::filesystem::path(program).parent_path() / "log" / "Corvath.log").lexically_normal().string();
+    auto raised = [&log] {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find("CBackupApp::RaiseMainWindow") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    const int raisedBefore = raised();
     const pid_t second = Spawn({program, "127.0.0.1", std::to_string(server.GetPort()), server.GetPath(),
                                 "http://127.0.0.1:1/hist", "demo", "demo"});
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitExit(second, 10000), 0);
+    for (int i = 0; i < 300 && raised() == raisedBefore; ++i) ::usleep(10000);
+    EXPECT_EQ(raised(), raisedBefore + 1);
     EXPECT_EQ(server.GetRequestBodies().size(), 2u);  // the second one never logged in
     EXPECT_EQ(WaitExit(first, 0), -1);                // the first still runs
     ::kill(first, SIGTERM);

@@ -1,5 +1,6 @@
 // Orvek's start-up and shutdown offscreen, and its login dialog against the
 // monitoring-server simulator.
+#include "AboutDlg.h"
 #include "ClientMessages.h"
 #include "Dialog.h"
 #include "DesCipher.h"
@@ -11,6 +12,7 @@
 #include "OrvekApp.h"
 #include "Paths.h"
 #include "ResourceData.h"
+#include "Static.h"
 #include "TempFolder.h"
 #include "UpgradeDlg.h"
 #include "WinApp.h"
@@ -257,6 +259,20 @@ TEST_F(StartupTest, CommandLineLoginTakesThePasswordFromAnOwnerOnlyFile) {
     EXPECT_EQ(app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS", "SendMessage"}));
     EXPECT_EQ(app->m_byVersionMajor, 8);
     EXPECT_EQ(app->m_byVersionMinor, 5);
+    // The about box has its version and its icon, though no login dialog was painted.
+    std::string shownVersion;
+    bool iconShown = false;
+    CDialogDriver about("版本信息", [&](CWnd* dlg) {
+        dlg->GetDlgItem(1354)->GetWindowText(shownVersion);
+        auto* icon = dynamic_cast<CStatic*>(dlg->GetDlgItem(CAboutDlg::IDC_ICON));
+        // The picture itself lies in the program folder's res/, which tests lack.
+        iconShown = icon && (icon->GetStyle() & SS_TYPEMASK) == SS_ICON;
+        KeyInDlgItem(dlg, 1354, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(about.Start());
+    app->OnAppAbout();
+    EXPECT_EQ(shownVersion, "v8.05");
+    EXPECT_TRUE(iconShown);
     app->ExitInstance();
 
     // A file others may read is no place for a password.

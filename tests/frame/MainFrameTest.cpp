@@ -1,7 +1,12 @@
 // The main frame against the monitoring-server simulator: connection, login and
 // reconnection; MDI windows by title, the window tab bar, the Windows dialog and
 // full screen.
+#include "3GVideoDlg.h"
 #include "ChildFrame.h"
+#include "Menu.h"
+#include "VideoDeviceMap.h"
+#include "VideoDeviceMap2.h"
+#include "VideoPageBar.h"
 #include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
@@ -116,6 +121,7 @@ protected:
     static void SetUpTestSuite() {
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/video.rc"));
         RegisterMonitorViews();
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
@@ -200,10 +206,113 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
+std::vector<std::pair<UINT, std::string>> MenuItems(CMenu& menu) {
+    std::vector<std::pair<UINT, std::string>> items;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+        std::string text;
+        menu.GetMenuString(i, text, MF_BYPOSITION);
+        items.emplace_back(menu.GetMenuItemID(static_cast<int>(i)), text);
+    }
+    return items;
+}
+
+TEST_F(MainFrameTest, VideoMenuEntriesFollowTheRegistriesAndTheRights) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    std::string carId, device;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        carId = m_frame->m_SocketManager.m_mapCarList.begin()->first;
+        device = m_frame->m_SocketManager.m_mapCarList.begin()->second->m_strDeviceID;
+    }
+    ASSERT_FALSE(device.empty());
+    // A device of server 2 only, with ten channels.
+    auto info = std::make_unique<CVideoDeviceInfo>();
+    info->m_strDevice = device;
+    info->m_nChannelCount = 10;
+    for (int i = 0; i < 10; ++i) info->m_strChannelName[i] = "通道" + std::to_string(i + 1);
+    info->m_bOnline = 1;
+    GetVideoDeviceMap2()->Set(device, std::move(info));
+    m_frame->m_rights.VIDEO_3G = 1;
+    m_frame->m_rights.DOWNLOAD_3G = 1;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    EXPECT_EQ(m_frame->Append3GVideoMenu(&menu, carId), 1);
+    auto items = MenuItems(menu);
+    ASSERT_EQ(items.size(), 10u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(items[i], std::make_pair(3125u + i, "通道" + std::to_string(i + 1)));
+    EXPECT_EQ(items[8].first, 0u);
+    EXPECT_EQ(items[9], std::make_pair(3133u, std::string("下载3G视频")));
+    EXPECT_EQ(m_frame->m_str3GDevice, device);
+    EXPECT_EQ(m_frame->m_str3GVehicle, carId);
+    // The download entry alone is no channel entry.
+    m_frame->m_rights.VIDEO_3G = 0;
+    CMenu only;
+    only.CreatePopupMenu();
+    EXPECT_EQ(m_frame->Append3GVideoMenu(&only, carId), 0);
+    EXPECT_EQ(MenuItems(only), (std::vector<std::pair<UINT, std::string>> {{3133u, "下载3G视频"}}));
+    // Offline or unknown: nothing.
+    GetVideoDeviceMap2()->Find(device)->m_bOnline = 0;
+    CMenu none;
+    none.CreatePopupMenu();
+    EXPECT_EQ(m_frame->Append3GVideoMenu(&none, carId), 0);
+    EXPECT_EQ(m_frame->Append3GVideoMenu(&none, "nobody"), 0);
+    EXPECT_EQ(none.GetMenuItemCount(), 0u);
+    // A channel command opens the channel and shows the video bar.
+    GetVideoDeviceMap2()->Find(device)->m_bOnline = 1;
+    m_frame->SendMessage(WM_COMMAND, 3125 + 2, 0);
+    EXPECT_TRUE(m_frame->GetVideoBar()->IsWindowVisible());
+    EXPECT_EQ(m_frame->m_bVideo4Wnd, 1);
+    EXPECT_EQ(m_frame->Get3GVideoDlg()->Slot(0).m_strChannel, "3");
+    FreeVideoDeviceMaps();
+}
+
+TEST_F(MainFrameTest, VideoStateTextsAndColours) {
+    C3GVideoDlg* dlg = m_frame->Get3GVideoDlg();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDeviceState("A", 0x6DF55B);
+    dlg->SetDeviceState("B", 0x0480FC);
+    EXPECT_EQ(m_frame->GetVideoStateText("A"), "在线");
+    EXPECT_EQ(m_frame->GetVideoStateText("B"), "未上线");
+    EXPECT_EQ(m_frame->GetVideoStateText("C"), "未安装");
+    EXPECT_EQ(m_frame->GetVideoStateColor("A"), 0x6DF55Bu);
+    EXPECT_EQ(m_frame->GetVideoStateColor("B"), 0x0480FCu);
+    EXPECT_EQ(m_frame->GetVideoStateColor("C"), 0x808080u);
+}
+
+TEST_F(MainFrameTest, GlobalEyeMenuListsTheFilledChannels) {
+    CGlobalEyeChannelInfo entry;
+    entry.m_strVehicleID = "V1";
+    entry.m_strChannels[0] = "dev-1";
+    entry.m_strChannels[2] = "dev-3";
+    m_frame->m_mapGlobalEye["V1"] = entry;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    // Without the right nothing is appended.
+    m_frame->m_rights.GLOBAL_EYE = 0;
+    EXPECT_EQ(m_frame->AppendGlobalEyeMenu(&menu, "V1"), 1);
+    EXPECT_EQ(menu.GetMenuItemCount(), 0u);
+    m_frame->m_rights.GLOBAL_EYE = 1;
+    EXPECT_FALSE(m_frame->HasGlobalEye("V2"));
+    EXPECT_TRUE(m_frame->HasGlobalEye("V1"));
+    EXPECT_EQ(m_frame->AppendGlobalEyeMenu(&menu, "V2"), 1);
+    EXPECT_EQ(menu.GetMenuItemCount(), 0u);
+    EXPECT_EQ(m_frame->AppendGlobalEyeMenu(&menu, "V1"), 1);
+    ASSERT_EQ(menu.GetMenuItemCount(), 1u);
+    std::string text;
+    menu.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "全球眼");
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(MenuItems(*popup), (std::vector<std::pair<UINT, std::string>> {{1445u, "通道1"}, {1447u, "通道3"}}));
+    EXPECT_EQ(m_frame->m_pGlobalEyeChannels, &m_frame->m_mapGlobalEye["V1"]);
+}
+
 TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
     EXPECT_EQ(m_frame->m_bConnected, 1);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
     EXPECT_EQ(m_sim->GetMainLinks(), 1);
+    // "退出" is there for the user, as the application object answers it.
+    EXPECT_TRUE(SystemMenuEnables(ID_APP_EXIT));
     // Document names never join the caption; the edition gives it with the version.
     EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
 }

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "qt/WndPrivate.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
 #include <climits>
 
 namespace {
@@ -58,3 +65,47 @@ TEST(DateTimeCtrl, WholeTimeValuesGoInAndComeBack) {
 }
 
 }  // namespace
+
+TEST(DateTimeCtrl, AClickSelectsThePartItLandsOnSoDigitsReplaceIt) {
+    CRecordingParent parent;
+    ASSERT_TRUE(parent.CreateForTest());
+    CDateTimeCtrl date;
+    // Corvath's pickers: a drop-down calendar, the short date with the century.
+    ASSERT_TRUE(date.Create(0x50010020, RECT{0, 0, 140, 22}, &parent, 1011));
+    struct Case {
+        int position;  // a character of the part clicked in "2011-5-6"
+        const char* typed;
+        CTime expected;
+    } cases[] = {
+        {1, "2012", CTime(2012, 5, 6, 0, 0, 0)},
+        {5, "9", CTime(2011, 9, 6, 0, 0, 0)},
+        {7, "15", CTime(2011, 5, 15, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(date.SetTime(CTime(2011, 5, 6, 0, 0, 0)));
+        QWidget* picker = WidgetOf(&date);
+        auto* line = picker->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        picker->setFocus();
+        // The first point whose caret would fall after the character: inside it.
+        int x = 0;
+        while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) <= c.position) ++x;
+        const QPointF at(x, line->height() / 2);
+        const QPointF g = line->mapToGlobal(at.toPoint());
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(line, &release);
+        for (const char* d = c.typed; *d; ++d) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (*d - '0'), Qt::NoModifier, QString(QChar(*d)));
+            QApplication::sendEvent(picker, &key);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_0 + (*d - '0'), Qt::NoModifier, QString(QChar(*d)));
+            QApplication::sendEvent(picker, &up);
+        }
+        CTime value;
+        EXPECT_EQ(date.GetTime(value), GDT_VALID);
+        EXPECT_EQ(value.Format("%Y-%m-%d"), c.expected.Format("%Y-%m-%d"));
+    }
+}
+

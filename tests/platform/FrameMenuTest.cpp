@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "qt/WndPrivate.h"
+
 namespace {
 
 QString U(const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }
@@ -32,6 +36,8 @@ BEGIN
         MENUITEM SEPARATOR
         MENUITEM "勾选", 7003
         MENUITEM "无处理", 7004
+        MENUITEM SEPARATOR
+        MENUITEM "退出(&X)", 57665
     END
     POPUP "窗口(&W)"
     BEGIN
@@ -77,12 +83,21 @@ QAction* ActionFor(QMenu* m, UINT id) {
     return nullptr;
 }
 
+class CMenuFrame;
+QWidget* WidgetOfFrameClient(CWnd& frame);
+
 class CMenuFrame : public CFrameWnd {
 public:
     int opened = 0;
     int helped = 0;
+    int closes = 0;
+    bool keepOpen = false;
 
 protected:
+    afx_msg void OnClose() {
+        ++closes;
+        if (!keepOpen) CFrameWnd::OnClose();
+    }
     void OnOpen() { ++opened; }
     void OnDisabled() {}
     void OnChecked() {}
@@ -96,6 +111,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CMenuFrame, CFrameWnd)
+    ON_WM_CLOSE()
     ON_COMMAND(7001, OnOpen)
     ON_COMMAND(7002, OnDisabled)
     ON_COMMAND(7003, OnChecked)
@@ -190,6 +206,96 @@ TEST(FrameMenu, BarFromResourceRunsUpdatePassAndRoutesCommands) {
     EXPECT_TRUE(frame->SetMenu(nullptr));
     frame->GetClientRect(&client);
     EXPECT_EQ(client.Height(), window.Height());
+    frame->DestroyWindow();
+}
+
+// The widget of the frame's client area, where keys arrive when nothing else has the focus.
+QWidget* WidgetOfFrameClient(CWnd& frame) { return WidgetOf(&frame); }
+
+TEST(FrameMenu, ExitIsEnabledEverywhereAndClosesTheMainWindow) {
+    // The application object answers "退出" for every program: the main window gets
+    // the close its close box sends, so it may still ask and stay.
+    EnsureUi();
+    LoadMenus();
+    auto* frame = new CMenuFrame;
+    ASSERT_TRUE(frame->LoadFrame(7901, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOW);
+    CWinApp* app = AfxGetApp();
+    CWnd* oldMain = app->m_pMainWnd;
+    app->m_pMainWnd = frame;
+    QMenuBar* bar = BarOfTopLevel(*frame);
+    ASSERT_NE(bar, nullptr);
+    QMenu* file = OpenPopup(bar, 0);
+    ASSERT_NE(ActionFor(file, ID_APP_EXIT), nullptr);
+    EXPECT_TRUE(ActionFor(file, ID_APP_EXIT)->isEnabled());
+    frame->keepOpen = true;
+    ActionFor(file, ID_APP_EXIT)->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return frame->closes == 1; }));
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+    // A context menu owned by the frame offers it too.
+    CMenu context;
+    context.CreatePopupMenu();
+    context.AppendMenu(MF_STRING, ID_APP_EXIT, "退出");
+    QTimer::singleShot(50, [] { EndMenu(0); });
+    context.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 100, frame);
+    EXPECT_EQ(context.GetMenuState(ID_APP_EXIT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    // Not kept open, the window goes.
+    app->m_pMainWnd = nullptr;
+    frame->keepOpen = false;
+    const HWND h = frame->GetSafeHwnd();
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    EXPECT_EQ(frame->closes, 1);  // not the main window any more: nothing to close
+    app->m_pMainWnd = frame;
+    frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    app->m_pMainWnd = oldMain;
+    EXPECT_FALSE(::IsWindow(h));
+}
+
+TEST(FrameMenu, TitlesOpenFromTheKeyboard) {
+    // Alt with a title's underlined letter opens its pop-up; F10 and Alt alone put
+    // the bar in keyboard mode on its first title.
+    EnsureUi();
+    LoadMenus();
+    auto* frame = new CMenuFrame;
+    ASSERT_TRUE(frame->LoadFrame(7901, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOW);
+    QMenuBar* bar = BarOfTopLevel(*frame);
+    ASSERT_NE(bar, nullptr);
+    QWidget* top = bar->parentWidget();
+    top->activateWindow();
+    auto closeAll = [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        PumpFor(30);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        int popupIndex;  // the pop-up that opens, -1: the bar highlights its first title only
+    } cases[] = {
+        {"Alt+F", [&] { QTest::keyClick(WidgetOfFrameClient(*frame), Qt::Key_F, Qt::AltModifier); }, 0},
+        {"Alt+W", [&] { QTest::keyClick(WidgetOfFrameClient(*frame), Qt::Key_W, Qt::AltModifier); }, 1},
+        {"F10", [&] { QTest::keyClick(WidgetOfFrameClient(*frame), Qt::Key_F10); }, -1},
+        {"Alt alone",
+         [&] {
+             QWidget* w = WidgetOfFrameClient(*frame);
+             QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press();
+        if (c.popupIndex >= 0) {
+            QMenu* expected = bar->actions().at(c.popupIndex)->menu();
+            EXPECT_TRUE(PumpUntil([&] { return expected->isVisible(); }, 1000));
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return bar->activeAction() == bar->actions().at(0); }, 1000));
+        }
+        closeAll();
+    }
     frame->DestroyWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "CmdUI.h"
 #include "DC.h"
 #include "GdiObjects.h"
+#include "Process.h"
 #include "SysColors.h"
 #include "UiTestSupport.h"
 #include "Wnd.h"
@@ -9,6 +10,7 @@
 
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -457,3 +459,35 @@ TEST_F(Wnd, HoverIsReportedOncePerRequest) {
 }
 
 }  // namespace
+
+TEST(SingleInstance, ALaterStartBringsTheFirstWindowToTheFront) {
+    EnsureUi();
+    const std::string name = "raise-test-" + std::to_string(::getpid());
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "first", WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0));
+    window.ShowWindow(SW_MINIMIZE);
+    CSingleInstanceLock first(name);
+    ASSERT_FALSE(first.AlreadyExists());
+    int signals = 0;
+    ASSERT_TRUE(first.ListenForLaterStarts([&] {
+        ++signals;
+        window.ShowWindow(SW_RESTORE);
+        window.SetForegroundWindow();
+    }));
+    for (int start = 1; start <= 2; ++start) {
+        CSingleInstanceLock later(name);
+        ASSERT_TRUE(later.AlreadyExists());
+        EXPECT_TRUE(later.SignalFirst());
+        EXPECT_TRUE(PumpUntil([&] { return signals == start; }));
+    }
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_FALSE(window.IsIconic());
+    window.DestroyWindow();
+    // Nobody listens once the first has gone.
+    {
+        CSingleInstanceLock holder(name);
+    }
+    CSingleInstanceLock alone(name + "-none");
+    EXPECT_FALSE(alone.SignalFirst());
+}
+

@@ -2,6 +2,7 @@
 
 #include "TaskQueue.h"
 #include "TaskWorker.h"
+#include "TcpConnection.h"
 #include "TcpListener.h"
 #include "UpdaterMessages.h"
 #include "UpdaterTestSupport.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -250,4 +252,46 @@ TEST(WorkThreadTest, WorkOnAWorkerRunsInTurnOnItsOneThread) {
     alone.Wait();
     EXPECT_NE(alone.ranOn, works[1]->ranOn);
     EXPECT_EQ(order.back(), 9);
+}
+
+namespace {
+
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+}  // namespace
+
+TEST(UpdateServerStandIn, StreamsAFileWithoutHoldingItWhole) {
+    // A sparse file of 768 MB costs no disk; served whole from memory it would
+    // raise the process's peak by as much.
+    TempFolder root;
+    constexpr std::uintmax_t kSize = 768ull << 20;
+    std::ofstream(std::filesystem::path(root.File("big.bin"))).close();
+    std::filesystem::resize_file(std::filesystem::path(root.File("big.bin")), kSize);
+    CUpdateServer server(root.Path());
+    ASSERT_TRUE(server.Start());
+    const long before = PeakResidentKb();
+    CTcpConnection c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", server.GetPort(), 5000));
+    ASSERT_TRUE(c.WriteAll("GET /big.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5000));
+    std::vector<char> buffer(1 << 20);
+    std::uintmax_t received = 0;
+    std::string head;
+    for (int n; (n = c.Read(buffer.data(), static_cast<int>(buffer.size()), 10000)) > 0;) {
+        if (head.find("\r\n\r\n") == std::string::npos) {
+            head.append(buffer.data(), static_cast<std::size_t>(n));
+            const std::size_t end = head.find("\r\n\r\n");
+            if (end != std::string::npos) received = head.size() - end - 4;
+            continue;
+        }
+        received += static_cast<std::uintmax_t>(n);
+    }
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(kSize)), std::string::npos);
+    EXPECT_EQ(received, kSize);
+    EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+    server.Stop();
 }

@@ -692,3 +692,36 @@ TEST_F(UpdateRunTest, FilesOfAnotherCaseAreReplacedWhereTheyLie) {
               (std::vector<std::string>{"/list.xml", "/files/data.dat", "/files/city.map", "/files/twice1",
                                         "/files/twice2", "/files/road.map"}));
 }
+
+// Cut short after its first file: the record on disk already holds that file's new
+// version, and the current bar started the second file from nothing.
+TEST_F(UpdateRunTest, EachFileIsRecordedAsItIsMovedInAndItsBarStartsAtZero) {
+    WriteVersions(VersionEntry("first.dat", "1") + VersionEntry("slow.dat", "1"));
+    m_program.Write("first.dat", "old");
+    m_program.Write("slow.dat", "old");
+    Serve("first.dat", "new first");
+    std::atomic<bool> release{false};
+    LoopbackServer slow([&](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n");
+        while (!release && !slow.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        LoopbackServer::SendText(fd, "new!");
+    });
+    ServeList({{"first.dat", "2", Url("first.dat"), "", 9}, {"slow.dat", "2", slow.Url("/slow.dat"), "", 4}});
+    auto dlg = std::make_unique<CTestUpdateDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg->CreateDlg());
+    dlg->Run().SetProgramsToClose({});
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Logged(*dlg, "正在更新文件：[slow.dat]"); }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(dlg->CurrentProgress(), 0);
+    EXPECT_EQ(ReadProgramFile("first.dat"), "new first");
+    EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"first.dat", "2"}, {"slow.dat", "1"}}));
+    // The user gives up: what is on disk and the record still agree.
+    dlg->answer = TRUE;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    release = true;
+    dlg.reset();
+    EXPECT_EQ(ReadProgramFile("slow.dat"), "old");
+    EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"first.dat", "2"}, {"slow.dat", "1"}}));
+}

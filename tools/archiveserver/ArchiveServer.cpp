@@ -3,7 +3,9 @@
 #include "GbkText.h"
 #include "Paths.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -136,10 +138,15 @@ void CArchiveServer::Serve(CTcpConnection& connection) {
         const std::size_t slash = target.find('/', 7);
         target = slash == std::string::npos ? "/" : target.substr(slash);
     }
-    long long rangeStart = -1;
+    // "bytes=A-" or "bytes=A-B": from A to the end, or from A to B inclusive.
+    long long rangeStart = -1, rangeEnd = -1;
     const std::string lower = gbk::ToLower(head);
     const std::size_t range = lower.find("\r\nrange: bytes=");
-    if (range != std::string::npos) rangeStart = std::atoll(head.c_str() + range + 15);
+    if (range != std::string::npos) {
+        char* end = nullptr;
+        rangeStart = std::strtoll(head.c_str() + range + 15, &end, 10);
+        if (end && *end == '-' && std::isdigit(static_cast<unsigned char>(end[1]))) rangeEnd = std::strtoll(end + 1, nullptr, 10);
+    }
 
     Fault fault;
     File file;
@@ -193,9 +200,12 @@ void CArchiveServer::Serve(CTcpConnection& connection) {
         }
         status = 206;
         from = static_cast<std::uintmax_t>(rangeStart);
-        extra = StrFormat("Content-Range: bytes %ju-%ju/%ju\r\n", from, size - 1, size);
     }
-    const std::uintmax_t length = size - from;
+    std::uintmax_t last = size == 0 ? 0 : size - 1;
+    if (status == 206 && rangeEnd >= rangeStart && static_cast<std::uintmax_t>(rangeEnd) < last)
+        last = static_cast<std::uintmax_t>(rangeEnd);
+    if (status == 206) extra = StrFormat("Content-Range: bytes %ju-%ju/%ju\r\n", from, last, size);
+    const std::uintmax_t length = status == 206 ? last - from + 1 : size - from;
     std::string response = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n" + extra;
     if (!fault.omitLength) response += StrFormat("Content-Length: %ju\r\n", length);
     if (file.modified != 0) response += "Last-Modified: " + HttpDate(file.modified) + "\r\n";

@@ -42,7 +42,9 @@ CSimFleet::CSimFleet(int count, std::uint32_t seed) : m_random(seed), m_clock(st
         v.classId = Digits(1000 + company * 10 + team, 4);
         v.className = team ? "二队" : "一队";
         v.sim = "139" + Digits(i, 8);
-        v.device = "DV" + Digits(i, 6);
+        // The 3G video device carries the vehicle's ID, as the video servers
+        // announce it (the video windows look the plate up by that text).
+        v.device = v.id;
         // Start on a street: latitude on a grid line when driving east or west.
         v.heading = dir(m_random) * 90;
         v.lat = lat(m_random);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -139,22 +140,33 @@ bool CUpdateServer::Answer(CTcpConnection& connection, const std::string& method
     std::error_code ec;
     if (escapes || !fs::is_regular_file(file, ec)) return reply("404 Not Found", "not found\n", "text/plain");
     std::ifstream in(file, std::ios::binary);
-    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!in || ec) return reply("404 Not Found", "not found\n", "text/plain");
     std::string type = relative.extension() == ".xml" ? "text/xml" : "application/octet-stream";
 
-    std::size_t sent = body.size();
+    std::uintmax_t sent = size;
     bool cut = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto found = m_truncated.find(path);
-        if (found != m_truncated.end() && found->second < body.size()) {
+        if (found != m_truncated.end() && found->second < size) {
             sent = found->second;
             cut = true;
         }
     }
-    if (!cut) return reply("200 OK", body, type);
-    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n";
-    connection.WriteAll(head + body.substr(0, sent), 5000);
-    return false;  // the connection closes with the body short
+    // The body goes out from the file in pieces: a file of gigabytes never sits in
+    // memory whole.
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(size) +
+                       (keepAlive && !cut ? "\r\n" : "\r\nConnection: close\r\n") + "\r\n";
+    if (!connection.WriteAll(head, 5000)) return false;
+    if (method == "HEAD") return !cut;
+    std::vector<char> chunk(256 * 1024);
+    while (sent > 0) {
+        in.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(chunk.size(), sent)));
+        const std::streamsize n = in.gcount();
+        if (n <= 0 || !connection.WriteAll(std::string_view(chunk.data(), static_cast<std::size_t>(n)), 5000))
+            return false;
+        sent -= static_cast<std::uintmax_t>(n);
+    }
+    return !cut;  // a cut body closes the connection with the body short
 }
