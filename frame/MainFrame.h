@@ -156,11 +156,11 @@ public:
     int* ViewFlag(const std::string& title);
 
     // 3G video and Global Eye entries (MainFrameVideo.cpp).
-    int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId);
+    int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId) override;
     std::string GetVideoStateText(const std::string& key) const;
     COLORREF GetVideoStateColor(const std::string& key) const;
     BOOL HasGlobalEye(const std::string& vehicleKey) const;
-    int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey);
+    int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey) override;
     void ShowGlobalEyeBar();
     void ShowVideoBar();
     void OnVideoDownloadStatus(const std::string& result, const std::string& url, const std::string& size);
@@ -220,8 +220,6 @@ public:
     void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }
     void SetReportPlate(const std::string& plate) override { m_strReportPlate = plate; }
     BOOL SendHistoryTrackReq(const std::string& plate) override;
-    BOOL Append3GVideoMenu(CMenu* menu, const std::string& plate) override;
-    void AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();

@@ -50,8 +50,6 @@ BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate) {
     return FALSE;
 }
 
-BOOL CMainFrame::Append3GVideoMenu(CMenu*, const std::string&) { return FALSE; }
-void CMainFrame::AppendGlobalEyeMenu(CMenu*, const std::string&) {}
 
 void CMainFrame::OpenGeoInfoView() { OpenView("地理信息", FALSE); }
 

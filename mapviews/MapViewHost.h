@@ -52,9 +52,10 @@ public:
     virtual void SetReportPlate(const std::string& plate) = 0;
     // Requests a vehicle's data over a temporary link (CMainFrame::SendHistoryTrackReq).
     virtual BOOL SendHistoryTrackReq(const std::string& plate) = 0;
-    // Video and Global Eye items of a vehicle's menu; TRUE when items were added.
-    virtual BOOL Append3GVideoMenu(CMenu* menu, const std::string& plate) = 0;
-    virtual void AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
+    // The 3G video and Global Eye items of a vehicle's menu, by vehicle ID; nonzero
+    // when items were added.
+    virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;
+    virtual int AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
     // A line in the status bar (commands whose windows are not built say so there).
     virtual void SetStatusText(const std::string& text) = 0;
 };

@@ -33,8 +33,8 @@ public:
         requested.push_back(plate);
         return TRUE;
     }
-    BOOL Append3GVideoMenu(CMenu*, const std::string&) override { return FALSE; }
-    void AppendGlobalEyeMenu(CMenu*, const std::string&) override {}
+    int Append3GVideoMenu(CMenu*, const std::string&) override { return 0; }
+    int AppendGlobalEyeMenu(CMenu*, const std::string&) override { return 0; }
     void SetStatusText(const std::string& text) override { status = text; }
 
     // A vehicle in the table, at a display position (and the same raw one).
