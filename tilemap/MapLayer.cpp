@@ -88,7 +88,11 @@ bool CMapLayer::Refresh(short id, bool force, LONG x, LONG y, int level, bool le
         draw(id, &m_back->dc, x0, y0, short(level), short(2 * width), short(2 * height));
         CAutoLock front(m_frontLock);
         m_lastX = x, m_lastY = y, m_lastLevel = level;
-        m_front->dc.BitBlt(0, 0, 2 * width, 2 * height, &m_back->dc, 0, 0, SRCCOPY);
+        CPixelBuffer to, from;
+        if (AttachBitmap(to, &m_front->bitmap) && AttachBitmap(from, &m_back->bitmap))
+            to.Blit(from, 0, 0);
+        else
+            m_front->dc.BitBlt(0, 0, 2 * width, 2 * height, &m_back->dc, 0, 0, SRCCOPY);
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "WinApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <strings.h>
@@ -451,12 +452,14 @@ void CTavlinVer2Ctrl::DrawMap(CDC& view, int width, int height) {
         DrawFallback(view, width, height);
         return;
     }
-    // The map buffer is drawn again only when what it shows changed: the view, the
-    // display mode, or a tile that arrived.
+    // The map buffer is drawn again only when what it holds no longer serves: another
+    // level or display mode, a tile that arrived, or a view that left it. A pan that
+    // stays within its margin of half a view copies the view from another place of it.
     const int mode = m_displayMode;
     const bool tilesChanged = m_tilesChanged.exchange(false);
-    if (!m_mapFilled || tilesChanged || mode != m_mapMode || level != m_mapLevel || m_view.X() != m_mapX ||
-        m_view.Y() != m_mapY) {
+    const bool serves = m_mapFilled && !tilesChanged && mode == m_mapMode && level == m_mapLevel &&
+                        std::labs(m_view.X() - m_mapX) <= width / 2 && std::labs(m_view.Y() - m_mapY) <= height / 2;
+    if (!serves) {
         int pitch = 0;
         if (BYTE* bits = GetBitmapDirectBits(&m_map->bitmap, &pitch)) {
             CPixelBuffer pixels;
@@ -466,8 +469,9 @@ void CTavlinVer2Ctrl::DrawMap(CDC& view, int width, int height) {
         m_mapLevel = level, m_mapX = m_view.X(), m_mapY = m_view.Y(), m_mapMode = mode;
         m_mapFilled = true;
     }
-    // The middle of the map buffer into the view, row by row on the bitmaps' own
+    // The view's part of the map buffer into the view, row by row on the bitmaps' own
     // pixels; through the DC when a bitmap gives none.
+    const int fromX = int(width / 2 + m_view.X() - m_mapX), fromY = int(height / 2 + m_view.Y() - m_mapY);
     int mapPitch = 0, viewPitch = 0;
     BYTE* mapBits = GetBitmapDirectBits(&m_map->bitmap, &mapPitch);
     BYTE* viewBits = GetBitmapDirectBits(&m_viewBuffer->bitmap, &viewPitch);
@@ -475,9 +479,9 @@ void CTavlinVer2Ctrl::DrawMap(CDC& view, int width, int height) {
         CPixelBuffer from, to;
         from.Attach(mapBits, 2 * width, 2 * height, mapPitch);
         to.Attach(viewBits, width, height, viewPitch);
-        to.Blit(from, -(width / 2), -(height / 2));
+        to.Blit(from, -fromX, -fromY);
     } else {
-        view.BitBlt(0, 0, width, height, &m_map->dc, width / 2, height / 2, SRCCOPY);
+        view.BitBlt(0, 0, width, height, &m_map->dc, fromX, fromY, SRCCOPY);
     }
 }
 

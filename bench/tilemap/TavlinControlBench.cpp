@@ -76,10 +76,10 @@ struct Fixture {
         ctrl->MarkSited();
         host.m_ctrl = ctrl;
         host.ShowWindow(SW_SHOW);
-        // Every tile of the map buffer (twice the view) and of a pan either way.
+        // Every tile of the map buffer (twice the view) and of the pans either way.
         const std::string cache = CTileManager::CacheFolder();
-        const LONG left = ctrl->getCenterX() - kWidth - 512, top = ctrl->getCenterY() - kHeight - 512;
-        for (LONG x = left / 256 * 256; x < left + 2 * kWidth + 1024; x += 256) {
+        const LONG left = ctrl->getCenterX() - kWidth - 1536, top = ctrl->getCenterY() - kHeight - 512;
+        for (LONG x = left / 256 * 256; x < left + 2 * kWidth + 3072; x += 256) {
             for (LONG y = top / 256 * 256; y < top + 2 * kHeight + 1024; y += 256) {
                 CMapTile tile(x, y, 0, cache);
                 std::filesystem::create_directories(std::filesystem::path(tile.CachePath()).parent_path());
@@ -106,9 +106,10 @@ Fixture& Shared() {
     return *f;
 }
 
-// A pan by the argument's pixels and back, each painted: tiles drawn again into
-// the map buffer, the layer shifted over them, scale bar, attribution, tool bar,
-// and the copy to the window. 1 pixel: a full repaint; 256: a pan of one tile.
+// A pan by the argument's pixels and back, each painted: the layer shifted over the
+// map, scale bar, attribution, tool bar, and the copy to the window. 256: a pan of
+// one tile, the view taken from another place of the map buffer; 1200 (beyond its
+// margin): a full repaint, every tile of the map buffer drawn again.
 void BM_ControlPanAndRepaint(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ok) {
@@ -122,7 +123,7 @@ void BM_ControlPanAndRepaint(benchmark::State& state) {
         f.ctrl->UpdateWindow();
     }
 }
-BENCHMARK(BM_ControlPanAndRepaint)->Arg(1)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlPanAndRepaint)->Arg(1200)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // The host's side: the layer asked for again and 10,000 points drawn into it.
 void BM_ControlLayerOf10000Points(benchmark::State& state) {

@@ -298,6 +298,32 @@ TEST_F(TavlinWindowTest, DrawsTilesFromTheTileHostAndTheHostsLayerOverThem) {
     EXPECT_GT(m_host.Count(1), 0) << "OnDraw fired by the paint";
 }
 
+TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
+    CTavlinVer2& map = m_host.m_map;
+    map.InitMap(121.4692, 31.2316, 2);
+    const std::string file = m_tmp.Path() + "/pan.bmp";
+    const auto snapshot = [&] {
+        PumpFor(100);
+        map.SaveMapAsBMP(file.c_str());
+        return ReadFile(file);
+    };
+    // Every tile of the buffer loaded: two snapshots in a row agree.
+    std::string before;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::string a = snapshot();
+            const bool same = a == before && BmpPixel(a, 500, 300, 10, 150) != RGB(224, 224, 224);
+            before = a;
+            return same;
+        },
+        8000));
+    map.Move(120, -70);
+    const std::string moved = snapshot();
+    EXPECT_NE(moved, before);
+    map.Move(-120, 70);
+    EXPECT_EQ(snapshot(), before) << "the view copied from another place of the map buffer";
+}
+
 TEST_F(TavlinWindowTest, MouseDragWheelAndButtonsReachTheHost) {
     CTavlinVer2& map = m_host.m_map;
     map.InitMap(121.4692, 31.2316, 4);
