@@ -282,6 +282,8 @@ protected:
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnGeoInfoView();
     afx_msg void OnMapServer();
+    // The vehicle window's commands whose windows come with later parts.
+    afx_msg void OnVehicleCommand(UINT nID);
     afx_msg void OnSwitchUser();
     afx_msg void OnCarIcon();
     afx_msg void OnNetSettings();

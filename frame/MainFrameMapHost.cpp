@@ -59,3 +59,19 @@ void CMainFrame::OnMapServer() {
     CMapServerDlg dlg(this);
     dlg.DoModal();
 }
+
+void CMainFrame::OnVehicleCommand(UINT nID) {
+    const char* name = "";
+    switch (nID) {
+    case 33002: name = "历史数据回放"; break;
+    case 33003: name = "取消历史回放"; break;
+    case 33047: name = "轨迹报表"; break;
+    case 1251: name = "发送信息"; break;
+    case 1324: name = "防盗器状态"; break;
+    case 1325: name = "远程锁车"; break;
+    case 1326: name = "远程解锁"; break;
+    case 1327: name = "远程断油"; break;
+    default: break;
+    }
+    SetPaneText(0, std::string(name) + "尚未提供");
+}

@@ -12,6 +12,7 @@
 #include "MDIClientWndEx.h"
 #include "OrvekApp.h"
 #include "OrvekDoc.h"
+#include "OrvekView.h"
 #include "RuntimeClassRegistry.h"
 #include "View.h"
 #include "ViewManager.h"
@@ -178,8 +179,14 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
                              "提示", MB_OK);
                 return nullptr;
             }
+            auto* vehicleView = dynamic_cast<COrvekView*>(reuse);
+            if (vehicleView) {
+                vehicleView->ReuseHookFirst();
+                vehicleView->ReuseHookSecond();
+            }
             if (CDocument* doc = reuse->GetDocument()) doc->SetTitle(title.c_str());
             if (tabs) tabs->SetViewName(title, reuse->GetParentFrame());
+            if (vehicleView) vehicleView->SetMonitorCar(title);
             if (lastVehicleFrame) MDIActivate(lastVehicleFrame);
             return reuse;
         }

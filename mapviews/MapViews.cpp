@@ -6,6 +6,7 @@
 #include "MapOnLineView.h"
 #include "MapabcConfig.h"
 #include "OrvekApp.h"
+#include "OrvekView.h"
 #include "RuntimeClassRegistry.h"
 #include "WebGisView.h"
 
@@ -30,6 +31,7 @@ std::string FetchAddress(const std::string& url) {
 
 void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CWebGisView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(COrvekView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapBarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapOnLineView));
     if (!app) return;

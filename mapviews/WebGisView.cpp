@@ -408,7 +408,7 @@ void CWebGisView::InvalidateMap() {
 }
 
 void CWebGisView::RefreshOverlay() {
-    if (!s_bPageReady || !m_hWnd) return;
+    if (!IsPageReady() || !m_hWnd) return;
     GetClientRect(&m_rcClient);
     CreateOverlayBuffer(m_rcClient.right, m_rcClient.bottom);
     RedrawMap();

@@ -51,9 +51,11 @@ public:
 
     void SetCenterAndZoom(double lng, double lat, const std::string& label);
     void RefreshOverlay();
+    // The page window is hooked and the overlay timer runs.
+    virtual BOOL IsPageReady() const { return s_bPageReady; }
     void CreateOverlayBuffer(int cx, int cy);
-    BOOL GetLngLatBounds();
-    BOOL SetLngLatVal(const std::string& reply);
+    virtual BOOL GetLngLatBounds();
+    virtual BOOL SetLngLatVal(const std::string& reply);
     void GeoToScreen(const double* lng, const double* lat, POINT* pt) const;
     void CarToScreen(const CCarInfo* car, POINT* pt) const;
     void TrackPointToScreen(const TrackPoint* point, POINT* pt) const;
@@ -86,6 +88,9 @@ public:
     void DrawLineCars(CDC* pDC);
     void DrawCar(CDC* pDC, const std::shared_ptr<CCarInfo>& car, POINT pt);
     void DrawLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow);
+    // The label box with its leader; the vehicle windows' box reaches 2 pixels lower
+    // and their red variant draws the text once, in red.
+    void PaintLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow, int bottomExtra, bool redOnly);
     void CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc);
     int MeasureText(const std::string& text, int* pWidth, CDC* pDC = nullptr);
     void DrawStation(CDC* pDC, const POINT* pt, const std::string& name, int side);

@@ -93,6 +93,11 @@ int CWebGisView::MeasureText(const std::string& text, int* pWidth, CDC*) {
 }
 
 void CWebGisView::DrawLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow) {
+    PaintLabelBox(pDC, x, y, text, bHollow, 0, false);
+}
+
+void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow, int bottomExtra,
+                                bool redOnly) {
     if (pDC == nullptr) return;
     int ex = static_cast<int>(x + kLeader);
     int ey = static_cast<int>(y - kLeader);
@@ -118,16 +123,22 @@ void CWebGisView::DrawLabelBox(CDC* pDC, int x, int y, const std::string& text, 
     CFont* oldFont = pDC->SelectObject(m_fontText.get());
     CBrush* oldBrush = pDC->GetCurrentBrush();
     if (bHollow) pDC->SelectStockObject(NULL_BRUSH);
-    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom, 4, 4);
-    const int oldMode = pDC->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = pDC->SetTextColor(LabelHalo());
-    RECT r = box;
-    pDC->DrawText(text, &r, DT_NOCLIP);
-    pDC->SetTextColor(LabelText());
-    r = RECT{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
-    pDC->DrawText(text, &r, DT_NOCLIP);
+    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + bottomExtra, 4, 4);
+    const COLORREF oldColour = pDC->GetTextColor();
+    RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
+    if (redOnly) {
+        pDC->SetTextColor(RGB(255, 0, 0));
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+    } else {
+        const int oldMode = pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(LabelHalo());
+        RECT r = box;
+        pDC->DrawText(text, &r, DT_NOCLIP);
+        pDC->SetTextColor(LabelText());
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+        pDC->SetBkMode(oldMode);
+    }
     pDC->SetTextColor(oldColour);
-    pDC->SetBkMode(oldMode);
     pDC->MoveTo(x, y);
     pDC->LineTo(ex, ey + 8);
     pDC->SelectObject(oldPen);

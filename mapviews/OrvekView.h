@@ -1,0 +1,157 @@
+#pragma once
+// A vehicle's monitor window, titled with its plate: the local map page with the
+// vehicle, its track, a label and a speed chart painted over it, following the
+// vehicle's positions from the server link. The main frame opens it by the plate
+// (CMainFrame::OpenView with the vehicle flag) and names the vehicle with
+// SetMonitorCar; a reused window is named again.
+//
+// The page window gets PageWndProc, which keeps the same mouse rules as the
+// geographic-information window. History playback, its panel and the picture-map
+// mode come with the playback window; here the track list is kept and positioned.
+#include "TrackPoint.h"
+#include "WebGisView.h"
+
+#include <ctime>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAddressLookup;
+
+// Open vehicle map windows (the application's m_nCarWndCount).
+int GetMonitorViewCount();
+
+class COrvekView : public CWebGisView {
+    DECLARE_DYNCREATE(COrvekView)
+
+public:
+    COrvekView();
+    ~COrvekView() override;
+
+    void OnInitialUpdate() override;
+    void RedrawMap() override;
+    void OnMapEvent(const std::string& text) override;
+    void ClearOverlay() override;
+    BOOL IsPageReady() const override { return m_bPageReady; }
+
+    // Lifecycle and what other subsystems call.
+    void SetMonitorCar(const std::string& plate);
+    void ReuseHookFirst() {}
+    void ReuseHookSecond() {}
+    int GetPlaybackState() const { return 0; }
+    std::string SaveMapToBitmap(const std::string& path);
+    void SetPlaybackInterval(int ms) { m_nPlayInterval = ms; }
+    void StopCoordConvert();
+
+    // Page calls.
+    BOOL GetLngLatBounds() override;
+    BOOL SetLngLatVal(const std::string& reply) override;
+    void OnPageReady();
+    void CenterMapOn(const double& lng, const double& lat);
+    BOOL PageSetEnable();
+    BOOL PageStartRoute(float fromLng, float fromLat, float toLng, float toLat);
+    void EnsureSendDestDlg();
+
+    // Positions and the track list.
+    void AddTrackPoint(const CCarInfo& car);
+    void AddWindowPoint(const TrackPoint& point, BOOL forward);
+    void AddLivePoint(const CCarInfo& car, BOOL forward);
+    void ClearTrack();
+    void SeekPlayback(int index);
+    void PausePlaybackAt(int index);
+    // Live position of the shown vehicle (WM_MONITOR_CAR_UPDATE).
+    void MonitorCarUpdate(const CCarInfo& car, BOOL history);
+
+    // Drawing.
+    void DrawTrackLayer();
+    void DrawTrail(CDC* pDC);
+    void DrawPlaybackCar(const TrackPoint* point, BOOL force);
+    void DrawLabelBoxRed(CDC* pDC, int x, int y, const std::string& text, int unused);
+    void DrawSpeedChart();
+    static double GetDistanceKm(double lng1, double lat1, double lng2, double lat2);
+    static double DegToRad(double degrees);
+    // The speed chart's height for a speed: 15 km/h take 10 pixels.
+    static int ChartHeight(int speed) { return static_cast<int>(speed * (1.0 / 15) * 10); }
+    // The destination as degrees, minutes and seconds (hundredths of an arc-second
+    // truncated, then split).
+    static void SplitDegrees(double value, int* degrees, int* minutes, float* seconds);
+
+    // The right-button menu of the window, by the view's state and the user's rights.
+    void BuildCarMenu(CMenu* menu);
+    void ShowContextMenu(POINT pt);
+    std::string GetCarPlate() const { return m_strCarName; }
+
+    static LRESULT CALLBACK PageWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Members (the playback-only ones with the playback window).
+    float m_fDestLng = 0, m_fDestLat = 0;
+    BOOL m_bTrafficOn = FALSE;
+    std::vector<std::unique_ptr<TrackPoint>> m_vecTrack;
+    std::string m_strServerFlag;
+    std::string m_strCarName;
+    WNDPROC m_pfnOldPageProc = nullptr;
+    BOOL m_bTrackReady = FALSE;
+    BOOL m_bHistoryMode = FALSE;
+    BYTE m_nTrackStyle = 2;
+    TrackPoint* m_pCurPoint = nullptr;
+    double m_dMileage = 0;
+    std::shared_ptr<CCarInfo> m_pCarInfo;
+    short m_nWindowSize = 33;
+    int m_nPointCount = 0;
+    short m_nMileageCount = 0;
+    BOOL m_bShowSpeedChart = FALSE;
+    int m_bActive = 0;
+    BOOL m_bHistoryEnded = FALSE;
+    BOOL m_bPaused = FALSE;
+    int m_nPlayMode = 0;
+    double m_dLastLng = 0, m_dLastLat = 0;
+    BYTE m_bUseSpeedWnd = 1;
+    int m_nFirstMileage = 0;
+    int m_nLastMileage = 0;  // the last counter taken, to tell a device reset
+    UINT_PTR m_nPlayTimer = 0;
+    int m_nPlayInterval = 200;
+    BOOL m_bPositioned = FALSE;
+    BYTE m_byIconKind = 255;
+    int m_nCurIndex = -1;
+    int m_nPlayIndex = 0;
+    BYTE m_bDragging = 0;
+    std::time_t m_tmPhotoLimit = 0;
+    std::list<std::unique_ptr<TrackPoint>> m_lstWindow;
+    std::vector<TrailPoint> m_vecTrail;
+    BOOL m_bPageReady = FALSE;
+    int m_bIgnoreUpdates = 0;
+    int m_nMaxDrawIndex = -1;
+    BOOL m_bShowLabel = TRUE;
+    BOOL m_bShowAllCars = FALSE;
+    int m_nBrowserVersion = 6;
+    BOOL m_bCounted = FALSE;  // counted among the open vehicle windows
+
+    // The geographic-information binding of the vehicle windows (command 1357).
+    static BOOL g_bBindGeoInfo;
+
+protected:
+    void Redraw(CDC* dc);
+    std::string LabelText(const CCarInfo& car);
+    void LookupAddress(const CCarInfo& car);
+
+    afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnZoomIn();
+    afx_msg void OnZoomOut();
+    afx_msg void OnUpdateZoom(CCmdUI* pCmdUI);
+    afx_msg void OnSpeedChart();
+    afx_msg void OnUpdateSpeedChart(CCmdUI* pCmdUI);
+    afx_msg void OnToggleAllCars();
+    afx_msg void OnToggleLabel();
+    afx_msg void OnToggleTraffic();
+    afx_msg void OnToggleGeoBinding();
+    afx_msg void OnSendDestination();
+    afx_msg void OnSpeedColorTable();
+    afx_msg void OnGlobalEyeChannel(UINT nID);
+    afx_msg LRESULT OnMapViewActivate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMonitorCarUpdate(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+};
