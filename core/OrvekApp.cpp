@@ -10,6 +10,7 @@
 #include "HttpClient.h"
 #include "Log.h"
 #include "MainEditionProfile.h"
+#include "MapPageConfig.h"
 #include "Paths.h"
 #include "XmlInput.h"
 #include "ProfileFile.h"

@@ -28,6 +28,7 @@ extern std::string g_strHttpUrl;
 
 class CDocTemplate;
 class CFrameWnd;
+class CMapPageConfig;
 class CView;
 class CSingleInstanceLock;
 
@@ -147,6 +148,7 @@ public:
     BOOL m_bAtlInit = FALSE;
     BOOL m_bAppRun = FALSE;        // the command line held "AppRun"
     int m_nCarWndCount = 0;        // open vehicle map windows (the map view counts itself)
+    int m_nMapZoom = 14;           // the zoom the web map views send to their page
     int m_nLoginTimeoutMs = 20000; // [LOGINCONFIG] TimeOut: the login reply's wait
     HICON m_hIcons[30] = {};
     CEditionProfile* m_pEditionProfile = nullptr;
@@ -258,6 +260,10 @@ public:
     std::vector<std::string> m_arrMonitorList;
     std::vector<MapIconEntry> m_vecMapIcons;
 
+    // The map page configuration (the map views install it before start-up; owned).
+    void SetMapabcConfig(std::unique_ptr<CMapPageConfig> config);
+    CMapPageConfig* GetMapabcConfig() const { return m_pMapabcConfig.get(); }
+
     // Reverse geocoding fetches through this (tests give their own).
     void SetRegeoFetcher(FetchFunction fetch) { m_fnFetchRegeo = std::move(fetch); }
 
@@ -268,4 +274,5 @@ private:
     std::thread m_appThread;
     HWND m_hAppThreadTarget = nullptr;
     std::unique_ptr<CSingleInstanceLock> m_pInstanceLock;
+    std::unique_ptr<CMapPageConfig> m_pMapabcConfig;
 };

@@ -10,6 +10,7 @@
 #include "GbkText.h"
 #include "HttpClient.h"
 #include "Log.h"
+#include "MapPageConfig.h"
 #include "Paths.h"
 #include "ProfileFile.h"
 #include "RuntimeClassRegistry.h"
@@ -55,7 +56,13 @@ BEGIN_MESSAGE_MAP(COrvekApp, CWinApp)
     ON_COMMAND(57664, OnAppAbout)
 END_MESSAGE_MAP()
 
+void COrvekApp::SetMapabcConfig(std::unique_ptr<CMapPageConfig> config) { m_pMapabcConfig = std::move(config); }
+
 std::string COrvekApp::GetRegeoUrl(const std::string& location) const {
+    if (m_pMapabcConfig) {
+        std::string url;
+        return m_pMapabcConfig->GetRegeoUrl(&url, location) ? url : std::string();
+    }
     if (m_strGisServerUrl.empty()) return {};
     const char joiner = m_strGisServerUrl.find('?') == std::string::npos ? '?' : '&';
     return m_strGisServerUrl + joiner + "location=" + location;

@@ -9,6 +9,7 @@
 #include "DocTemplate.h"
 #include "Log.h"
 #include "LoginDlg.h"
+#include "MapPageConfig.h"
 #include "Messages.h"
 #include "OrvekDoc.h"
 #include "Paths.h"
@@ -69,6 +70,7 @@ BOOL COrvekApp::SetGisServer(const std::string& name) {
     m_strGisServerName = name;
     auto found = m_mapGisServers.find(name);
     m_strGisServerUrl = found == m_mapGisServers.end() ? std::string() : found->second;
+    if (m_pMapabcConfig) return m_pMapabcConfig->SetMapabcAddr(m_strGisServerUrl);
     return !m_strGisServerUrl.empty();
 }
 
@@ -181,6 +183,12 @@ BOOL COrvekApp::InitInstance() {
     m_nLoginTimeoutMs = GetPrivateProfileInt("LOGINCONFIG", "TimeOut", 20000, GetConfigPath().c_str());
     if (m_nLoginTimeoutMs <= 0) m_nLoginTimeoutMs = 20000;
     SetGisServer(m_strGisServerName);
+    if (m_pMapabcConfig) {
+        if (m_pMapabcConfig->InitConfig(GetConfigPath().c_str()))
+            CLog::LogString(2, "GetMapabcHtml and GetMapabcjs Success!");
+        else
+            CLog::LogString(0, "GetMapabcHtml and GetMapabcjs Failed!");
+    }
     ReadIEVersion();
     if (!InitVersion()) {
         CLog::LogFormat(0, "InitVersion Failed! m_strFunctionType is %s", m_strFunctionType.c_str());

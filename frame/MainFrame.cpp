@@ -5,6 +5,8 @@
 #include "3GVideoDlg.h"
 #include "ClientMessages.h"
 #include "CmdUI.h"
+#include "GisLayerData.h"
+#include "GisTreeSelection.h"
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
@@ -75,6 +77,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND_RANGE(ID_VIEW_SERVICE, ID_VIEW_SERVICE, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_NEWS, ID_VIEW_NEWS, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_MAPBAR, ID_VIEW_MAPBAR, OnViewCommand)
+    ON_COMMAND_RANGE(ID_VIEW_ONLINE_MAP, ID_VIEW_ONLINE_MAP, OnViewCommand)
+    ON_COMMAND(ID_VIEW_GEOINFO, OnGeoInfoView)
+    ON_COMMAND(ID_MAP_SERVER, OnMapServer)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
@@ -86,6 +91,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI(ID_VIEW_SERVICE, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_NEWS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MAPBAR, OnUpdateViewCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ONLINE_MAP, OnUpdateViewCommand)
     ON_COMMAND_RANGE(ID_3G_CHANNEL1, ID_3G_CHANNEL1 + 7, On3GChannel)
     ON_COMMAND(ID_3G_DOWNLOAD, OnDownload3GVideo)
     ON_COMMAND_RANGE(ID_VIDEO_4WND, ID_VIDEO_6WND, OnVideoWindows)

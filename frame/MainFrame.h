@@ -6,6 +6,7 @@
 // the later parts of the program join it as they are built.
 #include "AutoHideFrame.h"
 #include "MainToolBar.h"
+#include "MapViewHost.h"
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
@@ -26,6 +27,8 @@
 class C3GVideoDlg;
 class CControlBar;
 class CDocTemplate;
+class CGisLayerData;
+class CGisTreeSelection;
 class CFrameVideoHost;
 class CGlobalEyeDlg;
 class CGlobalEyePageBar;
@@ -60,6 +63,9 @@ constexpr UINT ID_VIEW_NEWS = 33051;
 constexpr UINT ID_VIEW_OVERSPEED = 33053;
 constexpr UINT ID_VIEW_DEVIATION = 33054;
 constexpr UINT ID_VIEW_MAPBAR = 33062;
+constexpr UINT ID_VIEW_ONLINE_MAP = 1813;
+constexpr UINT ID_VIEW_GEOINFO = 33094;
+constexpr UINT ID_MAP_SERVER = 33068;
 constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
 constexpr UINT ID_LIVE_UPDATE = 33042;
@@ -89,7 +95,7 @@ constexpr UINT ID_INDICATOR_MONITOR = 59144;
 constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
 
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost {
+class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -150,11 +156,11 @@ public:
     int* ViewFlag(const std::string& title);
 
     // 3G video and Global Eye entries (MainFrameVideo.cpp).
-    int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId);
+    int Append3GVideoMenu(CMenu* pMenu, const std::string& vehicleId) override;
     std::string GetVideoStateText(const std::string& key) const;
     COLORREF GetVideoStateColor(const std::string& key) const;
     BOOL HasGlobalEye(const std::string& vehicleKey) const;
-    int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey);
+    int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey) override;
     void ShowGlobalEyeBar();
     void ShowVideoBar();
     void OnVideoDownloadStatus(const std::string& result, const std::string& url, const std::string& size);
@@ -202,6 +208,26 @@ public:
     void ShowOverSpeedDialog() override;
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
 
+    // CMapViewHost: what the map views ask of the frame (MainFrameMapHost.cpp).
+    CSocketManager* GetCarLink() override { return &m_SocketManager; }
+    CView* OpenMapView(const std::string& title, BOOL bVehicle) override { return OpenView(title, bVehicle); }
+    CGisLayerData* GetGisLayerData() override;
+    CGisTreeSelection* GetGisSelection() override;
+    HICON GetCarIcon(const CCarInfo& car) override;
+    BOOL IsLargeIcon(BYTE iconKind) override;
+    MapViewRights GetRights() override;
+    std::string GetCurCarView() override { return m_strCurCarView; }
+    void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }
+    void SetReportPlate(const std::string& plate) override { m_strReportPlate = plate; }
+    BOOL SendHistoryTrackReq(const std::string& plate) override;
+    void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    // Opens or activates the geographic-information window "地理信息".
+    void OpenGeoInfoView();
+    // The geographic information the map views draw and the tree's ticks.
+    std::unique_ptr<CGisLayerData> m_pGisLayers;
+    std::unique_ptr<CGisTreeSelection> m_pGisSelection;
+    std::string m_strReportPlate;
+
     CMainToolBar m_wndToolBar;
     CMainStatusBar m_wndStatusBar;
     CVehicleStateTable m_stateTable;
@@ -242,6 +268,8 @@ protected:
     afx_msg LRESULT OnCloseAffairsView(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
+    afx_msg void OnGeoInfoView();
+    afx_msg void OnMapServer();
     afx_msg void OnSwitchUser();
     afx_msg void OnCarIcon();
     afx_msg void OnNetSettings();

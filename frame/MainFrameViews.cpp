@@ -15,6 +15,7 @@
 #include "RuntimeClassRegistry.h"
 #include "View.h"
 #include "ViewManager.h"
+#include "WebGisView.h"
 #include "WinApp.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ const CMainFrame::ViewRow CMainFrame::kViewTable[] = {
     {"未授权车辆", "CCopyrightCarView", ID_VIEW_UNAUTHORIZED, true},
     {"多车监控", "CShowMapView", ID_VIEW_MULTICAR, true},
     {"事务管理", "CHtmlViewEx", ID_VIEW_AFFAIRS, true},
-    {"在线地图", "CMapOnLineView", 0, true},
+    {"在线地图", "CMapOnLineView", ID_VIEW_ONLINE_MAP, true},
     {"服务中心", "CHtmlSvrView", ID_VIEW_SERVICE, true},
     {"最新消息", "CHtmlNewsView", ID_VIEW_NEWS, true},
     {"MapBar地图", "CMapBarView", ID_VIEW_MAPBAR, true},
@@ -150,7 +151,8 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
             CView* view = frame->GetActiveView();
             if (frame->GetWindowText() == title) {
                 m_strCurCarView = title;
-                if (view) view->Invalidate();
+                if (auto* map = dynamic_cast<CWebGisView*>(view)) map->RefreshOverlay();
+                else if (view) view->Invalidate();
                 MDIActivate(frame);
                 return nullptr;
             }

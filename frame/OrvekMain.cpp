@@ -1,5 +1,6 @@
 // Orvek, the monitoring client.
 #include "MainFrame.h"
+#include "MapViews.h"
 #include "MonitorViews.h"
 #include "OrvekApp.h"
 
@@ -11,6 +12,7 @@ COrvekApp theApp;
 
 int main(int argc, char* argv[]) {
     COrvekApp::SetMainFrameFactory(&CMainFrame::Create);
+    InstallMapViews(&theApp);
     RegisterMonitorViews();
     return AfxWinMain(argc, argv);
 }

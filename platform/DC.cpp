@@ -1611,9 +1611,12 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, 
     const QImage block = Impl::SourceBlock(pSrcDC->LayerImpl(), t.src, t.dst.width(), t.dst.height(), t.mirrorX,
                                            t.mirrorY, false);
     const QRgb key = gdi::ToQRgb(clrTransparent) & 0x00FFFFFF;
+    // Copied pixels are opaque, also on a see-through surface.
+    const bool direct = block.format() == QImage::Format_RGB32 || block.format() == QImage::Format_ARGB32 ||
+                        block.format() == QImage::Format_ARGB32_Premultiplied;
     d->ForEachPixel(t.dst, [&](int, int, int lx, int ly, QRgb dstPx) {
-        const QRgb sp = block.pixel(lx, ly);
-        return (sp & 0x00FFFFFF) == key ? dstPx : ((sp & 0x00FFFFFF) | (dstPx & 0xFF000000));
+        const QRgb sp = direct ? reinterpret_cast<const QRgb*>(block.constScanLine(ly))[lx] : block.pixel(lx, ly);
+        return (sp & 0x00FFFFFF) == key ? dstPx : ((sp & 0x00FFFFFF) | 0xFF000000);
     });
     return TRUE;
 }

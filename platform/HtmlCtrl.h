@@ -8,4 +8,6 @@ public:
     // Replaces the dialog's control nID by this view, at the same place, with the
     // same id; the static goes. FALSE when there is no such control.
     BOOL CreateFromStatic(UINT nID, CWnd* pParent);
+    // The dialog owns the control: it does not delete itself.
+    void PostNcDestroy() override {}
 };

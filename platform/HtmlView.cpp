@@ -4,7 +4,9 @@
 #include "Log.h"
 #include "Paths.h"
 #include "WinApp.h"
+#include "DC.h"
 #include "qt/WndPrivate.h"
+#include "qt/WndWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -194,6 +198,37 @@ protected:
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 };
 
+// The page's document window. Its default handling of a mouse message lets the
+// page have the event; its painting clears the area to see-through.
+class CHtmlDocWnd : public CWnd {
+public:
+    bool m_bToPage = false;
+
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+            m_bToPage = true;
+            return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            CPaintDC dc(this);
+            Impl* d = LayerImpl();
+            d->back->Release();
+            QPainter p(&d->back->image);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setClipRegion(d->paintRegion);
+            p.fillRect(d->back->image.rect(), Qt::transparent);
+            return 0;
+        }
+        default: return CWnd::DefWindowProc(message, wParam, lParam);
+        }
+    }
+};
+
+constexpr const char* kDocumentClass = "Internet Explorer_Server";
+
 // Fills the host window, keeps keys from the page, and installs itself on the
 // engine's own child widgets as they appear.
 class ViewFilter : public QObject {
@@ -214,7 +249,26 @@ protected:
             e->accept();
             return true;
         }
-        return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
+            return ToDocumentWindow(qobject_cast<QWidget*>(watched), e);
+        default: return false;
+        }
+    }
+
+    // The mouse over the page goes to the document window first; the page sees
+    // the event only when the window's chain let it through.
+    bool ToDocumentWindow(QWidget* widget, QEvent* e) {
+        CHtmlDocWnd* doc = m_doc;
+        // The engine's own child widgets take the input; what they leave rises to
+        // the view widget, which must not report it a second time.
+        if (widget == nullptr || widget == m_web || doc == nullptr || !doc->m_hWnd) return false;
+        const HWND h = doc->m_hWnd;
+        doc->m_bToPage = false;
+        TranslateInputEvent(doc, widget, e);
+        if (!IsWindow(h)) return true;
+        return !doc->m_bToPage;
     }
 
 public:
@@ -224,7 +278,13 @@ public:
         QWidget* host = m_web->parentWidget();
         const int b = (host->width() - rc.right) / 2;
         m_web->setGeometry(std::max(0, b), std::max(0, (host->height() - rc.bottom) / 2), rc.right, rc.bottom);
+        if (m_doc != nullptr && m_doc->m_hWnd) {
+            m_doc->MoveWindow(m_web->x(), m_web->y(), rc.right, rc.bottom, TRUE);
+            WidgetOf(m_doc)->raise();
+        }
     }
+
+    CHtmlDocWnd* m_doc = nullptr;
 
 private:
     CHtmlView* m_view;
@@ -233,11 +293,14 @@ private:
 
 struct CHtmlView::Browser {
     QPointer<QWebEngineView> web;
+    CHtmlDocWnd doc;
     HtmlPage* page = nullptr;
     QWebChannel* channel = nullptr;
     ExternalBridge* bridge = nullptr;
     bool busy = false;
 };
+
+IMPLEMENT_DYNCREATE(CHtmlView, CView)
 
 CHtmlView::CHtmlView() = default;
 CHtmlView::~CHtmlView() {
@@ -248,9 +311,21 @@ CHtmlView::~CHtmlView() {
     }
 }
 
+void CHtmlView::OnDraw(CDC*) {}
+
+CWnd* CHtmlView::GetDocumentWindow() const {
+    return m_pBrowser && m_pBrowser->doc.m_hWnd ? &m_pBrowser->doc : nullptr;
+}
+
 BOOL CHtmlView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, UINT nID, void* pContext) {
-    if (!CWnd::Create(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, pContext)) return FALSE;
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
+}
+
+BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                         const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
+    if (!CView::CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, nID, lpParam))
+        return FALSE;
     QWidget* host = WidgetOf(this);
     if (host == nullptr) return FALSE;
     m_pBrowser = std::make_unique<Browser>();
@@ -285,8 +360,29 @@ BOOL CHtmlView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     auto* filter = new ViewFilter(this, b->web);
     b->web->installEventFilter(filter);
     host->installEventFilter(filter);
-    filter->Fit();
     b->web->show();
+
+    static const bool registered = [] {
+        WNDCLASS cls{};
+        cls.style = CS_DBLCLKS;
+        cls.lpszClassName = kDocumentClass;
+        return RegisterClass(&cls) != FALSE;
+    }();
+    (void)registered;
+    RECT rc;
+    GetClientRect(&rc);
+    if (b->doc.Create(kDocumentClass, "", WS_CHILD | WS_VISIBLE, rc, this, 0)) {
+        QWidget* w = WidgetOf(&b->doc);
+        b->doc.LayerImpl()->translucent = true;
+        b->doc.LayerImpl()->back.reset();
+        b->doc.LayerImpl()->EnsureBackBuffer();
+        w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        filter->m_doc = &b->doc;
+    } else {
+        CLog::LogString(0, "CHtmlView::Create the document window cannot be made");
+    }
+    filter->Fit();
 
     QObject::connect(b->page, &QWebEnginePage::loadStarted, b->web, [b] { b->busy = true; });
     QObject::connect(b->page, &QWebEnginePage::urlChanged, b->web, [this, b](const QUrl& url) {

@@ -11,19 +11,39 @@
 // may reach files of their own folder and below, and the network; other local
 // files are refused to them.
 #include "OleVariant.h"
-#include "Wnd.h"
+#include "View.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class CHtmlView : public CWnd {
+//
+// The page's document window (class "Internet Explorer_Server") lies over the
+// page, the size of the view: it is see-through where nothing is drawn on it, and
+// the mouse over the page reaches it first, as messages through its procedure
+// chain. A mouse message that reaches the end of the chain (the window's default
+// handling) goes on to the page; one that a procedure put in front keeps goes
+// nowhere else. Its own painting clears what is to be repainted, so a procedure in
+// front draws over the page after calling on.
+//
+// A view deletes itself when its window goes, as every view does; a view that is
+// a member of another object (a dialog's control) says otherwise in PostNcDestroy.
+class CHtmlView : public CView {
+    DECLARE_DYNCREATE(CHtmlView)
+
 public:
     CHtmlView();
     ~CHtmlView() override;
 
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID, void* pContext = nullptr) override;
+    BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                  CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr) override;
+    using CWnd::CreateEx;
+    void OnDraw(CDC* pDC) override;
+
+    // The page's document window; null before the view has a window.
+    CWnd* GetDocumentWindow() const;
 
     // A URL ("http://...", "file://...", "about:blank") or a path (Windows form
     // accepted; relative to the program folder). With post data the request is a

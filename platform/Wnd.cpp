@@ -27,6 +27,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -226,12 +227,19 @@ void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
     if (back && back->image.size() == sz) return;
     auto fresh = gdi::NewSurface(sz.width(), sz.height());
-    COLORREF bg = GetSysColor(COLOR_WINDOW);
-    if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
-    fresh->image.fill(gdi::ToQRgb(bg));
+    if (translucent) {
+        // Starts see-through: what lies under the window shows where nothing was drawn.
+        fresh->image = QImage(sz, QImage::Format_ARGB32_Premultiplied);
+        fresh->image.fill(0);
+    } else {
+        COLORREF bg = GetSysColor(COLOR_WINDOW);
+        if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
+        fresh->image.fill(gdi::ToQRgb(bg));
+    }
     if (back) {
         back->Release();
         QPainter p(&fresh->image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(0, 0, back->image);
     }
     back = fresh;
@@ -1088,9 +1096,12 @@ void CWnd::ValidateRect(LPCRECT lpRect) {
 BOOL CWnd::GetUpdateRect(LPRECT lpRect, BOOL) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d) return FALSE;
-    const QRect b = d->invalid.boundingRect();
+    // While WM_PAINT is handled the region being repainted is the update region,
+    // until the painting of the handler that began it ends.
+    const QRegion& region = d->inPaint ? d->paintRegion : d->invalid;
+    const QRect b = region.boundingRect();
     if (lpRect) *lpRect = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
-    return !d->invalid.isEmpty();
+    return !region.isEmpty();
 }
 
 void CWnd::UpdateWindow() {
@@ -1283,6 +1294,16 @@ HWND SetFocus(HWND hWnd) {
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
     CWnd* p = CWnd::FromHandle(hWndParent);
     return p ? p->IsChild(CWnd::FromHandle(hWnd)) : FALSE;
+}
+
+int GetClassName(HWND hWnd, LPTSTR lpClassName, int nMaxCount) {
+    CWnd* w = CWnd::FromHandle(hWnd);
+    if (w == nullptr || lpClassName == nullptr || nMaxCount <= 0) return 0;
+    const std::string& name = w->LayerImpl()->className;
+    const int n = std::min<int>(nMaxCount - 1, static_cast<int>(name.size()));
+    std::memcpy(lpClassName, name.data(), static_cast<std::size_t>(n));
+    lpClassName[n] = '\0';
+    return n;
 }
 
 HWND GetParent(HWND hWnd) {

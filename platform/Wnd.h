@@ -452,6 +452,9 @@ HWND SetFocus(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetParent(HWND hWnd);
 BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase);
+// The class name the window was created with ("AfxWnd" for the default class);
+// the characters copied, 0 for a dead window.
+int GetClassName(HWND hWnd, LPTSTR lpClassName, int nMaxCount);
 BOOL GetCursorPos(LPPOINT lpPoint);
 HCURSOR SetCursor(HCURSOR hCursor);
 

@@ -33,6 +33,9 @@ struct CWnd::Impl {
     CWnd* wnd = nullptr;
     QPointer<QWidget> widget;
     bool ownWidget = false;  // a WndWidget made by Create, painted through the back buffer
+    // The back buffer has an alpha channel and starts transparent, so the window
+    // shows what lies under it where nothing is drawn (the web view's overlay).
+    bool translucent = false;
     std::string className;
     WNDCLASS cls{};
     DWORD style = 0;

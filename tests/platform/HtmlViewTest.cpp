@@ -21,6 +21,8 @@ public:
     std::vector<std::string> vetoed;
     std::string title;
 
+    // A member of the fixture, not a view that deletes itself.
+    void PostNcDestroy() override {}
     void OnExternalCall(LPCTSTR method, const std::vector<std::string>& args) override {
         calls.emplace_back(method, args);
     }

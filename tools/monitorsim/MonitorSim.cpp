@@ -66,7 +66,7 @@ BOOL SimConfig::LoadUsers(const std::string& path) {
 
 CMonitorSim::CMonitorSim(SimConfig config) : m_config(std::move(config)), m_fleet(m_config.fleetSize, m_config.seed) {
     if (m_config.users.empty())
-        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G"}};
+        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G"}};
 }
 
 CMonitorSim::~CMonitorSim() { Stop(); }

@@ -1,5 +1,6 @@
 #include "SimFleet.h"
 
+#include "DemoCity.h"
 #include "SimWire.h"
 
 #include <cmath>
@@ -9,8 +10,10 @@
 
 namespace {
 
-constexpr double kBlock = 0.005;  // street spacing in degrees, about 500 m
-constexpr double kMinLat = 31.10, kMaxLat = 31.36, kMinLng = 121.30, kMaxLng = 121.66;
+// The demo city's streets, which the tile stand-in draws.
+constexpr double kBlock = CDemoCity::kBlock;
+constexpr double kMinLat = CDemoCity::kMinLat, kMaxLat = CDemoCity::kMaxLat;
+constexpr double kMinLng = CDemoCity::kMinLng, kMaxLng = CDemoCity::kMaxLng;
 
 const char* kCompanies[] = {"浦东客运", "申城出租", "沪西物流", "东方租赁"};
 

@@ -1,9 +1,12 @@
 #include "SimHttpServer.h"
 
+#include "DemoCity.h"
+#include "GbkText.h"
 #include "MonitorSim.h"
 
 #include <minizip/zip.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -42,6 +45,51 @@ std::vector<double> Numbers(const std::string& query, const std::string& key) {
     std::size_t end = query.find('&', p);
     std::istringstream list(query.substr(p, end == std::string::npos ? std::string::npos : end - p));
     for (std::string n; std::getline(list, n, ',');) out.push_back(std::atof(n.c_str()));
+    return out;
+}
+
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i] == '+' ? ' ' : s[i];
+        }
+    }
+    return out;
+}
+
+// The text of a query parameter, decoded; empty when absent.
+std::string Param(const std::string& target, const std::string& key) {
+    const std::size_t q = target.find('?');
+    if (q == std::string::npos) return {};
+    const std::string query = "&" + target.substr(q + 1);
+    std::size_t p = query.find("&" + key + "=");
+    if (p == std::string::npos) return {};
+    p += key.size() + 2;
+    const std::size_t end = query.find('&', p);
+    return PercentDecoded(query.substr(p, end == std::string::npos ? std::string::npos : end - p));
+}
+
+// "lng,lat" read from the front of a text.
+bool ReadLngLat(const std::string& text, double& lng, double& lat) {
+    char* end = nullptr;
+    lng = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != ',') return false;
+    const char* second = end + 1;
+    lat = std::strtod(second, &end);
+    return end != second;
+}
+
+std::string JsonText(const std::string& gbkText) {
+    std::string out;
+    for (char c : gbk::ToUtf8(gbkText)) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
     return out;
 }
 
@@ -136,6 +184,39 @@ std::string CSimHttpServer::Route(const std::string& method, const std::string& 
             reply += "{\"error\":0,\"x\":\"" + Base64(lng) + "\",\"y\":\"" + Base64(lat) + "\"}";
         }
         return reply + "]";
+    }
+    if (method == "GET" && target.rfind("/v3/geocode/regeo?", 0) == 0) {
+        // The reverse geocoding of the demo city: the nearest street and crossing.
+        type = "application/json; charset=utf-8";
+        double lng = 0, lat = 0;
+        std::string road, first, second;
+        if (!ReadLngLat(Param(target, "location"), lng, lat) || !CDemoCity::Describe(lng, lat, road, first, second))
+            return "{\"status\":\"0\",\"info\":\"INVALID_PARAMS\"}";
+        return "{\"status\":\"1\",\"regeocode\":{\"formatted_address\":\"" + JsonText("上海市" + road) +
+               "\",\"addressComponent\":{\"province\":\"" + JsonText("上海市") + "\",\"city\":\"\"},"
+               "\"roads\":[{\"name\":\"" + JsonText(road) + "\"}],\"roadinters\":[{\"first_name\":\"" +
+               JsonText(first) + "\",\"second_name\":\"" + JsonText(second) + "\"}]}}";
+    }
+    if (method == "GET" && target.rfind("/sisserver?", 0) == 0) {
+        // The platform's place search for the demo city: the request document holds
+        // "lng,lat" right after its opening element.
+        type = "text/xml; charset=GB2312";
+        const std::string xml = Param(target, "spatialXml");
+        const std::string open = "<spatial_request method=\"searchPoint\">";
+        const std::size_t at = xml.find(open);
+        double lng = 0, lat = 0;
+        std::string road, first, second;
+        if (Param(target, "config") != "SPAS" || at == std::string::npos ||
+            !ReadLngLat(xml.substr(at + open.size()), lng, lat) || !CDemoCity::Describe(lng, lat, road, first, second)) {
+            status = 400;
+            return "bad request";
+        }
+        return "<?xml version=\"1.0\" encoding=\"GB2312\"?><spatial_response type=\"SpatialBean\">"
+               "<Province code=\"310000\"><name>上海市</name></Province>"
+               "<City code=\"310100\"><name>上海市</name><CityCode>021</CityCode></City>"
+               "<roadList><Road><name>" + road + "</name><distance>20</distance></Road></roadList>"
+               "<crossPoiList><Cross><name>" + first + "--" + second + "</name><distance>120</distance></Cross>"
+               "</crossPoiList></spatial_response>";
     }
     if (method == "GET" && target.rfind("/gis/zip/", 0) == 0) {
         ++m_nArchiveRequests;

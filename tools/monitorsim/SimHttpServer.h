@@ -4,6 +4,8 @@
 //   GET  /ag/coord/convert?...   the coordinate conversion, entries in item order
 //   GET  /gis/<user>             the geographic-data time-stamp list
 //   GET  /gis/zip/<name>         the geographic-data archive
+//   GET  /v3/geocode/regeo?...   reverse geocoding of the demo city (JSON)
+//   GET  /sisserver?...          the platform's place search of the demo city (XML)
 #include "TcpListener.h"
 #include "WinTypes.h"
 

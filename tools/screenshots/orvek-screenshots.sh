@@ -56,9 +56,29 @@ shoot() {  # name seconds buttons command...: buttons are the toolbar's places t
     wait $pid 2>/dev/null || true
   ' shoot "$@"
 }
+# Keys and clicks of a user: xdotool words after the program has started.
+shoot_input() {  # name seconds "xdotool words" command...
+  name=$1; seconds=$2; input=$3; shift 3
+  xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
+    "$@" &
+    pid=$!
+    sleep 4
+    xdotool '"$input"'
+    sleep '"$seconds"'
+    import -window root '"'$out/$name.png'"' || true
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+  ' shoot "$@"
+}
 shoot orvek-login 3 "" "$app/Orvek"
+# A wrong password, and a click on "登录": the server's refusal, no main window.
+shoot_input orvek-login-refused 3 "search --sync --name 登录 windowfocus --sync mousemove --window %1 ${PW_X:-182} ${PW_Y:-187} \
+  click 1 type nope; xdotool search --name 登录 mousemove --window %1 ${OK_X:-72} ${OK_Y:-287} click 1" "$app/Orvek"
 shoot orvek-main 6 "" "$app/Orvek" "admin&" --password-file "$work/password"
 # The map package is in place, so no upgrade is offered over the lists.
 : >"$app/mapabc_60.zip"
+# The menu bar from the keyboard: Alt+S opens "系统", whose "退出" is enabled.
+shoot_input orvek-menu-keys 2 "search --sync --name 实时监控 windowfocus --sync key alt+s" \
+  "$app/Orvek" "admin&" --password-file "$work/password"
 shoot orvek-fleet "${FLEET_SECONDS:-20}" 3 "$app/Orvek" "admin&" --password-file "$work/password"
-echo "$out/orvek-login.png $out/orvek-main.png $out/orvek-fleet.png"
+echo "$out/orvek-login.png $out/orvek-login-refused.png $out/orvek-menu-keys.png $out/orvek-main.png $out/orvek-fleet.png"

@@ -1,5 +1,7 @@
 #include "TilePicture.h"
 
+#include "DemoCity.h"
+
 #include <gif_lib.h>
 
 #include <cstdio>
@@ -82,6 +84,32 @@ std::string CTilePicture::MakeGif(int zoom, int x, int y, bool gif89) {
     if (ok) {
         EGifSetGifVersion(gif, gif89);
         ok = EGifPutScreenDesc(gif, kSide, kSide, 2, 0, map) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr) == GIF_OK;
+        for (int row = 0; ok && row < kSide; ++row)
+            ok = EGifPutLine(gif, pixels.data() + row * kSide, kSide) == GIF_OK;
+    }
+    if (gif && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    if (map) GifFreeMapObject(map);
+    return ok ? out : std::string();
+}
+
+std::string CTilePicture::MakeDemoGif(int zoom, int x, int y) {
+    constexpr int kSide = 256;
+    std::vector<unsigned char> pixels;
+    CDemoCity::DrawTile(zoom, x, y, pixels);
+    GifColorType colours[8] = {};
+    for (int i = 0; i < CDemoCity::kColourCount; ++i) {
+        const unsigned int c = CDemoCity::kPalette[i];
+        colours[i] = {GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
+    }
+    ColorMapObject* map = GifMakeMapObject(8, colours);
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, AppendToString, &error);
+    bool ok = gif && map;
+    if (ok) {
+        EGifSetGifVersion(gif, true);
+        ok = EGifPutScreenDesc(gif, kSide, kSide, 3, 0, map) == GIF_OK &&
              EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr) == GIF_OK;
         for (int row = 0; ok && row < kSide; ++row)
             ok = EGifPutLine(gif, pixels.data() + row * kSide, kSide) == GIF_OK;

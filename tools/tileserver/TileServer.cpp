@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -184,6 +186,65 @@ void CTileServer::SetLastModified(const std::string& text) {
     m_lastModified = text;
 }
 
+void CTileServer::SetWebFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_webFolder = folder;
+}
+
+bool CTileServer::AnswerDemoTile(CTcpConnection& connection, const std::string& path, bool clientCloses) {
+    // "/demo/Z/X/Y.gif"
+    long long v[3] = {};
+    std::size_t pos = 6;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t end = path.find(k < 2 ? '/' : '.', pos);
+        if (end == std::string::npos || !ParseInt(path.substr(pos, end - pos), v[k])) {
+            return connection.WriteAll(StatusPage(400, "Bad Request", clientCloses), kWriteMs) && !clientCloses;
+        }
+        pos = end + 1;
+    }
+    const long long zoom = v[0], x = v[1], y = v[2];
+    if (path.substr(pos) != "gif" || zoom < 0 || zoom > 20 || x < 0 || y < 0 || x >= (1LL << zoom) ||
+        y >= (1LL << zoom)) {
+        return connection.WriteAll(StatusPage(404, "Not Found", clientCloses), kWriteMs) && !clientCloses;
+    }
+    const std::string body = CTilePicture::MakeDemoGif(int(zoom), int(x), int(y));
+    const std::string reply = "HTTP/1.1 200 OK\r\nDate: " + HttpDate() +
+                              "\r\nServer: TileServer\r\nContent-Type: image/gif\r\nCache-Control: max-age=3600"
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                              (clientCloses ? "Connection: close\r\n" : "") + "\r\n" + body;
+    return connection.WriteAll(reply, kWriteMs) && !clientCloses;
+}
+
+bool CTileServer::AnswerFile(CTcpConnection& connection, const std::string& path, bool clientCloses) {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        folder = m_webFolder;
+    }
+    const std::string name = PercentDecode(path);
+    // Only plain relative names below the folder: no "..", no backslashes, no NULs.
+    if (folder.empty() || name.size() < 2 || name[0] != '/' || name.find("..") != std::string::npos ||
+        name.find('\\') != std::string::npos || name.find('\0') != std::string::npos)
+        return false;
+    std::ifstream in(folder + name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream data;
+    data << in.rdbuf();
+    const std::string body = data.str();
+    std::string type = "application/octet-stream";
+    const std::string ext = name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
+    if (ext == ".html") type = "text/html; charset=utf-8";
+    else if (ext == ".js") type = "application/javascript; charset=utf-8";
+    else if (ext == ".css") type = "text/css";
+    else if (ext == ".png") type = "image/png";
+    else if (ext == ".gif") type = "image/gif";
+    const std::string reply = "HTTP/1.1 200 OK\r\nDate: " + HttpDate() + "\r\nContent-Type: " + type +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                              (clientCloses ? "Connection: close\r\n" : "") + "\r\n" + body;
+    connection.WriteAll(reply, kWriteMs);
+    return true;
+}
+
 void CTileServer::SetAccessKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_accessKey = key;
@@ -326,6 +387,8 @@ bool CTileServer::Answer(CTcpConnection& connection, const std::string& head) {
     const std::string path = target.substr(0, target.find('?'));
     if (path == "/mapabc/maptile") return AnswerTile(connection, head, target, fault, clientCloses);
     if (path == "/sisserver") return AnswerPlace(connection, target, fault, clientCloses);
+    if (path.rfind("/demo/", 0) == 0) return AnswerDemoTile(connection, path, clientCloses);
+    if (AnswerFile(connection, path, clientCloses)) return !clientCloses;
     return connection.WriteAll(StatusPage(404, "Not Found", clientCloses), kWriteMs) && !clientCloses;
 }
 

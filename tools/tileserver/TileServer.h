@@ -6,6 +6,9 @@
 // answers "/sisserver" place searches with "spatial_response" documents. Written
 // from the service's request and reply rules alone: it links nothing of tilemap/.
 //
+// For the web map pages it also serves the demo city's tiles of the square-tile web
+// map, "/demo/Z/X/Y.gif", and the files of a folder (SetWebFolder) by their paths.
+//
 // It can be told to misbehave for the next requests (SetFault), to play every reply
 // kind a tile client has to judge. Every request is logged byte for byte.
 #include "TcpListener.h"
@@ -65,6 +68,10 @@ public:
     // matched to 1e-6 degree; other points get a built-in document.
     void SetPlaceReply(double lng, double lat, const std::string& body);
 
+    // Files of this folder and below are served by their paths ("/a/b.html"); empty:
+    // none.
+    void SetWebFolder(const std::string& folder);
+
     // Requests as they arrived (request line, headers and the empty line).
     std::vector<std::string> Requests() const;
     // Requests whose target starts with the prefix.
@@ -86,6 +93,8 @@ private:
     bool AnswerTile(CTcpConnection& connection, const std::string& head, const std::string& target, Fault fault,
                     bool clientCloses);
     bool AnswerPlace(CTcpConnection& connection, const std::string& target, Fault fault, bool clientCloses);
+    bool AnswerDemoTile(CTcpConnection& connection, const std::string& path, bool clientCloses);
+    bool AnswerFile(CTcpConnection& connection, const std::string& path, bool clientCloses);
     Fault TakeFault(bool forConnection);
     bool Pause(int ms);
 
@@ -103,6 +112,7 @@ private:
     int m_faultCount = 0;
     std::string m_lastModified = "Mon, 01 Jan 2024 00:00:00 GMT";
     std::string m_accessKey;
+    std::string m_webFolder;
     std::map<std::pair<long long, long long>, std::string> m_placeReplies;
     std::vector<std::string> m_requests;
 };

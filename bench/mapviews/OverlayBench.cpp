@@ -1,0 +1,153 @@
+// The geographic-information overlay: 10,000 vehicles in 100 ticked areas drawn into
+// a 1920 x 1080 buffer, against the same number of plain discs on a filled buffer;
+// and a page call's round trip (the bounds query of every redraw), against a posted
+// message's round trip through the event loop.
+#include "DC.h"
+#include "GdiObjects.h"
+#include "MapViewTestHost.h"
+#include "OrvekApp.h"
+#include "TempFolder.h"
+#include "TileServer.h"
+#include "WebGisView.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+struct Scene {
+    std::unique_ptr<COrvekApp> app;
+    std::unique_ptr<CTestMapHost> host;
+    std::unique_ptr<CWebGisView> view;
+
+    Scene() {
+        EnsureUi();
+        app = std::make_unique<COrvekApp>();
+        host = std::make_unique<CTestMapHost>();
+        host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr, 0);
+        app->m_pMainWnd = host.get();
+        view = std::make_unique<CWebGisView>();
+        view->SetLngLatVal("map_w=1920&map_h=1080&x0=121.30&y0=31.36&x1=121.66&y1=31.10&");
+        view->m_dcOverlay->CreateCompatibleDC(nullptr);
+        view->m_bmpOverlay->CreateCompatibleBitmap(nullptr, kW, kH);
+        view->m_pOldOverlayBmp = view->m_dcOverlay->SelectObject(view->m_bmpOverlay.get());
+        CWebGisView::s_bPageReady = TRUE;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> lng(121.30, 121.66), lat(31.10, 31.36);
+        // 100 areas of 0.036 x 0.026 degrees in a 10 x 10 grid over the map.
+        for (int i = 0; i < 100; ++i) {
+            const double x = 121.30 + (i % 10) * 0.036, y = 31.10 + (i / 10) * 0.026;
+            host->AddTickedArea("A" + std::to_string(i),
+                                {{x, y}, {x + 0.03, y}, {x + 0.034, y + 0.012}, {x + 0.03, y + 0.024}, {x, y + 0.024}},
+                                "区域" + std::to_string(i));
+        }
+        for (int i = 0; i < 10000; ++i) host->AddCar(std::to_string(100000 + i), "沪A" + std::to_string(i), lng(random), lat(random));
+    }
+    ~Scene() {
+        CWebGisView::s_bPageReady = FALSE;
+        view.reset();
+        app->m_pMainWnd = nullptr;
+        host->DestroyWindow();
+    }
+};
+
+void BM_OverlayAreasAndVehicles(benchmark::State& state) {
+    Scene scene;
+    CWebGisView* v = scene.view.get();
+    CDC* dc = v->m_dcOverlay.get();
+    for (auto _ : state) {
+        dc->FillSolidRect(&v->m_rcMap, 0xEEEEEE);
+        v->DrawAreas(dc);
+        v->DrawLines(dc);
+        v->ClearDrawnCars();
+        v->DrawAreaCars(dc);
+        benchmark::DoNotOptimize(dc->GetPixel(0, 0));
+    }
+    state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
+}
+BENCHMARK(BM_OverlayAreasAndVehicles)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFillAndDiscs(benchmark::State& state) {
+    Scene scene;
+    CWebGisView* v = scene.view.get();
+    CDC* dc = v->m_dcOverlay.get();
+    std::vector<POINT> points;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(0, kW - 1), y(0, kH - 1);
+    for (int i = 0; i < 10000; ++i) points.push_back(POINT{x(random), y(random)});
+    CBrush brush(RGB(0, 160, 60));
+    for (auto _ : state) {
+        dc->FillSolidRect(&v->m_rcMap, 0xEEEEEE);
+        CBrush* old = dc->SelectObject(&brush);
+        for (const POINT& p : points) dc->Ellipse(p.x - 6, p.y - 6, p.x + 7, p.y + 7);
+        dc->SelectObject(old);
+        benchmark::DoNotOptimize(dc->GetPixel(0, 0));
+    }
+}
+BENCHMARK(BM_ReferenceFillAndDiscs)->Unit(benchmark::kMillisecond);
+
+struct PageScene {
+    TempFolder dir;
+    CTileServer tiles;
+    std::unique_ptr<COrvekApp> app;
+    std::unique_ptr<CTestMapHost> host;
+    CWebGisView* view = nullptr;
+    PageScene() {
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+        EnsureUi();
+        tiles.Start(0);
+        std::filesystem::copy(ORVEK_PROGRAM_DIR "/mapabc", dir.Path() + "/mapabc", std::filesystem::copy_options::recursive);
+        dir.Write("config.dat", "[MapSelect]\r\nTileUrl=http://127.0.0.1:" + std::to_string(tiles.GetPort()) +
+                                    "/demo/{z}/{x}/{y}.gif\r\n");
+        app = std::make_unique<COrvekApp>();
+        app->m_strAppPath = dir.Path();
+        app->m_strConfigFile = "config.dat";
+        app->m_strMapPage = "mapabc\\mapabc.html";
+        host = std::make_unique<CTestMapHost>();
+        host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 0);
+        app->m_pMainWnd = host.get();
+        view = new CWebGisView;
+        view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 600}, host.get(), AFX_IDW_PANE_FIRST);
+        view->OnInitialUpdate();
+        PumpUntil([] { return CWebGisView::s_bPageReady != FALSE; }, 30000);
+    }
+    ~PageScene() {
+        app->m_pMainWnd = nullptr;
+        host->DestroyWindow();
+        CWebGisView::s_bPageReady = FALSE;
+        tiles.Stop();
+    }
+};
+
+void BM_PageCallRoundTrip(benchmark::State& state) {
+    PageScene scene;
+    std::string reply;
+    for (auto _ : state) {
+        if (!scene.view->CHtmlView::CallPageFunction("GetMapLngLat", {}, &reply)) state.SkipWithError("no page");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+BENCHMARK(BM_PageCallRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ReferencePostedMessageRoundTrip(benchmark::State& state) {
+    EnsureUi();
+    CWnd wnd;
+    wnd.CreateEx(0, nullptr, "w", WS_OVERLAPPEDWINDOW, RECT{0, 0, 10, 10}, nullptr, 0);
+    for (auto _ : state) {
+        wnd.PostMessage(WM_NULL);
+        PumpWaitingMessages();
+    }
+    wnd.DestroyWindow();
+}
+BENCHMARK(BM_ReferencePostedMessageRoundTrip)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

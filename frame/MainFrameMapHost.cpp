@@ -1,0 +1,61 @@
+// CMainFrame: what the map views ask of the frame, and the map commands.
+#include "MainFrame.h"
+
+#include "CarInfo.h"
+
+#include "GisLayerData.h"
+#include "GisTreeSelection.h"
+#include "Log.h"
+#include "MapServerDlg.h"
+#include "OrvekApp.h"
+
+CGisLayerData* CMainFrame::GetGisLayerData() {
+    if (!m_pGisLayers) m_pGisLayers = std::make_unique<CGisLayerData>();
+    return m_pGisLayers.get();
+}
+
+CGisTreeSelection* CMainFrame::GetGisSelection() {
+    if (!m_pGisSelection) m_pGisSelection = std::make_unique<CGisTreeSelection>();
+    return m_pGisSelection.get();
+}
+
+HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
+    // The taxi icons when the picture-map server flag and a count text are set.
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app && app->m_strServerFlag == "1" && !app->m_strCount.empty())
+        return m_stateTable.GetTaxiIcon(car.m_strStateText, car.m_strDispatchState, car.m_nDirection);
+    return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
+}
+
+BOOL CMainFrame::IsLargeIcon(BYTE iconKind) { return CVehicleStateTable::IsLargeIcon(iconKind) ? TRUE : FALSE; }
+
+MapViewRights CMainFrame::GetRights() {
+    MapViewRights r;
+    r.SendMessage = m_rights.SendMessage;
+    r.SendDestAddress = m_rights.SendDestAddress;
+    r.QueryGuradStatus = m_rights.QueryGuradStatus;
+    r.LockCar = m_rights.LockCar;
+    r.UnlockCar = m_rights.UnlockCar;
+    r.CutCarGas = m_rights.CutCarGas;
+    r.GLOBAL_EYE = m_rights.GLOBAL_EYE;
+    r.SpeedCurveMode = m_rights.SpeedCurveMode;
+    return r;
+}
+
+BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate) {
+    // The history links come with the track playback.
+    CLog::LogFormat(1, "CMainFrame::SendHistoryTrackReq %s: the track playback is not part of this build",
+                    plate.c_str());
+    SetPaneText(0, "历史轨迹回放尚未提供");
+    return FALSE;
+}
+
+
+void CMainFrame::OpenGeoInfoView() { OpenView("地理信息", FALSE); }
+
+void CMainFrame::OnGeoInfoView() { OpenGeoInfoView(); }
+
+void CMainFrame::OnMapServer() {
+    CMapServerDlg dlg(this);
+    dlg.DoModal();
+}

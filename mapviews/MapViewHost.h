@@ -1,0 +1,61 @@
+#pragma once
+// What the map views ask of the main frame: the vehicle table of the server link,
+// window opening by title, the geographic information and the tree's ticks, the
+// vehicle icons, the user's rights and the current-vehicle texts. The main frame
+// implements it; a view finds it through the application's main window, and does
+// nothing that needs it while there is none.
+#include "GdiTypes.h"
+#include "WinMessages.h"
+
+#include <string>
+
+class CCarInfo;
+class CGisLayerData;
+class CGisTreeSelection;
+class CMenu;
+class CSocketManager;
+class CView;
+
+// The rights the map views read (set from the login reply's privilege names).
+struct MapViewRights {
+    BYTE SendMessage = 0;
+    BYTE SendDestAddress = 0;
+    BYTE QueryGuradStatus = 0;
+    BYTE LockCar = 0;
+    BYTE UnlockCar = 0;
+    BYTE CutCarGas = 0;
+    BYTE GLOBAL_EYE = 0;
+    BYTE SpeedCurveMode = 0;  // 1 "SpeedCurve_NoBar", 2 "SpeedCurve_MoreBar", 3 both
+};
+
+class CMapViewHost {
+public:
+    virtual ~CMapViewHost() = default;
+    // The host behind the application's main window; null while there is none.
+    static CMapViewHost* Get();
+
+    virtual CSocketManager* GetCarLink() = 0;
+    // CMainFrame::OpenView.
+    virtual CView* OpenMapView(const std::string& title, BOOL bVehicle) = 0;
+    // Null while the geographic information has not been read.
+    virtual CGisLayerData* GetGisLayerData() = 0;
+    // Null while the geographic-information tree does not exist.
+    virtual CGisTreeSelection* GetGisSelection() = 0;
+    // The vehicle's icon from the vehicle state table (owned by the table); null:
+    // the view draws its own mark.
+    virtual HICON GetCarIcon(const CCarInfo& car) = 0;
+    virtual BOOL IsLargeIcon(BYTE iconKind) = 0;
+    virtual MapViewRights GetRights() = 0;
+    // m_strCurCarView and m_strReportPlate.
+    virtual std::string GetCurCarView() = 0;
+    virtual void SetCurCarView(const std::string& title) = 0;
+    virtual void SetReportPlate(const std::string& plate) = 0;
+    // Requests a vehicle's data over a temporary link (CMainFrame::SendHistoryTrackReq).
+    virtual BOOL SendHistoryTrackReq(const std::string& plate) = 0;
+    // The 3G video and Global Eye items of a vehicle's menu, by vehicle ID; nonzero
+    // when items were added.
+    virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;
+    virtual int AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
+    // A line in the status bar (commands whose windows are not built say so there).
+    virtual void SetStatusText(const std::string& text) = 0;
+};

@@ -1,0 +1,38 @@
+#include "MapViews.h"
+
+#include "HttpClient.h"
+#include "Log.h"
+#include "MapBarView.h"
+#include "MapOnLineView.h"
+#include "MapabcConfig.h"
+#include "OrvekApp.h"
+#include "RuntimeClassRegistry.h"
+#include "WebGisView.h"
+
+namespace {
+
+// Address lookups run on workers that a closing window waits for: they may take a
+// few seconds at most.
+std::string FetchAddress(const std::string& url) {
+    CHttpClient client;
+    client.SetConnectTimeout(3000);
+    client.SetSilenceTimeout(4000);
+    client.SetTotalTimeout(6000);
+    HttpReply reply;
+    if (!client.Get(url, reply) || reply.status < 200 || reply.status > 299) {
+        CLog::LogString(0, "COrvekApp::GetAddress request failed");
+        return {};
+    }
+    return reply.body;
+}
+
+}  // namespace
+
+void InstallMapViews(COrvekApp* app) {
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CWebGisView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapBarView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapOnLineView));
+    if (!app) return;
+    app->SetMapabcConfig(std::make_unique<CMapabcConfig>());
+    app->SetRegeoFetcher(FetchAddress);
+}

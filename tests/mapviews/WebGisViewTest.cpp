@@ -1,0 +1,320 @@
+// The geographic-information view without a page: the bounds grammar, the
+// projection, the page events through the event sink, the menu, the label box and
+// the layers drawn into a memory DC.
+#include "CarInfo.h"
+#include "DC.h"
+#include "GdiObjects.h"
+#include "MapEventSink.h"
+#include "MapViewTestHost.h"
+#include "Menu.h"
+#include "OrvekApp.h"
+#include "TrackPoint.h"
+#include "WebGisView.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kBounds = "map_w=800&map_h=600&x0=121.3&y0=31.3&x1=121.6&y1=31.1";
+
+// A view that counts its redraws instead of asking a page.
+class CCountingView : public CWebGisView {
+public:
+    int redraws = 0;
+    void RedrawMap() override { ++redraws; }
+    // Refresh asks a page, which there is none of: it only counts here.
+    void PostNcDestroy() override {}
+};
+
+class WebGisViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureUi(); }
+    void SetUp() override {
+        m_app = std::make_unique<COrvekApp>();
+        m_host = std::make_unique<CTestMapHost>();
+        ASSERT_TRUE(m_host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
+        m_app->m_pMainWnd = m_host.get();
+        m_view = std::make_unique<CCountingView>();
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_app->m_pMainWnd = nullptr;
+        m_host->DestroyWindow();
+        m_host.reset();
+        m_app.reset();
+        CWebGisView::s_bPageReady = FALSE;
+        CWebGisView::s_bAreaCarsOnly = TRUE;
+        CWebGisView::s_bShowLineCars = TRUE;
+        CWebGisView::s_bShowPlates = FALSE;
+    }
+    // The overlay buffer as a memory bitmap, as the view makes it for its window.
+    void MakeBuffer(int w, int h) {
+        ASSERT_TRUE(m_view->m_dcOverlay->CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(m_view->m_bmpOverlay->CreateCompatibleBitmap(nullptr, w, h));
+        m_view->m_pOldOverlayBmp = m_view->m_dcOverlay->SelectObject(m_view->m_bmpOverlay.get());
+        m_view->m_dcOverlay->FillSolidRect(0, 0, w, h, 0xEEEEEE);
+    }
+    std::unique_ptr<COrvekApp> m_app;
+    std::unique_ptr<CTestMapHost> m_host;
+    std::unique_ptr<CCountingView> m_view;
+};
+
+TEST(WebGisText, GetParamCutsUpToTheNextAmpersand) {
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"cmd=ready&map_w=800&", "map_w=", "800"},
+        {"cmd=ready&map_w=800", "map_w=", ""},  // not terminated
+        {"cmd=ready&", "x0=", ""},              // absent
+        {"cmd=&", "cmd=", ""},
+        {"maptype=satellite&level=4&", "maptype=", "satellite"},
+        {"x=1&x0=2&", "x0=", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CWebGisView::GetParam(c.text, c.key), c.value) << c.text << " " << c.key;
+}
+
+TEST(WebGisText, MajorVersionOfTheBrowser) {
+    EXPECT_EQ(CWebGisView::MajorVersion("9.11.9600"), 9);
+    EXPECT_EQ(CWebGisView::MajorVersion("8.00.6001"), 8);
+    EXPECT_EQ(CWebGisView::MajorVersion("11"), 6);
+    EXPECT_EQ(CWebGisView::MajorVersion("6.00"), 6);
+}
+
+TEST(WebGisText, BusLineColoursCycleEveryFifteen) {
+    EXPECT_EQ(CWebGisView::LineColor(0), 0x9C5512u);
+    EXPECT_EQ(CWebGisView::LineColor(16), 0x0D0CF8u);
+    EXPECT_EQ(GetRValue(CWebGisView::LineColor(16)), 248);
+    EXPECT_EQ(CWebGisView::LineColor(15), CWebGisView::LineColor(0));
+    EXPECT_EQ(CWebGisView::LineColor(14), 0x7D7D7Du);
+}
+
+TEST_F(WebGisViewTest, BoundsReplyNeedsEveryValueTerminated) {
+    EXPECT_FALSE(m_view->SetLngLatVal(kBounds));
+    EXPECT_EQ(m_view->m_nMapW, 800);  // the values before the refusal are kept
+    EXPECT_EQ(m_view->m_rcMap.right, 0);
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    EXPECT_EQ(m_view->m_rcMap.right, 800);
+    EXPECT_EQ(m_view->m_rcMap.bottom, 600);
+    EXPECT_DOUBLE_EQ(m_view->m_dX0, 121.3 * 10000000);
+    EXPECT_NEAR(m_view->m_dSpanX, 3000000, 1e-3);
+    EXPECT_NEAR(m_view->m_dSpanY, 2000000, 1e-3);
+    EXPECT_EQ(m_view->m_nZoom, 14);  // the application's zoom
+}
+
+TEST_F(WebGisViewTest, ProjectionFromThePageCorners) {
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    struct Case {
+        double lng, lat;
+        LONG x, y;
+    } cases[] = {{121.45, 31.2, 400, 300}, {121.3, 31.3, 0, 0}, {121.6, 31.1, 800, 600}, {121.0, 31.4, -800, -300}};
+    for (const Case& c : cases) {
+        POINT pt{};
+        m_view->GeoToScreen(&c.lng, &c.lat, &pt);
+        EXPECT_EQ(pt.x, c.x) << c.lng;
+        EXPECT_EQ(pt.y, c.y) << c.lat;
+    }
+    // Spans of 0.1 scaled units or less: nothing is projected.
+    ASSERT_TRUE(m_view->SetLngLatVal("map_w=800&map_h=600&x0=121.3&y0=31.3&x1=121.300000005&y1=31.1&"));
+    const double lng = 121.3, lat = 31.2;
+    POINT pt{};
+    m_view->GeoToScreen(&lng, &lat, &pt);
+    EXPECT_EQ(pt.x, -1);
+    EXPECT_EQ(pt.y, -1);
+}
+
+TEST_F(WebGisViewTest, MapTypeChoosesTheCoordinatePair) {
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    CCarInfo car;
+    car.m_dLng2 = 121.45, car.m_dLat2 = 31.2;      // corrected
+    car.m_dRawLng = 121.3, car.m_dRawLat = 31.3;   // raw
+    car.m_dWebLng = 121.6, car.m_dWebLat = 31.1;   // web-converted
+    POINT pt{};
+    m_view->CarToScreen(&car, &pt);
+    EXPECT_EQ(pt.x, 400);
+    m_view->ParseMapType("maptype=Satellite&");
+    EXPECT_FALSE(m_view->m_bSatellite);
+    m_view->ParseMapType("cmd=ready&maptype=satellite&");
+    EXPECT_TRUE(m_view->m_bSatellite);
+    m_view->CarToScreen(&car, &pt);
+    EXPECT_EQ(pt.x, 0);
+    m_view->m_bBaiduMap = TRUE;
+    m_view->CarToScreen(&car, &pt);
+    EXPECT_EQ(pt.x, 800);
+    TrackPoint p;
+    p.dLng1 = 121.3, p.dLng2 = 121.45, p.dLng3 = 121.6, p.dLat1 = p.dLat2 = p.dLat3 = 31.2;
+    m_view->TrackPointToScreen(&p, &pt);
+    EXPECT_EQ(pt.x, 800);
+    m_view->SetCenterFromTrackPoint(&p);
+    EXPECT_DOUBLE_EQ(m_view->m_dCenterLng, 121.6);
+}
+
+TEST_F(WebGisViewTest, ReadyEventTakesTheBoundsWithoutAFinalAmpersand) {
+    m_view->OnMapEvent("cmd=ready&map_w=640&map_h=480&x0=121.3&y0=31.3&x1=121.6");
+    EXPECT_EQ(m_view->m_nMapW, 640);
+    EXPECT_EQ(m_view->m_rcMap.right, 0);  // no y1: no bounds
+    // The map type is read from the text as received: a last value has no "&".
+    m_view->OnMapEvent(std::string("cmd=ready&") + kBounds + "&maptype=satellite");
+    EXPECT_FALSE(m_view->m_bSatellite);
+    m_view->OnMapEvent(std::string("cmd=ready&maptype=satellite&") + kBounds);
+    EXPECT_EQ(m_view->m_rcMap.right, 800);
+    EXPECT_TRUE(m_view->m_bSatellite);
+    EXPECT_FALSE(CWebGisView::s_bPageReady);  // no window to hook
+}
+
+TEST_F(WebGisViewTest, EventSinkRules) {
+    CMapEventSink* sink = m_view->m_pMapEventSink;
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->m_nOwnerKind, 3);
+    DISPID id = 0;
+    EXPECT_EQ(sink->GetIDsOfNames("CB_MapEvent", &id), S_OK);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(sink->GetIDsOfNames("cb_mapevent", &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(id, DISPID_UNKNOWN);
+    CVariant result;
+    EXPECT_EQ(sink->Invoke(1, DISPATCH_PROPERTYGET, {}, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.lVal, 1);
+    EXPECT_EQ(sink->Invoke(2, DISPATCH_METHOD, {"cmd=endMove"}, nullptr), S_OK);
+    EXPECT_EQ(sink->Invoke(1, DISPATCH_METHOD, {}, nullptr), S_OK);
+    EXPECT_EQ(m_view->redraws, 0);
+
+    struct Case {
+        const char* method;
+        const char* text;
+        int redraws;
+    } cases[] = {
+        {"CB_MapEvent", "cmd=endMove", 1},   {"CB_MapEvent", "cmd=endZoom", 1}, {"CB_MapEvent", "cmd=mapChange", 1},
+        {"CB_MapEvent", "cmd=MapChange", 0}, {"CB_MapEvent", "cmd=READY", 0},   {"cb_mapevent", "cmd=endMove", 0},
+        {"CB_MapEvent", "endMove", 0},       {"CB_MapEvent", "cmd=sendDest&x=1&y=2", 0},
+    };
+    for (const Case& c : cases) {
+        m_view->redraws = 0;
+        sink->Dispatch(c.method, {c.text});
+        EXPECT_EQ(m_view->redraws, c.redraws) << c.method << " " << c.text;
+    }
+    m_view->m_bMapEvents = FALSE;
+    m_view->redraws = 0;
+    sink->Dispatch("CB_MapEvent", {"cmd=endMove"});
+    EXPECT_EQ(m_view->redraws, 0);
+}
+
+TEST_F(WebGisViewTest, MenuTextsFollowTheFlags) {
+    auto texts = [this] {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        m_view->BuildContextMenu(&menu);
+        std::vector<std::string> out;
+        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+            std::string t;
+            menu.GetMenuString(i, t, MF_BYPOSITION);
+            out.push_back(menu.GetMenuItemID(static_cast<int>(i)) == 0 ? "-" : t);
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"隐藏线路车辆", "显示全部车辆", "显示车辆车牌", "-", "显示线路信息", "-",
+                                                 "显示站点名", "-", "隐藏区域名称"}));
+    CWebGisView::s_bShowLineCars = FALSE;
+    CWebGisView::s_bAreaCarsOnly = FALSE;
+    EXPECT_EQ(texts(), (std::vector<std::string>{"显示线路车辆", "显示区域车辆", "-", "显示线路信息", "-", "显示站点名", "-",
+                                                 "隐藏区域名称"}));
+    // The commands flip their flags; without a ready page nothing is redrawn.
+    m_view->SendMessage(WM_COMMAND, 1399);
+    m_view->OnCmdMsg(1399, 0, nullptr, nullptr);
+    EXPECT_TRUE(CWebGisView::s_bShowPlates);
+    m_view->OnCmdMsg(1398, 0, nullptr, nullptr);
+    EXPECT_FALSE(CWebGisView::s_bShowAreaNames);
+    m_view->OnCmdMsg(1398, 0, nullptr, nullptr);
+    EXPECT_EQ(m_view->redraws, 0);
+}
+
+TEST_F(WebGisViewTest, MeasureTextAndTheLabelBox) {
+    int w = 0;
+    EXPECT_EQ(m_view->MeasureText("ab\r\ncdef", &w), 2);
+    EXPECT_EQ(w, 26);
+    w = 0;
+    EXPECT_EQ(m_view->MeasureText("ab\ncd", &w), 1);
+    EXPECT_EQ(w, 32);
+    w = 32;
+    EXPECT_EQ(m_view->MeasureText("", &w), 0);
+    EXPECT_EQ(w, 32);
+
+    MakeBuffer(200, 100);
+    m_view->m_rcMap = RECT{0, 0, 200, 100};
+    CDC* dc = m_view->m_dcOverlay.get();
+    // Above the top edge the box hangs below the point: the leader runs to (31, 31).
+    m_view->DrawLabelBox(dc, 10, 10, "AB", TRUE);
+    EXPECT_EQ(dc->GetPixel(20, 20), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(30, 30), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(20, 5), 0xEEEEEEu);  // nothing above the point
+    // Near the right edge it stands left of the point.
+    m_view->DrawLabelBox(dc, 190, 60, "AB", TRUE);
+    EXPECT_EQ(dc->GetPixel(180, 50), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(195, 50), 0xEEEEEEu);
+}
+
+TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    MakeBuffer(800, 600);
+    CWebGisView::s_bPageReady = TRUE;
+    m_host->AddTickedArea("A1", {{121.4, 31.25}, {121.5, 31.25}, {121.5, 31.15}, {121.4, 31.15}});
+    m_host->AddCar("1", "沪A00001", 121.45, 31.2);  // inside the area: (400, 300)
+    m_host->AddCar("2", "沪A00002", 121.35, 31.2);  // outside it, on the map
+    m_host->AddCar("3", "沪A00003", 122.5, 31.2);   // off the map
+    CDC* dc = m_view->m_dcOverlay.get();
+    m_view->DrawAreas(dc);
+    EXPECT_EQ(dc->GetPixel(400, 150), RGB(255, 0, 0));  // the area's top edge, y = 0.05 / 0.2 * 600
+    m_view->ClearDrawnCars();
+    m_view->DrawAreaCars(dc);
+    ASSERT_EQ(m_view->m_vecCars.size(), 1u);
+    EXPECT_EQ(m_view->m_vecCars[0]->m_strPlate, "沪A00001");
+    EXPECT_NE(dc->GetPixel(400, 300), 0xEEEEEEu);
+    // A hit finds the vehicle within 4 pixels and leaves its point as the tip's.
+    EXPECT_EQ(m_view->HitTestCar(403, 297), m_view->m_vecCars[0]);
+    EXPECT_EQ(m_view->m_ptTip.x, 400);
+    EXPECT_EQ(m_view->HitTestCar(405, 300), nullptr);
+    EXPECT_EQ(m_view->HitTestCar(267, 300), nullptr);  // not drawn, so never hit
+    // Every vehicle on the map once the flag is off.
+    CWebGisView::s_bAreaCarsOnly = FALSE;
+    m_view->ClearDrawnCars();
+    m_view->DrawAreaCars(dc);
+    EXPECT_EQ(m_view->m_vecCars.size(), 2u);
+    // A double click on a drawn vehicle opens its window.
+    m_view->OnCmdMsg(0, 0, nullptr, nullptr);
+}
+
+TEST_F(WebGisViewTest, PulseRingsGrowAndOnlyOverSpeedersPulse) {
+    std::vector<int> sizes;
+    for (int i = 0; i < 8; ++i) {
+        m_view->NextPulse();
+        sizes.push_back(m_view->m_nPulseW);
+        EXPECT_EQ(m_view->m_nPulseH, m_view->m_nPulseW);
+        EXPECT_EQ(m_view->m_nPulseIndex, -1);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{4, 8, 12, 16, 20, 24, 4, 8}));
+
+    MakeBuffer(100, 100);
+    CDC* dc = m_view->m_dcOverlay.get();
+    for (int speed : {59, 60}) {
+        dc->FillSolidRect(0, 0, 100, 100, 0xEEEEEE);
+        auto car = std::make_shared<CCarInfo>();
+        car->m_nSpeed = static_cast<std::int16_t>(speed);
+        car->m_bySpeedLimit = 60;
+        m_view->ClearDrawnCars();
+        m_view->AddDrawnCar(car, POINT{50, 50});
+        m_view->m_nPulseW = m_view->m_nPulseH = 20;
+        m_view->m_nPulseIndex = -1;
+        m_view->PulseCars();
+        const bool drawn = dc->GetPixel(50, 50) != 0xEEEEEEu;
+        EXPECT_EQ(drawn, speed >= 60) << speed;
+    }
+}
+
+}  // namespace
