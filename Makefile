@@ -27,7 +27,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1 \
   UBSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1
 
 sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -Wno-dev -DORVEK_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -Wno-dev -DORVEK_SANITIZE=ON -DORVEK_BENCH=OFF >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@cd $(SAN_BUILD) && $(SAN_ENV) QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200

@@ -426,6 +426,21 @@ int CHttpDownload::ConnectThroughProxy() {
     }
 }
 
+int CHttpDownload::ReadHeaderBlock(CSockReader* reader, std::string& header, DWORD timeoutMs) {
+    char line[1024];
+    for (;;) {
+        int completion = 0;
+        if (SockReadLine(reader, line, sizeof(line), completion, timeoutMs) != 0) return REQ_RETRY;
+        if (completion == 0 && line[0] == '\0' && (header.empty() || header.ends_with("\r\n"))) return REQ_OK;
+        header += line;
+        if (completion == 0) header += "\r\n";
+        if (header.size() > kMaxHeaderBytes) {
+            CLog::LogString(0, "CHttpDownload::SendRequest header too long");
+            return REQ_FATAL;
+        }
+    }
+}
+
 int CHttpDownload::SendRequest() {
     int redirects = 0;
     for (;;) {
@@ -464,19 +479,9 @@ int CHttpDownload::SendRequest() {
         if (m_bStop) return kSendStopped;
 
         std::string header;
-        char line[1024];
-        for (;;) {
-            int completion = 0;
-            if (SockReadLine(m_pReader, line, sizeof(line), completion, static_cast<DWORD>(m_nReceiveTimeout)) != 0)
-                return m_bStop ? kSendStopped : REQ_RETRY;
-            if (completion == 0 && line[0] == '\0' && (header.empty() || header.ends_with("\r\n"))) break;
-            header += line;
-            if (completion == 0) header += "\r\n";
-            if (header.size() > kMaxHeaderBytes) {
-                CLog::LogString(0, "CHttpDownload::SendRequest header too long");
-                return REQ_FATAL;
-            }
-        }
+        const int read = ReadHeaderBlock(m_pReader, header, static_cast<DWORD>(m_nReceiveTimeout));
+        if (read == REQ_RETRY) return m_bStop ? kSendStopped : REQ_RETRY;
+        if (read != REQ_OK) return read;
         switch (ParseHeader(header)) {
         case REQ_OK:
             if (!withRange) {

@@ -63,6 +63,10 @@ public:
     // The status, content length and last-modified time of a header block; for a
     // redirect the URL, host, port, path and referer are changed. REQ_* result.
     int ParseHeader(const std::string& header);
+    // Reads the reply's header block up to its blank line, lines joined with
+    // "\r\n": REQ_OK, REQ_RETRY when the stream ends first, REQ_FATAL when it
+    // grows too long.
+    static int ReadHeaderBlock(CSockReader* reader, std::string& header, DWORD timeoutMs);
     // RFC 1123 dates (the zone is GMT by definition); t unchanged when unreadable.
     static void ParseHttpDate(const std::string& value, std::time_t& t);
     static std::string Base64Encode(const std::string& text);

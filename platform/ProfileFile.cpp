@@ -194,7 +194,8 @@ DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size) 
     DWORD pos = 0;
     for (const std::string& name : names) {
         if (pos + name.size() + 2 > size) {
-            std::size_t room = size - 2 - pos;
+            // The names before may have filled the buffer up to its last byte.
+            const std::size_t room = pos + 2 <= size ? size - 2 - pos : 0;
             std::memcpy(buffer + pos, name.data(), room);
             buffer[size - 2] = 0;
             buffer[size - 1] = 0;

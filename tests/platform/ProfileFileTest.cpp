@@ -111,6 +111,11 @@ TEST_F(ProfileFileTest, ListsSectionsAndKeys) {
     n = GetPrivateProfileString(nullptr, nullptr, nullptr, buffer, 10, m_file.c_str());  // does not fit
     EXPECT_EQ(n, 8u);
     EXPECT_EQ(std::string(buffer, 10), std::string("Server\0s\0\0", 10));
+    // Whole names up to the last byte but one: the next name finds no room at all
+    // (found by fuzzing: it was copied with a length below zero).
+    n = GetPrivateProfileString(nullptr, nullptr, nullptr, buffer, 15, m_file.c_str());
+    EXPECT_EQ(n, 13u);
+    EXPECT_EQ(std::string(buffer, 15), std::string("Server\0server\0\0", 15));
 }
 
 TEST_F(ProfileFileTest, WritesChangeOneKeyInPlaceAndKeepEverythingElse) {

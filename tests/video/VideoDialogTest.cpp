@@ -403,3 +403,28 @@ TEST_F(VideoDialogTest, ProgressDialogFollowsTheRepliesAndDownloadsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoDialogTest, RequestDialogSendsTheChosenChannelAndTimes) {
+    CVideoDownloadDlg dlg(m_dlg.get(), &m_parent);
+    dlg.m_strDevice = "10000001";
+    for (int i = 1; i <= 8; ++i) dlg.m_arrChannelNames.push_back("镜头" + std::to_string(i));
+    dlg.m_dateStart = dlg.m_dateEnd = CTime(2024, 1, 1, 0, 0, 0);
+    dlg.m_timeStart = CTime(2024, 1, 1, 10, 0, 0);
+    dlg.m_timeEnd = CTime(2024, 1, 1, 10, 5, 0);
+    ASSERT_TRUE(dlg.Create(IDD_VIDEO_DOWNLOAD, &m_parent));
+    EXPECT_EQ(ItemText(dlg, IDC_DOWNLOAD_CHANNEL1 + 7), "镜头8");
+    EXPECT_TRUE(dlg.GetDlgItem(IDC_DOWNLOAD_CHANNEL1 + 7)->IsWindowEnabled());
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_DOWNLOAD_CHANNEL1), static_cast<UINT>(BST_CHECKED));
+    dlg.CheckRadioButton(IDC_DOWNLOAD_CHANNEL1, IDC_DOWNLOAD_CHANNEL1 + 7, IDC_DOWNLOAD_CHANNEL1 + 7);
+    dlg.OnOK();
+    EXPECT_EQ(g_strVideoDownloadChannel, "镜头8");
+    EXPECT_EQ(g_strVideoDownloadTimeRange, "20240101100000-20240101100500");
+    ASSERT_TRUE(PumpUntil([&] { return !m_sim->GetReceivedXml().empty(); }));
+    EXPECT_NE(m_sim->GetReceivedXml()[0].find("<vid>10000001</vid><chn>8</chn><starttime>20240101100000</starttime>"),
+              std::string::npos);
+    dlg.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A device stream's pictures: the frames the splitter lets go of, decoded as the
+// video part decodes them, and every picture converted to both display forms.
+#include "H264Decoder.h"
+#include "StreamSplitter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 262144) return 0;
+    CStreamSplitter splitter;
+    // The stream twice: the second copy's first frame lets the first copy's last go.
+    splitter.Input(data, size);
+    splitter.Input(data, size);
+    CH264Decoder decoder;
+    if (!decoder.Create()) std::abort();
+    int pictures = 0;
+    while (auto frame = splitter.TakeFirst()) {
+        if (CStreamSplitter::MarkerAt(frame->data.data()) == CStreamSplitter::Marker::Video &&
+            decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) {
+            if (decoder.PictureWidth() <= 0 || decoder.PictureHeight() <= 0) std::abort();
+            const BYTE *y, *u, *v;
+            decoder.ToPlanar(y, u, v);
+            decoder.PlanarToPacked();
+            decoder.ToPacked();
+            decoder.WithPacked([](const BYTE* yuy2, int width, int height) {
+                // The last byte of the picture is there to be read.
+                volatile BYTE last = yuy2[static_cast<std::size_t>(width) * 2 * height - 1];
+                (void)last;
+            });
+            if (++pictures > 16) {
+                splitter.Recycle(std::move(frame));
+                break;
+            }
+        }
+        splitter.Recycle(std::move(frame));
+    }
+    return 0;
+}
