@@ -597,9 +597,15 @@ public:
 };
 IMPLEMENT_DYNCREATE(CTestForm, CFormView)
 
+// Stands for the template's control: destroyed with the form, it deletes itself.
+class CTemplateControl : public CWnd {
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
 BOOL BuildTestTemplate(CWnd* pForm, UINT nID, SIZE* pSize) {
     if (nID != 418) return FALSE;
-    auto* edit = new CWnd;  // stands for the template's control; goes with the form
+    auto* edit = new CTemplateControl;
     const RECT r{10, 10, 110, 30};
     if (!edit->Create(nullptr, "1440", WS_CHILD | WS_VISIBLE, r, pForm, 1440)) return FALSE;
     *pSize = SIZE{600, 900};
