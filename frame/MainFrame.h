@@ -19,6 +19,8 @@
 #include "ViewRegistry.h"
 
 #include <atomic>
+#include <chrono>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,6 +29,8 @@
 #include <vector>
 
 class C3GVideoDlg;
+class CHistorySockItem;
+class COrvekView;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
@@ -232,6 +236,8 @@ public:
     void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }
     void SetReportPlate(const std::string& plate) override { m_strReportPlate = plate; }
     BOOL SendHistoryTrackReq(const std::string& plate) override;
+    BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
+                             int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();
@@ -266,6 +272,26 @@ public:
     const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
     // Plate -> state text each vehicle is counted under in the status bar.
     std::map<std::string, std::string> m_mapFiledState;
+
+    // History requests over temporary links (MainFrameHistory.cpp).
+    // The vehicle ID of a plate while the link is online; empty otherwise.
+    std::string GetCarIdByPlate(const std::string& plate);
+    BOOL ConnectTemporaryLink(CSocketManager* link);
+    // Frees the first (or every) track link of a plate; answers how many went.
+    int FreeHistorySocket(const std::string& plate, BOOL all);
+    void FreeHistorySockets();
+    void SweepPositionLinks();
+    afx_msg LRESULT OnHistorySocketDone(WPARAM wParam, LPARAM lParam);
+    // Dialog 147 for the active vehicle window, then the server's track or a backup.
+    afx_msg void OnPlayHistory();
+    afx_msg void OnCancelHistory();
+    COrvekView* ActiveVehicleView();
+    // One day of a vehicle from "<day folder><vehicle ID>.zip" into the window.
+    void PlayLocalBackup(COrvekView* view, const std::string& start, const std::string& end,
+                         const std::string& carId, const std::string& dayFolder, int intervalMs);
+    // Track links in request order; a last-position link with the time it was made.
+    std::list<std::unique_ptr<CHistorySockItem>> m_listHistorySock;
+    std::list<std::pair<std::chrono::steady_clock::time_point, std::unique_ptr<CSocketManager>>> m_listPositionLinks;
 
 protected:
     CMDIClientWnd* NewMDIClient() override;

@@ -111,6 +111,7 @@ void CMainFrame::OnDisconnect() {
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
+    FreeHistorySockets();
     StopGlobalEye();
     ResetLink(&m_SocketManager, FALSE);
 }
