@@ -1,6 +1,10 @@
 // History requests of the main frame: the backup reader, the playback dialog's
 // checks and the temporary track links against the simulator.
 #include "BackupTrackReader.h"
+#include "ReportFile.h"
+#include "ReportGate.h"
+#include "TrackExportProgressDlg.h"
+#include "TrackReportJob.h"
 #include "CarInfo.h"
 #include "ClientMessages.h"
 #include "DesCipher.h"
@@ -9,8 +13,13 @@
 #include "HistorySockItem.h"
 #include "MainFrame.h"
 #include "MonitorSim.h"
+#include "MapViews.h"
 #include "MonitorViews.h"
+#include "OrvekView.h"
+#include "TGView.h"
+#include "VirtualListGrid.h"
 #include "OrvekApp.h"
+#include "Paths.h"
 #include "ResourceData.h"
 #include "SimBackup.h"
 #include "TempFolder.h"
@@ -19,7 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,6 +228,7 @@ protected:
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/history.rc"));
+        InstallMapViews(nullptr);
         RegisterMonitorViews();
     }
     void SetUp() override {
@@ -240,6 +257,7 @@ protected:
         m_app->m_strFunctionType = "MAIN";
         m_app->m_strUserName = "admin";
         m_app->m_strPassword = "admin";
+        m_app->m_nWndCount = 4;
         m_app->RegisterDocTemplates();
         m_frame = new CMainFrame;
         ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
@@ -306,4 +324,163 @@ TEST_F(HistoryFrameTest, OfflineLinkAnswersNoVehicleId) {
     m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
     EXPECT_EQ(m_frame->GetCarIdByPlate(FirstPlate()), "");
     EXPECT_FALSE(m_frame->SendHistoryTrackReq(FirstPlate(), "20240301000000", "20240301010000", 0));
+}
+
+TEST(TrackReportJob, FileNames) {
+    struct Case {
+        const char *folder, *plate;
+        int format;
+        const char* name;
+    } cases[] = {
+        {"rep", "P", 0, "rep\\P_20240301.csv"},
+        {"rep\\", "P", 1, "rep\\P_20240301.html"},
+        {"rep", "P", 2, "rep\\P_20240301"},
+        {"/tmp/r/", "沪A1", 0, "/tmp/r/沪A1_20240301.csv"},
+        {"rep", "..\\..\\x", 0, "rep\\.._.._x_20240301.csv"},
+        {"rep", "a/b", 0, "rep\\a_b_20240301.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTrackReportJob::ReportFileName(c.folder, c.plate, "20240301000000", c.format), c.name) << c.plate;
+}
+
+TEST(ReportGate, AnyThreadReleasesAndCancelEndsTheWaits) {
+    CReportGate gate;
+    ASSERT_TRUE(gate.Acquire());
+    std::atomic<int> got {0};
+    std::thread waiter([&] { got = gate.Acquire() ? 1 : 2; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(got.load(), 0);
+    std::thread([&] { gate.Release(); }).join();
+    waiter.join();
+    EXPECT_EQ(got.load(), 1);
+    std::thread cancelled([&] { got = gate.Acquire() ? 1 : 2; });
+    gate.Cancel();
+    cancelled.join();
+    EXPECT_EQ(got.load(), 2);
+}
+
+namespace {
+
+class ReportJobTest : public HistoryFrameTest {
+protected:
+    void SetUp() override {
+        HistoryFrameTest::SetUp();
+        CReportFile::SetQuiet(TRUE);
+        m_frame->m_nReportFilePauseMs = 0;
+        const SimVehicle& v = m_sim->Fleet().Vehicles().front();
+        m_vehicle = {v.plate, v.id};
+    }
+    void TearDown() override {
+        CReportFile::SetQuiet(FALSE);
+        HistoryFrameTest::TearDown();
+    }
+    static std::list<std::pair<std::string, std::string>> Days(int count) {
+        std::list<std::pair<std::string, std::string>> days;
+        for (int d = 1; d <= count; ++d) {
+            char day[16];
+            std::snprintf(day, sizeof day, "202403%02d", d);
+            // Two hours a day keep the transfers short.
+            days.emplace_back(std::string(day) + "080000", std::string(day) + "095959");
+        }
+        return days;
+    }
+    bool AllDone() { return m_frame->m_nReportDone >= m_frame->m_nReportTotal && m_frame->m_mapReportJobs.empty(); }
+    // File names are GBK in the program and UTF-8 on disk.
+    std::filesystem::path File(int day, const char* ext = ".csv") {
+        char name[16];
+        std::snprintf(name, sizeof name, "202403%02d", day);
+        return paths::ToFsPath(m_dir.Path() + "/" + m_vehicle.first + "_" + name + ext);
+    }
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static std::filesystem::path Part(std::filesystem::path file) { return file += ".part"; }
+
+    std::pair<std::string, std::string> m_vehicle;
+};
+
+}  // namespace
+
+TEST_F(ReportJobTest, ThreeDaysWriteThreeCompleteFiles) {
+    m_frame->StartReportJobs({m_vehicle}, Days(3), m_dir.Path(), 0, 60);
+    EXPECT_EQ(m_frame->m_nReportTotal, 3);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportFailed, 0);
+    for (int d = 1; d <= 3; ++d) {
+        const std::string text = Read(File(d));
+        // Two hours at a point a minute, after the summary and the column line.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + 120) << d;
+        EXPECT_NE(text.find(m_vehicle.first), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(Part(File(d))));
+    }
+    EXPECT_FALSE(m_frame->m_csReport.IsTaken());
+    // A second later the window says where the files are.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->ReportProgress()->GetStatusText().find("任务已完成") != std::string::npos; }, 3000));
+}
+
+TEST_F(ReportJobTest, AResetMidwayLeavesNoFileClaimingToBeComplete) {
+    m_sim->SetTrackResetAfter(20);
+    m_frame->StartReportJobs({m_vehicle}, Days(2), m_dir.Path(), 1, 60);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportFailed, 2);
+    for (int d = 1; d <= 2; ++d) {
+        EXPECT_FALSE(std::filesystem::exists(File(d, ".html"))) << d;
+        EXPECT_FALSE(std::filesystem::exists(Part(File(d, ".html")))) << d;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->ReportProgress()->GetStatusText().find("2个任务未能导出") != std::string::npos; }, 3000));
+    // The gate was given back: the next job runs and writes.
+    m_sim->SetTrackResetAfter(0);
+    m_frame->StartReportJobs({m_vehicle}, Days(1), m_dir.Path(), 1, 60);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_TRUE(std::filesystem::exists(File(1, ".html")));
+}
+
+TEST_F(ReportJobTest, JobsExpandDaysTimesVehiclesAndAServerGoneFailsEachOnce) {
+    std::vector<std::pair<std::string, std::string>> vehicles;
+    for (const SimVehicle& v : m_sim->Fleet().Vehicles()) vehicles.emplace_back(v.plate, v.id);
+    m_sim->Stop();
+    m_frame->StartReportJobs(vehicles, Days(2), m_dir.Path(), 0, 300);
+    EXPECT_EQ(m_frame->m_nReportTotal, 6);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportDone, 6);
+    EXPECT_EQ(m_frame->m_nReportFailed, 6);
+    EXPECT_TRUE(m_frame->m_listReportSock.empty());
+}
+
+TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
+    const std::string plate = FirstPlate();
+    m_frame->OpenView(plate, TRUE);
+    auto* view = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+    ASSERT_NE(view, nullptr) << (m_boxes.empty() ? "" : m_boxes.back());
+    // Ten minutes at a point a minute: eleven points.
+    ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240301080000", "20240301081000", 60));
+    view->SendMessage(WM_HISTORY_MODE, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->m_vecTrack.size() == 11; }, 10000));
+    ASSERT_TRUE(m_app->OpenTrackGridView(plate + "_列表"));
+    CView* found = nullptr;
+    ASSERT_TRUE(m_app->IsOpenView(plate + "_列表", &found, nullptr));
+    auto* list = dynamic_cast<CTGView*>(found);
+    ASSERT_NE(list, nullptr);
+    // The rows come in as the places are looked up, then the slider goes.
+    EXPECT_TRUE(list->IsShowingProgress());
+    ASSERT_TRUE(PumpUntil([&] { return list->GetShownRows() == 11 && !list->IsShowingProgress(); }, 10000));
+    const auto first = list->GetGrid()->GetRowCells(1);
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_EQ(first[0].text, "20240301");
+    EXPECT_EQ(first[1].text, "08:00:00");
+    EXPECT_EQ(list->GetGrid()->GetRowCells(11)[1].text, "08:10:00");
+    // "保存数据" with the link up: the summary, the column line and eleven rows.
+    const std::string saved = m_dir.Path() + "/list";
+    ASSERT_TRUE(list->SaveToFile(saved));
+    const std::string text = m_dir.Read("list.csv");
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.rfind("公司,", 0), 0u);
+    EXPECT_NE(text.find("\r\n\r\n日期,时间,状态,速度(km/h),是否超速,里程(km),地址,路口\r\n20240301,08:00:00,"),
+              std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + 11);
+    // With the link down there is no summary, and no gap of zero bytes either.
+    m_frame->m_SocketManager.StopLink();
+    ASSERT_TRUE(list->SaveToFile(saved + ".csv"));
+    EXPECT_EQ(m_dir.Read("list.csv").rfind("日期,时间,", 0), 0u);
 }
