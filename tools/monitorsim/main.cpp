@@ -1,7 +1,8 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; and
-// "alarm KIND" raises an alarm of that kind at once.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit;
+// "alarm KIND" raises an alarm of that kind at once; "trackreset N" resets track and
+// report transfers after N points (0: never).
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -58,7 +59,8 @@ int main(int argc, char* argv[]) {
         else if (line == "refuse") sim.SetRefuseMainLogins(true);
         else if (line == "accept") sim.SetRefuseMainLogins(false);
         else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
-        else std::printf("commands: silence talk reset split merged garbage normal refuse accept quit\n"
+        else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept trackreset N quit\n"
                          "          alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
