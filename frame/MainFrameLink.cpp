@@ -1,5 +1,7 @@
 // CMainFrame: the server link's connection, login and reconnection, and the timers.
 #include "MainFrame.h"
+
+#include "CommandSocket.h"
 #include "MonitorListView.h"
 
 #include "ClientMessages.h"
@@ -246,6 +248,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_RETRY_RESET:
     case TIMER_RETRY_TIMEOUT:
         RetryConnect(nIDEvent);
+        break;
+    case TIMER_COMMAND_WAIT:
+        CCommandSocket::CheckDeadlines();
         break;
     default:
         break;

@@ -66,7 +66,9 @@ BOOL SimConfig::LoadUsers(const std::string& path) {
 
 CMonitorSim::CMonitorSim(SimConfig config) : m_config(std::move(config)), m_fleet(m_config.fleetSize, m_config.seed) {
     if (m_config.users.empty())
-        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G"}};
+        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G",
+                                               "SendMessage", "SendDestAddress", "MSG_PRIV_SEND", "DeviceInfo",
+                                               "QueryGuradStatus", "LockCar", "UnlockCar", "CutCarGas"}};
 }
 
 CMonitorSim::~CMonitorSim() { Stop(); }
@@ -149,7 +151,7 @@ bool CMonitorSim::ReadFrame(CTcpConnection& c, std::string& frame, DWORD ms) {
     if (!readAll(head, 4)) return false;
     if (static_cast<BYTE>(head[0]) != 0xAA || static_cast<BYTE>(head[1]) != 0xBC) return false;
     const int length = (static_cast<BYTE>(head[2]) << 8) | static_cast<BYTE>(head[3]);
-    if (length <= 0 || length % 8 != 0 || length > 1024) return false;
+    if (length <= 0 || length % 8 != 0) return false;  // a text message to many vehicles is long
     std::string body(static_cast<std::size_t>(length), '\0');
     if (!readAll(body.data(), length)) return false;
     CDesCipher des(m_config.key);
@@ -210,6 +212,10 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
     case 0x1B: ServeTrack(*c, payload); return;
     case 0x3B: ServeLastPosition(*c, payload); return;
     case 0x06: ServeDetails(*c, payload); return;
+    case 0x08: ServeTextMessage(*c, payload); return;
+    case 0x09: ServeDestination(*c, payload); return;
+    case 0x0C: ServeAntiTheft(*c, payload); return;
+    case 0x07: ServePhoneText(*c, payload); return;
     default: return;
     }
 }
@@ -298,6 +304,7 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         for (std::size_t i = round % 5; i < count; i += 5)
             frames.push_back(SimFrame(0x49, fleet.StatusRecord(fleet.Vehicles()[i], false)));
         ++round;
+        TakeDueAnswers(frames);
         for (int i = 0; i < m_config.eventsPerRound; ++i) {
             std::string e = fleet.RandomEvent(random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
