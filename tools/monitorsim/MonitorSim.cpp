@@ -366,7 +366,11 @@ void CMonitorSim::ServeDetails(CTcpConnection& c, const std::string& payload) {
         text = "没有该车辆:" + subject;
     } else {
         code = 0x16;
-        text = "车牌:" + v->plate + ";公司:" + v->company + ";SIM:" + v->sim + ";设备:" + v->device;
+        text = "车牌:" + v->plate + ";公司:" + v->company + ";SIM:" + v->sim + ";设备:" + v->device +
+               // The owner's and the device's details, which only some users may see.
+               "\r\n车主电话：1380000" + v->id.substr(4) + "\r\n车主地址：上海市" + v->company +
+               "\r\n设备手机：" + v->sim + "\r\n手机密码：" + v->id.substr(2, 6) + "\r\n车辆类型：出租车" +
+               "\r\n设备编号：" + v->device + "\r\n设备类型：GPS车载终端";
     }
     c.WriteAll(SimFrame(code, text + '\0'), 5000);  // one segment: the client reads it in one receive
     c.ShutdownSend();
