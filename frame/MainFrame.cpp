@@ -14,6 +14,8 @@
 #include "OverSpeedAlarmDlg.h"
 #include "ClientMessages.h"
 #include "CmdUI.h"
+#include "DeviceInfoDlg.h"
+#include "FrameMessageHost.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
 #include "CarStateTree.h"
@@ -26,6 +28,9 @@
 #include "LoginSkin.h"
 #include "Log.h"
 #include "MDIClientWndEx.h"
+#include "MsgCenterDlg.h"
+#include "RecvMsgDlg.h"
+#include "SentMsgDlg.h"
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"
@@ -104,7 +109,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(33003, OnCancelHistory)
     ON_UPDATE_COMMAND_UI(33002, OnUpdateNeedsData)
     ON_COMMAND_RANGE(1251, 1251, OnVehicleCommand)
-    ON_COMMAND_RANGE(1324, 1327, OnVehicleCommand)
+    ON_COMMAND_RANGE(ID_TREE_QUERY_GUARD, ID_TREE_CUT_FUEL, OnRemoteCommand)
+    ON_COMMAND_RANGE(ID_QUERY_GUARD, ID_CUT_FUEL, OnRemoteCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_TREE_QUERY_GUARD, ID_TREE_CUT_FUEL, OnUpdateRemoteCommand)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_QUERY_GUARD, ID_CUT_FUEL, OnUpdateRemoteCommand)
+    ON_COMMAND(ID_MSG_CENTER, OnMsgCenter)
+    ON_COMMAND(ID_PHONE_SMS, OnPhoneSms)
+    ON_UPDATE_COMMAND_UI(ID_PHONE_SMS, OnUpdatePhoneSms)
+    ON_COMMAND(ID_DEVICE_INFO, OnDeviceInfo)
+    ON_COMMAND(ID_SHOW_SENT_MSGS, OnShowSentMsgs)
+    ON_UPDATE_COMMAND_UI(ID_SHOW_SENT_MSGS, OnUpdateShowSentMsgs)
+    ON_COMMAND(ID_SHOW_RECV_MSGS, OnShowRecvMsgs)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
@@ -236,6 +251,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(TIMER_STARTUP, 100);
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
+    CreateMsgRecordDialogs();
     // Measurements only: nothing unless the load benchmark asks for it.
     CLoadProbe::CreateFromEnvironment(this);
     return 0;
@@ -306,6 +322,7 @@ void CMainFrame::OnDestroy() {
     if (m_pReportProgressDlg && m_pReportProgressDlg->GetSafeHwnd()) m_pReportProgressDlg->DestroyWindow();
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
+    DestroyMsgDialogs();
     DestroyVideo();
     m_viewRegistry.Clear();
     CAutoHideFrame::OnDestroy();
@@ -334,7 +351,10 @@ void CMainFrame::OnUpdateNetSettings(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_bNetDlgOpen ? 1 : 0);
 }
 
-LRESULT CMainFrame::OnRequestAccepted(WPARAM, LPARAM) { return 0; }
+LRESULT CMainFrame::OnRequestAccepted(WPARAM wParam, LPARAM) {
+    if (wParam == 1) ShowDeviceInfo();
+    return 0;
+}
 
 // What the server link asks of the frame. The parse thread calls these; windows
 // are found in the registry of open windows, without a trip to the interface thread.
@@ -356,4 +376,3 @@ HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
 void* CMainFrame::InsertCarInStateTree(const std::string&, const std::string&) { return nullptr; }
 void* CMainFrame::UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) { return nullptr; }
 void CMainFrame::SetTreeItemMark(void*, int) {}
-void CMainFrame::SetMsgAnswered(const std::string&, const std::string&) {}

@@ -54,6 +54,11 @@ class CHistoryReportSock;
 class CTrackExportProgressDlg;
 class CTrackReportJob;
 class COrvekView;
+class CDeviceInfoDlg;
+class CFrameMessageHost;
+class CMsgCenterDlg;
+class CRecvMsgDlg;
+class CSentMsgDlg;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
@@ -84,6 +89,8 @@ constexpr UINT_PTR TIMER_REPORT_FINISHED = 1411;  // the finished text a second 
 // The frame's own notices of its report jobs.
 constexpr UINT WM_REPORT_JOB_READY = WM_APP + 41;  // wParam: the job's id; it holds the gate
 constexpr UINT WM_REPORT_WRITTEN = WM_APP + 42;    // wParam: the job's id; lParam: a file was written
+// The reply deadlines of the command connections (messages, anti-theft commands).
+constexpr UINT_PTR TIMER_COMMAND_WAIT = 1406;
 
 // Commands of the frame.
 constexpr UINT ID_NET_SETTINGS = 32988;
@@ -107,6 +114,20 @@ constexpr UINT ID_LIVE_UPDATE = 33042;
 constexpr UINT ID_SWITCH_USER = 33008;
 constexpr UINT ID_CAR_ICON = 33036;
 constexpr UINT ID_TAB_BAR = 32771;
+// Messages and remote commands: the vehicle menus of the trees (1238, 1251/1252,
+// 1324-1327) and the menu "调度".
+constexpr UINT ID_DEVICE_INFO = 1238;
+constexpr UINT ID_TREE_SEND_MSG = 1251;
+constexpr UINT ID_TREE_SEND_MSG2 = 1252;
+constexpr UINT ID_TREE_QUERY_GUARD = 1324;
+constexpr UINT ID_TREE_CUT_FUEL = 1327;
+constexpr UINT ID_SEND_MESSAGE = 32995;
+constexpr UINT ID_SHOW_SENT_MSGS = 33030;
+constexpr UINT ID_MSG_CENTER = 33031;
+constexpr UINT ID_QUERY_GUARD = 33032;
+constexpr UINT ID_CUT_FUEL = 33035;
+constexpr UINT ID_PHONE_SMS = 33037;
+constexpr UINT ID_SHOW_RECV_MSGS = 33052;
 constexpr UINT ID_CLOSE_ALL_WINDOWS = 32775;
 // Video commands: 3G channels 1..8 of the vehicle whose menu was built last, its
 // recording download, the 3G window layouts, the recording folder, the Global
@@ -225,6 +246,31 @@ public:
     int m_bVideo6Wnd = 0;
     int m_bGlobalEyeWnd = 0;
     std::string m_strGlobalEyeFlag;
+
+    // Messages and remote commands (MainFrameMessages.cpp).
+    void AddAntiTheftMessage(const std::string& text);
+    void AddSentMsgRecord(const std::string& record);
+    void AddRecvMsgRecord(const std::string& record);
+    void ShowDeviceInfo();
+    void CreateMsgRecordDialogs();
+    void DestroyMsgDialogs();
+    // Sends a remote command for the plate once the user confirmed a lock, unlock
+    // or fuel cut; FALSE when nothing went out.
+    BOOL SendRemoteCommand(const std::string& plate, BYTE code);
+    CMsgCenterDlg* GetMsgCenter() const { return m_pMsgCenter.get(); }
+    CSentMsgDlg* GetSentMsgDlg() const { return m_pSentMsgDlg.get(); }
+    CRecvMsgDlg* GetRecvMsgDlg() const { return m_pRecvMsgDlg.get(); }
+    CDeviceInfoDlg* GetDeviceInfoDlg() const { return m_pDeviceInfoDlg.get(); }
+    afx_msg void OnRemoteCommand(UINT nID);
+    afx_msg void OnUpdateRemoteCommand(CCmdUI* pCmdUI);
+    afx_msg void OnMsgCenter();
+    afx_msg void OnPhoneSms();
+    afx_msg void OnUpdatePhoneSms(CCmdUI* pCmdUI);
+    afx_msg void OnDeviceInfo();
+    afx_msg void OnShowSentMsgs();
+    afx_msg void OnUpdateShowSentMsgs(CCmdUI* pCmdUI);
+    afx_msg void OnShowRecvMsgs();
+    int m_bSentMsgShown = 0;
 
     // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
@@ -480,6 +526,11 @@ private:
     std::unique_ptr<C3GVideoDlg> m_dlg3GVideo;
     std::unique_ptr<CGlobalEyeDlg> m_dlgGlobalEye;
     std::unique_ptr<CVideoDownloadProgressDlg> m_pVideoDownloadProgress;
+    std::unique_ptr<CFrameMessageHost> m_pMessageHost;
+    std::unique_ptr<CMsgCenterDlg> m_pMsgCenter;
+    std::unique_ptr<CSentMsgDlg> m_pSentMsgDlg;
+    std::unique_ptr<CRecvMsgDlg> m_pRecvMsgDlg;
+    std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
     CViewRegistry m_viewRegistry;
     struct AlarmPages {
         AlarmPages();

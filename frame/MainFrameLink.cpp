@@ -2,6 +2,8 @@
 #include "MainFrame.h"
 
 #include "TrackExportProgressDlg.h"
+        break;
+#include "CommandSocket.h"
 #include "MonitorListView.h"
 
 #include "ClientMessages.h"
@@ -258,6 +260,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_REPORT_FINISHED:
         KillTimer(TIMER_REPORT_FINISHED);
         if (m_pReportProgressDlg && m_nReportDone >= m_nReportTotal) m_pReportProgressDlg->ShowFinished();
+        break;
+    case TIMER_COMMAND_WAIT:
+        CCommandSocket::CheckDeadlines();
         break;
     default:
         break;

@@ -62,10 +62,6 @@ void CMainFrame::OnVehicleCommand(UINT nID) {
     case 33003: name = "取消历史回放"; break;
     case 33047: name = "轨迹报表"; break;
     case 1251: name = "发送信息"; break;
-    case 1324: name = "防盗器状态"; break;
-    case 1325: name = "远程锁车"; break;
-    case 1326: name = "远程解锁"; break;
-    case 1327: name = "远程断油"; break;
     default: break;
     }
     SetPaneText(0, std::string(name) + "尚未提供");

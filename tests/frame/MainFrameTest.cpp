@@ -12,6 +12,8 @@
 #include "DocManager.h"
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
+#include "CmdUI.h"
+#include "MsgCenterDlg.h"
 #include "MonitorSim.h"
 #include "MonitorViews.h"
 #include "OrvekApp.h"
@@ -122,6 +124,7 @@ protected:
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/video.rc"));
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/messages.rc"));
         RegisterMonitorViews();
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
         AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
@@ -945,6 +948,55 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     ASSERT_FALSE(last.speeds.empty());
     EXPECT_EQ(last.speeds.back(), link.FindCar(vehicle.id)->m_nSpeed);
     link.SetHost(nullptr);
+}
+
+TEST_F(MainFrameTest, RemoteCommandsAskFirstAndReportOnlyTheVehiclesAnswer) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    const SimVehicle& v = m_sim->Fleet().Vehicles()[1];
+    const std::string lockResult = v.speed > 40 ? "车辆行驶中,拒绝执行上锁指令" : "上锁成功";
+    int answer = IDNO;
+    std::vector<std::string> questions;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
+        if ((type & 0xF) == MB_YESNO) {
+            questions.push_back(text);
+            return answer;
+        }
+        m_boxes.push_back(text);
+        return IDOK;
+    });
+    // The tree's command acts on the vehicle under the menu, its state cut off.
+    m_frame->m_strCurCarView = v.plate + "(行驶)";
+    m_frame->m_rights.LockCar = 1;
+    m_frame->m_rights.QueryGuradStatus = 1;
+    m_frame->SendMessage(WM_COMMAND, 1325, 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(v.plate), std::string::npos);
+    EXPECT_NE(questions[0].find("远程锁车"), std::string::npos);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(m_sim->Commands().empty()) << "a refused confirmation sent the lock";
+    answer = IDYES;
+    m_frame->SendMessage(WM_COMMAND, 1325, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetMsgCenter() && m_frame->GetMsgCenter()->GetCount() == 1; }, 10000));
+    const std::string shown = m_frame->GetMsgCenter()->GetShownText();
+    EXPECT_EQ(shown.substr(0, 19), "发送指令:上锁指令\r\n");
+    EXPECT_NE(shown.find("车辆牌照：" + v.plate + "\r\n返回结果：" + lockResult), std::string::npos) << shown;
+    // A query asks nothing.
+    m_frame->SendMessage(WM_COMMAND, 1324, 0);
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetMsgCenter()->GetCount() == 2; }, 10000));
+    const auto commands = m_sim->Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].vehicleIds[0], v.id);
+    EXPECT_EQ(commands[0].code, 0x21);
+    EXPECT_EQ(commands[1].code, 0x00);
+    // Without the right the entries are greyed; the menu's also while no data came.
+    m_frame->m_rights.CutCarGas = 0;
+    for (UINT id : {1327u, 33035u, 33033u}) {
+        CCmdUI state;
+        state.m_nID = id;
+        m_frame->OnUpdateRemoteCommand(&state);
+        EXPECT_EQ(state.m_bEnabled, id == 33033u ? TRUE : FALSE) << id;
+    }
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ BOOL SimConfig::LoadUsers(const std::string& path) {
 
 CMonitorSim::CMonitorSim(SimConfig config) : m_config(std::move(config)), m_fleet(m_config.fleetSize, m_config.seed, m_config.clock) {
     if (m_config.users.empty())
-        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G"}};
+        m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G",
+                                               "SendMessage", "SendDestAddress", "MSG_PRIV_SEND", "DeviceInfo",
+                                               "QueryGuradStatus", "LockCar", "UnlockCar", "CutCarGas"}};
 }
 
 CMonitorSim::~CMonitorSim() { Stop(); }
@@ -149,7 +151,7 @@ bool CMonitorSim::ReadFrame(CTcpConnection& c, std::string& frame, DWORD ms) {
     if (!readAll(head, 4)) return false;
     if (static_cast<BYTE>(head[0]) != 0xAA || static_cast<BYTE>(head[1]) != 0xBC) return false;
     const int length = (static_cast<BYTE>(head[2]) << 8) | static_cast<BYTE>(head[3]);
-    if (length <= 0 || length % 8 != 0 || length > 1024) return false;
+    if (length <= 0 || length % 8 != 0) return false;  // a text message to many vehicles is long
     std::string body(static_cast<std::size_t>(length), '\0');
     if (!readAll(body.data(), length)) return false;
     CDesCipher des(m_config.key);
@@ -211,6 +213,10 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
     case 0x30: ServeTrack(*c, payload, true); return;
     case 0x3B: ServeLastPosition(*c, payload); return;
     case 0x06: ServeDetails(*c, payload); return;
+    case 0x08: ServeTextMessage(*c, payload); return;
+    case 0x09: ServeDestination(*c, payload); return;
+    case 0x0C: ServeAntiTheft(*c, payload); return;
+    case 0x07: ServePhoneText(*c, payload); return;
     default: return;
     }
 }
@@ -309,6 +315,7 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         for (std::size_t i = round % 5; i < count; i += 5)
             frames.push_back(SimFrame(0x49, fleet.StatusRecord(fleet.Vehicles()[i], false)));
         ++round;
+        TakeDueAnswers(frames);
         for (int i = 0; i < m_config.eventsPerRound; ++i) {
             std::string e = fleet.RandomEvent(random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
@@ -405,7 +412,11 @@ void CMonitorSim::ServeDetails(CTcpConnection& c, const std::string& payload) {
         text = "没有该车辆:" + subject;
     } else {
         code = 0x16;
-        text = "车牌:" + v->plate + ";公司:" + v->company + ";SIM:" + v->sim + ";设备:" + v->device;
+        text = "车牌:" + v->plate + ";公司:" + v->company + ";SIM:" + v->sim + ";设备:" + v->device +
+               // The owner's and the device's details, which only some users may see.
+               "\r\n车主电话：1380000" + v->id.substr(4) + "\r\n车主地址：上海市" + v->company +
+               "\r\n设备手机：" + v->sim + "\r\n手机密码：" + v->id.substr(2, 6) + "\r\n车辆类型：出租车" +
+               "\r\n设备编号：" + v->device + "\r\n设备类型：GPS车载终端";
     }
     c.WriteAll(SimFrame(code, text + '\0'), 5000);  // one segment: the client reads it in one receive
     c.ShutdownSend();

@@ -13,6 +13,8 @@
 //   0x30 track report request (124 bytes): the track as 'X' records, then BA CB;
 //   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
 //   0x06 vehicle-details request (92 bytes): one reply in one segment.
+//   0x08 text message, 0x09 destination, 0x0C anti-theft command, 0x07 phone text:
+//        answered as the vehicles' terminals answer (SimCommands.cpp).
 // Faults for the main links, switched at any time: silence, reset, frames split at
 // every byte, frames merged, garbage between frames, refused logins.
 #include "SimFleet.h"
@@ -20,6 +22,7 @@
 #include "WinTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -45,6 +48,9 @@ struct SimConfig {
     std::uint32_t seed = 1;
     int eventsPerRound = 3;
     std::string clock;  // "hh:mm:ss" of today the fleet's clock starts at; empty: now
+    // How long a driver takes to answer a destination or a message that asks for a
+    // reply (the answer to a message comes on the main links).
+    int answerDelayMs = 3000;
     std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
     // Reads "user password right,right,..." lines; FALSE when unreadable.
     BOOL LoadUsers(const std::string& path);
@@ -83,6 +89,20 @@ public:
     // Records sent on main links since the start.
     std::int64_t GetRecordsSent() const { return m_nRecordsSent; }
 
+    // Command connections (text message, destination, anti-theft, phone text) read
+    // their frame and answer nothing while muted, as a server whose terminals stay
+    // silent; they keep the connection until the client gives up.
+    void SetCommandsMuted(bool muted) { m_bCommandsMuted = muted; }
+    // What the command connections received, in order.
+    struct Command {
+        BYTE command = 0;
+        std::vector<std::string> vehicleIds;
+        int code = 0;  // anti-theft code or message type byte
+        std::string text;
+        std::vector<std::string> numbers;  // phone text
+    };
+    std::vector<Command> Commands() const;
+
     const SimConfig& Config() const { return m_config; }
     // The fleet as it starts (the dispatch-status and details services use it).
     const CSimFleet& Fleet() const { return m_fleet; }
@@ -99,6 +119,15 @@ private:
     void ServeTrack(CTcpConnection& c, const std::string& payload, bool report = false);
     void ServeLastPosition(CTcpConnection& c, const std::string& payload);
     void ServeDetails(CTcpConnection& c, const std::string& payload);
+    void ServeTextMessage(CTcpConnection& c, const std::string& payload);
+    void ServeDestination(CTcpConnection& c, const std::string& payload);
+    void ServeAntiTheft(CTcpConnection& c, const std::string& payload);
+    void ServePhoneText(CTcpConnection& c, const std::string& payload);
+    void Remember(Command command);
+    // Holds a command connection until the client closes it or the simulator stops.
+    void HoldUntilClosed(CTcpConnection& c, int maxMs);
+    // Message answers due on the main links (0x5A records).
+    void TakeDueAnswers(std::vector<std::string>& frames);
     bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
     bool Pause(int ms);
 
@@ -125,4 +154,14 @@ private:
     std::atomic<std::int64_t> m_nRecordsSent {0};
     std::mutex m_raiseMutex;
     std::vector<std::string> m_raised;  // every request since the start, in order
+    std::atomic<bool> m_bCommandsMuted {false};
+    mutable std::mutex m_commandsMutex;
+    std::vector<Command> m_commands;
+    struct Answer {
+        std::string vehicleId;
+        std::string messageId;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<Answer> m_answers;  // guarded by m_commandsMutex
+    std::atomic<int> m_nMessageId {0};
 };

@@ -1,8 +1,8 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit;
-// "alarm KIND" raises an alarm of that kind at once; "trackreset N" resets track and
-// report transfers after N points (0: never).
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; mute,
+// unmute for the command connections; "alarm KIND" raises an alarm of that kind at
+// once; "trackreset N" resets track and report transfers after N points (0: never).
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -58,10 +58,12 @@ int main(int argc, char* argv[]) {
         else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
         else if (line == "refuse") sim.SetRefuseMainLogins(true);
         else if (line == "accept") sim.SetRefuseMainLogins(false);
+        else if (line == "mute") sim.SetCommandsMuted(true);
+        else if (line == "unmute") sim.SetCommandsMuted(false);
         else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
         else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
-        else std::printf("commands: silence talk reset split merged garbage normal refuse accept trackreset N quit\n"
-                         "          alarm idle|lawuse|theft|area|fatigue|speed|night\n");
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept mute unmute\n"
+                         "          trackreset N quit; alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:

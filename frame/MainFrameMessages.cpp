@@ -1,0 +1,220 @@
+// CMainFrame: remote commands to vehicles (anti-theft query, lock, unlock, fuel
+// cut), the anti-theft message centre, the lists of sent and received messages,
+// phone texts and the device information of a vehicle.
+#include "MainFrame.h"
+
+#include "AntiTheftSocket.h"
+#include "CmdUI.h"
+#include "DeviceInfoDlg.h"
+#include "FrameMessageHost.h"
+#include "GbkText.h"
+#include "Log.h"
+#include "Messages.h"
+#include "MsgCenterDlg.h"
+#include "MsgRecord.h"
+#include "OrvekApp.h"
+#include "PhoneSmsDlg.h"
+#include "PlateChooserDlg.h"
+#include "RecvMsgDlg.h"
+#include "SentMsgDlg.h"
+#include "WinApp.h"
+
+namespace {
+
+struct RemoteCommand {
+    UINT treeCommand;
+    UINT menuCommand;
+    BYTE code;
+    const char* caption;
+    BYTE UserRights::*right;
+};
+
+constexpr RemoteCommand kRemoteCommands[] = {
+    {1324, 33032, CAntiTheftSocket::kQuery, "防盗器状态", &UserRights::QueryGuradStatus},
+    {1325, 33033, CAntiTheftSocket::kLock, "远程锁车", &UserRights::LockCar},
+    {1326, 33034, CAntiTheftSocket::kUnlock, "远程解锁", &UserRights::UnlockCar},
+    {1327, 33035, CAntiTheftSocket::kCutFuel, "远程断油", &UserRights::CutCarGas},
+};
+
+const RemoteCommand* FindRemoteCommand(UINT id) {
+    for (const RemoteCommand& c : kRemoteCommands)
+        if (c.treeCommand == id || c.menuCommand == id) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::CreateMsgRecordDialogs() {
+    m_pMessageHost = std::make_unique<CFrameMessageHost>(this);
+    CMessageHost::Set(m_pMessageHost.get());
+    m_pSentMsgDlg = std::make_unique<CSentMsgDlg>(this);
+    if (m_pSentMsgDlg->Create(230, this)) {
+        m_pSentMsgDlg->LoadMsgLog();
+        m_pSentMsgDlg->m_onHide = [this] { m_bSentMsgShown = 0; };
+    }
+    m_pRecvMsgDlg = std::make_unique<CRecvMsgDlg>(this);
+    if (m_pRecvMsgDlg->Create(265, this)) m_pRecvMsgDlg->LoadMsgLog();
+    m_pDeviceInfoDlg = std::make_unique<CDeviceInfoDlg>(this);
+    m_pDeviceInfoDlg->Create(184, this);
+    SetTimer(TIMER_COMMAND_WAIT, 1000);
+}
+
+void CMainFrame::DestroyMsgDialogs() {
+    KillTimer(TIMER_COMMAND_WAIT);
+    // The lists write their files as their windows go.
+    for (CWnd* dlg : std::initializer_list<CWnd*> {m_pSentMsgDlg.get(), m_pRecvMsgDlg.get(), m_pMsgCenter.get(),
+                                                   m_pDeviceInfoDlg.get()})
+        if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
+    m_pSentMsgDlg.reset();
+    m_pRecvMsgDlg.reset();
+    m_pMsgCenter.reset();
+    m_pDeviceInfoDlg.reset();
+    if (CMessageHost::Get() == m_pMessageHost.get()) CMessageHost::Set(nullptr);
+    m_pMessageHost.reset();
+}
+
+BOOL CMainFrame::SendRemoteCommand(const std::string& plate, BYTE code) {
+    if (plate.empty()) return FALSE;
+    // A lock or a fuel cut acts on a vehicle that may be moving: never on a slip of the mouse.
+    if (code != CAntiTheftSocket::kQuery) {
+        const RemoteCommand* command = nullptr;
+        for (const RemoteCommand& c : kRemoteCommands)
+            if (c.code == code) command = &c;
+        const std::string question = StrFormat("确定要对车辆 %s 执行“%s”吗？", plate.c_str(),
+                                               command ? command->caption : "远程指令");
+        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return FALSE;
+    }
+    auto* socket = new CAntiTheftSocket(TRUE);
+    if (!socket->SendCommand(plate, code)) {
+        delete socket;
+        return FALSE;
+    }
+    SetPaneText(0, StrFormat("已发送指令，车牌:%s，等待返回结果...", plate.c_str()));
+    return TRUE;
+}
+
+void CMainFrame::OnRemoteCommand(UINT nID) {
+    const RemoteCommand* command = FindRemoteCommand(nID);
+    if (!command) return;
+    if (nID == command->treeCommand) {
+        SendRemoteCommand(StripTitleCount(m_strCurCarView), command->code);
+        return;
+    }
+    PlateChooserDlg dlg(command->caption, this);
+    if (dlg.DoModal() != IDOK) return;
+    if (dlg.m_strPlate.empty()) {
+        AfxMessageBox("没有找到您选择的车辆，请确认后重试！", MB_OK);
+        return;
+    }
+    SendRemoteCommand(dlg.m_strPlate, command->code);
+}
+
+void CMainFrame::OnUpdateRemoteCommand(CCmdUI* pCmdUI) {
+    const RemoteCommand* command = FindRemoteCommand(pCmdUI->m_nID);
+    BOOL enable = command && m_rights.*(command->right);
+    if (command && pCmdUI->m_nID == command->menuCommand && !g_bCarListReady) enable = FALSE;
+    pCmdUI->Enable(enable);
+}
+
+void CMainFrame::OnMsgCenter() {
+    if (!m_pMsgCenter) {
+        m_pMsgCenter = std::make_unique<CMsgCenterDlg>(this);
+        if (!m_pMsgCenter->Create(233, this)) {
+            m_pMsgCenter.reset();
+            return;
+        }
+    }
+    m_pMsgCenter->CenterWindow();
+    m_pMsgCenter->ShowWindow(SW_SHOW);
+}
+
+void CMainFrame::AddAntiTheftMessage(const std::string& text) {
+    OnMsgCenter();
+    if (m_pMsgCenter) m_pMsgCenter->AddMessage(text);
+    SetPaneText(0, "");
+}
+
+void CMainFrame::AddSentMsgRecord(const std::string& record) {
+    if (!m_pSentMsgDlg || !m_pSentMsgDlg->GetSafeHwnd()) return;
+    m_pSentMsgDlg->AddSentRecord(record);
+}
+
+void CMainFrame::AddRecvMsgRecord(const std::string& record) {
+    if (!m_pRecvMsgDlg || !m_pRecvMsgDlg->GetSafeHwnd()) return;
+    m_pRecvMsgDlg->AddRecord(record);
+}
+
+void CMainFrame::SetMsgAnswered(const std::string& answerTime, const std::string& messageId) {
+    // The link calls this on its parse thread; the list belongs to the interface thread.
+    RunOnUiThread([this, answerTime, messageId]() -> LRESULT {
+        if (m_pSentMsgDlg && m_pSentMsgDlg->GetSafeHwnd()) m_pSentMsgDlg->SetAnswered(answerTime, messageId);
+        return 0;
+    });
+}
+
+void CMainFrame::OnShowSentMsgs() {
+    if (!m_pSentMsgDlg || !m_pSentMsgDlg->GetSafeHwnd()) return;
+    if (!m_bSentMsgShown) {
+        m_pSentMsgDlg->CenterWindow();
+        m_pSentMsgDlg->ShowWindow(SW_SHOW);
+        m_bSentMsgShown = 1;
+    }
+    m_pSentMsgDlg->SetActiveWindow();
+}
+
+void CMainFrame::OnUpdateShowSentMsgs(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(g_bCarListReady && m_rights.SendMessage ? TRUE : FALSE);
+}
+
+void CMainFrame::OnShowRecvMsgs() {
+    if (!m_pRecvMsgDlg || !m_pRecvMsgDlg->GetSafeHwnd()) return;
+    m_pRecvMsgDlg->CenterWindow();
+    m_pRecvMsgDlg->ShowWindow(SW_SHOW);
+    m_pRecvMsgDlg->SetActiveWindow();
+}
+
+void CMainFrame::OnPhoneSms() {
+    CPhoneSmsDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdatePhoneSms(CCmdUI* pCmdUI) { pCmdUI->Enable(g_bCarListReady && m_rights.MSG_PRIV_SEND ? TRUE : FALSE); }
+
+void CMainFrame::OnDeviceInfo() {
+    const std::string plate = StripTitleCount(m_strCurCarView);
+    if (!m_pMessageHost) return;
+    if (!m_requestSocket.ConnectServer()) return;
+    const std::string vehicleId = m_pMessageHost->VehicleIdOfPlate(plate);
+    if (vehicleId.empty()) {
+        m_requestSocket.Close();
+        return;
+    }
+    m_requestSocket.SendRequest(vehicleId, plate);
+}
+
+void CMainFrame::ShowDeviceInfo() {
+    if (!m_pDeviceInfoDlg || !m_pDeviceInfoDlg->GetSafeHwnd()) return;
+    std::string reply = m_requestSocket.GetReplyText();
+    if (!m_rights.PhoneInfo) reply = CDeviceInfoDlg::RedactPhoneInfo(reply);
+    std::string text;
+    {
+        CCarTableLock lock(m_SocketManager);
+        auto it = m_SocketManager.m_mapCarList.find(m_requestSocket.m_strLastSubject);
+        if (it == m_SocketManager.m_mapCarList.end() || !it->second) return;
+        const CCarInfo& car = *it->second;
+        std::string date, time;
+        const std::string& d = car.m_strGpsDate;
+        if (d.size() == 8) date = d.substr(0, 4) + "年" + d.substr(4, 2) + "月" + d.substr(6, 2) + "日";
+        // The link keeps the time as "HH:MM:SS"; six digits are taken too.
+        std::string t;
+        for (char c : car.m_strGpsTime)
+            if (c != ':') t += c;
+        if (t.size() == 6) time = t.substr(0, 2) + "点" + t.substr(2, 2) + "分" + t.substr(4, 2) + "秒";
+        text = "车牌号码：" + car.m_strPlate + "\r\n" + "设备编号：" + car.m_strCarID + "\r\n" + "   状态：" +
+               car.m_strStateText + "\r\n" + "   时间：" + date + time + "\r\n" + "   经度：" + car.m_strLngText +
+               "\r\n" + "   纬度：" + car.m_strLatText + "\r\n" + "地理位置：" + "\r\n" + reply;
+    }
+    m_pDeviceInfoDlg->SetInfoText(text);
+    m_pDeviceInfoDlg->CenterWindow();
+    m_pDeviceInfoDlg->ShowWindow(SW_SHOW);
+}

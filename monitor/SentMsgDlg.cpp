@@ -1,0 +1,90 @@
+#include "SentMsgDlg.h"
+
+#include "ListCtrl.h"
+#include "MsgRecord.h"
+#include "WinApp.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr UINT IDC_SENT_LIST = 1292;
+constexpr UINT IDC_CLEAR = 1291;
+constexpr UINT IDC_DELETE = 1293;
+constexpr UINT IDC_FORWARD = 1294;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSentMsgDlg, CMsgListDlg)
+    ON_BN_CLICKED(IDC_CLEAR, OnClearAll)
+    ON_BN_CLICKED(IDC_DELETE, OnDeleteRow)
+    ON_BN_CLICKED(IDC_FORWARD, OnForward)
+END_MESSAGE_MAP()
+
+CSentMsgDlg::CSentMsgDlg(CWnd* pParent, std::string logPath)
+    : CMsgListDlg(230, IDC_SENT_LIST,
+                  {{"类型", 0}, {"车牌号", 80}, {"消息内容", 180}, {"时间", 140}, {"状态", 200}, {"应答", 200},
+                   {"应答时间", 200}, {"消息ID", 0}},
+                  logPath.empty() ? CMsgRecord::SentLogPath() : logPath, pParent) {}
+
+CSentMsgDlg::~CSentMsgDlg() = default;
+
+int CSentMsgDlg::AddSentRecord(const std::string& record) {
+    const int row = AddRecord(record);
+    if (row >= 0) {
+        const std::string id = GetList()->GetItemText(row, 7);
+        if (!id.empty()) m_mapIdRow[id] = row;
+    }
+    return row;
+}
+
+void CSentMsgDlg::OnRowsChanged() {
+    m_mapIdRow.clear();
+    CListCtrl* list = GetList();
+    if (!list) return;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const std::string id = list->GetItemText(row, 7);
+        if (!id.empty()) m_mapIdRow[id] = row;
+    }
+}
+
+int CSentMsgDlg::RowOfMessage(const std::string& messageId) const {
+    auto it = m_mapIdRow.find(messageId);
+    return it == m_mapIdRow.end() ? -1 : it->second;
+}
+
+BOOL CSentMsgDlg::SetAnswered(const std::string& answer, const std::string& messageId) {
+    if (messageId.empty()) return FALSE;
+    const int row = RowOfMessage(messageId);
+    CListCtrl* list = GetList();
+    if (row < 0 || !list || row >= list->GetItemCount()) return FALSE;
+    list->SetItemText(row, 5, "已应答");
+    list->SetItemText(row, 6, CMsgRecord::Clean(answer).c_str());
+    return TRUE;
+}
+
+void CSentMsgDlg::OnClearAll() {
+    CListCtrl* list = GetList();
+    if (!list || list->GetItemCount() == 0) return;
+    if (MessageBox("确定要清空所有消息记录吗？", "提示", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    list->DeleteAllItems();
+    OnRowsChanged();
+}
+
+void CSentMsgDlg::OnDeleteRow() {
+    CListCtrl* list = GetList();
+    if (!list || list->GetSelectedCount() != 1) return;
+    list->DeleteItem(list->GetSelectionMark());
+    OnRowsChanged();  // later answers must find their rows where they now are
+}
+
+void CSentMsgDlg::OnForward() {
+    CListCtrl* list = GetList();
+    if (!list || list->GetSelectedCount() != 1) return;
+    const int row = list->GetSelectionMark();
+    if (std::atoi(list->GetItemText(row, 0).c_str()) == 0) return;  // destinations are not forwarded
+    if (m_onForward) m_onForward(list->GetItemText(row, 2));
+}
+
+void CSentMsgDlg::OnCancel() {
+    ShowWindow(SW_HIDE);
+    if (m_onHide) m_onHide();
+}

@@ -1,0 +1,239 @@
+// The message dialogs: the sent list across a restart and its answers after rows
+// were removed, the message centre's stepping, the device text without the phone
+// details, the plate chooser's list, and a phone text through the simulator.
+#include "ComboBox.h"
+#include "DesCipher.h"
+#include "DeviceInfoDlg.h"
+#include "GbkText.h"
+#include "ListCtrl.h"
+#include "MessageHost.h"
+#include "MonitorSim.h"
+#include "MsgCenterDlg.h"
+#include "MsgRecord.h"
+#include "OrvekApp.h"
+#include "PhoneSmsDlg.h"
+#include "PlateCombo.h"
+#include "RecvMsgDlg.h"
+#include "ResourceData.h"
+#include "SentMsgDlg.h"
+#include "SocketManager.h"
+#include "TempFolder.h"
+#include "platform/DialogDriver.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+class CListHost : public CMessageHost {
+public:
+    CSocketManager link {1, 0x40000};
+    WORD smsPort = 0;
+    HWND GetMainWnd() override { return reinterpret_cast<HWND>(1); }
+    CSocketManager* GetMessageLink() override { return &link; }
+    void AddSentMsgRecord(const std::string&) override {}
+    void AddAntiTheftMessage(const std::string&) override {}
+    std::string ServerHost() override { return "127.0.0.1"; }
+    UINT PhoneTextPort() override { return smsPort; }
+    void Add(const std::string& id, const std::string& plate, const std::string& sim) {
+        auto car = std::make_shared<CCarInfo>();
+        car->m_strCarID = id;
+        car->m_strPlate = plate;
+        car->m_strSim = sim;
+        link.m_mapCarList[id] = car;
+        link.m_mapPlateToId[plate] = id;
+        link.m_mapIdToPlate[id] = plate;
+    }
+};
+
+class MessageDialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/messages.rc"));
+    }
+    void SetUp() override { CMessageHost::Set(&host); }
+    void TearDown() override { CMessageHost::Set(nullptr); }
+    CListHost host;
+};
+
+std::string DaysAgo(int days) {
+    std::time_t t = std::time(nullptr) - days * 86400;
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return CMsgRecord::FormatTime(tm);
+}
+
+TEST_F(MessageDialogs, SentRecordsComeBackAfterARestart) {
+    TempFolder dir;
+    const std::string path = dir.Path() + "/MsgLog.txt";
+    const std::string today = "1#沪A1#hi#" + DaysAgo(0) + "#发送成功###M1";
+    const std::string yesterday = "0#沪A2#去机场#" + DaysAgo(1) + "#发送成功，等待确认";
+    {
+        CSentMsgDlg dlg(nullptr, path);
+        ASSERT_TRUE(dlg.Create(230, nullptr));
+        dlg.LoadMsgLog();
+        EXPECT_EQ(dlg.GetList()->GetItemCount(), 0);
+        dlg.AddSentRecord(today);
+        dlg.AddSentRecord(yesterday);
+        dlg.AddSentRecord("1#沪A3#old#" + DaysAgo(3) + "#发送成功###M3");
+        dlg.AddSentRecord("1#沪A4#no date#now#x###M4");
+        EXPECT_TRUE(dlg.SetAnswered("2026/12/17 10:00:00", "M1"));
+        dlg.DestroyWindow();  // the log is written as the window goes
+    }
+    CSentMsgDlg again(nullptr, path);
+    ASSERT_TRUE(again.Create(230, nullptr));
+    again.LoadMsgLog();
+    CListCtrl* list = again.GetList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 5), "已应答");
+    EXPECT_EQ(list->GetItemText(0, 6), "2026/12/17 10:00:00");
+    EXPECT_EQ(list->GetItemText(1, 4), "发送成功，等待确认");
+    EXPECT_EQ(again.RowOfMessage("M1"), 0);
+    again.DestroyWindow();
+}
+
+TEST_F(MessageDialogs, AnswersFindTheirRowsAfterRowsWereRemoved) {
+    TempFolder dir;
+    CSentMsgDlg dlg(nullptr, dir.Path() + "/MsgLog.txt");
+    ASSERT_TRUE(dlg.Create(230, nullptr));
+    for (int i = 1; i <= 3; ++i) dlg.AddSentRecord(StrFormat("1#沪A%d#t#%s#ok###M%d", i, DaysAgo(0).c_str(), i));
+    CListCtrl* list = dlg.GetList();
+    list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list->SetSelectionMark(0);
+    ClickDlgItem(&dlg, 1293);  // 删除
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_TRUE(dlg.SetAnswered("2026/12/17 11:00:00", "M3"));
+    EXPECT_EQ(list->GetItemText(1, 1), "沪A3");
+    EXPECT_EQ(list->GetItemText(1, 5), "已应答");
+    EXPECT_FALSE(dlg.SetAnswered("2026/12/17 11:00:00", "M1"));  // its row is gone
+    EXPECT_FALSE(dlg.SetAnswered("x", ""));
+    // 转发 hands a text message's text on, never a destination's.
+    std::string forwarded = "none";
+    dlg.m_onForward = [&](const std::string& text) { forwarded = text; };
+    dlg.AddSentRecord("0#沪A9#dest#" + DaysAgo(0) + "#ok");
+    for (int row : {2, 0}) {
+        list->SetItemState(-1, 0, LVIS_SELECTED);
+        list->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        list->SetSelectionMark(row);
+        ClickDlgItem(&dlg, 1294);
+        EXPECT_EQ(forwarded, row == 2 ? "none" : "t");
+    }
+    AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDYES; });
+    ClickDlgItem(&dlg, 1291);  // 清空
+    AfxSetMessageBoxHook(nullptr);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(dlg.RowOfMessage("M2"), -1);
+    dlg.DestroyWindow();
+}
+
+TEST_F(MessageDialogs, MessageCentreStepsWithinItsMessages) {
+    CMsgCenterDlg dlg;
+    ASSERT_TRUE(dlg.Create(233, nullptr));
+    for (const char* m : {"one", "two", "three"}) dlg.AddMessage(m);
+    EXPECT_EQ(dlg.GetShownText(), "three");
+    struct Step {
+        UINT button;
+        int current;
+        const char* shown;
+    } steps[] = {{1309, 3, "three"}, {1308, 2, "two"}, {1307, 1, "one"}, {1308, 1, "one"}, {1310, 3, "three"}};
+    for (const Step& s : steps) {
+        ClickDlgItem(&dlg, static_cast<int>(s.button));
+        EXPECT_EQ(dlg.GetCurrent(), s.current) << s.button;
+        std::string text;
+        dlg.GetDlgItemText(1274, text);
+        EXPECT_EQ(text, s.shown);
+    }
+    dlg.DestroyWindow();
+}
+
+TEST(DeviceInfoDlg, PhoneDetailsAreTakenOutLineByLine) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"车主电话：13800000000\r\n车主地址：上海\r\n设备手机：13900000000\r\n手机密码：123456\r\n车辆类型：轿车\r\n"
+         "设备编号：X1\r\n设备类型：Y",
+         "车主电话：\r\n车主地址：上海\r\n设备手机：\r\n手机密码：\r\n车辆类型：轿车\r\n设备编号：\r\n设备类型：Y"},
+        // The next label missing or moved: the value still goes.
+        {"手机密码：654321", "手机密码："},
+        {"设备类型：Y\n车主电话：1\n手机密码 777", "设备类型：Y\n车主电话：\n手机密码"},
+        // Two on one line: each value to the next label.
+        {"车主电话：1 车主地址：北京路", "车主电话： 车主地址：北京路"},
+        {"车牌:沪A1;公司:一公司", "车牌:沪A1;公司:一公司"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CDeviceInfoDlg::RedactPhoneInfo(c.in), c.out);
+}
+
+TEST_F(MessageDialogs, PlateListsHoldWhatWasTyped) {
+    host.Add("1", "沪A10001", "");
+    host.Add("2", "沪B20001", "");
+    host.Add("3", "苏A10002", "");
+    EXPECT_EQ(CPlateCombo::PlatesContaining("").size(), 3u);
+    EXPECT_EQ(CPlateCombo::PlatesContaining("A1"), (std::vector<std::string> {"沪A10001", "苏A10002"}));
+    EXPECT_EQ(CPlateCombo::PlatesContaining("1A"), std::vector<std::string> {});
+}
+
+class CQuietSmsDlg : public CPhoneSmsDlg {
+public:
+    std::vector<std::string> boxes;
+    int answer = IDYES;
+
+protected:
+    int Ask(const std::string& text, const std::string&, UINT) override {
+        boxes.push_back(text);
+        return answer;
+    }
+};
+
+TEST_F(MessageDialogs, PhoneTextGoesToEveryNumberListed) {
+    EXPECT_EQ(CPhoneSmsDlg::SplitNumbers("13800000001\r\n\r\n 13800000002 \r\n13800000003\r\n"),
+              (std::vector<std::string> {"13800000001", "13800000002", "13800000003"}));
+    SimConfig config;
+    config.fleetSize = 3;
+    config.key = CDesCipher::GetLinkKey();
+    CMonitorSim sim(config);
+    ASSERT_TRUE(sim.Start());
+    host.smsPort = sim.GetPort();
+    host.Add("10000001", "沪A10000", "13900000000");
+    COrvekApp app;
+    app.m_strUserName = "admin";
+    app.m_strPassword = "admin";
+    struct Case {
+        const char* name;
+        std::string numbers, text;
+        INT_PTR result;
+        std::size_t boxes;
+    } cases[] = {
+        {"three numbers", "13800000001\r\n\r\n13800000002\r\n13800000003", "车已到", IDOK, 0},
+        {"no number", "  ", "x", IDCANCEL, 1},            // told, and the dialog stays for a correction
+        {"ten numbers", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10", "x", IDCANCEL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuietSmsDlg dlg;
+        CDialogDriver driver(
+            "发送短信息",
+            [&](CWnd* d) {
+                d->GetDlgItem(1273)->SetWindowText(c.numbers.c_str());
+                d->GetDlgItem(1274)->SetWindowText(c.text.c_str());
+                ClickDlgItem(d, IDOK);
+            },
+            [&](CWnd* d) {
+                d->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                return true;
+            });
+        ASSERT_TRUE(driver.Start());
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(dlg.boxes.size(), c.boxes);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return sim.Commands().size() == 1; }, 5000));
+    const auto sms = sim.Commands()[0];
+    EXPECT_EQ(sms.command, 0x07);
+    EXPECT_EQ(sms.numbers, (std::vector<std::string> {"13800000001", "13800000002", "13800000003"}));
+    EXPECT_EQ(sms.text, "车已到");
+    sim.Stop();
+}
+
+}  // namespace
