@@ -1,6 +1,7 @@
 // CMainFrame: construction, creation, closing, command routing and what the
 // server link asks of the frame.
 #include "MainFrame.h"
+#include "ProgramLauncher.h"
 
 #include "3GVideoDlg.h"
 #include "ClientMessages.h"
@@ -103,6 +104,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_LOCAL_VIDEO_LIBRARY, OnLocalVideoLibrary)
     ON_COMMAND(ID_GLOBALEYE_4WND, OnGlobalEyeWindows)
     ON_UPDATE_COMMAND_UI(ID_GLOBALEYE_4WND, OnUpdateGlobalEyeWindows)
+    ON_COMMAND(33041, OnAreaRule)
+    ON_COMMAND(ID_LIVE_UPDATE, OnLiveUpdate)
+    ON_MESSAGE(WM_START_UPDATER, OnStartUpdater)
+    ON_COMMAND(33050, OnBackupData)
+    ON_COMMAND(33064, OnLocalMapEdition)
+    ON_COMMAND_RANGE(1347, 1350, OnPhotoPage)
+    ON_COMMAND(33071, OnPlatformPage)
+    ON_UPDATE_COMMAND_UI(33071, OnUpdatePlatformPage)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }
