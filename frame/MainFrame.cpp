@@ -1,6 +1,7 @@
 // CMainFrame: construction, creation, closing, command routing and what the
 // server link asks of the frame.
 #include "MainFrame.h"
+#include "ProgramLauncher.h"
 
 #include "HistoryReportSock.h"
 #include "HistorySockItem.h"
@@ -148,6 +149,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1247, 1248, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1335, 1336, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1364, 1364, OnAlarmGridDblClk)
+    ON_COMMAND(33041, OnAreaRule)
+    ON_COMMAND(ID_LIVE_UPDATE, OnLiveUpdate)
+    ON_MESSAGE(WM_START_UPDATER, OnStartUpdater)
+    ON_COMMAND(33050, OnBackupData)
+    ON_COMMAND(33064, OnLocalMapEdition)
+    ON_COMMAND_RANGE(1347, 1350, OnPhotoPage)
+    ON_COMMAND(33071, OnPlatformPage)
+    ON_UPDATE_COMMAND_UI(33071, OnUpdatePlatformPage)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }

@@ -8,6 +8,7 @@
 #include "CarTreeHost.h"
 #include "MainToolBar.h"
 #include "MapViewHost.h"
+#include "PageCommandHost.h"
 #include "ServerLinkHost.h"
 #include "ServerRequestSocket.h"
 #include "SocketManager.h"
@@ -70,6 +71,7 @@ class CMenu;
 class CVideoDownloadProgressDlg;
 class CVideoPageBar;
 class CMDIClientWndEx;
+class CProgramLauncher;
 class CView;
 class CViewManager;
 
@@ -153,7 +155,11 @@ constexpr UINT ID_STATE_PANE = 314;
 // The frame's own: shows the over-speed (wParam 0) or fatigue (1) alarm dialog.
 constexpr UINT WM_SHOW_ALARM_DIALOG = 0x9270;
 
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost, public CCarTreeHost {
+class CMainFrame : public CAutoHideFrame,
+                   public CServerLinkHost,
+                   public CMapViewHost,
+                   public CCarTreeHost,
+                   public CPageCommandHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -357,6 +363,37 @@ public:
     std::string m_strClassTreeTitle = "车辆分类";
     std::string m_strStateTreeTitle = "状态分类";
     std::string m_strHistoryPlate;
+    // CPageCommandHost: the platform pages' command links (MainFramePages.cpp).
+    // IsLinkOpen (both hosts ask it): with the trees above.
+    std::string VehicleIdToPlate(const std::string& vehicleId) override;
+    std::string PlateToVehicleId(const std::string& plate) override;
+    std::string GetManagerUrl() override;
+    std::string GetNewsUrl() override;
+    void OpenVehicleView(const std::string& plate) override;
+    void PlaybackVehicle(const std::string& plate, const std::string& from, const std::string& to) override;
+    void ShowTrackReport(const std::string& plate, const std::string& vehicleId, const std::string& from,
+                         const std::string& to) override;
+    void OpenMultiCarView(const std::string& name, const std::string& lon, const std::string& lat) override;
+    void ReopenLineTrackView(const std::string& url) override;
+    void OpenMapManagerView(const std::string& title, const std::string& url) override;
+    void SetReloadRequest() override { m_bAffairsReload = 1; }
+    int ShowMessage(const std::string& text, const std::string& caption, UINT type) override;
+    // Creates a window of the view class under the title (the tail of OpenView).
+    CView* OpenViewOfClass(const char* viewClass, const std::string& title, int* flag);
+
+    // The other programs and the pages opened by command (MainFramePages.cpp).
+    afx_msg void OnAreaRule();
+    afx_msg void OnLiveUpdate();
+    afx_msg LRESULT OnStartUpdater(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBackupData();
+    afx_msg void OnLocalMapEdition();
+    afx_msg void OnPhotoPage(UINT nID);
+    afx_msg void OnPlatformPage();
+    afx_msg void OnUpdatePlatformPage(CCmdUI* pCmdUI);
+    void StartQuillon(BOOL bMainFirst);
+    // "@file" of the logged-in user's password for a program's command line.
+    std::string PasswordRef();
+    std::unique_ptr<CProgramLauncher> m_pLauncher;
 
     CMainToolBar m_wndToolBar;
     CMainStatusBar m_wndStatusBar;

@@ -208,6 +208,11 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
         }
     }
     if (!viewClass) return nullptr;
+    OpenViewOfClass(viewClass, title, flag);
+    return nullptr;
+}
+
+CView* CMainFrame::OpenViewOfClass(const char* viewClass, const std::string& title, int* flag) {
     CDocTemplate* tmpl = FindDocTemplate(viewClass);
     if (!tmpl) {
         // The view of this title is not part of this build.
@@ -225,7 +230,7 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
     tmpl->InitialUpdateFrame(frame, doc, TRUE);
     if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) child->MDIMaximize();
     SendMessage(WM_UPDATE_WND_COUNT, 0, 0);
-    return nullptr;
+    return frame->GetActiveView();
 }
 
 void CMainFrame::OnViewCommand(UINT nID) {

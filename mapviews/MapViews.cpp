@@ -1,5 +1,10 @@
 #include "MapViews.h"
 
+#include "HtmlLinePlanView.h"
+#include "HtmlMapManagerView.h"
+#include "HtmlNewsView.h"
+#include "HtmlSvrView.h"
+#include "HtmlViewEx.h"
 #include "HttpClient.h"
 #include "Log.h"
 #include "MapBarView.h"
@@ -8,6 +13,7 @@
 #include "OrvekApp.h"
 #include "OrvekView.h"
 #include "RuntimeClassRegistry.h"
+#include "VelnorHtmlView.h"
 #include "WebGisView.h"
 
 namespace {
@@ -34,6 +40,12 @@ void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(COrvekView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapBarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapOnLineView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlNewsView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlViewEx));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlSvrView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CVelnorHtmlView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlMapManagerView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlLinePlanView));
     if (!app) return;
     app->SetMapabcConfig(std::make_unique<CMapabcConfig>());
     app->SetRegeoFetcher(FetchAddress);

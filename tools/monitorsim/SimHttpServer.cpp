@@ -3,6 +3,7 @@
 #include "DemoCity.h"
 #include "GbkText.h"
 #include "MonitorSim.h"
+#include "SimPlatformPages.h"
 
 #include <minizip/zip.h>
 
@@ -159,9 +160,16 @@ void CSimHttpServer::Serve(CTcpConnection& c) {
     c.Read(buffer, sizeof buffer, 200);
 }
 
-std::string CSimHttpServer::Route(const std::string& method, const std::string& target, const std::string&,
+std::string CSimHttpServer::Route(const std::string& method, const std::string& target, const std::string& body,
                                   int& status, std::string& type) {
     const auto& vehicles = m_sim.Fleet().Vehicles();
+    {
+        std::vector<std::pair<std::string, std::string>> users;
+        for (const auto& [name, user] : m_sim.Config().users) users.emplace_back(name, user.password);
+        if (users.empty()) users.emplace_back("admin", "admin");
+        std::string page;
+        if (CSimPlatformPages::Route(method, target, body, vehicles, users, status, type, page)) return page;
+    }
     if (method == "POST" && target == "/status") {
         // Pairs in the service's own spacing; text between them is allowed.
         type = "application/json; charset=utf-8";

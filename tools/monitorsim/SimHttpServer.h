@@ -6,6 +6,7 @@
 //   GET  /gis/zip/<name>         the geographic-data archive
 //   GET  /v3/geocode/regeo?...   reverse geocoding of the demo city (JSON)
 //   GET  /sisserver?...          the platform's place search of the demo city (XML)
+//   /platform/...                the platform's web pages (SimPlatformPages.h)
 #include "TcpListener.h"
 #include "WinTypes.h"
 

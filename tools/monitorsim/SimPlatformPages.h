@@ -1,0 +1,26 @@
+#pragma once
+// The platform's web pages as Orvek's page views and dialogs meet them, under
+// /platform/ of the simulator's web services:
+//   index.do                          business management ("事务管理"), login form POST
+//   infodata.InfoDataAction.do        news ("最新消息"), login form POST or GET
+//   photo.PhotoManager.do             photos of a vehicle (CMD=shootPic form)
+//   operation.OverSpCurrentAction.do  current over-speed list (CMD=listCs form)
+//   tip.do, ask.do                    the tip and ask pages (login form POST)
+//   plan.do, map.do                   line-plan and map-management pages
+//   svrcenter.html, velnor.html, bigscreen.html
+// Logged-in pages carry the command links Orvek follows ("?action=cs_playback..."),
+// for the fleet's first vehicles. A login is checked against the users' passwords
+// in their hexadecimal form; a refused one gets a page that says so.
+#include <string>
+#include <vector>
+
+struct SimUser;
+struct SimVehicle;
+
+class CSimPlatformPages {
+public:
+    // FALSE when the target is not one of these pages.
+    static bool Route(const std::string& method, const std::string& target, const std::string& body,
+                      const std::vector<SimVehicle>& vehicles, const std::vector<std::pair<std::string, std::string>>& users,
+                      int& status, std::string& type, std::string& reply);
+};
