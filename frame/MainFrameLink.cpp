@@ -2,7 +2,6 @@
 #include "MainFrame.h"
 
 #include "TrackExportProgressDlg.h"
-        break;
 #include "CommandSocket.h"
 #include "MonitorListView.h"
 
