@@ -11,6 +11,9 @@
 #include "CmdUI.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "CarStateTree.h"
+#include "DockTreePageBar.h"
+#include "FindCarDlg.h"
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
@@ -115,6 +118,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1247, 1248, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1335, 1336, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1364, 1364, OnAlarmGridDblClk)
+    ON_COMMAND(33006, OnFindCar)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }
