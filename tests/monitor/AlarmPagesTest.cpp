@@ -17,6 +17,7 @@
 #include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "OverSpeedAlarmDlg.h"
+#include "FatigueAlarmDlg.h"
 #include "ResourceData.h"
 #include "TempFolder.h"
 #include "AlarmSound.h"
@@ -49,7 +50,7 @@ protected:
         RegisterMonitorViews();
         AfxRegisterRuntimeClass(&kVehicleViewStandIn);
     }
-    void Start(const char* edition) {
+    void Start(const char* edition, const char* ksbj = "0") {
         SimConfig config;
         config.fleetSize = 30;
         config.intervalMs = 100;
@@ -77,6 +78,8 @@ protected:
         m_app->m_arrServerNames = {"sim"};
         m_app->SelectServer("sim", FALSE);
         m_app->m_strFunctionType = edition;
+        m_app->m_strKsbjSpeed = ksbj;
+        m_app->m_strKsbjTire = ksbj;
         ASSERT_TRUE(m_app->InitVersion());
         m_app->m_strUserName = "admin";
         m_app->m_strPassword = "admin";
@@ -309,6 +312,30 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     view->OnQuery();
     EXPECT_EQ(view->GetListedCount(), 1);
     EXPECT_EQ(grid->GetItemText(1, 1), plate);
+}
+
+TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {
+    Start("MAIN", "1");
+    m_sim->RaiseAlarm("speed");
+    m_sim->RaiseAlarm("fatigue");
+    COverSpeedAlarmDlg* over = m_frame->GetOverSpeedDlg();
+    CFatigueAlarmDlg* fatigue = m_frame->GetFatigueDlg();
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(fatigue, nullptr);
+    // The link shows each dialog when a vehicle enters its set; the lists follow.
+    ASSERT_TRUE(PumpUntil([&] { return over->IsWindowVisible() && over->m_grid.GetRowCount() > 1; }, 8000));
+    EXPECT_EQ(over->m_grid.GetColumnCount(), 7);
+    EXPECT_EQ(over->m_grid.GetItemText(1, 5), "-");
+    std::set<std::string> overLimit;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapOverSpeed) overLimit.insert(car->m_strPlate);
+    }
+    EXPECT_TRUE(overLimit.count(over->m_grid.GetItemText(1, 2))) << over->m_grid.GetItemText(1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() > 0; }, 8000));
+    EXPECT_EQ(m_frame->FatigueGridHasCar(
+                  m_frame->m_SocketManager.m_mapPlateToId[fatigue->m_grid.GetItemText(1, 2)]),
+              1);
 }
 
 }  // namespace
