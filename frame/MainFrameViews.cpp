@@ -277,16 +277,12 @@ LRESULT CMainFrame::OnCloseAffairsView(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM lParam) {
-    SetPaneText(3, StrFormat("%d", m_nTreeCarCount));
+    m_wndStatusBar.SetPaneTextLater(3, StrFormat("%d", m_nTreeCarCount));
     const auto* state = reinterpret_cast<const std::string*>(wParam);
     if (state) {
         m_setStateText.insert(*state);
         m_wndStatusBar.UpdateStateCount(*state, lParam != 0);
-        if (m_wndStatusBar.GetSafeHwnd()) {
-            RECT rc {};
-            m_wndStatusBar.GetItemRect(m_wndStatusBar.GetStatePaneIndex(), &rc);
-            m_wndStatusBar.InvalidateRect(&rc, FALSE);
-        }
+        m_wndStatusBar.InvalidateStatePaneLater();
         return 0;
     }
     m_wndStatusBar.ResetStateCounts();

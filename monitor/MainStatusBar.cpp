@@ -7,6 +7,14 @@
 
 #include <algorithm>
 
+namespace {
+constexpr UINT_PTR kPaintTimer = 0x5B1;
+}
+
+BEGIN_MESSAGE_MAP(CMainStatusBar, CStatusBar)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
 CMainStatusBar::CMainStatusBar() { ResetStateCounts(); }
 
 CMainStatusBar::~CMainStatusBar() = default;
@@ -21,6 +29,8 @@ BOOL CMainStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
 }
 
 BOOL CMainStatusBar::DestroyWindow() {
+    m_pendingTexts.clear();
+    m_bStatePending = m_bPaintArmed = false;
     const BOOL done = CStatusBar::DestroyWindow();
     m_font.reset();
     return done;
@@ -83,4 +93,53 @@ void CMainStatusBar::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     }
     dc->SetBkMode(oldMode);
     if (oldFont) dc->SelectObject(oldFont);
+}
+
+BOOL CMainStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate) {
+    std::erase_if(m_pendingTexts, [nIndex](const auto& p) { return p.first == nIndex; });
+    return CStatusBar::SetPaneText(nIndex, lpszNewText, bUpdate);
+}
+
+void CMainStatusBar::SetPaneTextLater(int nIndex, const std::string& text) {
+    auto it = std::find_if(m_pendingTexts.begin(), m_pendingTexts.end(),
+                           [nIndex](const auto& p) { return p.first == nIndex; });
+    if (it != m_pendingTexts.end()) it->second = text;
+    else m_pendingTexts.emplace_back(nIndex, text);
+    ArmPaint();
+}
+
+void CMainStatusBar::InvalidateStatePaneLater() {
+    m_bStatePending = true;
+    ArmPaint();
+}
+
+void CMainStatusBar::ArmPaint() {
+    if (m_bPaintArmed) return;
+    if (!GetSafeHwnd()) {
+        PaintPending();
+        return;
+    }
+    m_bPaintArmed = SetTimer(kPaintTimer, kPaintPeriodMs, nullptr) != 0;
+    if (!m_bPaintArmed) PaintPending();
+}
+
+void CMainStatusBar::PaintPending() {
+    if (m_bPaintArmed && GetSafeHwnd()) KillTimer(kPaintTimer);
+    m_bPaintArmed = false;
+    const auto texts = std::move(m_pendingTexts);
+    m_pendingTexts.clear();
+    const bool state = m_bStatePending;
+    m_bStatePending = false;
+    // Invalidated only: the bar paints once for everything that waited.
+    for (const auto& [index, text] : texts) CStatusBar::SetPaneText(index, text.c_str(), FALSE);
+    if (state && GetSafeHwnd()) {
+        RECT rc {};
+        GetItemRect(m_nStatePane, &rc);
+        InvalidateRect(&rc, FALSE);
+    }
+}
+
+void CMainStatusBar::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kPaintTimer) PaintPending();
+    else CStatusBar::OnTimer(nIDEvent);
 }

@@ -27,6 +27,18 @@ public:
     int GetStatePaneIndex() const { return m_nStatePane; }
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
+    // The link changes the counts many thousand times a second; painting each
+    // change would take the interface thread whole. These keep the change and paint
+    // it with the others at most every kPaintPeriodMs, always after the last one.
+    static constexpr UINT kPaintPeriodMs = 250;
+    void SetPaneTextLater(int nIndex, const std::string& text);
+    void InvalidateStatePaneLater();
+    // Shows what waits now (a timer tick, or before a picture is taken).
+    void PaintPending();
+    bool HasPending() const { return m_bPaintArmed; }
+    // A text set now replaces one that waits for the same pane.
+    BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
+
     // The counters in the state table's name order, zeros included.
     const std::vector<std::pair<std::string, int>>& GetStateCounts() const { return m_counts; }
     // The pieces the state pane shows, in order: name, block, "[n]" per state with
@@ -34,8 +46,16 @@ public:
     std::vector<std::string> GetPaneTexts() const;
     const CVehicleStateTable& GetStateTable() const { return m_stateTable; }
 
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    void ArmPaint();
     std::vector<std::pair<std::string, int>> m_counts;
+    std::vector<std::pair<int, std::string>> m_pendingTexts;
+    bool m_bStatePending = false;
+    bool m_bPaintArmed = false;
     CVehicleStateTable m_stateTable;
     int m_nStatePane = 1;
     std::unique_ptr<CFont> m_font;
