@@ -22,9 +22,10 @@ public:
         static CAlarmSoundThread thread;
         return thread;
     }
-    void Request(const std::string& file) {
+    void Request(const std::string& file, std::shared_ptr<const std::vector<unsigned char>> wav = nullptr) {
         std::lock_guard<std::mutex> g(m_lock);
         m_pending = file;
+        m_pendingWave = std::move(wav);
         if (!m_worker.joinable()) {
             m_stop = false;
             m_worker = std::thread([this] { Run(); });
@@ -54,8 +55,10 @@ private:
             if (m_stop) return;
             const std::string file = std::move(m_pending);
             m_pending.clear();
+            auto wav = std::move(m_pendingWave);
             g.unlock();
-            PlayFile(file);
+            if (wav) PlaySound(reinterpret_cast<const char*>(wav->data()), nullptr, SND_MEMORY | SND_ASYNC);
+            else PlayFile(file);
             g.lock();
         }
     }
@@ -73,6 +76,7 @@ private:
     std::condition_variable m_cond;
     std::thread m_worker;
     std::string m_pending;
+    std::shared_ptr<const std::vector<unsigned char>> m_pendingWave;
     bool m_stop = false;
     std::set<std::string> m_missing;
 };
@@ -99,3 +103,13 @@ void CAlarmSound::SetPlayHook(std::function<void(const std::string&)> hook) {
 }
 
 void CAlarmSound::Shutdown() { CAlarmSoundThread::Get().Stop(); }
+
+void CAlarmSound::PlayWave(std::shared_ptr<const std::vector<unsigned char>> wav) {
+    if (!wav || wav->size() < 44) return;
+    CAlarmSoundThread& thread = CAlarmSoundThread::Get();
+    if (thread.m_hook) {
+        thread.m_hook("<memory>");
+        return;
+    }
+    thread.Request("<memory>", std::move(wav));
+}

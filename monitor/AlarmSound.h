@@ -4,11 +4,15 @@
 // thread of its own, so a slow or missing sound device never holds the interface
 // up. Requests that come while one is being started fold into one.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CAlarmSound {
 public:
     void Play();
+    // A WAV held in memory, the same way (the hook sees "<memory>").
+    static void PlayWave(std::shared_ptr<const std::vector<unsigned char>> wav);
 
     // The folder with a trailing separator; set on the first Play when empty.
     std::string m_strFolder;

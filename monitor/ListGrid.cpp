@@ -2,6 +2,7 @@
 
 #include "AlarmSound.h"
 #include "CarInfo.h"
+#include "DC.h"
 #include "MainFrame.h"
 #include "OrvekApp.h"
 #include "GbkText.h"
@@ -30,13 +31,11 @@ void CListGrid::Init(int rows, bool alt) {
     EnableDragAndDrop(FALSE);
     SetRowCount(rows);
     SetFixedRowCount(1);
-    for (int i = 0; i < 3; ++i) {
-        CGridDefaultCell* cell = GetDefaultCell(i != 1, i != 0);
-        cell->SetBackClr(kFixedBack);
-        cell->SetTextClr(kFixedText);
+    SetListColours(*this);
+    if (GetSafeHwnd()) {
+        SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
+        FitRowsToText(*this, m_font);
     }
-    GetDefaultCell(FALSE, FALSE)->SetBackClr(kCellBack);
-    if (GetSafeHwnd()) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
     SetListMode(TRUE);
     SetNoSortColumn(0);
     SetFixedColumnSelection(FALSE);
@@ -49,6 +48,51 @@ void CListGrid::Init(int rows, bool alt) {
     if (alt) DefineAltColumns();
     else DefineColumns();
     ApplyColumns();
+}
+
+void CListGrid::FitRowsToText(CGridCtrl& grid, CFont& font) {
+    // The grid sizes its rows by Latin text; the Chinese texts of these lists
+    // come from a taller face and would be cut at the bottom.
+    if (!grid.GetSafeHwnd()) return;
+    CClientDC dc(&grid);
+    CFont* old = dc.SelectObject(&font);
+    const int height = dc.GetTextExtent(std::string("车辆牌号")).cy * 3 / 2 + 6;
+    dc.SelectObject(old);
+    for (int i = 0; i < 4; ++i) {
+        CGridDefaultCell* cell = grid.GetDefaultCell(i & 1, (i >> 1) & 1);
+        if (cell->GetHeight() < height) cell->SetHeight(height);
+    }
+    for (int r = 0; r < grid.GetRowCount(); ++r) grid.SetRowHeight(r, height);
+}
+
+void CListGrid::SetListColours(CGridCtrl& grid) {
+    for (int i = 0; i < 3; ++i) {
+        CGridDefaultCell* cell = grid.GetDefaultCell(i != 1, i != 0);
+        cell->SetBackClr(kFixedBack);
+        cell->SetTextClr(kFixedText);
+    }
+    grid.GetDefaultCell(FALSE, FALSE)->SetBackClr(kCellBack);
+}
+
+BOOL CListGrid::CreateViewList(CGridCtrl& grid, CWnd* pView, UINT id, int stripHeight, CFont& font, int columns) {
+    CRect rc;
+    pView->GetClientRect(&rc);
+    rc.top += stripHeight;
+    if (!grid.Create(rc, pView, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
+    grid.SetFont(&font);
+    FitRowsToText(grid, font);
+    grid.SetEditable(FALSE);
+    grid.EnableDragAndDrop(FALSE);
+    grid.SetSingleRowSelection(FALSE);
+    grid.SetListMode(TRUE);
+    grid.SetNoSortColumn(0);
+    grid.SetFixedColumnSelection(FALSE);
+    grid.SetHeaderSort(TRUE);
+    grid.SetRowCount(1);
+    grid.SetColumnCount(columns);
+    grid.SetFixedRowCount(1);
+    SetListColours(grid);
+    return TRUE;
 }
 
 void CListGrid::DefineColumns() {

@@ -38,6 +38,12 @@ public:
     // The list of a small alarm dialog: child 100 over the whole dialog.
     BOOL CreateInDialog(CWnd* pDialog, bool alt);
 
+    // Rows as high as the font's Chinese text needs (the grid measures Latin text).
+    static void FitRowsToText(CGridCtrl& grid, CFont& font);
+    // The list of a view with a strip of controls above it: a grid over the rest of
+    // the client area, whole rows selected, header-click sorting with the index
+    // column kept, the alarm lists' colours, one header row.
+    static BOOL CreateViewList(CGridCtrl& grid, CWnd* pView, UINT id, int stripHeight, CFont& font, int columns);
     // "company:first class", the second column of every alarm list.
     static std::string ClassText(const CCarInfo& car);
     // A 14-digit time (YYYYMMDDhhmmss) as "YY/MM/DD hh:mm:ss"; empty for any other length.
@@ -78,4 +84,5 @@ protected:
 
 private:
     void Init(int rows, bool alt);
+    static void SetListColours(CGridCtrl& grid);
 };

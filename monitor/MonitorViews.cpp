@@ -2,6 +2,8 @@
 
 #include "CarStateListView.h"
 #include "DevationView.h"
+#include "CopyrightCarView.h"
+#include "SuperSpeedView.h"
 #include "MonitorListView.h"
 #include "MonitorState.h"
 #include "RuntimeClassRegistry.h"
@@ -13,4 +15,6 @@ void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorState));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CTGView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CDevationView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CSuperSpeedView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
 }

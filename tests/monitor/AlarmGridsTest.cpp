@@ -14,6 +14,8 @@
 #include "OrvekApp.h"
 #include "OverSpeedAlarmGrid.h"
 #include "TimeAreaAlarmGrid.h"
+#include "SuperSpeedView.h"
+#include "CopyrightCarView.h"
 #include "TimeText.h"
 #include "platform/UiTestSupport.h"
 
@@ -382,6 +384,64 @@ TEST_F(AlarmGridsTest, MissingSoundFileIsNoFault) {
     for (int i = 0; i < 100; ++i) sound.Play();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
     CAlarmSound::Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlarmViewRules, OverSpeedBands) {
+    // Limit 90, unit 2 minutes: A below 120 s, B from 120 s (the warning), C from 180 s.
+    struct Case {
+        int seconds;
+        bool atLimit;
+        const char* text;
+        COLORREF colour;
+        bool warn;
+    } cases[] = {
+        {0, true, "A", 0x00FFFF, false},    {119, true, "A", 0x00FFFF, false}, {120, true, "B", 0x0000FF, true},
+        {179, true, "B", 0x0000FF, true},   {180, true, "C", 0x0000C6, false}, {5000, false, "C", 0x0000C6, false},
+        {30, false, "", 0xEEF6F4, false},
+    };
+    for (const Case& c : cases) {
+        const auto band = CSuperSpeedView::BandOf(c.seconds, 2, c.atLimit);
+        EXPECT_STREQ(band.text, c.text) << c.seconds;
+        EXPECT_EQ(band.colour, c.colour) << c.seconds;
+        EXPECT_EQ(band.warn, c.warn) << c.seconds;
+    }
+    const std::tuple<const char*, const char*, int> between[] = {
+        {"26/12/17 10:00:00", "26/12/17 10:02:00", 120}, {"26/12/17 23:59:00", "26/12/18 00:01:00", 120},
+        {"26/12/17 10:00:00", "26/12/17 10:00:00", 0},   {"26/12/17 10:00:00", "26/12/17 9:02:00", 0},
+        {"", "26/12/17 10:02:00", 0},
+    };
+    for (auto [a, b, s] : between) EXPECT_EQ(CSuperSpeedView::SecondsBetween(a, b), s) << a << " " << b;
+    CCarInfo car;
+    car.m_strGpsDate = "20261217";
+    car.m_strGpsTime = "10:02:00";
+    EXPECT_EQ(CSuperSpeedView::CurrentText(car), "26/12/17 10:02:00");
+    car.m_strGpsDate = "2026121";
+    EXPECT_EQ(CSuperSpeedView::CurrentText(car), "");
+}
+
+TEST(AlarmViewRules, OutletDistance) {
+    // 0.01 degree of latitude is about 1113.19 m: 1 km; a vehicle at the outlet: 0.
+    EXPECT_NEAR(CCopyrightCarView::DistanceCentimetres(31.23, 121.47, 31.24, 121.47) / 100.0, 1113.19, 0.01);
+    struct Case {
+        double lat, lng, outletLat, outletLng;
+        int km;
+    } cases[] = {
+        {31.23, 121.47, 31.23, 121.47, 0},   {31.23, 121.47, 31.24, 121.47, 1},
+        {31.23, 121.47, 31.2479, 121.47, 1},  // 1.99 km
+        {31.23, 121.47, 31.2481, 121.47, 2},  {31.23, 121.47, 0, 121.47, 0},  // an outlet without a position
+    };
+    for (const Case& c : cases) {
+        CCarInfo car;
+        car.m_dRawLat = c.lat;
+        car.m_dRawLng = c.lng;
+        car.m_dLat4 = c.outletLat;
+        car.m_dLng4 = c.outletLng;
+        EXPECT_EQ(CCopyrightCarView::DistanceKm(car), c.km) << c.outletLat;
+    }
 }
 
 }  // namespace

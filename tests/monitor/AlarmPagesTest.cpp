@@ -2,7 +2,12 @@
 // the real link: every page fills as the simulator raises its alarms, the counts
 // in the captions equal the rows, and a new login empties the pages.
 #include "AlarmPageBar.h"
+#include "CopyrightCarView.h"
+#include "Edit.h"
+#include "GridCtrl.h"
+#include "SuperSpeedView.h"
 #include "CarInfo.h"
+#include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
 #include "IllegalDrivingGrid.h"
@@ -12,6 +17,7 @@
 #include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "OverSpeedAlarmDlg.h"
+#include "FatigueAlarmDlg.h"
 #include "ResourceData.h"
 #include "TempFolder.h"
 #include "AlarmSound.h"
@@ -44,7 +50,7 @@ protected:
         RegisterMonitorViews();
         AfxRegisterRuntimeClass(&kVehicleViewStandIn);
     }
-    void Start(const char* edition) {
+    void Start(const char* edition, const char* ksbj = "0") {
         SimConfig config;
         config.fleetSize = 30;
         config.intervalMs = 100;
@@ -72,6 +78,8 @@ protected:
         m_app->m_arrServerNames = {"sim"};
         m_app->SelectServer("sim", FALSE);
         m_app->m_strFunctionType = edition;
+        m_app->m_strKsbjSpeed = ksbj;
+        m_app->m_strKsbjTire = ksbj;
         ASSERT_TRUE(m_app->InitVersion());
         m_app->m_strUserName = "admin";
         m_app->m_strPassword = "admin";
@@ -211,6 +219,123 @@ TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
     over->SetItemText(1, 7, "2026-12-17");
     dblclk(over, 1);
     EXPECT_EQ(shown, "选择回放车辆时间格式有错误！");
+}
+
+TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
+    Start("MAIN");
+    m_app->m_nAlarmBeep = 1;
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    // One vehicle of the table drives at 95 km/h.
+    std::string id, plate;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        auto& car = *m_frame->m_SocketManager.m_mapCarList.begin()->second;
+        car.m_nSpeed = 95;
+        car.m_strStateText = "行驶";
+        car.m_strGpsDate = "20261217";
+        car.m_strGpsTime = "10:00:00";
+        id = car.m_strCarID;
+        plate = car.m_strPlate;
+    }
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetListedCount(), 1);  // only vehicles at or over 90 km/h
+    CGridCtrl* grid = view->GetGrid();
+    EXPECT_EQ(grid->GetItemText(1, 2), plate);
+    EXPECT_EQ(view->GetStartText(id), "26/12/17 10:00:00");
+    CCarInfo report;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        report = *m_frame->m_SocketManager.m_mapCarList.begin()->second;
+    }
+    struct Step {
+        const char* time;
+        const char* band;
+        int warnings;
+    } steps[] = {{"10:01:59", "A", 0}, {"10:02:00", "B", 1}, {"10:02:30", "B", 1}, {"10:03:00", "C", 1}, {"10:03:10", "C", 1}};
+    for (const Step& s : steps) {
+        report.m_strGpsTime = s.time;
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+        EXPECT_EQ(grid->GetItemText(1, 8), s.band) << s.time;
+        EXPECT_EQ(view->GetWarnings(), s.warnings) << s.time;
+    }
+    // Slower again: the row stays as it is until the next refresh takes it out.
+    report.m_nSpeed = 80;
+    report.m_strGpsTime = "10:04:00";
+    view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+    EXPECT_EQ(grid->GetItemText(1, 8), "C");
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        m_frame->m_SocketManager.m_mapCarList.begin()->second->m_nSpeed = 80;
+    }
+    view->RefreshList();
+    EXPECT_EQ(view->GetListedCount(), 0);
+    // A limit that is no number is refused and shown as it was.
+    CWnd* limit = view->GetDlgItem(132);
+    ASSERT_NE(limit, nullptr);
+    limit->SetWindowText("abc");
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
+    EXPECT_EQ(view->m_nMaxSpeed, 90);
+    EXPECT_EQ(limit->GetWindowText(), "90");
+    limit->SetWindowText("0");
+    view->RefreshList();
+    EXPECT_EQ(view->m_nMaxSpeed, 90);
+    limit->SetWindowText("60");
+    view->RefreshList();
+    EXPECT_EQ(view->m_nMaxSpeed, 60);
+}
+
+TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
+    Start("MAIN");
+    PumpFor(500);
+    m_frame->OpenView(CCopyrightCarView::kTitle, FALSE);
+    auto* view = dynamic_cast<CCopyrightCarView*>(m_frame->FindView(CCopyrightCarView::kTitle));
+    ASSERT_NE(view, nullptr);
+    int flagged = 0;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList)
+            if (car->m_nUnauthorized && !car->m_strTailText3.empty()) ++flagged;
+    }
+    ASSERT_GT(flagged, 0);
+    EXPECT_EQ(view->GetListedCount(), flagged);
+    CGridCtrl* grid = view->GetGrid();
+    EXPECT_NE(grid->GetItemText(1, 2).find("服务网点"), std::string::npos);
+    // Rows follow the reports without growing: one row per flagged vehicle.
+    PumpFor(600);
+    EXPECT_EQ(view->GetListedCount(), flagged);
+    // A plate filter lists only the vehicles whose plate contains the text.
+    const std::string plate = grid->GetItemText(1, 1);
+    view->GetDlgItem(139)->SetWindowText(plate.substr(plate.size() - 3).c_str());
+    view->OnQuery();
+    EXPECT_EQ(view->GetListedCount(), 1);
+    EXPECT_EQ(grid->GetItemText(1, 1), plate);
+}
+
+TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {
+    Start("MAIN", "1");
+    m_sim->RaiseAlarm("speed");
+    m_sim->RaiseAlarm("fatigue");
+    COverSpeedAlarmDlg* over = m_frame->GetOverSpeedDlg();
+    CFatigueAlarmDlg* fatigue = m_frame->GetFatigueDlg();
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(fatigue, nullptr);
+    // The link shows each dialog when a vehicle enters its set; the lists follow.
+    ASSERT_TRUE(PumpUntil([&] { return over->IsWindowVisible() && over->m_grid.GetRowCount() > 1; }, 8000));
+    EXPECT_EQ(over->m_grid.GetColumnCount(), 7);
+    EXPECT_EQ(over->m_grid.GetItemText(1, 5), "-");
+    std::set<std::string> overLimit;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapOverSpeed) overLimit.insert(car->m_strPlate);
+    }
+    EXPECT_TRUE(overLimit.count(over->m_grid.GetItemText(1, 2))) << over->m_grid.GetItemText(1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() > 0; }, 8000));
+    EXPECT_EQ(m_frame->FatigueGridHasCar(
+                  m_frame->m_SocketManager.m_mapPlateToId[fatigue->m_grid.GetItemText(1, 2)]),
+              1);
 }
 
 }  // namespace
