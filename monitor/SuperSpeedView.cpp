@@ -30,7 +30,7 @@ namespace {
 
 constexpr UINT IDC_COMPANY = 131, IDC_MAXSPEED = 132, IDC_DURATION = 133, IDC_REFRESH = 134, IDC_PLATE = 135,
                IDC_QUERY = 136, IDC_TODAY = 137, IDC_OVERSPEED_ONLY = 138, IDC_CLASS = 139;
-constexpr UINT ID_SEND_MESSAGE = 1353;
+constexpr UINT ID_OVERSPEED_SEND_MESSAGE = 1353;
 constexpr UINT_PTR kTimerId = 202;
 constexpr const char* kSection = "SuperSpeedView";
 constexpr COLORREF kCellBack = 0xEEF6F4;
@@ -83,7 +83,7 @@ BEGIN_MESSAGE_MAP(CSuperSpeedView, CView)
     ON_CBN_SELCHANGE(IDC_COMPANY, OnCompanyChanged)
     ON_NOTIFY(NM_DBLCLK, CSuperSpeedView::kGridId, OnGridDblClk)
     ON_NOTIFY(NM_RCLICK, CSuperSpeedView::kGridId, OnGridRClick)
-    ON_COMMAND(ID_SEND_MESSAGE, OnSendMessage)
+    ON_COMMAND(ID_OVERSPEED_SEND_MESSAGE, OnSendMessage)
     ON_COMMAND_RANGE(1426, 1439, OnToggleColumn)
     ON_UPDATE_COMMAND_UI_RANGE(1426, 1439, OnUpdateToggleColumn)
 END_MESSAGE_MAP()
@@ -499,7 +499,7 @@ void CSuperSpeedView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     menu.CreatePopupMenu();
     frame->Append3GVideoMenu(&menu, m_strMenuCarId);
     if (frame->m_rights.SendMessage)
-        menu.AppendMenu(MF_STRING, ID_SEND_MESSAGE, StrFormat("发送%s信息", app ? app->m_strGprsType.c_str() : "").c_str());
+        menu.AppendMenu(MF_STRING, ID_OVERSPEED_SEND_MESSAGE, StrFormat("发送%s信息", app ? app->m_strGprsType.c_str() : "").c_str());
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
     POINT pt {};
     GetCursorPos(&pt);
