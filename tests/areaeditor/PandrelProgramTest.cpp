@@ -209,4 +209,60 @@ TEST_F(PandrelProgram, UnsavedChangesAreKeptWhenTheUserSaysNo) {
     EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
 }
 
+TEST_F(PandrelProgram, TheViewsCommandsDriveTheMapWindow) {
+    CommandLine("demo");
+    ASSERT_TRUE(TestApp().InitInstance());
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CPandrelView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->MoveWindow(0, 0, 800, 600);
+    CAreaMapWnd& map = frame->GetMapWnd();
+    // The two sub-modes of the shape menu exclude each other.
+    view->OnEditModify();
+    EXPECT_EQ(map.GetSubMode(), 1);
+    view->OnMoveShape();
+    EXPECT_FALSE(view->m_bEditModify);
+    EXPECT_EQ(map.GetSubMode(), 2);
+    view->OnMoveShape();
+    view->OnEditModify();
+    view->OnEditModify();
+    EXPECT_FALSE(view->m_bEditModify || view->m_bMoveShape);
+    EXPECT_EQ(map.GetSubMode(), 0);
+    // The photo pictures' effect variant goes off and comes back.
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 1);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 0);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 1);
+    // The tool buttons show the current tool pressed.
+    for (UINT id : {ID_DRAW_RECT, ID_DRAW_POINT, ID_MOVE_MAP}) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        TestApp().OnIdle(0);
+        COOBmpToolBar& bar = frame->GetToolBar();
+        for (UINT other : {ID_DRAW_RECT, ID_DRAW_POINT, ID_MOVE_MAP, ID_SELECT})
+            EXPECT_EQ(bar.IsButtonChecked(other) != FALSE, other == id) << id << " " << other;
+    }
+    // A point placed with the point tool, then deleted with the Delete key: it shows
+    // marked in the area tree.
+    frame->SendMessage(WM_COMMAND, ID_DRAW_POINT, 0);
+    Click(view, 300, 300);
+    EXPECT_EQ(map.GetEditMode(), CAreaEditState::kSelect);
+    Click(view, 300, 300);
+    view->SendMessage(WM_KEYDOWN, 46, 0);
+    CAreaTree& tree = frame->GetAreaTree();
+    HTREEITEM area = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(area, nullptr);
+    HTREEITEM shape = tree.GetChildItem(area);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(tree.GetItemText(shape).find("(删除)"), std::string::npos) << tree.GetItemText(shape);
+    // A save the service does not answer says why and keeps the changes.
+    server.QueueDroppedConnection();
+    boxes.texts.clear();
+    frame->SendMessage(WM_COMMAND, ID_SAVE, 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(frame->GetData().IsDataModified());
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+}
+
 }  // namespace
