@@ -16,8 +16,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -263,6 +269,54 @@ TEST_F(PandrelProgram, TheViewsCommandsDriveTheMapWindow) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(frame->GetData().IsDataModified());
     EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+}
+
+// The program itself, as a user starts it: it logs in and downloads; a second start
+// while it runs ends at once without logging in.
+TEST_F(PandrelProgram, TheProgramRunsOnceAUser) {
+    const auto runtime = dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto start = [&](const std::string& name) {
+        const auto file = dir / name;
+        std::ofstream(file) << "demo\n";
+        ::chmod(file.c_str(), 0600);
+        std::vector<std::string> words = {PANDREL_PROGRAM, "127.0.0.1", std::to_string(server.GetPort()),
+                                          server.GetPath(), "demo", "@" + file.string()};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, PANDREL_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    };
+    const auto exited = [](pid_t pid, int ms) {
+        for (int i = 0; i < ms / 20; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    const auto requests = [&](const char* command) {
+        int n = 0;
+        for (const std::string& body : server.GetRequestBodies()) n += body.find(command) != std::string::npos;
+        return n;
+    };
+    const pid_t first = start("first");
+    ASSERT_GT(first, 0);
+    // Logged in and downloaded, past the splash's three seconds.
+    for (int i = 0; i < 500 && requests("<OPERType>download<") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(requests("<OPERType>download<"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "first"));  // the password file is gone
+    const pid_t second = start("second");
+    EXPECT_TRUE(exited(second, 5000));
+    EXPECT_EQ(requests("<OPERType>login<"), 1);
+    EXPECT_FALSE(exited(first, 200));
+    ::kill(first, SIGTERM);
+    EXPECT_TRUE(exited(first, 5000));
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
