@@ -81,7 +81,18 @@ void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 
 void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
     if (hWnd && ::IsWindow(hWnd))
-        PostMessageKeep(hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car);
+        m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr});
+}
+
+void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const std::string& state,
+                                  const std::list<std::string>& path) {
+    HWND main = MainWnd();
+    if (!main || !::IsWindow(main)) return;
+    m_uiQueue.Send(CUiPostQueue::Entry {main, message, 0, 0, nullptr, [this, plate, state, path] {
+                                            m_strTreeCar = plate;
+                                            m_strTreeState = state;
+                                            m_listTreePath = path;
+                                        }});
 }
 
 // ---------------------------------------------------------------- receiving
@@ -328,6 +339,9 @@ void CSocketManager::StopLink() {
     // just before it was joined.
     m_bParsing = 0;
     JoinParseThread();
+    // What the parser queued before it ended reaches the windows before the caller
+    // goes on (a reset that follows counts from it).
+    m_uiQueue.Deliver();
     std::memset(m_szParseBuf.data(), 0, PARES_BUF_SIZE);
     m_nRestLen = 0;
     m_pCarStateView = m_pOverSpeedView = m_pUnauthorizedView = m_pCarView = m_pView = nullptr;

@@ -18,11 +18,13 @@
 //    pending sends meanwhile, so the two never wait for each other.
 #include "CarInfo.h"
 #include "CarStatusItem.h"
+#include "CarStatusRecord.h"
 #include "RecordFieldReader.h"
 #include "RingBuffer.h"
 #include "ServerLinkHost.h"
 #include "SocketLink.h"
 #include "Sync.h"
+#include "UiPostQueue.h"
 
 #include <atomic>
 #include <list>
@@ -104,6 +106,9 @@ public:
     // Callers that feed ProcRcvTCPData themselves (tests, tools) turn it on here.
     void SetParsing(BOOL on) { m_bParsing = on ? 1 : 0; }
 
+    // What the parse thread queued for the interface thread (statistics, tests).
+    const CUiPostQueue& GetUiQueue() const { return m_uiQueue; }
+
     // The main link's login refused: the server answered its login frame with a
     // refusal (code 0x13) and the link closed itself. Answers the refusal text once
     // (TRUE) and forgets it; a new connection starts without one.
@@ -124,9 +129,12 @@ public:
     std::map<std::string, std::string> m_mapClassName;
     std::map<std::string, std::string> m_mapKeyToCar;
     std::map<std::string, std::string> m_mapCarToKey;
-    std::map<std::string, CCarStatusItem> m_mapStatusItems;
+    std::map<std::string, CCarStatusRecord> m_mapStatusItems;
 
     // Hand-over fields of the state-tree messages, read by the frame during the send.
+    // The parse thread queues the moves (CUiPostQueue); the fields are set on the
+    // interface thread right before each message is handled, so they are written and
+    // read by that thread only.
     std::string m_strTreeCar;
     std::list<std::string> m_listTreePath;
     std::string m_strTreeState;
@@ -154,6 +162,9 @@ private:
     HWND ViewByTitle(HWND& remembered, const char* title);
     void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
+    // Queues a state-tree message for the main window with its hand-over fields.
+    void SendTreeMove(UINT message, const std::string& plate, const std::string& state,
+                      const std::list<std::string>& path);
     void CopyDispatchState(CCarInfo& car);
     void OnLoginRefused(const BYTE* record, int length);
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
@@ -174,6 +185,9 @@ private:
     std::atomic<unsigned> m_nReportedConnection {0};
     std::string m_strRefusal;
     CRingBuffer m_ringBuffer;
+    // The state-tree moves and the records posted to the interface thread, delivered
+    // in order behind one wake-up.
+    CUiPostQueue m_uiQueue;
 };
 
 // Holds the vehicle table's lock for a scope on the UI thread.

@@ -184,10 +184,9 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     void* item = nullptr;
     if (MainWnd() && m_pHost) item = m_pHost->InsertCarInStateTree(label, ci.m_strClassKey);
     if (MainWndIsWindow()) {
-        m_strTreeCar = ci.m_strPlate;
-        m_strTreeState = ci.m_strStateText;
-        FillPath(m_listTreePath, ci.m_strStateText, ci.m_listClass);
-        SendTo(MainWnd(), WM_STATETREE_SETCAR, 0, 0);
+        std::list<std::string> path;
+        FillPath(path, ci.m_strStateText, ci.m_listClass);
+        SendTreeMove(WM_STATETREE_SETCAR, ci.m_strPlate, ci.m_strStateText, path);
     }
     if (ci.m_nUnauthorized == 1 && MainWnd() && m_pHost) m_pHost->SetTreeItemMark(item, 1);
     return 1;
@@ -213,7 +212,7 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
     ReadStatusPosition(r, c, L, &item);
     auto file = [&] {
         CAutoLock lock(m_csTable);
-        m_mapStatusItems.emplace(item.m_strCarID, item);
+        m_mapStatusItems.emplace(item.m_strCarID, CCarStatusRecord(item));
     };
     if (c + 2 >= L) { file(); return 0; }
     item.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
@@ -255,7 +254,14 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
         CAutoLock lock(m_csTable);
         auto it = m_mapStatusItems.find(id);
         if (it == m_mapStatusItems.end()) return 1;
-        CCarStatusItem& item = it->second;
+        // Read, updated and filed again on every way out, also where the record
+        // ends early: what was read until then stays.
+        CCarStatusItem item = it->second.Expand(id);
+        struct StoreBack {
+            CCarStatusRecord& record;
+            const CCarStatusItem& item;
+            ~StoreBack() { record.Store(item); }
+        } storeBack {it->second, item};
         item.m_strDate = StrFormat("%s年%s月%s日", date.substr(0, 4).c_str(),
                                    date.size() > 4 ? date.substr(4, 2).c_str() : "",
                                    date.size() > 6 ? date.substr(6, 2).c_str() : "");
@@ -428,14 +434,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (!history && ci.m_strStateText != oldState && m_bParsing) {
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
                                                    ci.m_strPlate + "(" + oldState + ")");
-        FillPath(m_listTreePath, oldState, ci.m_listClass);
-        m_strTreeCar = ci.m_strPlate;
-        m_strTreeState.clear();
-        SendTo(MainWnd(), WM_STATETREE_RESETCAR, 0, 0);
-        FillPath(m_listTreePath, ci.m_strStateText, ci.m_listClass);
-        m_strTreeCar = ci.m_strPlate;
-        m_strTreeState = ci.m_strStateText;
-        SendTo(MainWnd(), WM_STATETREE_SETCAR, 0, 0);
+        std::list<std::string> path;
+        FillPath(path, oldState, ci.m_listClass);
+        SendTreeMove(WM_STATETREE_RESETCAR, ci.m_strPlate, std::string(), path);
+        FillPath(path, ci.m_strStateText, ci.m_listClass);
+        SendTreeMove(WM_STATETREE_SETCAR, ci.m_strPlate, ci.m_strStateText, path);
         m_pHost->SetTreeItemMark(item, ci.m_nUnauthorized);
     }
     if (ci.m_bDestination) {

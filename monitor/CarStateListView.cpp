@@ -179,6 +179,7 @@ void CCarStateListView::OnInitialUpdate() {
     m_pGrid->SetSingleRowSelection(TRUE);
     m_pGrid->m_rowCells = [this](int row) { return GetRowCells(row); };
     m_pGrid->m_onReorder = [this](const std::vector<int>& order) { ReorderRows(order); };
+    m_pGrid->m_columnTexts = [this](int column, std::vector<std::string>& keys) { return DoorTexts(column, keys); };
     m_widths.assign(m_arrColumnNames.size(), 0);
     COrvekApp* app = COrvekApp::GetApp();
     if (m_bRent) {
@@ -511,14 +512,28 @@ void CCarStateListView::DoorAlarm(CCarInfo& car) {
         flags.door3 = 1;
     }
     if (!alarm) return;
-    if (m_pGrid) m_pGrid->SortRowsBy(5, false);
+    // Many vehicles open doors every second: the list is ordered (and redrawn) with
+    // the alarms of a quarter second at once.
+    if (m_pGrid) m_pGrid->SortRowsByLater(5, false);
     COrvekApp* app = COrvekApp::GetApp();
     if (app) {
         const std::string wav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
         std::error_code ec;
         if (std::filesystem::exists(paths::ToFsPath(wav), ec)) PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
     }
-    if (m_pGrid) m_pGrid->Invalidate();
+}
+
+bool CCarStateListView::DoorTexts(int column, std::vector<std::string>& keys) {
+    if (column != 5 || m_bRent) return false;
+    COrvekApp* app = COrvekApp::GetApp();
+    if (!app || app->m_nAlarmBeepDoorState != 1) return false;
+    CMainFrame* frame = Frame();
+    std::unique_ptr<CCarTableLock> lock;
+    if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
+    keys.assign(m_rows.size() + 1, std::string());
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        keys[i + 1] = CCarStateRow::DoorCell(m_rows[i].car->m_nDoor1, m_rows[i].car->m_nDoor3).text;
+    return true;
 }
 
 LRESULT CCarStateListView::OnDeviceRefresh(WPARAM wParam, LPARAM) {

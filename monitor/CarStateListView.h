@@ -105,6 +105,7 @@ private:
     void ReorderRows(const std::vector<int>& order);
     void RebuildRowIndex();
     void DoorAlarm(CCarInfo& car);
+    bool DoorTexts(int column, std::vector<std::string>& keys);
     void StartAddressWorker();
     void StopAddressWorker();
     void AddressWorker();

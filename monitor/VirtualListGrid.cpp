@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+constexpr UINT_PTR kSortTimer = 0x5B2;
+}
+
+BEGIN_MESSAGE_MAP(CVirtualListGrid, CGridCtrl)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
 BOOL CVirtualListGrid::CreateList(const RECT& rect, CWnd* parent, UINT id, CFont* font,
                                   const std::vector<std::string>& titles, UINT titleFormat) {
     if (!Create(rect, parent, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
@@ -46,6 +54,7 @@ void CVirtualListGrid::FitRowHeightToFont() {
 }
 
 void CVirtualListGrid::SetDataRowCount(int rows) {
+    DropPendingSort();
     SetRowCount(rows + 1);
     ForgetCells();
 }
@@ -108,6 +117,7 @@ void CVirtualListGrid::ScrollToRow(int row) {
 }
 
 void CVirtualListGrid::OnFixedRowClick(CCellID& cell) {
+    DropPendingSort();
     CGridCtrl::OnFixedRowClick(cell);
     // The base sets the sort column only when the click sorts.
     if (GetSortColumn() == cell.col) SortRowsBy(cell.col, GetSortAscending() != 0);
@@ -117,10 +127,13 @@ void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
     const int rows = GetRowCount() - 1;
     if (rows < 2 || !m_onReorder) return;
     std::vector<std::string> keys(static_cast<std::size_t>(rows) + 1);
-    for (int r = 1; r <= rows; ++r) {
-        ForgetCells();
-        auto cells = GetRowCells(r);
-        if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
+    if (!m_columnTexts || !m_columnTexts(column, keys) || keys.size() != static_cast<std::size_t>(rows) + 1) {
+        keys.assign(static_cast<std::size_t>(rows) + 1, std::string());
+        for (int r = 1; r <= rows; ++r) {
+            ForgetCells();
+            auto cells = GetRowCells(r);
+            if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
+        }
     }
     std::vector<int> order(rows);
     std::iota(order.begin(), order.end(), 1);
@@ -129,4 +142,32 @@ void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
     ForgetCells();
     m_onReorder(order);
     Invalidate();
+}
+
+void CVirtualListGrid::SortRowsByLater(int column, bool ascending) {
+    const bool armed = HasPendingSort();
+    m_nPendingSortColumn = column;
+    m_bPendingSortAscending = ascending;
+    if (armed) return;
+    if (!GetSafeHwnd() || !SetTimer(kSortTimer, kSortPeriodMs, nullptr)) {
+        DropPendingSort();
+        SortRowsBy(column, ascending);
+    }
+}
+
+void CVirtualListGrid::DropPendingSort() {
+    if (!HasPendingSort()) return;
+    m_nPendingSortColumn = -1;
+    if (GetSafeHwnd()) KillTimer(kSortTimer);
+}
+
+void CVirtualListGrid::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != kSortTimer) {
+        CGridCtrl::OnTimer(nIDEvent);
+        return;
+    }
+    const int column = m_nPendingSortColumn;
+    const bool ascending = m_bPendingSortAscending;
+    DropPendingSort();
+    if (column >= 0) SortRowsBy(column, ascending);
 }

@@ -35,8 +35,17 @@ public:
     void RepaintRow(int row);
     // All rows changed (a fill, a new order).
     void ForgetCells();
+    // The texts of one column for every data row (keys[row], 1 up), when the view can
+    // give them cheaper than whole rows; false leaves sorting to the rows' cells.
+    std::function<bool(int column, std::vector<std::string>& keys)> m_columnTexts;
     // Orders the rows by a column's texts (through m_onReorder).
     void SortRowsBy(int column, bool ascending);
+    // The same, done with the others asked for meanwhile at most every kSortPeriodMs:
+    // for orders asked by a stream of records, which the user sees only when the
+    // list is painted. A title click or a new fill drops the order that waits.
+    static constexpr UINT kSortPeriodMs = 250;
+    void SortRowsByLater(int column, bool ascending);
+    bool HasPendingSort() const { return m_nPendingSortColumn >= 0; }
     // Scrolls to a row as "查询" does and selects it whole.
     void ScrollToRow(int row);
 
@@ -44,10 +53,15 @@ public:
 
 protected:
     void OnFixedRowClick(CCellID& cell) override;
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    DECLARE_MESSAGE_MAP()
 
 private:
     static BOOL Callback(GRIDDISPINFO* info, LPARAM param);
     UINT m_nTitleFormat = 0x801;
+    void DropPendingSort();
     int m_nCacheRow = -1;
+    int m_nPendingSortColumn = -1;
+    bool m_bPendingSortAscending = true;
     std::vector<CarStateCell> m_cache;
 };

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -62,7 +63,18 @@ struct PostedEvent : QEvent {
     PostedEvent() : QEvent(kPostedEvent) {}
     MSG msg{};
     std::shared_ptr<void> keepAlive;
+    std::function<void()> fn;  // run instead of a message when set
 };
+
+// A worker that sends record after record (the server link to an open view) has
+// the next send ready a few microseconds after the last one ran. Looking for it a
+// short while is far cheaper than going back to the event loop and being woken
+// again, so the wake-up serves sends while they keep coming, within a time slice
+// after which the loop handles its other events (paints, input) and comes back.
+constexpr auto kServeSlice = std::chrono::milliseconds(4);
+constexpr auto kServeGap = std::chrono::microseconds(30);
+
+void ServeSendsWhileTheyCome();
 
 // Receives the posted messages and the wake-ups for sends. Qt delivers events
 // posted to one receiver in the order they were posted, which gives the FIFO order.
@@ -70,15 +82,16 @@ class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
         if (e->type() == kWakeEvent) {
-            {
-                std::lock_guard<std::mutex> lock(g_mutex);
-                g_wakePosted = false;
-            }
-            uithread::ServePendingSends();
+            ServeSendsWhileTheyCome();
             return true;
         }
         if (e->type() == kPostedEvent) {
             auto* pe = static_cast<PostedEvent*>(e);
+            if (pe->fn) {
+                uithread::ServePendingSends();
+                pe->fn();
+                return true;
+            }
             if (!uithread::LookupHandle(pe->msg.hwnd)) return true;  // the window is gone: dropped
             uithread::ServePendingSends();  // sent messages go before posted ones
             MSG msg = pe->msg;
@@ -145,6 +158,30 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
         g_doneCv.wait(lock, [&] { return Finished(*rec); });
     }
     return rec->state == SendRecord::Done;
+}
+
+void ServeSendsWhileTheyCome() {
+    const auto sliceEnd = Clock::now() + kServeSlice;
+    for (;;) {
+        uithread::ServePendingSends();
+        const auto gapEnd = std::min(Clock::now() + kServeGap, sliceEnd);
+        while (g_pendingCount == 0 && Clock::now() < gapEnd) std::this_thread::yield();
+        bool more = false, again = false;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            more = !g_pending.empty();
+            // While this runs a wake-up counts as posted, so senders post none; the
+            // flag drops only with the queue seen empty under the lock.
+            if (!more) g_wakePosted = false;
+            else again = Clock::now() >= sliceEnd;
+        }
+        if (!more) return;
+        if (again) {
+            // The slice is used up: come back after the loop's other events.
+            QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
+            return;
+        }
+    }
 }
 
 template <class Pred>
@@ -298,6 +335,14 @@ BOOL PostMessageKeep(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std:
     e->msg.lParam = lParam;
     e->msg.time = GetTickCount();
     e->keepAlive = std::move(keepAlive);
+    QCoreApplication::postEvent(g_dispatcher, e);
+    return TRUE;
+}
+
+BOOL PostToUiThread(std::function<void()> fn) {
+    if (!g_uiReady || !fn) return FALSE;
+    auto* e = new PostedEvent;
+    e->fn = std::move(fn);
     QCoreApplication::postEvent(g_dispatcher, e);
     return TRUE;
 }

@@ -41,6 +41,11 @@ BOOL PostMessageOwned(HWND hWnd, UINT message, std::unique_ptr<T> data, LPARAM l
     return PostMessageKeep(hWnd, message, reinterpret_cast<WPARAM>(raw), lParam, std::shared_ptr<T>(std::move(data)));
 }
 
+// Queues fn to run on the UI thread among the posted messages, in their order; FALSE
+// (and fn dropped) before the UI thread exists. For work that gathers many changes
+// behind one wake-up.
+BOOL PostToUiThread(std::function<void()> fn);
+
 BOOL IsWindow(HWND hWnd);
 
 // The same id for the same name (ASCII case ignored), in 0xC000..0xFFFF; 0 for an

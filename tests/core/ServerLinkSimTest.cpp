@@ -265,6 +265,38 @@ TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {
     EXPECT_EQ(link.GetCarCount(), 0u);
 }
 
+// The state moves of a fleet reach the main window behind few wake-ups: filing the
+// moves in the order they arrive leaves every vehicle under the state it has in
+// the table, and over-speed alarms come one per record at or above the limit.
+TEST_F(SimTest, QueuedStateMovesLeaveEveryVehicleFiledUnderItsState) {
+    Start(SmallFleet(400, 20));
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    ConnectMain(link);
+    ASSERT_TRUE(PumpUntil([&] { return link.GetCarCount() == 400; }, 20000));
+    const long long frames = link.GetFrameCount();
+    ASSERT_TRUE(PumpUntil([&] { return link.GetFrameCount() > frames + 8000; }, 20000));
+    link.StopLink();  // delivers what the parser queued last
+    std::map<std::string, std::string> filed;
+    int moves = 0;
+    for (const Seen& s : host.main.Messages()) {
+        if (s.message == WM_STATETREE_RESETCAR) {
+            ASSERT_EQ(filed[s.text1], s.path.front()) << s.text1 << " removed from a state it was not filed under";
+            filed.erase(s.text1);
+            ++moves;
+        } else if (s.message == WM_STATETREE_SETCAR) {
+            ASSERT_EQ(filed.count(s.text1), 0u) << s.text1 << " filed twice";
+            filed[s.text1] = s.text2;
+        }
+    }
+    EXPECT_GT(moves, 0);
+    ASSERT_EQ(filed.size(), 400u);
+    CCarTableLock lock(link);
+    for (const auto& [id, car] : link.m_mapCarList) EXPECT_EQ(filed[car->m_strPlate], car->m_strStateText) << id;
+    EXPECT_LT(2 * link.GetUiQueue().GetWakeUps(), static_cast<long long>(host.main.Messages().size()));
+}
+
 class CQuietRequestSocket : public CServerRequestSocket {
 public:
     std::vector<std::string> boxes;

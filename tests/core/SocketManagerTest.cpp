@@ -278,8 +278,8 @@ TEST_F(LinkTest, StatusSnapshotIsKeptAndUpdatesAreSent) {
     EXPECT_EQ(link.SaveCarLastInfo_0x48(h1.data(), h1.size()), 1);
     EXPECT_EQ(link.SaveCarLastInfo_0x48(h2.data(), h2.size()), 1);
     EXPECT_EQ(link.m_mapStatusItems["10000001"].m_nSpeed, 10);
-    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strDate, "2024年01月02日");
-    EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strDataTime, "2024年01月02日 10:10:10");
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].Expand("10000001").m_strDate, "2024年01月02日");
+    EXPECT_EQ(link.m_mapStatusItems["10000001"].Expand("10000001").m_strDataTime, "2024年01月02日 10:10:10");
     EXPECT_EQ(link.SaveCarLastInfo_0x49(update.data(), update.size()), 1);
     EXPECT_EQ(link.m_mapStatusItems["10000001"].m_nSpeed, 55);
     EXPECT_EQ(link.m_mapStatusItems["10000001"].m_strText1, "a");

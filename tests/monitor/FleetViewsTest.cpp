@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -191,6 +192,66 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
     EXPECT_EQ(view->GetRowCells(1)[2].text, "沪A10023");
     EXPECT_EQ(view->GetRowCells(1)[0].text, "1");
     EXPECT_EQ(view->FindCarRow("10000024"), 1);
+}
+
+// Door alarms from a stream of records order the list with those of a quarter
+// second at once: open doors come first, the user sees no order older than that.
+TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
+    m_sim->SetSilent(true);
+    PumpFor(200);
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = view->GetGrid();
+    int sorts = 0;
+    auto reorder = grid->m_onReorder;
+    grid->m_onReorder = [&](const std::vector<int>& order) {
+        ++sorts;
+        reorder(order);
+    };
+    std::vector<CarPtr> cars;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            car->m_nDoor1 = car->m_nDoor3 = 0;
+            cars.push_back(car);
+        }
+    }
+    for (const CarPtr& car : cars) view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()));
+    auto openedFirst = [&](int opened) {
+        for (int r = 1; r <= view->GetListedCount(); ++r)
+            if ((view->GetRowCells(r)[5].text == "门1开") != (r <= opened)) return false;
+        return true;
+    };
+    // Doors open one after another among other events, faster than the period.
+    const int kOpened = 12;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kOpened; ++i) {
+        CarPtr car = cars[cars.size() - 1 - i];
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            car->m_nDoor1 = 1;
+        }
+        view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()));
+        PumpFor(40);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(PumpUntil([&] { return !grid->HasPendingSort(); }, 3000));
+    EXPECT_TRUE(openedFirst(kOpened));
+    EXPECT_EQ(view->FindCarRow(cars.back()->m_strCarID) <= kOpened, true);
+    const auto periods = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() /
+                         CVirtualListGrid::kSortPeriodMs;
+    EXPECT_GE(sorts, 1);
+    EXPECT_LE(sorts, periods + 2) << "one order per period";
+    EXPECT_LT(sorts, kOpened);
+    // A later opening is ordered on its own.
+    sorts = 0;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        cars.front()->m_nDoor1 = 1;
+    }
+    view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(cars.front().get()));
+    EXPECT_TRUE(PumpUntil([&] { return sorts == 1; }, 3000));
+    EXPECT_TRUE(openedFirst(kOpened + 1));
 }
 
 TEST_F(FleetViewsTest, StatusViewFollowsTheStatusRecords) {

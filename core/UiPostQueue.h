@@ -1,0 +1,43 @@
+#pragma once
+// Messages for the interface thread that need not wake it one at a time. Another
+// thread queues them; the first one queued posts a single wake-up, which delivers
+// everything queued by then, in order, each to its window's handler as a send from
+// the interface thread would. A stream of many thousand messages a second so costs
+// a few wake-ups of the interface thread instead of one per message.
+#include "WinMessages.h"
+
+#include <functional>
+#include <memory>
+
+class CUiPostQueue {
+public:
+    struct Entry {
+        HWND hWnd = nullptr;
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        std::shared_ptr<void> keepAlive;  // what wParam or lParam point into, held until delivered
+        std::function<void()> before;     // runs on the interface thread right before the handler
+    };
+
+    CUiPostQueue();
+    ~CUiPostQueue();  // what still waits is dropped
+
+    // Queued; the interface thread is woken unless a wake-up is already pending.
+    void Post(Entry entry);
+    // On the interface thread: everything queued before, then this, delivered now.
+    // On any other thread: as Post.
+    void Send(Entry entry);
+    // Interface thread: delivers what is queued now. A window that is gone gets
+    // nothing (its entry is dropped).
+    void Deliver();
+    // Drops what waits.
+    void Discard();
+    std::size_t GetQueued() const;
+    // Wake-ups posted so far (statistics, tests).
+    long long GetWakeUps() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};

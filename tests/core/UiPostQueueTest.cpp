@@ -1,0 +1,104 @@
+// Messages queued for the interface thread behind one wake-up: every one arrives, in
+// order, with its hand-over state, and a stream costs far fewer wake-ups than messages.
+#include "UiPostQueue.h"
+#include "Wnd.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records (message, wParam, the hand-over value seen during the call).
+class CSinkWnd : public CWnd {
+public:
+    struct Got {
+        UINT message;
+        WPARAM wParam;
+        long handOver;
+    };
+    std::vector<Got> got;
+    long handOver = -1;
+    BOOL CreateTop() { return CreateEx(0, nullptr, "sink", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message < WM_USER) return CWnd::WindowProc(message, wParam, lParam);
+        got.push_back({message, wParam, handOver});
+        return 0;
+    }
+};
+
+constexpr UINT kMsg = WM_USER + 7;
+
+TEST(UiPostQueue, AStreamFromAWorkerArrivesWholeInOrderBehindFewWakeUps) {
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    constexpr int kCount = 20000;
+    std::thread worker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            CUiPostQueue::Entry e {sink.m_hWnd, kMsg, static_cast<WPARAM>(i), 0, nullptr,
+                                   [&sink, i] { sink.handOver = i; }};
+            if (i % 2) queue.Send(std::move(e));  // from a worker a send queues as well
+            else queue.Post(std::move(e));
+        }
+    });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() >= static_cast<std::size_t>(kCount); }, 10000));
+    worker.join();
+    PumpFor(20);
+    ASSERT_EQ(sink.got.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(sink.got[i].wParam, static_cast<WPARAM>(i));
+        ASSERT_EQ(sink.got[i].handOver, i) << "the hand-over of entry " << i << " was not the one set for it";
+    }
+    EXPECT_LT(queue.GetWakeUps(), kCount / 4);
+    EXPECT_EQ(queue.GetQueued(), 0u);
+    sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, ASendOnTheInterfaceThreadDeliversWhatWaitsFirstThenItself) {
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    queue.Post({sink.m_hWnd, kMsg, 1, 0, nullptr, nullptr});
+    queue.Post({sink.m_hWnd, kMsg, 2, 0, nullptr, nullptr});
+    EXPECT_TRUE(sink.got.empty());  // posted: not yet
+    queue.Send({sink.m_hWnd, kMsg, 3, 0, nullptr, nullptr});
+    ASSERT_EQ(sink.got.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sink.got[i].wParam, static_cast<WPARAM>(i + 1));
+    PumpFor(20);  // the wake-up that was posted finds nothing more
+    EXPECT_EQ(sink.got.size(), 3u);
+    sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, GoneWindowsAndAGoneQueueGetNothingAndHeldDataIsFreed) {
+    EnsureUi();
+    CSinkWnd kept, gone;
+    ASSERT_TRUE(kept.CreateTop());
+    ASSERT_TRUE(gone.CreateTop());
+    auto data = std::make_shared<int>(5);
+    std::weak_ptr<int> watch = data;
+    {
+        CUiPostQueue queue;
+        queue.Post({gone.m_hWnd, kMsg, 1, 0, data, nullptr});
+        queue.Post({kept.m_hWnd, kMsg, 2, 0, data, nullptr});
+        data.reset();
+        gone.DestroyWindow();
+        EXPECT_TRUE(PumpUntil([&] { return kept.got.size() == 1; }));
+        EXPECT_TRUE(watch.expired());
+        // Queued, then the queue goes before its wake-up runs.
+        queue.Post({kept.m_hWnd, kMsg, 3, 0, nullptr, nullptr});
+    }
+    PumpFor(30);
+    ASSERT_EQ(kept.got.size(), 1u);
+    EXPECT_EQ(kept.got[0].wParam, 2u);
+    kept.DestroyWindow();
+}
+
+}  // namespace
