@@ -19,6 +19,7 @@
 #include "MsgCenterDlg.h"
 #include "RecvMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "VehiclePhotoDlg.h"
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"

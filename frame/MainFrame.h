@@ -32,6 +32,7 @@ class CFrameMessageHost;
 class CMsgCenterDlg;
 class CRecvMsgDlg;
 class CSentMsgDlg;
+class CVehiclePhotoDlg;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
@@ -236,6 +237,9 @@ public:
     afx_msg void OnUpdateShowSentMsgs(CCmdUI* pCmdUI);
     afx_msg void OnShowRecvMsgs();
     int m_bSentMsgShown = 0;
+    // The vehicle photo window, made on first use and kept.
+    void ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time);
+    CVehiclePhotoDlg* GetPhotoDlg() const { return m_pPhotoDlg.get(); }
 
     // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
@@ -376,6 +380,7 @@ private:
     std::unique_ptr<CSentMsgDlg> m_pSentMsgDlg;
     std::unique_ptr<CRecvMsgDlg> m_pRecvMsgDlg;
     std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
+    std::unique_ptr<CVehiclePhotoDlg> m_pPhotoDlg;
     CViewRegistry m_viewRegistry;
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};

@@ -17,6 +17,7 @@
 #include "PlateChooserDlg.h"
 #include "RecvMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "VehiclePhotoDlg.h"
 #include "WinApp.h"
 
 namespace {
@@ -62,13 +63,15 @@ void CMainFrame::CreateMsgRecordDialogs() {
 void CMainFrame::DestroyMsgDialogs() {
     KillTimer(TIMER_COMMAND_WAIT);
     // The lists write their files as their windows go.
+    if (m_pPhotoDlg && m_pPhotoDlg->GetSafeHwnd()) m_pPhotoDlg->ClearPhoto();
     for (CWnd* dlg : std::initializer_list<CWnd*> {m_pSentMsgDlg.get(), m_pRecvMsgDlg.get(), m_pMsgCenter.get(),
-                                                   m_pDeviceInfoDlg.get()})
+                                                   m_pDeviceInfoDlg.get(), m_pPhotoDlg.get()})
         if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
     m_pSentMsgDlg.reset();
     m_pRecvMsgDlg.reset();
     m_pMsgCenter.reset();
     m_pDeviceInfoDlg.reset();
+    m_pPhotoDlg.reset();
     if (CMessageHost::Get() == m_pMessageHost.get()) CMessageHost::Set(nullptr);
     m_pMessageHost.reset();
 }
@@ -217,4 +220,16 @@ void CMainFrame::ShowDeviceInfo() {
     m_pDeviceInfoDlg->SetInfoText(text);
     m_pDeviceInfoDlg->CenterWindow();
     m_pDeviceInfoDlg->ShowWindow(SW_SHOW);
+}
+
+void CMainFrame::ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time) {
+    if (!m_pPhotoDlg) {
+        m_pPhotoDlg = std::make_unique<CVehiclePhotoDlg>(this);
+        if (!m_pPhotoDlg->Create(288, this)) {
+            m_pPhotoDlg.reset();
+            return;
+        }
+    }
+    m_pPhotoDlg->ShowWindow(SW_SHOW);
+    m_pPhotoDlg->ShowPhoto(url, plate, time);
 }

@@ -1,6 +1,7 @@
 #include "MonitorViews.h"
 
 #include "CarStateListView.h"
+#include "GprsMsgHtmlView.h"
 #include "MonitorListView.h"
 #include "MonitorState.h"
 #include "RuntimeClassRegistry.h"
@@ -9,4 +10,5 @@ void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorState));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CGprsMsgHtmlView));
 }
