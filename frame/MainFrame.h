@@ -32,6 +32,7 @@ class CDeviceInfoDlg;
 class CFrameMessageHost;
 class CMsgCenterDlg;
 class CRecvMsgDlg;
+class CSendGRPSMsgDlg;
 class CSentMsgDlg;
 class CVehiclePhotoDlg;
 class CCarClassTree;
@@ -242,6 +243,12 @@ public:
     afx_msg void OnUpdateShowSentMsgs(CCmdUI* pCmdUI);
     afx_msg void OnShowRecvMsgs();
     int m_bSentMsgShown = 0;
+    // The send-message dialog, or the message web page ([SvrFlag] SendMsgType "0"),
+    // for a vehicle (plate, title or vehicle ID; empty for none).
+    void ShowSendMessage(const std::string& vehicle);
+    CSendGRPSMsgDlg* GetSendMsgDlg() const { return m_pSendMsgDlg.get(); }
+    afx_msg void OnSendMsgToCar(UINT nID);
+    afx_msg void OnSendMessageCmd();
     // The vehicle photo window, made on first use and kept.
     void ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time);
     CVehiclePhotoDlg* GetPhotoDlg() const { return m_pPhotoDlg.get(); }
@@ -420,6 +427,7 @@ private:
     std::unique_ptr<CRecvMsgDlg> m_pRecvMsgDlg;
     std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
     std::unique_ptr<CVehiclePhotoDlg> m_pPhotoDlg;
+    std::unique_ptr<CSendGRPSMsgDlg> m_pSendMsgDlg;
     CViewRegistry m_viewRegistry;
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};
