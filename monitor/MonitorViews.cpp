@@ -1,6 +1,8 @@
 #include "MonitorViews.h"
 
 #include "CarStateListView.h"
+#include "CopyrightCarView.h"
+#include "SuperSpeedView.h"
 #include "GprsMsgHtmlView.h"
 #include "MonitorListView.h"
 #include "MonitorState.h"
@@ -10,5 +12,7 @@ void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CCarStateListView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorListView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMonitorState));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CSuperSpeedView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CGprsMsgHtmlView));
 }

@@ -1,7 +1,8 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; and
-// mute, unmute for the command connections.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit;
+// "alarm KIND" raises an alarm of that kind at once; mute, unmute silence the
+// command connections.
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
         else if (opt == "--seed") config.seed = static_cast<std::uint32_t>(std::atoi(value));
         else if (opt == "--events") config.eventsPerRound = std::atoi(value);
         else if (opt == "--key") config.key = value;
+        else if (opt == "--clock") config.clock = value;
         else if (opt == "--users") {
             if (!config.LoadUsers(value)) {
                 std::fprintf(stderr, "cannot read %s\n", value);
@@ -33,7 +35,7 @@ int main(int argc, char* argv[]) {
         } else {
             std::fprintf(stderr,
                          "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
-                         "                  [--events N] [--key K] [--users file]\n");
+                         "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n");
             return 1;
         }
     }
@@ -58,7 +60,9 @@ int main(int argc, char* argv[]) {
         else if (line == "accept") sim.SetRefuseMainLogins(false);
         else if (line == "mute") sim.SetCommandsMuted(true);
         else if (line == "unmute") sim.SetCommandsMuted(false);
-        else std::printf("commands: silence talk reset split merged garbage normal refuse accept mute unmute quit\n");
+        else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept mute unmute quit\n"
+                         "          alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:
