@@ -29,7 +29,9 @@ ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
 ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
-CPandrelApp::CPandrelApp() : CWinApp("Pandrel") {}
+// The application title (string 57344) that every message box without a caption of
+// its own shows.
+CPandrelApp::CPandrelApp() : CWinApp("KVPLA") {}
 CPandrelApp::~CPandrelApp() = default;
 
 CPandrelApp* CPandrelApp::Get() { return dynamic_cast<CPandrelApp*>(AfxGetApp()); }

@@ -13,6 +13,7 @@
 #include "OrvekApp.h"
 #include "XTFlatComboBox.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_DYNCREATE(CCopyrightCarView, CView)
@@ -35,6 +36,7 @@ BEGIN_MESSAGE_MAP(CCopyrightCarView, CView)
     ON_BN_CLICKED(IDC_QUERY, OnQuery)
     ON_MESSAGE(WM_CAR_DATA_UPDATE, OnCarDataUpdate)
     ON_WM_DESTROY()
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CCopyrightCarView::CCopyrightCarView() {
@@ -183,3 +185,9 @@ void CCopyrightCarView::OnDraw(CDC* pDC) {
 }
 
 void CCopyrightCarView::OnDestroy() { CView::OnDestroy(); }
+
+// The list follows the window's size, below the strip, as the other lists do.
+void CCopyrightCarView::OnSize(UINT nType, int cx, int cy) {
+    CView::OnSize(nType, cx, cy);
+    if (m_pGrid && m_pGrid->GetSafeHwnd()) m_pGrid->MoveWindow(0, m_nStripHeight, cx, std::max(0, cy - m_nStripHeight));
+}

@@ -16,8 +16,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -207,6 +213,110 @@ TEST_F(PandrelProgram, UnsavedChangesAreKeptWhenTheUserSaysNo) {
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"有数据未保存，真得要退出吗？"}));
     EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+}
+
+TEST_F(PandrelProgram, TheViewsCommandsDriveTheMapWindow) {
+    CommandLine("demo");
+    ASSERT_TRUE(TestApp().InitInstance());
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CPandrelView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->MoveWindow(0, 0, 800, 600);
+    CAreaMapWnd& map = frame->GetMapWnd();
+    // The two sub-modes of the shape menu exclude each other.
+    view->OnEditModify();
+    EXPECT_EQ(map.GetSubMode(), 1);
+    view->OnMoveShape();
+    EXPECT_FALSE(view->m_bEditModify);
+    EXPECT_EQ(map.GetSubMode(), 2);
+    view->OnMoveShape();
+    view->OnEditModify();
+    view->OnEditModify();
+    EXPECT_FALSE(view->m_bEditModify || view->m_bMoveShape);
+    EXPECT_EQ(map.GetSubMode(), 0);
+    // The photo pictures' effect variant goes off and comes back.
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 1);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 0);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    EXPECT_EQ(TestApp().GetTileCache().GetEffect(), 1);
+    // The tool buttons show the current tool pressed.
+    for (UINT id : {ID_DRAW_RECT, ID_DRAW_POINT, ID_MOVE_MAP}) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        TestApp().OnIdle(0);
+        COOBmpToolBar& bar = frame->GetToolBar();
+        for (UINT other : {ID_DRAW_RECT, ID_DRAW_POINT, ID_MOVE_MAP, ID_SELECT})
+            EXPECT_EQ(bar.IsButtonChecked(other) != FALSE, other == id) << id << " " << other;
+    }
+    // A point placed with the point tool, then deleted with the Delete key: it shows
+    // marked in the area tree.
+    frame->SendMessage(WM_COMMAND, ID_DRAW_POINT, 0);
+    Click(view, 300, 300);
+    EXPECT_EQ(map.GetEditMode(), CAreaEditState::kSelect);
+    Click(view, 300, 300);
+    view->SendMessage(WM_KEYDOWN, 46, 0);
+    CAreaTree& tree = frame->GetAreaTree();
+    HTREEITEM area = tree.GetChildItem(tree.GetRootItem());
+    ASSERT_NE(area, nullptr);
+    HTREEITEM shape = tree.GetChildItem(area);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(tree.GetItemText(shape).find("(删除)"), std::string::npos) << tree.GetItemText(shape);
+    // A save the service does not answer says why and keeps the changes.
+    server.QueueDroppedConnection();
+    boxes.texts.clear();
+    frame->SendMessage(WM_COMMAND, ID_SAVE, 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(frame->GetData().IsDataModified());
+    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+}
+
+// The program itself, as a user starts it: it logs in and downloads; a second start
+// while it runs ends at once without logging in.
+TEST_F(PandrelProgram, TheProgramRunsOnceAUser) {
+    const auto runtime = dir / "runtime";
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto start = [&](const std::string& name) {
+        const auto file = dir / name;
+        std::ofstream(file) << "demo\n";
+        ::chmod(file.c_str(), 0600);
+        std::vector<std::string> words = {PANDREL_PROGRAM, "127.0.0.1", std::to_string(server.GetPort()),
+                                          server.GetPath(), "demo", "@" + file.string()};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, PANDREL_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        return pid;
+    };
+    const auto exited = [](pid_t pid, int ms) {
+        for (int i = 0; i < ms / 20; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    const auto requests = [&](const char* command) {
+        int n = 0;
+        for (const std::string& body : server.GetRequestBodies()) n += body.find(command) != std::string::npos;
+        return n;
+    };
+    const pid_t first = start("first");
+    ASSERT_GT(first, 0);
+    // Logged in and downloaded, past the splash's three seconds.
+    for (int i = 0; i < 500 && requests("<OPERType>download<") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(requests("<OPERType>download<"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "first"));  // the password file is gone
+    const pid_t second = start("second");
+    EXPECT_TRUE(exited(second, 5000));
+    EXPECT_EQ(requests("<OPERType>login<"), 1);
+    EXPECT_FALSE(exited(first, 200));
+    ::kill(first, SIGTERM);
+    EXPECT_TRUE(exited(first, 5000));
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

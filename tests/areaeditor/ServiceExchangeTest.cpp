@@ -4,6 +4,7 @@
 #include "AreaServiceServer.h"
 #include "FakeMapWindow.h"
 #include "LoginSession.h"
+#include "MonitorSim.h"
 #include "HttpClientPost.h"
 #include "PointShape.h"
 #include "TempFolder.h"
@@ -369,6 +370,41 @@ TEST_F(ServiceExchange, VehicleListOfTheBackupToolAndForeignCompaniesRefused) {
     m_data.SetAccount("solo", "pw", "1001", "");
     EXPECT_EQ(Download(), 0);
     EXPECT_EQ(m_data.GetMessage(), "无权操作该公司的数据");
+}
+
+// The monitoring-server simulator answers Pandrel too: its users act for one company
+// running the whole fleet, and what is saved there is downloaded again.
+TEST(MonitorSimAreaService, TakesWhatPandrelSavesAndServesItBack) {
+    SimConfig config;
+    config.fleetSize = 7;
+    config.users["admin"] = SimUser{"admin", {}};
+    CMonitorSim sim(config);
+    ASSERT_TRUE(sim.Start());
+    CHttpClientPost post;
+    CLoginSession login("admin", "admin");
+    login.SetHttpPost(&post);
+    ASSERT_TRUE(login.Login("127.0.0.1", sim.GetHttpPort(), "/AreaRuleService")) << login.GetMessage();
+    CFakeMapWindow map;
+    CAreaRuleData data;
+    data.SetHttpPost(&post);
+    data.SetAccount("admin", "admin", login.GetFirstCorpId(), login.GetFirstCorpName());
+    ASSERT_EQ(data.Download(map, "127.0.0.1", sim.GetHttpPort(), "/AreaRuleService"), 1) << data.GetMessage();
+    EXPECT_EQ(data.GetVehicleSet().GetVehicles().size(), 7u);
+    CArea* area = data.GetAreaSet().NewArea();
+    auto point = std::make_unique<CPointShape>();
+    point->m_strName = "点0";
+    point->AddPoint(121 * 360000, 31 * 360000);
+    point->m_bModified = true;
+    area->AddShape(std::move(point));
+    data.GetAreaSet().SetModified(true);
+    ASSERT_EQ(data.Save(map, "127.0.0.1", sim.GetHttpPort(), "/AreaRuleService"), 1) << data.GetMessage();
+    CAreaRuleData again;
+    again.SetHttpPost(&post);
+    again.SetAccount("admin", "admin", login.GetFirstCorpId(), login.GetFirstCorpName());
+    ASSERT_EQ(again.Download(map, "127.0.0.1", sim.GetHttpPort(), "/AreaRuleService"), 1) << again.GetMessage();
+    ASSERT_EQ(again.GetAreaSet().GetAreas().size(), 1u);
+    EXPECT_NE(again.GetAreaSet().GetAreas().begin()->second->FindShape("点0"), nullptr);
+    sim.Stop();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SimHttpServer.h"
 
+#include "AreaService.h"
+
 #include "DemoCity.h"
 #include "GbkText.h"
 #include "MonitorSim.h"
@@ -159,9 +161,23 @@ void CSimHttpServer::Serve(CTcpConnection& c) {
     c.Read(buffer, sizeof buffer, 200);
 }
 
-std::string CSimHttpServer::Route(const std::string& method, const std::string& target, const std::string&,
+CSimHttpServer::CSimHttpServer(const CMonitorSim& sim) : m_sim(sim), m_pAreas(std::make_unique<CAreaService>()) {
+    // Pandrel's and Corvath's service: every user of the simulator acts for one
+    // company that runs the whole fleet, each vehicle in its class.
+    m_pAreas->AddCompany("1", "演示车队");
+    for (const auto& [name, user] : sim.Config().users) m_pAreas->AddUser(name, user.password, {"1"});
+    for (const SimVehicle& v : sim.Fleet().Vehicles())
+        m_pAreas->AddVehicle("1", CAreaService::Vehicle{v.plate, v.id, {v.className}});
+}
+
+std::string CSimHttpServer::Route(const std::string& method, const std::string& target, const std::string& body,
                                   int& status, std::string& type) {
     const auto& vehicles = m_sim.Fleet().Vehicles();
+    if (method == "POST" && target == "/AreaRuleService") {
+        type = "text/xml; charset=GBK";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pAreas->Handle(body);
+    }
     if (method == "POST" && target == "/status") {
         // Pairs in the service's own spacing; text between them is allowed.
         type = "application/json; charset=utf-8";

@@ -6,6 +6,9 @@
 //   GET  /gis/zip/<name>         the geographic-data archive
 //   GET  /v3/geocode/regeo?...   reverse geocoding of the demo city (JSON)
 //   GET  /sisserver?...          the platform's place search of the demo city (XML)
+//   POST /AreaRuleService        the area and rule web service of Pandrel and Corvath:
+//                                the simulator's users acting for company 1 with the
+//                                whole fleet, areas and rules kept while it runs
 #include "TcpListener.h"
 #include "WinTypes.h"
 
@@ -16,11 +19,12 @@
 #include <string>
 #include <thread>
 
+class CAreaService;
 class CMonitorSim;
 
 class CSimHttpServer {
 public:
-    explicit CSimHttpServer(const CMonitorSim& sim) : m_sim(sim) {}
+    explicit CSimHttpServer(const CMonitorSim& sim);
     ~CSimHttpServer();
 
     BOOL Start(WORD port);
@@ -53,4 +57,5 @@ private:
     std::atomic<bool> m_bNoArchive {false};
     std::atomic<bool> m_bArchiveMissing {false};
     std::atomic<int> m_nArchiveRequests {0};
+    std::unique_ptr<CAreaService> m_pAreas;  // guarded by m_mutex
 };
