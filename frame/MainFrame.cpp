@@ -31,7 +31,9 @@
 #include "MDIClientWndEx.h"
 #include "MsgCenterDlg.h"
 #include "RecvMsgDlg.h"
+#include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "VehiclePhotoDlg.h"
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"
@@ -110,7 +112,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(33002, OnPlayHistory)
     ON_COMMAND(33003, OnCancelHistory)
     ON_UPDATE_COMMAND_UI(33002, OnUpdateNeedsData)
-    ON_COMMAND_RANGE(1251, 1251, OnVehicleCommand)
+    ON_COMMAND_RANGE(33047, 33047, OnVehicleCommand)
+    ON_COMMAND_RANGE(ID_TREE_SEND_MSG, ID_TREE_SEND_MSG2, OnSendMsgToCar)
+    ON_COMMAND(ID_SEND_MESSAGE_CMD, OnSendMessageCmd)
     ON_COMMAND_RANGE(ID_TREE_QUERY_GUARD, ID_TREE_CUT_FUEL, OnRemoteCommand)
     ON_COMMAND_RANGE(ID_QUERY_GUARD, ID_CUT_FUEL, OnRemoteCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_TREE_QUERY_GUARD, ID_TREE_CUT_FUEL, OnUpdateRemoteCommand)

@@ -55,7 +55,9 @@ class CDeviceInfoDlg;
 class CFrameMessageHost;
 class CMsgCenterDlg;
 class CRecvMsgDlg;
+class CSendGRPSMsgDlg;
 class CSentMsgDlg;
+class CVehiclePhotoDlg;
 class CCarClassTree;
 class CCarStateTree;
 class CDockTreePageBar;
@@ -124,7 +126,7 @@ constexpr UINT ID_TREE_SEND_MSG = 1251;
 constexpr UINT ID_TREE_SEND_MSG2 = 1252;
 constexpr UINT ID_TREE_QUERY_GUARD = 1324;
 constexpr UINT ID_TREE_CUT_FUEL = 1327;
-constexpr UINT ID_SEND_MESSAGE = 32995;
+constexpr UINT ID_SEND_MESSAGE_CMD = 32995;
 constexpr UINT ID_SHOW_SENT_MSGS = 33030;
 constexpr UINT ID_MSG_CENTER = 33031;
 constexpr UINT ID_QUERY_GUARD = 33032;
@@ -278,6 +280,15 @@ public:
     afx_msg void OnUpdateShowSentMsgs(CCmdUI* pCmdUI);
     afx_msg void OnShowRecvMsgs();
     int m_bSentMsgShown = 0;
+    // The send-message dialog, or the message web page ([SvrFlag] SendMsgType "0"),
+    // for a vehicle (plate, title or vehicle ID; empty for none).
+    void ShowSendMessage(const std::string& vehicle);
+    CSendGRPSMsgDlg* GetSendMsgDlg() const { return m_pSendMsgDlg.get(); }
+    afx_msg void OnSendMsgToCar(UINT nID);
+    afx_msg void OnSendMessageCmd();
+    // The vehicle photo window, made on first use and kept.
+    void ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time);
+    CVehiclePhotoDlg* GetPhotoDlg() const { return m_pPhotoDlg.get(); }
 
     // Status panes 0..5 of the status bar; empty while the bar has no window.
     void SetPaneText(int pane, const std::string& text);
@@ -570,6 +581,8 @@ private:
     std::unique_ptr<CSentMsgDlg> m_pSentMsgDlg;
     std::unique_ptr<CRecvMsgDlg> m_pRecvMsgDlg;
     std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
+    std::unique_ptr<CVehiclePhotoDlg> m_pPhotoDlg;
+    std::unique_ptr<CSendGRPSMsgDlg> m_pSendMsgDlg;
     CViewRegistry m_viewRegistry;
     struct AlarmPages {
         AlarmPages();

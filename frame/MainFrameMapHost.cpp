@@ -61,7 +61,6 @@ void CMainFrame::OnVehicleCommand(UINT nID) {
     case 33002: name = "历史数据回放"; break;
     case 33003: name = "取消历史回放"; break;
     case 33047: name = "轨迹报表"; break;
-    case 1251: name = "发送信息"; break;
     default: break;
     }
     SetPaneText(0, std::string(name) + "尚未提供");

@@ -16,7 +16,11 @@
 #include "PhoneSmsDlg.h"
 #include "PlateChooserDlg.h"
 #include "RecvMsgDlg.h"
+#include "GprsMsgHtmlView.h"
+#include "ProfileFile.h"
+#include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "VehiclePhotoDlg.h"
 #include "WinApp.h"
 
 namespace {
@@ -51,6 +55,10 @@ void CMainFrame::CreateMsgRecordDialogs() {
     if (m_pSentMsgDlg->Create(230, this)) {
         m_pSentMsgDlg->LoadMsgLog();
         m_pSentMsgDlg->m_onHide = [this] { m_bSentMsgShown = 0; };
+        m_pSentMsgDlg->m_onForward = [this](const std::string& text) {
+            ShowSendMessage("");
+            if (m_pSendMsgDlg && m_pSendMsgDlg->GetSafeHwnd()) m_pSendMsgDlg->SetMessageText(text);
+        };
     }
     m_pRecvMsgDlg = std::make_unique<CRecvMsgDlg>(this);
     if (m_pRecvMsgDlg->Create(265, this)) m_pRecvMsgDlg->LoadMsgLog();
@@ -62,13 +70,16 @@ void CMainFrame::CreateMsgRecordDialogs() {
 void CMainFrame::DestroyMsgDialogs() {
     KillTimer(TIMER_COMMAND_WAIT);
     // The lists write their files as their windows go.
-    for (CWnd* dlg : std::initializer_list<CWnd*> {m_pSentMsgDlg.get(), m_pRecvMsgDlg.get(), m_pMsgCenter.get(),
-                                                   m_pDeviceInfoDlg.get()})
+    if (m_pPhotoDlg && m_pPhotoDlg->GetSafeHwnd()) m_pPhotoDlg->ClearPhoto();
+    for (CWnd* dlg : std::initializer_list<CWnd*> {m_pSendMsgDlg.get(), m_pSentMsgDlg.get(), m_pRecvMsgDlg.get(),
+                                                   m_pMsgCenter.get(), m_pDeviceInfoDlg.get(), m_pPhotoDlg.get()})
         if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
     m_pSentMsgDlg.reset();
     m_pRecvMsgDlg.reset();
     m_pMsgCenter.reset();
     m_pDeviceInfoDlg.reset();
+    m_pPhotoDlg.reset();
+    m_pSendMsgDlg.reset();
     if (CMessageHost::Get() == m_pMessageHost.get()) CMessageHost::Set(nullptr);
     m_pMessageHost.reset();
 }
@@ -218,3 +229,62 @@ void CMainFrame::ShowDeviceInfo() {
     m_pDeviceInfoDlg->CenterWindow();
     m_pDeviceInfoDlg->ShowWindow(SW_SHOW);
 }
+
+void CMainFrame::ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time) {
+    if (!m_pPhotoDlg) {
+        m_pPhotoDlg = std::make_unique<CVehiclePhotoDlg>(this);
+        if (!m_pPhotoDlg->Create(288, this)) {
+            m_pPhotoDlg.reset();
+            return;
+        }
+    }
+    m_pPhotoDlg->ShowWindow(SW_SHOW);
+    m_pPhotoDlg->ShowPhoto(url, plate, time);
+}
+
+void CMainFrame::ShowSendMessage(const std::string& vehicle) {
+    COrvekApp* app = COrvekApp::GetApp();
+    // Read at each use: the platform may switch to its web page while Orvek runs.
+    const std::string type = app ? GetPrivateProfileStdString("SvrFlag", "SendMsgType", "", app->GetConfigPath()) : "";
+    if (type == "1" || type.empty()) {
+        if (!m_pSendMsgDlg) {
+            m_pSendMsgDlg = std::make_unique<CSendGRPSMsgDlg>(this);
+            if (!m_pSendMsgDlg->Create(229, this)) {
+                m_pSendMsgDlg.reset();
+                return;
+            }
+            m_pSendMsgDlg->CenterWindow();
+        } else {
+            m_pSendMsgDlg->ClearForNewMessage();
+        }
+        m_pSendMsgDlg->SelectCar(vehicle);
+        m_pSendMsgDlg->ShowWindow(SW_SHOW);
+        m_pSendMsgDlg->SetActiveWindow();
+        return;
+    }
+    if (type != "0") return;
+    const char* title = "发送消息";
+    if (!vehicle.empty()) CGprsMsgHtmlView::SetPendingVehicle(vehicle);
+    int* open = ViewFlag(title);
+    if (open && *open) {
+        // The page logs in for one vehicle: it opens again for another, or closes.
+        if (CFrameWnd* child = FindFrameByTitle(title)) child->SendMessage(WM_CLOSE);
+        *open = 0;
+        if (vehicle.empty()) {
+            CGprsMsgHtmlView::TakePendingVehicle();
+            return;
+        }
+    }
+    OpenView(title, FALSE);
+}
+
+void CMainFrame::OnSendMsgToCar(UINT) {
+    const std::string plate = StripTitleCount(m_strCurCarView);
+    const std::string vehicleId = m_pMessageHost ? m_pMessageHost->VehicleIdOfPlate(plate) : std::string();
+    if (vehicleId.empty()) return;
+    COrvekApp* app = COrvekApp::GetApp();
+    const std::string type = app ? GetPrivateProfileStdString("SvrFlag", "SendMsgType", "", app->GetConfigPath()) : "";
+    ShowSendMessage(type == "1" || type.empty() ? m_strCurCarView : vehicleId);
+}
+
+void CMainFrame::OnSendMessageCmd() { ShowSendMessage(""); }

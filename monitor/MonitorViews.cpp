@@ -4,6 +4,7 @@
 #include "DevationView.h"
 #include "CopyrightCarView.h"
 #include "SuperSpeedView.h"
+#include "GprsMsgHtmlView.h"
 #include "MonitorListView.h"
 #include "MonitorState.h"
 #include "RuntimeClassRegistry.h"
@@ -17,4 +18,5 @@ void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CDevationView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CSuperSpeedView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CGprsMsgHtmlView));
 }

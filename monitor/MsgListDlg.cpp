@@ -18,6 +18,7 @@ CListCtrl* CMsgListDlg::GetList() const { return dynamic_cast<CListCtrl*>(GetDlg
 
 BOOL CMsgListDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    PrepareList();
     if (CListCtrl* list = GetList()) {
         list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
         for (std::size_t i = 0; i < m_columns.size(); ++i)

@@ -32,6 +32,8 @@ public:
     const std::string& GetLogPath() const { return m_strLogPath; }
 
 protected:
+    // Called before the columns are made: a list may put its own control in place.
+    virtual void PrepareList() {}
     virtual void OnRowsChanged() {}
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()

@@ -1,5 +1,6 @@
 #include "SentMsgDlg.h"
 
+#include "FixedColumnListCtrl.h"
 #include "ListCtrl.h"
 #include "MsgRecord.h"
 #include "WinApp.h"
@@ -26,6 +27,22 @@ CSentMsgDlg::CSentMsgDlg(CWnd* pParent, std::string logPath)
                   logPath.empty() ? CMsgRecord::SentLogPath() : logPath, pParent) {}
 
 CSentMsgDlg::~CSentMsgDlg() = default;
+
+void CSentMsgDlg::PrepareList() {
+    CWnd* old = GetDlgItem(IDC_SENT_LIST);
+    if (!old) return;
+    RECT rc {};
+    old->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    const DWORD style = old->GetStyle();
+    old->DestroyWindow();
+    m_pList = std::make_unique<CFixedColumnListCtrl>();
+    if (!m_pList->Create(style, rc, this, IDC_SENT_LIST)) {
+        m_pList.reset();
+        return;
+    }
+    m_pList->SetFixedColumn(0);
+}
 
 int CSentMsgDlg::AddSentRecord(const std::string& record) {
     const int row = AddRecord(record);

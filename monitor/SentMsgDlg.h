@@ -5,8 +5,11 @@
 #include "MsgListDlg.h"
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
+
+class CFixedColumnListCtrl;
 
 class CSentMsgDlg : public CMsgListDlg {
 public:
@@ -25,6 +28,7 @@ public:
     std::function<void()> m_onHide;
 
 protected:
+    void PrepareList() override;
     void OnRowsChanged() override;
     void OnCancel() override;
     afx_msg void OnClearAll();
@@ -33,6 +37,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The hidden type column cannot be dragged open.
+    std::unique_ptr<CFixedColumnListCtrl> m_pList;
     // Message ID -> row, rebuilt whenever rows come or go.
     std::map<std::string, int> m_mapIdRow;
 };

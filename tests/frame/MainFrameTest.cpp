@@ -14,6 +14,9 @@
 #include "MainFrame.h"
 #include "CmdUI.h"
 #include "MsgCenterDlg.h"
+#include "SendGRPSMsgDlg.h"
+#include "SentMsgDlg.h"
+#include "ListCtrl.h"
 #include "MonitorSim.h"
 #include "MonitorViews.h"
 #include "OrvekApp.h"
@@ -997,6 +1000,27 @@ TEST_F(MainFrameTest, RemoteCommandsAskFirstAndReportOnlyTheVehiclesAnswer) {
         m_frame->OnUpdateRemoteCommand(&state);
         EXPECT_EQ(state.m_bEnabled, id == 33033u ? TRUE : FALSE) << id;
     }
+}
+
+TEST_F(MainFrameTest, AMessageThatAsksForAnAnswerIsMarkedAnsweredWhenTheDriverAnswers) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    const SimVehicle& v = m_sim->Fleet().Vehicles()[0];
+    m_frame->m_strCurCarView = v.plate + "(行驶)";
+    m_frame->SendMessage(WM_COMMAND, 1251, 0);
+    CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(dlg->IsWindowVisible());
+    dlg->SetMessageText("请回电话");
+    ClickDlgItem(dlg, 1340);  // 是否应答: voice and reply
+    ClickDlgItem(dlg, 1289);
+    CListCtrl* list = m_frame->GetSentMsgDlg()->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, 10000));
+    EXPECT_EQ(list->GetItemText(0, 1), v.plate);
+    EXPECT_EQ(list->GetItemText(0, 4), "发送成功");
+    EXPECT_EQ(m_sim->Commands().at(0).code, 0xC0);
+    // The driver's answer comes on the main link a few seconds later.
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(0, 5) == "已应答"; }, 10000));
+    EXPECT_NE(list->GetItemText(0, 6), "");
 }
 
 }  // namespace

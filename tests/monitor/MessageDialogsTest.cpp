@@ -5,6 +5,7 @@
 #include "DesCipher.h"
 #include "DeviceInfoDlg.h"
 #include "GbkText.h"
+#include "ListBox.h"
 #include "ListCtrl.h"
 #include "MessageHost.h"
 #include "MonitorSim.h"
@@ -15,6 +16,8 @@
 #include "PlateCombo.h"
 #include "RecvMsgDlg.h"
 #include "ResourceData.h"
+#include "SendGRPSMsgDlg.h"
+#include "VehicleCheckTree.h"
 #include "SentMsgDlg.h"
 #include "SocketManager.h"
 #include "TempFolder.h"
@@ -24,16 +27,19 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <set>
 
 namespace {
 
 class CListHost : public CMessageHost {
 public:
     CSocketManager link {1, 0x40000};
-    WORD smsPort = 0;
+    WORD smsPort = 0, port = 0;
+    std::vector<std::string> sent;
     HWND GetMainWnd() override { return reinterpret_cast<HWND>(1); }
     CSocketManager* GetMessageLink() override { return &link; }
-    void AddSentMsgRecord(const std::string&) override {}
+    void AddSentMsgRecord(const std::string& record) override { sent.push_back(record); }
+    UINT ServerPort() override { return port; }
     void AddAntiTheftMessage(const std::string&) override {}
     std::string ServerHost() override { return "127.0.0.1"; }
     UINT PhoneTextPort() override { return smsPort; }
@@ -42,6 +48,8 @@ public:
         car->m_strCarID = id;
         car->m_strPlate = plate;
         car->m_strSim = sim;
+        car->m_listClass = {"一公司", "一队"};
+        link.m_arrCarID.push_back(id);
         link.m_mapCarList[id] = car;
         link.m_mapPlateToId[plate] = id;
         link.m_mapIdToPlate[id] = plate;
@@ -233,6 +241,99 @@ TEST_F(MessageDialogs, PhoneTextGoesToEveryNumberListed) {
     EXPECT_EQ(sms.command, 0x07);
     EXPECT_EQ(sms.numbers, (std::vector<std::string> {"13800000001", "13800000002", "13800000003"}));
     EXPECT_EQ(sms.text, "车已到");
+    sim.Stop();
+}
+
+TEST_F(MessageDialogs, SendDialogTypesAndPresets) {
+    CSendGRPSMsgDlg::SharedPresets().clear();
+    {
+        CSendGRPSMsgDlg dlg;
+        ASSERT_TRUE(dlg.Create(229, nullptr));
+        EXPECT_EQ(dlg.GetTypeCode(), 7);  // voice text, as it opens
+        struct Click {
+            UINT box;
+            int type, voice, stored, reply;
+        } clicks[] = {{1340, 8, 1, 0, 1}, {1338, 5, 0, 0, 1}, {1339, 6, 0, 1, 0}, {1338, 7, 1, 0, 0},
+                      {1338, 0, 0, 0, 0}};
+        for (const Click& c : clicks) {
+            ClickDlgItem(&dlg, static_cast<int>(c.box));
+            EXPECT_EQ(dlg.GetTypeCode(), c.type) << c.box;
+            EXPECT_EQ(dlg.IsDlgButtonChecked(1338), static_cast<UINT>(c.voice));
+            EXPECT_EQ(dlg.IsDlgButtonChecked(1339), static_cast<UINT>(c.stored));
+            EXPECT_EQ(dlg.IsDlgButtonChecked(1340), static_cast<UINT>(c.reply));
+        }
+        auto* presets = dynamic_cast<CListBox*>(dlg.GetDlgItem(1287));
+        ASSERT_NE(presets, nullptr);
+        ASSERT_EQ(presets->GetCount(), 10);
+        presets->SetCurSel(2);
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1287, LBN_SELCHANGE), reinterpret_cast<LPARAM>(presets->GetSafeHwnd()));
+        std::string text;
+        dlg.GetDlgItemText(1288, text);
+        EXPECT_EQ(text, "迷雾天气,控制车速,安全第一.");
+        dlg.SetDlgItemText(1288, "迷雾天气");  // the beginning of a preset: refused
+        ClickDlgItem(&dlg, 1282);
+        EXPECT_EQ(presets->GetCount(), 10);
+        dlg.SetDlgItemText(1288, "请到总站报到");
+        ClickDlgItem(&dlg, 1282);
+        ASSERT_EQ(presets->GetCount(), 11);
+        presets->SetCurSel(0);  // a built-in preset stays
+        ClickDlgItem(&dlg, 1283);
+        EXPECT_EQ(presets->GetCount(), 11);
+        dlg.DestroyWindow();
+    }
+    // The presets of the run go to the next dialog.
+    CSendGRPSMsgDlg next;
+    ASSERT_TRUE(next.Create(229, nullptr));
+    auto* presets = dynamic_cast<CListBox*>(next.GetDlgItem(1287));
+    ASSERT_EQ(presets->GetCount(), 11);
+    presets->SetCurSel(presets->FindStringExact(-1, "请到总站报到"));
+    ClickDlgItem(&next, 1283);
+    EXPECT_EQ(presets->GetCount(), 10);
+    next.DestroyWindow();
+}
+
+TEST_F(MessageDialogs, SendDialogSendsToTheTickedVehicles) {
+    SimConfig config;
+    config.fleetSize = 5;
+    config.key = CDesCipher::GetLinkKey();
+    CMonitorSim sim(config);
+    ASSERT_TRUE(sim.Start());
+    host.port = sim.GetPort();
+    for (const SimVehicle& v : sim.Fleet().Vehicles()) host.Add(v.id, v.plate, v.sim);
+    COrvekApp app;
+    app.m_strUserName = "admin";
+    app.m_strPassword = "admin";
+    CSendGRPSMsgDlg dlg;
+    ASSERT_TRUE(dlg.Create(229, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    // Nothing ticked: a hint that goes by itself, and nothing sent.
+    dlg.SelectCar("");
+    dlg.SetDlgItemText(1288, "你好,请注意车速，安全第一.");
+    ClickDlgItem(&dlg, 1289);
+    EXPECT_EQ(dlg.GetStatusText(), "发送车辆不能为空!");
+    EXPECT_TRUE(PumpUntil([&] { return dlg.GetStatusText().empty(); }, 4000));
+    dlg.SetDlgItemText(1288, "a#b");
+    dlg.SelectCar(sim.Fleet().Vehicles()[0].plate + "(行驶)");
+    ClickDlgItem(&dlg, 1289);
+    EXPECT_EQ(dlg.GetStatusText(), "信息中不能包含#符!");
+    EXPECT_TRUE(sim.Commands().empty());
+    // Three vehicles ticked: three status rows.
+    CVehicleCheckTree* tree = dlg.GetTree();
+    ASSERT_NE(tree, nullptr);
+    for (int i : {1, 2}) tree->ToggleItemCheck(tree->GetVehicles().at(sim.Fleet().Vehicles()[i].plate));
+    ASSERT_EQ(tree->GetChecked().size(), 3u);
+    dlg.SetDlgItemText(1288, "请回电话");
+    ClickDlgItem(&dlg, 1289);
+    EXPECT_EQ(dlg.GetStatusText(), "正在发送...");
+    ASSERT_TRUE(PumpUntil([&] { return host.sent.size() == 3 && dlg.GetSocketCount() == 0; }, 10000));
+    std::set<std::string> plates;
+    for (const std::string& r : host.sent) plates.insert(CMsgRecord::Split(r)[1]);
+    EXPECT_EQ(plates.size(), 3u);
+    EXPECT_NE(dlg.GetStatusText().find("发送成功车牌:"), std::string::npos) << dlg.GetStatusText();
+    ASSERT_EQ(sim.Commands().size(), 1u);
+    EXPECT_EQ(sim.Commands()[0].vehicleIds.size(), 3u);
+    EXPECT_EQ(sim.Commands()[0].code, 0x80);
+    dlg.DestroyWindow();
     sim.Stop();
 }
 

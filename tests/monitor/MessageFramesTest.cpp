@@ -3,6 +3,8 @@
 // oversize and unknown replies, and the message records and their files.
 #include "AntiTheftSocket.h"
 #include "CommandFrame.h"
+#include "DesCipher.h"
+#include "GprsMsgHtmlView.h"
 #include "GprsReplyScanner.h"
 #include "MsgRecord.h"
 #include "ReplyFrameReader.h"
@@ -367,6 +369,19 @@ TEST(MsgRecord, FileIsWholeOrAsItWas) {
     const std::string utf8 = dir.Path() + "/MsgRecv.txt";
     std::ofstream(utf8, std::ios::binary) << "\xEF\xBB\xBF" << "1#\xE6\xB2\xAA" "A1#hi#2026/1/2 03:04:05\r\n";
     EXPECT_EQ(CMsgRecord::ReadLines(utf8), (std::vector<std::string> {"1#沪A1#hi#2026/1/2 03:04:05"}));
+}
+
+TEST(GprsMsgHtmlView, FormCarriesEncodedValuesAndTheVehicleOnce) {
+    std::string hex;
+    EncryptPasswordHex("pw", hex);
+    EXPECT_EQ(CGprsMsgHtmlView::BuildFormData("admin", "pw", "10000001"),
+              "username=admin&password=" + hex + "&vehicleId=10000001");
+    // A value cannot add a field of its own.
+    EXPECT_EQ(CGprsMsgHtmlView::BuildFormData("a b&vehicleId=9", "pw", ""),
+              "username=a%20b%26vehicleId%3D9&password=" + hex + "&vehicleId=");
+    CGprsMsgHtmlView::SetPendingVehicle("10000002");
+    EXPECT_EQ(CGprsMsgHtmlView::TakePendingVehicle(), "10000002");
+    EXPECT_EQ(CGprsMsgHtmlView::TakePendingVehicle(), "");  // a second window without a new vehicle
 }
 
 }  // namespace

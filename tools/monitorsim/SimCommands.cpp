@@ -94,7 +94,8 @@ void CMonitorSim::ServeTextMessage(CTcpConnection& c, const std::string& payload
         else if (v->neverOnline) status = "终端不在线,信息已存储";
         else status = "发送成功";
         out += SimFrame(0x11, id + "," + status + '\0' + messageId + '\0');
-        if (v && !v->neverOnline && (cmd.code & 0x20)) {
+        // Reply asked for: 0x20 alone, 0xC0 with voice.
+        if (v && !v->neverOnline && (cmd.code == 0x20 || cmd.code == 0xC0)) {
             std::lock_guard<std::mutex> lock(m_commandsMutex);
             m_answers.push_back(Answer{id, messageId,
                                        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_config.answerDelayMs)});
