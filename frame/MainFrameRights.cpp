@@ -11,6 +11,8 @@ void CMainFrame::ParseRights() {
         SetTimer(TIMER_COST_CALL, static_cast<UINT>(m_rights.nCostCallIntervalSeconds) * 1000);
     }
     if (m_rights.TRACK_DIRECT_ICO) app->m_nDirIcon = 1;
+    if (m_rights.GLOBAL_EYE) DownloadGlobalEyeFile(app->m_strGlobalEyeFileUrl);
+    if (m_rights.VIEW_MAP_AREA) DownloadAreaData(app->m_strAreaDataUrl);
 }
 
 void CMainFrame::ClearRights() { m_rights.Clear(); }
