@@ -304,6 +304,7 @@ void* CMainFrame::InsertCarInStateTree(const std::string& label, const std::stri
     auto node = m_mapClassItems.find(classKey);
     if (node == m_mapClassItems.end()) return nullptr;
     ++m_nTreeCarCount;
+    m_treeClass->DeferRedraw();
     HTREEITEM item = m_treeClass->InsertItem(label.c_str(), node->second, TVI_LAST);
     if (!item) return nullptr;
     m_treeClass->IndexVehicle(label, item);
@@ -377,6 +378,7 @@ std::vector<std::string> CMainFrame::HandOverPath(const std::string& state) cons
 void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
     CCarStateTree* tree = m_treeState.get();
     if (!tree || !tree->GetSafeHwnd()) return;
+    tree->DeferRedraw();
     HTREEITEM current = nullptr;
     for (size_t i = 0; i < path.size(); ++i) {
         if (!tree->GetSafeHwnd()) return;
