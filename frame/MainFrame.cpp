@@ -22,6 +22,8 @@
 #include "CarStateTree.h"
 #include "DockTreePageBar.h"
 #include "FindCarDlg.h"
+#include "GisInfoData.h"
+#include "MultiMonitorTree.h"
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
@@ -162,6 +164,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(33071, OnPlatformPage)
     ON_UPDATE_COMMAND_UI(33071, OnUpdatePlatformPage)
     ON_COMMAND(33006, OnFindCar)
+    ON_MESSAGE(WM_ADD_CLASS_NODE, OnAddClassNode)
+    ON_MESSAGE(WM_ADD_STATE_CLASS_NODE, OnAddStateClassNode)
+    ON_MESSAGE(WM_ADD_CHECK_CLASS_NODE, OnAddCheckClassNode)
+    ON_MESSAGE(WM_TREE_CALL, OnTreeCall)
+    ON_MESSAGE(WM_GISINFO_READ, OnGisInfoRead)
+    ON_MESSAGE(WM_DOWNLOAD_DONE, OnDownloadDone)
+    ON_COMMAND(1243, OnKeyMonitorOn)
+    ON_COMMAND(1244, OnKeyMonitorOff)
+    ON_UPDATE_COMMAND_UI_RANGE(1243, 1244, OnUpdateKeyMonitor)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }
@@ -238,6 +249,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     }
     EnableDocking(CBRS_ALIGN_ANY);
+    CreateTreeBar();
     if (!CreateAlarmBar()) return -1;
     CreateVideoBars();
     // The state pane is drawn by its owner, over a good half of the screen.
@@ -337,6 +349,7 @@ void CMainFrame::OnDestroy() {
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     DestroyMsgDialogs();
+    StopTreeWorkers();
     DestroyVideo();
     m_viewRegistry.Clear();
     CAutoHideFrame::OnDestroy();
@@ -387,6 +400,3 @@ HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
 }
 
 // The alarm pages and the trees are made by later parts of the program.
-void* CMainFrame::InsertCarInStateTree(const std::string&, const std::string&) { return nullptr; }
-void* CMainFrame::UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) { return nullptr; }
-void CMainFrame::SetTreeItemMark(void*, int) {}

@@ -4,6 +4,7 @@
 // title and carries the window commands. It shows the toolbar of the interface
 // file and the six-pane status bar; the trees, alarm pages and video windows of
 // the later parts of the program join it as they are built.
+#include "AreaData.h"
 #include "AutoHideFrame.h"
 #include "CarTreeHost.h"
 #include "MainToolBar.h"
@@ -62,6 +63,9 @@ class CCarClassTree;
 class CCarStateTree;
 class CDockTreePageBar;
 class CFindCarDlg;
+class CGisInfoData;
+class CGisInfoTree;
+class CMultiMonitorTree;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
@@ -157,6 +161,13 @@ constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
 // The frame's own: shows the over-speed (wParam 0) or fatigue (1) alarm dialog.
 constexpr UINT WM_SHOW_ALARM_DIALOG = 0x9270;
+
+// The frame's own messages: a tree call made on another thread, and the
+// geographic information read by its worker (lParam: the CGisInfoData).
+constexpr UINT WM_TREE_CALL = 0x9C40;
+constexpr UINT WM_GISINFO_READ = 0x9C41;
+// A download ended (wParam 1 Global Eye, 2 areas; lParam the CAreaData or null on failure).
+constexpr UINT WM_DOWNLOAD_DONE = 0x9C42;
 
 class CMainFrame : public CAutoHideFrame,
                    public CServerLinkHost,
@@ -366,6 +377,55 @@ public:
     CDockTreePageBar* GetTreeBar() const { return m_pTreeBar.get(); }
     CFindCarDlg* GetFindDlg() const { return m_pFindDlg.get(); }
     afx_msg void OnFindCar();
+    // Filing the link's classes and vehicles into the trees.
+    void CreateTreeBar();
+    void ClearTrees();
+    // The state-tree path of the hand-over fields: classes from the top down, then
+    // the state (empty without classes).
+    std::vector<std::string> HandOverPath(const std::string& state) const;
+    void FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
+    BOOL DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
+    BOOL SetCarTextInStateTree(const std::vector<std::string>& path, const std::string& plate, const std::string& text);
+    void AddClassNode(int tree, const std::string& id, const std::string& parent);
+    bool CountsOn() const;
+    afx_msg LRESULT OnAddClassNode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAddStateClassNode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAddCheckClassNode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTreeCall(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnKeyMonitorOn();
+    afx_msg void OnKeyMonitorOff();
+    afx_msg void OnUpdateKeyMonitor(CCmdUI* pCmdUI);
+    // The geographic-information file: read on a worker after each connection,
+    // handed over finished, and the "地理信息" tree filled from it.
+    void StartGisInfoThread();
+    void StopTreeWorkers();
+    void StopTreeWorkersFinished();
+    std::atomic<bool> m_bGisRunning {false};
+    std::atomic<bool> m_bGlobalEyeRunning {false};
+    std::atomic<bool> m_bAreaRunning {false};
+    void FillLineClassTree();
+    afx_msg LRESULT OnGisInfoRead(WPARAM wParam, LPARAM lParam);
+    CGisInfoTree* GetGisInfoTree() const { return m_treeGisInfo.get(); }
+    CMultiMonitorTree* GetCheckTree() const { return m_treeCheck.get(); }
+    CGisInfoData* GetGisInfo() const { return m_pGisInfo.get(); }
+    // The Global Eye channel file and the user's drawn areas, fetched after the
+    // rights are read (workers; the results come back by message).
+    void DownloadGlobalEyeFile(const std::string& url);
+    void DownloadAreaData(const std::string& url);
+    afx_msg LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
+    std::vector<AreaCircle> m_listAreaCircles;
+    std::vector<std::vector<AreaPoint>> m_listAreaShapes;
+    std::thread m_globalEyeThread;
+    std::thread m_areaThread;
+    std::unique_ptr<CGisInfoTree> m_treeGisInfo;
+    std::unique_ptr<CMultiMonitorTree> m_treeCheck;
+    std::shared_ptr<CGisInfoData> m_pGisInfo;
+    std::thread m_gisThread;
+    std::map<std::string, HTREEITEM> m_mapClassItems;
+    std::map<std::string, HTREEITEM> m_mapStateClassItems;
+    std::map<std::string, HTREEITEM> m_mapCheckClassItems;
+    std::set<std::string> m_setClassParents;
+    HTREEITEM m_hLastStateCarItem = nullptr;
     std::unique_ptr<CDockTreePageBar> m_pTreeBar;
     std::unique_ptr<CCarClassTree> m_treeClass;
     std::unique_ptr<CCarStateTree> m_treeState;
@@ -431,8 +491,6 @@ public:
     // "GlobalEye.xml": vehicle ID -> channels and account.
     std::map<std::string, CGlobalEyeChannelInfo> m_mapGlobalEye;
     const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
-    // Plate -> state text each vehicle is counted under in the status bar.
-    std::map<std::string, std::string> m_mapFiledState;
 
     // Alarm pages and dialogs (MainFrameAlarms.cpp).
     BOOL CreateAlarmBar();

@@ -93,6 +93,7 @@ void CMainFrame::OnConnect() {
         SendLogin();
         m_bConnected = 1;
         app->LoadMonitorList();
+        if (!m_bBusLinesLoaded) StartGisInfoThread();
     } else {
         ::MessageBox(m_hWnd, "网络连接失败，请重试！", "连接", MB_OK);
     }
@@ -137,7 +138,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
 
 void CMainFrame::ClearTreeCarCount() {
     m_nTreeCarCount = 0;
-    m_mapFiledState.clear();
+    ClearTrees();
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 

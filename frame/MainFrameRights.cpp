@@ -15,6 +15,8 @@ void CMainFrame::ParseRights() {
         app->m_nDirIcon = 1;
         g_bTrackDirectionIcons = TRUE;
     }
+    if (m_rights.GLOBAL_EYE) DownloadGlobalEyeFile(app->m_strGlobalEyeFileUrl);
+    if (m_rights.VIEW_MAP_AREA) DownloadAreaData(app->m_strAreaDataUrl);
 }
 
 void CMainFrame::ClearRights() {

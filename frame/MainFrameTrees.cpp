@@ -3,10 +3,26 @@
 #include "MainFrame.h"
 
 #include "CarInfo.h"
+#include "ClientMessages.h"
+#include "CmdUI.h"
 #include "CarStateTree.h"
 #include "DockTreePageBar.h"
 #include "FindCarDlg.h"
+#include "GeoDataUpdater.h"
+#include "GisInfoData.h"
+#include "GisInfoTree.h"
+#include "Log.h"
+#include "Messages.h"
+#include "MultiMonitorTree.h"
 #include "OrvekApp.h"
+#include "Paths.h"
+#include "ProfileFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <list>
+#include <cstdlib>
 
 void CMainFrame::OpenCarView(const std::string& title, BOOL bVehicle) { OpenView(title, bVehicle); }
 
@@ -20,7 +36,8 @@ std::vector<CarTreeMatch> CMainFrame::FindPlates(const std::string& text) {
         auto it = m_SocketManager.m_mapCarList.find(id);
         if (it == m_SocketManager.m_mapCarList.end() || !it->second) continue;
         const CCarInfo& car = *it->second;
-        matches.push_back({car.m_strPlate, {car.m_listClass.begin(), car.m_listClass.end()}});
+        // The record keeps its classes from its own class up to the top.
+        matches.push_back({car.m_strPlate, {car.m_listClass.rbegin(), car.m_listClass.rend()}});
     }
     return matches;
 }
@@ -91,4 +108,570 @@ void CMainFrame::OnFindCar() {
     }
     m_pFindDlg->CenterWindow();
     m_pFindDlg->ShowWindow(SW_SHOW);
+}
+
+// ---------------------------------------------------------------- the tree bar
+
+namespace {
+
+// Clears a worker's running flag when the worker ends, however it ends.
+struct RunningFlag {
+    std::atomic<bool>& flag;
+    ~RunningFlag() { flag = false; }
+};
+
+constexpr UINT IDC_TREE_BAR = 1129;
+constexpr UINT IDC_CLASS_TREE = 1132;
+constexpr UINT IDC_STATE_TREE = 1240;
+constexpr UINT IDC_CHECK_TREE = 1459;
+constexpr DWORD kCarTreeStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                                TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS | TVS_TRACKSELECT;
+constexpr DWORD kGisTreeStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+
+// Tree calls the link makes from its parse thread, carried out on the interface
+// thread while the parse thread waits.
+struct TreeCall {
+    enum Kind { Insert, Update, Mark } kind;
+    const std::string* label;
+    const std::string* classKey;
+    const std::string* oldLabel;
+    void* item;
+    int mark;
+};
+
+// "name(online/total)": the parts of a class node's text; counts missing read 0.
+void ReadCounts(const std::string& text, std::string& name, int& online, int& total) {
+    const size_t open = text.find('(');
+    name = open == std::string::npos ? text : text.substr(0, open);
+    online = total = 0;
+    if (open == std::string::npos) return;
+    online = std::atoi(text.c_str() + open + 1);
+    const size_t slash = text.find('/', open);
+    if (slash != std::string::npos) total = std::atoi(text.c_str() + slash + 1);
+}
+
+// The two bytes after the first "(" of a vehicle text: the first character of its
+// state ("" without a state).
+std::string StateLead(const std::string& text) {
+    const size_t open = text.find('(');
+    return open == std::string::npos ? std::string() : text.substr(open + 1, 2);
+}
+
+bool IsOffline(const std::string& text) {
+    const std::string lead = StateLead(text);
+    return lead == "离" || lead == "未";
+}
+
+}  // namespace
+
+std::string CarTreeCountText(const std::string& name, int online, int total);
+
+std::string CarTreeCountText(const std::string& name, int online, int total) {
+    return name + "(" + std::to_string(online) + "/" + std::to_string(total) + ")";
+}
+
+void CMainFrame::CreateTreeBar() {
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app && !app->m_strSpecialType.empty()) m_strClassTreeTitle = app->m_strSpecialType;
+    m_pTreeBar = std::make_unique<CDockTreePageBar>();
+    if (!m_pTreeBar->Create("DockTreePageBar", this, CSize(210, 260), TRUE, IDC_TREE_BAR,
+                            WS_CHILD | WS_VISIBLE | CBRS_TOP)) {
+        CLog::LogString(0, "CMainFrame the tree bar was not made");
+        m_pTreeBar.reset();
+        return;
+    }
+    m_pTreeBar->SetBarStyle(m_pTreeBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_pTreeBar->EnableDocking(CBRS_ALIGN_ANY);
+    const CRect none(0, 0, 0, 0);
+    m_treeClass = std::make_unique<CCarClassTree>();
+    if (m_treeClass->Create(kCarTreeStyle, none, m_pTreeBar.get(), IDC_CLASS_TREE))
+        m_pTreeBar->AddPage(m_treeClass.get(), m_strClassTreeTitle.c_str());
+    m_treeState = std::make_unique<CCarStateTree>();
+    if (m_treeState->Create(kCarTreeStyle, none, m_pTreeBar.get(), IDC_STATE_TREE))
+        m_pTreeBar->AddPage(m_treeState.get(), m_strStateTreeTitle.c_str());
+    m_treeGisInfo = std::make_unique<CGisInfoTree>();
+    m_treeGisInfo->SetSelection(GetGisSelection());
+    if (m_treeGisInfo->Create(kGisTreeStyle, none, m_pTreeBar.get(), IDC_CLASS_TREE)) {
+        m_treeGisInfo->SetImageList(m_treeGisInfo->GetTickImages(), TVSIL_NORMAL);
+        m_pTreeBar->AddPage(m_treeGisInfo.get(), "地理信息");
+    }
+    // The multi-select tree has no page of its own.
+    m_treeCheck = std::make_unique<CMultiMonitorTree>();
+    if (m_treeCheck->Create(kGisTreeStyle & ~WS_VISIBLE, none, this, IDC_CHECK_TREE))
+        m_treeCheck->SetImageList(m_treeCheck->GetTickImages(), TVSIL_NORMAL);
+    m_pTreeBar->SetActivePage(0);
+    DockControlBar(m_pTreeBar.get(), AFX_IDW_DOCKBAR_LEFT);
+}
+
+bool CMainFrame::CountsOn() const {
+    COrvekApp* app = COrvekApp::GetApp();
+    return app && app->m_strCount == "1";
+}
+
+void CMainFrame::ClearTrees() {
+    for (CTreeCtrl* tree : std::initializer_list<CTreeCtrl*>{m_treeClass.get(), m_treeState.get(), m_treeCheck.get()}) {
+        if (tree && tree->GetSafeHwnd()) tree->DeleteAllItems();
+    }
+    if (m_treeClass) m_treeClass->ClearIndex();
+    if (m_treeState) m_treeState->ClearIndex();
+    m_mapClassItems.clear();
+    m_mapStateClassItems.clear();
+    m_mapCheckClassItems.clear();
+    m_listClassRoots.clear();
+    m_listStateRoots.clear();
+    m_setClassParents.clear();
+    m_hLastStateCarItem = nullptr;
+}
+
+// ---------------------------------------------------------------- class nodes
+
+void CMainFrame::AddClassNode(int which, const std::string& id, const std::string& parent) {
+    CTreeCtrl* tree = which == 0 ? static_cast<CTreeCtrl*>(m_treeClass.get())
+                      : which == 1 ? static_cast<CTreeCtrl*>(m_treeState.get())
+                                   : static_cast<CTreeCtrl*>(m_treeCheck.get());
+    std::map<std::string, HTREEITEM>& items = which == 0 ? m_mapClassItems : which == 1 ? m_mapStateClassItems : m_mapCheckClassItems;
+    if (!tree || !tree->GetSafeHwnd()) return;
+    std::string name;
+    {
+        CCarTableLock lock(m_SocketManager);
+        auto it = m_SocketManager.m_mapClassName.find(id);
+        if (it == m_SocketManager.m_mapClassName.end()) return;
+        name = it->second;
+    }
+    const std::string text = which == 0 && CountsOn() ? CarTreeCountText(name, 0, 0) : name;
+    HTREEITEM parentItem = TVI_ROOT;
+    if (parent == "0") {
+        if (which != 2) m_setClassParents.clear();
+    } else {
+        auto p = items.find(parent);
+        if (p == items.end()) return;
+        parentItem = p->second;
+    }
+    HTREEITEM item = which == 2 ? tree->InsertItem(text.c_str(), 0, 0, parentItem, TVI_LAST)
+                                : tree->InsertItem(text.c_str(), parentItem, TVI_LAST);
+    if (!item) return;
+    items[id] = item;
+    if (parent == "0") {
+        // The search walks class paths from these.
+        if (which == 0) m_listClassRoots.push_back(item);
+        return;
+    }
+    if (m_setClassParents.insert(parent).second) tree->Invalidate();
+}
+
+LRESULT CMainFrame::OnAddClassNode(WPARAM wParam, LPARAM lParam) {
+    const auto* id = reinterpret_cast<const std::string*>(wParam);
+    const auto* parent = reinterpret_cast<const std::string*>(lParam);
+    if (id && parent) AddClassNode(0, *id, *parent);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAddStateClassNode(WPARAM wParam, LPARAM lParam) {
+    const auto* id = reinterpret_cast<const std::string*>(wParam);
+    const auto* parent = reinterpret_cast<const std::string*>(lParam);
+    if (id && parent) AddClassNode(1, *id, *parent);
+    return 0;
+}
+
+LRESULT CMainFrame::OnAddCheckClassNode(WPARAM wParam, LPARAM lParam) {
+    const auto* id = reinterpret_cast<const std::string*>(wParam);
+    const auto* parent = reinterpret_cast<const std::string*>(lParam);
+    if (id && parent) AddClassNode(2, *id, *parent);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the classification tree
+
+LRESULT CMainFrame::OnTreeCall(WPARAM, LPARAM lParam) {
+    auto* call = reinterpret_cast<TreeCall*>(lParam);
+    if (!call) return 0;
+    switch (call->kind) {
+    case TreeCall::Insert: return reinterpret_cast<LRESULT>(InsertCarInStateTree(*call->label, *call->classKey));
+    case TreeCall::Update:
+        return reinterpret_cast<LRESULT>(UpdateCarInStateTree(*call->label, *call->classKey, *call->oldLabel));
+    case TreeCall::Mark: SetTreeItemMark(call->item, call->mark); return 0;
+    }
+    return 0;
+}
+
+void* CMainFrame::InsertCarInStateTree(const std::string& label, const std::string& classKey) {
+    if (!IsUiThread()) {
+        if (m_bDestroying || !m_hWnd) return nullptr;
+        TreeCall call{TreeCall::Insert, &label, &classKey, nullptr, nullptr, 0};
+        return reinterpret_cast<void*>(::SendMessage(m_hWnd, WM_TREE_CALL, 0, reinterpret_cast<LPARAM>(&call)));
+    }
+    if (!m_treeClass || !m_treeClass->GetSafeHwnd()) return nullptr;
+    auto node = m_mapClassItems.find(classKey);
+    if (node == m_mapClassItems.end()) return nullptr;
+    ++m_nTreeCarCount;
+    m_treeClass->DeferRedraw();
+    HTREEITEM item = m_treeClass->InsertItem(label.c_str(), node->second, TVI_LAST);
+    if (!item) return nullptr;
+    m_treeClass->IndexVehicle(label, item);
+    if (CountsOn()) {
+        const bool online = !IsOffline(label);
+        for (HTREEITEM h = node->second; h; h = m_treeClass->GetParentItem(h)) {
+            std::string name;
+            int on = 0, total = 0;
+            ReadCounts(m_treeClass->GetItemText(h), name, on, total);
+            m_treeClass->SetItemText(h, CarTreeCountText(name, on + (online ? 1 : 0), total + 1).c_str());
+        }
+    }
+    return item;
+}
+
+void* CMainFrame::UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
+                                       const std::string& oldLabel) {
+    if (!IsUiThread()) {
+        if (m_bDestroying || !m_hWnd) return nullptr;
+        TreeCall call{TreeCall::Update, &newLabel, &classKey, &oldLabel, nullptr, 0};
+        return reinterpret_cast<void*>(::SendMessage(m_hWnd, WM_TREE_CALL, 0, reinterpret_cast<LPARAM>(&call)));
+    }
+    if (!m_treeClass || !m_treeClass->GetSafeHwnd()) return nullptr;
+    auto node = m_mapClassItems.find(classKey);
+    if (node == m_mapClassItems.end()) return nullptr;
+    // The index finds the item without walking the class's vehicles.
+    HTREEITEM item = m_treeClass->FindVehicleItem(node->second, oldLabel);
+    if (!item || m_treeClass->GetParentItem(item) != node->second) item = m_treeClass->FindChildItem(node->second, oldLabel);
+    if (!item) return nullptr;
+    m_treeClass->SetItemText(item, newLabel.c_str());
+    if (CountsOn() && StateLead(oldLabel) != StateLead(newLabel)) {
+        const bool wasOffline = IsOffline(oldLabel), isOffline = IsOffline(newLabel);
+        const int change = wasOffline && !isOffline ? 1 : !wasOffline && isOffline ? -1 : 0;
+        for (HTREEITEM h = node->second; h && change; h = m_treeClass->GetParentItem(h)) {
+            std::string name;
+            int on = 0, total = 0;
+            ReadCounts(m_treeClass->GetItemText(h), name, on, total);
+            m_treeClass->SetItemText(h, CarTreeCountText(name, on + change, total).c_str());
+        }
+    }
+    return item;
+}
+
+void CMainFrame::SetTreeItemMark(void* item, int mark) {
+    if (!IsUiThread()) {
+        if (m_bDestroying || !m_hWnd) return;
+        TreeCall call{TreeCall::Mark, nullptr, nullptr, nullptr, item, mark};
+        ::SendMessage(m_hWnd, WM_TREE_CALL, 0, reinterpret_cast<LPARAM>(&call));
+        return;
+    }
+    if (mark != 0 && mark != 1) return;
+    const COLORREF color = mark == 1 ? CCarClassTree::kKeyMonitorColor : 0;
+    if (m_treeClass && item) m_treeClass->SetItemColor(static_cast<HTREEITEM>(item), color);
+    if (m_treeState && m_hLastStateCarItem) m_treeState->SetItemColor(m_hLastStateCarItem, color);
+    if (m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->Invalidate();
+}
+
+// ---------------------------------------------------------------- the state tree
+
+std::vector<std::string> CMainFrame::HandOverPath(const std::string& state) const {
+    // The link hands over its path as the state followed by the classes from the
+    // vehicle's own class up to the top.
+    const std::list<std::string>& handed = m_SocketManager.m_listTreePath;
+    if (handed.size() <= 1) return {};
+    std::vector<std::string> path(std::next(handed.begin()), handed.end());
+    std::reverse(path.begin(), path.end());
+    path.push_back(state);
+    return path;
+}
+
+void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
+    CCarStateTree* tree = m_treeState.get();
+    if (!tree || !tree->GetSafeHwnd()) return;
+    tree->DeferRedraw();
+    HTREEITEM current = nullptr;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!tree->GetSafeHwnd()) return;
+        const std::string& name = path[i];
+        if (i == 0) {
+            for (HTREEITEM root : m_listStateRoots) {
+                if (tree->GetItemText(root) == name) {
+                    current = root;
+                    break;
+                }
+            }
+            if (!current) {
+                for (HTREEITEM root = tree->GetRootItem(); root; root = tree->GetNextSiblingItem(root)) {
+                    if (CCarClassTree::StripCount(tree->GetItemText(root)) == name) {
+                        current = root;
+                        m_listStateRoots.push_back(root);
+                        break;
+                    }
+                }
+            }
+            // Root classes come only from the server's class records.
+            if (!current) return;
+            continue;
+        }
+        HTREEITEM child = tree->FindChildItem(current, name);
+        if (!child) {
+            child = tree->InsertItem(name.c_str(), current, TVI_LAST);
+            tree->Invalidate();
+        }
+        current = child;
+    }
+    const std::string text = IsMonitoredCar(plate) ? plate + "(**)" : plate;
+    HTREEITEM item = nullptr;
+    // Only vehicles lie under a state node: its children are searched directly.
+    for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) {
+        if (!tree->ItemHasChildren(h) && CCarClassTree::StripCount(tree->GetItemText(h)) == CCarClassTree::StripCount(plate)) {
+            item = h;
+            break;
+        }
+    }
+    if (item) tree->SetItemText(item, text.c_str());
+    else item = tree->InsertItem(text.c_str(), current ? current : TVI_ROOT, TVI_LAST);
+    if (!item) return;
+    tree->IndexVehicle(plate, item);
+    m_hLastStateCarItem = item;
+    if (!current || path.empty()) return;
+    const std::string name = CCarClassTree::StripCount(tree->GetItemText(current));
+    if (name.empty()) return;
+    int n = 0;
+    for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) ++n;
+    tree->SetItemText(current, (name + "(" + std::to_string(n) + ")").c_str());
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 1);
+}
+
+namespace {
+
+// The item the path leads to: the first name among the state roots (whole text),
+// the others by the text before "("; null when a step finds nothing.
+HTREEITEM WalkStatePath(CCarStateTree& tree, const std::vector<HTREEITEM>& roots, const std::vector<std::string>& path) {
+    HTREEITEM current = nullptr;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i == 0) {
+            for (HTREEITEM root : roots) {
+                if (tree.GetItemText(root) == path[0]) {
+                    current = root;
+                    break;
+                }
+            }
+        } else if (current) {
+            current = tree.FindChildItem(current, path[i]);
+        }
+        if (!current) return nullptr;
+    }
+    return current;
+}
+
+HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate) {
+    const std::string key = CCarClassTree::StripCount(plate);
+    for (HTREEITEM h = tree.GetChildItem(parent ? parent : TVI_ROOT); h; h = tree.GetNextSiblingItem(h)) {
+        if (CCarClassTree::StripCount(tree.GetItemText(h)) == key) return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
+    CCarStateTree* tree = m_treeState.get();
+    if (!tree || !tree->GetSafeHwnd()) {
+        CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
+        return FALSE;
+    }
+    HTREEITEM state = WalkStatePath(*tree, m_listStateRoots, path);
+    HTREEITEM item = DirectChild(*tree, state, plate);
+    if (!item) return FALSE;
+    const std::string stateText = state ? tree->GetItemText(state) : std::string();
+    const size_t open = stateText.find('(');
+    const int n = open != std::string::npos && open >= 1 && open + 1 < stateText.size()
+                      ? std::atoi(stateText.c_str() + open + 1)
+                      : 0;
+    if (!tree->DeleteItem(item)) return FALSE;
+    tree->UnindexVehicle(plate);
+    if (item == m_hLastStateCarItem) m_hLastStateCarItem = nullptr;
+    if (!state) return TRUE;
+    const std::string name = CCarClassTree::StripCount(stateText);
+    if (n == 1) tree->DeleteItem(state);
+    else tree->SetItemText(state, (name + "(" + std::to_string(n - 1) + ")").c_str());
+    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 0);
+    return TRUE;
+}
+
+BOOL CMainFrame::SetCarTextInStateTree(const std::vector<std::string>& path, const std::string& plate,
+                                       const std::string& text) {
+    CCarStateTree* tree = m_treeState.get();
+    if (!tree || !tree->GetSafeHwnd()) {
+        CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
+        return FALSE;
+    }
+    HTREEITEM item = DirectChild(*tree, WalkStatePath(*tree, m_listStateRoots, path), plate);
+    return item && tree->SetItemText(item, text.c_str());
+}
+
+// ---------------------------------------------------------------- key monitoring
+
+namespace {
+
+// The state-tree path of a classification-tree vehicle: its ancestors from the top
+// down, then its state (the text between "(" and ")").
+std::vector<std::string> KeyMonitorPath(CCarClassTree& tree, HTREEITEM item, const std::string& text) {
+    std::vector<std::string> path;
+    for (HTREEITEM up = tree.GetParentItem(item); up; up = tree.GetParentItem(up))
+        path.insert(path.begin(), CCarClassTree::StripCount(tree.GetItemText(up)));
+    const size_t open = text.find('(');
+    const size_t close = open == std::string::npos ? std::string::npos : text.find(')', open);
+    if (open != std::string::npos && open > 0 && close != std::string::npos)
+        path.push_back(text.substr(open + 1, close - open - 1));
+    return path;
+}
+
+}  // namespace
+
+void CMainFrame::OnKeyMonitorOn() {
+    if (!m_treeClass || !m_treeClass->GetSafeHwnd()) return;
+    HTREEITEM item = m_treeClass->GetSelectedItem();
+    if (!item) return;
+    const std::string text = m_treeClass->GetItemText(item);
+    const std::string plate = CCarClassTree::StripCount(text);
+    if (plate.empty()) return;
+    if (COrvekApp* app = COrvekApp::GetApp()) app->m_arrMonitorList.push_back(plate);
+    m_treeClass->SetItemText(item, (text + "**").c_str());
+    SetCarTextInStateTree(KeyMonitorPath(*m_treeClass, item, text), plate, plate + "(**)");
+}
+
+void CMainFrame::OnKeyMonitorOff() {
+    if (!m_treeClass || !m_treeClass->GetSafeHwnd()) return;
+    HTREEITEM item = m_treeClass->GetSelectedItem();
+    if (!item) return;
+    const std::string text = m_treeClass->GetItemText(item);
+    const size_t mark = text.find("**");
+    if (mark == std::string::npos || mark == 0) return;
+    const std::string cut = text.substr(0, mark);
+    const std::string plate = CCarClassTree::StripCount(cut);
+    if (COrvekApp* app = COrvekApp::GetApp()) {
+        auto& list = app->m_arrMonitorList;
+        list.erase(std::remove(list.begin(), list.end(), plate), list.end());
+    }
+    m_treeClass->SetItemText(item, cut.c_str());
+    SetCarTextInStateTree(KeyMonitorPath(*m_treeClass, item, cut), plate, plate);
+}
+
+void CMainFrame::OnUpdateKeyMonitor(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+// ---------------------------------------------------------------- geographic information
+
+void CMainFrame::StopTreeWorkersFinished() {
+    // Only finished workers are joined here, so the interface never waits on one.
+    if (m_gisThread.joinable() && !m_bGisRunning) m_gisThread.join();
+}
+
+void CMainFrame::StartGisInfoThread() {
+    COrvekApp* app = COrvekApp::GetApp();
+    // Without a geographic-information service there is nothing to read.
+    if (!app || app->m_strGisInfoUrl.empty()) return;
+    StopTreeWorkersFinished();
+    if (m_gisThread.joinable()) return;  // the last connection's reading is still under way
+    const HWND wnd = m_hWnd;
+    m_bGisRunning = true;
+    m_gisThread = std::thread([this, app, wnd] {
+        RunningFlag running{m_bGisRunning};
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!::IsWindow(wnd) || !app->GetGisInfoLastTime()) return;
+        CGeoDataUpdater names;
+        names.m_strAppPath = app->m_strAppPath;
+        names.m_strGeoFolder = app->m_strGeoFolder;
+        names.m_strUserName = app->m_strUserName;
+        // The user name and the file name come from outside: only plain names.
+        if (!CGeoDataUpdater::IsPlainName(app->m_strUserName) || !CGeoDataUpdater::IsPlainName(app->m_strGeoInfoFileName))
+            return;
+        auto data = std::make_shared<CGisInfoData>();
+        data->Load(paths::Join(names.GetUserFolder(), app->m_strGeoInfoFileName));
+        if (::IsWindow(wnd)) PostMessageKeep(wnd, WM_GISINFO_READ, 0, reinterpret_cast<LPARAM>(data.get()), data);
+    });
+}
+
+void CMainFrame::StopTreeWorkers() {
+    // Each worker's requests have time-outs, so these joins are bounded.
+    for (std::thread* t : {&m_gisThread, &m_globalEyeThread, &m_areaThread}) {
+        if (t->joinable()) t->join();
+    }
+}
+
+LRESULT CMainFrame::OnGisInfoRead(WPARAM, LPARAM lParam) {
+    auto* data = reinterpret_cast<CGisInfoData*>(lParam);
+    if (!data) return 0;
+    m_pGisInfo = data->shared_from_this();
+    if (m_pGisInfo->m_bGisInfoLoaded) m_pGisInfo->FillLayers(*GetGisLayerData());
+    FillLineClassTree();
+    return 0;
+}
+
+void CMainFrame::FillLineClassTree() {
+    if (m_bBusLinesLoaded) return;
+    m_bBusLinesLoaded = 1;
+    if (!m_pGisInfo || !m_pGisInfo->m_bGisInfoLoaded || !m_treeGisInfo || !m_treeGisInfo->GetSafeHwnd()) return;
+    std::weak_ptr<CGisInfoData> names = m_pGisInfo;
+    m_treeGisInfo->SetNameLookup([names](const std::string& type, const std::string& key) {
+        auto data = names.lock();
+        return data ? data->NameOf(type, key) : std::string();
+    });
+    m_treeGisInfo->DeleteAllItems();
+    for (const TiXmlElement* element : m_pGisInfo->ClassElements()) {
+        if (!m_treeGisInfo->GetSafeHwnd()) break;
+        m_treeGisInfo->LoadClassTree(element, nullptr);
+    }
+    if (HTREEITEM root = m_treeGisInfo->GetRootItem()) m_treeGisInfo->Expand(root, TVE_EXPAND);
+}
+
+// ---------------------------------------------------------------- downloads
+
+void CMainFrame::DownloadGlobalEyeFile(const std::string& url) {
+    if (url.empty() || !m_hWnd) return;
+    if (m_globalEyeThread.joinable()) {
+        if (m_bGlobalEyeRunning) return;  // the last one is still under way
+        m_globalEyeThread.join();
+    }
+    const std::string path = paths::Join(paths::ProgramFolder(), "GlobalEye.xml");
+    const HWND wnd = m_hWnd;
+    m_bGlobalEyeRunning = true;
+    m_globalEyeThread = std::thread([this, url, path, wnd] {
+        RunningFlag running{m_bGlobalEyeRunning};
+        const bool ok = CAreaData::DownloadGlobalEye(url, path);
+        if (::IsWindow(wnd)) ::PostMessage(wnd, WM_DOWNLOAD_DONE, 1, ok ? 1 : 0);
+    });
+}
+
+void CMainFrame::DownloadAreaData(const std::string& url) {
+    if (url.empty() || !m_hWnd) return;
+    COrvekApp* app = COrvekApp::GetApp();
+    if (!app) return;
+    if (m_areaThread.joinable()) {
+        if (m_bAreaRunning) return;
+        m_areaThread.join();
+    }
+    // The client token is provisioned in the settings, never built in.
+    const std::string token = GetPrivateProfileStdString("AreaDataFlag", "Token", "",
+                                                         paths::Join(paths::ProgramFolder(), "config.dat"));
+    const std::string code = app->m_strAreaDataCode, version = app->m_strAreaDataVersion;
+    const std::string user = app->m_strUserName, password = app->m_strPassword;
+    const HWND wnd = m_hWnd;
+    m_bAreaRunning = true;
+    m_areaThread = std::thread([=, this] {
+        RunningFlag running{m_bAreaRunning};
+        auto data = std::make_shared<CAreaData>();
+        const bool ok = data->Download(url, code, version, user, password, token);
+        if (!::IsWindow(wnd)) return;
+        if (ok) PostMessageKeep(wnd, WM_DOWNLOAD_DONE, 2, reinterpret_cast<LPARAM>(data.get()), data);
+        else ::PostMessage(wnd, WM_DOWNLOAD_DONE, 2, 0);
+    });
+}
+
+LRESULT CMainFrame::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
+    if (m_bDestroying) return 0;
+    if (wParam == 1) {
+        if (!lParam) MessageBox(CAreaData::kGlobalEyeFailText, CAreaData::kCaption, MB_OK);
+        return 0;
+    }
+    auto* data = reinterpret_cast<CAreaData*>(lParam);
+    if (!data) {
+        MessageBox(CAreaData::kAreaFailText, CAreaData::kCaption, MB_OK);
+        return 0;
+    }
+    // A new download replaces what an earlier login fetched.
+    m_listAreaCircles = std::move(data->m_listAreaCircles);
+    m_listAreaShapes = std::move(data->m_listAreaShapes);
+    return 0;
 }

@@ -294,31 +294,19 @@ LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM lParam) {
     return -1;
 }
 
-// Until the state tree files vehicles, the frame keeps the state each vehicle was
-// last filed under, so the status bar counts what the tree would hold.
+// The link's hand-over fields name the vehicle and its path; filing and removal
+// count the state nodes in the status bar as they change.
 LRESULT CMainFrame::OnStateTreeSetCar(WPARAM, LPARAM) {
     const std::string plate = m_SocketManager.m_strTreeCar;
-    const std::string state = m_SocketManager.m_strTreeState;
-    if (plate.empty() || state.empty()) return 0;
-    auto filed = m_mapFiledState.find(plate);
-    if (filed != m_mapFiledState.end()) {
-        // Filed twice without a removal: the earlier filing goes first.
-        const std::string old = filed->second;
-        m_mapFiledState.erase(filed);
-        SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
-    }
-    m_mapFiledState[plate] = state;
-    m_nTreeCarCount = static_cast<int>(m_mapFiledState.size());
-    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&state), 1);
+    if (plate.empty()) return 0;
+    FileCarInStateTree(HandOverPath(m_SocketManager.m_strTreeState), plate);
     return 0;
 }
 
 LRESULT CMainFrame::OnStateTreeResetCar(WPARAM, LPARAM) {
-    auto filed = m_mapFiledState.find(m_SocketManager.m_strTreeCar);
-    if (filed == m_mapFiledState.end()) return 0;
-    const std::string old = filed->second;
-    m_mapFiledState.erase(filed);
-    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&old), 0);
+    const std::list<std::string>& handed = m_SocketManager.m_listTreePath;
+    const std::string state = handed.empty() ? std::string() : handed.front();
+    DelCarInStateTree(HandOverPath(state), m_SocketManager.m_strTreeCar);
     return 0;
 }
 

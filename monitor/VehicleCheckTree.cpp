@@ -45,9 +45,10 @@ void CVehicleCheckTree::FillFromVehicleTable(CSocketManager& link) {
             if (it == link.m_mapCarList.end() || !it->second) continue;
             const CCarInfo& car = *it->second;
             Row row;
+            // The record keeps its classes from its own class up to the top.
             if (!car.m_listClass.empty()) {
-                row.top = car.m_listClass.front();
-                row.own = car.m_listClass.back();
+                row.own = car.m_listClass.front();
+                row.top = car.m_listClass.back();
             }
             row.plate = car.m_strPlate;
             rows.push_back(std::move(row));

@@ -17,7 +17,13 @@ BEGIN_MESSAGE_MAP(CCarClassTree, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, OnItemExpanding)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, OnItemExpanded)
     ON_WM_RBUTTONDOWN()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT_PTR kRedrawTimer = 0x5A17;
+constexpr UINT kRedrawDelayMs = 150;
+}  // namespace
 
 CCarClassTree::CCarClassTree() = default;
 CCarClassTree::~CCarClassTree() = default;
@@ -283,4 +289,22 @@ void CCarClassTree::OnItemExpanded(NMHDR*, LRESULT* pResult) {
     if (!RedrawOffWhileExpanding()) return;
     Invalidate(TRUE);
     SendMessage(WM_SETREDRAW, TRUE, 0);
+}
+
+void CCarClassTree::DeferRedraw() {
+    if (m_bRedrawDeferred || !m_hWnd) return;
+    m_bRedrawDeferred = true;
+    SendMessage(WM_SETREDRAW, FALSE, 0);
+    SetTimer(kRedrawTimer, kRedrawDelayMs);
+}
+
+void CCarClassTree::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != kRedrawTimer) {
+        CTreeCtrl::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(kRedrawTimer);
+    m_bRedrawDeferred = false;
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    Invalidate();
 }

@@ -47,6 +47,10 @@ public:
     void UnindexVehicle(const std::string& plate);
     void ClearIndex();
 
+    // Many changes in a row (a fill from the link) redraw the tree once a little
+    // later instead of at every change.
+    void DeferRedraw();
+
     // The vehicle menu of a childless item (the plate and whether its text marks
     // it key-monitored), and the menu of empty space.
     virtual void BuildVehicleMenu(CMenu* pMenu, const std::string& plate, bool keyMonitored);
@@ -81,6 +85,7 @@ protected:
     afx_msg void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
     std::map<HTREEITEM, COLORREF> m_mapHighlight;
@@ -90,4 +95,5 @@ protected:
     int m_nFoundCount = 0;
     std::unordered_map<std::string, HTREEITEM> m_mapPlateItems;
     CPoint m_ptRClick{0, 0};
+    bool m_bRedrawDeferred = false;
 };

@@ -8,6 +8,7 @@
 #include "FixedColumnListCtrl.h"
 #include "HeaderCtrl.h"
 #include "SocketManager.h"
+#include "TreeTestSupport.h"
 #include "VehicleCheckTree.h"
 #include "platform/ItemViewTestSupport.h"
 
@@ -51,17 +52,7 @@ std::vector<std::string> Outline(const CTreeCtrl& tree) {
     return lines;
 }
 
-HTREEITEM ByText(const CTreeCtrl& tree, const std::string& text) {
-    std::vector<HTREEITEM> work;
-    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h)) work.push_back(h);
-    while (!work.empty()) {
-        HTREEITEM h = work.back();
-        work.pop_back();
-        if (tree.GetItemText(h) == text) return h;
-        for (HTREEITEM c = tree.GetChildItem(h); c; c = tree.GetNextSiblingItem(c)) work.push_back(c);
-    }
-    return nullptr;
-}
+HTREEITEM ByText(const CTreeCtrl& tree, const std::string& text) { return FindItemByText(tree, text); }
 
 class CheckCarTreeTest : public ::testing::Test {
 protected:
@@ -191,6 +182,7 @@ protected:
         root = tree.InsertItem(TVIF_TEXT | TVIF_STATE, "车辆列表", 0, 0, CVehicleCheckTree::kUnticked,
                                TVIS_STATEIMAGEMASK, 0, TVI_ROOT, TVI_LAST);
     }
+    // Classes as the record keeps them: its own class first, the top class last.
     void AddCar(const std::string& id, const std::string& plate, std::list<std::string> classes) {
         auto car = std::make_shared<CCarInfo>();
         car->m_strCarID = id;
@@ -213,13 +205,13 @@ protected:
 };
 
 TEST_F(VehicleCheckTreeTest, GroupsVehiclesByTheirOwnClassUnderTheRoot) {
-    AddCar("1", "沪A1", {"公司甲", "车队1"});
-    AddCar("2", "沪A2", {"公司甲", "车队1"});
-    AddCar("3", "沪B1", {"公司乙", "车队1"});  // same own class, other company: a group of its own
-    AddCar("4", "沪A3", {"公司甲", "车队1"});  // filed under the group recorded last under 车队1
-    AddCar("5", "沪C1", {"公司甲", "车队2"});
+    AddCar("1", "沪A1", {"车队1", "公司甲"});
+    AddCar("2", "沪A2", {"车队1", "公司甲"});
+    AddCar("3", "沪B1", {"车队1", "公司乙"});  // same own class, other company: a group of its own
+    AddCar("4", "沪A3", {"车队1", "公司甲"});  // filed under the group recorded last under 车队1
+    AddCar("5", "沪C1", {"车队2", "公司甲"});
     link.m_arrCarID.push_back("missing");
-    AddCar("6", "沪A1", {"公司甲", "车队2"});  // a plate already in the tree is not added again
+    AddCar("6", "沪A1", {"车队2", "公司甲"});  // a plate already in the tree is not added again
     tree.FillFromVehicleTable(link);
     EXPECT_EQ(Outline(tree), (std::vector<std::string>{"车辆列表", ".车队1", "..沪A1", "..沪A2", ".车队1", "..沪B1",
                                                          "..沪A3", ".车队2", "..沪C1"}));
@@ -228,9 +220,9 @@ TEST_F(VehicleCheckTreeTest, GroupsVehiclesByTheirOwnClassUnderTheRoot) {
 }
 
 TEST_F(VehicleCheckTreeTest, TicksAreThreeStateAndTheTickedMapFollowsThem) {
-    AddCar("1", "沪A1", {"公司甲", "车队1"});
-    AddCar("2", "沪A2", {"公司甲", "车队1"});
-    AddCar("3", "沪C1", {"公司甲", "车队2"});
+    AddCar("1", "沪A1", {"车队1", "公司甲"});
+    AddCar("2", "沪A2", {"车队1", "公司甲"});
+    AddCar("3", "沪C1", {"车队2", "公司甲"});
     tree.FillFromVehicleTable(link);
     const HTREEITEM team1 = tree.GetGroups().at("车队1");
     const auto& cars = tree.GetVehicles();

@@ -75,6 +75,8 @@ class VehicleTrees : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureUi(); }
     void SetUp() override {
+        // An earlier test's application object may have gone with its test.
+        if (!AfxGetApp()) m_app = std::make_unique<CWinApp>("VehicleTrees");
         ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 320, 400), nullptr, 0));
         AfxGetApp()->m_pMainWnd = &host;
         AfxSetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
@@ -99,6 +101,7 @@ protected:
         host.DestroyWindow();
     }
 
+    std::unique_ptr<CWinApp> m_app;
     CTestTreeHost host;
     CProbeTree<CCarClassTree> tree;
     HTREEITEM company{}, team1{}, team2{}, carA{}, carB{}, carC{};

@@ -6,6 +6,7 @@
 #include "GbkText.h"
 #include "MonitorSim.h"
 #include "SimPlatformPages.h"
+#include "SimGisData.h"
 
 #include <minizip/zip.h>
 
@@ -261,6 +262,20 @@ std::string CSimHttpServer::Route(const std::string& method, const std::string& 
                "<crossPoiList><Cross><name>" + first + "--" + second + "</name><distance>120</distance></Cross>"
                "</crossPoiList></spatial_response>";
     }
+    if (method == "GET" && target == "/GlobalEye.xml") {
+        type = "text/xml";
+        return CSimGisData::GlobalEyeXml(vehicles);
+    }
+    if (method == "GET" && target.rfind("/area?", 0) == 0) {
+        // The drawn areas, for a request signed with its code and time stamp.
+        type = "application/json; charset=utf-8";
+        if (Param(target, "action") != "geoInfo" ||
+            !CSimGisData::AreaRequestSigned(Param(target, "code"), Param(target, "timestamp"), Param(target, "signature"))) {
+            status = 403;
+            return "{}";
+        }
+        return CSimGisData::AreaJson();
+    }
     if (method == "GET" && target.rfind("/gis/zip/", 0) == 0) {
         ++m_nArchiveRequests;
         if (m_bArchiveMissing) {
@@ -303,6 +318,12 @@ std::string CSimHttpServer::MakeArchive() {
         zip_fileinfo info {};
         if (zipOpenNewFileInZip(zf, "busline.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) == ZIP_OK) {
             zipWriteInFileInZip(zf, text.data(), static_cast<unsigned>(text.size()));
+            zipCloseFileInZip(zf);
+        }
+        // The geographic-information document under the name the list gives.
+        const std::string xml = CSimGisData::GeoInfoXml();
+        if (zipOpenNewFileInZip(zf, "busline", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) == ZIP_OK) {
+            zipWriteInFileInZip(zf, xml.data(), static_cast<unsigned>(xml.size()));
             zipCloseFileInZip(zf);
         }
         zipClose(zf, nullptr);

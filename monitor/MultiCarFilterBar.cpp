@@ -1,0 +1,146 @@
+#include "MultiCarFilterBar.h"
+
+#include "ClientMessages.h"
+#include "ComboBox.h"
+#include "MainFrame.h"
+#include "Messages.h"
+#include "OrvekApp.h"
+#include "Paths.h"
+#include "WinApp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+constexpr int IDC_DEPARTMENT = 1434;
+constexpr int IDC_CAR_TYPE = 1435;
+constexpr int IDC_MONITOR_STATE = 1436;
+constexpr int IDC_TASK_STATE = 1437;
+constexpr int IDC_AREA = 1439;
+constexpr int IDC_PLATE = 1440;
+constexpr int IDC_REFRESH = 1438;
+constexpr const char* kAreaNames[4] = {"A区", "B区", "C区", "D区"};
+
+CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CMultiCarFilterBar, CDialog)
+    ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CMultiCarFilterBar::CMultiCarFilterBar(CWnd* pParent) : CDialog(IDD, pParent) {}
+CMultiCarFilterBar::~CMultiCarFilterBar() = default;
+
+CComboBox* CMultiCarFilterBar::Combo(int id) { return dynamic_cast<CComboBox*>(GetDlgItem(id)); }
+
+CMultiCarFilterBar::Polygon CMultiCarFilterBar::ParsePolygon(const std::string& text) {
+    Polygon polygon;
+    size_t start = 0;
+    while (polygon.count < kMaxPoints) {
+        const size_t end = text.find(';', start);
+        if (end == std::string::npos) break;
+        const std::string record = text.substr(start, end - start);
+        start = end + 1;
+        const size_t comma = record.find(',');
+        FilterPoint p;
+        p.lng = std::atof(record.substr(0, comma).c_str());
+        p.lat = comma == std::string::npos ? 0 : std::atof(record.substr(comma + 1).c_str());
+        polygon.points.push_back(p);
+        ++polygon.count;
+    }
+    return polygon;
+}
+
+void CMultiCarFilterBar::LoadPolygons(const std::string& folder) {
+    const std::string base = folder.empty() ? paths::ProgramFolder() : folder;
+    for (size_t i = 0; i < m_polygons.size(); ++i) {
+        m_polygons[i] = Polygon{};
+        std::ifstream in(paths::ToFsPath(paths::Join(base, std::string("PointInfo\\") + kAreaNames[i] + ".txt")),
+                         std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        m_polygons[i] = ParsePolygon(text.str());
+    }
+}
+
+std::vector<std::string> CMultiCarFilterBar::Departments(const std::vector<std::string>& companyClasses) {
+    std::vector<std::string> list;
+    for (const std::string& entry : companyClasses) {
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = entry.substr(colon + 1);
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(std::move(name));
+    }
+    return list;
+}
+
+std::vector<std::string> CMultiCarFilterBar::MonitorStates(const std::vector<std::string>& stateNames,
+                                                           const std::set<std::string>& counted) {
+    std::vector<std::string> list;
+    for (const std::string& name : stateNames) {
+        if (!name.empty() && counted.count(name)) list.push_back(name);
+    }
+    if (std::any_of(counted.begin(), counted.end(),
+                    [](const std::string& s) { return s.find("离线") != std::string::npos; }))
+        list.push_back("离线");
+    return list;
+}
+
+BOOL CMultiCarFilterBar::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_strPlate.clear();
+    auto fill = [this](int id, const char* all, std::string& text, const std::vector<std::string>& entries) {
+        CComboBox* box = Combo(id);
+        text = all;
+        if (!box) return;
+        box->AddString(all);
+        box->SetCurSel(0);
+        for (const std::string& e : entries) box->AddString(e.c_str());
+    };
+    CMainFrame* frame = Frame();
+    std::vector<std::string> departments, states;
+    if (frame) {
+        {
+            CCarTableLock lock(frame->m_SocketManager);
+            departments = Departments(frame->m_SocketManager.m_arrClassPairs);
+        }
+        std::vector<std::string> names;
+        for (int i = 0; i < 8; ++i) names.push_back(frame->m_stateTable.GetStateName(i));
+        states = MonitorStates(names, frame->m_setStateText);
+    }
+    fill(IDC_TASK_STATE, "所有任务", m_strTaskState,
+         frame ? std::vector<std::string>{"待上车", "空闲中", "调度中", "维修保养", "作业中"} : std::vector<std::string>{});
+    fill(IDC_MONITOR_STATE, "所有状态", m_strMonitorState, states);
+    fill(IDC_DEPARTMENT, "所有部门", m_strDepartment, departments);
+    fill(IDC_CAR_TYPE, "所有类型", m_strCarType,
+         frame ? std::vector<std::string>{"叉车", "牵引车", "登高车", "门机", "吊车", "集卡", "液压平板车"}
+               : std::vector<std::string>{});
+    fill(IDC_AREA, "所有区域", m_strArea,
+         frame ? std::vector<std::string>{"A区", "B区", "C区", "D区"} : std::vector<std::string>{});
+    if (frame) LoadPolygons();
+    return TRUE;
+}
+
+void CMultiCarFilterBar::OnRefresh() {
+    auto take = [this](int id, std::string& text) {
+        CComboBox* box = Combo(id);
+        if (!box) return;
+        const int sel = box->GetCurSel();
+        if (sel >= 0) box->GetLBText(sel, text);
+    };
+    take(IDC_CAR_TYPE, m_strCarType);
+    take(IDC_DEPARTMENT, m_strDepartment);
+    take(IDC_MONITOR_STATE, m_strMonitorState);
+    take(IDC_TASK_STATE, m_strTaskState);
+    take(IDC_AREA, m_strArea);
+    if (CWnd* edit = GetDlgItem(IDC_PLATE)) m_strPlate = edit->GetWindowText();
+    CMainFrame* frame = Frame();
+    if (!frame || !frame->GetSafeHwnd()) return;
+    if (HWND view = frame->FindViewByTitle("多车监控")) ::PostMessage(view, WM_SHOWMAP_FILTER, 0, 0);
+}
+
+void CMultiCarFilterBar::OnPaint() { CDialog::OnPaint(); }

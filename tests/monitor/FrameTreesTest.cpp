@@ -1,0 +1,259 @@
+// The frame's vehicle trees: the simulator's classes and vehicles through the real
+// link fill the classification and state trees with the right counts, keep them
+// right across state changes and a reconnect; the counting rules as tables; key
+// monitoring; the search of the find dialog.
+#include "CarClassTree.h"
+#include "CarInfo.h"
+#include "CarStateTree.h"
+#include "ClientMessages.h"
+#include "DockTreePageBar.h"
+#include "FrameWithSim.h"
+#include "MainStatusBar.h"
+#include "TreeTestSupport.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+std::vector<HTREEITEM> Children(CTreeCtrl& tree, HTREEITEM parent) {
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM h = tree.GetChildItem(parent); h; h = tree.GetNextSiblingItem(h)) items.push_back(h);
+    return items;
+}
+
+// Every leaf under the item (the item itself when it has none).
+void Leaves(CTreeCtrl& tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
+    if (!tree.ItemHasChildren(item)) {
+        out.push_back(item);
+        return;
+    }
+    for (HTREEITEM c : Children(tree, item)) Leaves(tree, c, out);
+}
+
+std::vector<HTREEITEM> AllItems(CTreeCtrl& tree) { return AllTreeItems(tree); }
+
+class FrameTrees : public FrameWithSim {
+protected:
+    void BeforeFrame() override { m_app->m_strCount = "1"; }
+
+    // The table's plate -> state, with the link quiet.
+    std::map<std::string, std::string> TableStates() {
+        std::map<std::string, std::string> states;
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) states[car->m_strPlate] = car->m_strStateText;
+        return states;
+    }
+
+    // Checks both trees against the table: every vehicle once in each, the class
+    // counts "(online/total)" over the vehicles below, the state nodes "(n)".
+    void ExpectTreesMatchTheTable() {
+        const auto states = TableStates();
+        CCarClassTree& classes = *m_frame->GetClassTree();
+        CCarStateTree& stateTree = *m_frame->GetStateTree();
+        std::map<std::string, int> seen;
+        for (HTREEITEM h : AllItems(classes)) {
+            const std::string text = classes.GetItemText(h);
+            std::vector<HTREEITEM> leaves;
+            Leaves(classes, h, leaves);
+            if (!classes.ItemHasChildren(h) && states.count(CCarClassTree::StripCount(text))) {
+                const std::string plate = CCarClassTree::StripCount(text);
+                ++seen[plate];
+                EXPECT_EQ(text, plate + "(" + states.at(plate) + ")");
+                continue;
+            }
+            int online = 0, total = 0;
+            for (HTREEITEM leaf : leaves) {
+                const std::string plate = CCarClassTree::StripCount(classes.GetItemText(leaf));
+                if (!states.count(plate)) continue;
+                ++total;
+                const std::string& state = states.at(plate);
+                if (state.rfind("离", 0) != 0 && state.rfind("未", 0) != 0) ++online;
+            }
+            EXPECT_EQ(text, CCarClassTree::StripCount(text) + "(" + std::to_string(online) + "/" +
+                                std::to_string(total) + ")");
+        }
+        EXPECT_EQ(seen.size(), states.size());
+        for (const auto& [plate, n] : seen) EXPECT_EQ(n, 1) << plate;
+        // State nodes: "state(n)" with n vehicles, each in that state.
+        int filed = 0;
+        std::map<std::string, int> perState;
+        for (HTREEITEM h : AllItems(stateTree)) {
+            if (stateTree.ItemDepth(h) != 3) continue;
+            const std::string text = stateTree.GetItemText(h);
+            const std::string name = CCarClassTree::StripCount(text);
+            const auto cars = Children(stateTree, h);
+            EXPECT_EQ(text, name + "(" + std::to_string(cars.size()) + ")");
+            for (HTREEITEM car : cars) EXPECT_EQ(states.at(CCarClassTree::StripCount(stateTree.GetItemText(car))), name);
+            filed += static_cast<int>(cars.size());
+            perState[name] += static_cast<int>(cars.size());
+        }
+        EXPECT_EQ(filed, static_cast<int>(states.size()));
+        EXPECT_EQ(m_frame->m_nTreeCarCount, static_cast<int>(states.size()));
+        // The status bar counts what the state tree holds.
+        std::map<std::string, int> bar, expected;
+        for (const auto& [name, count] : m_frame->m_wndStatusBar.GetStateCounts())
+            if (count) bar[name] = count;
+        for (const auto& [state, count] : perState) {
+            for (int i = 0; i < CVehicleStateTable::kStateCount; ++i) {
+                const std::string known = m_frame->m_stateTable.GetStateName(i);
+                if (!known.empty() && state.find(known) != std::string::npos) {
+                    expected[known] += count;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(bar, expected);
+    }
+};
+
+TEST_F(FrameTrees, TheSimulatorsFleetFillsBothTreesWithTheRightCountsAndAReconnectKeepsThem) {
+    ASSERT_NE(m_frame->GetClassTree(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
+    // Let states change for a while, then quiet the simulator and compare.
+    PumpFor(1500);
+    m_sim->SetSilent(true);
+    PumpFor(400);
+    ExpectTreesMatchTheTable();
+    EXPECT_EQ(m_frame->GetPaneText(3), "24");
+    // A reconnect empties the trees and files everything again, once.
+    m_sim->SetSilent(false);
+    m_frame->SendMessage(WM_COMMAND, ID_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
+    PumpFor(600);
+    m_sim->SetSilent(true);
+    PumpFor(400);
+    ExpectTreesMatchTheTable();
+}
+
+TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    CSocketManager& link = m_frame->m_SocketManager;
+    {
+        CCarTableLock lock(link);
+        link.m_mapClassName["T0"] = "测试公司";
+        link.m_mapClassName["T1"] = "测试车队";
+    }
+    std::string top = "T0", team = "T1", root = "0";
+    for (UINT message : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE}) {
+        m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&top), reinterpret_cast<LPARAM>(&root));
+        m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&team), reinterpret_cast<LPARAM>(&top));
+    }
+    CCarClassTree& classes = *m_frame->GetClassTree();
+    HTREEITEM teamItem = m_frame->m_mapClassItems.at("T1");
+    HTREEITEM topItem = m_frame->m_mapClassItems.at("T0");
+    EXPECT_EQ(classes.GetItemText(teamItem), "测试车队(0/0)");
+    // A vehicle filed and moved between states: the class and its ancestor follow.
+    struct Step {
+        const char* plate;
+        const char* from;  // null: a new vehicle
+        const char* to;
+        const char* counts;
+    };
+    const Step steps[] = {
+        {"测A1", nullptr, "行驶", "(1/1)"},
+        {"测A2", nullptr, "离线", "(1/2)"},
+        {"测A2", "离线", "行驶", "(2/2)"},
+        {"测A2", "行驶", "停车", "(2/2)"},   // online to online: no change
+        {"测A1", "行驶", "未定位", "(1/2)"},
+        {"测A1", "未定位", "离线", "(1/2)"},  // offline to offline: no change
+    };
+    auto label = [](const char* plate, const char* state) { return std::string(plate) + "(" + state + ")"; };
+    for (const Step& s : steps) {
+        if (!s.from) ASSERT_NE(m_frame->InsertCarInStateTree(label(s.plate, s.to), "T1"), nullptr);
+        else ASSERT_NE(m_frame->UpdateCarInStateTree(label(s.plate, s.to), "T1", label(s.plate, s.from)), nullptr);
+        EXPECT_EQ(classes.GetItemText(teamItem), std::string("测试车队") + s.counts) << s.plate << s.to;
+        EXPECT_EQ(classes.GetItemText(topItem), std::string("测试公司") + s.counts) << s.plate << s.to;
+    }
+    EXPECT_EQ(m_frame->InsertCarInStateTree("测B1", "NOCLASS"), nullptr);  // no node: not filed, not counted
+    EXPECT_EQ(m_frame->UpdateCarInStateTree("测Z(行驶)", "T1", "测Z(离线)"), nullptr);
+
+    // The state tree: "A(2)" -> "A(1)" -> gone; a new state node per state.
+    CCarStateTree& states = *m_frame->GetStateTree();
+    auto file = [&](const char* plate, const char* state) {
+        link.m_strTreeCar = plate;
+        link.m_strTreeState = state;
+        link.m_listTreePath = {state, "测试车队", "测试公司"};
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+    };
+    auto remove = [&](const char* plate, const char* state) {
+        link.m_strTreeCar = plate;
+        link.m_strTreeState.clear();
+        link.m_listTreePath = {state, "测试车队", "测试公司"};
+        m_frame->SendMessage(WM_STATETREE_RESETCAR);
+    };
+    HTREEITEM stateTeam = m_frame->m_mapStateClassItems.at("T1");
+    auto stateNodes = [&] {
+        std::vector<std::string> texts;
+        for (HTREEITEM h : Children(states, stateTeam)) texts.push_back(states.GetItemText(h));
+        return texts;
+    };
+    file("测A1", "行驶");
+    file("测A2", "行驶");
+    EXPECT_EQ(stateNodes(), std::vector<std::string>{"行驶(2)"});
+    remove("测A2", "行驶");
+    file("测A2", "停车");
+    EXPECT_EQ(stateNodes(), (std::vector<std::string>{"行驶(1)", "停车(1)"}));
+    remove("测A1", "行驶");
+    EXPECT_EQ(stateNodes(), std::vector<std::string>{"停车(1)"});
+    // A key-monitored plate reads "(**)" at every filing.
+    m_app->m_arrMonitorList.push_back("测A2");
+    remove("测A2", "停车");
+    file("测A2", "行驶");
+    const auto cars = Children(states, Children(states, stateTeam).front());
+    ASSERT_EQ(cars.size(), 1u);
+    EXPECT_EQ(states.GetItemText(cars[0]), "测A2(**)");
+    // A top class that is not a state-tree root files nothing.
+    link.m_strTreeCar = "测C1";
+    link.m_listTreePath = {"行驶", "测试车队", "没有的公司"};
+    m_frame->SendMessage(WM_STATETREE_SETCAR);
+    EXPECT_EQ(states.FindVehicleItem(nullptr, "测C1"), nullptr);
+}
+
+TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
+    m_sim->SetSilent(true);
+    PumpFor(400);
+    CCarClassTree& classes = *m_frame->GetClassTree();
+    CCarStateTree& states = *m_frame->GetStateTree();
+    std::string plate;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        plate = m_frame->m_SocketManager.m_mapCarList.begin()->second->m_strPlate;
+    }
+    HTREEITEM item = classes.FindVehicleItem(nullptr, plate);
+    ASSERT_NE(item, nullptr);
+    const std::string text = classes.GetItemText(item);
+    classes.SelectItem(item);
+    m_frame->SendMessage(WM_COMMAND, 1243);
+    EXPECT_EQ(classes.GetItemText(item), text + "**");
+    EXPECT_EQ(states.GetItemText(states.FindVehicleItem(nullptr, plate)), plate + "(**)");
+    EXPECT_TRUE(m_frame->IsMonitoredCar(plate));
+    m_frame->SendMessage(WM_COMMAND, 1244);
+    EXPECT_EQ(classes.GetItemText(item), text);
+    EXPECT_EQ(states.GetItemText(states.FindVehicleItem(nullptr, plate)), plate);
+    EXPECT_FALSE(m_frame->IsMonitoredCar(plate));
+    m_frame->SendMessage(WM_COMMAND, 1244);  // no "**": nothing
+    EXPECT_EQ(classes.GetItemText(item), text);
+
+    // The search goes to the tree of the active page.
+    m_frame->FindCarInTree(plate);
+    EXPECT_EQ(classes.GetFoundItems(), std::vector<HTREEITEM>{item});
+    EXPECT_TRUE(states.GetFoundItems().empty());
+    m_frame->GetTreeBar()->SetActivePage(1);
+    m_frame->FindCarInTree(plate);
+    EXPECT_EQ(states.GetFoundItems(), std::vector<HTREEITEM>{states.FindVehicleItem(nullptr, plate)});
+    m_frame->FindNextCarInTree();
+    EXPECT_EQ(states.GetStep(), 1);
+    // The find dialog is made once and shown again.
+    m_frame->SendMessage(WM_COMMAND, 33006);
+    CWnd* dlg = reinterpret_cast<CWnd*>(m_frame->GetFindDlg());
+    ASSERT_NE(dlg, nullptr);
+    m_frame->SendMessage(WM_COMMAND, 33006);
+    EXPECT_EQ(reinterpret_cast<CWnd*>(m_frame->GetFindDlg()), dlg);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Orvek's main frame logged in to the monitoring-server simulator through the real
+// link, in a fresh program folder: what the tests of the frame's views and trees
+// start from.
+#include "DesCipher.h"
+#include "DocManager.h"
+#include "MainFrame.h"
+#include "MonitorSim.h"
+#include "MonitorViews.h"
+#include "OrvekApp.h"
+#include "ResourceData.h"
+#include "SocketManager.h"
+#include "TempFolder.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class FrameWithSim : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        RegisterMonitorViews();
+    }
+    // Settings a test wants before the frame is made.
+    virtual void BeforeFrame() {}
+    void SetUp() override {
+        SimConfig config;
+        config.fleetSize = 24;
+        config.intervalMs = 100;
+        config.key = CDesCipher::GetLinkKey();
+        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = m_dir.Path();
+        m_app->m_strConfigFile = "config.dat";
+        m_dir.Write("mapabc_60.zip", "");
+        m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepDoorState=1\r\n");
+        m_app->m_nAlarmBeepDoorState = 1;
+        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
+        m_app->SetRegeoFetcher([](const std::string&) { return std::string(); });
+        auto server = std::make_unique<CServerInfo>();
+        server->m_strName = "sim";
+        server->m_strIP = "127.0.0.1";
+        server->m_nPort = m_sim->GetPort();
+        m_app->m_vecServers.push_back(std::move(server));
+        m_app->m_arrServerNames = {"sim"};
+        m_app->SelectServer("sim", FALSE);
+        m_app->m_strFunctionType = "MAIN";
+        ASSERT_TRUE(m_app->InitVersion());
+        m_app->m_strUserName = "admin";
+        m_app->m_strPassword = "admin";
+        m_app->m_arrRights = {"VIEW_NEWS"};
+        m_app->RegisterDocTemplates();
+        BeforeFrame();
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        m_frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
+    }
+    void TearDown() override {
+        m_app->m_pMainWnd = nullptr;
+        if (m_frame) m_frame->DestroyWindow();
+        m_app->JoinAppThread();
+        AfxGetDocManager()->RemoveAll();
+        m_app.reset();
+        AfxSetMessageBoxHook(nullptr);
+        m_sim->Stop();
+    }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::unique_ptr<COrvekApp> m_app;
+    CMainFrame* m_frame = nullptr;
+};
