@@ -9,6 +9,7 @@
 #include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
+#include "HttpClient.h"
 #include "HistoryPlayDlg.h"
 #include "HistorySockItem.h"
 #include "MainFrame.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -457,6 +459,15 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240301080000", "20240301081000", 60));
     view->SendMessage(WM_HISTORY_MODE, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return view->m_vecTrack.size() == 11; }, 10000));
+    // The places come from the simulator's reverse geocoding of the demo city.
+    m_app->m_strGisServerUrl = "http://127.0.0.1:" + std::to_string(m_sim->GetHttpPort()) + "/v3/geocode/regeo";
+    m_app->SetRegeoFetcher([](const std::string& url) {
+        CHttpClient http;
+        http.SetConnectTimeout(2000);
+        http.SetTotalTimeout(5000);
+        HttpReply reply;
+        return http.Get(url, reply) && reply.status == 200 ? reply.body : std::string();
+    });
     ASSERT_TRUE(m_app->OpenTrackGridView(plate + "_列表"));
     CView* found = nullptr;
     ASSERT_TRUE(m_app->IsOpenView(plate + "_列表", &found, nullptr));
@@ -470,6 +481,15 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     EXPECT_EQ(first[0].text, "20240301");
     EXPECT_EQ(first[1].text, "08:00:00");
     EXPECT_EQ(list->GetGrid()->GetRowCells(11)[1].text, "08:10:00");
+    EXPECT_EQ(first[6].text.rfind("上海市上海市", 0), 0u) << first[6].text;
+    if (const char* shot = std::getenv("ORVEK_TRACK_LIST_SHOT")) {
+        // A picture of the window for tools/screenshots/history-screenshots.sh.
+        m_frame->MoveWindow(0, 0, 1280, 720);
+        m_frame->ShowWindow(SW_SHOW);
+        PumpFor(1500);
+        CBitmap picture;
+        if (m_frame->CaptureClient(picture)) picture.SaveBmp(shot);
+    }
     // "保存数据" with the link up: the summary, the column line and eleven rows.
     const std::string saved = m_dir.Path() + "/list";
     ASSERT_TRUE(list->SaveToFile(saved));
