@@ -25,6 +25,7 @@
 #include "SimBackup.h"
 #include "TempFolder.h"
 #include "WinApp.h"
+#include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -503,4 +505,67 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     m_frame->m_SocketManager.StopLink();
     ASSERT_TRUE(list->SaveToFile(saved + ".csv"));
     EXPECT_EQ(m_dir.Read("list.csv").rfind("日期,时间,", 0), 0u);
+}
+
+TEST_F(HistoryFrameTest, PlaybackDialogByClicksAndKeys) {
+    m_app->m_nMaxHistoryHours = 48;  // [BACKUPTIME] MAXHOUR's default
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> act;
+        int expected;
+        int interval;
+        const char* box;
+    } cases[] = {
+        {"fast, then a click on 回放",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1250);
+             EXPECT_EQ(dlg->GetDlgItem(1242)->GetWindowText(), "6");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDOK, 166, ""},
+        {"slow, then Enter",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1251);
+             ClickDlgItem(dlg, 1327);
+             KeyInDlgItem(dlg, 1242, Qt::Key_Return);
+         },
+         IDOK, 500, ""},
+        {"eleven points a second are refused",
+         [](CWnd* dlg) {
+             dlg->GetDlgItem(1242)->SetWindowText("11");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDCANCEL, 0, "请确认回放速度每秒钟点数在1－10之间!"},
+        {"the backup source opens the folder box",
+         [](CWnd* dlg) {
+             EXPECT_FALSE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             ClickDlgItem(dlg, 1337);
+             EXPECT_TRUE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             EXPECT_TRUE(dlg->GetDlgItem(1335)->IsWindowEnabled());
+             ClickDlgItem(dlg, IDCANCEL);
+         },
+         IDCANCEL, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        CDialogDriver driver("回放历史数据", c.act, [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+            if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+            dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        ASSERT_TRUE(driver.Start());
+        CHistoryPlayDlg dlg(m_frame);
+        dlg.SetPlate("沪A10000");
+        EXPECT_EQ(dlg.DoModal(), c.expected);
+        EXPECT_TRUE(driver.m_bActed);
+        if (c.expected == IDOK) {
+            std::string start, end;
+            int ms = 0;
+            dlg.GetPlayParams(start, end, ms);
+            EXPECT_EQ(ms, c.interval);
+        }
+        if (*c.box) EXPECT_EQ(m_boxes, std::vector<std::string> {c.box});
+        else EXPECT_TRUE(m_boxes.empty());
+    }
 }
