@@ -89,6 +89,7 @@ constexpr UINT ID_VIEW_DEVIATION = 33054;
 constexpr UINT ID_VIEW_MAPBAR = 33062;
 constexpr UINT ID_VIEW_ONLINE_MAP = 1813;
 constexpr UINT ID_VIEW_GEOINFO = 33094;
+constexpr UINT ID_FIND_ROAD = 33007;
 constexpr UINT ID_MAP_SERVER = 33068;
 constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
@@ -397,6 +398,7 @@ protected:
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnGeoInfoView();
+    afx_msg void OnFindRoad();
     afx_msg void OnMapServer();
     // The vehicle window's commands whose windows come with later parts.
     afx_msg void OnVehicleCommand(UINT nID);
