@@ -399,4 +399,3 @@ HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
     return m_viewRegistry.FindView(plate);
 }
 
-// The alarm pages and the trees are made by later parts of the program.

@@ -266,6 +266,11 @@ void CDevationView::OnInitialUpdate() {
             m_pGrid->GetDefaultCell(TRUE, FALSE)->SetTextClr(0xFF0000);
             m_pGrid->GetDefaultCell(FALSE, FALSE)->SetBackClr(0xEEF6F4);
             m_pGrid->SetDoubleBuffering(TRUE);
+            // Rows tall enough for CJK glyphs of the grid font.
+            for (BOOL fixedRow : {FALSE, TRUE})
+                for (BOOL fixedCol : {FALSE, TRUE})
+                    if (CGridDefaultCell* cell = m_pGrid->GetDefaultCell(fixedRow, fixedCol)) cell->SetHeight(22);
+            m_pGrid->SetRowHeight(0, 22);
             SetupColumns();
         }
     }
@@ -338,8 +343,10 @@ void CDevationView::FillFilterCombos() {
                 break;
             }
     }
+    // The combo shows the filter in force: "正常" where the list offers it.
     m_strStateFilter = "正常";
-    m_comboState->SetCurSel(1);
+    const int normal = m_comboState->FindStringExact(-1, "正常");
+    m_comboState->SetCurSel(normal > 0 ? normal : 1);
 }
 
 std::string CDevationView::SelectedText(UINT id) const {

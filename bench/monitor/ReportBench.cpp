@@ -128,8 +128,12 @@ int main(int argc, char** argv) {
             track.push_back(std::make_unique<TrackPoint>(TrackPoint::FromCar(car)));
         });
         const auto t2 = Clock::now();
-        std::printf("backup day: %d points in %6.1f ms (inflate of the entry alone %5.1f ms, %zu bytes)\n", n,
-                    Seconds(t2 - t0) * 1000, Seconds(t1 - t0) * 1000, text.size());
+        CCarInfo again;
+        CBackupTrackReader::ReadPoints(text, 0, 86400, again, [](const CCarInfo&) {});
+        const auto t3 = Clock::now();
+        std::printf("backup day: %d points in %6.1f ms (inflate of the entry alone %5.1f ms, %zu bytes; decoding "
+                    "alone %5.1f ms)\n",
+                    n, Seconds(t2 - t0) * 1000, Seconds(t1 - t0) * 1000, text.size(), Seconds(t3 - t2) * 1000);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -9,6 +9,7 @@
 #include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
+#include "HttpClient.h"
 #include "HistoryPlayDlg.h"
 #include "HistorySockItem.h"
 #include "MainFrame.h"
@@ -24,6 +25,7 @@
 #include "SimBackup.h"
 #include "TempFolder.h"
 #include "WinApp.h"
+#include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +33,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -457,6 +461,15 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240301080000", "20240301081000", 60));
     view->SendMessage(WM_HISTORY_MODE, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return view->m_vecTrack.size() == 11; }, 10000));
+    // The places come from the simulator's reverse geocoding of the demo city.
+    m_app->m_strGisServerUrl = "http://127.0.0.1:" + std::to_string(m_sim->GetHttpPort()) + "/v3/geocode/regeo";
+    m_app->SetRegeoFetcher([](const std::string& url) {
+        CHttpClient http;
+        http.SetConnectTimeout(2000);
+        http.SetTotalTimeout(5000);
+        HttpReply reply;
+        return http.Get(url, reply) && reply.status == 200 ? reply.body : std::string();
+    });
     ASSERT_TRUE(m_app->OpenTrackGridView(plate + "_列表"));
     CView* found = nullptr;
     ASSERT_TRUE(m_app->IsOpenView(plate + "_列表", &found, nullptr));
@@ -470,6 +483,15 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     EXPECT_EQ(first[0].text, "20240301");
     EXPECT_EQ(first[1].text, "08:00:00");
     EXPECT_EQ(list->GetGrid()->GetRowCells(11)[1].text, "08:10:00");
+    EXPECT_EQ(first[6].text.rfind("上海市上海市", 0), 0u) << first[6].text;
+    if (const char* shot = std::getenv("ORVEK_TRACK_LIST_SHOT")) {
+        // A picture of the window for tools/screenshots/history-screenshots.sh.
+        m_frame->MoveWindow(0, 0, 1280, 720);
+        m_frame->ShowWindow(SW_SHOW);
+        PumpFor(1500);
+        CBitmap picture;
+        if (m_frame->CaptureClient(picture)) picture.SaveBmp(shot);
+    }
     // "保存数据" with the link up: the summary, the column line and eleven rows.
     const std::string saved = m_dir.Path() + "/list";
     ASSERT_TRUE(list->SaveToFile(saved));
@@ -483,4 +505,67 @@ TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     m_frame->m_SocketManager.StopLink();
     ASSERT_TRUE(list->SaveToFile(saved + ".csv"));
     EXPECT_EQ(m_dir.Read("list.csv").rfind("日期,时间,", 0), 0u);
+}
+
+TEST_F(HistoryFrameTest, PlaybackDialogByClicksAndKeys) {
+    m_app->m_nMaxHistoryHours = 48;  // [BACKUPTIME] MAXHOUR's default
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> act;
+        int expected;
+        int interval;
+        const char* box;
+    } cases[] = {
+        {"fast, then a click on 回放",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1250);
+             EXPECT_EQ(dlg->GetDlgItem(1242)->GetWindowText(), "6");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDOK, 166, ""},
+        {"slow, then Enter",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1251);
+             ClickDlgItem(dlg, 1327);
+             KeyInDlgItem(dlg, 1242, Qt::Key_Return);
+         },
+         IDOK, 500, ""},
+        {"eleven points a second are refused",
+         [](CWnd* dlg) {
+             dlg->GetDlgItem(1242)->SetWindowText("11");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDCANCEL, 0, "请确认回放速度每秒钟点数在1－10之间!"},
+        {"the backup source opens the folder box",
+         [](CWnd* dlg) {
+             EXPECT_FALSE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             ClickDlgItem(dlg, 1337);
+             EXPECT_TRUE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             EXPECT_TRUE(dlg->GetDlgItem(1335)->IsWindowEnabled());
+             ClickDlgItem(dlg, IDCANCEL);
+         },
+         IDCANCEL, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        CDialogDriver driver("回放历史数据", c.act, [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+            if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+            dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        ASSERT_TRUE(driver.Start());
+        CHistoryPlayDlg dlg(m_frame);
+        dlg.SetPlate("沪A10000");
+        EXPECT_EQ(dlg.DoModal(), c.expected);
+        EXPECT_TRUE(driver.m_bActed);
+        if (c.expected == IDOK) {
+            std::string start, end;
+            int ms = 0;
+            dlg.GetPlayParams(start, end, ms);
+            EXPECT_EQ(ms, c.interval);
+        }
+        if (*c.box) EXPECT_EQ(m_boxes, std::vector<std::string> {c.box});
+        else EXPECT_TRUE(m_boxes.empty());
+    }
 }
