@@ -8,6 +8,9 @@
 #include "CmdUI.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "CarStateTree.h"
+#include "DockTreePageBar.h"
+#include "FindCarDlg.h"
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
@@ -112,6 +115,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND_RANGE(1347, 1350, OnPhotoPage)
     ON_COMMAND(33071, OnPlatformPage)
     ON_UPDATE_COMMAND_UI(33071, OnUpdatePlatformPage)
+    ON_COMMAND(33006, OnFindCar)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }

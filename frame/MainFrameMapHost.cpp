@@ -27,6 +27,8 @@ HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
     return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
 }
 
+HICON CMainFrame::GetDirectionIcon(int heading) { return m_stateTable.GetDirectionIcon(heading); }
+
 BOOL CMainFrame::IsLargeIcon(BYTE iconKind) { return CVehicleStateTable::IsLargeIcon(iconKind) ? TRUE : FALSE; }
 
 MapViewRights CMainFrame::GetRights() {

@@ -36,7 +36,6 @@ bool ProgramThere(HWND owner, const std::string& path, const std::string& shown)
 
 }  // namespace
 
-BOOL CMainFrame::IsLinkOpen() { return m_SocketManager.IsOpen(); }
 
 std::string CMainFrame::VehicleIdToPlate(const std::string& vehicleId) {
     CCarTableLock lock(m_SocketManager);

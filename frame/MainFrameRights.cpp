@@ -2,6 +2,7 @@
 #include "MainFrame.h"
 
 #include "OrvekApp.h"
+#include "OrvekView.h"
 
 void CMainFrame::ParseRights() {
     COrvekApp* app = COrvekApp::GetApp();
@@ -10,7 +11,13 @@ void CMainFrame::ParseRights() {
     if (m_rights.COST_CALL && m_rights.nCostCallIntervalSeconds > 0 && m_hWnd) {
         SetTimer(TIMER_COST_CALL, static_cast<UINT>(m_rights.nCostCallIntervalSeconds) * 1000);
     }
-    if (m_rights.TRACK_DIRECT_ICO) app->m_nDirIcon = 1;
+    if (m_rights.TRACK_DIRECT_ICO) {
+        app->m_nDirIcon = 1;
+        g_bTrackDirectionIcons = TRUE;
+    }
 }
 
-void CMainFrame::ClearRights() { m_rights.Clear(); }
+void CMainFrame::ClearRights() {
+    m_rights.Clear();
+    g_bTrackDirectionIcons = FALSE;
+}

@@ -45,6 +45,9 @@ public:
     // the view draws its own mark.
     virtual HICON GetCarIcon(const CCarInfo& car) = 0;
     virtual BOOL IsLargeIcon(BYTE iconKind) = 0;
+    // The 8 x 8 direction mark of a heading for the replayed track; null: the view
+    // draws its own.
+    virtual HICON GetDirectionIcon(int /*heading*/) { return nullptr; }
     virtual MapViewRights GetRights() = 0;
     // m_strCurCarView and m_strReportPlate.
     virtual std::string GetCurCarView() = 0;

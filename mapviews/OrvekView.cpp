@@ -15,6 +15,7 @@
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
+#include "WaitWndCtrl.h"
 #include "WinApp.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ BOOL COrvekView::g_bBindGeoInfo = FALSE;
 
 namespace {
 
-constexpr UINT_PTR kOverlayTimer = 0;
-constexpr UINT_PTR kPlayTimer = 106;
-constexpr UINT_PTR kHistoryWatchTimer = 999;
-constexpr UINT_PTR kRangeTimer = 1000;
-constexpr UINT_PTR kDataWaitTimer = 1001;
 constexpr const char* kDocumentClass = "Internet Explorer_Server";
 
 std::string Lower(std::string s) {
@@ -77,6 +73,16 @@ BEGIN_MESSAGE_MAP(COrvekView, CWebGisView)
     ON_COMMAND_RANGE(1445, 1456, OnGlobalEyeChannel)
     ON_MESSAGE(WM_MAPVIEW_ACTIVATE, OnMapViewActivate)
     ON_MESSAGE(WM_MONITOR_CAR_UPDATE, OnMonitorCarUpdate)
+    ON_MESSAGE(WM_HISTORY_MODE, OnPlaybackMode)
+    ON_MESSAGE(WM_HISTORY_END, OnHistoryEnd)
+    ON_MESSAGE(WM_REQUEST_DATA_END, OnCarDataArrived)
+    ON_MESSAGE(WM_CAR_UPLOAD, OnCarPosition)
+    ON_COMMAND(33039, OnStyleDirection)
+    ON_UPDATE_COMMAND_UI(33039, OnUpdateStyleDirection)
+    ON_COMMAND(33040, OnStyleDots)
+    ON_UPDATE_COMMAND_UI(33040, OnUpdateStyleDots)
+    ON_COMMAND(33066, OnStyleColorArrows)
+    ON_UPDATE_COMMAND_UI(33066, OnUpdateStyleColorArrows)
 END_MESSAGE_MAP()
 
 COrvekView::COrvekView() {
@@ -124,10 +130,7 @@ void COrvekView::SetMonitorCar(const std::string& plate) {
     CMapViewHost* host = CMapViewHost::Get();
     if (!host) return;
     m_strCarName = plate;
-    if (m_nPlayTimer) KillTimer(m_nPlayTimer);
-    m_nPlayTimer = 0;
-    m_bHistoryEnded = FALSE;
-    m_bHistoryMode = FALSE;
+    ResetPlayback();
     ClearTrack();
     m_pCarInfo = nullptr;
     CSocketManager* link = host->GetCarLink();
@@ -153,7 +156,7 @@ void COrvekView::SetMonitorCar(const std::string& plate) {
     if (m_bIgnoreUpdates) {
         // The data of an unauthorised vehicle is asked for first.
         host->SendHistoryTrackReq(plate);
-        if (m_hWnd) SetTimer(kDataWaitTimer, 60000);
+        StartViewTimer(kDataWaitTimer, 60000);
         return;
     }
     if (m_bPageReady) CenterMapOn(m_dCenterLng, m_dCenterLat);
@@ -178,14 +181,19 @@ void COrvekView::OnDestroy() {
 }
 
 void COrvekView::OnTimer(UINT_PTR nIDEvent) {
+    // A timer that runs before the map is ready acts at its first tick after.
+    if (!m_bPageReady) return;
     switch (nIDEvent) {
     case kOverlayTimer: return;  // the overlay reaches the screen with the page's painting
     case kDataWaitTimer:
-        KillTimer(kDataWaitTimer);
+        StopViewTimer(kDataWaitTimer);
+        m_pWaitWnd.reset();
         m_bIgnoreUpdates = 0;
-        MessageBox("未授权车辆数据加载失败!", nullptr, MB_OK);
+        ShowMessageBox("未授权车辆数据加载失败!");
         return;
-    case kHistoryWatchTimer: KillTimer(kHistoryWatchTimer); return;
+    case kPlayTimer:
+    case kHistoryWatchTimer:
+    case kRangeTimer: OnPlaybackTimer(nIDEvent); return;
     default: CHtmlView::OnTimer(nIDEvent); return;
     }
 }
@@ -392,7 +400,7 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
     if (m_bIgnoreUpdates == 1 || !host) return;
     if (m_bHistoryMode) {
         if (!history) return;
-        if (m_hWnd) SetTimer(kHistoryWatchTimer, 60000);
+        StartViewTimer(kHistoryWatchTimer, 60000);
         AddTrackPoint(car);
         return;
     }
@@ -434,6 +442,7 @@ void COrvekView::AddTrackPoint(const CCarInfo& car) {
         ++m_nMileageCount;
     }
     m_vecTrack.push_back(std::move(point));
+    PanelSetRange(m_nPointCount);
     ++m_nPointCount;
 }
 
@@ -490,6 +499,8 @@ void COrvekView::ClearTrack() {
     m_nPlayIndex = 0;
     m_nPointCount = 0;
     m_pCurPoint = nullptr;
+    m_pHoverPoint = nullptr;
+    m_bHover = FALSE;
     m_vecTrail.clear();
     m_vecTrack.clear();
     m_lstWindow.clear();

@@ -18,6 +18,21 @@
 #include <vector>
 
 class CAddressLookup;
+class CBrush;
+class CTavlinVer2;
+class CWaitWndCtrl;
+
+// A photo taken with a history record: its marker on the replayed track.
+struct PhotoRecord {
+    double dLng = 0, dLat = 0;  // corrected position
+    int nIconX = 0, nIconY = 0;  // centre of the marker icon last drawn
+    std::string strPicPath;
+    std::string strPicTime;
+    std::string strDate, strTime;
+};
+
+// The direction markers of the track styles 0 and 1 (the TRACK_DIRECT_ICO right).
+extern BOOL g_bTrackDirectionIcons;
 
 // Open vehicle map windows (the application's m_nCarWndCount).
 int GetMonitorViewCount();
@@ -26,6 +41,13 @@ class COrvekView : public CWebGisView {
     DECLARE_DYNCREATE(COrvekView)
 
 public:
+    // The view's timers.
+    static constexpr UINT_PTR kOverlayTimer = 0;
+    static constexpr UINT_PTR kPlayTimer = 106;
+    static constexpr UINT_PTR kHistoryWatchTimer = 999;
+    static constexpr UINT_PTR kRangeTimer = 1000;
+    static constexpr UINT_PTR kDataWaitTimer = 1001;
+
     COrvekView();
     ~COrvekView() override;
 
@@ -62,6 +84,37 @@ public:
     void PausePlaybackAt(int index);
     // Live position of the shown vehicle (WM_MONITOR_CAR_UPDATE).
     void MonitorCarUpdate(const CCarInfo& car, BOOL history);
+
+    // History playback: entering and leaving history mode, the end of the
+    // transfer, pacing the steps, showing a point.
+    int StartPlayback(int nFrom, int nMode);
+    void ResetPlayback();
+    void ShowPlaybackBar();
+    void ShowPlaybackPoint(int nIndex);
+    void GetWindowRange(int* first, int* last) const;
+    void PlaybackStep();
+    void OnPlaybackTimer(UINT_PTR id);
+    void AppendTrailFromCar(const CCarInfo& car);
+    void AppendTrailFromPoint(const TrackPoint& point);
+    LRESULT OnPlaybackMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHistoryEnd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCarDataArrived(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCarPosition(WPARAM wParam, LPARAM lParam);
+
+    // Track styles and the speed colour table.
+    BOOL LoadSpeedColorTable();
+    void DrawTrackLines(CDC* pDC);
+    void DrawTrackColorArrows(CDC* pDC);
+    // The stop tips of a track (points up to maxIndex while it is above 0): the index
+    // of the point where the vehicle moves again after a stop of more than 600 s, and
+    // the tip's text.
+    static std::vector<std::pair<int, std::string>> StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
+                                                             int maxIndex);
+    static POINT DrawDirectionTriangle(POINT pt, CDC* pDC, CBrush* pBrush, std::int16_t heading);
+    // The time of a GPS date ("YYYYMMDD") and time ("HH:MM:SS") as local time.
+    static std::time_t MakeRecordTime(const std::string& date, const std::string& time);
+    void DrawPhotoMarkers(CDC* pDC, std::time_t limit);
+    void ClearPhotoRecords();
 
     // Drawing.
     void DrawTrackLayer();
@@ -126,11 +179,31 @@ public:
     BOOL m_bShowAllCars = FALSE;
     int m_nBrowserVersion = 6;
     BOOL m_bCounted = FALSE;  // counted among the open vehicle windows
+    BYTE m_bReloadSpeedColors = 1;
+    BOOL m_bDrawing = FALSE;
+    BOOL m_bSpeedColorReported = FALSE;  // a failed read was reported once already
+    BOOL m_bHover = FALSE;
+    TrackPoint* m_pHoverPoint = nullptr;
+    std::vector<std::unique_ptr<PhotoRecord>> m_arrPhotos;
+    std::unique_ptr<CWaitWndCtrl> m_pWaitWnd;
+    // Drawn playback steps (the benchmark counts them against the ticks).
+    long long m_nDrawnSteps = 0;
 
     // The geographic-information binding of the vehicle windows (command 1357).
     static BOOL g_bBindGeoInfo;
 
 protected:
+    // The view's clock and boxes, replaced by tests: window timers and modal boxes.
+    virtual UINT_PTR StartViewTimer(UINT_PTR id, UINT ms);
+    virtual void StopViewTimer(UINT_PTR id);
+    virtual void ShowMessageBox(const std::string& text);
+    // The playback panel's slider and visibility.
+    virtual void PanelSetRange(int n);
+    virtual void PanelSetPos(int pos);
+    virtual void PanelShow(BOOL show);
+    virtual BOOL IsPictureMapMode() const { return FALSE; }
+    virtual void InvalidatePictureMap() {}
+
     void Redraw(CDC* dc);
     std::string LabelText(const CCarInfo& car);
     void LookupAddress(const CCarInfo& car);
@@ -150,6 +223,12 @@ protected:
     afx_msg void OnToggleGeoBinding();
     afx_msg void OnSendDestination();
     afx_msg void OnSpeedColorTable();
+    afx_msg void OnStyleDirection();
+    afx_msg void OnStyleDots();
+    afx_msg void OnStyleColorArrows();
+    afx_msg void OnUpdateStyleDirection(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateStyleDots(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateStyleColorArrows(CCmdUI* pCmdUI);
     afx_msg void OnGlobalEyeChannel(UINT nID);
     afx_msg LRESULT OnMapViewActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMonitorCarUpdate(WPARAM wParam, LPARAM lParam);

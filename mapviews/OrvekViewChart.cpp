@@ -194,19 +194,6 @@ void COrvekView::DrawTrail(CDC* pDC) {
     pDC->SelectObject(old);
 }
 
-void COrvekView::DrawPlaybackCar(const TrackPoint* point, BOOL force) {
-    // The replay's drawing comes with the playback window; here the point is shown
-    // where it lies, and the page follows it when asked to.
-    if (point == nullptr || !HasOverlay()) return;
-    POINT pt;
-    TrackPointToScreen(point, &pt);
-    const bool inside = pt.x >= m_rcMap.left && pt.x < m_rcMap.right && pt.y >= m_rcMap.top && pt.y < m_rcMap.bottom;
-    if (!inside && force) {
-        SetCenterFromTrackPoint(point);
-        CenterMapOn(m_dCenterLng, m_dCenterLat);
-    }
-}
-
 void COrvekView::DrawSpeedChart() {
     if (!m_bShowSpeedChart || !HasOverlay()) return;
     CDC* dc = m_dcOverlay.get();
