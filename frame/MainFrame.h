@@ -104,8 +104,11 @@ constexpr UINT ID_INDICATOR_MONITOR = 59144;
 constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
 
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost, public CPageCommandHost {
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost, public CCarTreeHost {
+class CMainFrame : public CAutoHideFrame,
+                   public CServerLinkHost,
+                   public CMapViewHost,
+                   public CCarTreeHost,
+                   public CPageCommandHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
