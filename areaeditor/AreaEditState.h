@@ -20,6 +20,7 @@ public:
     CAreaEditState(IAreaEditHost& host, CAreaSet* areas);
     ~CAreaEditState();
 
+    void SetAreaSet(CAreaSet* areas) { m_areas = areas; }
     void SetEditMode(int mode);
     int GetEditMode() const { return m_mode; }
     void SetSubMode(int value) { m_subMode = value; }

@@ -4,6 +4,10 @@
 #include "ProgramLauncher.h"
 
 #include "3GVideoDlg.h"
+#include "AlarmPageBar.h"
+#include "FatigueAlarmDlg.h"
+#include "ListGrid.h"
+#include "OverSpeedAlarmDlg.h"
 #include "ClientMessages.h"
 #include "CmdUI.h"
 #include "GisLayerData.h"
@@ -41,6 +45,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_DISCONNECT, OnDisconnect)
     ON_COMMAND(ID_SWITCH_USER, OnSwitchUser)
     ON_COMMAND(ID_CAR_ICON, OnCarIcon)
+    ON_COMMAND(ID_FIND_ROAD, OnFindRoad)
     ON_COMMAND_RANGE(33076, 33081, OnMapType)
     ON_UPDATE_COMMAND_UI_RANGE(33076, 33081, OnUpdateMapType)
     ON_COMMAND_RANGE(33048, 33048, OnAlarmSound)
@@ -115,6 +120,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND_RANGE(1347, 1350, OnPhotoPage)
     ON_COMMAND(33071, OnPlatformPage)
     ON_UPDATE_COMMAND_UI(33071, OnUpdatePlatformPage)
+    ON_MESSAGE(WM_ALARM_OVERSPEED, OnAlarmOverSpeed)
+    ON_MESSAGE(WM_OVERSPEED_DIALOG, OnOverSpeedDialog)
+    ON_MESSAGE(WM_SHOW_ALARM_DIALOG, OnShowAlarmDialog)
+    ON_NOTIFY_RANGE(NM_DBLCLK, 99, 99, OnAlarmGridDblClk)
+    ON_NOTIFY_RANGE(NM_DBLCLK, 1133, 1133, OnAlarmGridDblClk)
+    ON_NOTIFY_RANGE(NM_DBLCLK, 1247, 1248, OnAlarmGridDblClk)
+    ON_NOTIFY_RANGE(NM_DBLCLK, 1335, 1336, OnAlarmGridDblClk)
+    ON_NOTIFY_RANGE(NM_DBLCLK, 1364, 1364, OnAlarmGridDblClk)
     ON_COMMAND(33006, OnFindCar)
 END_MESSAGE_MAP()
 
@@ -190,6 +203,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         return -1;
     }
     EnableDocking(CBRS_ALIGN_ANY);
+    if (!CreateAlarmBar()) return -1;
     CreateVideoBars();
     // The state pane is drawn by its owner, over a good half of the screen.
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
@@ -197,6 +211,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetupIconFolders();
     CreateVirKorbex();
     ClearTreeCarCount();
+    ResetAlarmGrids();
+    if (CListGrid* fatigue = GetAlarmGrid(99)) fatigue->InitGrid();
+    if (CListGrid* timeArea = GetAlarmGrid(1335)) timeArea->InitGrid();
+    if (CAlarmPageBar* bar = GetAlarmBar()) DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
+    CreateAlarmDialogs();
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);
     if (m_pClientWrapper) m_pClientWrapper->SubclassMDIClient(this, nullptr, ID_TAB_BAR);
@@ -325,11 +344,7 @@ HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {
 }
 
 // The alarm pages and the trees are made by later parts of the program.
-HWND CMainFrame::GetAlarmWindow(AlarmWindow) { return nullptr; }
 void* CMainFrame::InsertCarInStateTree(const std::string&, const std::string&) { return nullptr; }
 void* CMainFrame::UpdateCarInStateTree(const std::string&, const std::string&, const std::string&) { return nullptr; }
 void CMainFrame::SetTreeItemMark(void*, int) {}
 void CMainFrame::SetMsgAnswered(const std::string&, const std::string&) {}
-int CMainFrame::FatigueGridHasCar(const std::string&) { return 0; }
-void CMainFrame::ShowFatigueDialog() {}
-void CMainFrame::ShowOverSpeedDialog() {}

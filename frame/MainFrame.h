@@ -29,6 +29,17 @@
 #include <vector>
 
 class C3GVideoDlg;
+class AlarmListGrid;
+class CAlarmPageBar;
+class CAntiTheftAlarmGrid;
+class CFatigueAlarmDlg;
+class CFatigueAlarmGrid;
+class CIdleAlarmGrid;
+class CIllegalDrivingGrid;
+class CListGrid;
+class COverSpeedAlarmDlg;
+class COverSpeedAlarmGrid;
+class CTimeAreaAlarmGrid;
 class CCarClassTree;
 class CCarStateTree;
 class CDockTreePageBar;
@@ -74,6 +85,7 @@ constexpr UINT ID_VIEW_DEVIATION = 33054;
 constexpr UINT ID_VIEW_MAPBAR = 33062;
 constexpr UINT ID_VIEW_ONLINE_MAP = 1813;
 constexpr UINT ID_VIEW_GEOINFO = 33094;
+constexpr UINT ID_FIND_ROAD = 33007;
 constexpr UINT ID_MAP_SERVER = 33068;
 constexpr UINT ID_VIEW_MONITORSTATE = 33082;
 constexpr UINT ID_VIEW_UNAUTHORIZED = 33084;
@@ -103,6 +115,8 @@ constexpr UINT ID_INDICATOR_CAR_COUNT = 59143;
 constexpr UINT ID_INDICATOR_MONITOR = 59144;
 constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
+// The frame's own: shows the over-speed (wParam 0) or fatigue (1) alarm dialog.
+constexpr UINT WM_SHOW_ALARM_DIALOG = 0x9270;
 
 class CMainFrame : public CAutoHideFrame,
                    public CServerLinkHost,
@@ -343,6 +357,34 @@ public:
     // Plate -> state text each vehicle is counted under in the status bar.
     std::map<std::string, std::string> m_mapFiledState;
 
+    // Alarm pages and dialogs (MainFrameAlarms.cpp).
+    BOOL CreateAlarmBar();
+    void CreateAlarmDialogs();
+    // The alarm lists' first layout (again after a new login).
+    void ResetAlarmGrids();
+    // Empties every alarm list and its caption's count (new login, disconnect).
+    void ClearAlarmGrids();
+    // The caption of the first alarm page whose title contains the key (and the
+    // bar's title when that page is the active one).
+    void SetAlarmPageCaption(const std::string& key, const std::string& caption);
+    CAlarmPageBar* GetAlarmBar() const;
+    // The alarm list of a control id (1133 over-speed ... 99 fatigue); null when none.
+    CListGrid* GetAlarmGrid(UINT id) const;
+    COverSpeedAlarmDlg* GetOverSpeedDlg() const;
+    CFatigueAlarmDlg* GetFatigueDlg() const;
+    // The time an over-speed run of reports started, kept per vehicle ID (0: none).
+    std::time_t GetOverSpeedReportTime(const std::string& carId) const;
+    static std::time_t NextOverSpeedReportTime(std::time_t kept, std::time_t report);
+    // The over-speed period asked for by the last double click: plate, start, end.
+    struct OverSpeedReplay {
+        std::string plate, start, end;
+    };
+    const OverSpeedReplay& GetOverSpeedReplay() const;
+    afx_msg LRESULT OnAlarmOverSpeed(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOverSpeedDialog(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowAlarmDialog(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnAlarmGridDblClk(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+
 protected:
     CMDIClientWnd* NewMDIClient() override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -357,6 +399,7 @@ protected:
     afx_msg LRESULT OnRequestAccepted(WPARAM wParam, LPARAM lParam);
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnGeoInfoView();
+    afx_msg void OnFindRoad();
     afx_msg void OnMapServer();
     // The vehicle window's commands whose windows come with later parts.
     afx_msg void OnVehicleCommand(UINT nID);
@@ -401,6 +444,27 @@ private:
     std::unique_ptr<CGlobalEyeDlg> m_dlgGlobalEye;
     std::unique_ptr<CVideoDownloadProgressDlg> m_pVideoDownloadProgress;
     CViewRegistry m_viewRegistry;
+    struct AlarmPages {
+        AlarmPages();
+        ~AlarmPages();
+        std::unique_ptr<CAlarmPageBar> bar;
+        std::unique_ptr<COverSpeedAlarmGrid> overSpeed;
+        std::unique_ptr<CIdleAlarmGrid> idle;
+        std::unique_ptr<AlarmListGrid> illegalUse;
+        std::unique_ptr<CAntiTheftAlarmGrid> antiTheft;
+        std::unique_ptr<CIllegalDrivingGrid> illegalDrive;
+        std::unique_ptr<CFatigueAlarmGrid> fatigue;
+        std::unique_ptr<CTimeAreaAlarmGrid> timeArea;
+        std::unique_ptr<COverSpeedAlarmDlg> overSpeedDlg;
+        std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
+        // By AlarmWindow; the parse thread reads them.
+        std::atomic<HWND> handles[7] {};
+        std::map<std::string, std::time_t> reportTimes;
+        OverSpeedReplay replay;
+    };
+    std::unique_ptr<AlarmPages> m_alarms;
+    std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);
+    void ReplayOverSpeed(const std::string& plate, int row);
     std::thread m_dispatchThread;
     std::atomic<bool> m_bDispatchRunning {false};
     bool m_bDestroying = false;

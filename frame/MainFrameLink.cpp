@@ -124,6 +124,7 @@ void CMainFrame::ResetLink(CSocketManager* link, BOOL keep) {
     std::memset(m_serverAddr, 0, sizeof m_serverAddr);
     if (auto* positions = dynamic_cast<CMonitorListView*>(FindView(CMonitorListView::kTitle))) positions->ResetRows();
     ClearTreeCarCount();
+    ClearAlarmGrids();
     SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
     m_setStateText.clear();
     m_bBusLinesLoaded = 0;

@@ -1,6 +1,7 @@
 // The hidden vector map of the frame: one Korbex control, never shown, that turns
 // positions into road, sign and region names for the views; its lock; the version
 // text of the road database.
+#include "FindRoadDlg.h"
 #include "Korbex.h"
 #include "Log.h"
 #include "MainFrame.h"
@@ -32,4 +33,18 @@ void CMainFrame::CreateVirKorbex() {
 void CMainFrame::LockVirMap() { m_virMapLock.Lock(); }
 void CMainFrame::UnlockVirMap() { m_virMapLock.Unlock(); }
 
-std::string CMainFrame::GetRoadName(double, double, int) { return ""; }
+// The name of the road nearest to a position (ddmm.mmmm), from the hidden map; empty
+// when the map is not there or no road is near.
+std::string CMainFrame::GetRoadName(double longitude, double latitude, int) {
+    if (!m_bVirMapReady) return "";
+    LockVirMap();
+    short level = 0;
+    std::string road = m_wndVirMap.IMapFindRoad(longitude, latitude, &level);
+    UnlockVirMap();
+    return road;
+}
+
+void CMainFrame::OnFindRoad() {
+    CFindRoadDlg dlg(this);
+    dlg.DoModal();
+}

@@ -172,6 +172,8 @@ public:
     void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
     void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
     const std::map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
+    // Lists that file one row per key keep the map themselves between sorts.
+    std::map<std::string, std::string>& GetKeyToRowMap() { return m_mapKeyToRow; }
 
     // Virtual mode.
     void SetVirtualMode(BOOL bVirtual);

@@ -64,7 +64,7 @@ BOOL SimConfig::LoadUsers(const std::string& path) {
     return TRUE;
 }
 
-CMonitorSim::CMonitorSim(SimConfig config) : m_config(std::move(config)), m_fleet(m_config.fleetSize, m_config.seed) {
+CMonitorSim::CMonitorSim(SimConfig config) : m_config(std::move(config)), m_fleet(m_config.fleetSize, m_config.seed, m_config.clock) {
     if (m_config.users.empty())
         m_config.users["admin"] = SimUser{"admin", {"VEHICLE_MONITOR", "HISTORY_PLAY", "SEND_MESSAGE", "VIDEO_3G", "DOWNLOAD_3G"}};
 }
@@ -260,10 +260,20 @@ bool CMonitorSim::SendFrames(CTcpConnection& c, const std::vector<std::string>& 
     }
 }
 
+void CMonitorSim::RaiseAlarm(const std::string& kind) {
+    std::lock_guard<std::mutex> g(m_raiseMutex);
+    m_raised.push_back(kind);
+}
+
 void CMonitorSim::ServeMainLink(CTcpConnection& c) {
-    CSimFleet fleet(m_config.fleetSize, m_config.seed);
+    CSimFleet fleet(m_config.fleetSize, m_config.seed, m_config.clock);
     std::mt19937 random(m_config.seed);
     const int resetGeneration = m_nResetGeneration;
+    std::size_t raisedSeen = 0;
+    {
+        std::lock_guard<std::mutex> g(m_raiseMutex);
+        raisedSeen = m_raised.size();
+    }
     ++m_nMainLinks;
     struct Leave {
         std::atomic<int>& count;
@@ -300,6 +310,16 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         ++round;
         for (int i = 0; i < m_config.eventsPerRound; ++i) {
             std::string e = fleet.RandomEvent(random);
+            if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
+        }
+        std::vector<std::string> raised;
+        {
+            std::lock_guard<std::mutex> g(m_raiseMutex);
+            raised.assign(m_raised.begin() + static_cast<std::ptrdiff_t>(raisedSeen), m_raised.end());
+            raisedSeen = m_raised.size();
+        }
+        for (const std::string& kind : raised) {
+            std::string e = fleet.RaiseAlarm(kind, random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
         }
         if (!SendFrames(c, frames, random)) return;

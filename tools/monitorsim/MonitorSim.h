@@ -43,6 +43,7 @@ struct SimConfig {
     int intervalMs = 1000;  // between position rounds
     std::uint32_t seed = 1;
     int eventsPerRound = 3;
+    std::string clock;  // "hh:mm:ss" of today the fleet's clock starts at; empty: now
     std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
     // Reads "user password right,right,..." lines; FALSE when unreadable.
     BOOL LoadUsers(const std::string& path);
@@ -66,6 +67,9 @@ public:
     // Refuses the logins of new main links ("User or password is wrong!", then the
     // close), as a server does once a user's password changed; dialogs still log in.
     void SetRefuseMainLogins(bool refuse) { m_bRefuseMain = refuse; }
+    // Raises an alarm on every main link at its next round, for the next vehicle in
+    // turn: "idle", "lawuse", "theft", "area", "fatigue", "speed" or "night".
+    void RaiseAlarm(const std::string& kind);
     // Resets every open main link once.
     void ResetLinks() { ++m_nResetGeneration; }
     // Main links currently streaming; logins answered since the start.
@@ -112,4 +116,6 @@ private:
     std::atomic<int> m_nMainLinks {0};
     std::atomic<int> m_nLogins {0};
     std::atomic<std::int64_t> m_nRecordsSent {0};
+    std::mutex m_raiseMutex;
+    std::vector<std::string> m_raised;  // every request since the start, in order
 };

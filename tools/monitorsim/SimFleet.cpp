@@ -25,7 +25,19 @@ std::string Digits(std::int64_t value, int width) {
 
 }  // namespace
 
-CSimFleet::CSimFleet(int count, std::uint32_t seed) : m_random(seed), m_clock(std::time(nullptr)) {
+CSimFleet::CSimFleet(int count, std::uint32_t seed, const std::string& clock)
+    : m_random(seed), m_alarmRandom(seed + 7), m_clock(std::time(nullptr)) {
+    int h = 0, m = 0, sec = 0;
+    if (!clock.empty() && std::sscanf(clock.c_str(), "%d:%d:%d", &h, &m, &sec) == 3) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm {};
+        localtime_r(&now, &tm);
+        tm.tm_hour = h;
+        tm.tm_min = m;
+        tm.tm_sec = sec;
+        tm.tm_isdst = -1;
+        m_clock = std::mktime(&tm);
+    }
     for (int c = 0; c < 4; ++c) {
         m_classes.push_back({Digits(100 + c, 3), "0", kCompanies[c]});
         for (int k = 0; k < 2; ++k)
@@ -56,6 +68,14 @@ CSimFleet::CSimFleet(int count, std::uint32_t seed) : m_random(seed), m_clock(st
         // A few terminals were installed but never reported.
         v.neverOnline = count >= 20 && i % 29 == 28;
         if (v.neverOnline) v.speed = v.targetSpeed = 0;
+        v.nightShift = i % 7 == 3;
+        if (i % 10 == 5) {
+            static const char* const kOutlets[] = {"浦东服务网点", "徐汇服务网点", "闵行服务网点"};
+            v.outletFlag = 1;
+            v.outletName = kOutlets[(i / 10) % 3];
+            v.outletLat = 31.23 + 0.02 * ((i / 10) % 3);
+            v.outletLng = 121.47 - 0.03 * ((i / 10) % 3);
+        }
         m_vehicles.push_back(v);
     }
 }
@@ -74,8 +94,12 @@ void CSimFleet::Advance(double seconds) {
     m_clockFraction -= whole;
     std::uniform_int_distribution<int> percent(0, 99), target(20, 88);
     std::uniform_int_distribution<int> wander(-6, 6);
+    std::uniform_int_distribution<int> perMille(0, 999), spell(20, 60);
     for (SimVehicle& v : m_vehicles) {
         if (v.neverOnline) continue;
+        // Now and then a driver drives too long without a break.
+        if (v.fatigueTicks > 0) --v.fatigueTicks;
+        else if (perMille(m_alarmRandom) < 2) v.fatigueTicks = spell(m_alarmRandom);
         // Spells without a link, a fix or power; the vehicle stands meanwhile.
         if (v.offlineTicks > 0 || v.unlocatedTicks > 0 || v.powerCutTicks > 0) {
             v.offlineTicks = std::max(0, v.offlineTicks - 1);
@@ -157,7 +181,8 @@ std::string CSimFleet::ListRecord(const SimVehicle& v) const {
     w.Z(v.company).Z(v.plate).Byte(1).Z(v.className).Z(v.sim).Byte(0).Byte(v.speedLimit).Byte(0);
     w.Byte(1).Z("驾驶员" + v.id.substr(5)).Z("1380000" + v.id.substr(4)).Z("A1");
     w.Z("").Z("出租车").Byte(0).Byte(0).Z(v.classId).Z("-1");
-    w.Position(v.lat, v.lng).Z("").Z("供应商").Z("021-5555").Byte(0).Z("").Position(v.lat, v.lng).Z(v.device);
+    w.Position(v.lat, v.lng).Z("").Z("供应商").Z("021-5555").Byte(static_cast<BYTE>(v.outletFlag)).Z(v.outletName);
+    w.Position(v.outletFlag ? v.outletLat : v.lat, v.outletFlag ? v.outletLng : v.lng).Z(v.device);
     return w.Bytes();
 }
 
@@ -177,8 +202,10 @@ std::string CSimFleet::PositionRecord(const SimVehicle& v, bool history, const s
     w.Fixed(dateTime).Z(v.id).Position(v.lat, v.lng).Word(v.speed).Word(v.ReportedHeading()).Byte(v.speed > 0 ? 1 : 0);
     w.Dword(0).Position(v.lat, v.lng).Z("").Z(StateText(v) + ",在线").Byte(0);
     if (history) w.Byte(0).Z("").Z("");
-    else w.Byte(0);
-    w.Position(v.lat, v.lng).Z("").Z("").Byte(v.door1).Byte(v.door3).Byte(0).Byte(0).Z("").Position(v.lat, v.lng);
+    else w.Byte(v.nightShift && v.speed > 0 ? 1 : 0);
+    w.Position(v.lat, v.lng).Z("").Z("").Byte(v.door1).Byte(v.door3).Byte(v.fatigueTicks > 0 ? 1 : 0);
+    w.Byte(static_cast<BYTE>(v.outletFlag)).Z(v.outletName);
+    w.Position(v.outletFlag ? v.outletLat : v.lat, v.outletFlag ? v.outletLng : v.lng);
     return w.Bytes();
 }
 
@@ -202,27 +229,17 @@ std::string CSimFleet::RandomEvent(std::mt19937& random) const {
     const std::string now = Now();
     CSimWriter w;
     BYTE command = 0;
-    switch (random() % 9) {
+    const int kind = static_cast<int>(random() % 9);
+    switch (kind) {
     case 0:  // business data
         command = 0x52;
         w.Z(v.id).Byte(1 + random() % 5).Z("HT" + v.id).Fixed(now).Fixed(now).Z("驾驶员").Z("13800000000").Z("客户").Byte(0);
         break;
-    case 1:  // idle
-        command = 0x53;
-        w.Z(v.id).Fixed(now).Fixed(now);
-        break;
-    case 2:  // illegal use
-        command = 0x54;
-        w.Z(v.id).Fixed(now).Fixed(now).Byte(1);
-        break;
-    case 3:  // anti-theft
-        command = 0x55;
-        w.Z(v.id).Fixed(now).Byte(0x82).Z("震动报警");
-        break;
-    case 4:  // time or area
-        command = 0x56;
-        w.Z(v.id).Fixed(now).Fixed(now).Byte(1 + random() % 2);
-        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return AlarmRecord(kind, v, random);
     case 5:  // message answer
         command = 0x5A;
         w.Z(v.id).Fixed(now.substr(0, 8)).Fixed(now.substr(8, 6)).Byte(0).Z("M" + std::to_string(random() % 1000));
@@ -241,4 +258,51 @@ std::string CSimFleet::RandomEvent(std::mt19937& random) const {
         break;
     }
     return std::string(1, static_cast<char>(command)) + w.Bytes();
+}
+
+std::string CSimFleet::AlarmRecord(int kind, const SimVehicle& v, std::mt19937& random) const {
+    static const BYTE kTheftCodes[] = {0x80, 0x81, 0x90, 0x91, 0x92, 0x93, 0x99, 0xFF};
+    const std::string now = Now();
+    CSimWriter w;
+    BYTE command = 0;
+    switch (kind) {
+    case 1:  // idle
+        command = 0x53;
+        w.Z(v.id).Fixed(now).Fixed(now);
+        break;
+    case 2:  // illegal use
+        command = 0x54;
+        w.Z(v.id).Fixed(now).Fixed(now).Byte(1);
+        break;
+    case 3:  // anti-theft: the device's code, from the clock so the draws stay as they were
+        command = 0x55;
+        w.Z(v.id).Fixed(now).Byte(kTheftCodes[(now.back() - '0' + v.id.back() - '0') % 8]).Z("震动报警");
+        break;
+    default:  // time or area
+        command = 0x56;
+        w.Z(v.id).Fixed(now).Fixed(now).Byte(random() % 2);
+        break;
+    }
+    return std::string(1, static_cast<char>(command)) + w.Bytes();
+}
+
+std::string CSimFleet::RaiseAlarm(const std::string& kind, std::mt19937& random) {
+    static const char* const kRecords[] = {"idle", "lawuse", "theft", "area"};
+    // The vehicles take turns, skipping those that never report.
+    SimVehicle* v = nullptr;
+    for (std::size_t tries = 0; tries < m_vehicles.size() && !v; ++tries) {
+        SimVehicle& next = m_vehicles[m_nRaise++ % m_vehicles.size()];
+        if (!next.neverOnline) v = &next;
+    }
+    if (!v) return {};
+    for (int k = 0; k < 4; ++k)
+        if (kind == kRecords[k]) return AlarmRecord(k + 1, *v, random);
+    v->offlineTicks = v->unlocatedTicks = v->powerCutTicks = v->parkedTicks = 0;
+    if (kind == "fatigue") v->fatigueTicks = 60;
+    else if (kind == "speed") v->speed = v->targetSpeed = v->speedLimit + 8;
+    else if (kind == "night") {
+        v->nightShift = true;
+        if (v->speed < 20) v->speed = v->targetSpeed = 40;
+    }
+    return {};
 }

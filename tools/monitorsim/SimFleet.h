@@ -30,6 +30,14 @@ struct SimVehicle {
     int door1 = 0, door3 = 0;
     int offlineTicks = 0, unlocatedTicks = 0, powerCutTicks = 0;
     bool neverOnline = false;
+    // Alarms the position record carries: fatigue driving for a spell, the night
+    // shift the server puts under the night-driving rule, the service outlet the
+    // vehicle belongs to (flag 1 lists it among the unauthorised vehicles).
+    int fatigueTicks = 0;
+    bool nightShift = false;
+    int outletFlag = 0;
+    std::string outletName;
+    double outletLat = 0, outletLng = 0;
     int ReportedHeading() const { return ((heading + headingOffset) % 360 + 360) % 360; }
 };
 
@@ -41,7 +49,8 @@ struct SimClass {
 
 class CSimFleet {
 public:
-    CSimFleet(int count, std::uint32_t seed);
+    // clock: "hh:mm:ss" of today to start the fleet's clock at; empty: now.
+    CSimFleet(int count, std::uint32_t seed, const std::string& clock = "");
 
     const std::vector<SimVehicle>& Vehicles() const { return m_vehicles; }
     const std::vector<SimClass>& Classes() const { return m_classes; }
@@ -60,6 +69,10 @@ public:
     std::string ClassRecord(const SimClass& c) const;                   // '^'
     // One random alarm or business record of any kind: command byte first.
     std::string RandomEvent(std::mt19937& random) const;
+    // On request: the alarm record of a kind ("idle", "lawuse", "theft", "area"), or
+    // for the kinds the position records carry ("fatigue", "speed", "night") the
+    // next vehicle is put into that state and "" comes back. Unknown kinds: "".
+    std::string RaiseAlarm(const std::string& kind, std::mt19937& random);
 
     // One of the client's eight state names: 行驶 moving, 正常 stopped a moment,
     // 熄火 parked a while, 离线, 未定位, 断电, 未上线 (never reported).
@@ -69,6 +82,11 @@ private:
     std::vector<SimVehicle> m_vehicles;
     std::vector<SimClass> m_classes;
     std::mt19937 m_random;
+    // Draws for the alarm spells, apart from the motion's so that a seed keeps
+    // giving the same drives.
+    std::mt19937 m_alarmRandom;
+    std::size_t m_nRaise = 0;
+    std::string AlarmRecord(int kind, const SimVehicle& v, std::mt19937& random) const;
     std::int64_t m_clock;  // seconds since 1970, local time as the server writes it
     double m_clockFraction = 0;
 };

@@ -1,6 +1,7 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; and
+// "alarm KIND" raises an alarm of that kind at once.
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
         else if (opt == "--seed") config.seed = static_cast<std::uint32_t>(std::atoi(value));
         else if (opt == "--events") config.eventsPerRound = std::atoi(value);
         else if (opt == "--key") config.key = value;
+        else if (opt == "--clock") config.clock = value;
         else if (opt == "--users") {
             if (!config.LoadUsers(value)) {
                 std::fprintf(stderr, "cannot read %s\n", value);
@@ -32,7 +34,7 @@ int main(int argc, char* argv[]) {
         } else {
             std::fprintf(stderr,
                          "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
-                         "                  [--events N] [--key K] [--users file]\n");
+                         "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n");
             return 1;
         }
     }
@@ -55,7 +57,9 @@ int main(int argc, char* argv[]) {
         else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
         else if (line == "refuse") sim.SetRefuseMainLogins(true);
         else if (line == "accept") sim.SetRefuseMainLogins(false);
-        else std::printf("commands: silence talk reset split merged garbage normal refuse accept quit\n");
+        else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept quit\n"
+                         "          alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:

@@ -11,7 +11,7 @@ build=${1:-"$here/../../build"}
 out=${2:-"$build/screenshots"}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-cmake --build "$build" --target Orvek MonitorSim orvek_icons
+cmake --build "$build" --target Orvek MonitorSim orvek_icons demo_map
 
 work=$(mktemp -d)
 sim_pid=
@@ -35,7 +35,7 @@ app="$work/Orvek"
 mkdir -p "$app"
 cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
       "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" \
-      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
+      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$build/bin/Map" "$build/bin/components.ini" "$build/bin/"*.so "$app/"
 cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
 sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
 (umask 077; printf 'admin\n' >"$work/password")
@@ -80,5 +80,12 @@ shoot orvek-main 6 "" "$app/Orvek" "admin&" --password-file "$work/password"
 # The menu bar from the keyboard: Alt+S opens "系统", whose "退出" is enabled.
 shoot_input orvek-menu-keys 2 "search --sync --name 实时监控 windowfocus --sync key alt+s" \
   "$app/Orvek" "admin&" --password-file "$work/password"
+# "查看" > "经纬度查询" (menu, then its entry by the mouse), a crossing of the demo map
+# typed in degrees, minutes and seconds into the fields, and a click on "查找": the
+# hidden vector map names the road.
+shoot_input orvek-find-road 4 "search --sync --name 实时监控 windowfocus --sync key alt+v sleep 1 mousemove 118 320 click 1 \
+  sleep 2 search --sync --name 查找路名 windowfocus --sync; for f in '708 354 113' '790 354 18' '866 354 20' '708 401 23' \
+  '790 401 6' '866 401 20'; do set -- \$f; xdotool mousemove \$1 \$2 click 1 sleep 0.3 key ctrl+a sleep 0.2 type --delay 80 \$3; \
+  done; xdotool mousemove 729 592 click 1" "$app/Orvek" "admin&" --password-file "$work/password"
 shoot orvek-fleet "${FLEET_SECONDS:-20}" 3 "$app/Orvek" "admin&" --password-file "$work/password"
-echo "$out/orvek-login.png $out/orvek-login-refused.png $out/orvek-menu-keys.png $out/orvek-main.png $out/orvek-fleet.png"
+echo "$out/orvek-login.png $out/orvek-login-refused.png $out/orvek-menu-keys.png $out/orvek-main.png $out/orvek-find-road.png $out/orvek-fleet.png"

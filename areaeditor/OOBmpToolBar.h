@@ -1,0 +1,18 @@
+#pragma once
+// The tool bar whose six image lists are filled from bitmap resources, each with
+// its mask colour.
+#include "OOExToolBar.h"
+
+class COOBmpToolBar : public COOExToolBar {
+public:
+    // With the flag set, list index 0..5 takes the bitmap and mask colour.
+    void SetBitmap(UINT bitmapId, int index, COLORREF mask, BOOL flag);
+    void LoadBitmaps() override;
+
+private:
+    struct Source {
+        UINT id = 0;
+        COLORREF mask = 0;
+    };
+    std::array<Source, 6> m_sources{};
+};

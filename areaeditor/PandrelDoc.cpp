@@ -1,0 +1,3 @@
+#include "PandrelDoc.h"
+
+IMPLEMENT_DYNCREATE(CPandrelDoc, CDocument)

@@ -1,0 +1,7 @@
+#include "FatigueAlarmDlg.h"
+
+BOOL CFatigueAlarmDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_grid.CreateInDialog(this, false);
+    return TRUE;
+}

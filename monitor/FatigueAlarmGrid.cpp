@@ -1,0 +1,108 @@
+#include "FatigueAlarmGrid.h"
+
+#include "CarInfo.h"
+#include "ClientMessages.h"
+#include "GbkText.h"
+#include "OrvekApp.h"
+
+BEGIN_MESSAGE_MAP(CFatigueAlarmGrid, CListGrid)
+    ON_MESSAGE(WM_CAR_UPLOAD, OnCarUpload)
+END_MESSAGE_MAP()
+
+void CFatigueAlarmGrid::DefineColumns() {
+    static const ListGridColumn kColumns[] = {{"索引", 40},      {"车辆分类", 120}, {"车辆牌号", 80}, {"速度(km/h)", 65},
+                                              {"经度", 100},     {"纬度", 100},     {"备注", 150}};
+    for (const auto& c : kColumns) AddColumn(c.title, c.width);
+}
+
+BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const Listed& l : m_listCars)
+        if (l.carId == carId) return TRUE;
+    return FALSE;
+}
+
+int CFatigueAlarmGrid::GetListedCount() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return static_cast<int>(m_listCars.size());
+}
+
+int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
+    for (int r = 1; r < m_nNextRow && r < GetRowCount(); ++r)
+        if (GetItemText(r, 2) == plate) return r;
+    return -1;
+}
+
+LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
+    const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
+    if (!car) return 0;
+    // Posted: the parse thread may be writing the record meanwhile.
+    OnReport(CopyRecord(*car));
+    return 0;
+}
+
+void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
+    if (car.m_nFatigueFlag != 1) {
+        if (FindCar(car.m_strCarID)) RemoveCar(car.m_strCarID);
+        return;
+    }
+    const bool offline = car.m_strStateText.compare(0, 4, "离线") == 0;
+    if (FindCar(car.m_strCarID)) {
+        if (offline) RemoveCar(car.m_strCarID);
+        else UpdateSpeed(car);
+        return;
+    }
+    if (offline) return;
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_listCars.push_back({car.m_strCarID, car.m_strPlate});
+        n = static_cast<int>(m_listCars.size());
+    }
+    AddCarRow(car, n);
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app && app->m_nAlarmBeepTireDrive == 1) m_sound.Play();
+}
+
+void CFatigueAlarmGrid::UpdateSpeed(const CCarInfo& car) {
+    const int r = FindRowByPlate(car.m_strPlate);
+    if (r < 0) return;
+    SetItemText(r, 3, StrFormat("%d", car.m_nSpeed).c_str());
+    InvalidateRowStrip(r);
+}
+
+void CFatigueAlarmGrid::AddCarRow(const CCarInfo& car, int n) {
+    WriteListedRow(n, car);
+    SetItemText(n, 4, car.m_strLngText.c_str());
+    SetItemText(n, 5, car.m_strLatText.c_str());
+    SetItemText(n, 6, car.m_strTailText1.c_str());
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
+    std::string plate;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (auto it = m_listCars.begin(); it != m_listCars.end(); ++it) {
+            if (it->carId != carId) continue;
+            plate = it->plate;
+            m_listCars.erase(it);
+            break;
+        }
+    }
+    // Exactly this vehicle's row: a plate that is part of a longer one must not
+    // take the other vehicle's row with it.
+    const int r = plate.empty() ? -1 : FindRowByPlate(plate);
+    if (r < 0) return;
+    DeleteRow(r);
+    --m_nNextRow;
+    RenumberFrom(r);
+    Refresh();
+}
+
+void CFatigueAlarmGrid::ClearRows() {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (std::size_t i = 0; i < m_listCars.size() && GetRowCount() > 1; ++i) DeleteRow(1);
+    Refresh();
+    m_listCars.clear();
+}

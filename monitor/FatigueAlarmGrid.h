@@ -1,0 +1,44 @@
+#pragma once
+// The page "疲劳驾驶报警" and the list of the fatigue alarm dialog: vehicles whose
+// position reports carry the fatigue flag, with their speed; a vehicle leaves at
+// its first report without the flag or offline. The server link asks the
+// dialog's list from its own thread whether a vehicle is listed, so the list of
+// vehicles is kept under a lock.
+#include "AlarmSound.h"
+#include "ListGrid.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CFatigueAlarmGrid : public CListGrid {
+public:
+    void DefineColumns() override;
+    // wParam: the vehicle record of a position report (posted by the server link).
+    afx_msg LRESULT OnCarUpload(WPARAM wParam, LPARAM lParam);
+    // Any thread.
+    BOOL FindCar(const std::string& carId) const;
+    // The first data row that holds exactly this plate, -1 when none does.
+    int FindRowByPlate(const std::string& plate) const;
+    void RemoveCar(const std::string& carId);
+    // Deletes the listed vehicles' rows and forgets them.
+    void ClearRows() override;
+    int GetListedCount() const;
+    // Handles one report (the record's fields as they are now).
+    void OnReport(const CCarInfo& car);
+
+    CAlarmSound m_sound;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Listed {
+        std::string carId;
+        std::string plate;
+    };
+    mutable std::mutex m_lock;
+    std::vector<Listed> m_listCars;
+    void UpdateSpeed(const CCarInfo& car);
+    void AddCarRow(const CCarInfo& car, int n);
+};

@@ -1,0 +1,240 @@
+#include "ListGrid.h"
+
+#include "AlarmSound.h"
+#include "CarInfo.h"
+#include "DC.h"
+#include "MainFrame.h"
+#include "OrvekApp.h"
+#include "GbkText.h"
+
+namespace {
+
+constexpr COLORREF kFixedBack = 0xDCF2F4;
+constexpr COLORREF kFixedText = 0xFF0000;
+constexpr COLORREF kCellBack = 0xEEF6F4;
+// Single line, vertically centred, no prefix, ellipsis at the end.
+constexpr UINT kHeaderFormat = 0x8824;
+
+}  // namespace
+
+CListGrid::CListGrid() {
+    m_font.CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+}
+
+CListGrid::~CListGrid() = default;
+
+void CListGrid::InitGrid() { Init(5, false); }
+void CListGrid::InitGridAlt() { Init(15, true); }
+
+void CListGrid::Init(int rows, bool alt) {
+    SetEditable(FALSE);
+    EnableDragAndDrop(FALSE);
+    SetRowCount(rows);
+    SetFixedRowCount(1);
+    SetListColours(*this);
+    if (GetSafeHwnd()) {
+        SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
+        FitRowsToText(*this, m_font);
+    }
+    SetListMode(TRUE);
+    SetNoSortColumn(0);
+    SetFixedColumnSelection(FALSE);
+    SetSingleColSelection(FALSE);
+    SetSingleRowSelection(TRUE);
+    SetHeaderSort(m_bHeaderSort);
+    GetKeyToRowMap().clear();
+    SetKeyColumn(2);
+    m_arColumns.clear();
+    if (alt) DefineAltColumns();
+    else DefineColumns();
+    ApplyColumns();
+}
+
+void CListGrid::FitRowsToText(CGridCtrl& grid, CFont& font) {
+    // The grid sizes its rows by Latin text; the Chinese texts of these lists
+    // come from a taller face and would be cut at the bottom.
+    if (!grid.GetSafeHwnd()) return;
+    CClientDC dc(&grid);
+    CFont* old = dc.SelectObject(&font);
+    const int height = dc.GetTextExtent(std::string("车辆牌号")).cy * 3 / 2 + 6;
+    dc.SelectObject(old);
+    for (int i = 0; i < 4; ++i) {
+        CGridDefaultCell* cell = grid.GetDefaultCell(i & 1, (i >> 1) & 1);
+        if (cell->GetHeight() < height) cell->SetHeight(height);
+    }
+    for (int r = 0; r < grid.GetRowCount(); ++r) grid.SetRowHeight(r, height);
+}
+
+void CListGrid::SetListColours(CGridCtrl& grid) {
+    for (int i = 0; i < 3; ++i) {
+        CGridDefaultCell* cell = grid.GetDefaultCell(i != 1, i != 0);
+        cell->SetBackClr(kFixedBack);
+        cell->SetTextClr(kFixedText);
+    }
+    grid.GetDefaultCell(FALSE, FALSE)->SetBackClr(kCellBack);
+}
+
+BOOL CListGrid::CreateViewList(CGridCtrl& grid, CWnd* pView, UINT id, int stripHeight, CFont& font, int columns) {
+    CRect rc;
+    pView->GetClientRect(&rc);
+    rc.top += stripHeight;
+    if (!grid.Create(rc, pView, id, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
+    grid.SetFont(&font);
+    FitRowsToText(grid, font);
+    grid.SetEditable(FALSE);
+    grid.EnableDragAndDrop(FALSE);
+    grid.SetSingleRowSelection(FALSE);
+    grid.SetListMode(TRUE);
+    grid.SetNoSortColumn(0);
+    grid.SetFixedColumnSelection(FALSE);
+    grid.SetHeaderSort(TRUE);
+    grid.SetRowCount(1);
+    grid.SetColumnCount(columns);
+    grid.SetFixedRowCount(1);
+    SetListColours(grid);
+    return TRUE;
+}
+
+void CListGrid::DefineColumns() {
+    AddColumn("索引", 40);
+    for (const char* title : {"车辆分类", "车辆牌号", "开始时间", "结束时间", "类型", "备注"}) AddColumn(title, 200);
+}
+
+void CListGrid::DefineAltColumns() { CListGrid::DefineColumns(); }
+
+void CListGrid::AddColumn(const std::string& title, int width) { m_arColumns.push_back({title, width}); }
+
+void CListGrid::ApplyColumns() {
+    SetColumnCount(static_cast<int>(m_arColumns.size()));
+    for (int i = 0; i < static_cast<int>(m_arColumns.size()); ++i) {
+        GRIDITEM item {};
+        item.mask = GRIDIF_TEXT | GRIDIF_FORMAT;
+        item.row = 0;
+        item.col = i;
+        item.nFormat = kHeaderFormat;
+        item.strText = m_arColumns[i].title;
+        SetItem(&item);
+        SetColumnWidth(i, m_arColumns[i].width);
+    }
+}
+
+void CListGrid::ClearRows() {
+    m_nHighlightRow = 1;
+    m_nNextRow = 1;
+    m_nLastRow = 0;
+    m_nSavedSortColumn = -1;
+    SetSortColumn(-1);
+    GetKeyToRowMap().clear();
+    DeleteAllItems();
+    Refresh();
+}
+
+int CListGrid::FindRow(const std::string& key) const {
+    const auto& map = GetKeyToRowMap();
+    auto it = map.find(key);
+    if (it == map.end() || it->second.empty()) return -1;
+    return std::atoi(it->second.c_str());
+}
+
+void CListGrid::UpdateTabTitle() { SetPageCaption(m_strTitle, StrFormat("%s(%d)", m_strTitle.c_str(), m_nNextRow - 1)); }
+
+void CListGrid::SetPageCaption(const std::string& key, const std::string& caption) {
+    COrvekApp* app = COrvekApp::GetApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (frame) frame->SetAlarmPageCaption(key, caption);
+}
+
+std::string CListGrid::ClassText(const CCarInfo& car) { return car.m_strCompanyName + ":" + car.m_strBranch; }
+
+std::string CListGrid::ShortTimeText(const std::string& t) {
+    if (t.size() != 14) return {};
+    return t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2) +
+           ":" + t.substr(12, 2);
+}
+
+int CListGrid::BeginKeyedRow(const std::string& plate, int soundSwitch, bool& isNew) {
+    const int old = m_nLastRow;
+    int n = FindRow(plate);
+    isNew = n < 0;
+    if (isNew) {
+        n = m_nNextRow;
+        m_nLastRow = n;
+        m_nNextRow = n + 1;
+        if (soundSwitch == 1) {
+            CAlarmSound sound;
+            sound.Play();
+        }
+    }
+    if (old < m_nNextRow) SetRowCount(m_nNextRow);
+    return n;
+}
+
+void CListGrid::EndKeyedRow(const std::string& plate, int row, bool isNew) {
+    SetSortColumn(m_nSavedSortColumn);
+    if (isNew) GetKeyToRowMap()[plate] = StrFormat("%d", row);
+}
+
+void CListGrid::InvalidateRowStrip(int row) {
+    if (!GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    const int h = GetFixedRowHeight();
+    const int top = GetTopleftNonFixedCell().row;
+    if ((row - top) * h > client.Height()) return;
+    CRect strip(0, (row - top + 1) * h, client.Width(), (row - top + 2) * h);
+    InvalidateRect(&strip, FALSE);
+}
+
+LRESULT CListGrid::FileAlarm(WPARAM record, int soundSwitch, const char* titleFormat, const char* pageKey,
+                             const std::function<void(int, const CCarInfo&)>& fill) {
+    m_nSavedSortColumn = GetSortColumn();
+    const auto* car = reinterpret_cast<const CCarInfo*>(record);
+    if (car) {
+        if (car->m_strPlate.empty()) return 0;
+        bool isNew = false;
+        const int row = BeginKeyedRow(car->m_strPlate, soundSwitch, isNew);
+        SetItemText(row, 0, StrFormat("%d", row).c_str());
+        SetItemText(row, 1, ClassText(*car).c_str());
+        SetItemText(row, 2, car->m_strPlate.c_str());
+        fill(row, *car);
+        EndKeyedRow(car->m_strPlate, row, isNew);
+        InvalidateRowStrip(row);
+    }
+    SetPageCaption(pageKey, StrFormat(titleFormat, m_nLastRow));
+    return 0;
+}
+
+void CListGrid::RenumberFrom(int row) {
+    // Each row below the deleted one moved up one place: its number follows.
+    for (int p = row; p < GetRowCount() && !GetItemText(p, 0).empty(); ++p) {
+        const int v = std::atoi(GetItemText(p, 0).c_str());
+        if (v - 1 >= 1 && v - 1 < GetRowCount()) SetItemText(v - 1, 0, StrFormat("%d", v - 1).c_str());
+    }
+}
+
+CCarInfo CListGrid::CopyRecord(const CCarInfo& car) {
+    COrvekApp* app = COrvekApp::GetApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame) return car;
+    CCarTableLock lock(frame->m_SocketManager);
+    return car;
+}
+
+void CListGrid::WriteListedRow(int n, const CCarInfo& car) {
+    m_nNextRow = n + 1;
+    SetRowCount(n + 1);
+    SetItemText(n, 0, StrFormat("%d", n).c_str());
+    SetItemText(n, 1, ClassText(car).c_str());
+    SetItemText(n, 2, car.m_strPlate.c_str());
+    SetItemText(n, 3, StrFormat("%d", car.m_nSpeed).c_str());
+}
+
+BOOL CListGrid::CreateInDialog(CWnd* pDialog, bool alt) {
+    if (!Create(CRect(0, 0, 400, 100), pDialog, 100, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) return FALSE;
+    if (alt) InitGridAlt();
+    else InitGrid();
+    CRect rc;
+    pDialog->GetWindowRect(&rc);
+    MoveWindow(0, 0, rc.Width(), rc.Height());
+    return TRUE;
+}

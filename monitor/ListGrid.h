@@ -1,0 +1,88 @@
+#pragma once
+// The common base of the alarm lists: a grid with the alarm pages' look, a column
+// list that each list declares, one row per vehicle filed by plate, and the count
+// written into the list's alarm page tab.
+#include "GdiObjects.h"
+#include "GridCtrl.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CCarInfo;
+
+struct ListGridColumn {
+    std::string title;
+    int width = 0;
+};
+
+class CListGrid : public CGridCtrl {
+public:
+    CListGrid();
+    ~CListGrid() override;
+
+    // An empty grid of 5 rows (header + 4) with the normal columns; InitGridAlt: 15
+    // rows with the alternative columns. Neither resets the counters.
+    void InitGrid();
+    void InitGridAlt();
+    virtual void DefineColumns();
+    virtual void DefineAltColumns();
+    void AddColumn(const std::string& title, int width);
+    void ApplyColumns();
+    // Empties the grid (columns too) and the counters; InitGrid makes it usable again.
+    virtual void ClearRows();
+    // The row of a key (a plate), -1 when it is not filed.
+    int FindRow(const std::string& key) const;
+    // "<m_strTitle>(<rows>)" into the first alarm page whose title contains m_strTitle.
+    void UpdateTabTitle();
+    // The list of a small alarm dialog: child 100 over the whole dialog.
+    BOOL CreateInDialog(CWnd* pDialog, bool alt);
+
+    // Rows as high as the font's Chinese text needs (the grid measures Latin text).
+    static void FitRowsToText(CGridCtrl& grid, CFont& font);
+    // The list of a view with a strip of controls above it: a grid over the rest of
+    // the client area, whole rows selected, header-click sorting with the index
+    // column kept, the alarm lists' colours, one header row.
+    static BOOL CreateViewList(CGridCtrl& grid, CWnd* pView, UINT id, int stripHeight, CFont& font, int columns);
+    // "company:first class", the second column of every alarm list.
+    static std::string ClassText(const CCarInfo& car);
+    // A 14-digit time (YYYYMMDDhhmmss) as "YY/MM/DD hh:mm:ss"; empty for any other length.
+    static std::string ShortTimeText(const std::string& digits14);
+    // A copy of a record the parse thread may be writing (a posted one), taken
+    // under the main link's table lock.
+    static CCarInfo CopyRecord(const CCarInfo& car);
+
+    BOOL m_bHeaderSort = TRUE;
+    CFont m_font;
+    int m_nSavedSortColumn = -1;
+    int m_nHighlightRow = 1;
+    int m_nNextRow = 1;
+    int m_nLastRow = 0;
+    std::vector<ListGridColumn> m_arColumns;
+    std::string m_strTitle;
+
+protected:
+    // The first steps of filing a vehicle by its plate: its row (a new one numbered
+    // m_nNextRow, with the alarm sound when soundSwitch is 1), the row count grown.
+    int BeginKeyedRow(const std::string& plate, int soundSwitch, bool& isNew);
+    // The last steps: the saved sort column back, a new plate filed under its row.
+    void EndKeyedRow(const std::string& plate, int row, bool isNew);
+    // Invalidates the strip of a row when it lies within the visible height.
+    void InvalidateRowStrip(int row);
+    // What the idle, anti-theft and time/area lists do with an alarm record (0: only
+    // the page caption): file the vehicle, let fill write its cells (row, record),
+    // repaint its strip, then write titleFormat with the count into the page whose
+    // title contains pageKey.
+    LRESULT FileAlarm(WPARAM record, int soundSwitch, const char* titleFormat, const char* pageKey,
+                      const std::function<void(int, const CCarInfo&)>& fill);
+    // Lists in list order: row n is the n-th vehicle; writes index, class, plate, speed.
+    void WriteListedRow(int n, const CCarInfo& car);
+    // After a row was deleted: the rows from it on take their new numbers.
+    void RenumberFrom(int row);
+    // Gives the caption to the first alarm page whose title contains the key.
+    static void SetPageCaption(const std::string& key, const std::string& caption);
+
+private:
+    void Init(int rows, bool alt);
+    static void SetListColours(CGridCtrl& grid);
+};

@@ -1,0 +1,241 @@
+#include "OverSpeedAlarmGrid.h"
+
+#include "CarInfo.h"
+#include "GbkText.h"
+#include "Messages.h"
+#include "OrvekApp.h"
+#include "SocketManager.h"
+#include "TimeText.h"
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr UINT WM_OVERSPEED_ADDRESS = WM_USER + 0x2A1;
+constexpr COLORREF kHighlight = 0x808080;
+constexpr COLORREF kCellBack = 0xEEF6F4;
+constexpr int kColumns = 13;
+
+struct AddressFound {
+    int row = 0;
+    unsigned clears = 0;
+    std::string province, address, crossroad;
+};
+
+}  // namespace
+
+// The rows still to be looked up: at most one entry a row, the latest position.
+// The worker copies what it needs while it holds the lock and never touches a
+// record, so nothing it reads can go away under it.
+struct COverSpeedAlarmGrid::Queue {
+    struct Entry {
+        double lat = 0, lng = 0;
+        unsigned generation = 0;
+    };
+    std::mutex lock;
+    std::condition_variable wake;
+    std::map<int, Entry> rows;
+    int lastRow = 0;
+    unsigned clears = 0;
+    unsigned generations = 0;
+    std::atomic<bool> run {false};
+    std::thread thread;
+    HWND window = nullptr;
+};
+
+BEGIN_MESSAGE_MAP(COverSpeedAlarmGrid, CListGrid)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_MESSAGE(WM_OVERSPEED_ADDRESS, OnAddressFound)
+END_MESSAGE_MAP()
+
+COverSpeedAlarmGrid::COverSpeedAlarmGrid() : m_pQueue(std::make_unique<Queue>()) {}
+
+COverSpeedAlarmGrid::~COverSpeedAlarmGrid() {
+    m_pQueue->run = false;
+    m_pQueue->wake.notify_all();
+    if (m_pQueue->thread.joinable()) m_pQueue->thread.join();
+}
+
+void COverSpeedAlarmGrid::DefineColumns() {
+    static const ListGridColumn kColumnsSet[] = {
+        {"索引", 40},      {"车辆分类", 120}, {"车辆牌号", 100}, {"速度(km/h)", 80}, {"地址", 120},
+        {"路名", 120},     {"路口", 120},     {"开始时间", 120}, {"结束时间", 120},  {"超速时长(s)", 120},
+        {"经度", 100},     {"纬度", 100},     {"备注", 150}};
+    for (const auto& c : kColumnsSet) AddColumn(c.title, c.width);
+}
+
+void COverSpeedAlarmGrid::DefineAltColumns() {
+    static const ListGridColumn kColumnsSet[] = {{"索引", 40},       {"车辆分类", 120}, {"车辆牌号", 100},
+                                                 {"速度(km/h)", 80}, {"开始时间", 120}, {"结束时间", 120},
+                                                 {"超速时长(s)", 120}};
+    for (const auto& c : kColumnsSet) AddColumn(c.title, c.width);
+}
+
+std::string COverSpeedAlarmGrid::EndTimeText(const std::string& date, const std::string& time, std::time_t start,
+                                             std::time_t* end) {
+    std::string text;
+    if (date.size() >= 8) text = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(date.size() - 2);
+    text += " " + time;
+    const std::time_t t = ParseLocalTime(text);
+    if (end) *end = t;
+    // A report that is no time at all cannot end the period either.
+    if (t == -1 || t == start) return "-";
+    return FormatLocalTime(t, kTimeReadable);
+}
+
+std::string COverSpeedAlarmGrid::DurationText(std::time_t start, std::time_t end) {
+    if (end == -1) return "-";
+    const double seconds = std::trunc(static_cast<double>(end - start) + 5.787037037037037e-6);
+    if (seconds == 0) return "-";
+    return StrFormat("%4.0f", seconds);
+}
+
+void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
+    m_nSavedSortColumn = GetSortColumn();
+    if (car.m_strPlate.empty()) return;
+    COrvekApp* app = COrvekApp::GetApp();
+    bool isNew = false;
+    const int n = BeginKeyedRow(car.m_strPlate, app ? app->m_nAlarmBeep : 0, isNew);
+    {
+        std::lock_guard<std::mutex> g(m_pQueue->lock);
+        m_pQueue->rows[n] = {car.m_dLat2, car.m_dLng2, ++m_pQueue->generations};
+        m_pQueue->wake.notify_one();
+    }
+    std::time_t end = -1;
+    const std::string endText = EndTimeText(car.m_strGpsDate, car.m_strGpsTime, car.m_tmOverSpeedStart, &end);
+    SetItemText(n, 0, StrFormat("%d", n).c_str());
+    SetItemText(n, 1, ClassText(car).c_str());
+    SetItemText(n, 2, car.m_strPlate.c_str());
+    SetItemText(n, 3, StrFormat("%d", car.m_nSpeed).c_str());
+    SetItemText(n, 12, car.m_strTailText1.c_str());
+    SetItemText(n, 7, FormatLocalTime(car.m_tmOverSpeedStart, kTimeReadable).c_str());
+    SetItemText(n, 8, endText.c_str());
+    SetItemText(n, 9, endText == "-" ? "-" : DurationText(car.m_tmOverSpeedStart, end).c_str());
+    SetItemText(n, 10, car.m_strLngText.c_str());
+    SetItemText(n, 11, car.m_strLatText.c_str());
+    EndKeyedRow(car.m_strPlate, n, isNew);
+    Highlight(n);
+}
+
+void COverSpeedAlarmGrid::Highlight(int n) {
+    if (!GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    const int top = GetTopleftNonFixedCell().row;
+    if ((n - top) * GetFixedRowHeight() > client.Height()) return;
+    if (m_nHighlightRow != n) {
+        for (int c = 0; c < kColumns; ++c) {
+            SetItemBkColour(n, c, kHighlight);
+            if (m_nHighlightRow < GetRowCount()) SetItemBkColour(m_nHighlightRow, c, kCellBack);
+        }
+        m_nHighlightRow = n;
+    }
+    Invalidate(FALSE);
+}
+
+void COverSpeedAlarmGrid::LoadCurrentOverSpeed(CSocketManager& link) {
+    SetRowCount(1);
+    int b = 1;
+    {
+        CCarTableLock lock(link);
+        for (const auto& [id, car] : link.m_mapOverSpeed) {
+            if (!car) continue;
+            SetRowCount(b + 1);
+            SetItemText(b, 0, StrFormat("%d", b).c_str());
+            SetItemText(b, 1, ClassText(*car).c_str());
+            SetItemText(b, 2, car->m_strPlate.c_str());
+            SetItemText(b, 3, StrFormat("%d", car->m_nSpeed).c_str());
+            SetItemText(b, 4, FormatLocalTime(car->m_tmOverSpeedStart, kTimeReadable).c_str());
+            SetItemText(b, 5, "-");
+            SetItemText(b, 6, "-");
+            ++b;
+        }
+    }
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void COverSpeedAlarmGrid::ClearAll() {
+    ClearRows();
+    std::lock_guard<std::mutex> g(m_pQueue->lock);
+    m_pQueue->rows.clear();
+    m_pQueue->lastRow = 0;
+    ++m_pQueue->clears;
+}
+
+int COverSpeedAlarmGrid::GetQueuedCount() const {
+    std::lock_guard<std::mutex> g(m_pQueue->lock);
+    return static_cast<int>(m_pQueue->rows.size());
+}
+
+int COverSpeedAlarmGrid::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CListGrid::OnCreate(lpCreateStruct) == -1) return -1;
+    m_bRunWorker = 1;
+    m_pQueue->window = m_hWnd;
+    m_pQueue->run = true;
+    m_pQueue->thread = std::thread([this] { AddressWorker(); });
+    return 0;
+}
+
+void COverSpeedAlarmGrid::OnDestroy() {
+    CListGrid::OnDestroy();
+    m_bRunWorker = 0;
+    m_pQueue->run = false;
+    m_pQueue->wake.notify_all();
+    // The lookup's own time-outs bound this wait.
+    if (m_pQueue->thread.joinable()) m_pQueue->thread.join();
+}
+
+void COverSpeedAlarmGrid::AddressWorker() {
+    Queue& q = *m_pQueue;
+    std::unique_lock<std::mutex> g(q.lock);
+    while (q.run) {
+        if (q.rows.empty()) {
+            q.wake.wait_for(g, std::chrono::milliseconds(100));
+            continue;
+        }
+        auto it = q.rows.upper_bound(q.lastRow);
+        if (it == q.rows.end()) it = q.rows.begin();
+        const int row = it->first;
+        const Queue::Entry entry = it->second;
+        const unsigned clears = q.clears;
+        g.unlock();
+        auto found = std::make_unique<AddressFound>();
+        std::string unused;
+        COrvekApp* app = COrvekApp::GetApp();
+        if (app) app->GetAddress(entry.lng, entry.lat, found->province, found->address, found->crossroad, unused);
+        g.lock();
+        if (clears != q.clears) continue;
+        auto now = q.rows.find(row);
+        if (now != q.rows.end() && now->second.generation == entry.generation) {
+            q.rows.erase(now);
+            q.lastRow = row;
+        } else {
+            // A newer position came for this row meanwhile: it is looked up next.
+            q.lastRow = row - 1;
+        }
+        found->row = row;
+        found->clears = clears;
+        PostMessageOwned(q.window, WM_OVERSPEED_ADDRESS, std::move(found));
+    }
+}
+
+LRESULT COverSpeedAlarmGrid::OnAddressFound(WPARAM wParam, LPARAM) {
+    const auto* found = reinterpret_cast<const AddressFound*>(wParam);
+    {
+        std::lock_guard<std::mutex> g(m_pQueue->lock);
+        if (found->clears != m_pQueue->clears) return 0;
+    }
+    if (found->row <= 0 || found->row >= GetRowCount() || GetColumnCount() < kColumns) return 0;
+    SetItemText(found->row, 4, found->province.c_str());
+    SetItemText(found->row, 5, found->address.c_str());
+    SetItemText(found->row, 6, found->crossroad.c_str());
+    Invalidate(FALSE);
+    return 0;
+}

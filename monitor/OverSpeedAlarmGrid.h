@@ -1,0 +1,52 @@
+#pragma once
+// The page "超速报警" (one row per vehicle that went over its limit: start, latest
+// report, duration, place) and the list of the over-speed alarm dialog (the
+// vehicles over their limit now). The three place columns are filled later by a
+// worker of the grid that looks the rows' positions up one at a time.
+#include "ListGrid.h"
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+class CCarInfo;
+class CSocketManager;
+
+class COverSpeedAlarmGrid : public CListGrid {
+public:
+    COverSpeedAlarmGrid();
+    ~COverSpeedAlarmGrid() override;
+
+    void DefineColumns() override;
+    void DefineAltColumns() override;
+    // Files or updates the vehicle's row; its position joins the address queue.
+    void AddAlarm(const CCarInfo& car);
+    // The dialog's list: one row per vehicle the link holds as over its limit now.
+    void LoadCurrentOverSpeed(CSocketManager& link);
+    // Empties the grid and the address queue; lookups in flight are dropped.
+    void ClearAll();
+    // Rows waiting for their address.
+    int GetQueuedCount() const;
+
+    // The latest report's time (date "YYYYMMDD", time "hh:mm:ss") as "%Y-%m-%d
+    // %H:%M:%S", or "-" when it is the start time itself; *end gets the time (-1
+    // when the texts are no time).
+    static std::string EndTimeText(const std::string& gpsDate, const std::string& gpsTime, std::time_t start,
+                                   std::time_t* end);
+    // Whole seconds from start to end, "%4.0f"; "-" for none.
+    static std::string DurationText(std::time_t start, std::time_t end);
+
+    int m_bRunWorker = 1;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnAddressFound(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct Queue;
+    std::unique_ptr<Queue> m_pQueue;
+    void AddressWorker();
+    void Highlight(int row);
+};

@@ -1,0 +1,557 @@
+#include "SuperSpeedView.h"
+
+#include "AlarmSound.h"
+#include "Button.h"
+#include "CarInfo.h"
+#include "ClientMessages.h"
+#include "CmdUI.h"
+#include "ColumnChoice.h"
+#include "ComboBox.h"
+#include "DC.h"
+#include "Edit.h"
+#include "GbkText.h"
+#include "GridCtrl.h"
+#include "ListGrid.h"
+#include "Log.h"
+#include "MainFrame.h"
+#include "Menu.h"
+#include "OrvekApp.h"
+#include "Paths.h"
+#include "VideoViewRegistry.h"
+#include "XTFlatComboBox.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+IMPLEMENT_DYNCREATE(CSuperSpeedView, CView)
+
+namespace {
+
+constexpr UINT IDC_COMPANY = 131, IDC_MAXSPEED = 132, IDC_DURATION = 133, IDC_REFRESH = 134, IDC_PLATE = 135,
+               IDC_QUERY = 136, IDC_TODAY = 137, IDC_OVERSPEED_ONLY = 138, IDC_CLASS = 139;
+constexpr UINT ID_SEND_MESSAGE = 1353;
+constexpr UINT_PTR kTimerId = 202;
+constexpr const char* kSection = "SuperSpeedView";
+constexpr COLORREF kCellBack = 0xEEF6F4;
+
+const char* const kKeys[CSuperSpeedView::kColumns] = {nullptr,    "CompanyName", "CarId",      "MonitorStatus",
+                                                      "VideoStatus", "Speed",     "NowTime",    "StartTime",
+                                                      "OverSpeed",   "DriverName", "DriverPhone"};
+const int kStartWidths[CSuperSpeedView::kColumns] = {40, 140, 90, 80, 80, 62, 120, 120, 50, 150, 160};
+const int kShownWidths[CSuperSpeedView::kColumns] = {40, 140, 80, 80, 80, 62, 120, 120, 50, 150, 160};
+// Column commands, by column 1 to 10.
+const UINT kToggleIds[CSuperSpeedView::kColumns] = {0, 1426, 1427, 1428, 1429, 1431, 1439, 1438, 1433, 1435, 1436};
+
+int ColumnOfCommand(UINT nID) {
+    for (int c = 1; c < CSuperSpeedView::kColumns; ++c)
+        if (kToggleIds[c] == nID) return c;
+    return -1;
+}
+
+std::string ColumnFile() {
+    COrvekApp* app = COrvekApp::GetApp();
+    return CColumnChoice::FilePath(app ? app->m_strAppPath : paths::ProgramFolder());
+}
+
+std::string Trimmed(const CWnd* w) {
+    std::string t = w ? w->GetWindowText() : std::string();
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
+// The selected entry of a filter combo; empty for its first entry ("全部...").
+std::string Selected(const CXTFlatComboBox* box) {
+    std::string text;
+    const int sel = box ? box->GetCurSel() : -1;
+    if (sel > 0) box->GetLBText(sel, text);
+    return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSuperSpeedView, CView)
+    ON_MESSAGE(WM_OVERSPEED_UPDATE, OnOverSpeedUpdate)
+    ON_MESSAGE(WM_OVERSPEED_DEVICE_REFRESH, OnDeviceRefresh)
+    ON_WM_TIMER()
+    ON_WM_SIZE()
+    ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_REFRESH, OnRefresh)
+    ON_BN_CLICKED(IDC_QUERY, OnQuery)
+    ON_BN_CLICKED(IDC_TODAY, OnTodayOverSpeed)
+    ON_BN_CLICKED(IDC_OVERSPEED_ONLY, OnOverSpeedOnly)
+    ON_CBN_SELCHANGE(IDC_COMPANY, OnCompanyChanged)
+    ON_NOTIFY(NM_DBLCLK, CSuperSpeedView::kGridId, OnGridDblClk)
+    ON_NOTIFY(NM_RCLICK, CSuperSpeedView::kGridId, OnGridRClick)
+    ON_COMMAND(ID_SEND_MESSAGE, OnSendMessage)
+    ON_COMMAND_RANGE(1426, 1439, OnToggleColumn)
+    ON_UPDATE_COMMAND_UI_RANGE(1426, 1439, OnUpdateToggleColumn)
+END_MESSAGE_MAP()
+
+CSuperSpeedView::CSuperSpeedView() {
+    m_fontCtrl = std::make_unique<CFont>();
+    m_fontCtrl->CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "宋体");
+    m_fontGrid = std::make_unique<CFont>();
+    m_fontGrid->CreateFont(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    m_arTitles = {"索引", "公司名", "车牌号", "监控状态", "3G视频状态", "速度(km/h)", "当前时间", "开始时间", "超速",
+                  "驾驶员", "驾驶员手机"};
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app) {
+        m_nMaxSpeed = app->m_nMaxSpeed > 0 ? app->m_nMaxSpeed : 90;
+        m_nDurationMinutes = app->m_nAlarmTime > 0 ? app->m_nAlarmTime : 2;
+        const int tenths = std::atoi(app->m_strRefreshSeconds.c_str());
+        m_nRefreshTenths = tenths > 0 ? tenths : 100;
+        if (!app->m_strSpecialCarNum.empty()) m_arTitles[2] = app->m_strSpecialCarNum;
+        // The program's warning sound, read once.
+        std::ifstream in(paths::ToFsPath(paths::Join(paths::Join(app->m_strAppPath, "res"), "IDW.wav")), std::ios::binary);
+        if (in) {
+            m_pWave = std::make_shared<const std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                                         std::istreambuf_iterator<char>());
+        }
+    }
+}
+
+CSuperSpeedView::~CSuperSpeedView() {
+    if (COrvekApp* app = COrvekApp::GetApp()) app->m_strRefreshSeconds = StrFormat("%d", m_nRefreshTenths);
+}
+
+CMainFrame* CSuperSpeedView::Frame() const {
+    COrvekApp* app = COrvekApp::GetApp();
+    return app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+}
+
+// ---------------------------------------------------------------- rules
+
+CSuperSpeedView::Band CSuperSpeedView::BandOf(int s, int d, bool atLimit) {
+    if (s >= 90 * d) return {"C", 0x0000C6, false, true};
+    if (s >= 60 * d) return {"B", 0x0000FF, true, false};
+    if (atLimit) return {"A", 0x00FFFF, false, false};
+    return {"", kCellBack, false, true};
+}
+
+int CSuperSpeedView::SecondsBetween(const std::string& start, const std::string& current) {
+    if (start.size() != 17 || current.size() != 17) return 0;
+    auto when = [](const std::string& t) {
+        std::tm tm {};
+        tm.tm_year = 100 + std::atoi(t.substr(0, 2).c_str());
+        tm.tm_mon = std::atoi(t.substr(3, 2).c_str()) - 1;
+        tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
+        tm.tm_hour = std::atoi(t.substr(9, 2).c_str());
+        tm.tm_min = std::atoi(t.substr(12, 2).c_str());
+        tm.tm_sec = std::atoi(t.substr(15, 2).c_str());
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    return static_cast<int>(when(current) - when(start));
+}
+
+std::string CSuperSpeedView::CurrentText(const CCarInfo& car) {
+    const std::string& d = car.m_strGpsDate;
+    if (d.size() != 8) return {};
+    return d.substr(2, 2) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2) + " " + car.m_strGpsTime;
+}
+
+std::string CSuperSpeedView::GetStartText(const std::string& carId) const {
+    auto it = m_state.find(carId);
+    return it == m_state.end() ? std::string() : it->second.startText;
+}
+
+// ---------------------------------------------------------------- building
+
+void CSuperSpeedView::CreateControls() {
+    auto combo = [this](std::unique_ptr<CXTFlatComboBox>& box, const RECT& rc, UINT id) {
+        box = std::make_unique<CXTFlatComboBox>();
+        box->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, rc, this, id);
+        box->SetFont(m_fontCtrl.get());
+    };
+    auto edit = [this](std::unique_ptr<CEdit>& e, const RECT& rc, UINT id, DWORD extra, const std::string& text) {
+        e = std::make_unique<CEdit>();
+        e->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | extra, rc, this, id);
+        e->SetFont(m_fontCtrl.get());
+        e->SetWindowText(text.c_str());
+    };
+    auto button = [this](std::unique_ptr<CButton>& b, const char* text, const RECT& rc, UINT id, DWORD style) {
+        b = std::make_unique<CButton>();
+        b->Create(text, WS_CHILD | WS_VISIBLE | style, rc, this, id);
+        b->SetFont(m_fontCtrl.get());
+    };
+    combo(m_cbCompany, RECT {40, 5, 160, 300}, IDC_COMPANY);
+    combo(m_cbClass, RECT {225, 5, 345, 300}, IDC_CLASS);
+    edit(m_edtMaxSpeed, RECT {448, 5, 478, 25}, IDC_MAXSPEED, ES_NUMBER, StrFormat("%d", m_nMaxSpeed));
+    edit(m_edtDuration, RECT {580, 5, 610, 25}, IDC_DURATION, ES_NUMBER, StrFormat("%d", m_nDurationMinutes));
+    button(m_chkOverSpeedOnly, "显示超速车辆", RECT {620, 5, 720, 25}, IDC_OVERSPEED_ONLY, BS_AUTOCHECKBOX);
+    m_chkOverSpeedOnly->SetCheck(m_bOverSpeedOnly ? 1 : 0);
+    button(m_btnRefresh, "刷新", RECT {720, 5, 770, 25}, IDC_REFRESH, BS_PUSHBUTTON);
+    edit(m_edtPlate, RECT {900, 5, 980, 25}, IDC_PLATE, 0, "");
+    button(m_btnQuery, "查询", RECT {990, 5, 1040, 25}, IDC_QUERY, BS_PUSHBUTTON);
+    button(m_btnToday, "当日超速", RECT {1050, 5, 1110, 25}, IDC_TODAY, BS_PUSHBUTTON);
+}
+
+void CSuperSpeedView::OnInitialUpdate() {
+    CView::OnInitialUpdate();
+    CVideoViewRegistry::Get().Add(GetSafeHwnd(), WM_OVERSPEED_DEVICE_REFRESH);
+    CreateControls();
+    if (!m_pGrid) {
+        m_pGrid = std::make_unique<CGridCtrl>();
+        m_nRowCount = 1;
+        if (!CListGrid::CreateViewList(*m_pGrid, this, kGridId, m_nStripHeight, *m_fontGrid, kColumns)) {
+            CLog::LogString(0, "CSuperSpeedView::OnInitialUpdate grid not created");
+            m_pGrid.reset();
+            return;
+        }
+        ApplyColumnSettings();
+        m_pGrid->SetKeyColumn(2);
+    }
+    FillFilterCombos();
+    ResetStartTimes();
+    FillList(true);
+    m_nTimer = SetTimer(kTimerId, static_cast<UINT>(m_nRefreshTenths) * 100);
+}
+
+void CSuperSpeedView::ApplyColumnSettings() {
+    const std::string file = ColumnFile();
+    COrvekApp* app = COrvekApp::GetApp();
+    const bool plateCaption = app && !app->m_strSpecialCarNum.empty();
+    for (int i = 0; i < kColumns; ++i) {
+        const bool shown = i == 0 || CColumnChoice::IsShownAtStart(file, kSection, kKeys[i]);
+        int width = shown ? kStartWidths[i] : 0;
+        if (plateCaption && (i == 9 || i == 10)) width = 0;
+        m_pGrid->SetColumnWidth(i, width);
+        m_pGrid->SetItemText(0, i, m_arTitles[i].c_str());
+    }
+    m_nColumnCount = kColumns;
+}
+
+void CSuperSpeedView::FillFilterCombos() {
+    CMainFrame* frame = Frame();
+    std::vector<std::string> pairs;
+    if (frame) {
+        CCarTableLock lock(frame->m_SocketManager);
+        pairs = frame->m_SocketManager.m_arrClassPairs;
+    }
+    m_cbCompany->ResetContent();
+    m_cbCompany->AddString("全部公司");
+    m_cbClass->ResetContent();
+    m_cbClass->AddString("全部分类");
+    for (const std::string& pair : pairs) {
+        const std::size_t colon = pair.find(':');
+        if (colon == std::string::npos) continue;
+        if (m_cbCompany->FindStringExact(0, pair.substr(0, colon).c_str()) < 1) m_cbCompany->AddString(pair.substr(0, colon).c_str());
+        if (m_cbClass->FindStringExact(0, pair.substr(colon + 1).c_str()) < 1) m_cbClass->AddString(pair.substr(colon + 1).c_str());
+    }
+    m_cbCompany->SetCurSel(0);
+    m_cbClass->SetCurSel(0);
+}
+
+void CSuperSpeedView::OnCompanyChanged() {
+    CMainFrame* frame = Frame();
+    std::vector<std::string> pairs;
+    if (frame) {
+        CCarTableLock lock(frame->m_SocketManager);
+        pairs = frame->m_SocketManager.m_arrClassPairs;
+    }
+    const std::string company = Selected(m_cbCompany.get());
+    m_cbClass->ResetContent();
+    m_cbClass->AddString("全部分类");
+    for (const std::string& pair : pairs) {
+        const std::size_t colon = pair.find(':');
+        if (colon == std::string::npos || (!company.empty() && pair.substr(0, colon) != company)) continue;
+        if (m_cbClass->FindStringExact(0, pair.substr(colon + 1).c_str()) < 1) m_cbClass->AddString(pair.substr(colon + 1).c_str());
+    }
+    m_cbClass->SetCurSel(0);
+}
+
+void CSuperSpeedView::ResetStartTimes() {
+    CMainFrame* frame = Frame();
+    if (!frame) return;
+    CCarTableLock lock(frame->m_SocketManager);
+    for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
+        if (car && car->m_strGpsDate.size() == 8) m_state[id].startText = CurrentText(*car);
+    }
+}
+
+void CSuperSpeedView::FillList(bool keepStart) {
+    CMainFrame* frame = Frame();
+    if (!m_pGrid || !frame) return;
+    const std::string company = Selected(m_cbCompany.get());
+    const std::string klass = Selected(m_cbClass.get());
+    m_nRowCount = 1;
+    m_pGrid->SetRowCount(1);
+    auto& keys = m_pGrid->GetKeyToRowMap();
+    keys.clear();
+    {
+        CCarTableLock lock(frame->m_SocketManager);
+        for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
+            if (!car || car->m_strPlate.empty()) continue;
+            if (!company.empty() && company != car->m_strCompanyName) continue;
+            if (!klass.empty() && klass != car->m_strBranch) continue;
+            if (m_bOverSpeedOnly && car->m_nSpeed < m_nMaxSpeed) {
+                if (car->m_strGpsDate.size() == 8) m_state[id].startText = CurrentText(*car);
+                continue;
+            }
+            if (car->m_strStateText.find("正常") == std::string::npos &&
+                car->m_strStateText.find("行驶") == std::string::npos)
+                continue;
+            ++m_nRowCount;
+            m_pGrid->SetRowCount(m_nRowCount);
+            FillRow(*car, m_nRowCount - 1, keepStart);
+            keys[m_pGrid->GetItemText(m_nRowCount - 1, 2)] = StrFormat("%d", m_nRowCount - 1);
+        }
+    }
+    m_pGrid->Refresh();
+}
+
+void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
+    if (m_bOverSpeedOnly && car.m_nSpeed < m_nMaxSpeed) return;
+    CMainFrame* frame = Frame();
+    m_nSavedSortColumn = m_pGrid->GetSortColumn();
+    m_pGrid->SetItemText(row, 0, StrFormat("%d", row).c_str());
+    m_pGrid->SetItemText(row, 1, (car.m_strCompanyName + ":" + car.m_strBranch).c_str());
+    m_pGrid->SetItemText(row, 2, car.m_strPlate.c_str());
+    m_pGrid->SetItemText(row, 3, car.m_strStateText.c_str());
+    if (frame) {
+        m_pGrid->SetItemBkColour(row, 3, frame->m_stateTable.GetStateColor(car.m_strStateText));
+        m_pGrid->SetItemText(row, 4, frame->GetVideoStateText(car.m_strDeviceID).c_str());
+        m_pGrid->SetItemBkColour(row, 4, frame->GetVideoStateColor(car.m_strDeviceID));
+    }
+    m_pGrid->SetItemText(row, 5, StrFormat("%d ", car.m_nSpeed).c_str());
+    m_pGrid->SetItemText(row, 6, car.GetGpsDateTimeText().c_str());
+    UpdateOverSpeedCells(car, row, keepStart);
+    std::string names, phones;
+    bool first = true;
+    for (const std::string& entry : car.m_arrDriverInfo) {
+        const std::size_t bar = entry.find('|');
+        if (bar == std::string::npos || bar == 0) continue;
+        if (!first) {
+            names += "|";
+            phones += "|";
+        }
+        first = false;
+        names += entry.substr(0, bar);
+        phones += entry.substr(bar + 1);
+    }
+    m_pGrid->SetItemText(row, 9, names.c_str());
+    m_pGrid->SetItemText(row, 10, phones.c_str());
+    m_pGrid->SetSortColumn(m_nSavedSortColumn);
+}
+
+void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart) {
+    CarState& st = m_state[car.m_strCarID];
+    const std::string current = CurrentText(car);
+    st.atLimit = car.m_nSpeed >= m_nMaxSpeed;
+    if (keepStart) m_pGrid->SetItemText(row, 7, st.startText.c_str());
+    else if (!st.atLimit) {
+        st.startText = current;
+        m_pGrid->SetItemText(row, 7, current.c_str());
+    }
+    const Band band = BandOf(SecondsBetween(st.startText, current), m_nDurationMinutes, st.atLimit);
+    m_pGrid->SetItemText(row, 8, band.text);
+    m_pGrid->SetItemBkColour(row, 8, band.colour);
+    if (*band.text) m_pGrid->SetItemFgColour(row, 8, band.colour);
+    if (band.clearWarned) st.warned = false;
+    COrvekApp* app = COrvekApp::GetApp();
+    if (band.warn && app && app->m_nAlarmBeep == 1 && !st.warned && GetSafeHwnd()) {
+        ++m_nWarnings;
+        CAlarmSound::PlayWave(m_pWave);
+        st.warned = true;
+    }
+}
+
+// ---------------------------------------------------------------- the link's reports
+
+void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
+    if (!m_pGrid) return;
+    const auto& keys = m_pGrid->GetKeyToRowMap();
+    auto it = keys.find(car.m_strPlate);
+    const int row = it == keys.end() ? -1 : std::atoi(it->second.c_str());
+    if (row > 0 && row < m_pGrid->GetRowCount()) {
+        FillRow(car, row, false);
+        CRect client;
+        m_pGrid->GetClientRect(&client);
+        const int h = m_pGrid->GetFixedRowHeight();
+        const int top = m_pGrid->GetTopleftNonFixedCell().row;
+        if ((row - top) * h <= client.Height()) {
+            CRect strip(0, (row - top + 1) * h, client.Width(), (row - top + 2) * h);
+            m_pGrid->InvalidateRect(&strip, FALSE);
+        }
+    } else if (car.m_nSpeed < m_nMaxSpeed && car.m_strGpsDate.size() == 8) {
+        m_state[car.m_strCarID].startText = CurrentText(car);
+    }
+}
+
+LRESULT CSuperSpeedView::OnOverSpeedUpdate(WPARAM wParam, LPARAM) {
+    // Sent by the parse thread, which waits: the record holds still meanwhile.
+    if (const auto* car = reinterpret_cast<const CCarInfo*>(wParam)) UpdateCar(*car);
+    return 0;
+}
+
+LRESULT CSuperSpeedView::OnDeviceRefresh(WPARAM wParam, LPARAM) {
+    const auto* device = reinterpret_cast<const std::string*>(wParam);
+    CMainFrame* frame = Frame();
+    if (!device || !frame) return 0;
+    CCarInfo copy;
+    {
+        CCarTableLock lock(frame->m_SocketManager);
+        auto d = frame->m_SocketManager.m_mapDeviceToCar.find(*device);
+        if (d == frame->m_SocketManager.m_mapDeviceToCar.end()) return 0;
+        auto c = frame->m_SocketManager.m_mapCarList.find(d->second);
+        if (c == frame->m_SocketManager.m_mapCarList.end() || !c->second) return 0;
+        copy = *c->second;
+    }
+    UpdateCar(copy);
+    return 0;
+}
+
+// ---------------------------------------------------------------- commands
+
+void CSuperSpeedView::ReadLimits() {
+    // A limit or unit that is no positive number would put every vehicle over the
+    // limit or into band C: it is refused and the old value shown again.
+    auto read = [](CEdit* e, int& value) {
+        if (!e) return;
+        const std::string text = Trimmed(e);
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        if (!text.empty() && end && *end == '\0' && v > 0 && v < 100000) value = static_cast<int>(v);
+        else e->SetWindowText(StrFormat("%d", value).c_str());
+    };
+    read(m_edtMaxSpeed.get(), m_nMaxSpeed);
+    read(m_edtDuration.get(), m_nDurationMinutes);
+}
+
+void CSuperSpeedView::OnRefresh() {
+    if (m_pGrid) m_pGrid->SetRowCount(1);
+    ReadLimits();
+    ResetStartTimes();
+    FillList(true);
+}
+
+void CSuperSpeedView::RefreshList() {
+    if (m_pGrid) m_pGrid->SetRowCount(1);
+    ReadLimits();
+    FillList(true);
+}
+
+void CSuperSpeedView::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == kTimerId) RefreshList();
+    CView::OnTimer(nIDEvent);
+}
+
+void CSuperSpeedView::OnOverSpeedOnly() { m_bOverSpeedOnly = m_chkOverSpeedOnly->GetCheck() ? TRUE : FALSE; }
+
+void CSuperSpeedView::OnQuery() {
+    if (!m_pGrid) return;
+    const std::string text = Trimmed(m_edtPlate.get());
+    int row = -1;
+    for (int r = 1; r < m_pGrid->GetRowCount() && !text.empty(); ++r) {
+        if (m_pGrid->GetItemText(r, 2).find(text) != std::string::npos) {
+            row = r;
+            break;
+        }
+    }
+    const int pos = m_pGrid->GetFixedRowHeight() * (row - 3) - 1;
+    m_pGrid->SetScrollPos32(SB_VERT, pos < 0 ? 0 : pos);
+    if (row > 0) m_pGrid->SetSelectedRange(row, 0, row, m_nColumnCount - 1, TRUE);
+    else m_pGrid->ResetSelectedRange();
+    m_pGrid->Invalidate();
+}
+
+void CSuperSpeedView::OnTodayOverSpeed() {
+    CMainFrame* frame = Frame();
+    if (!frame || !frame->m_SocketManager.IsOpen()) return;
+    frame->SetPaneText(0, "当日超速记录的网页窗口尚未接入");
+}
+
+void CSuperSpeedView::OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
+    *pResult = 0;
+    CMainFrame* frame = Frame();
+    const auto* nm = reinterpret_cast<const GRIDNOTIFY*>(pNMHDR);
+    if (!frame || !m_pGrid || !frame->m_SocketManager.IsOpen() || nm->iRow <= 0 || nm->iRow >= m_pGrid->GetRowCount())
+        return;
+    std::string plate = m_pGrid->GetItemText(nm->iRow, 2);
+    while (!plate.empty() && plate.back() == ' ') plate.pop_back();
+    if (!plate.empty()) frame->OpenView(plate, TRUE);
+}
+
+void CSuperSpeedView::OnGridRClick(NMHDR*, LRESULT* pResult) {
+    *pResult = 0;
+    m_strMenuCarId.clear();
+    CMainFrame* frame = Frame();
+    if (!frame || !m_pGrid || !frame->m_SocketManager.IsOpen()) return;
+    m_arSelPlates.clear();
+    const int n = m_pGrid->GetSelectedColumnText(2, m_arSelPlates);
+    if (n <= 0) return;
+    if (n == 1) {
+        CCarTableLock lock(frame->m_SocketManager);
+        auto it = frame->m_SocketManager.m_mapPlateToId.find(m_arSelPlates[0]);
+        if (it != frame->m_SocketManager.m_mapPlateToId.end()) m_strMenuCarId = it->second;
+    }
+    COrvekApp* app = COrvekApp::GetApp();
+    const bool plateCaption = app && !app->m_strSpecialCarNum.empty();
+    CMenu columns;
+    columns.CreatePopupMenu();
+    for (int c = 1; c < kColumns; ++c) {
+        if (plateCaption && (c == 4 || c == 9 || c == 10)) continue;
+        std::string text = c == 5 ? std::string("速度") : m_arTitles[c];
+        columns.AppendMenu(MF_STRING, kToggleIds[c], text.c_str());
+    }
+    CMenu menu;
+    menu.CreatePopupMenu();
+    frame->Append3GVideoMenu(&menu, m_strMenuCarId);
+    if (frame->m_rights.SendMessage)
+        menu.AppendMenu(MF_STRING, ID_SEND_MESSAGE, StrFormat("发送%s信息", app ? app->m_strGprsType.c_str() : "").c_str());
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
+    POINT pt {};
+    GetCursorPos(&pt);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, frame);
+}
+
+void CSuperSpeedView::OnSendMessage() {
+    if (CMainFrame* frame = Frame()) frame->SetPaneText(0, "发送信息窗口尚未接入");
+}
+
+void CSuperSpeedView::OnToggleColumn(UINT nID) {
+    const int c = ColumnOfCommand(nID);
+    if (c < 1 || !m_pGrid) return;
+    const bool shown = CColumnChoice::Toggle(ColumnFile(), kSection, kKeys[c]);
+    m_pGrid->SetColumnWidth(c, shown ? kShownWidths[c] : 0);
+    m_pGrid->Invalidate();
+}
+
+void CSuperSpeedView::OnUpdateToggleColumn(CCmdUI* pCmdUI) {
+    const int c = ColumnOfCommand(pCmdUI->m_nID);
+    if (c < 1) return;
+    pCmdUI->SetCheck(CColumnChoice::IsShown(ColumnFile(), kSection, kKeys[c]) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- window
+
+void CSuperSpeedView::OnDraw(CDC* pDC) {
+    CFont* old = pDC->SelectObject(m_fontCtrl.get());
+    pDC->SetTextColor(0xFF0000);
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->TextOut(5, 10, "公司:");
+    pDC->TextOut(190, 10, "分类:");
+    pDC->TextOut(355, 10, "最高速度(km/h):");
+    pDC->TextOut(488, 10, "持续时间(分钟):");
+    COrvekApp* app = COrvekApp::GetApp();
+    if (app && !app->m_strSpecialCarNum.empty()) pDC->TextOut(810, 10, (app->m_strSpecialCarNum + ":").c_str());
+    else pDC->TextOut(857, 10, "车牌号:");
+    pDC->SelectObject(old);
+}
+
+void CSuperSpeedView::OnSize(UINT nType, int cx, int cy) {
+    CView::OnSize(nType, cx, cy);
+    if (m_pGrid && m_pGrid->GetSafeHwnd()) m_pGrid->MoveWindow(0, m_nStripHeight, cx, std::max(0, cy - m_nStripHeight));
+}
+
+void CSuperSpeedView::OnDestroy() {
+    CVideoViewRegistry::Get().Remove(GetSafeHwnd());
+    CView::OnDestroy();
+    if (COrvekApp* app = COrvekApp::GetApp()) {
+        app->m_nAlarmTime = m_nDurationMinutes;
+        app->m_nMaxSpeed = m_nMaxSpeed;
+    }
+    if (m_nTimer) KillTimer(kTimerId);
+    m_nTimer = 0;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// "超速监控": the vehicles of the vehicle table with their speed, state, video
+// state, the time they went over the view's limit and a coloured band for how
+// long they have been over it (A under the duration unit, B from one unit with
+// one warning sound, C from one and a half). The list is rebuilt on a timer and
+// a listed vehicle's row follows its position reports.
+#include "View.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CButton;
+class CCarInfo;
+class CEdit;
+class CFont;
+class CGridCtrl;
+class CMainFrame;
+class CXTFlatComboBox;
+
+class CSuperSpeedView : public CView {
+    DECLARE_DYNCREATE(CSuperSpeedView)
+
+public:
+    CSuperSpeedView();
+    ~CSuperSpeedView() override;
+
+    static constexpr const char* kTitle = "超速监控";
+    static constexpr UINT kGridId = 1352;
+    static constexpr int kColumns = 11;
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+
+    // The band of a vehicle s seconds over the limit with a unit of d minutes.
+    struct Band {
+        const char* text;
+        COLORREF colour;
+        bool warn;        // B: the warning sound, once
+        bool clearWarned; // C and no band: the next B warns again
+    };
+    static Band BandOf(int seconds, int durationMinutes, bool atLimit);
+    // Seconds between two "YY/MM/DD hh:mm:ss" texts; 0 when either has another length.
+    static int SecondsBetween(const std::string& start, const std::string& current);
+    // The report's time as "YY/MM/DD hh:mm:ss"; empty when its date is not 8 characters.
+    static std::string CurrentText(const CCarInfo& car);
+
+    void FillList(bool keepStart);
+    void RefreshList();
+    int GetListedCount() const { return m_nRowCount - 1; }
+    CGridCtrl* GetGrid() const { return m_pGrid.get(); }
+    // The start text the view keeps for a vehicle ID.
+    std::string GetStartText(const std::string& carId) const;
+    int GetWarnings() const { return m_nWarnings; }
+
+    int m_nMaxSpeed = 90;
+    int m_nDurationMinutes = 2;
+    int m_nRefreshTenths = 100;
+    BOOL m_bOverSpeedOnly = TRUE;
+
+    afx_msg void OnRefresh();
+    afx_msg void OnQuery();
+    afx_msg void OnTodayOverSpeed();
+    afx_msg void OnOverSpeedOnly();
+    afx_msg void OnCompanyChanged();
+    afx_msg void OnSendMessage();
+    afx_msg void OnToggleColumn(UINT nID);
+    afx_msg void OnUpdateToggleColumn(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnOverSpeedUpdate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeviceRefresh(WPARAM wParam, LPARAM lParam);
+
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnDestroy();
+    afx_msg void OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnGridRClick(NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    struct CarState {
+        std::string startText;  // "YY/MM/DD hh:mm:ss" of the last report under the limit
+        bool atLimit = false;
+        bool warned = false;
+    };
+    CMainFrame* Frame() const;
+    void CreateControls();
+    void FillFilterCombos();
+    void ApplyColumnSettings();
+    void ResetStartTimes();
+    // The limit and unit typed in; a value that is no positive number keeps the old one.
+    void ReadLimits();
+    void FillRow(const CCarInfo& car, int row, bool keepStart);
+    void UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart);
+    void UpdateCar(const CCarInfo& car);
+
+    std::unique_ptr<CGridCtrl> m_pGrid;
+    std::unique_ptr<CXTFlatComboBox> m_cbCompany, m_cbClass;
+    std::unique_ptr<CButton> m_btnRefresh, m_btnQuery, m_btnToday, m_chkOverSpeedOnly;
+    std::unique_ptr<CEdit> m_edtPlate, m_edtMaxSpeed, m_edtDuration;
+    std::unique_ptr<CFont> m_fontCtrl, m_fontGrid;
+    std::shared_ptr<const std::vector<unsigned char>> m_pWave;
+    std::vector<std::string> m_arTitles;
+    std::vector<std::string> m_arSelPlates;
+    std::string m_strMenuCarId;
+    std::unordered_map<std::string, CarState> m_state;
+    int m_nColumnCount = 16;
+    int m_nRowCount = 1;
+    int m_nStripHeight = 30;
+    int m_nSavedSortColumn = -1;
+    int m_nWarnings = 0;
+    UINT_PTR m_nTimer = 0;
+};

@@ -1,0 +1,447 @@
+// The alarm lists on their own: the rules that decide what a row shows and when a
+// vehicle joins or leaves a list, the one-row-per-vehicle filing, the over-speed
+// list's address worker and the alarm sound.
+#include "AlarmListGrid.h"
+#include "AlarmSound.h"
+#include "AntiTheftAlarmGrid.h"
+#include "CarInfo.h"
+#include "ClientMessages.h"
+#include "FatigueAlarmGrid.h"
+#include "GbkText.h"
+#include "IdleAlarmGrid.h"
+#include "IllegalDrivingGrid.h"
+#include "MainFrame.h"
+#include "OrvekApp.h"
+#include "OverSpeedAlarmGrid.h"
+#include "TimeAreaAlarmGrid.h"
+#include "SuperSpeedView.h"
+#include "CopyrightCarView.h"
+#include "TimeText.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+CCarInfo Car(const std::string& id, const std::string& plate) {
+    CCarInfo car;
+    car.m_strCarID = id;
+    car.m_strPlate = plate;
+    car.m_strCompanyName = "浦东客运";
+    car.m_strBranch = "一队";
+    car.m_strStateText = "行驶";
+    car.m_nSpeed = 95;
+    car.m_strGpsDate = "20261217";
+    car.m_strGpsTime = "10:00:00";
+    return car;
+}
+
+std::time_t At(const char* readable) { return ParseLocalTime(readable); }
+
+// A grid window of its own under a hidden parent, and a sound hook that counts.
+class AlarmGridsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureUi(); }
+    void SetUp() override {
+        m_parent.CreateEx(0, nullptr, "alarms", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 400), nullptr, 0);
+        CAlarmSound::SetPlayHook([this](const std::string&) { ++m_sounds; });
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = "/nonexistent";
+    }
+    void TearDown() override {
+        CAlarmSound::SetPlayHook(nullptr);
+        m_app.reset();
+        m_parent.DestroyWindow();
+    }
+    template <class Grid>
+    void Make(Grid& grid, UINT id = 100) {
+        ASSERT_TRUE(grid.Create(CRect(0, 0, 880, 380), &m_parent, id));
+        grid.InitGrid();
+    }
+    static std::vector<std::string> Row(const CGridCtrl& grid, int row) {
+        std::vector<std::string> out;
+        for (int c = 0; c < grid.GetColumnCount(); ++c) out.push_back(grid.GetItemText(row, c));
+        return out;
+    }
+    CWnd m_parent;
+    std::unique_ptr<COrvekApp> m_app;
+    int m_sounds = 0;
+};
+
+TEST(AlarmRules, OverSpeedReportTimeKeepsTheFirstOfARun) {
+    // Reports 1 to 35 s after the kept time belong to the same run.
+    struct Case {
+        const char* kept;
+        const char* report;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "2026-12-17 10:00:00", "2026-12-17 10:00:00"},  // first report
+        {"2026-12-17 10:00:00", "2026-12-17 10:00:30", "2026-12-17 10:00:00"},
+        {"2026-12-17 10:00:00", "2026-12-17 10:00:35", "2026-12-17 10:00:00"},
+        {"2026-12-17 10:00:00", "2026-12-17 10:00:36", "2026-12-17 10:00:36"},
+        {"2026-12-17 10:00:00", "2026-12-17 10:01:10", "2026-12-17 10:01:10"},
+        {"2026-12-17 10:00:00", "2026-12-17 10:00:00", "2026-12-17 10:00:00"},
+        {"2026-12-17 10:00:00", "2026-12-17 09:59:00", "2026-12-17 10:00:00"},  // late report
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CMainFrame::NextOverSpeedReportTime(c.kept ? At(c.kept) : 0, At(c.report)), At(c.expected))
+            << (c.kept ? c.kept : "unset") << " then " << c.report;
+    }
+    // The sequence of the three reports of one vehicle.
+    std::time_t kept = 0;
+    for (const char* report : {"2026-12-17 10:00:00", "2026-12-17 10:00:30"}) kept = CMainFrame::NextOverSpeedReportTime(kept, At(report));
+    EXPECT_EQ(kept, At("2026-12-17 10:00:00"));
+    kept = CMainFrame::NextOverSpeedReportTime(kept, At("2026-12-17 10:01:10"));
+    EXPECT_EQ(kept, At("2026-12-17 10:01:10"));
+}
+
+TEST(AlarmRules, OverSpeedEndTimeAndDuration) {
+    const std::time_t start = At("2026-12-17 10:00:00");
+    struct Case {
+        const char* date;
+        const char* time;
+        const char* end;
+        const char* duration;
+    } cases[] = {
+        {"20261217", "10:00:00", "-", "-"},  // the report that started it
+        {"20261217", "10:02:05", "2026-12-17 10:02:05", " 125"},
+        {"20261217", "10:00:01", "2026-12-17 10:00:01", "   1"},
+        {"20261218", "10:00:00", "2026-12-18 10:00:00", "86400"},
+        {"20261217", "", "-", "-"},  // no time: the period has no end yet
+    };
+    for (const Case& c : cases) {
+        std::time_t end = 0;
+        const std::string text = COverSpeedAlarmGrid::EndTimeText(c.date, c.time, start, &end);
+        EXPECT_EQ(text, c.end) << c.time;
+        EXPECT_EQ(text == "-" ? std::string("-") : COverSpeedAlarmGrid::DurationText(start, end), c.duration) << c.time;
+    }
+}
+
+TEST(AlarmRules, CellTexts) {
+    EXPECT_EQ(CListGrid::ShortTimeText("20240305081502"), "24/03/05 08:15:02");
+    EXPECT_EQ(CListGrid::ShortTimeText("20170413091020"), "17/04/13 09:10:20");
+    EXPECT_EQ(CListGrid::ShortTimeText("2024030508150"), "");
+    EXPECT_EQ(CListGrid::ShortTimeText(""), "");
+    const std::pair<int, const char*> theft[] = {{0x80, "解除防盗"}, {0x81, "设定防盗"}, {0x90, "振动报警"},
+                                                 {0x91, "车门被开"}, {0x92, "非法启动"}, {0x93, "汽车被抢"},
+                                                 {0x99, "紧急求救"}, {0xFF, "无防盗器"}, {0x82, ""},
+                                                 {0, ""}};
+    for (auto [code, text] : theft) EXPECT_STREQ(CAntiTheftAlarmGrid::CodeText(code), text) << code;
+    const std::pair<int, const char*> lawUse[] = {{1, "无合同用车"}, {2, "合同到期用车"}, {3, "修理报警"}, {4, ""}, {0, ""}};
+    for (auto [kind, text] : lawUse) EXPECT_STREQ(AlarmListGrid::KindText(kind), text) << kind;
+    const std::pair<int, const char*> area[] = {{0, "时间报警"}, {1, "区域报警"}, {2, ""}};
+    for (auto [kind, text] : area) EXPECT_STREQ(CTimeAreaAlarmGrid::KindText(kind), text) << kind;
+}
+
+TEST(AlarmRules, NightDrivingRule) {
+    EnsureUi();
+    CIllegalDrivingGrid grid;
+    struct Case {
+        const char* time;
+        int speed;
+        int flag;
+        bool meets;
+    } cases[] = {
+        {"02:00:00", 10, 1, true},  {"05:00:00", 10, 1, true},  {"03:30:00", 80, 1, true},
+        {"01:59:59", 90, 1, false}, {"05:00:01", 90, 1, false}, {"03:00:00", 9, 1, false},
+        {"03:00:00", 50, 0, false},  // the server did not put the report under the rule
+        {"3:00:00", 50, 1, false},
+    };
+    for (const Case& c : cases) {
+        CCarInfo car = Car("1", "沪A1");
+        car.m_strGpsTime = c.time;
+        car.m_nSpeed = static_cast<std::int16_t>(c.speed);
+        car.m_byLiveByte = static_cast<BYTE>(c.flag);
+        EXPECT_EQ(grid.MeetsRule(car) != FALSE, c.meets) << c.time << " " << c.speed;
+    }
+    const std::tuple<const char*, const char*, int> between[] = {
+        {"05:00:00", "05:04:59", 299}, {"05:00:00", "05:05:00", 300}, {"04:59:00", "00:10:00", -17340},
+        {"05:00:00", "5:05:00", 0},    {"", "05:05:00", 0},
+    };
+    for (auto [a, b, d] : between) EXPECT_EQ(CIllegalDrivingGrid::SecondsBetween(a, b), d) << a << " " << b;
+    EXPECT_EQ(CIllegalDrivingGrid::TimeTextToSeconds("02:00:00"), 7200);
+    EXPECT_EQ(CIllegalDrivingGrid::TimeTextToSeconds("02:00"), -1);
+}
+
+TEST_F(AlarmGridsTest, KeyedListFilesOneRowPerPlate) {
+    CIdleAlarmGrid grid;
+    Make(grid);
+    EXPECT_EQ(grid.GetRowCount(), 5);  // header and four empty rows
+    EXPECT_EQ(grid.GetColumnCount(), 7);
+    m_app->m_nAlarmBeepStop = 1;
+    CCarInfo a = Car("1", "沪A1"), b = Car("2", "沪A12");
+    a.EditAlarms().m_strStopTime1 = "20261217100000";
+    a.EditAlarms().m_strStopTime2 = "2026121710";
+    grid.SendMessage(WM_ALARM_STOP, reinterpret_cast<WPARAM>(&a), 0);
+    EXPECT_EQ(grid.GetRowCount(), 2);
+    EXPECT_EQ(Row(grid, 1), (std::vector<std::string> {"1", "浦东客运:一队", "沪A1", "26/12/17 10:00:00", "", "", ""}));
+    grid.SendMessage(WM_ALARM_STOP, reinterpret_cast<WPARAM>(&b), 0);
+    a.EditAlarms().m_strStopTime2 = "20261217101500";
+    grid.SendMessage(WM_ALARM_STOP, reinterpret_cast<WPARAM>(&a), 0);
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    EXPECT_EQ(grid.m_nNextRow, 3);
+    EXPECT_EQ(grid.GetItemText(1, 4), "26/12/17 10:15:00");
+    EXPECT_EQ(grid.FindRow("沪A1"), 1);
+    EXPECT_EQ(grid.FindRow("沪A12"), 2);
+    EXPECT_EQ(m_sounds, 2);  // one for each new vehicle, none for the update
+    // No plate: nothing at all.
+    CCarInfo none = Car("3", "");
+    grid.SendMessage(WM_ALARM_STOP, reinterpret_cast<WPARAM>(&none), 0);
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    // A header click sorts; the index column stays, the plates find their new rows.
+    grid.SendMessage(WM_ALARM_STOP, reinterpret_cast<WPARAM>(&b), 0);
+    CCellID header(0, 2);
+    grid.OnFixedRowClick(header);
+    grid.OnFixedRowClick(header);  // descending: 沪A12 first
+    EXPECT_EQ(grid.GetItemText(1, 2), "沪A12");
+    EXPECT_EQ(grid.GetItemText(1, 0), "1");
+    EXPECT_EQ(grid.FindRow("沪A12"), 1);
+    EXPECT_EQ(grid.FindRow("沪A1"), 2);
+    grid.ClearRows();
+    EXPECT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+    EXPECT_EQ(grid.FindRow("沪A1"), -1);
+    grid.InitGrid();
+    EXPECT_EQ(grid.GetItemText(0, 2), "车辆牌号");
+}
+
+TEST_F(AlarmGridsTest, AntiTheftRow) {
+    CAntiTheftAlarmGrid grid;
+    Make(grid);
+    m_app->m_nAlarmBeepBug = 1;
+    CCarInfo car = Car("1", "沪A1");
+    car.EditAlarms().m_strGuardTime = "20170413091020";
+    car.EditAlarms().m_byGuardCode = 0x81;
+    grid.SendMessage(WM_ALARM_BUG, reinterpret_cast<WPARAM>(&car), 0);
+    EXPECT_EQ(Row(grid, 1), (std::vector<std::string> {"1", "浦东客运:一队", "沪A1", "17/04/13 09:10:20", "设定防盗", ""}));
+    car.EditAlarms().m_byGuardCode = 0x82;
+    grid.SendMessage(WM_ALARM_BUG, reinterpret_cast<WPARAM>(&car), 0);
+    EXPECT_EQ(grid.GetItemText(1, 4), "");
+    EXPECT_EQ(grid.m_nLastRow, 1);
+    EXPECT_EQ(m_sounds, 1);
+}
+
+TEST_F(AlarmGridsTest, IllegalDrivingJoinsAndLeaves) {
+    CIllegalDrivingGrid grid;
+    Make(grid);
+    m_app->m_nAlarmBeepDriver = 1;
+    CCarInfo cars[3] = {Car("1", "沪A1"), Car("2", "沪A2"), Car("3", "沪A3")};
+    for (CCarInfo& c : cars) {
+        c.m_byLiveByte = 1;
+        c.m_nSpeed = 10;
+        c.m_strGpsTime = "05:00:00";
+        grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&c), 0);
+    }
+    EXPECT_EQ(grid.GetRowCount(), 4);
+    EXPECT_EQ(m_sounds, 3);
+    // Outside the window: 299 s after the last illegal time it stays, at 300 s it goes.
+    cars[0].m_strGpsTime = "05:04:59";
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[0]), 0);
+    EXPECT_EQ(grid.GetListedCount(), 3);
+    cars[0].m_strGpsTime = "05:05:00";
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[0]), 0);
+    EXPECT_EQ(grid.GetListedCount(), 2);
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    EXPECT_EQ(Row(grid, 1)[0], "1");
+    EXPECT_EQ(Row(grid, 1)[2], "沪A2");
+    EXPECT_EQ(Row(grid, 2)[0], "2");
+    EXPECT_EQ(Row(grid, 2)[2], "沪A3");
+    EXPECT_EQ(grid.m_nNextRow, 3);
+    // Still under the rule (04:59:00 is in the window): the speed follows, the last illegal time too.
+    cars[1].m_nSpeed = 33;
+    cars[1].m_strGpsTime = "04:59:00";
+    cars[1].m_byLiveByte = 1;
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[1]), 0);
+    EXPECT_EQ(grid.GetItemText(1, 3), "33");
+    EXPECT_EQ(grid.GetLastIllegalTime("2"), "04:59:00");
+    // The next night: a negative difference keeps it listed.
+    cars[1].m_strGpsTime = "00:10:00";
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[1]), 0);
+    EXPECT_TRUE(grid.FindCar("2"));
+    // A vehicle never listed is not touched by a report outside the rule.
+    CCarInfo other = Car("9", "沪A9");
+    other.m_strGpsTime = "12:00:00";
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&other), 0);
+    EXPECT_EQ(grid.GetListedCount(), 2);
+    EXPECT_FALSE(grid.GetHeaderSort());
+}
+
+TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
+    CFatigueAlarmGrid grid;
+    Make(grid);
+    // "沪A1" is part of "沪A12": removing it must leave the other vehicle's row.
+    CCarInfo cars[3] = {Car("1", "沪A12"), Car("2", "沪A1"), Car("3", "沪A3")};
+    for (CCarInfo& c : cars) {
+        c.m_nFatigueFlag = 1;
+        grid.OnReport(c);
+    }
+    EXPECT_EQ(grid.GetListedCount(), 3);
+    cars[1].m_nFatigueFlag = 0;
+    grid.OnReport(cars[1]);
+    EXPECT_EQ(grid.GetListedCount(), 2);
+    EXPECT_EQ(Row(grid, 1)[2], "沪A12");
+    EXPECT_EQ(Row(grid, 2)[2], "沪A3");
+    EXPECT_EQ(Row(grid, 2)[0], "2");
+    // Removing the first of the rows leaves 1 and 2 ... and offline removes.
+    cars[0].m_strStateText = "离线";
+    grid.OnReport(cars[0]);
+    EXPECT_EQ(grid.GetListedCount(), 1);
+    EXPECT_EQ(Row(grid, 1)[2], "沪A3");
+    EXPECT_EQ(Row(grid, 1)[0], "1");
+    // An offline vehicle with the flag never joins; a listed one's speed follows.
+    grid.OnReport(cars[0]);
+    EXPECT_EQ(grid.GetListedCount(), 1);
+    cars[2].m_nSpeed = 61;
+    grid.OnReport(cars[2]);
+    EXPECT_EQ(grid.GetItemText(1, 3), "61");
+    EXPECT_TRUE(grid.FindCar("3"));
+    grid.ClearRows();
+    EXPECT_EQ(grid.GetListedCount(), 0);
+    EXPECT_EQ(grid.GetRowCount(), 1);
+}
+
+TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
+    // The lookup waits until the test lets it go, so a second report of the same
+    // vehicle arrives while its address is pending.
+    std::mutex lock;
+    std::condition_variable cond;
+    bool release = false;
+    std::atomic<int> asked {0};
+    m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+    m_app->SetRegeoFetcher([&](const std::string&) {
+        ++asked;
+        std::unique_lock<std::mutex> g(lock);
+        cond.wait_for(g, std::chrono::seconds(5), [&] { return release; });
+        return gbk::ToUtf8(R"({"formatted_address":"南京东路","province":"上海市","first_name":"河南路","second_name":"九江路"})");
+    });
+    m_app->m_nAlarmBeep = 1;
+    {
+        COverSpeedAlarmGrid grid;
+        Make(grid);
+        EXPECT_EQ(grid.GetColumnCount(), 13);
+        CCarInfo car = Car("1", "沪A1");
+        car.m_tmOverSpeedStart = At("2026-12-17 10:00:00");
+        car.m_strGpsTime = "10:02:05";
+        car.m_strLngText = "121°28'";
+        car.m_strLatText = "31°14'";
+        car.m_dLat2 = 31.23;
+        car.m_dLng2 = 121.47;
+        grid.AddAlarm(car);
+        ASSERT_TRUE(PumpUntil([&] { return asked >= 1; }));
+        car.m_dLat2 = 31.24;
+        grid.AddAlarm(car);
+        grid.AddAlarm(car);
+        EXPECT_EQ(grid.GetQueuedCount(), 1);
+        EXPECT_EQ(m_sounds, 1);
+        const auto row = Row(grid, 1);
+        EXPECT_EQ(row[7], "2026-12-17 10:00:00");
+        EXPECT_EQ(row[8], "2026-12-17 10:02:05");
+        EXPECT_EQ(row[9], " 125");
+        EXPECT_EQ(row[10], "121°28'");
+        // The newest row is painted as such once another row was newest before it.
+        CCarInfo second = Car("3", "沪A3");
+        grid.AddAlarm(second);
+        EXPECT_EQ(grid.GetItemBkColour(2, 0), 0x808080u);
+        EXPECT_EQ(grid.GetItemBkColour(1, 0), 0xEEF6F4u);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            release = true;
+        }
+        cond.notify_all();
+        // The first answer lands; the newer position is looked up again and the queue empties.
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 5) == "南京东路" && grid.GetQueuedCount() == 0 && asked >= 3; }));
+        EXPECT_EQ(grid.GetItemText(1, 4), "上海市");
+        EXPECT_EQ(grid.GetItemText(1, 6), "河南路—九江路");
+        // An emptied grid gets nothing from a lookup that was under way.
+        release = false;
+        CCarInfo other = Car("2", "沪A2");
+        grid.AddAlarm(other);
+        ASSERT_TRUE(PumpUntil([&] { return asked >= 4; }));
+        grid.ClearAll();
+        grid.InitGrid();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            release = true;
+        }
+        cond.notify_all();
+        PumpFor(300);
+        EXPECT_EQ(grid.GetRowCount(), 5);
+        EXPECT_EQ(grid.GetItemText(1, 5), "");
+        grid.DestroyWindow();  // joins the worker
+    }
+    m_app->SetRegeoFetcher(nullptr);
+}
+
+TEST_F(AlarmGridsTest, MissingSoundFileIsNoFault) {
+    CAlarmSound::SetPlayHook(nullptr);
+    CAlarmSound sound;
+    sound.m_strFolder = "/nonexistent/sound/";
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) sound.Play();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    CAlarmSound::Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlarmViewRules, OverSpeedBands) {
+    // Limit 90, unit 2 minutes: A below 120 s, B from 120 s (the warning), C from 180 s.
+    struct Case {
+        int seconds;
+        bool atLimit;
+        const char* text;
+        COLORREF colour;
+        bool warn;
+    } cases[] = {
+        {0, true, "A", 0x00FFFF, false},    {119, true, "A", 0x00FFFF, false}, {120, true, "B", 0x0000FF, true},
+        {179, true, "B", 0x0000FF, true},   {180, true, "C", 0x0000C6, false}, {5000, false, "C", 0x0000C6, false},
+        {30, false, "", 0xEEF6F4, false},
+    };
+    for (const Case& c : cases) {
+        const auto band = CSuperSpeedView::BandOf(c.seconds, 2, c.atLimit);
+        EXPECT_STREQ(band.text, c.text) << c.seconds;
+        EXPECT_EQ(band.colour, c.colour) << c.seconds;
+        EXPECT_EQ(band.warn, c.warn) << c.seconds;
+    }
+    const std::tuple<const char*, const char*, int> between[] = {
+        {"26/12/17 10:00:00", "26/12/17 10:02:00", 120}, {"26/12/17 23:59:00", "26/12/18 00:01:00", 120},
+        {"26/12/17 10:00:00", "26/12/17 10:00:00", 0},   {"26/12/17 10:00:00", "26/12/17 9:02:00", 0},
+        {"", "26/12/17 10:02:00", 0},
+    };
+    for (auto [a, b, s] : between) EXPECT_EQ(CSuperSpeedView::SecondsBetween(a, b), s) << a << " " << b;
+    CCarInfo car;
+    car.m_strGpsDate = "20261217";
+    car.m_strGpsTime = "10:02:00";
+    EXPECT_EQ(CSuperSpeedView::CurrentText(car), "26/12/17 10:02:00");
+    car.m_strGpsDate = "2026121";
+    EXPECT_EQ(CSuperSpeedView::CurrentText(car), "");
+}
+
+TEST(AlarmViewRules, OutletDistance) {
+    // 0.01 degree of latitude is about 1113.19 m: 1 km; a vehicle at the outlet: 0.
+    EXPECT_NEAR(CCopyrightCarView::DistanceCentimetres(31.23, 121.47, 31.24, 121.47) / 100.0, 1113.19, 0.01);
+    struct Case {
+        double lat, lng, outletLat, outletLng;
+        int km;
+    } cases[] = {
+        {31.23, 121.47, 31.23, 121.47, 0},   {31.23, 121.47, 31.24, 121.47, 1},
+        {31.23, 121.47, 31.2479, 121.47, 1},  // 1.99 km
+        {31.23, 121.47, 31.2481, 121.47, 2},  {31.23, 121.47, 0, 121.47, 0},  // an outlet without a position
+    };
+    for (const Case& c : cases) {
+        CCarInfo car;
+        car.m_dRawLat = c.lat;
+        car.m_dRawLng = c.lng;
+        car.m_dLat4 = c.outletLat;
+        car.m_dLng4 = c.outletLng;
+        EXPECT_EQ(CCopyrightCarView::DistanceKm(car), c.km) << c.outletLat;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The alarm bar of the main frame against the monitoring-server simulator, through
+// the real link: every page fills as the simulator raises its alarms, the counts
+// in the captions equal the rows, and a new login empties the pages.
+#include "AlarmPageBar.h"
+#include "CopyrightCarView.h"
+#include "Edit.h"
+#include "GridCtrl.h"
+#include "SuperSpeedView.h"
+#include "CarInfo.h"
+#include "ClientMessages.h"
+#include "DesCipher.h"
+#include "DocManager.h"
+#include "IllegalDrivingGrid.h"
+#include "ListGrid.h"
+#include "MainFrame.h"
+#include "MonitorSim.h"
+#include "MonitorViews.h"
+#include "OrvekApp.h"
+#include "OverSpeedAlarmDlg.h"
+#include "FatigueAlarmDlg.h"
+#include "ResourceData.h"
+#include "TempFolder.h"
+#include "AlarmSound.h"
+#include "GbkText.h"
+#include "RuntimeClassRegistry.h"
+#include "View.h"
+#include "WinApp.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The vehicle window is the web map view, which these tests need not load: a plain
+// view stands in under its class name.
+class CVehicleViewStandIn : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
+const CRuntimeClass kVehicleViewStandIn = {"COrvekView", []() -> CObject* { return new CVehicleViewStandIn; },
+                                           []() { return RUNTIME_CLASS(CView); }};
+
+class AlarmPagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        RegisterMonitorViews();
+        AfxRegisterRuntimeClass(&kVehicleViewStandIn);
+    }
+    void Start(const char* edition, const char* ksbj = "0") {
+        SimConfig config;
+        config.fleetSize = 30;
+        config.intervalMs = 100;
+        config.eventsPerRound = 4;
+        config.clock = "03:00:00";
+        config.key = CDesCipher::GetLinkKey();
+        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
+        CAlarmSound::SetPlayHook([this](const std::string&) { ++m_sounds; });
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = m_dir.Path();
+        m_app->m_strConfigFile = "config.dat";
+        m_dir.Write("mapabc_60.zip", "");
+        m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepBug=1\r\n");
+        m_app->m_nAlarmBeepBug = 1;
+        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
+        m_app->SetRegeoFetcher([](const std::string&) { return std::string(); });
+        auto server = std::make_unique<CServerInfo>();
+        server->m_strName = "sim";
+        server->m_strIP = "127.0.0.1";
+        server->m_nPort = m_sim->GetPort();
+        m_app->m_vecServers.push_back(std::move(server));
+        m_app->m_arrServerNames = {"sim"};
+        m_app->SelectServer("sim", FALSE);
+        m_app->m_strFunctionType = edition;
+        m_app->m_strKsbjSpeed = ksbj;
+        m_app->m_strKsbjTire = ksbj;
+        ASSERT_TRUE(m_app->InitVersion());
+        m_app->m_strUserName = "admin";
+        m_app->m_strPassword = "admin";
+        m_app->m_arrRights = {"VIEW_NEWS"};
+        m_app->RegisterDocTemplates();
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        m_frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 30 && g_bCarListReady; }, 8000));
+    }
+    void TearDown() override {
+        if (m_app) m_app->m_pMainWnd = nullptr;
+        if (m_frame) m_frame->DestroyWindow();
+        if (m_app) m_app->JoinAppThread();
+        AfxGetDocManager()->RemoveAll();
+        m_app.reset();
+        AfxSetMessageBoxHook(nullptr);
+        CAlarmSound::SetPlayHook(nullptr);
+        if (m_sim) m_sim->Stop();
+    }
+    std::vector<std::string> PageTitles() {
+        std::vector<std::string> titles;
+        CAlarmPageBar* bar = m_frame->GetAlarmBar();
+        for (int i = 0; bar && i < bar->GetPageCount(); ++i) titles.push_back(bar->GetPageItem(i)->title);
+        return titles;
+    }
+    std::string Title(const char* key) {
+        for (const std::string& t : PageTitles())
+            if (t.find(key) != std::string::npos) return t;
+        return {};
+    }
+    // The data rows of a page, and whether its caption shows that count.
+    static int Rows(CListGrid* grid) { return grid->m_nNextRow - 1; }
+    bool CaptionCounts(const char* word, CListGrid* grid) {
+        return Title(word) == StrFormat("%s(%d)", word, Rows(grid));
+    }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::unique_ptr<COrvekApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    int m_sounds = 0;
+};
+
+TEST_F(AlarmPagesTest, PagesFillFromTheLinkWithTheirCountsInTheCaptions) {
+    Start("MAIN");
+    // Pages in order, with their padded titles, before any alarm.
+    EXPECT_EQ(PageTitles(), (std::vector<std::string> {"超速报警          ", "怠速报警          ", "防盗器报警      ",
+                                                       "非法驾驶报警      ", "疲劳驾驶报警      ", "时间区域报警      "}));
+    EXPECT_EQ(m_frame->GetAlarmGrid(1248), nullptr);  // no illegal-use page outside RENT
+    for (const char* kind : {"speed", "idle", "theft", "area", "fatigue", "night", "speed", "theft"})
+        m_sim->RaiseAlarm(kind);
+    struct Page {
+        const char* word;
+        UINT id;
+    } pages[] = {{"超速报警", 1133}, {"怠速报警", 1247}, {"防盗器报警", 1336}, {"时间区域报警", 1335}, {"非法驾驶报警", 1364}};
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const Page& p : pages)
+                if (Rows(m_frame->GetAlarmGrid(p.id)) < 1) return false;
+            return Rows(m_frame->GetAlarmGrid(99)) >= 1;
+        },
+        15000));
+    // Let more arrive, then compare each caption with its rows at one moment.
+    PumpFor(1500);
+    for (const Page& p : pages) {
+        CListGrid* grid = m_frame->GetAlarmGrid(p.id);
+        EXPECT_TRUE(CaptionCounts(p.word, grid)) << p.word << ": " << Title(p.word) << " rows " << Rows(grid);
+        EXPECT_EQ(grid->GetRowCount(), Rows(grid) + 1) << p.word;
+        // One row per vehicle: no plate twice.
+        std::set<std::string> plates;
+        for (int r = 1; r <= Rows(grid); ++r) EXPECT_TRUE(plates.insert(grid->GetItemText(r, 2)).second) << p.word;
+    }
+    EXPECT_EQ(m_sounds, Rows(m_frame->GetAlarmGrid(1336)));  // only the anti-theft switch is on
+    // The active page's title is the bar's too.
+    EXPECT_EQ(m_frame->GetAlarmBar()->GetTitle(), Title("超速报警"));
+    // Over-speed rows: the start is a time, the plate is a vehicle of the table.
+    CListGrid* over = m_frame->GetAlarmGrid(1133);
+    EXPECT_EQ(over->GetItemText(1, 7).size(), 19u);
+    EXPECT_FALSE(m_frame->m_SocketManager.m_mapPlateToId.find(over->GetItemText(1, 2)) ==
+                 m_frame->m_SocketManager.m_mapPlateToId.end());
+    EXPECT_NE(m_frame->GetOverSpeedReportTime(m_frame->m_SocketManager.m_mapPlateToId[over->GetItemText(1, 2)]), 0);
+    // Disconnecting empties every page and shows zero counts.
+    m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
+    for (const Page& p : pages) EXPECT_EQ(Title(p.word), StrFormat("%s(0)", p.word)) << p.word;
+    EXPECT_EQ(m_frame->GetAlarmGrid(1133)->GetRowCount(), 5);  // the empty layout again
+}
+
+TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {
+    Start("RENT");
+    const auto titles = PageTitles();
+    ASSERT_GE(titles.size(), 3u);
+    EXPECT_EQ(titles[2], "非法用车报警      ");
+    m_sim->RaiseAlarm("lawuse");
+    CListGrid* grid = m_frame->GetAlarmGrid(1248);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Rows(grid) >= 1 && grid->GetItemText(1, 5) == "无合同用车"; }, 8000));
+    EXPECT_TRUE(CaptionCounts("非法用车报警", grid)) << Title("非法用车");
+}
+
+TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
+    Start("MAIN");
+    m_sim->RaiseAlarm("speed");
+    m_sim->RaiseAlarm("idle");
+    CListGrid* over = m_frame->GetAlarmGrid(1133);
+    CListGrid* idle = m_frame->GetAlarmGrid(1247);
+    ASSERT_TRUE(PumpUntil([&] { return Rows(over) >= 1 && Rows(idle) >= 1; }, 8000));
+    auto dblclk = [&](CListGrid* grid, int row) {
+        GRIDNOTIFY nm {};
+        nm.hdr.hwndFrom = grid->GetSafeHwnd();
+        nm.hdr.idFrom = static_cast<UINT_PTR>(grid->GetDlgCtrlID());
+        nm.hdr.code = static_cast<UINT>(NM_DBLCLK);
+        nm.iRow = row;
+        m_frame->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    };
+    // The header row does nothing.
+    dblclk(idle, 0);
+    EXPECT_EQ(m_frame->FindView(idle->GetItemText(1, 2)), nullptr);
+    const std::string plate = idle->GetItemText(1, 2);
+    dblclk(idle, 1);
+    EXPECT_NE(m_frame->FindView(plate), nullptr);
+    // A period that has not ended replays from its start to its start.
+    over->SetItemText(1, 8, "-");
+    dblclk(over, 1);
+    const auto& replay = m_frame->GetOverSpeedReplay();
+    EXPECT_EQ(replay.plate, over->GetItemText(1, 2));
+    EXPECT_EQ(replay.start, over->GetItemText(1, 7));
+    EXPECT_EQ(replay.end, replay.start);
+    EXPECT_NE(m_frame->GetPaneText(0).find("超速时段"), std::string::npos);
+    // A malformed time is refused with a message.
+    std::string shown;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        shown = text;
+        return IDOK;
+    });
+    over->SetItemText(1, 7, "2026-12-17");
+    dblclk(over, 1);
+    EXPECT_EQ(shown, "选择回放车辆时间格式有错误！");
+}
+
+TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
+    Start("MAIN");
+    m_app->m_nAlarmBeep = 1;
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    // One vehicle of the table drives at 95 km/h.
+    std::string id, plate;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        auto& car = *m_frame->m_SocketManager.m_mapCarList.begin()->second;
+        car.m_nSpeed = 95;
+        car.m_strStateText = "行驶";
+        car.m_strGpsDate = "20261217";
+        car.m_strGpsTime = "10:00:00";
+        id = car.m_strCarID;
+        plate = car.m_strPlate;
+    }
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetListedCount(), 1);  // only vehicles at or over 90 km/h
+    CGridCtrl* grid = view->GetGrid();
+    EXPECT_EQ(grid->GetItemText(1, 2), plate);
+    EXPECT_EQ(view->GetStartText(id), "26/12/17 10:00:00");
+    CCarInfo report;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        report = *m_frame->m_SocketManager.m_mapCarList.begin()->second;
+    }
+    struct Step {
+        const char* time;
+        const char* band;
+        int warnings;
+    } steps[] = {{"10:01:59", "A", 0}, {"10:02:00", "B", 1}, {"10:02:30", "B", 1}, {"10:03:00", "C", 1}, {"10:03:10", "C", 1}};
+    for (const Step& s : steps) {
+        report.m_strGpsTime = s.time;
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+        EXPECT_EQ(grid->GetItemText(1, 8), s.band) << s.time;
+        EXPECT_EQ(view->GetWarnings(), s.warnings) << s.time;
+    }
+    // Slower again: the row stays as it is until the next refresh takes it out.
+    report.m_nSpeed = 80;
+    report.m_strGpsTime = "10:04:00";
+    view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+    EXPECT_EQ(grid->GetItemText(1, 8), "C");
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        m_frame->m_SocketManager.m_mapCarList.begin()->second->m_nSpeed = 80;
+    }
+    view->RefreshList();
+    EXPECT_EQ(view->GetListedCount(), 0);
+    // A limit that is no number is refused and shown as it was.
+    CWnd* limit = view->GetDlgItem(132);
+    ASSERT_NE(limit, nullptr);
+    limit->SetWindowText("abc");
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
+    EXPECT_EQ(view->m_nMaxSpeed, 90);
+    EXPECT_EQ(limit->GetWindowText(), "90");
+    limit->SetWindowText("0");
+    view->RefreshList();
+    EXPECT_EQ(view->m_nMaxSpeed, 90);
+    limit->SetWindowText("60");
+    view->RefreshList();
+    EXPECT_EQ(view->m_nMaxSpeed, 60);
+}
+
+TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
+    Start("MAIN");
+    PumpFor(500);
+    m_frame->OpenView(CCopyrightCarView::kTitle, FALSE);
+    auto* view = dynamic_cast<CCopyrightCarView*>(m_frame->FindView(CCopyrightCarView::kTitle));
+    ASSERT_NE(view, nullptr);
+    int flagged = 0;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList)
+            if (car->m_nUnauthorized && !car->m_strTailText3.empty()) ++flagged;
+    }
+    ASSERT_GT(flagged, 0);
+    EXPECT_EQ(view->GetListedCount(), flagged);
+    CGridCtrl* grid = view->GetGrid();
+    EXPECT_NE(grid->GetItemText(1, 2).find("服务网点"), std::string::npos);
+    // Rows follow the reports without growing: one row per flagged vehicle.
+    PumpFor(600);
+    EXPECT_EQ(view->GetListedCount(), flagged);
+    // A plate filter lists only the vehicles whose plate contains the text.
+    const std::string plate = grid->GetItemText(1, 1);
+    view->GetDlgItem(139)->SetWindowText(plate.substr(plate.size() - 3).c_str());
+    view->OnQuery();
+    EXPECT_EQ(view->GetListedCount(), 1);
+    EXPECT_EQ(grid->GetItemText(1, 1), plate);
+}
+
+TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {
+    Start("MAIN", "1");
+    m_sim->RaiseAlarm("speed");
+    m_sim->RaiseAlarm("fatigue");
+    COverSpeedAlarmDlg* over = m_frame->GetOverSpeedDlg();
+    CFatigueAlarmDlg* fatigue = m_frame->GetFatigueDlg();
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(fatigue, nullptr);
+    // The link shows each dialog when a vehicle enters its set; the lists follow.
+    ASSERT_TRUE(PumpUntil([&] { return over->IsWindowVisible() && over->m_grid.GetRowCount() > 1; }, 8000));
+    EXPECT_EQ(over->m_grid.GetColumnCount(), 7);
+    EXPECT_EQ(over->m_grid.GetItemText(1, 5), "-");
+    std::set<std::string> overLimit;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapOverSpeed) overLimit.insert(car->m_strPlate);
+    }
+    EXPECT_TRUE(overLimit.count(over->m_grid.GetItemText(1, 2))) << over->m_grid.GetItemText(1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() > 0; }, 8000));
+    EXPECT_EQ(m_frame->FatigueGridHasCar(
+                  m_frame->m_SocketManager.m_mapPlateToId[fatigue->m_grid.GetItemText(1, 2)]),
+              1);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#!/bin/sh
+# Pictures of Orvek's alarm bar under a virtual X display, against the
+# monitoring-server simulator with its clock in the night window: the alarm
+# pages after ALARM_SECONDS (45), the user clicking the bar's tabs one after
+# another (over-speed, idle, anti-theft, illegal driving, fatigue, time/area),
+# and the over-speed monitoring and unauthorised-vehicle windows.
+# Usage: tools/screenshots/orvek-alarms-screenshots.sh [build folder] [output folder]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-"$here/../../build"}
+out=${2:-"$build/screenshots"}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cmake --build "$build" --target Orvek MonitorSim orvek_icons orvek_sounds
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 60 --events 6 --clock 02:58:00 </dev/null >"$work/sim.out" 2>&1 &
+sim_pid=$!
+port=
+for _ in $(seq 1 50); do
+  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
+
+app="$work/Orvek"
+mkdir -p "$app"
+cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
+      "$build/bin/res" "$build/bin/sound" "$build/bin/toolbar" "$build/bin/interface.xml" \
+      "$build/bin/version_config.xml" "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
+cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
+sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
+: >"$app/mapabc_60.zip"
+(umask 077; printf 'admin\n' >"$work/password")
+# A runtime folder of its own: another Orvek on this machine holds the
+# single-instance lock of the usual one.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+
+# The alarm bar is docked at the bottom; the user drags its top edge (EDGE_Y) up
+# to BAR_TOP to see more rows. Its tabs then sit along its bottom edge, left to
+# right: TAB_Y is their height on the 1600x900 screen, TAB_X the middle of each.
+edge_y=${EDGE_Y:-767}
+bar_top=${BAR_TOP:-430}
+tab_y=${TAB_Y:-862}
+tab_x=${TAB_X:-"44 132 225 313 407 516"}
+seconds=${ALARM_SECONDS:-45}
+xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
+  "$@" &
+  pid=$!
+  sleep '"$seconds"'
+  xdotool mousemove 800 '"$edge_y"' mousedown 1 mousemove 800 600 mousemove 800 '"$bar_top"' mouseup 1
+  sleep 1
+  i=0
+  for x in '"$tab_x"'; do
+    i=$((i + 1))
+    xdotool mousemove $x '"$tab_y"' click 1
+    sleep 1
+    import -window root '"'$out'"'/orvek-alarms-$i.png || true
+  done
+  # The view menu commands "超速监控" and "未授权车辆" (查看, fourth and sixth items).
+  xdotool key alt+v
+  sleep 1
+  xdotool mousemove 113 99 click 1
+  sleep 4
+  import -window root '"'$out'"'/orvek-overspeed-view.png || true
+  xdotool key alt+v
+  sleep 1
+  xdotool mousemove 119 143 click 1
+  sleep 3
+  import -window root '"'$out'"'/orvek-outlet-view.png || true
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+' shoot "$app/Orvek" "admin&" --password-file "$work/password"
+echo "pictures in $out"
