@@ -6,6 +6,7 @@
 // geographic-information file; the overlays only read it.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct GisPoint {
@@ -43,8 +44,17 @@ struct GisBusLine {
     std::map<std::string, GisPoint> stationPositions;  // StationId -> position
 };
 
+// A circle area of the main frame: radius in metres, centre in degrees.
+struct GisCircleArea {
+    int radius = 0;
+    double lng = 0, lat = 0;
+};
+
 class CGisLayerData {
 public:
+    // The main frame's own areas: polygons (longitude, latitude pairs) and circles.
+    std::vector<std::vector<std::pair<double, double>>> m_vecPolygonAreas;
+    std::vector<GisCircleArea> m_vecCircleAreas;
     std::map<std::string, GisArea> m_mapAreaInfo;
     std::map<std::string, GisBusLine> m_mapBusLine;
     // Bus-line ID -> vehicle IDs of the line, in the server's order.

@@ -13,6 +13,7 @@
 #include "OrvekApp.h"
 #include "OrvekView.h"
 #include "RuntimeClassRegistry.h"
+#include "ShowMapView.h"
 #include "VelnorHtmlView.h"
 #include "WebGisView.h"
 
@@ -40,6 +41,7 @@ void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(COrvekView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapBarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapOnLineView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CShowMapView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlNewsView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlViewEx));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlSvrView));

@@ -438,7 +438,7 @@ LRESULT CALLBACK CWebGisView::OverlayWndProc(HWND hWnd, UINT message, WPARAM wPa
         CWnd* map = CWnd::FromHandle(hWnd);
         if (map) map->GetUpdateRect(&update);
         const LRESULT r = CallWindowProc(old, hWnd, message, wParam, lParam);
-        if (view->m_nIEVersion < 9 && s_bPageReady && map && view->HasOverlay()) {
+        if (view->m_nIEVersion < 9 && view->IsPageReady() && map && view->HasOverlay()) {
             RECT part;
             if (Intersect(part, update, view->m_rcMap)) {
                 CDC* dc = map->GetDC();

@@ -1654,8 +1654,18 @@ BOOL CDC::DrawIconEx(int x, int y, HICON hIcon, int cx, int cy) {
     if (!p) return FALSE;
     const QSize size = cx > 0 && cy > 0 ? QSize(cx, cy) : icon->image.size();
     const QRect r = d->DevRect(x, y, x + size.width(), y + size.height());
-    if (r.size() == icon->image.size()) p->drawImage(r.topLeft(), icon->image);
-    else p->drawImage(r, icon->image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (r.size() == icon->image.size()) {
+        p->drawImage(r.topLeft(), icon->image);
+        return TRUE;
+    }
+    QImage scaled;
+    {
+        std::lock_guard<std::mutex> lock(icon->scaledLock);
+        if (icon->scaled.size() != r.size())
+            icon->scaled = icon->image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = icon->scaled;
+    }
+    p->drawImage(r.topLeft(), scaled);
     return TRUE;
 }
 

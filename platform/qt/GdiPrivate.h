@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // A picture that DCs draw on: a window's back buffer or a bitmap. Only one QPainter
@@ -83,6 +84,11 @@ struct RegionData : GdiObjectData {
 struct IconData : GdiObjectData {
     IconData() : GdiObjectData(GdiKind::Icon) {}
     QImage image;  // ARGB32 premultiplied
+    // The last size drawn other than the icon's own, made once: a map draws
+    // thousands of the same icon at 16 x 16 from a 32 x 32 file. Drawing may come
+    // from a control's worker as well as the interface thread.
+    std::mutex scaledLock;
+    QImage scaled;
     bool isCursor = false;
     std::optional<Qt::CursorShape> shape;  // standard cursors
     QPoint hotSpot;
