@@ -8,19 +8,26 @@
 // The page window gets PageWndProc, which keeps the same mouse rules as the
 // geographic-information window. History playback, its panel and the picture-map
 // mode come with the playback window; here the track list is kept and positioned.
+#include "EventSinkMap.h"
+#include "TavlinVer2.h"
 #include "TrackPoint.h"
 #include "WebGisView.h"
 
 #include <ctime>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class CAddressLookup;
 class CBrush;
-class CTavlinVer2;
+class CLocalTileCache;
 class CWaitWndCtrl;
+
+// Posted to a vehicle map window by the picture map's drawing when the map should
+// follow the vehicle (the drawing runs on the control's refresh thread).
+constexpr UINT WM_PICTURE_RECENTER = WM_USER + 0x3A3;
 
 // A photo taken with a history record: its marker on the replayed track.
 struct PhotoRecord {
@@ -100,6 +107,17 @@ public:
     LRESULT OnHistoryEnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnCarDataArrived(WPARAM wParam, LPARAM lParam);
     LRESULT OnCarPosition(WPARAM wParam, LPARAM lParam);
+
+    // Picture-map mode (the server flag "1"): the TavlinVer2 control over the view.
+    void CreatePictureMap();
+    void ShowCarOnPictureMap();
+    void OnMemDCDraw(short nLayer, CDC* pDC, LONG x0, LONG y0, short nZoom, short cx, short cy);
+    void OnMapRButtonDown(short nButton, short x, short y);
+    void DrawCarOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    void DrawPlaybackOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    void DrawPictureTrail(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    // Layer and view pixels of a raw position on the picture map.
+    POINT PictureLayerPoint(double lng, double lat, LONG x0, LONG y0, short nZoom, POINT* view);
 
     // Track styles and the speed colour table.
     BOOL LoadSpeedColorTable();
@@ -186,6 +204,15 @@ public:
     TrackPoint* m_pHoverPoint = nullptr;
     std::vector<std::unique_ptr<PhotoRecord>> m_arrPhotos;
     std::unique_ptr<CWaitWndCtrl> m_pWaitWnd;
+    CTavlinVer2 m_TavlinVer2;
+    BYTE m_bTavlinCreated = 0;
+    std::unique_ptr<CLocalTileCache> m_pLocalTileCache;
+    int m_nPicOriginX = 0, m_nPicOriginY = 0;
+    short m_nPicShift = 0;
+    // Held by the picture map's drawing (refresh thread) and by every change of the
+    // trail, the track and the shown point on the interface thread.
+    std::recursive_mutex m_csPicture;
+    double m_dRecenterLng = 0, m_dRecenterLat = 0;
     // Drawn playback steps (the benchmark counts them against the ticks).
     long long m_nDrawnSteps = 0;
 
@@ -201,14 +228,16 @@ protected:
     virtual void PanelSetRange(int n);
     virtual void PanelSetPos(int pos);
     virtual void PanelShow(BOOL show);
-    virtual BOOL IsPictureMapMode() const { return FALSE; }
-    virtual void InvalidatePictureMap() {}
+    virtual BOOL IsPictureMapMode() const;
+    virtual void InvalidatePictureMap();
 
     void Redraw(CDC* dc);
     std::string LabelText(const CCarInfo& car);
     void LookupAddress(const CCarInfo& car);
 
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg LRESULT OnPictureRecenter(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -233,4 +262,5 @@ protected:
     afx_msg LRESULT OnMapViewActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMonitorCarUpdate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
 };
