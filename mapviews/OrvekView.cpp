@@ -512,6 +512,7 @@ void COrvekView::AddLivePoint(const CCarInfo& car, BOOL forward) {
 
 void COrvekView::ClearTrack() {
     std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+    ++m_nTrackGeneration;
     m_dMileage = 0;
     m_nFirstMileage = 0;
     m_nLastMileage = 0;

@@ -128,6 +128,18 @@ public:
     // the tip's text.
     static std::vector<std::pair<int, std::string>> StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
                                                              int maxIndex);
+    // Where the drawing of a track stopped, to go on from there.
+    struct TrackDrawState {
+        bool first = true;
+        POINT prev{0, 0};
+        POINT tip{0, 0};
+    };
+    void DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state);
+    std::size_t TrackDrawEnd() const;
+    void DrawTrackTips(CDC* pDC);
+    void DrawPlayedTrack(CDC* pDC);
+    // Seconds of a record's date and time on a plain day count (differences only).
+    static long long RecordSeconds(const std::string& date, const std::string& time);
     static POINT DrawDirectionTriangle(POINT pt, CDC* pDC, CBrush* pBrush, std::int16_t heading);
     // The time of a GPS date ("YYYYMMDD") and time ("HH:MM:SS") as local time.
     static std::time_t MakeRecordTime(const std::string& date, const std::string& time);
@@ -213,6 +225,26 @@ public:
     // trail, the track and the shown point on the interface thread.
     std::recursive_mutex m_csPicture;
     double m_dRecenterLng = 0, m_dRecenterLat = 0;
+    // The played track's own layer and what it was drawn for.
+    struct TrackLayerKey {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        BOOL baidu = FALSE, satellite = FALSE;
+        BYTE style = 0;
+        unsigned colors = 0, track = 0;
+        int w = 0, h = 0;
+        BOOL markers = FALSE;
+        bool operator==(const TrackLayerKey& o) const {
+            return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && baidu == o.baidu &&
+                   satellite == o.satellite && style == o.style && colors == o.colors && track == o.track &&
+                   w == o.w && h == o.h && markers == o.markers;
+        }
+    };
+    std::unique_ptr<CDC> m_pTrackLayer;
+    std::unique_ptr<CBitmap> m_pTrackLayerBmp;
+    TrackLayerKey m_trackLayerKey;
+    std::size_t m_nTrackLayerEnd = 0;
+    TrackDrawState m_trackLayerState;
+    unsigned m_nTrackGeneration = 0;  // changes whenever the track is cleared
     // Drawn playback steps (the benchmark counts them against the ticks).
     long long m_nDrawnSteps = 0;
 
