@@ -1,12 +1,16 @@
-# orvek_add_tests(<name> SOURCES ... LIBS ...)
+# orvek_add_tests(<name> [WEB] SOURCES ... LIBS ...)
 # One GoogleTest program per source folder; each test case becomes a CTest test,
 # so `ctest -j` runs them in parallel.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
+# WEB: the program runs the web engine (see tests/sanitizers/WebEngineAsanOptions.cpp).
 function(orvek_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WEB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
+  if(ARG_WEB AND ORVEK_SANITIZE)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/sanitizers/WebEngineAsanOptions.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)

@@ -7,6 +7,9 @@
 #include "CmdUI.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "CarStateTree.h"
+#include "DockTreePageBar.h"
+#include "FindCarDlg.h"
 #include "FrameVideoHost.h"
 #include "GlobalEyeDlg.h"
 #include "GlobalEyePageBar.h"
@@ -103,6 +106,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_LOCAL_VIDEO_LIBRARY, OnLocalVideoLibrary)
     ON_COMMAND(ID_GLOBALEYE_4WND, OnGlobalEyeWindows)
     ON_UPDATE_COMMAND_UI(ID_GLOBALEYE_4WND, OnUpdateGlobalEyeWindows)
+    ON_COMMAND(33006, OnFindCar)
 END_MESSAGE_MAP()
 
 CFrameWnd* CMainFrame::Create() { return new CMainFrame; }

@@ -5,6 +5,7 @@
 // file and the six-pane status bar; the trees, alarm pages and video windows of
 // the later parts of the program join it as they are built.
 #include "AutoHideFrame.h"
+#include "CarTreeHost.h"
 #include "MainToolBar.h"
 #include "MapViewHost.h"
 #include "ServerLinkHost.h"
@@ -27,6 +28,10 @@
 #include <vector>
 
 class C3GVideoDlg;
+class CCarClassTree;
+class CCarStateTree;
+class CDockTreePageBar;
+class CFindCarDlg;
 class CControlBar;
 class CDocTemplate;
 class CGisLayerData;
@@ -97,7 +102,7 @@ constexpr UINT ID_INDICATOR_MONITOR = 59144;
 constexpr UINT ID_INDICATOR_WND_COUNT = 59145;
 constexpr UINT ID_STATE_PANE = 314;
 
-class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost {
+class CMainFrame : public CAutoHideFrame, public CServerLinkHost, public CMapViewHost, public CCarTreeHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -241,6 +246,40 @@ public:
     std::unique_ptr<CGisLayerData> m_pGisLayers;
     std::unique_ptr<CGisTreeSelection> m_pGisSelection;
     std::string m_strReportPlate;
+
+    // Vehicle trees (MainFrameTrees.cpp).
+    // CCarTreeHost: what the vehicle trees ask of the frame.
+    CWnd* GetCommandWnd() override { return this; }
+    void SetHistoryPlate(const std::string& plate) override { m_strHistoryPlate = plate; }
+    void OpenCarView(const std::string& title, BOOL bVehicle) override;
+    BOOL IsLinkOpen() override;
+    BOOL IsLinkOnline() override { return m_bConnected ? TRUE : FALSE; }
+    std::vector<CarTreeMatch> FindPlates(const std::string& text) override;
+    CarTreeCameras GetCameras(const std::string& plate) override;
+    CarTreeRights GetTreeRights() override;
+    std::string GetHistoryViewFlag() override;
+    std::string GetGprsType() override;
+    std::vector<HTREEITEM> GetClassRoots() override { return m_listClassRoots; }
+    std::vector<HTREEITEM> GetStateRoots() override { return m_listStateRoots; }
+    // The find dialog's search, in the tree of the tree bar's active page.
+    void FindCarInTree(const std::string& plate);
+    void FindNextCarInTree();
+    void FindPrevCarInTree();
+    CCarClassTree* ActiveSearchTree();
+    CCarClassTree* GetClassTree() const { return m_treeClass.get(); }
+    CCarStateTree* GetStateTree() const { return m_treeState.get(); }
+    CDockTreePageBar* GetTreeBar() const { return m_pTreeBar.get(); }
+    CFindCarDlg* GetFindDlg() const { return m_pFindDlg.get(); }
+    afx_msg void OnFindCar();
+    std::unique_ptr<CDockTreePageBar> m_pTreeBar;
+    std::unique_ptr<CCarClassTree> m_treeClass;
+    std::unique_ptr<CCarStateTree> m_treeState;
+    std::unique_ptr<CFindCarDlg> m_pFindDlg;
+    std::vector<HTREEITEM> m_listClassRoots;
+    std::vector<HTREEITEM> m_listStateRoots;
+    std::string m_strClassTreeTitle = "车辆分类";
+    std::string m_strStateTreeTitle = "状态分类";
+    std::string m_strHistoryPlate;
 
     CMainToolBar m_wndToolBar;
     CMainStatusBar m_wndStatusBar;

@@ -6,7 +6,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -112,85 +111,67 @@ int ErrorOf(CURLcode code, const Transfer& t) {
     }
 }
 
-// Transfer handles are kept between requests, each with the connections it opened,
-// so the next request to the same server goes out on a connection that is already
-// open instead of a new one for every file of a long download list. A handle serves
-// one request at a time and may pass from thread to thread between requests, which
-// libcurl allows; it is never shared by two requests at once, so parallel requests
-// still run on connections of their own.
-class HandlePool {
+// Open connections are kept between requests in one connection cache for the whole
+// process, so the next request to the same server goes out on a connection that is
+// already open instead of a new one for every file of a long download list, whichever
+// object and thread sends it. Every request gets a transfer handle of its own: a handle
+// that served an earlier request keeps a pointer to that reply's last header, and the
+// libcurl of this system follows it when the next reply starts with a folded header line,
+// after the header it points to was freed (heap corruption from a server's reply).
+// A connection serves one request at a time, so parallel requests still run on
+// connections of their own.
+class ConnectionCache {
 public:
-    static HandlePool& Get() {
+    static ConnectionCache& Get() {
         // Never destroyed: a request may still run on a thread while the program ends.
-        static HandlePool* pool = new HandlePool;
-        return *pool;
+        static ConnectionCache* cache = new ConnectionCache;
+        return *cache;
     }
 
-    // A handle that last spoke to this origin when there is one, else the oldest idle one
-    // (its old connections are dropped when they age out), else a new one.
-    CURL* Take(const std::string& origin) {
-        CURL* handle = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto found = m_idle.end();
-            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
-                if (it->origin == origin) found = it;  // the most recently used of that origin
-            if (found == m_idle.end() && !m_idle.empty()) found = m_idle.begin();
-            if (found != m_idle.end()) {
-                handle = found->handle;
-                m_idle.erase(found);
-            }
-        }
-        return handle ? handle : curl_easy_init();
+    CURL* Take() {
+        CURL* handle = curl_easy_init();
+        if (handle && m_share) curl_easy_setopt(handle, CURLOPT_SHARE, m_share);
+        return handle;
     }
 
-    void Give(CURL* handle, const std::string& origin) {
-        // Nothing of the finished request (its buffers, callbacks, headers) stays set;
-        // the open connections stay.
-        curl_easy_reset(handle);
-        CURL* evicted = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_idle.size() >= kMaxIdle) {
-                evicted = m_idle.front().handle;
-                m_idle.erase(m_idle.begin());
-            }
-            m_idle.push_back({handle, origin});
-        }
-        if (evicted) curl_easy_cleanup(evicted);
+    void Give(CURL* handle) {
+        // The handle's connections stay in the shared cache.
+        curl_easy_cleanup(handle);
     }
 
 private:
-    // As many as the busiest caller runs requests at once (the updater's five tasks,
-    // the tile loaders) with room to spare.
-    static constexpr std::size_t kMaxIdle = 16;
-    struct Idle {
-        CURL* handle;
-        std::string origin;
-    };
-    std::mutex m_mutex;
-    std::vector<Idle> m_idle;  // oldest first
+    ConnectionCache() : m_share(curl_share_init()) {
+        if (!m_share) return;
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    std::mutex& MutexOf(curl_lock_data data) {
+        return m_mutexes[static_cast<std::size_t>(data) % kMutexes];
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<ConnectionCache*>(user)->MutexOf(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<ConnectionCache*>(user)->MutexOf(data).unlock();
+    }
+
+    static constexpr std::size_t kMutexes = CURL_LOCK_DATA_LAST;
+    CURLSH* m_share;
+    std::mutex m_mutexes[kMutexes];
 };
 
-// "scheme://host:port" of a URL, lower case; the whole text when it has no "://".
-std::string OriginOf(std::string_view url) {
-    size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos) return std::string(url);
-    size_t end = url.find_first_of("/?#", scheme + 3);
-    std::string origin(url.substr(0, end));
-    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return origin;
-}
-
 struct EasyHandle {
-    explicit EasyHandle(std::string_view url) : origin(OriginOf(url)), handle(HandlePool::Get().Take(origin)) {}
+    EasyHandle() : handle(ConnectionCache::Get().Take()) {}
     ~EasyHandle() {
-        if (handle) HandlePool::Get().Give(handle, origin);
+        if (handle) ConnectionCache::Get().Give(handle);
         if (headers) curl_slist_free_all(headers);
     }
     EasyHandle(const EasyHandle&) = delete;
     EasyHandle& operator=(const EasyHandle&) = delete;
-    std::string origin;
     CURL* handle;
     curl_slist* headers = nullptr;
 };
@@ -267,7 +248,7 @@ BOOL CHttpClient::Post(std::string_view url, std::string_view body, HttpReply& r
 BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::string_view* body, HttpReply& reply,
                           const BodySink* sink) {
     reply = HttpReply();
-    EasyHandle easy(url);
+    EasyHandle easy;
     if (!easy.handle) {
         reply.error = HTTP_FAILED;
         reply.errorText = "cannot start a transfer";

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-IMPLEMENT_DYNAMIC(CCheckComboTree, CTreeCtrl)
+IMPLEMENT_DYNAMIC(CCheckComboTree, CCarClassTree)
 
-BEGIN_MESSAGE_MAP(CCheckComboTree, CTreeCtrl)
+BEGIN_MESSAGE_MAP(CCheckComboTree, CCarClassTree)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_KEYDOWN()

@@ -2,12 +2,13 @@
 // The drop-down of a check combo box: a tree with check boxes over the combo's
 // entries. Each item carries its entry's index as item data; ticks made here are
 // taken into the entries, propagated, and written back to every box.
-// Image indexes: 0 open group, 1 closed group, 2 item with a check box.
-#include "TreeCtrl.h"
+// Image indexes: 0 open group, 1 closed group, 2 item with a check box. It paints
+// as the vehicle trees do (their highlight and text-colour maps).
+#include "CarClassTree.h"
 
 class CCheckComboBox;
 
-class CCheckComboTree : public CTreeCtrl {
+class CCheckComboTree : public CCarClassTree {
     DECLARE_DYNAMIC(CCheckComboTree)
 
 public:

@@ -354,6 +354,31 @@ TEST_F(HttpClientTest, KeepsConnectionsForLaterRequests) {
     EXPECT_EQ(closing.Connections(), 5);
 }
 
+// A server that answers with redirects, then with a broken status line and a folded
+// header line: a transfer handle of the system's libcurl that has served the redirects
+// keeps a pointer to a header it has freed and appends the folded text to it when the
+// handle is used again (heap corruption from a server's reply; the address sanitizer
+// sees it at once). Every request must fail cleanly instead.
+TEST_F(HttpClientTest, FoldedFirstHeaderLineAfterRedirects) {
+    // Each connection gets one reply, then the end of the stream.
+    std::atomic<bool> redirecting{true};
+    LoopbackServer server([&](int& fd) {
+        LoopbackServer::SendText(fd, redirecting ? "HTTP/1.1 302 Found\r\nLocatioN: /\r\n\r\n"
+                                                 : "HTTP/\xff\xff\xff\xffHTTP/1.1 200 OK\r\n textFoun\xc9\xc9\xc9&\xc9e:T\r\n\r\nok");
+        LoopbackServer::ReadRequest(fd);
+    });
+    for (int i = 0; i < 3; ++i) {
+        for (bool redirect : {true, false}) {
+            redirecting = redirect;
+            CHttpClient http;
+            http.SetMaxRedirects(2);
+            HttpReply reply;
+            EXPECT_FALSE(http.Get(server.Url("/a"), reply));
+            EXPECT_FALSE(http.Get(server.Url("/b"), reply, [](const char*, std::size_t) { return true; }));
+        }
+    }
+}
+
 // A server of whole files that honours "Range: bytes=N-" unless told otherwise, and
 // can cut the first transfer short.
 struct FileServer {

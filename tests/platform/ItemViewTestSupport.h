@@ -11,9 +11,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTreeView>
 
 #include <functional>
 #include <vector>
@@ -123,3 +125,19 @@ private:
 };
 
 inline COLORREF PixelAt(CWnd* ctrl, int x, int y) { return CSnapshot(ctrl).At(x, y); }
+
+// A real drag on a report list's header from x by dx pixels (a divider drag when x
+// lies on one).
+inline void DragHeader(CWnd* list, int x, int dx) {
+    QHeaderView* h = qobject_cast<QTreeView*>(WidgetOf(list))->header();
+    const int y = h->height() / 2;
+    const QPointF p(x, y), q(x + dx, y);
+    QMouseEvent press(QEvent::MouseButtonPress, p, p, h->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, q, q, h->mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, q, q, h->mapToGlobal(q), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(h->viewport(), &release);
+}

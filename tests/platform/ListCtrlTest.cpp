@@ -42,20 +42,6 @@ protected:
     }
 };
 
-void DragHeader(CListCtrl& list, int x, int dx) {
-    QHeaderView* h = qobject_cast<QTreeView*>(WidgetOf(&list))->header();
-    const int y = h->height() / 2;
-    const QPointF p(x, y), q(x + dx, y);
-    QMouseEvent press(QEvent::MouseButtonPress, p, p, h->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(h->viewport(), &press);
-    QMouseEvent move(QEvent::MouseMove, q, q, h->mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h->viewport(), &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, q, q, h->mapToGlobal(q), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(h->viewport(), &release);
-}
-
 TEST(ListCtrl, RowsColumnsTextsAndData) {
     EnsureUi();
     CNotifyParent parent;
@@ -326,12 +312,12 @@ TEST(ListCtrl, HeaderRefusesDraggingTheFixedColumn) {
     PumpFor(20);
 
     // The divider at the left edge belongs to the hidden column 0: refused.
-    DragHeader(list, 1, 40);
+    DragHeader(&list, 1, 40);
     EXPECT_EQ(list.refused, 1);
     EXPECT_EQ(list.GetColumnWidth(0), 0);
     EXPECT_EQ(list.GetColumnWidth(1), 80);
     // Column 1's divider moves; the notice goes on to the list's parent.
-    DragHeader(list, 80, 30);
+    DragHeader(&list, 80, 30);
     EXPECT_EQ(list.GetColumnWidth(1), 110);
     EXPECT_EQ(parent.Count(HDN_BEGINTRACK), 1);
     EXPECT_EQ(list.refused, 1);
@@ -343,7 +329,7 @@ TEST(ListCtrl, HeaderRefusesDraggingTheFixedColumn) {
         if (nm->code == LVN_COLUMNCLICK) columns.push_back(reinterpret_cast<NMLISTVIEW*>(nm)->iSubItem);
         return 0;
     };
-    DragHeader(list, 110 + 90, 0);
+    DragHeader(&list, 110 + 90, 0);
     EXPECT_EQ(columns, (std::vector<int>{2}));
     parent.DestroyWindow();
 }

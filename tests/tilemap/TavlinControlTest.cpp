@@ -27,14 +27,11 @@ namespace {
 constexpr const char* kVer2 = "{C6EB1B52-6DAE-4200-98E0-03C43B2E2131}";
 constexpr const char* kFirst = "{6CDD2EFF-4C1C-4EFF-A267-D41F5EFF78E3}";
 
-// The cache of these tests lies in a folder of their own.
+// The cache of these tests lies in a folder of their own, removed when the program ends.
 void UsePrivateCache() {
-    static TempFolder* folder = [] {
-        auto* f = new TempFolder;
-        setenv("XDG_CACHE_HOME", f->Path().c_str(), 1);
-        return f;
-    }();
-    (void)folder;
+    static TempFolder folder;
+    static const bool set = setenv("XDG_CACHE_HOME", folder.Path().c_str(), 1) == 0;
+    (void)set;
 }
 
 struct Call {

@@ -61,7 +61,10 @@ void CAviRecorder::TakeFrame(const std::uint8_t* data, int size, bool key, int w
 }
 
 void CAviRecorder::Write(const std::uint8_t* data, std::size_t size) {
-    if (m_failed || m_finished) return;
+    if (m_failed || m_finished || size == 0) return;
+    m_padded.assign(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::copy(data, data + size, m_padded.begin());
+    data = m_padded.data();
     while (size > 0) {
         std::uint8_t* out = nullptr;
         int outSize = 0;

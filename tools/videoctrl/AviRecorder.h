@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AVCodecContext;
 struct AVCodecParserContext;
@@ -37,4 +38,7 @@ private:
     bool m_failed = false;
     bool m_finished = false;
     int m_frames = 0;
+    // The parser reads a little past the end of what it is given: the input is
+    // copied here with zeroed padding behind it.
+    std::vector<std::uint8_t> m_padded;
 };
