@@ -44,7 +44,7 @@ constexpr UINT WM_REQUEST_ACCEPTED = 0x4D7;
 constexpr UINT WM_REQUEST_DATA_END = 0x4D5;
 constexpr UINT WM_SHOWMAP_FILTER = 0x9262;
 constexpr UINT WM_SHOWMAP_RESET = 0x9261;
-constexpr UINT WM_SLIDER_POS = 0x4D3;
+// WM_SLIDER_POS (0x4D3) is the slider's own: ui/ProSliderCtrl.h.
 constexpr UINT WM_START_UPDATER = 0x530;
 constexpr UINT WM_STATETREE_RESETCAR = 0x9242;
 constexpr UINT WM_STATETREE_SETCAR = 0x9241;

@@ -215,6 +215,47 @@ BOOL CUnzipper::UnzipFile(const char* folder) {
     return TRUE;
 }
 
+BOOL CUnzipper::ReadFile(std::string& data, std::size_t limit) {
+    data.clear();
+    ZipEntryInfo info;
+    if (!m_unzFile || !GetFileInfo(info)) return FALSE;
+    unsigned mode = info.externalAttributes >> 16;
+    if (info.folder || (mode & 0170000) == 0120000 || SafeRelativePath(info.name).empty()) {
+        CLog::LogFormat(0, "CUnzipper::ReadFile refused entry %s", info.name.c_str());
+        return FALSE;
+    }
+    if (info.uncompressedSize > limit) {
+        CLog::LogFormat(0, "CUnzipper::ReadFile entry %s larger than %zu bytes", info.name.c_str(), limit);
+        return FALSE;
+    }
+    if (unzOpenCurrentFile(Handle(m_unzFile)) != UNZ_OK) return FALSE;
+    data.reserve(info.uncompressedSize);
+    bool ok = true;
+    char buffer[kCopyChunk];
+    for (;;) {
+        int n = unzReadCurrentFile(Handle(m_unzFile), buffer, sizeof buffer);
+        if (n == 0) break;
+        // The size in the directory is the archive's word; the data is checked too.
+        if (n < 0 || data.size() + std::size_t(n) > limit) {
+            ok = false;
+            break;
+        }
+        data.append(buffer, std::size_t(n));
+    }
+    if (unzCloseCurrentFile(Handle(m_unzFile)) != UNZ_OK) ok = false;
+    if (!ok) data.clear();
+    return ok ? TRUE : FALSE;
+}
+
+BOOL CUnzipper::LocateFile(const std::string& name) {
+    if (!m_unzFile || !GotoFirstFile()) return FALSE;
+    do {
+        ZipEntryInfo info;
+        if (GetFileInfo(info) && info.name == name) return TRUE;
+    } while (GotoNextFile());
+    return FALSE;
+}
+
 BOOL CUnzipper::UnzipTo(const char* folder) {
     if (!m_unzFile || !folder || !CreateFolder(folder)) return FALSE;
     if (GetFileCount() == 0 || !GotoFirstFile()) return FALSE;

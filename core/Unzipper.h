@@ -46,6 +46,11 @@ public:
     // Writes the current entry under the folder: to a temporary name first, renamed
     // over the final name once complete and checked.
     BOOL UnzipFile(const char* folder);
+    // Reads the current entry into memory, checked like UnzipFile; FALSE for a
+    // folder, a link, a damaged entry or one larger than limit bytes.
+    BOOL ReadFile(std::string& data, std::size_t limit);
+    // Makes the entry of exactly that name (GBK, '\' separators) current.
+    BOOL LocateFile(const std::string& name);
 
     static BOOL CreateFolder(std::string_view path);
     static BOOL CreateParentFolders(std::string_view filePath);

@@ -2,6 +2,11 @@
 // server link asks of the frame.
 #include "MainFrame.h"
 
+#include "HistoryReportSock.h"
+#include "HistorySockItem.h"
+#include "TrackExportProgressDlg.h"
+#include "TrackReportJob.h"
+
 #include "3GVideoDlg.h"
 #include "ClientMessages.h"
 #include "CmdUI.h"
@@ -69,6 +74,14 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_STATETREE_RESETCAR, OnStateTreeResetCar)
     ON_MESSAGE(WM_CLOSE_AFFAIRS_VIEW, OnCloseAffairsView)
     ON_MESSAGE(WM_REQUEST_ACCEPTED, OnRequestAccepted)
+    ON_MESSAGE(WM_HISTORY_SOCKET_DONE, OnHistorySocketDone)
+    ON_MESSAGE(WM_REPORT_JOB_READY, OnReportJobReady)
+    ON_MESSAGE(WM_REPORT_DATA_READY, OnReportDataReady)
+    ON_MESSAGE(WM_REPORT_WRITTEN, OnReportWritten)
+    ON_COMMAND(33047, OnTrackReport)
+    ON_COMMAND(33058, OnReportInfo)
+    ON_UPDATE_COMMAND_UI(33047, OnUpdateNeedsData)
+    ON_UPDATE_COMMAND_UI(33058, OnUpdateNeedsData)
     ON_COMMAND_RANGE(ID_VIEW_POSITIONS, ID_VIEW_POSITIONS, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_OPERATION, ID_VIEW_OPERATION, OnViewCommand)
     ON_COMMAND_RANGE(ID_VIEW_MONITORSTATE, ID_VIEW_MONITORSTATE, OnViewCommand)
@@ -83,8 +96,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND_RANGE(ID_VIEW_ONLINE_MAP, ID_VIEW_ONLINE_MAP, OnViewCommand)
     ON_COMMAND(ID_VIEW_GEOINFO, OnGeoInfoView)
     ON_COMMAND(ID_MAP_SERVER, OnMapServer)
-    ON_COMMAND_RANGE(33002, 33003, OnVehicleCommand)
-    ON_COMMAND_RANGE(33047, 33047, OnVehicleCommand)
+    ON_COMMAND(33002, OnPlayHistory)
+    ON_COMMAND(33003, OnCancelHistory)
+    ON_UPDATE_COMMAND_UI(33002, OnUpdateNeedsData)
     ON_COMMAND_RANGE(1251, 1251, OnVehicleCommand)
     ON_COMMAND_RANGE(1324, 1327, OnVehicleCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
@@ -132,6 +146,8 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
     // The link's threads end before the frame's members go.
     m_bDestroying = true;
+    FreeHistorySockets();
+    CloseReportSocks();
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     if (m_dispatchThread.joinable()) m_dispatchThread.join();
@@ -267,6 +283,9 @@ void CMainFrame::OnDestroy() {
     // The parsers use the host without asking again, so it is taken away only once
     // the link's threads have ended.
     m_bDestroying = true;
+    FreeHistorySockets();
+    CloseReportSocks();
+    if (m_pReportProgressDlg && m_pReportProgressDlg->GetSafeHwnd()) m_pReportProgressDlg->DestroyWindow();
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     DestroyVideo();

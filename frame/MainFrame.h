@@ -18,8 +18,14 @@
 #include "Korbex.h"
 #include "VirMapLock.h"
 #include "ViewRegistry.h"
+#include "ReportGate.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +34,11 @@
 #include <vector>
 
 class C3GVideoDlg;
+class CHistorySockItem;
+class CHistoryReportSock;
+class CTrackExportProgressDlg;
+class CTrackReportJob;
+class COrvekView;
 class CCarClassTree;
 class CCarStateTree;
 class CDockTreePageBar;
@@ -56,6 +67,12 @@ constexpr UINT_PTR TIMER_REMIND = 105;
 constexpr UINT_PTR TIMER_COST_CALL = 999;
 constexpr UINT_PTR TIMER_RETRY_RESET = 1404;
 constexpr UINT_PTR TIMER_RETRY_TIMEOUT = 1405;
+constexpr UINT_PTR TIMER_REPORT_WATCH = 1410;     // the running report job's answer
+constexpr UINT_PTR TIMER_REPORT_FINISHED = 1411;  // the finished text a second after the last job
+
+// The frame's own notices of its report jobs.
+constexpr UINT WM_REPORT_JOB_READY = WM_APP + 41;  // wParam: the job's id; it holds the gate
+constexpr UINT WM_REPORT_WRITTEN = WM_APP + 42;    // wParam: the job's id; lParam: a file was written
 
 // Commands of the frame.
 constexpr UINT ID_NET_SETTINGS = 32988;
@@ -239,6 +256,8 @@ public:
     void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }
     void SetReportPlate(const std::string& plate) override { m_strReportPlate = plate; }
     BOOL SendHistoryTrackReq(const std::string& plate) override;
+    BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
+                             int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();
@@ -307,6 +326,63 @@ public:
     const CGlobalEyeChannelInfo* m_pGlobalEyeChannels = nullptr;  // the vehicle of the menu built last
     // Plate -> state text each vehicle is counted under in the status bar.
     std::map<std::string, std::string> m_mapFiledState;
+
+    // History requests over temporary links (MainFrameHistory.cpp).
+    // The vehicle ID of a plate while the link is online; empty otherwise.
+    std::string GetCarIdByPlate(const std::string& plate);
+    BOOL ConnectTemporaryLink(CSocketManager* link);
+    // Frees the first (or every) track link of a plate; answers how many went.
+    int FreeHistorySocket(const std::string& plate, BOOL all);
+    void FreeHistorySockets();
+    void SweepPositionLinks();
+    afx_msg LRESULT OnHistorySocketDone(WPARAM wParam, LPARAM lParam);
+    // Dialog 147 for the active vehicle window, then the server's track or a backup.
+    afx_msg void OnPlayHistory();
+    afx_msg void OnCancelHistory();
+    COrvekView* ActiveVehicleView();
+    // One day of a vehicle from "<day folder><vehicle ID>.zip" into the window.
+    void PlayLocalBackup(COrvekView* view, const std::string& start, const std::string& end,
+                         const std::string& carId, const std::string& dayFolder, int intervalMs);
+    // Track links in request order; a last-position link with the time it was made.
+    std::list<std::unique_ptr<CHistorySockItem>> m_listHistorySock;
+    std::list<std::pair<std::chrono::steady_clock::time_point, std::unique_ptr<CSocketManager>>> m_listPositionLinks;
+
+    // Track report jobs (MainFrameReport.cpp).
+    afx_msg void OnTrackReport();
+    afx_msg void OnReportInfo();
+    // One job per day and vehicle (plate, vehicle ID), in that order, behind the gate.
+    void StartReportJobs(const std::vector<std::pair<std::string, std::string>>& vehicles,
+                         const std::list<std::pair<std::string, std::string>>& days, const std::string& folder,
+                         int format, int interval);
+    void QueueReportJob(std::unique_ptr<CTrackReportJob> job);
+    BOOL SendHistoryReportRequest(CTrackReportJob* job);
+    afx_msg LRESULT OnReportJobReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnReportDataReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnReportWritten(WPARAM wParam, LPARAM lParam);
+    CHistoryReportSock* FindReportSock(const void* link);
+    void RemoveReportSock(CHistoryReportSock* link);
+    void CloseReportSocks();
+    void FinishReportJob(BOOL written);
+    void CheckReportWatch();
+    CTrackExportProgressDlg* ReportProgress();
+    std::map<std::string, std::string> RunningReportJobs() const;
+    std::list<std::unique_ptr<CHistoryReportSock>> m_listReportSock;
+    CReportGate m_csReport;
+    CTrackReportJob* m_pCurReportJob = nullptr;
+    std::map<unsigned, std::unique_ptr<CTrackReportJob>> m_mapReportJobs;
+    std::unique_ptr<CTrackExportProgressDlg> m_pReportProgressDlg;
+    int m_nReportDone = 0;
+    int m_nReportTotal = 0;
+    int m_nReportFailed = 0;
+    int m_nReportTimeoutSec = 180;
+    int m_nReportFilePauseMs = 50;  // the report link's pause per located point
+    std::chrono::steady_clock::time_point m_tmReportSent;
+    std::thread m_reportWorker;
+    std::thread m_reportWriter;
+    std::mutex m_reportQueueMutex;
+    std::condition_variable m_reportQueueWake;
+    std::deque<unsigned> m_queueReportJobs;
+    bool m_bReportWorkerStop = false;
 
 protected:
     CMDIClientWnd* NewMDIClient() override;

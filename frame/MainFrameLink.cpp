@@ -1,5 +1,7 @@
 // CMainFrame: the server link's connection, login and reconnection, and the timers.
 #include "MainFrame.h"
+
+#include "TrackExportProgressDlg.h"
 #include "MonitorListView.h"
 
 #include "ClientMessages.h"
@@ -111,6 +113,8 @@ void CMainFrame::OnDisconnect() {
     if (COrvekApp* app = COrvekApp::GetApp()) app->SaveMonitorList();
     m_requestSocket.Close();
     CloseAllChildren();
+    FreeHistorySockets();
+    CloseReportSocks();
     StopGlobalEye();
     ResetLink(&m_SocketManager, FALSE);
 }
@@ -246,6 +250,13 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     case TIMER_RETRY_RESET:
     case TIMER_RETRY_TIMEOUT:
         RetryConnect(nIDEvent);
+        break;
+    case TIMER_REPORT_WATCH:
+        CheckReportWatch();
+        break;
+    case TIMER_REPORT_FINISHED:
+        KillTimer(TIMER_REPORT_FINISHED);
+        if (m_pReportProgressDlg && m_nReportDone >= m_nReportTotal) m_pReportProgressDlg->ShowFinished();
         break;
     default:
         break;

@@ -44,13 +44,6 @@ MapViewRights CMainFrame::GetRights() {
     return r;
 }
 
-BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate) {
-    // The history links come with the track playback.
-    CLog::LogFormat(1, "CMainFrame::SendHistoryTrackReq %s: the track playback is not part of this build",
-                    plate.c_str());
-    SetPaneText(0, "历史轨迹回放尚未提供");
-    return FALSE;
-}
 
 
 void CMainFrame::OpenGeoInfoView() { OpenView("地理信息", FALSE); }

@@ -55,6 +55,13 @@ public:
     virtual void SetReportPlate(const std::string& plate) = 0;
     // Requests a vehicle's data over a temporary link (CMainFrame::SendHistoryTrackReq).
     virtual BOOL SendHistoryTrackReq(const std::string& plate) = 0;
+    // The track of a plate between two 14-digit times, a point every interval
+    // seconds (0: every point); FALSE when nothing was sent.
+    virtual BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
+                                     int interval) {
+        (void)plate, (void)start, (void)end, (void)interval;
+        return FALSE;
+    }
     // The 3G video and Global Eye items of a vehicle's menu, by vehicle ID; nonzero
     // when items were added.
     virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;

@@ -2,6 +2,8 @@
 
 #include "CarInfo.h"
 
+int g_bExportLngLat = 0;
+
 TrackPoint TrackPoint::FromCar(const CCarInfo& car) {
     TrackPoint p;
     p.strPlate = car.m_strPlate;

@@ -41,6 +41,11 @@ struct TrackPoint {
     static TrackPoint FromCar(const CCarInfo& car);
 };
 
+// The track report's choice "导出经纬度" at the last confirmed report dialog: 1 adds
+// the longitude and latitude columns to CSV reports. Written on the interface
+// thread before a report starts; read by the report writers.
+extern int g_bExportLngLat;
+
 struct TrailPoint {
     double dLat1 = 0, dLng1 = 0;
     double dLat2 = 0, dLng2 = 0;

@@ -5,6 +5,8 @@
 #include "CarStateListView.h"
 #include "ClientMessages.h"
 #include "DesCipher.h"
+#include "DevationView.h"
+#include "XTFlatComboBox.h"
 #include "DocManager.h"
 #include "MainFrame.h"
 #include "MonitorListView.h"
@@ -251,3 +253,73 @@ TEST_F(FleetViewsTest, PositionListWritesOneVehicleARowInListOrder) {
 }
 
 }  // namespace
+
+TEST_F(FleetViewsTest, DeviationRowsAreMergedAndSweptPollByPoll) {
+    // The deviation list as the web server gives it, poll by poll.
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    auto object = [&](std::size_t i, const char* driver, int speed) {
+        return "{\"a\":\"" + fleet[i].company + ":" + fleet[i].className + "\",\"b\":\"" + driver +
+               "\",\"c\":\"138\",\"d\":\"" + std::to_string(speed) +
+               "\",\"e\":\"20240301080000\",\"f\":\"正常\",\"g\":\"61\",\"h\":\"" + fleet[i].id + "\"}";
+    };
+    std::vector<std::string> replies = {
+        "[" + object(0, "d0", 10) + "," + object(1, "d1", 11) + "," + object(2, "d2", 12) + "]",
+        "[" + object(1, "changed", 21) + "," + object(2, "d2", 22) + "," + object(3, "d3", 23) + "]",
+        "[" + object(1, "d1", 31) + "," + object(2, "d2", 32) + "," + object(3, "d3", 33) + "]",
+    };
+    std::size_t next = 0;
+    std::vector<std::string> urls;
+    g_strHttpUrl = "http://127.0.0.1:1/deviation";
+    auto* view = Open<CDevationView>(CDevationView::kTitle);
+    ASSERT_NE(view, nullptr);
+    // The first poll was asked for as the view opened; the rest answer from the table.
+    view->m_fetch = [&](const std::string& url) {
+        urls.push_back(url);
+        return next < replies.size() ? replies[next++] : std::string();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPollCount() == 1; }, 5000));
+    CXTFlatComboBox* state = view->GetCombo(CDevationView::IDC_STATE);
+    ASSERT_NE(state, nullptr);
+    state->SetCurSel(0);  // "全部状态"
+    CGridCtrl* grid = view->GetGrid();
+    auto rows = [&] {
+        std::vector<std::string> out;
+        for (int r = 1; r < grid->GetRowCount(); ++r)
+            out.push_back(grid->GetItemText(r, 0) + " " + grid->GetItemText(r, 2) + " " + grid->GetItemText(r, 5) + " " +
+                          grid->GetItemText(r, 8));
+        return out;
+    };
+    auto poll = [&](int count) {
+        view->SendMessage(WM_COMMAND, CDevationView::IDC_REFRESH, 0);
+        ASSERT_TRUE(PumpUntil([&] { return view->GetPollCount() == count; }, 5000));
+    };
+    const std::string p0 = fleet[0].plate, p1 = fleet[1].plate, p2 = fleet[2].plate, p3 = fleet[3].plate;
+    poll(2);
+    EXPECT_EQ(rows(), (std::vector<std::string> {"1 " + p0 + " 10 d0", "2 " + p1 + " 11 d1", "3 " + p2 + " 12 d2"}));
+    // A vehicle reported again keeps its row and its driver; a new one is added; one
+    // written by the full fill and not reported stays one poll longer.
+    poll(3);
+    EXPECT_EQ(rows(), (std::vector<std::string> {"1 " + p0 + " 10 d0", "2 " + p1 + " 21 d1", "3 " + p2 + " 22 d2",
+                                                 "4 " + p3 + " 23 d3"}));
+    poll(4);
+    EXPECT_EQ(rows(), (std::vector<std::string> {"1 " + p1 + " 31 d1", "2 " + p2 + " 32 d2", "3 " + p3 + " 33 d3"}));
+    // A failed poll keeps the rows of the last good one.
+    poll(5);
+    EXPECT_EQ(grid->GetRowCount(), 4);
+    ASSERT_FALSE(urls.empty());
+    EXPECT_EQ(urls[0].rfind("http://127.0.0.1:1/deviation?", 0), 0u);
+    EXPECT_EQ(urls[0].find(' '), std::string::npos);
+    // Choosing a state leaves the class filter as it is (the two combos have ids of
+    // their own); a changed filter starts the list again at the next poll.
+    view->m_strClassFilter = "一队";
+    state->SetCurSel(1);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(CDevationView::IDC_STATE, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(state->GetSafeHwnd()));
+    EXPECT_EQ(view->m_strClassFilter, "一队");
+    state->SetCurSel(0);
+    replies.push_back("[" + object(3, "d3", 40) + "]");
+    poll(6);
+    EXPECT_EQ(view->m_strStateFilter, "全部状态");
+    EXPECT_EQ(rows(), (std::vector<std::string> {"1 " + p3 + " 40 d3"}));
+    g_strHttpUrl.clear();
+}

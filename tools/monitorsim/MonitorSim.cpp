@@ -208,6 +208,7 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
         return;
     }
     case 0x1B: ServeTrack(*c, payload); return;
+    case 0x30: ServeTrack(*c, payload, true); return;
     case 0x3B: ServeLastPosition(*c, payload); return;
     case 0x06: ServeDetails(*c, payload); return;
     default: return;
@@ -307,24 +308,49 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
     }
 }
 
-void CMonitorSim::ServeTrack(CTcpConnection& c, const std::string& payload) {
+void CMonitorSim::ServeTrack(CTcpConnection& c, const std::string& payload, bool report) {
     // 124-byte request: start and end times at 72 and 86, the vehicle at 100, the
-    // interval at 116 (offsets of the whole frame; the payload starts at 4).
+    // interval at 116 (offsets of the whole frame; the payload starts at 4). A track
+    // comes as 'Q' records, a report as 'X' records; a day at most.
+    ++m_nTrackRequests;
     const std::time_t start = ParseStamp(Field(payload, 68, 14));
     const std::time_t end = ParseStamp(Field(payload, 82, 14));
     const std::string id = Field(payload, 96, 16);
     int interval = (static_cast<BYTE>(payload.size() > 113 ? payload[112] : 0) << 8) |
                    static_cast<BYTE>(payload.size() > 113 ? payload[113] : 0);
     if (interval <= 0) interval = 10;
+    const int resetAfter = m_nTrackResetAfter.load();
     const SimVehicle* found = m_fleet.Find(id);
     std::string out;
     if (found && start > 0 && end >= start) {
         CSimFleet track(m_config.fleetSize, m_config.seed);
         const SimVehicle* v = track.Find(found->id);
         int points = 0;
-        for (std::time_t t = start; t <= end && points < 2000; t += interval, ++points) {
-            out += SimFrame(0x51, track.PositionRecord(*v, true, Stamp(t)));
+        double metres = 0;
+        for (std::time_t t = start; t <= end && points <= 86400; t += interval, ++points) {
+            if (resetAfter > 0 && points == resetAfter) {
+                c.WriteAll(out, 10000);
+                c.Reset();
+                return;
+            }
+            if (report) {
+                const std::string stamp = Stamp(t);
+                const auto m = static_cast<std::uint32_t>(metres);
+                CSimWriter w;
+                w.Fixed(stamp.substr(0, 8)).Fixed(stamp.substr(8, 6)).Z(v->id).Position(v->lat, v->lng);
+                w.Word(v->speed).Word(v->ReportedHeading()).Byte(v->speed > 0 ? 1 : 0);
+                w.Byte(0).Byte(static_cast<int>(m >> 16 & 0xFF)).Byte(static_cast<int>(m >> 8 & 0xFF)).Byte(static_cast<int>(m & 0xFF));
+                w.Z(v->speed > 0 ? "行驶" : "停车").Byte(0).Position(v->lat, v->lng).Byte(1).Z("");
+                out += SimFrame(0x58, w.Bytes());
+            } else {
+                out += SimFrame(0x51, track.PositionRecord(*v, true, Stamp(t)));
+            }
+            metres += v->speed / 3.6 * interval;
             track.Advance(interval);
+            if (out.size() >= 65536) {
+                if (!c.WriteAll(out, 10000)) return;
+                out.clear();
+            }
         }
     }
     out += "\xBA\xCB";

@@ -10,6 +10,7 @@
 //        0x14, the status snapshots, and live positions with now and then an alarm,
 //        business, message-answer or timetable record;
 //   0x1B track request (124 bytes): the track as 'Q' records, then BA CB;
+//   0x30 track report request (124 bytes): the track as 'X' records, then BA CB;
 //   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
 //   0x06 vehicle-details request (92 bytes): one reply in one segment.
 // Faults for the main links, switched at any time: silence, reset, frames split at
@@ -68,6 +69,10 @@ public:
     void SetRefuseMainLogins(bool refuse) { m_bRefuseMain = refuse; }
     // Resets every open main link once.
     void ResetLinks() { ++m_nResetGeneration; }
+    // Track and report transfers: a reset after that many points (0: none); how many
+    // were asked for since the start.
+    void SetTrackResetAfter(int points) { m_nTrackResetAfter = points; }
+    int GetTrackRequests() const { return m_nTrackRequests; }
     // Main links currently streaming; logins answered since the start.
     int GetMainLinks() const { return m_nMainLinks; }
     int GetLogins() const { return m_nLogins; }
@@ -87,7 +92,7 @@ private:
     bool CheckUser(const std::string& payload, std::string& user) const;
     std::string LoginReply(bool accepted, const std::string& user) const;
     void ServeMainLink(CTcpConnection& c);
-    void ServeTrack(CTcpConnection& c, const std::string& payload);
+    void ServeTrack(CTcpConnection& c, const std::string& payload, bool report = false);
     void ServeLastPosition(CTcpConnection& c, const std::string& payload);
     void ServeDetails(CTcpConnection& c, const std::string& payload);
     bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
@@ -111,5 +116,7 @@ private:
     std::atomic<int> m_nResetGeneration {0};
     std::atomic<int> m_nMainLinks {0};
     std::atomic<int> m_nLogins {0};
+    std::atomic<int> m_nTrackResetAfter {0};
+    std::atomic<int> m_nTrackRequests {0};
     std::atomic<std::int64_t> m_nRecordsSent {0};
 };

@@ -185,6 +185,25 @@ std::string CSimHttpServer::Route(const std::string& method, const std::string& 
         }
         return reply + "]";
     }
+    if (method == "GET" && (target == "/deviation" || target.rfind("/deviation?", 0) == 0)) {
+        // The vehicles off their route: every third vehicle, flat objects of eight
+        // quoted values (company:class, driver, phone, speed, start, state, seconds, ID).
+        type = "application/json; charset=utf-8";
+        const std::string now = m_sim.Fleet().Now();
+        std::string reply = "[";
+        int n = 0;
+        for (std::size_t i = 0; i < vehicles.size(); i += 3) {
+            const SimVehicle& v = vehicles[i];
+            const int seconds = 60 + static_cast<int>(i) * 97;
+            if (n++) reply += ",";
+            reply += "{\"company\":\"" + JsonText(v.company + ":" + v.className) + "\",\"driver\":\"" +
+                     JsonText("驾驶员" + std::to_string(i + 1)) + "\",\"phone\":\"1380000" +
+                     std::to_string(1000 + i) + "\",\"speed\":\"" + std::to_string(v.speed) + "\",\"start\":\"" +
+                     now.substr(0, 8) + "080000\",\"state\":\"" + JsonText(CSimFleet::StateText(v)) +
+                     "\",\"duration\":\"" + std::to_string(seconds) + "\",\"vehicle\":\"" + v.id + "\"}";
+        }
+        return reply + "]";
+    }
     if (method == "GET" && target.rfind("/v3/geocode/regeo?", 0) == 0) {
         // The reverse geocoding of the demo city: the nearest street and crossing.
         type = "application/json; charset=utf-8";

@@ -1,6 +1,7 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit;
+// "trackreset N" resets track and report transfers after N points (0: never).
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -55,7 +56,8 @@ int main(int argc, char* argv[]) {
         else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
         else if (line == "refuse") sim.SetRefuseMainLogins(true);
         else if (line == "accept") sim.SetRefuseMainLogins(false);
-        else std::printf("commands: silence talk reset split merged garbage normal refuse accept quit\n");
+        else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
+        else std::printf("commands: silence talk reset split merged garbage normal refuse accept trackreset N quit\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:

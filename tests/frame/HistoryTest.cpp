@@ -1,0 +1,571 @@
+// History requests of the main frame: the backup reader, the playback dialog's
+// checks and the temporary track links against the simulator.
+#include "BackupTrackReader.h"
+#include "ReportFile.h"
+#include "ReportGate.h"
+#include "TrackExportProgressDlg.h"
+#include "TrackReportJob.h"
+#include "CarInfo.h"
+#include "ClientMessages.h"
+#include "DesCipher.h"
+#include "DocManager.h"
+#include "HttpClient.h"
+#include "HistoryPlayDlg.h"
+#include "HistorySockItem.h"
+#include "MainFrame.h"
+#include "MonitorSim.h"
+#include "MapViews.h"
+#include "MonitorViews.h"
+#include "OrvekView.h"
+#include "TGView.h"
+#include "VirtualListGrid.h"
+#include "OrvekApp.h"
+#include "Paths.h"
+#include "ResourceData.h"
+#include "SimBackup.h"
+#include "TempFolder.h"
+#include "WinApp.h"
+#include "platform/DialogDriver.h"
+#include "platform/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::string time, state, text;
+    double lat = 0, lng = 0;
+    int speed = 0, direction = 0;
+    int mileage = 0;
+};
+
+std::vector<Seen> Read(const std::string& text, int start = 0, int end = 86400) {
+    std::vector<Seen> out;
+    CCarInfo car;
+    CBackupTrackReader::ReadPoints(text, start, end, car, [&](const CCarInfo& c) {
+        out.push_back({c.m_strGpsTime, c.m_strStateText, c.m_strExtraText, c.m_dRawLat, c.m_dRawLng, c.m_nSpeed,
+                       c.m_nDirection, c.m_nListValue});
+    });
+    return out;
+}
+
+SimBackupPoint Point(int tod, BYTE state = 0, bool located = true) {
+    SimBackupPoint p;
+    p.timeOfDay = tod;
+    p.state = state;
+    p.located = located;
+    p.lat = 31.25;
+    p.lng = 121.5;
+    p.speed = 42;
+    p.direction = 270;
+    p.mileage = 0x00012345;
+    return p;
+}
+
+}  // namespace
+
+TEST(BackupTrackReader, DecodesEveryFieldOfAUsedLine) {
+    SimBackupPoint p = Point(9 * 3600 + 5 * 60 + 3);
+    p.text = "到达站点";
+    const auto seen = Read(SimBackupText({p}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].time, "09:05:03");
+    EXPECT_NEAR(seen[0].lat, 31.25, 1e-4);
+    EXPECT_NEAR(seen[0].lng, 121.5, 1e-4);
+    EXPECT_EQ(seen[0].speed, 42);
+    EXPECT_EQ(seen[0].direction, 270);
+    EXPECT_EQ(seen[0].mileage, 0x12345);
+    EXPECT_EQ(seen[0].state, "正常");
+    // The text runs to the end of the line, its terminator included.
+    EXPECT_EQ(seen[0].text, "到达站点\r");
+}
+
+TEST(BackupTrackReader, StateTextsByLocationAndStateBits) {
+    struct Case {
+        BYTE state;
+        bool located;
+        const char* text;
+    } cases[] = {{0x00, true, "正常"}, {0x01, true, "熄火"}, {0x10, true, "断电"},
+                 {0x11, true, "熄火"}, {0x00, false, "未定位"}, {0x11, false, "未定位"}};
+    for (const Case& c : cases) {
+        const auto seen = Read(SimBackupText({Point(100, c.state, c.located)}));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].state, c.text) << int(c.state) << c.located;
+    }
+}
+
+TEST(BackupTrackReader, APositionByte0xFCKeepsThePreviousPosition) {
+    SimBackupPoint first = Point(100), second = Point(200);
+    std::string text = SimBackupText({first, second});
+    // The second line's first position byte (characters 12-13) becomes FC.
+    const std::size_t second_line = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    text[second_line + 12] = 'F';
+    text[second_line + 13] = 'C';
+    const auto seen = Read(text);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].state, "未定位");
+    EXPECT_DOUBLE_EQ(seen[1].lat, seen[0].lat);
+}
+
+TEST(BackupTrackReader, LinesUsedByLengthPositionAndTime) {
+    const std::string line = SimBackupLine(Point(3600));  // 48 + separator + CR LF = 51
+    ASSERT_EQ(line.size(), 51u);
+    struct Case {
+        const char* name;
+        std::string text;
+        int start, end;
+        std::size_t points;
+    } cases[] = {
+        {"header skipped", line + line, 0, 86400, 1},
+        {"CR LF: the lone LF lines are skipped", "H\r\n" + line + line, 0, 86400, 2},
+        {"LF only", "H\n" + std::string(line, 0, 49) + "\n", 0, 86400, 1},
+        // 48 characters counting the terminator: used; 47: skipped.
+        {"exactly 48 with its terminator", "H\n" + std::string(line, 0, 47) + "\n", 0, 86400, 1},
+        {"47 with its terminator", "H\n" + std::string(line, 0, 46) + "\n", 0, 86400, 0},
+        {"last line without terminator", "H\r\n" + std::string(line, 0, 49), 0, 86400, 0},
+        {"one byte", "H", 0, 86400, 0},
+        {"empty", "", 0, 86400, 0},
+        {"start time is inside", "H\r\n" + line, 3600, 7200, 1},
+        {"end time is outside", "H\r\n" + line, 0, 3600, 0},
+        {"non-digit time", "H\r\n" + std::string("ZZ") + line.substr(2), 0, 86400, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.text, c.start, c.end).size(), c.points) << c.name;
+}
+
+TEST(BackupTrackReader, NonHexPairsReadAsFF) {
+    std::string line = SimBackupLine(Point(10));
+    line[28] = 'G';  // speed's high byte
+    const auto seen = Read("H\r\n" + line);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].speed, static_cast<std::int16_t>(0xFF2A));
+}
+
+TEST(BackupTrackReader, TimeOfDayAndSafeNames) {
+    EXPECT_EQ(CBackupTrackReader::TimeOfDay("20240301090503"), 9 * 3600 + 5 * 60 + 3);
+    EXPECT_EQ(CBackupTrackReader::TimeOfDay("20240301"), -1);
+    EXPECT_TRUE(CBackupTrackReader::IsSafeName("13800000001"));
+    for (const char* bad : {"", "..", "a/b", "a\\b", "../x", "x\x01", "C:x"})
+        EXPECT_FALSE(CBackupTrackReader::IsSafeName(bad)) << bad;
+}
+
+TEST(BackupTrackReader, ReadsOnlyTheVehiclesEntryFromTheArchive) {
+    TempFolder dir;
+    const std::string text = SimBackupText({Point(10), Point(20)});
+    ASSERT_TRUE(SimWriteBackupZip(dir.File("V1.zip"), "V1", text));
+    std::string loaded;
+    ASSERT_TRUE(CBackupTrackReader::LoadEntry(dir.File("V1.zip"), "V1", loaded));
+    EXPECT_EQ(loaded, text);
+    // An archive whose entry has another name, or climbs out of the folder, gives nothing,
+    // and nothing is written beside it.
+    ASSERT_TRUE(SimWriteBackupZip(dir.File("V2.zip"), "../V2", text));
+    EXPECT_FALSE(CBackupTrackReader::LoadEntry(dir.File("V2.zip"), "V2", loaded));
+    EXPECT_FALSE(CBackupTrackReader::LoadEntry(dir.File("V1.zip"), "../V1", loaded));
+    EXPECT_FALSE(CBackupTrackReader::LoadEntry(dir.File("none.zip"), "V1", loaded));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("V1")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.Path()).parent_path() / "V2"));
+}
+
+TEST(HistoryPlayDlg, ChecksOfOk) {
+    EnsureUi();
+    auto at = [](int day, int h, int m, int s) { return CTime(2024, 3, day, h, m, s); };
+    struct Case {
+        const char* name;
+        CTime start, end;
+        int source, pps;
+        const char* message;
+    } cases[] = {
+        {"end before start", at(1, 10, 0, 0), at(1, 9, 0, 0), 0, 2, "选择回放的时间有错误，请重新设置后再试！"},
+        {"local across midnight", at(1, 23, 0, 0), at(2, 1, 0, 0), 1, 2,
+         "本地备份的数据历史回放时间范围必须在同一天时间内，请重新设置后再试!"},
+        {"local whole day", at(1, 0, 0, 0), at(1, 23, 59, 59), 1, 2, ""},
+        {"speed 0", at(1, 9, 0, 0), at(1, 10, 0, 0), 1, 0, "请确认回放速度每秒钟点数在1－10之间!"},
+        {"speed 11", at(1, 9, 0, 0), at(1, 10, 0, 0), 1, 11, "请确认回放速度每秒钟点数在1－10之间!"},
+        {"speed 10", at(1, 9, 0, 0), at(1, 10, 0, 0), 1, 10, ""},
+        {"server without application", at(1, 9, 0, 0), at(3, 10, 0, 0), 0, 3, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CHistoryPlayDlg::CheckParams(c.start, c.start, c.end, c.end, c.source, c.pps), c.message) << c.name;
+}
+
+TEST(HistoryPlayDlg, IntervalFromPointsPerSecond) {
+    EnsureUi();
+    struct Case {
+        int pps, ms;
+    } cases[] = {{3, 333}, {10, 100}, {1, 1000}};
+    for (const Case& c : cases) {
+        CHistoryPlayDlg dlg;
+        dlg.m_nInterval = 1000 / c.pps;
+        std::string start, end;
+        int ms = 0;
+        dlg.GetPlayParams(start, end, ms);
+        EXPECT_EQ(ms, c.ms);
+        EXPECT_EQ(start.size(), 14u);
+    }
+    CHistoryPlayDlg dlg;
+    dlg.SetTimeAround(CTime(2024, 3, 1, 9, 0, 0), CTime(2024, 3, 1, 10, 0, 0));
+    std::string start, end;
+    int ms = 0;
+    dlg.m_nInterval = 40;
+    dlg.GetPlayParams(start, end, ms);
+    EXPECT_EQ(start, "20240301085500");
+    EXPECT_EQ(end, "20240301100001");
+    EXPECT_EQ(ms, 100);
+}
+
+namespace {
+
+class HistoryFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/history.rc"));
+        InstallMapViews(nullptr);
+        RegisterMonitorViews();
+    }
+    void SetUp() override {
+        SimConfig config;
+        config.fleetSize = 3;
+        config.intervalMs = 200;
+        config.key = CDesCipher::GetLinkKey();
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+        m_app = std::make_unique<COrvekApp>();
+        m_app->m_strAppPath = m_dir.Path();
+        m_app->m_strConfigFile = "config.dat";
+        m_dir.Write("mapabc_60.zip", "");
+        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
+        auto server = std::make_unique<CServerInfo>();
+        server->m_strName = "sim";
+        server->m_strIP = "127.0.0.1";
+        server->m_nPort = m_sim->GetPort();
+        m_app->m_vecServers.push_back(std::move(server));
+        m_app->m_arrServerNames = {"sim"};
+        m_app->SelectServer("sim", FALSE);
+        m_app->m_strFunctionType = "MAIN";
+        m_app->m_strUserName = "admin";
+        m_app->m_strPassword = "admin";
+        m_app->m_nWndCount = 4;
+        m_app->RegisterDocTemplates();
+        m_frame = new CMainFrame;
+        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        m_app->m_pMainWnd = m_frame;
+        ASSERT_TRUE(PumpUntil([&] { return g_bCarListReady && m_frame->m_SocketManager.GetCarCount() == 3; }, 8000));
+    }
+    void TearDown() override {
+        m_app->m_pMainWnd = nullptr;
+        if (m_frame) m_frame->DestroyWindow();
+        m_app->JoinAppThread();
+        AfxGetDocManager()->RemoveAll();
+        m_app.reset();
+        AfxSetMessageBoxHook(nullptr);
+        m_sim->Stop();
+    }
+    std::string FirstPlate() { return m_sim->Fleet().Vehicles().front().plate; }
+
+    TempFolder m_dir;
+    std::unique_ptr<CMonitorSim> m_sim;
+    std::unique_ptr<COrvekApp> m_app;
+    CMainFrame* m_frame = nullptr;
+    std::vector<std::string> m_boxes;
+};
+
+}  // namespace
+
+TEST_F(HistoryFrameTest, TrackLinksAreListedUntilTheirWindowIsDone) {
+    const std::string plate = FirstPlate();
+    EXPECT_EQ(m_frame->GetCarIdByPlate(plate), m_sim->Fleet().Vehicles().front().id);
+    // A plate the table does not know opens no link and sends nothing.
+    EXPECT_FALSE(m_frame->SendHistoryTrackReq("沪X00000", "20240301000000", "20240301010000", 0));
+    EXPECT_EQ(m_frame->m_listHistorySock.size(), 0u);
+    ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240301000000", "20240301010000", 0));
+    ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240302000000", "20240302010000", 60));
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 2u);
+    CHistorySockItem* second = m_frame->m_listHistorySock.back().get();
+    EXPECT_TRUE(PumpUntil([&] { return m_sim->GetTrackRequests() == 2; }, 5000));
+    // The first "done" for the plate frees the older link only.
+    EXPECT_EQ(m_frame->FreeHistorySocket(plate, FALSE), 1);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+    EXPECT_EQ(m_frame->m_listHistorySock.front().get(), second);
+    EXPECT_EQ(second->m_strCarId, m_sim->Fleet().Vehicles().front().id);
+    // Disconnecting frees the rest; the main link's loss of a history link never
+    // makes the frame reconnect.
+    const int logins = m_sim->GetLogins();
+    m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
+    EXPECT_TRUE(m_frame->m_listHistorySock.empty());
+    PumpFor(300);
+    EXPECT_EQ(m_sim->GetLogins(), logins);
+}
+
+TEST_F(HistoryFrameTest, LastPositionLinksAreFreedOnceTheServerClosedThem) {
+    ASSERT_TRUE(m_frame->SendHistoryTrackReq(FirstPlate()));
+    EXPECT_EQ(m_frame->m_listPositionLinks.size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] {
+        m_frame->SweepPositionLinks();
+        return m_frame->m_listPositionLinks.empty();
+    }, 5000));
+    EXPECT_FALSE(m_frame->SendHistoryTrackReq("沪X00000"));
+    EXPECT_TRUE(m_frame->m_listPositionLinks.empty());
+}
+
+TEST_F(HistoryFrameTest, OfflineLinkAnswersNoVehicleId) {
+    m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
+    EXPECT_EQ(m_frame->GetCarIdByPlate(FirstPlate()), "");
+    EXPECT_FALSE(m_frame->SendHistoryTrackReq(FirstPlate(), "20240301000000", "20240301010000", 0));
+}
+
+TEST(TrackReportJob, FileNames) {
+    struct Case {
+        const char *folder, *plate;
+        int format;
+        const char* name;
+    } cases[] = {
+        {"rep", "P", 0, "rep\\P_20240301.csv"},
+        {"rep\\", "P", 1, "rep\\P_20240301.html"},
+        {"rep", "P", 2, "rep\\P_20240301"},
+        {"/tmp/r/", "沪A1", 0, "/tmp/r/沪A1_20240301.csv"},
+        {"rep", "..\\..\\x", 0, "rep\\.._.._x_20240301.csv"},
+        {"rep", "a/b", 0, "rep\\a_b_20240301.csv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTrackReportJob::ReportFileName(c.folder, c.plate, "20240301000000", c.format), c.name) << c.plate;
+}
+
+TEST(ReportGate, AnyThreadReleasesAndCancelEndsTheWaits) {
+    CReportGate gate;
+    ASSERT_TRUE(gate.Acquire());
+    std::atomic<int> got {0};
+    std::thread waiter([&] { got = gate.Acquire() ? 1 : 2; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(got.load(), 0);
+    std::thread([&] { gate.Release(); }).join();
+    waiter.join();
+    EXPECT_EQ(got.load(), 1);
+    std::thread cancelled([&] { got = gate.Acquire() ? 1 : 2; });
+    gate.Cancel();
+    cancelled.join();
+    EXPECT_EQ(got.load(), 2);
+}
+
+namespace {
+
+class ReportJobTest : public HistoryFrameTest {
+protected:
+    void SetUp() override {
+        HistoryFrameTest::SetUp();
+        CReportFile::SetQuiet(TRUE);
+        m_frame->m_nReportFilePauseMs = 0;
+        const SimVehicle& v = m_sim->Fleet().Vehicles().front();
+        m_vehicle = {v.plate, v.id};
+    }
+    void TearDown() override {
+        CReportFile::SetQuiet(FALSE);
+        HistoryFrameTest::TearDown();
+    }
+    static std::list<std::pair<std::string, std::string>> Days(int count) {
+        std::list<std::pair<std::string, std::string>> days;
+        for (int d = 1; d <= count; ++d) {
+            char day[16];
+            std::snprintf(day, sizeof day, "202403%02d", d);
+            // Two hours a day keep the transfers short.
+            days.emplace_back(std::string(day) + "080000", std::string(day) + "095959");
+        }
+        return days;
+    }
+    bool AllDone() { return m_frame->m_nReportDone >= m_frame->m_nReportTotal && m_frame->m_mapReportJobs.empty(); }
+    // File names are GBK in the program and UTF-8 on disk.
+    std::filesystem::path File(int day, const char* ext = ".csv") {
+        char name[16];
+        std::snprintf(name, sizeof name, "202403%02d", day);
+        return paths::ToFsPath(m_dir.Path() + "/" + m_vehicle.first + "_" + name + ext);
+    }
+    static std::string Read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static std::filesystem::path Part(std::filesystem::path file) { return file += ".part"; }
+
+    std::pair<std::string, std::string> m_vehicle;
+};
+
+}  // namespace
+
+TEST_F(ReportJobTest, ThreeDaysWriteThreeCompleteFiles) {
+    m_frame->StartReportJobs({m_vehicle}, Days(3), m_dir.Path(), 0, 60);
+    EXPECT_EQ(m_frame->m_nReportTotal, 3);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportFailed, 0);
+    for (int d = 1; d <= 3; ++d) {
+        const std::string text = Read(File(d));
+        // Two hours at a point a minute, after the summary and the column line.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + 120) << d;
+        EXPECT_NE(text.find(m_vehicle.first), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(Part(File(d))));
+    }
+    EXPECT_FALSE(m_frame->m_csReport.IsTaken());
+    // A second later the window says where the files are.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->ReportProgress()->GetStatusText().find("任务已完成") != std::string::npos; }, 3000));
+}
+
+TEST_F(ReportJobTest, AResetMidwayLeavesNoFileClaimingToBeComplete) {
+    m_sim->SetTrackResetAfter(20);
+    m_frame->StartReportJobs({m_vehicle}, Days(2), m_dir.Path(), 1, 60);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportFailed, 2);
+    for (int d = 1; d <= 2; ++d) {
+        EXPECT_FALSE(std::filesystem::exists(File(d, ".html"))) << d;
+        EXPECT_FALSE(std::filesystem::exists(Part(File(d, ".html")))) << d;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->ReportProgress()->GetStatusText().find("2个任务未能导出") != std::string::npos; }, 3000));
+    // The gate was given back: the next job runs and writes.
+    m_sim->SetTrackResetAfter(0);
+    m_frame->StartReportJobs({m_vehicle}, Days(1), m_dir.Path(), 1, 60);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_TRUE(std::filesystem::exists(File(1, ".html")));
+}
+
+TEST_F(ReportJobTest, JobsExpandDaysTimesVehiclesAndAServerGoneFailsEachOnce) {
+    std::vector<std::pair<std::string, std::string>> vehicles;
+    for (const SimVehicle& v : m_sim->Fleet().Vehicles()) vehicles.emplace_back(v.plate, v.id);
+    m_sim->Stop();
+    m_frame->StartReportJobs(vehicles, Days(2), m_dir.Path(), 0, 300);
+    EXPECT_EQ(m_frame->m_nReportTotal, 6);
+    ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportDone, 6);
+    EXPECT_EQ(m_frame->m_nReportFailed, 6);
+    EXPECT_TRUE(m_frame->m_listReportSock.empty());
+}
+
+TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
+    const std::string plate = FirstPlate();
+    m_frame->OpenView(plate, TRUE);
+    auto* view = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+    ASSERT_NE(view, nullptr) << (m_boxes.empty() ? "" : m_boxes.back());
+    // Ten minutes at a point a minute: eleven points.
+    ASSERT_TRUE(m_frame->SendHistoryTrackReq(plate, "20240301080000", "20240301081000", 60));
+    view->SendMessage(WM_HISTORY_MODE, 1, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->m_vecTrack.size() == 11; }, 10000));
+    // The places come from the simulator's reverse geocoding of the demo city.
+    m_app->m_strGisServerUrl = "http://127.0.0.1:" + std::to_string(m_sim->GetHttpPort()) + "/v3/geocode/regeo";
+    m_app->SetRegeoFetcher([](const std::string& url) {
+        CHttpClient http;
+        http.SetConnectTimeout(2000);
+        http.SetTotalTimeout(5000);
+        HttpReply reply;
+        return http.Get(url, reply) && reply.status == 200 ? reply.body : std::string();
+    });
+    ASSERT_TRUE(m_app->OpenTrackGridView(plate + "_列表"));
+    CView* found = nullptr;
+    ASSERT_TRUE(m_app->IsOpenView(plate + "_列表", &found, nullptr));
+    auto* list = dynamic_cast<CTGView*>(found);
+    ASSERT_NE(list, nullptr);
+    // The rows come in as the places are looked up, then the slider goes.
+    EXPECT_TRUE(list->IsShowingProgress());
+    ASSERT_TRUE(PumpUntil([&] { return list->GetShownRows() == 11 && !list->IsShowingProgress(); }, 10000));
+    const auto first = list->GetGrid()->GetRowCells(1);
+    ASSERT_EQ(first.size(), 8u);
+    EXPECT_EQ(first[0].text, "20240301");
+    EXPECT_EQ(first[1].text, "08:00:00");
+    EXPECT_EQ(list->GetGrid()->GetRowCells(11)[1].text, "08:10:00");
+    EXPECT_EQ(first[6].text.rfind("上海市上海市", 0), 0u) << first[6].text;
+    if (const char* shot = std::getenv("ORVEK_TRACK_LIST_SHOT")) {
+        // A picture of the window for tools/screenshots/history-screenshots.sh.
+        m_frame->MoveWindow(0, 0, 1280, 720);
+        m_frame->ShowWindow(SW_SHOW);
+        PumpFor(1500);
+        CBitmap picture;
+        if (m_frame->CaptureClient(picture)) picture.SaveBmp(shot);
+    }
+    // "保存数据" with the link up: the summary, the column line and eleven rows.
+    const std::string saved = m_dir.Path() + "/list";
+    ASSERT_TRUE(list->SaveToFile(saved));
+    const std::string text = m_dir.Read("list.csv");
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(text.rfind("公司,", 0), 0u);
+    EXPECT_NE(text.find("\r\n\r\n日期,时间,状态,速度(km/h),是否超速,里程(km),地址,路口\r\n20240301,08:00:00,"),
+              std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + 11);
+    // With the link down there is no summary, and no gap of zero bytes either.
+    m_frame->m_SocketManager.StopLink();
+    ASSERT_TRUE(list->SaveToFile(saved + ".csv"));
+    EXPECT_EQ(m_dir.Read("list.csv").rfind("日期,时间,", 0), 0u);
+}
+
+TEST_F(HistoryFrameTest, PlaybackDialogByClicksAndKeys) {
+    m_app->m_nMaxHistoryHours = 48;  // [BACKUPTIME] MAXHOUR's default
+    struct Case {
+        const char* name;
+        std::function<void(CWnd*)> act;
+        int expected;
+        int interval;
+        const char* box;
+    } cases[] = {
+        {"fast, then a click on 回放",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1250);
+             EXPECT_EQ(dlg->GetDlgItem(1242)->GetWindowText(), "6");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDOK, 166, ""},
+        {"slow, then Enter",
+         [](CWnd* dlg) {
+             ClickDlgItem(dlg, 1251);
+             ClickDlgItem(dlg, 1327);
+             KeyInDlgItem(dlg, 1242, Qt::Key_Return);
+         },
+         IDOK, 500, ""},
+        {"eleven points a second are refused",
+         [](CWnd* dlg) {
+             dlg->GetDlgItem(1242)->SetWindowText("11");
+             ClickDlgItem(dlg, IDOK);
+         },
+         IDCANCEL, 0, "请确认回放速度每秒钟点数在1－10之间!"},
+        {"the backup source opens the folder box",
+         [](CWnd* dlg) {
+             EXPECT_FALSE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             ClickDlgItem(dlg, 1337);
+             EXPECT_TRUE(dlg->GetDlgItem(1334)->IsWindowEnabled());
+             EXPECT_TRUE(dlg->GetDlgItem(1335)->IsWindowEnabled());
+             ClickDlgItem(dlg, IDCANCEL);
+         },
+         IDCANCEL, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        CDialogDriver driver("回放历史数据", c.act, [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+            if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+            dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        ASSERT_TRUE(driver.Start());
+        CHistoryPlayDlg dlg(m_frame);
+        dlg.SetPlate("沪A10000");
+        EXPECT_EQ(dlg.DoModal(), c.expected);
+        EXPECT_TRUE(driver.m_bActed);
+        if (c.expected == IDOK) {
+            std::string start, end;
+            int ms = 0;
+            dlg.GetPlayParams(start, end, ms);
+            EXPECT_EQ(ms, c.interval);
+        }
+        if (*c.box) EXPECT_EQ(m_boxes, std::vector<std::string> {c.box});
+        else EXPECT_TRUE(m_boxes.empty());
+    }
+}
