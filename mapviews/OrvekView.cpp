@@ -298,6 +298,8 @@ void COrvekView::OnPageReady() {
         }
         SetTimer(kOverlayTimer, 100);
         m_bPageReady = TRUE;
+        // The panel lies over the page: a child of the map window.
+        CreatePlaybackBar(m_hMapWnd ? CWnd::FromHandle(m_hMapWnd) : this);
     }
     CMapViewHost* host = CMapViewHost::Get();
     const long sendDest = host && host->GetRights().SendDestAddress ? 1 : 0;

@@ -9,6 +9,7 @@
 // geographic-information window. History playback, its panel and the picture-map
 // mode come with the playback window; here the track list is kept and positioned.
 #include "EventSinkMap.h"
+#include "PlaybackBar.h"
 #include "TavlinVer2.h"
 #include "TrackPoint.h"
 #include "WebGisView.h"
@@ -216,6 +217,7 @@ public:
     TrackPoint* m_pHoverPoint = nullptr;
     std::vector<std::unique_ptr<PhotoRecord>> m_arrPhotos;
     std::unique_ptr<CWaitWndCtrl> m_pWaitWnd;
+    CPlaybackBar m_PlaybackBar;
     CTavlinVer2 m_TavlinVer2;
     BYTE m_bTavlinCreated = 0;
     std::unique_ptr<CLocalTileCache> m_pLocalTileCache;
@@ -260,6 +262,8 @@ protected:
     virtual void PanelSetRange(int n);
     virtual void PanelSetPos(int pos);
     virtual void PanelShow(BOOL show);
+    // Makes the panel (once) as a child of the window it lies over.
+    void CreatePlaybackBar(CWnd* parent);
     virtual BOOL IsPictureMapMode() const;
     virtual void InvalidatePictureMap();
 

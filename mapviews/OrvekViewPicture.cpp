@@ -65,6 +65,7 @@ void COrvekView::CreatePictureMap() {
                                  0xD10000, &m_TavlinVer2);
     GetClientRect(&m_rcClient);
     m_TavlinVer2.MoveWindow(&m_rcClient);
+    CreatePlaybackBar(this);
 }
 
 void COrvekView::ShowCarOnPictureMap() {
@@ -230,5 +231,7 @@ void COrvekView::OnSize(UINT nType, int cx, int cy) {
         m_TavlinVer2.MoveWindow(&m_rcClient);
         m_TavlinVer2.InvalidateMap();
     }
+    if (m_PlaybackBar.GetSafeHwnd())
+        m_PlaybackBar.MoveWindow(m_rcClient.left, m_rcClient.bottom - 32, m_rcClient.right - m_rcClient.left, 32);
     if (m_bHistoryEnded) PanelShow(TRUE);
 }

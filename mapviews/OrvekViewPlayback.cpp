@@ -26,9 +26,30 @@ void COrvekView::StopViewTimer(UINT_PTR id) {
 
 void COrvekView::ShowMessageBox(const std::string& text) { MessageBox(text.c_str(), nullptr, MB_OK); }
 
-void COrvekView::PanelSetRange(int) {}
-void COrvekView::PanelSetPos(int) {}
-void COrvekView::PanelShow(BOOL) {}
+void COrvekView::CreatePlaybackBar(CWnd* parent) {
+    if (m_PlaybackBar.GetSafeHwnd() || !parent) return;
+    m_PlaybackBar.SetOwner(this);
+    if (!m_PlaybackBar.CreatePanel(RECT{0, 0, 1024, 32}, parent, 0xFFFF)) return;
+    m_PlaybackBar.ShowWindow(SW_HIDE);
+    m_PlaybackBar.SetRange(0);
+}
+
+void COrvekView::PanelSetRange(int n) {
+    if (m_PlaybackBar.GetSafeHwnd()) m_PlaybackBar.SetRange(n);
+}
+
+void COrvekView::PanelSetPos(int pos) {
+    if (m_PlaybackBar.GetSafeHwnd()) m_PlaybackBar.SetPos(pos);
+}
+
+void COrvekView::PanelShow(BOOL show) {
+    if (!m_PlaybackBar.GetSafeHwnd()) return;
+    if (show) {
+        if (m_hWnd) GetClientRect(&m_rcClient);
+        m_PlaybackBar.MoveWindow(m_rcClient.left, m_rcClient.bottom - 32, m_rcClient.right - m_rcClient.left, 32);
+    }
+    m_PlaybackBar.ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
 
 void COrvekView::AppendTrailFromCar(const CCarInfo& car) {
     std::lock_guard<std::recursive_mutex> picture(m_csPicture);
