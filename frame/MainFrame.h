@@ -338,6 +338,7 @@ public:
     HICON GetCarIcon(const CCarInfo& car) override;
     BOOL IsLargeIcon(BYTE iconKind) override;
     HICON GetDirectionIcon(int heading) override;
+    int RunSpeedColorDialog() override;
     MapViewRights GetRights() override;
     std::string GetCurCarView() override { return m_strCurCarView; }
     void SetCurCarView(const std::string& title) override { m_strCurCarView = title; }

@@ -66,6 +66,8 @@ public:
     // when items were added.
     virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;
     virtual int AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
+    // Runs the speed colour dialog modally; IDOK when the table file was written.
+    virtual int RunSpeedColorDialog() { return IDCANCEL; }
     // A line in the status bar (commands whose windows are not built say so there).
     virtual void SetStatusText(const std::string& text) = 0;
 };

@@ -15,6 +15,7 @@
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
+#include "LocalTileCache.h"
 #include "WaitWndCtrl.h"
 #include "WinApp.h"
 
@@ -55,7 +56,9 @@ int GetMonitorViewCount() {
 
 BEGIN_MESSAGE_MAP(COrvekView, CWebGisView)
     ON_WM_DESTROY()
+    ON_WM_SIZE()
     ON_WM_TIMER()
+    ON_MESSAGE(WM_PICTURE_RECENTER, OnPictureRecenter)
     ON_WM_RBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_COMMAND(33000, OnZoomIn)
@@ -107,8 +110,11 @@ void COrvekView::OnInitialUpdate() {
     if (app) m_nBrowserVersion = MajorVersion(app->m_strIEVersion);
     m_bActive = 1;
     const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
-    if (m_strServerFlag == "0" || m_strServerFlag.empty() || m_strServerFlag == "1") {
-        // The picture-map mode comes with the playback window: the page serves meanwhile.
+    if (m_strServerFlag == "1") CreatePictureMap();
+    if (m_bTavlinCreated) {
+        ShowCarOnPictureMap();
+    } else if (m_strServerFlag == "0" || m_strServerFlag.empty() || m_strServerFlag == "1") {
+        // Without the picture-map control the page serves.
         if (CMapViewHost* host = CMapViewHost::Get()) {
             if (CSocketManager* link = host->GetCarLink()) {
                 CCarTableLock lock(*link);
@@ -129,6 +135,12 @@ void COrvekView::OnInitialUpdate() {
 void COrvekView::SetMonitorCar(const std::string& plate) {
     CMapViewHost* host = CMapViewHost::Get();
     if (!host) return;
+    if (IsPictureMapMode()) {
+        m_strCarName = plate;
+        ShowCarOnPictureMap();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> picture(m_csPicture);
     m_strCarName = plate;
     ResetPlayback();
     ClearTrack();
@@ -286,6 +298,8 @@ void COrvekView::OnPageReady() {
         }
         SetTimer(kOverlayTimer, 100);
         m_bPageReady = TRUE;
+        // The panel lies over the page: a child of the map window.
+        CreatePlaybackBar(m_hMapWnd ? CWnd::FromHandle(m_hMapWnd) : this);
     }
     CMapViewHost* host = CMapViewHost::Get();
     const long sendDest = host && host->GetRights().SendDestAddress ? 1 : 0;
@@ -411,9 +425,16 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
         if (shared) m_pCarInfo = shared;
     }
     if (car.m_dLat2 < m_dMinSpan || car.m_dLng2 < m_dMinSpan) return;
+    if (IsPictureMapMode()) {
+        {
+            std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+            AddLivePoint(car, TRUE);
+        }
+        InvalidatePictureMap();
+        return;
+    }
     SetCenterFromCar(&car);
-    m_vecTrail.push_back(TrailPoint{car.m_dRawLat, car.m_dRawLng, car.m_dLat2, car.m_dLng2, car.m_dWebLat, car.m_dWebLng,
-                                    car.m_nDirection});
+    AppendTrailFromCar(car);
     const double x = static_cast<double>(static_cast<long long>(m_nScale * car.m_dLng2));
     const double y = static_cast<double>(static_cast<long long>(m_nScale * car.m_dLat2));
     if (x - 100 < m_dX0 || x + 100 > m_dX1 || y + 100 > m_dY0 || y - 100 < m_dY1) {
@@ -492,6 +513,8 @@ void COrvekView::AddLivePoint(const CCarInfo& car, BOOL forward) {
 }
 
 void COrvekView::ClearTrack() {
+    std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+    ++m_nTrackGeneration;
     m_dMileage = 0;
     m_nFirstMileage = 0;
     m_nLastMileage = 0;
@@ -517,6 +540,7 @@ std::pair<int, int> WindowRange(const std::list<std::unique_ptr<TrackPoint>>& wi
 }  // namespace
 
 void COrvekView::SeekPlayback(int index) {
+    std::unique_lock<std::recursive_mutex> picture(m_csPicture);
     m_bPaused = TRUE;
     m_nPlayIndex = index;
     m_bPositioned = TRUE;
@@ -535,10 +559,13 @@ void COrvekView::SeekPlayback(int index) {
         for (int i = start; i < end; ++i) AddWindowPoint(*m_vecTrack[static_cast<std::size_t>(i)], TRUE);
     }
     m_pCurPoint = m_vecTrack[static_cast<std::size_t>(index)].get();
-    DrawPlaybackCar(m_pCurPoint, FALSE);
+    picture.unlock();
+    if (IsPictureMapMode()) InvalidatePictureMap();
+    else DrawPlaybackCar(m_pCurPoint, FALSE);
 }
 
 void COrvekView::PausePlaybackAt(int index) {
+    std::unique_lock<std::recursive_mutex> picture(m_csPicture);
     m_bPaused = TRUE;
     m_nPlayIndex = index;
     m_bPositioned = TRUE;
@@ -554,5 +581,7 @@ void COrvekView::PausePlaybackAt(int index) {
     if (!m_bHistoryMode || index < 0 || index >= m_nPointCount) return;
     m_pCurPoint = m_vecTrack[static_cast<std::size_t>(index)].get();
     if (index < first || index > last) AddWindowPoint(*m_pCurPoint, index > last);
-    DrawPlaybackCar(m_pCurPoint, TRUE);
+    picture.unlock();
+    if (IsPictureMapMode()) InvalidatePictureMap();
+    else DrawPlaybackCar(m_pCurPoint, TRUE);
 }

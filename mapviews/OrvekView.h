@@ -8,19 +8,27 @@
 // The page window gets PageWndProc, which keeps the same mouse rules as the
 // geographic-information window. History playback, its panel and the picture-map
 // mode come with the playback window; here the track list is kept and positioned.
+#include "EventSinkMap.h"
+#include "PlaybackBar.h"
+#include "TavlinVer2.h"
 #include "TrackPoint.h"
 #include "WebGisView.h"
 
 #include <ctime>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class CAddressLookup;
 class CBrush;
-class CTavlinVer2;
+class CLocalTileCache;
 class CWaitWndCtrl;
+
+// Posted to a vehicle map window by the picture map's drawing when the map should
+// follow the vehicle (the drawing runs on the control's refresh thread).
+constexpr UINT WM_PICTURE_RECENTER = WM_USER + 0x3A3;
 
 // A photo taken with a history record: its marker on the replayed track.
 struct PhotoRecord {
@@ -101,6 +109,17 @@ public:
     LRESULT OnCarDataArrived(WPARAM wParam, LPARAM lParam);
     LRESULT OnCarPosition(WPARAM wParam, LPARAM lParam);
 
+    // Picture-map mode (the server flag "1"): the TavlinVer2 control over the view.
+    void CreatePictureMap();
+    void ShowCarOnPictureMap();
+    void OnMemDCDraw(short nLayer, CDC* pDC, LONG x0, LONG y0, short nZoom, short cx, short cy);
+    void OnMapRButtonDown(short nButton, short x, short y);
+    void DrawCarOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    void DrawPlaybackOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    void DrawPictureTrail(CDC* pDC, LONG x0, LONG y0, short nZoom);
+    // Layer and view pixels of a raw position on the picture map.
+    POINT PictureLayerPoint(double lng, double lat, LONG x0, LONG y0, short nZoom, POINT* view);
+
     // Track styles and the speed colour table.
     BOOL LoadSpeedColorTable();
     void DrawTrackLines(CDC* pDC);
@@ -110,6 +129,18 @@ public:
     // the tip's text.
     static std::vector<std::pair<int, std::string>> StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
                                                              int maxIndex);
+    // Where the drawing of a track stopped, to go on from there.
+    struct TrackDrawState {
+        bool first = true;
+        POINT prev{0, 0};
+        POINT tip{0, 0};
+    };
+    void DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state);
+    std::size_t TrackDrawEnd() const;
+    void DrawTrackTips(CDC* pDC);
+    void DrawPlayedTrack(CDC* pDC);
+    // Seconds of a record's date and time on a plain day count (differences only).
+    static long long RecordSeconds(const std::string& date, const std::string& time);
     static POINT DrawDirectionTriangle(POINT pt, CDC* pDC, CBrush* pBrush, std::int16_t heading);
     // The time of a GPS date ("YYYYMMDD") and time ("HH:MM:SS") as local time.
     static std::time_t MakeRecordTime(const std::string& date, const std::string& time);
@@ -186,6 +217,36 @@ public:
     TrackPoint* m_pHoverPoint = nullptr;
     std::vector<std::unique_ptr<PhotoRecord>> m_arrPhotos;
     std::unique_ptr<CWaitWndCtrl> m_pWaitWnd;
+    CPlaybackBar m_PlaybackBar;
+    CTavlinVer2 m_TavlinVer2;
+    BYTE m_bTavlinCreated = 0;
+    std::unique_ptr<CLocalTileCache> m_pLocalTileCache;
+    int m_nPicOriginX = 0, m_nPicOriginY = 0;
+    short m_nPicShift = 0;
+    // Held by the picture map's drawing (refresh thread) and by every change of the
+    // trail, the track and the shown point on the interface thread.
+    std::recursive_mutex m_csPicture;
+    double m_dRecenterLng = 0, m_dRecenterLat = 0;
+    // The played track's own layer and what it was drawn for.
+    struct TrackLayerKey {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        BOOL baidu = FALSE, satellite = FALSE;
+        BYTE style = 0;
+        unsigned colors = 0, track = 0;
+        int w = 0, h = 0;
+        BOOL markers = FALSE;
+        bool operator==(const TrackLayerKey& o) const {
+            return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && baidu == o.baidu &&
+                   satellite == o.satellite && style == o.style && colors == o.colors && track == o.track &&
+                   w == o.w && h == o.h && markers == o.markers;
+        }
+    };
+    std::unique_ptr<CDC> m_pTrackLayer;
+    std::unique_ptr<CBitmap> m_pTrackLayerBmp;
+    TrackLayerKey m_trackLayerKey;
+    std::size_t m_nTrackLayerEnd = 0;
+    TrackDrawState m_trackLayerState;
+    unsigned m_nTrackGeneration = 0;  // changes whenever the track is cleared
     // Drawn playback steps (the benchmark counts them against the ticks).
     long long m_nDrawnSteps = 0;
 
@@ -201,14 +262,18 @@ protected:
     virtual void PanelSetRange(int n);
     virtual void PanelSetPos(int pos);
     virtual void PanelShow(BOOL show);
-    virtual BOOL IsPictureMapMode() const { return FALSE; }
-    virtual void InvalidatePictureMap() {}
+    // Makes the panel (once) as a child of the window it lies over.
+    void CreatePlaybackBar(CWnd* parent);
+    virtual BOOL IsPictureMapMode() const;
+    virtual void InvalidatePictureMap();
 
     void Redraw(CDC* dc);
     std::string LabelText(const CCarInfo& car);
     void LookupAddress(const CCarInfo& car);
 
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg LRESULT OnPictureRecenter(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
@@ -233,4 +298,5 @@ protected:
     afx_msg LRESULT OnMapViewActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMonitorCarUpdate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
 };

@@ -125,7 +125,12 @@ void COrvekView::OnSendDestination() {
 }
 
 void COrvekView::OnSpeedColorTable() {
-    if (CMapViewHost* host = CMapViewHost::Get()) host->SetStatusText("轨迹速度颜色表尚未提供");
+    CMapViewHost* host = CMapViewHost::Get();
+    if (!host || host->RunSpeedColorDialog() != IDOK) return;
+    // The file is replaced whole by the dialog: it can be read at once.
+    m_bSpeedColorReported = FALSE;
+    LoadSpeedColorTable();
+    RedrawMap();
 }
 
 void COrvekView::OnGlobalEyeChannel(UINT) {

@@ -26,16 +26,44 @@ void COrvekView::StopViewTimer(UINT_PTR id) {
 
 void COrvekView::ShowMessageBox(const std::string& text) { MessageBox(text.c_str(), nullptr, MB_OK); }
 
-void COrvekView::PanelSetRange(int) {}
-void COrvekView::PanelSetPos(int) {}
-void COrvekView::PanelShow(BOOL) {}
+void COrvekView::CreatePlaybackBar(CWnd* parent) {
+    if (m_PlaybackBar.GetSafeHwnd() || !parent) return;
+    m_PlaybackBar.SetOwner(this);
+    if (!m_PlaybackBar.CreatePanel(RECT{0, 0, 1024, 32}, parent, 0xFFFF)) return;
+    m_PlaybackBar.ShowWindow(SW_HIDE);
+    m_PlaybackBar.SetRange(0);
+}
+
+void COrvekView::PanelSetRange(int n) {
+    if (m_PlaybackBar.GetSafeHwnd()) m_PlaybackBar.SetRange(n);
+}
+
+void COrvekView::PanelSetPos(int pos) {
+    if (m_PlaybackBar.GetSafeHwnd()) m_PlaybackBar.SetPos(pos);
+}
+
+void COrvekView::PanelShow(BOOL show) {
+    if (!m_PlaybackBar.GetSafeHwnd()) return;
+    if (show) {
+        if (m_hWnd) GetClientRect(&m_rcClient);
+        m_PlaybackBar.MoveWindow(m_rcClient.left, m_rcClient.bottom - 32, m_rcClient.right - m_rcClient.left, 32);
+    }
+    m_PlaybackBar.ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
 
 void COrvekView::AppendTrailFromCar(const CCarInfo& car) {
+    std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+    // A window watched live for days would keep every upload: the older half goes
+    // when the trail reaches its bound.
+    constexpr std::size_t kMaxLiveTrail = 20000;
+    if (!m_bHistoryMode && m_vecTrail.size() >= kMaxLiveTrail)
+        m_vecTrail.erase(m_vecTrail.begin(), m_vecTrail.begin() + kMaxLiveTrail / 2);
     m_vecTrail.push_back(TrailPoint{car.m_dRawLat, car.m_dRawLng, car.m_dLat2, car.m_dLng2, car.m_dWebLat,
                                     car.m_dWebLng, car.m_nDirection});
 }
 
 void COrvekView::AppendTrailFromPoint(const TrackPoint& p) {
+    std::lock_guard<std::recursive_mutex> picture(m_csPicture);
     m_vecTrail.push_back(TrailPoint{p.dLat1, p.dLng1, p.dLat2, p.dLng2, p.dLat3, p.dLng3, p.nDirection});
 }
 
@@ -49,6 +77,7 @@ LRESULT COrvekView::OnPlaybackMode(WPARAM wParam, LPARAM) {
     ClearPhotoRecords();
     m_bTrackReady = FALSE;
     if (wParam == 1) {
+        std::lock_guard<std::recursive_mutex> picture(m_csPicture);
         ClearTrack();
         PausePlaybackAt(0);
         m_bHistoryMode = TRUE;
@@ -73,9 +102,12 @@ LRESULT COrvekView::OnPlaybackMode(WPARAM wParam, LPARAM) {
         if (m_hWnd && m_bPageReady && !IsPictureMapMode()) PageSetEnable();
         // SetMonitorCar (and the picture map's live showing) end the replay first.
         ResetPlayback();
-        SetMonitorCar(m_strCarName);
-        if (IsPictureMapMode()) InvalidatePictureMap();
-        else RedrawMap();
+        if (IsPictureMapMode()) {
+            ShowCarOnPictureMap();
+        } else {
+            SetMonitorCar(m_strCarName);
+            RedrawMap();
+        }
     }
     return 0;
 }
@@ -110,8 +142,12 @@ LRESULT COrvekView::OnCarDataArrived(WPARAM, LPARAM) {
 
 LRESULT COrvekView::OnCarPosition(WPARAM wParam, LPARAM) {
     // The record is the server link's, valid during this call only.
+    // The page mode takes its trail from the live positions (WM_MONITOR_CAR_UPDATE).
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
-    if (car) AppendTrailFromCar(*car);
+    if (car && IsPictureMapMode()) {
+        AppendTrailFromCar(*car);
+        InvalidatePictureMap();
+    }
     return 0;
 }
 
@@ -161,16 +197,19 @@ void COrvekView::PlaybackStep() {
 }
 
 void COrvekView::ShowPlaybackPoint(int nIndex) {
-    int first = -1, last = -1;
-    GetWindowRange(&first, &last);
-    const int size = static_cast<int>(m_vecTrack.size());
-    if (nIndex > size - 1) nIndex = size - 1;
-    m_nCurIndex = nIndex;
-    if (!m_bHistoryMode || nIndex < 0 || nIndex >= m_nPointCount) return;
-    m_pCurPoint = m_vecTrack[static_cast<std::size_t>(nIndex)].get();
-    if (nIndex > last) AddWindowPoint(*m_pCurPoint, TRUE);
-    else if (nIndex < first) AddWindowPoint(*m_pCurPoint, FALSE);
-    AppendTrailFromPoint(*m_pCurPoint);
+    {
+        std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+        int first = -1, last = -1;
+        GetWindowRange(&first, &last);
+        const int size = static_cast<int>(m_vecTrack.size());
+        if (nIndex > size - 1) nIndex = size - 1;
+        m_nCurIndex = nIndex;
+        if (!m_bHistoryMode || nIndex < 0 || nIndex >= m_nPointCount) return;
+        m_pCurPoint = m_vecTrack[static_cast<std::size_t>(nIndex)].get();
+        if (nIndex > last) AddWindowPoint(*m_pCurPoint, TRUE);
+        else if (nIndex < first) AddWindowPoint(*m_pCurPoint, FALSE);
+        AppendTrailFromPoint(*m_pCurPoint);
+    }
     if (IsPictureMapMode()) InvalidatePictureMap();
     else DrawPlaybackCar(m_pCurPoint, FALSE);
     ++m_nDrawnSteps;

@@ -59,31 +59,57 @@ bool SegmentMayShow(const RECT& rc, POINT a, POINT b) {
 
 BOOL g_bTrackDirectionIcons = FALSE;
 
-std::time_t COrvekView::MakeRecordTime(const std::string& date, const std::string& time) {
+namespace {
+
+// The year, month and day of a record's date text and the hour, minute and second
+// of its time text, with the fallbacks of MakeRecordTime.
+struct RecordFields {
     int year = 2000, month = 1, day = 1;
-    if (!date.empty()) {
-        year = LeadingNumber(date, 0, 4);
-        month = LeadingNumber(date, 4, 2);
-        day = LeadingNumber(date, 6, 2);
-        if (month < 1 || month > 12) year = 2000, month = 1, day = 1;
-        if (day < 1 || day > 31) year = 2000, day = 1;
-    }
     int hms[3] = {0, 0, 0};
+};
+
+RecordFields ParseRecord(const std::string& date, const std::string& time) {
+    RecordFields f;
+    if (!date.empty()) {
+        f.year = LeadingNumber(date, 0, 4);
+        f.month = LeadingNumber(date, 4, 2);
+        f.day = LeadingNumber(date, 6, 2);
+        if (f.month < 1 || f.month > 12) f.year = 2000, f.month = 1, f.day = 1;
+        if (f.day < 1 || f.day > 31) f.year = 2000, f.day = 1;
+    }
     std::size_t pos = 0;
-    for (int k = 0; k < 3 && pos <= time.size() && !time.empty(); ++k) {
+    for (int k = 0; k < 3 && !time.empty(); ++k) {
+        f.hms[k] = std::atoi(time.c_str() + pos);
         const std::size_t colon = time.find(':', pos);
-        const std::string token = time.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        hms[k] = std::atoi(token.c_str());
         if (colon == std::string::npos) break;
         pos = colon + 1;
     }
+    return f;
+}
+
+}  // namespace
+
+long long COrvekView::RecordSeconds(const std::string& date, const std::string& time) {
+    // Counted in plain days and seconds: the differences of two records need no
+    // time zone.
+    const RecordFields f = ParseRecord(date, time);
+    const int yy = f.year - (f.month <= 2);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(yy - era * 400);
+    const unsigned doy = static_cast<unsigned>((153 * (f.month + (f.month > 2 ? -3 : 9)) + 2) / 5 + f.day - 1);
+    const long long days = static_cast<long long>(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return days * 86400 + f.hms[0] * 3600 + f.hms[1] * 60 + f.hms[2];
+}
+
+std::time_t COrvekView::MakeRecordTime(const std::string& date, const std::string& time) {
+    const RecordFields f = ParseRecord(date, time);
     std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hms[0];
-    tm.tm_min = hms[1];
-    tm.tm_sec = hms[2];
+    tm.tm_year = f.year - 1900;
+    tm.tm_mon = f.month - 1;
+    tm.tm_mday = f.day;
+    tm.tm_hour = f.hms[0];
+    tm.tm_min = f.hms[1];
+    tm.tm_sec = f.hms[2];
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }
@@ -91,9 +117,9 @@ std::time_t COrvekView::MakeRecordTime(const std::string& date, const std::strin
 BOOL COrvekView::LoadSpeedColorTable() {
     std::string error;
     if (!ReadSpeedColorTable(SpeedColorTablePath(), &error)) {
-        CLog::LogString(0, error);
         // Reported once a window: the replay's steps keep asking while the file is missing.
         if (!m_bSpeedColorReported) {
+            CLog::LogString(0, error);
             m_bSpeedColorReported = TRUE;
             if (m_nPlayTimer) {
                 if (CMapViewHost* host = CMapViewHost::Get()) host->SetStatusText(error);
@@ -123,61 +149,6 @@ POINT COrvekView::DrawDirectionTriangle(POINT pt, CDC* pDC, CBrush* pBrush, std:
     return corner[0];
 }
 
-void COrvekView::DrawTrackLines(CDC* pDC) {
-    if (!pDC || m_vecTrack.empty()) return;
-    CMapViewHost* host = CMapViewHost::Get();
-    const bool markers = g_bTrackDirectionIcons != 0;
-    CPen blue(PS_SOLID, 3, RGB(0, 0, 255)), green(PS_SOLID, 3, RGB(0, 255, 0));
-    CPen dotPen(PS_SOLID, 1, RGB(0, 0, 255));
-    CBrush white(RGB(255, 255, 255));
-    CPen* oldPen = pDC->SelectObject(&blue);
-    CBrush* oldBrush = pDC->SelectObject(&white);
-    POINT prev{0, 0};
-    bool first = true;
-    for (const auto& point : m_vecTrack) {
-        const TrackPoint& p = *point;
-        pDC->SelectObject(p.nSpeed < p.bySpeedLimit ? &blue : &green);
-        if (m_nMaxDrawIndex > 0 && p.nIndex > m_nMaxDrawIndex) break;
-        POINT pt;
-        TrackPointToScreen(&p, &pt);
-        if (first) {
-            pDC->MoveTo(pt);
-            first = false;
-        } else {
-            if (SegmentMayShow(m_rcMap, prev, pt)) {
-                pDC->LineTo(pt);
-            } else {
-                pDC->MoveTo(pt);
-            }
-            if (markers && Inside(m_rcMap, prev, 16)) {
-                if (m_nTrackStyle == 0) {
-                    if (std::abs(pt.x - prev.x) > 6 || std::abs(pt.y - prev.y) > 6) {
-                        const int h = p.nDirection;
-                        POINT at = h < 90    ? POINT{prev.x + 6, prev.y + 6}
-                                   : h == 90 ? POINT{prev.x, prev.y + 12}
-                                   : h < 180 ? POINT{prev.x - 6, prev.y + 6}
-                                   : h == 180 ? POINT{prev.x - 12, prev.y}
-                                   : h < 270  ? POINT{prev.x - 12, prev.y - 12}
-                                   : h == 270 ? POINT{prev.x, prev.y - 12}
-                                              : POINT{prev.x + 6, prev.y - 12};
-                        HICON icon = host ? host->GetDirectionIcon(p.nDirection) : nullptr;
-                        if (icon) pDC->DrawIconEx(at.x, at.y, icon, 8, 8);
-                        else pDC->FillSolidRect(at.x + 2, at.y + 2, 4, 4, RGB(0, 0, 255));
-                    }
-                } else {
-                    CPen* was = pDC->SelectObject(&dotPen);
-                    pDC->Ellipse(prev.x - 3, prev.y - 3, prev.x + 3, prev.y + 3);
-                    pDC->SelectObject(was);
-                    pDC->MoveTo(pt);
-                }
-            }
-        }
-        prev = pt;
-    }
-    pDC->SelectObject(oldPen);
-    pDC->SelectObject(oldBrush);
-}
-
 std::vector<std::pair<int, std::string>> COrvekView::StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
                                                                 int maxIndex) {
     std::vector<std::pair<int, std::string>> tips;
@@ -190,8 +161,7 @@ std::vector<std::pair<int, std::string>> COrvekView::StopTips(const std::vector<
         if (prev) {
             const bool prevStopped = prev->strState != "正常", stopped = p.strState != "正常";
             if (prevStopped && stopped) {
-                stopSeconds +=
-                    MakeRecordTime(p.strGpsDate, p.strGpsTime) - MakeRecordTime(prev->strGpsDate, prev->strGpsTime);
+                stopSeconds += RecordSeconds(p.strGpsDate, p.strGpsTime) - RecordSeconds(prev->strGpsDate, prev->strGpsTime);
                 if (stopSeconds > 0) {
                     if (std::find(states.begin(), states.end(), p.strState) == states.end()) states.push_back(p.strState);
                 } else {
@@ -224,39 +194,97 @@ std::vector<std::pair<int, std::string>> COrvekView::StopTips(const std::vector<
     return tips;
 }
 
-void COrvekView::DrawTrackColorArrows(CDC* pDC) {
-    if (!pDC || m_vecTrack.empty()) return;
+void COrvekView::DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state) {
+    CMapViewHost* host = CMapViewHost::Get();
+    const bool markers = g_bTrackDirectionIcons != 0;
     CPen* oldPen = pDC->GetCurrentPen();
     CBrush* oldBrush = pDC->GetCurrentBrush();
-    // One pen and brush per colour in use: consecutive points mostly share a band.
+    // One pen and brush per colour in use: consecutive points mostly share one.
     COLORREF current = 0xFFFFFFFF;
     std::unique_ptr<CPen> pen;
     std::unique_ptr<CBrush> brush;
-    bool first = true;
-    POINT tip{0, 0};
-    for (const auto& point : m_vecTrack) {
-        const TrackPoint& p = *point;
-        if (m_nMaxDrawIndex > 0 && p.nIndex > m_nMaxDrawIndex) break;
-        const COLORREF color = SpeedColor(p.nSpeed);
+    CPen dotPen(PS_SOLID, 1, RGB(0, 0, 255));
+    CBrush white(RGB(255, 255, 255));
+    const bool arrows = m_nTrackStyle == 2;
+    for (std::size_t i = from; i < to && i < m_vecTrack.size(); ++i) {
+        const TrackPoint& p = *m_vecTrack[i];
+        const COLORREF color = arrows ? SpeedColor(p.nSpeed) : p.nSpeed < p.bySpeedLimit ? RGB(0, 0, 255) : RGB(0, 255, 0);
         if (color != current) {
             current = color;
-            pen = std::make_unique<CPen>(PS_SOLID, 2, color);
+            pen = std::make_unique<CPen>(PS_SOLID, arrows ? 2 : 3, color);
             brush = std::make_unique<CBrush>(color);
             pDC->SelectObject(pen.get());
         }
         POINT pt;
         TrackPointToScreen(&p, &pt);
-        if (first) {
+        if (arrows) {
+            if (state.first) {
+                pDC->MoveTo(pt);
+            } else if (SegmentMayShow(m_rcMap, state.tip, pt)) {
+                pDC->MoveTo(state.tip);
+                pDC->LineTo(pt);
+            }
+            state.tip = DrawDirectionTriangle(pt, Inside(m_rcMap, pt, 8) ? pDC : nullptr, brush.get(), p.nDirection);
+        } else if (state.first) {
             pDC->MoveTo(pt);
-            first = false;
-        } else if (SegmentMayShow(m_rcMap, tip, pt)) {
-            pDC->MoveTo(tip);
-            pDC->LineTo(pt);
+        } else {
+            const POINT prev = state.prev;
+            if (SegmentMayShow(m_rcMap, prev, pt)) {
+                pDC->MoveTo(prev);
+                pDC->LineTo(pt);
+            }
+            if (markers && Inside(m_rcMap, prev, 16)) {
+                if (m_nTrackStyle == 0) {
+                    if (std::abs(pt.x - prev.x) > 6 || std::abs(pt.y - prev.y) > 6) {
+                        const int h = p.nDirection;
+                        const POINT at = h < 90    ? POINT{prev.x + 6, prev.y + 6}
+                                         : h == 90 ? POINT{prev.x, prev.y + 12}
+                                         : h < 180 ? POINT{prev.x - 6, prev.y + 6}
+                                         : h == 180 ? POINT{prev.x - 12, prev.y}
+                                         : h < 270  ? POINT{prev.x - 12, prev.y - 12}
+                                         : h == 270 ? POINT{prev.x, prev.y - 12}
+                                                    : POINT{prev.x + 6, prev.y - 12};
+                        HICON icon = host ? host->GetDirectionIcon(p.nDirection) : nullptr;
+                        if (icon) pDC->DrawIconEx(at.x, at.y, icon, 8, 8);
+                        else pDC->FillSolidRect(at.x + 2, at.y + 2, 4, 4, RGB(0, 0, 255));
+                    }
+                } else {
+                    CPen* was = pDC->SelectObject(&dotPen);
+                    CBrush* wasBrush = pDC->SelectObject(&white);
+                    pDC->Ellipse(prev.x - 3, prev.y - 3, prev.x + 3, prev.y + 3);
+                    pDC->SelectObject(wasBrush);
+                    pDC->SelectObject(was);
+                }
+            }
         }
-        tip = DrawDirectionTriangle(pt, Inside(m_rcMap, pt, 8) ? pDC : nullptr, brush.get(), p.nDirection);
+        state.first = false;
+        state.prev = pt;
     }
     pDC->SelectObject(oldPen);
     pDC->SelectObject(oldBrush);
+}
+
+// The index just past the last point drawn: points whose index exceeds
+// m_nMaxDrawIndex are not drawn while it is above 0 (a point's index is its place).
+std::size_t COrvekView::TrackDrawEnd() const {
+    if (m_nMaxDrawIndex <= 0) return m_vecTrack.size();
+    return std::min(m_vecTrack.size(), static_cast<std::size_t>(m_nMaxDrawIndex) + 1);
+}
+
+void COrvekView::DrawTrackLines(CDC* pDC) {
+    if (!pDC || m_vecTrack.empty()) return;
+    TrackDrawState state;
+    DrawTrackRange(pDC, 0, TrackDrawEnd(), state);
+}
+
+void COrvekView::DrawTrackColorArrows(CDC* pDC) {
+    if (!pDC || m_vecTrack.empty()) return;
+    TrackDrawState state;
+    DrawTrackRange(pDC, 0, TrackDrawEnd(), state);
+    DrawTrackTips(pDC);
+}
+
+void COrvekView::DrawTrackTips(CDC* pDC) {
     // The stop tips go over the whole track.
     for (const auto& [index, text] : StopTips(m_vecTrack, m_nMaxDrawIndex)) {
         POINT pt;
@@ -268,6 +296,36 @@ void COrvekView::DrawTrackColorArrows(CDC* pDC) {
         TrackPointToScreen(m_pHoverPoint, &pt);
         DrawLabelBox(pDC, pt.x, pt.y, PointTip(*m_pHoverPoint), FALSE);
     }
+}
+
+// The played track is kept drawn in a layer of its own while the map, the style,
+// the colours and the track stay the same: a step forward adds its new points to
+// it, and the layer is copied over the overlay (key colour 0xEEEEEE).
+void COrvekView::DrawPlayedTrack(CDC* pDC) {
+    const int w = m_rcMap.right - m_rcMap.left, h = m_rcMap.bottom - m_rcMap.top;
+    if (w <= 0 || h <= 0) return;
+    TrackLayerKey key{m_dX0, m_dY0, m_dX1, m_dY1, m_bBaiduMap, m_bSatellite, m_nTrackStyle, g_nSpeedColorGeneration,
+                      m_nTrackGeneration, w, h, g_bTrackDirectionIcons};
+    const std::size_t end = TrackDrawEnd();
+    if (!m_pTrackLayer || !(key == m_trackLayerKey) || end < m_nTrackLayerEnd) {
+        if (!m_pTrackLayer || m_trackLayerKey.w != w || m_trackLayerKey.h != h) {
+            m_pTrackLayer = std::make_unique<CDC>();
+            m_pTrackLayer->CreateCompatibleDC(pDC);
+            m_pTrackLayerBmp = std::make_unique<CBitmap>();
+            m_pTrackLayerBmp->CreateCompatibleBitmap(pDC, w, h);
+            m_pTrackLayer->SelectObject(m_pTrackLayerBmp.get());
+        }
+        m_pTrackLayer->FillSolidRect(0, 0, w, h, RGB(238, 238, 238));
+        m_trackLayerKey = key;
+        m_nTrackLayerEnd = 0;
+        m_trackLayerState = TrackDrawState{};
+    }
+    if (end > m_nTrackLayerEnd) {
+        DrawTrackRange(m_pTrackLayer.get(), m_nTrackLayerEnd, end, m_trackLayerState);
+        m_nTrackLayerEnd = end;
+    }
+    pDC->TransparentBlt(m_rcMap.left, m_rcMap.top, w, h, m_pTrackLayer.get(), 0, 0, w, h, RGB(238, 238, 238));
+    if (m_nTrackStyle == 2) DrawTrackTips(pDC);
 }
 
 void COrvekView::DrawPhotoMarkers(CDC* pDC, std::time_t limit) {
@@ -328,12 +386,8 @@ void COrvekView::DrawPlaybackCar(const TrackPoint* point, BOOL force) {
             TrackPointToScreen(point, &pt);
             m_nMaxDrawIndex = std::max(m_nMaxDrawIndex, point->nIndex);
             if (m_nMaxDrawIndex > 0) {
-                if (m_nTrackStyle == 2) {
-                    if (m_bReloadSpeedColors) LoadSpeedColorTable();
-                    DrawTrackColorArrows(dc);
-                } else {
-                    DrawTrackLines(dc);
-                }
+                if (m_nTrackStyle == 2 && m_bReloadSpeedColors) LoadSpeedColorTable();
+                DrawPlayedTrack(dc);
             }
             DrawPhotoMarkers(dc, MakeRecordTime(point->strGpsDate, point->strGpsTime));
             if (Inside(m_rcMap, pt, 0)) {

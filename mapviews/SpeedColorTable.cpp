@@ -13,6 +13,7 @@
 
 std::int16_t g_nSpeedBounds[5] = {50, 80, 100, 150, 200};
 COLORREF g_clrSpeedColors[6] = {0x0000FF00, 0x00FF0000, 0x000000FF, 0x00FF0000, 0x00FF0000, 0x00FF0000};
+unsigned g_nSpeedColorGeneration = 0;
 
 namespace {
 
@@ -84,6 +85,7 @@ void ResetSpeedColorTable() {
     const COLORREF colors[6] = {0x0000FF00, 0x00FF0000, 0x000000FF, 0x00FF0000, 0x00FF0000, 0x00FF0000};
     for (int i = 0; i < 5; ++i) g_nSpeedBounds[i] = bounds[i];
     for (int i = 0; i < 6; ++i) g_clrSpeedColors[i] = colors[i];
+    ++g_nSpeedColorGeneration;
 }
 
 std::string SpeedColorTablePath() { return paths::Join(paths::ProgramFolder(), "SpeedColorTable.xml"); }
@@ -106,6 +108,7 @@ BOOL ReadSpeedColorTable(const std::string& path, std::string* error) {
         if (const TiXmlElement* color = Child(rel, "color")) g_clrSpeedColors[i] = ColorTextToColorref(TextOf(color));
     }
     if (const TiXmlElement* def = Child(root, "default")) g_clrSpeedColors[5] = ColorTextToColorref(TextOf(def));
+    ++g_nSpeedColorGeneration;
     return TRUE;
 }
 

@@ -11,6 +11,9 @@
 
 extern std::int16_t g_nSpeedBounds[5];
 extern COLORREF g_clrSpeedColors[6];
+// Changes whenever the table is read or reset (drawings made with older colours
+// are out of date).
+extern unsigned g_nSpeedColorGeneration;
 
 // The value of the hexadecimal digits of a text; -1 at the first other character;
 // 0 for an empty text.

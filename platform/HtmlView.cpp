@@ -317,6 +317,12 @@ CWnd* CHtmlView::GetDocumentWindow() const {
     return m_pBrowser && m_pBrowser->doc.m_hWnd ? &m_pBrowser->doc : nullptr;
 }
 
+void CHtmlView::ShowBrowser(BOOL show) {
+    if (!m_pBrowser) return;
+    if (m_pBrowser->web) m_pBrowser->web->setVisible(show != FALSE);
+    if (m_pBrowser->doc.m_hWnd) m_pBrowser->doc.ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
 BOOL CHtmlView::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, UINT nID, void* pContext) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);

@@ -44,6 +44,9 @@ public:
 
     // The page's document window; null before the view has a window.
     CWnd* GetDocumentWindow() const;
+    // Shows or hides the page and its document window (a view that shows something
+    // else in their place, e.g. a control of its own, hides them).
+    void ShowBrowser(BOOL show);
 
     // A URL ("http://...", "file://...", "about:blank") or a path (Windows form
     // accepted; relative to the program folder). With post data the request is a
