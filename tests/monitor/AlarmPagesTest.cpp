@@ -178,7 +178,8 @@ TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {
     CListGrid* grid = m_frame->GetAlarmGrid(1248);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Rows(grid) >= 1 && grid->GetItemText(1, 5) == "无合同用车"; }, 8000));
-    EXPECT_TRUE(CaptionCounts("非法用车报警", grid)) << Title("非法用车");
+    // Alarms keep coming: the caption follows its rows within a pass of the loop.
+    EXPECT_TRUE(PumpUntil([&] { return CaptionCounts("非法用车报警", grid); }, 5000)) << Title("非法用车");
 }
 
 TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
