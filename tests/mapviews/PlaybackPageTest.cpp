@@ -114,6 +114,14 @@ TEST_F(PlaybackPageTest, ReplayedPointsLandOnThePagesPixelsAtTwoZooms) {
             m_view->TrackPointToScreen(shown, &pt);
             return m_view->GetLngLatBounds() && std::abs(pt.x - 400) < 30 && m_view->m_nZoom == zoom;
         }, 10000));
+        // The page may still be gliding to the new centre: wait until its marker and
+        // the view's point agree, then look at the drawing.
+        ASSERT_TRUE(PumpUntil([&] {
+            const POINT at = PageMarker();
+            POINT mine;
+            m_view->TrackPointToScreen(shown, &mine);
+            return std::abs(mine.x - at.x) <= 1 && std::abs(mine.y - at.y) <= 1;
+        }, 10000));
         m_view->RedrawMap();
         const POINT marker = PageMarker();
         POINT pt;
