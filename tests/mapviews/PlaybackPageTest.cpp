@@ -114,20 +114,19 @@ TEST_F(PlaybackPageTest, ReplayedPointsLandOnThePagesPixelsAtTwoZooms) {
             m_view->TrackPointToScreen(shown, &pt);
             return m_view->GetLngLatBounds() && std::abs(pt.x - 400) < 30 && m_view->m_nZoom == zoom;
         }, 10000));
-        // The page may still be gliding to the new centre: wait until its marker and
-        // the view's point agree, then look at the drawing.
+        // The page may still be gliding to the new centre: wait until its marker has
+        // stood still between two looks and the view, drawn on the page's bounds of
+        // that moment, puts the point where the marker is.
+        POINT marker{}, pt{};
         ASSERT_TRUE(PumpUntil([&] {
-            const POINT at = PageMarker();
-            POINT mine;
-            m_view->TrackPointToScreen(shown, &mine);
-            return std::abs(mine.x - at.x) <= 1 && std::abs(mine.y - at.y) <= 1;
-        }, 10000));
-        m_view->RedrawMap();
-        const POINT marker = PageMarker();
-        POINT pt;
-        m_view->TrackPointToScreen(shown, &pt);
-        EXPECT_LE(std::abs(pt.x - marker.x), 1);
-        EXPECT_LE(std::abs(pt.y - marker.y), 1);
+            const POINT before = PageMarker();
+            PumpFor(150);
+            m_view->RedrawMap();
+            marker = PageMarker();
+            m_view->TrackPointToScreen(shown, &pt);
+            return before.x == marker.x && before.y == marker.y && std::abs(pt.x - marker.x) <= 1 &&
+                   std::abs(pt.y - marker.y) <= 1;
+        }, 20000)) << "marker " << marker.x << "," << marker.y << " point " << pt.x << "," << pt.y;
         CDC* overlay = m_view->m_dcOverlay.get();
         // The vehicle: the view's own mark (a disc) on the point.
         EXPECT_EQ(overlay->GetPixel(marker.x - 3, marker.y + 3), RGB(0, 160, 60));

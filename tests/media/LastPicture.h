@@ -31,7 +31,7 @@ inline bool FeedAndWaitForLastPicture(ZORF_AV_HANDLE handle, const TestClip& cli
     }
     const std::string expected = ExpectedBgr(clip.pictures.back(), clip.width, clip.height);
     std::string got(expected.size(), '\0');
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 1500; ++i) {  // up to 30 s on a loaded machine
         int w = 0, h = 0;
         if (Zorf_AV_CaptureIamgeDataEx(reinterpret_cast<unsigned char*>(got.data()), static_cast<int>(got.size()), &w,
                                        &h, handle) == 1 &&

@@ -93,8 +93,9 @@ class StillCaptureStream : public ::testing::Test {
 protected:
     void SetUp() override {
         // A picture as a camera gives it: smooth areas and a few edges. The source's
-        // seed is fixed, so every run compresses the same picture.
-        ASSERT_TRUE(MakeClip(dir, 704, 576, 3, clip, "gradients=seed=7"));
+        // colours are random unless given, so both are fixed: every run compresses
+        // the same picture.
+        ASSERT_TRUE(MakeClip(dir, 704, 576, 3, clip, "gradients=seed=7:c0=0x2050a0:c1=0xe0b040"));
         handle = Zorf_AV_InitDecodeLib(&window, nullptr);
         ASSERT_NE(handle, nullptr);
         ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 7));
