@@ -290,6 +290,50 @@ TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {
     m_view->OnCmdMsg(0, 0, nullptr, nullptr);
 }
 
+TEST_F(WebGisViewTest, AreaVehiclesAreDrawnOncePerAreaThatHoldsThem) {
+    // Pixel positions on the 800 x 600 map of kBounds, taken to the middle of the pixel.
+    auto lng = [](double x) { return 121.3 + (x + 0.5) * 0.3 / 800; };
+    auto lat = [](double y) { return 31.3 - (y + 0.5) * 0.2 / 600; };
+    auto area = [&](const char* id, std::vector<std::pair<int, int>> px) {
+        std::vector<std::pair<double, double>> pts;
+        for (auto [x, y] : px) pts.emplace_back(lng(x), lat(y));
+        m_host->AddTickedArea(id, pts);
+    };
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    MakeBuffer(800, 600);
+    CWebGisView::s_bPageReady = TRUE;
+    area("A", {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
+    area("B", {{250, 250}, {400, 250}, {400, 400}, {250, 400}});  // overlaps A
+    area("C", {{500, 100}, {700, 100}, {700, 150}, {550, 150}, {550, 300}, {500, 300}});  // an L
+    area("D", {{600, 500}});  // one point: no shape to hold anything
+    struct Car {
+        const char* id;
+        int x, y;
+    } cars[] = {{"1", 150, 150}, {"2", 275, 275}, {"3", 650, 250}, {"4", 520, 250}, {"5", 192, 128}, {"6", 780, 580}};
+    for (const Car& c : cars) m_host->AddCar(c.id, c.id, lng(c.x), lat(c.y));
+    CDC* dc = m_view->m_dcOverlay.get();
+    struct Expect {
+        BOOL areaCarsOnly;
+        std::vector<std::string> drawn;  // plates in drawing order
+    } expects[] = {
+        // Table order, and within a vehicle the areas' order; 3 sits in the L's notch.
+        {TRUE, {"1", "2", "2", "4", "5"}},
+        // Every vehicle on the map once for each area with a shape (A, B, C).
+        {FALSE, {"1", "1", "1", "2", "2", "2", "3", "3", "3", "4", "4", "4", "5", "5", "5", "6", "6", "6"}},
+    };
+    for (const Expect& e : expects) {
+        CWebGisView::s_bAreaCarsOnly = e.areaCarsOnly;
+        m_view->ClearDrawnCars();
+        m_view->DrawAreaCars(dc);
+        std::vector<std::string> drawn;
+        for (const auto& car : m_view->m_vecCars) drawn.push_back(car->m_strPlate);
+        EXPECT_EQ(drawn, e.drawn) << e.areaCarsOnly;
+        ASSERT_EQ(m_view->m_vecCarPoints.size(), drawn.size());
+        EXPECT_EQ(m_view->m_vecCarPoints[0].x, 150);
+        EXPECT_EQ(m_view->m_vecCarPoints[0].y, 150);
+    }
+}
+
 TEST_F(WebGisViewTest, PulseRingsGrowAndOnlyOverSpeedersPulse) {
     std::vector<int> sizes;
     for (int i = 0; i < 8; ++i) {
