@@ -52,6 +52,8 @@ protected:
         CWebGisView::s_bAreaCarsOnly = TRUE;
         CWebGisView::s_bShowLineCars = TRUE;
         CWebGisView::s_bShowPlates = FALSE;
+        CWebGisView::s_bShowLineInfo = FALSE;
+        CWebGisView::s_bShowStations = FALSE;
     }
     // The overlay buffer as a memory bitmap, as the view makes it for its window.
     void MakeBuffer(int w, int h) {
@@ -332,6 +334,47 @@ TEST_F(WebGisViewTest, AreaVehiclesAreDrawnOncePerAreaThatHoldsThem) {
         EXPECT_EQ(m_view->m_vecCarPoints[0].x, 150);
         EXPECT_EQ(m_view->m_vecCarPoints[0].y, 150);
     }
+}
+
+TEST_F(WebGisViewTest, BusLinesTakeColoursInTurnAndLabelsAvoidEachOther) {
+    auto at = [](int x, int y) {
+        const double lng = 121.3 + (x + 0.5) * 0.3 / 800, lat = 31.3 - (y + 0.5) * 0.2 / 600;
+        return GisPoint{lng, lat, lng, lat};
+    };
+    auto line = [&](const std::string& id, std::vector<std::pair<int, int>> px) {
+        GisBusLine& l = m_host->data.m_mapBusLine[id];
+        l.LineId = id;
+        l.LineName = id;
+        for (auto [x, y] : px) {
+            GisLinePoint p;
+            static_cast<GisPoint&>(p) = at(x, y);
+            l.points.push_back(p);
+        }
+        m_host->ticks.m_arrCheckedLines.push_back(id);
+        return &l;
+    };
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    MakeBuffer(800, 600);
+    CWebGisView::s_bPageReady = TRUE;
+    CWebGisView::s_bShowLineInfo = TRUE;
+    CWebGisView::s_bShowStations = TRUE;
+    // Two lines whose first labels would overlap: the second moves on to its next point.
+    GisBusLine* x = line("X", {{100, 300}, {200, 300}, {300, 300}});
+    line("Y", {{100, 310}, {200, 310}, {400, 310}});
+    m_host->ticks.m_arrCheckedLines.push_back("no such line");  // skipped, takes no colour
+    // Fourteen more lines, one row each; the 17th line drawn takes the second colour again.
+    for (int k = 2; k < 17; ++k) line("L" + std::to_string(k), {{500, 30 * k}, {600, 30 * k}});
+    x->stations = {{0, "S1", "站一"}, {1, "S9", "无位置"}};
+    x->stationPositions["S1"] = at(150, 200);
+    CDC* dc = m_view->m_dcOverlay.get();
+    m_view->DrawLines(dc);
+    ASSERT_EQ(m_view->m_arrLabelRects.size(), 17u);
+    EXPECT_EQ(m_view->m_arrLabelRects[0].left, 218);  // at (200, 300): the leader's end 221, less 3
+    EXPECT_EQ(m_view->m_arrLabelRects[1].left, 418);  // at (400, 310), not (200, 310)
+    EXPECT_EQ(dc->GetPixel(550, 30 * 2), 0x279CFFu);   // the third line drawn, third colour
+    EXPECT_EQ(dc->GetPixel(550, 30 * 16), 0x0D0CF8u);  // the 17th: colour 1
+    EXPECT_EQ(dc->GetPixel(550, 30 * 15), 0x9C5512u);  // the 16th: colour 0
+    EXPECT_EQ(dc->GetPixel(150, 200), 0xFF0080u);      // the station's square
 }
 
 TEST_F(WebGisViewTest, PulseRingsGrowAndOnlyOverSpeedersPulse) {
