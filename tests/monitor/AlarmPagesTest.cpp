@@ -2,34 +2,23 @@
 // the real link: every page fills as the simulator raises its alarms, the counts
 // in the captions equal the rows, and a new login empties the pages.
 #include "AlarmPageBar.h"
-#include "CopyrightCarView.h"
-#include "Edit.h"
-#include "GridCtrl.h"
-#include "SuperSpeedView.h"
+#include "AlarmSound.h"
 #include "CarInfo.h"
 #include "ClientMessages.h"
-#include "DesCipher.h"
-#include "DocManager.h"
+#include "CopyrightCarView.h"
+#include "Edit.h"
+#include "FatigueAlarmDlg.h"
+#include "FrameWithSim.h"
+#include "GbkText.h"
+#include "GridCtrl.h"
 #include "IllegalDrivingGrid.h"
 #include "ListGrid.h"
-#include "MainFrame.h"
-#include "MonitorSim.h"
-#include "MonitorViews.h"
-#include "OrvekApp.h"
 #include "OverSpeedAlarmDlg.h"
-#include "FatigueAlarmDlg.h"
-#include "ResourceData.h"
-#include "TempFolder.h"
-#include "AlarmSound.h"
-#include "GbkText.h"
 #include "RuntimeClassRegistry.h"
+#include "SuperSpeedView.h"
 #include "View.h"
-#include "WinApp.h"
-#include "platform/UiTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
+#include <set>
 
 namespace {
 
@@ -42,64 +31,35 @@ public:
 const CRuntimeClass kVehicleViewStandIn = {"COrvekView", []() -> CObject* { return new CVehicleViewStandIn; },
                                            []() { return RUNTIME_CLASS(CView); }};
 
-class AlarmPagesTest : public ::testing::Test {
+class AlarmPagesTest : public FrameWithSim {
 protected:
     static void SetUpTestSuite() {
-        EnsureUi();
-        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
-        RegisterMonitorViews();
+        FrameWithSim::SetUpTestSuite();
         AfxRegisterRuntimeClass(&kVehicleViewStandIn);
     }
-    void Start(const char* edition, const char* ksbj = "0") {
-        SimConfig config;
-        config.fleetSize = 30;
-        config.intervalMs = 100;
+    AlarmPagesTest() {
+        m_fleetSize = 30;
+        m_startInSetUp = false;
+    }
+    void ConfigureSim(SimConfig& config) override {
         config.eventsPerRound = 4;
         config.clock = "03:00:00";
-        config.key = CDesCipher::GetLinkKey();
-        config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
-        m_sim = std::make_unique<CMonitorSim>(config);
-        ASSERT_TRUE(m_sim->Start());
-        AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
-        CAlarmSound::SetPlayHook([this](const std::string&) { ++m_sounds; });
-        m_app = std::make_unique<COrvekApp>();
-        m_app->m_strAppPath = m_dir.Path();
-        m_app->m_strConfigFile = "config.dat";
-        m_dir.Write("mapabc_60.zip", "");
+    }
+    void WriteSettings() override {
         m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepBug=1\r\n");
         m_app->m_nAlarmBeepBug = 1;
-        m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
-        m_app->SetRegeoFetcher([](const std::string&) { return std::string(); });
-        auto server = std::make_unique<CServerInfo>();
-        server->m_strName = "sim";
-        server->m_strIP = "127.0.0.1";
-        server->m_nPort = m_sim->GetPort();
-        m_app->m_vecServers.push_back(std::move(server));
-        m_app->m_arrServerNames = {"sim"};
-        m_app->SelectServer("sim", FALSE);
-        m_app->m_strFunctionType = edition;
-        m_app->m_strKsbjSpeed = ksbj;
-        m_app->m_strKsbjTire = ksbj;
-        ASSERT_TRUE(m_app->InitVersion());
-        m_app->m_strUserName = "admin";
-        m_app->m_strPassword = "admin";
-        m_app->m_arrRights = {"VIEW_NEWS"};
-        m_app->RegisterDocTemplates();
-        m_frame = new CMainFrame;
-        ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        m_app->m_pMainWnd = m_frame;
-        m_frame->ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 30 && g_bCarListReady; }, 8000));
+        m_app->m_strKsbjSpeed = m_ksbj;
+        m_app->m_strKsbjTire = m_ksbj;
+    }
+    void Start(const char* edition, const char* ksbj = "0") {
+        m_edition = edition;
+        m_ksbj = ksbj;
+        CAlarmSound::SetPlayHook([this](const std::string&) { ++m_sounds; });
+        FrameWithSim::Start();
     }
     void TearDown() override {
-        if (m_app) m_app->m_pMainWnd = nullptr;
-        if (m_frame) m_frame->DestroyWindow();
-        if (m_app) m_app->JoinAppThread();
-        AfxGetDocManager()->RemoveAll();
-        m_app.reset();
-        AfxSetMessageBoxHook(nullptr);
+        FrameWithSim::TearDown();
         CAlarmSound::SetPlayHook(nullptr);
-        if (m_sim) m_sim->Stop();
     }
     std::vector<std::string> PageTitles() {
         std::vector<std::string> titles;
@@ -118,11 +78,8 @@ protected:
         return Title(word) == StrFormat("%s(%d)", word, Rows(grid));
     }
 
-    TempFolder m_dir;
-    std::unique_ptr<CMonitorSim> m_sim;
-    std::unique_ptr<COrvekApp> m_app;
-    CMainFrame* m_frame = nullptr;
     int m_sounds = 0;
+    std::string m_ksbj = "0";
 };
 
 TEST_F(AlarmPagesTest, PagesFillFromTheLinkWithTheirCountsInTheCaptions) {

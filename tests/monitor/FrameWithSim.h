@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 class FrameWithSim : public ::testing::Test {
 protected:
@@ -29,9 +30,19 @@ protected:
     virtual void BeforeFrame() {}
     // The simulator's settings a test wants.
     virtual void ConfigureSim(SimConfig&) {}
+    // The program folder's config.dat and the app's settings that go with it.
+    virtual void WriteSettings() {
+        m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepDoorState=1\r\n");
+        m_app->m_nAlarmBeepDoorState = 1;
+    }
     void SetUp() override {
+        if (m_startInSetUp) Start();
+    }
+    // The simulator with m_fleetSize vehicles, and the frame of the m_edition
+    // edition logged in to it with all its vehicles listed.
+    void Start() {
         SimConfig config;
-        config.fleetSize = 24;
+        config.fleetSize = m_fleetSize;
         config.intervalMs = 100;
         config.key = CDesCipher::GetLinkKey();
         config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
@@ -43,8 +54,7 @@ protected:
         m_app->m_strAppPath = m_dir.Path();
         m_app->m_strConfigFile = "config.dat";
         m_dir.Write("mapabc_60.zip", "");
-        m_dir.Write("config.dat", "[AlarmBeep]\r\nAlarmBeepDoorState=1\r\n");
-        m_app->m_nAlarmBeepDoorState = 1;
+        WriteSettings();
         m_app->SetUpdateListFetcher([](const std::string&) { return std::string(); });
         m_app->SetRegeoFetcher([](const std::string&) { return std::string(); });
         auto server = std::make_unique<CServerInfo>();
@@ -54,7 +64,7 @@ protected:
         m_app->m_vecServers.push_back(std::move(server));
         m_app->m_arrServerNames = {"sim"};
         m_app->SelectServer("sim", FALSE);
-        m_app->m_strFunctionType = "MAIN";
+        m_app->m_strFunctionType = m_edition;
         ASSERT_TRUE(m_app->InitVersion());
         m_app->m_strUserName = "admin";
         m_app->m_strPassword = "admin";
@@ -65,17 +75,24 @@ protected:
         ASSERT_TRUE(m_frame->LoadFrame(129, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         m_app->m_pMainWnd = m_frame;
         m_frame->ShowWindow(SW_SHOW);
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_frame->m_SocketManager.GetCarCount() == static_cast<std::size_t>(m_fleetSize) && g_bCarListReady; }, 8000));
     }
     void TearDown() override {
-        m_app->m_pMainWnd = nullptr;
+        if (m_app) m_app->m_pMainWnd = nullptr;
         if (m_frame) m_frame->DestroyWindow();
-        m_app->JoinAppThread();
+        if (m_app) m_app->JoinAppThread();
         AfxGetDocManager()->RemoveAll();
         m_app.reset();
         AfxSetMessageBoxHook(nullptr);
-        m_sim->Stop();
+        if (m_sim) m_sim->Stop();
     }
+
+    // Set in a test's constructor: how many vehicles the simulator runs, the edition
+    // the frame is made as, and whether SetUp starts both or the test calls Start().
+    int m_fleetSize = 24;
+    std::string m_edition = "MAIN";
+    bool m_startInSetUp = true;
 
     TempFolder m_dir;
     std::unique_ptr<CMonitorSim> m_sim;
