@@ -14,6 +14,7 @@
 #include "ResourceData.h"
 #include "Paths.h"
 #include "TempFolder.h"
+#include "VirKorbexSetup.h"
 #include "platform/UiTestSupport.h"
 
 namespace {
@@ -122,5 +123,53 @@ TEST(KorbexHost, PropertyPageShowsAndSetsTheControlsProperties) {
     EXPECT_TRUE(shown.applyEnabledAfterTyping);
     EXPECT_EQ(map.GetPort(), 8090);
     EXPECT_EQ(map.GetURL(), "http://maps.example.com/k");
+    frame.DestroyWindow();
+}
+
+// The frame's hidden map: "VirKorbex", id 37428, hidden, disabled and without a
+// rectangle; an empty map path becomes the program folder's Map\Map.bin, and before any
+// map header was read the versions are the engine's and "G2.6". With a map there, the
+// version text names the map's version and positions are named.
+TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
+    EnsureUi();
+    TempFolder folder;
+    const std::string programFolder = paths::FromFsPath(folder.Path());
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0));
+    {
+        CKorbex map;
+        std::string mapPath, version;
+        ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
+        EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+        EXPECT_EQ(map.GetMapFile(), mapPath);
+        EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:G2.6");
+        EXPECT_EQ(frame.GetDlgItem(37428), &map);
+        EXPECT_EQ(map.GetWindowText(), "VirKorbex");
+        EXPECT_FALSE(map.IsWindowVisible());
+        EXPECT_FALSE(map.IsWindowEnabled());
+        RECT rc{1, 1, 1, 1};
+        map.GetWindowRect(&rc);
+        EXPECT_EQ(rc.right - rc.left, 0);
+        EXPECT_EQ(rc.bottom - rc.top, 0);
+        map.DestroyWindow();
+    }
+    mapgen::CityOptions o;
+    o.grid = 12;
+    const mapgen::City city = mapgen::GenerateCity(o);
+    std::filesystem::create_directories(folder.Path() + "/Map");
+    mapgen::WriteMapFile(city.content, folder.Path() + "/Map/Map.bin");
+    CKorbex map;
+    std::string mapPath, version;
+    ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
+    EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
+    const mapgen::Pt p = city.crossings[6 * 12 + 6];
+    short level = 0;
+    EXPECT_FALSE(map.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
+    // A setting that names a map is kept as it is.
+    CKorbex named;
+    std::string given = "D:\\elsewhere\\Map.bin";
+    ASSERT_TRUE(CreateHiddenKorbex(named, &frame, programFolder, given, version));
+    EXPECT_EQ(given, "D:\\elsewhere\\Map.bin");
+    EXPECT_EQ(named.GetMapFile(), given);
     frame.DestroyWindow();
 }
