@@ -127,22 +127,28 @@ TEST(KorbexHost, PropertyPageShowsAndSetsTheControlsProperties) {
 }
 
 // The frame's hidden map: "VirKorbex", id 37428, hidden, disabled and without a
-// rectangle; an empty map path becomes the program folder's Map\Map.bin, and before any
-// map header was read the versions are the engine's and "G2.6". With a map there, the
-// version text names the map's version and positions are named.
+// rectangle; an empty map path becomes the program folder's Map\Map.bin, from which
+// positions are named and whose version the about text names; without a map there
+// the versions are the engine's and "G2.6". (The map comes first: the regions of the
+// first control of a process stay for the others.)
 TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
     EnsureUi();
-    TempFolder folder;
-    const std::string programFolder = paths::FromFsPath(folder.Path());
+    TempFolder withMap, withoutMap;
+    mapgen::CityOptions o;
+    o.grid = 12;
+    const mapgen::City city = mapgen::GenerateCity(o);
+    std::filesystem::create_directories(withMap.Path() + "/Map");
+    mapgen::WriteMapFile(city.content, withMap.Path() + "/Map/Map.bin");
     CWnd frame;
     ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0));
     {
+        const std::string programFolder = paths::FromFsPath(withMap.Path());
         CKorbex map;
         std::string mapPath, version;
         ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
         EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
         EXPECT_EQ(map.GetMapFile(), mapPath);
-        EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:G2.6");
+        EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
         EXPECT_EQ(frame.GetDlgItem(37428), &map);
         EXPECT_EQ(map.GetWindowText(), "VirKorbex");
         EXPECT_FALSE(map.IsWindowVisible());
@@ -151,20 +157,17 @@ TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
         map.GetWindowRect(&rc);
         EXPECT_EQ(rc.right - rc.left, 0);
         EXPECT_EQ(rc.bottom - rc.top, 0);
+        const mapgen::Pt p = city.crossings[6 * 12 + 6];
+        short level = 0;
+        EXPECT_FALSE(map.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
         map.DestroyWindow();
     }
-    mapgen::CityOptions o;
-    o.grid = 12;
-    const mapgen::City city = mapgen::GenerateCity(o);
-    std::filesystem::create_directories(folder.Path() + "/Map");
-    mapgen::WriteMapFile(city.content, folder.Path() + "/Map/Map.bin");
+    const std::string programFolder = paths::FromFsPath(withoutMap.Path());
     CKorbex map;
     std::string mapPath, version;
     ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
-    EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
-    const mapgen::Pt p = city.crossings[6 * 12 + 6];
-    short level = 0;
-    EXPECT_FALSE(map.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
+    EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+    EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:G2.6");
     // A setting that names a map is kept as it is.
     CKorbex named;
     std::string given = "D:\\elsewhere\\Map.bin";
