@@ -4,6 +4,7 @@
 // picture panel and the position report's company.
 #include "CostCallDlg.h"
 #include "GdiObjects.h"
+#include "GprsMsgHtmlView.h"
 #include "HtmlCtrl.h"
 #include "HttpJob.h"
 #include "MonitorSim.h"
@@ -12,6 +13,7 @@
 #include "PictureDlg.h"
 #include "PositionReportDlg.h"
 #include "ResourceData.h"
+#include "SimFleet.h"
 #include "TempFolder.h"
 #include "WinApp.h"
 #include "platform/DialogDriver.h"
@@ -101,6 +103,38 @@ TEST_F(SmallDialogs, CostReminderShowsItsPageAndArmsTheNextOneOnlyWhenItClosesBy
         EXPECT_TRUE(dlg.GetSafeHwnd() != nullptr);
         dlg.DestroyWindow();
     }
+    sim.Stop();
+}
+
+TEST_F(SmallDialogs, MessagePageNamesTheVehiclesAndSendsTheText) {
+    SimConfig config;
+    config.fleetSize = 3;
+    CMonitorSim sim(config);
+    ASSERT_TRUE(sim.Start());
+    const auto& fleet = sim.Fleet().Vehicles();
+    m_app->m_strConfigFile = "config.dat";
+    m_dir.Write("config.dat", "[SvrFlag]\r\nSendMsgUrl=http://127.0.0.1:" + std::to_string(sim.GetHttpPort()) +
+                                  "/platform/sendmsg.do\r\n");
+    CGprsMsgHtmlView::SetPendingVehicle(fleet[0].id + "," + fleet[2].id);
+    auto* view = new CGprsMsgHtmlView;
+    ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &m_main, AFX_IDW_PANE_FIRST));
+    view->OnInitialUpdate();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLocationName() == "发送消息"; }, 30000)) << view->GetLocationName();
+    EXPECT_EQ(view->GetLocationURL().find("password"), std::string::npos);
+    // What the page shows, read through its title.
+    auto shown = [&](const char* id, const std::string& expected) {
+        return PumpUntil([&] {
+            view->ExecScript((std::string("var e=document.getElementById('") + id +
+                              "');if(e)document.title=e.textContent;").c_str());
+            PumpFor(50);
+            return view->GetLocationName() == expected;
+        }, 10000);
+    };
+    EXPECT_TRUE(shown("plates", fleet[0].plate + "、" + fleet[2].plate)) << view->GetLocationName();
+    ASSERT_TRUE(view->ExecScript("document.forms[0].submit()"));
+    EXPECT_TRUE(shown("result", "已向 2 辆车发送: 请注意安全驾驶")) << view->GetLocationName();
+    EXPECT_EQ(CGprsMsgHtmlView::TakePendingVehicle(), "");  // read once
+    view->DestroyWindow();
     sim.Stop();
 }
 
