@@ -7,6 +7,7 @@
 #include "SocketManager.h"
 
 void CMainFrame::ShowCostCall() {
+    if (!m_rights.COST_CALL) return;  // a user switched meanwhile
     // The dialog arms timer 999 again when its display time runs out.
     CCostCallDlg dlg(this, m_rights.nCostCallShowSeconds, m_rights.nCostCallIntervalSeconds);
     dlg.DoModal();

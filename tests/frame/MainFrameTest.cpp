@@ -1055,4 +1055,39 @@ TEST_F(MainFrameTest, ADriversOwnTextComesIntoTheReceivedListAndTheSendEntryOfTh
     EXPECT_EQ(host->VehicleIdList({fleet[2].plate}), fleet[2].id);
 }
 
+TEST_F(MainFrameTest, PositionReportAndCostReminderRunFromTheFrame) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // "当前位置报表": the company typed, 生存报表 clicked; the worker walks the table.
+    CDialogDriver report("当前位置报表", [](CWnd* dlg) {
+        dlg->GetDlgItem(1333)->SetWindowText("全部分公司");
+        ClickDlgItem(dlg, IDOK);
+    });
+    ASSERT_TRUE(report.Start());
+    m_frame->SendMessage(WM_COMMAND, 33049, 0);
+    EXPECT_TRUE(report.m_bActed);
+    m_frame->JoinPositionReport();
+    EXPECT_EQ(m_frame->m_strPositionReportCompany, "全部分公司");
+    EXPECT_EQ(m_frame->m_nPositionReportWalked.load(), 4);
+
+    // Timer 999 runs the reminder; it closes itself after its display time and the
+    // next one comes after the interval, while the user has the right.
+    m_frame->m_rights.COST_CALL = 1;
+    m_frame->m_rights.nCostCallShowSeconds = 1;
+    m_frame->m_rights.nCostCallIntervalSeconds = 1;
+    CDialogDriver first("费用提醒", nullptr);
+    ASSERT_TRUE(first.Start());
+    m_frame->SendMessage(WM_TIMER, TIMER_COST_CALL, 0);
+    EXPECT_TRUE(first.m_bActed);
+    first.DestroyWindow();
+    CDialogDriver second("费用提醒", [this](CWnd*) { m_frame->m_rights.COST_CALL = 0; });
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(PumpUntil([&] { return second.m_bActed; }, 5000));
+    second.DestroyWindow();
+    // Without the right the timer that the last one armed shows nothing more.
+    CDialogDriver third("费用提醒", nullptr);
+    ASSERT_TRUE(third.Start());
+    PumpFor(2500);
+    EXPECT_FALSE(third.m_bActed) << "a reminder without the right";
+}
+
 }  // namespace

@@ -184,7 +184,8 @@ TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {
     Start("RENT");
     const auto titles = PageTitles();
     ASSERT_GE(titles.size(), 3u);
-    EXPECT_EQ(titles[2], "非法用车报警      ");
+    // Its word, then the blanks of an empty page or the count of alarms that came first.
+    EXPECT_EQ(titles[2].rfind("非法用车报警", 0), 0u) << titles[2];
     m_sim->RaiseAlarm("lawuse");
     CListGrid* grid = m_frame->GetAlarmGrid(1248);
     ASSERT_NE(grid, nullptr);
