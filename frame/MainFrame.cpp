@@ -128,6 +128,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_SHOW_SENT_MSGS, OnShowSentMsgs)
     ON_UPDATE_COMMAND_UI(ID_SHOW_SENT_MSGS, OnUpdateShowSentMsgs)
     ON_COMMAND(ID_SHOW_RECV_MSGS, OnShowRecvMsgs)
+    ON_COMMAND(33049, OnPositionReport)
+    ON_UPDATE_COMMAND_UI(33049, OnUpdateNeedsData)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
@@ -350,6 +352,7 @@ void CMainFrame::OnDestroy() {
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     DestroyMsgDialogs();
+    JoinPositionReport();
     StopTreeWorkers();
     DestroyVideo();
     m_viewRegistry.Clear();

@@ -295,8 +295,22 @@ public:
     // for a vehicle (plate, title or vehicle ID; empty for none).
     void ShowSendMessage(const std::string& vehicle);
     CSendGRPSMsgDlg* GetSendMsgDlg() const { return m_pSendMsgDlg.get(); }
+    // The send entry of the list views for the plates selected there: the web page
+    // gets their vehicle IDs joined by ","; the dialog gets the first plate, and the
+    // others are ticked over in its tree.
+    void ShowSendMessageToPlates(const std::vector<std::string>& plates);
+    // [SvrFlag] SendMsgType of "config.dat", read at each use.
+    static std::string SendMsgType();
     afx_msg void OnSendMsgToCar(UINT nID);
     afx_msg void OnSendMessageCmd();
+    // The cost reminder of timer 999 (modal), and the position report of 33049
+    // whose worker walks the table under the hidden map's lock (MainFrameSmallDialogs.cpp).
+    void ShowCostCall();
+    afx_msg void OnPositionReport();
+    void JoinPositionReport();
+    std::string m_strPositionReportCompany;
+    std::thread m_positionReportWorker;
+    std::atomic<int> m_nPositionReportWalked {0};
     // The vehicle photo window, made on first use and kept.
     void ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time);
     CVehiclePhotoDlg* GetPhotoDlg() const { return m_pPhotoDlg.get(); }
@@ -316,6 +330,8 @@ public:
     void SetTreeItemMark(void* item, int mark) override;
     bool TakesTreeBatches() override { return true; }
     void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) override;
+    void AddDriverMessage(const std::string& plate, const std::string& date, const std::string& time, int kind,
+                          const std::string& text) override;
     int FatigueGridHasCar(const std::string& carId) override;
     void ShowFatigueDialog() override;
     void ShowOverSpeedDialog() override;

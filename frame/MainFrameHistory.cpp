@@ -6,6 +6,7 @@
 #include "HistoryRequest.h"
 #include "Paths.h"
 #include "HistorySockItem.h"
+#include "HttpJob.h"
 #include "ClientMessages.h"
 #include "Log.h"
 #include "OrvekApp.h"
@@ -144,6 +145,7 @@ COrvekView* CMainFrame::ActiveVehicleView() {
 }
 
 void CMainFrame::OnPlayHistory() {
+    g_nConvertedCount = 0;  // the statistics dialog counts this playback's points
     COrvekView* view = ActiveVehicleView();
     if (!view) {
         SetPaneText(0, "请先打开要回放的车辆窗口");

@@ -12,10 +12,13 @@
 #include "DocManager.h"
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
+#include "MessageHost.h"
 #include "CmdUI.h"
 #include "MsgCenterDlg.h"
 #include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "RecvMsgDlg.h"
+#include "VehicleCheckTree.h"
 #include "ListCtrl.h"
 #include "MonitorSim.h"
 #include "MonitorViews.h"
@@ -1021,6 +1024,70 @@ TEST_F(MainFrameTest, AMessageThatAsksForAnAnswerIsMarkedAnsweredWhenTheDriverAn
     // The driver's answer comes on the main link a few seconds later.
     ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(0, 5) == "已应答"; }, 10000));
     EXPECT_NE(list->GetItemText(0, 6), "");
+}
+
+TEST_F(MainFrameTest, ADriversOwnTextComesIntoTheReceivedListAndTheSendEntryOfTheListsTicksEveryPlate) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    // The driver's "#" and line break would shift the row's fields in "MsgRecv.txt".
+    m_sim->SendDriverMessage(fleet[1].id, "已到达#3号门\r\n请指示");
+    CListCtrl* recv = m_frame->GetRecvMsgDlg()->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return recv->GetItemCount() == 1; }, 10000));
+    EXPECT_EQ(recv->GetItemText(0, 0), "1");
+    EXPECT_EQ(recv->GetItemText(0, 1), fleet[1].plate);
+    EXPECT_EQ(recv->GetItemText(0, 2), "已到达＃3号门  请指示");
+    EXPECT_EQ(recv->GetItemText(0, 3).find('/'), 4u) << recv->GetItemText(0, 3);
+
+    // A list view's "发送信息" with three plates selected: the dialog for the first,
+    // the others ticked over in its tree.
+    m_frame->ShowSendMessageToPlates({fleet[0].plate, fleet[2].plate, fleet[3].plate});
+    CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    const auto& ticked = dlg->GetTree()->GetChecked();
+    EXPECT_EQ(ticked.size(), 3u);
+    for (int i : {0, 2, 3}) EXPECT_EQ(ticked.count(fleet[i].plate), 1u) << fleet[i].plate;
+    // The web page takes the vehicle IDs; an unknown plate leaves its place empty.
+    CMessageHost* host = CMessageHost::Get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->VehicleIdList({"无此车", fleet[0].plate, "无此车", fleet[1].plate}),
+              fleet[0].id + ",," + fleet[1].id);
+    EXPECT_EQ(host->VehicleIdList({fleet[2].plate}), fleet[2].id);
+}
+
+TEST_F(MainFrameTest, PositionReportAndCostReminderRunFromTheFrame) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // "当前位置报表": the company typed, 生存报表 clicked; the worker walks the table.
+    CDialogDriver report("当前位置报表", [](CWnd* dlg) {
+        dlg->GetDlgItem(1333)->SetWindowText("全部分公司");
+        ClickDlgItem(dlg, IDOK);
+    });
+    ASSERT_TRUE(report.Start());
+    m_frame->SendMessage(WM_COMMAND, 33049, 0);
+    EXPECT_TRUE(report.m_bActed);
+    m_frame->JoinPositionReport();
+    EXPECT_EQ(m_frame->m_strPositionReportCompany, "全部分公司");
+    EXPECT_EQ(m_frame->m_nPositionReportWalked.load(), 4);
+
+    // Timer 999 runs the reminder; it closes itself after its display time and the
+    // next one comes after the interval, while the user has the right.
+    m_frame->m_rights.COST_CALL = 1;
+    m_frame->m_rights.nCostCallShowSeconds = 1;
+    m_frame->m_rights.nCostCallIntervalSeconds = 1;
+    CDialogDriver first("费用提醒", nullptr);
+    ASSERT_TRUE(first.Start());
+    m_frame->SendMessage(WM_TIMER, TIMER_COST_CALL, 0);
+    EXPECT_TRUE(first.m_bActed);
+    first.DestroyWindow();
+    CDialogDriver second("费用提醒", [this](CWnd*) { m_frame->m_rights.COST_CALL = 0; });
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(PumpUntil([&] { return second.m_bActed; }, 5000));
+    second.DestroyWindow();
+    // Without the right the timer that the last one armed shows nothing more.
+    CDialogDriver third("费用提醒", nullptr);
+    ASSERT_TRUE(third.Start());
+    PumpFor(2500);
+    EXPECT_FALSE(third.m_bActed) << "a reminder without the right";
 }
 
 }  // namespace
