@@ -349,6 +349,8 @@ public:
     BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
                              int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) override;
+    void ClearGisTreeTicks() override;
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();
     // The geographic information the map views draw and the tree's ticks.
