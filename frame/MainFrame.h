@@ -32,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -407,11 +408,9 @@ public:
     void FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
     // Files the vehicle under its state node (made as needed) without counting: the
     // vehicle's item, the state node in stateNode (null at the root), *inserted set
-    // when the item is new. A walk cache (class path to its state-tree item) serves
-    // one batch, in which nothing is deleted.
+    // when the item is new. With a known state node the path is not walked.
     HTREEITEM PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
-                                  HTREEITEM& stateNode, std::map<std::string, HTREEITEM>* walkCache,
-                                  bool* inserted = nullptr);
+                                  HTREEITEM& stateNode, HTREEITEM knownStateNode = nullptr, bool* inserted = nullptr);
     // A batch of new vehicles into both trees; counts and texts written once.
     void FileCarBatch(const TreeCarBatch& batch);
     // The status bar's share of a state-node change, and its totals shown (later).
@@ -466,6 +465,8 @@ public:
     std::unique_ptr<CFindCarDlg> m_pFindDlg;
     std::vector<HTREEITEM> m_listClassRoots;
     std::vector<HTREEITEM> m_listStateRoots;
+    // The state tree's class nodes by their class path (names joined by zero bytes).
+    std::unordered_map<std::string, HTREEITEM> m_mapStatePathItems;
     std::string m_strClassTreeTitle = "车辆分类";
     std::string m_strStateTreeTitle = "状态分类";
     std::string m_strHistoryPlate;
