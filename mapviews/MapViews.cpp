@@ -1,5 +1,6 @@
 #include "MapViews.h"
 
+#include "GisView.h"
 #include "HtmlLinePlanView.h"
 #include "HtmlMapManagerView.h"
 #include "HtmlNewsView.h"
@@ -48,6 +49,7 @@ void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CVelnorHtmlView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlMapManagerView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlLinePlanView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CGisView));
     if (!app) return;
     app->SetMapabcConfig(std::make_unique<CMapabcConfig>());
     app->SetRegeoFetcher(FetchAddress);
