@@ -1072,7 +1072,15 @@ TEST_F(MainFrameTest, DisplaySettingsCommands) {
     curve->SendMessage(WM_COMMAND, IDOK, 0);
     curve->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(curve->IsWindowVisible());
-    curve->ShowWindow(SW_HIDE);
+    // Leaving the one-window mode takes the curve's window away.
+    m_frame->m_bSingleWndMode = 1;
+    EXPECT_TRUE(m_frame->IsSpeedCurveOn());
+    CDialogDriver prompt("提示信息", [](CWnd* dlg) { ClickDlgItem(dlg, IDOK); });
+    ASSERT_TRUE(prompt.Start());
+    m_frame->SendMessage(WM_COMMAND, 33020, 0);
+    EXPECT_TRUE(prompt.m_bActed);
+    EXPECT_FALSE(m_frame->IsSpeedCurveOn());
+    EXPECT_FALSE(curve->IsWindowVisible());
 
     // Road information flips the setting; its mark follows; always enabled.
     auto state = [this](UINT id) {
