@@ -17,9 +17,14 @@
 #include "TileServer.h"
 #include "WinApp.h"
 #include "platform/MenuCloser.h"
+#include "qt/WndPrivate.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -132,13 +137,23 @@ protected:
         return true;
     }
     COLORREF DiscAt(POINT pt) { return m_view->m_dcOverlay->GetPixel(pt.x - 3, pt.y + 3); }
-    // Right-clicks the page and picks the command from the menu that opens.
+    // Right-clicks the page (a press of the right button on the widget the page is
+    // drawn in, as the window system delivers it) and picks the command from the
+    // menu that opens.
     void PickFromMenu(UINT command) {
         CMenuCloser closer;
         closer.m_nCommand = command;
         ASSERT_TRUE(closer.CreateEx(0, nullptr, "closer", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
         closer.SetTimer(9, 200, nullptr);
-        ::SendMessage(m_view->m_hMapWnd, WM_RBUTTONDOWN, 0, MAKELPARAM(300, 200));
+        QWidget* top = WidgetOf(m_view);
+        ASSERT_NE(top, nullptr);
+        const QPoint at(top->width() / 2, top->height() / 2);
+        QWidget* page = top->childAt(at);
+        ASSERT_NE(page, nullptr);
+        const QPointF p(page->mapFrom(top, at));
+        QMouseEvent press(QEvent::MouseButtonPress, p, p, QPointF(page->mapToGlobal(p.toPoint())), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &press);
         PumpUntil([&] { return closer.m_nClosed > 0; }, 5000);
         PumpFor(100);  // the chosen command is posted: it runs after the menu closed
         closer.DestroyWindow();
