@@ -40,6 +40,7 @@
 #include "SysColors.h"
 #include "OrvekApp.h"
 #include "NetParamDlg.h"
+#include "SpeedCurveWnd.h"
 #include "SwitchUserDlg.h"
 #include "UpgradeDlg.h"
 #include "VideoDownloadProgressDlg.h"
@@ -72,6 +73,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI_RANGE(33055, 33056, OnUpdateDisplayMode)
     ON_UPDATE_COMMAND_UI_RANGE(33012, 33013, OnUpdateDisplayMode)
     ON_MESSAGE(WM_REDRAW_CAR_VIEWS, OnRedrawCarViews)
+    ON_COMMAND(33057, OnInfoBoxColor)
+    ON_COMMAND(33017, OnSetListRows)
+    ON_COMMAND(33065, OnShowRoadInfo)
+    ON_UPDATE_COMMAND_UI(33065, OnUpdateShowRoadInfo)
+    ON_COMMAND(33011, OnSavePicture)
+    ON_UPDATE_COMMAND_UI(33011, OnUpdateSavePicture)
     ON_COMMAND_RANGE(33019, 33022, OnWindowCount)
     ON_UPDATE_COMMAND_UI_RANGE(33019, 33022, OnUpdateWindowCount)
     ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
@@ -281,6 +288,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
     CreateMsgRecordDialogs();
+    CreateSpeedCurveWindow();
     // Measurements only: nothing unless the load benchmark asks for it.
     CLoadProbe::CreateFromEnvironment(this);
     return 0;

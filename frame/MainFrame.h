@@ -365,6 +365,21 @@ public:
     BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
                              int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    std::unique_ptr<CDialog> CreateSendDestDlg() override;
+    CSpeedCurveWnd* GetSpeedCurveWnd() override { return m_pSpeedCurveWnd.get(); }
+    BOOL IsSpeedCurveOn() override { return m_bSingleWndMode ? TRUE : FALSE; }
+    // The speed-curve window, made once and hidden at the frame's creation.
+    void CreateSpeedCurveWindow();
+    // The display settings commands (MainFrameDisplay.cpp).
+    afx_msg void OnInfoBoxColor();
+    afx_msg void OnSetListRows();
+    afx_msg void OnShowRoadInfo();
+    afx_msg void OnUpdateShowRoadInfo(CCmdUI* pCmdUI);
+    afx_msg void OnSavePicture();
+    afx_msg void OnUpdateSavePicture(CCmdUI* pCmdUI);
+    // The picture file of a chosen name: every ".bmp" taken out, one put at the end.
+    static std::string PictureFileName(const std::string& chosen);
+    void ShowSendDestDlg(CDialog* dlg, const SendDestPoint& point) override;
     std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) override;
     void ClearGisTreeTicks() override;
     // Opens or activates the geographic-information window "地理信息".
@@ -676,6 +691,7 @@ private:
     std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
     std::unique_ptr<CVehiclePhotoDlg> m_pPhotoDlg;
     std::unique_ptr<CSendGRPSMsgDlg> m_pSendMsgDlg;
+    std::unique_ptr<CSpeedCurveWnd> m_pSpeedCurveWnd;
     CViewRegistry m_viewRegistry;
     struct AlarmPages {
         AlarmPages();

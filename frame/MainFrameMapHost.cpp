@@ -10,6 +10,7 @@
 #include "MapServerDlg.h"
 #include "MultiCarFilterBar.h"
 #include "OrvekApp.h"
+#include "SendDestDlg.h"
 
 CGisLayerData* CMainFrame::GetGisLayerData() {
     if (!m_pGisLayers) m_pGisLayers = std::make_unique<CGisLayerData>();
@@ -47,6 +48,18 @@ MapViewRights CMainFrame::GetRights() {
 }
 
 
+
+std::unique_ptr<CDialog> CMainFrame::CreateSendDestDlg() {
+    auto dlg = std::make_unique<CSendDestDlg>();
+    if (!dlg->Create(231, nullptr)) return nullptr;
+    return dlg;
+}
+
+void CMainFrame::ShowSendDestDlg(CDialog* dlg, const SendDestPoint& p) {
+    if (auto* dest = dynamic_cast<CSendDestDlg*>(dlg))
+        dest->ShowFor(p.plate, p.text, p.lngDegrees, p.lngMinutes, p.lngSeconds, p.latDegrees, p.latMinutes,
+                      p.latSeconds);
+}
 
 void CMainFrame::OpenGeoInfoView() { OpenView("地理信息", FALSE); }
 
