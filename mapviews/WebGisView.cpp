@@ -442,9 +442,7 @@ LRESULT CALLBACK CWebGisView::OverlayWndProc(HWND hWnd, UINT message, WPARAM wPa
             RECT part;
             if (Intersect(part, update, view->m_rcMap)) {
                 CDC* dc = map->GetDC();
-                dc->TransparentBlt(part.left, part.top, part.right - part.left, part.bottom - part.top,
-                                   view->m_dcOverlay.get(), part.left, part.top, part.right - part.left,
-                                   part.bottom - part.top, kKeyColour);
+                view->CopyOverlayTo(dc, part);
                 map->ReleaseDC(dc);
             }
         }
@@ -469,6 +467,12 @@ LRESULT CALLBACK CWebGisView::OverlayWndProc(HWND hWnd, UINT message, WPARAM wPa
         return 0;
     default: return CallWindowProc(old, hWnd, message, wParam, lParam);
     }
+}
+
+void CWebGisView::CopyOverlayTo(CDC* pDC, const RECT& part) {
+    if (pDC == nullptr || !HasOverlay()) return;
+    pDC->TransparentBlt(part.left, part.top, part.right - part.left, part.bottom - part.top, m_dcOverlay.get(),
+                        part.left, part.top, part.right - part.left, part.bottom - part.top, kKeyColour);
 }
 
 // ---------------------------------------------------------------- redraw

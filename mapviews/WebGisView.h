@@ -78,6 +78,9 @@ public:
     BOOL IsDetailZoom() const { return m_nZoom > 4; }
     // The overlay buffer has been made.
     bool HasOverlay() const;
+    // Copies the part of the overlay that is not the key colour onto the map
+    // window's picture (its painting; part in both pictures' pixels).
+    void CopyOverlayTo(CDC* pDC, const RECT& part);
     // The major number of a browser version text ("9.11.9600" gives 9); 6 without ".".
     static int MajorVersion(const std::string& versionText);
 
@@ -105,6 +108,7 @@ public:
     BOOL IsLargeCarIcon(BYTE iconKind);
     // Draws a vehicle's icon centred on the point (a mark of our own without one).
     void DrawCarIcon(CDC* pDC, const CCarInfo* car, int x, int y);
+    void DrawCarIcon(CDC* pDC, const CCarInfo* car, int x, int y, HICON icon, BOOL large);
     void NextPulse();
     void PulseCars();
     void PulseCar(const CCarInfo* car);

@@ -301,8 +301,11 @@ void CWebGisView::DrawLines(CDC* pDC) {
 }
 
 void CWebGisView::DrawCar(CDC* pDC, const std::shared_ptr<CCarInfo>& car, POINT pt) {
-    ResolveCarIcon(car.get());
-    DrawCarIcon(pDC, car.get(), pt.x, pt.y);
+    // The icon is looked up once for the drawing (the state table's lookup is not free
+    // for ten thousand vehicles).
+    CMapViewHost* host = CMapViewHost::Get();
+    HICON icon = host ? host->GetCarIcon(*car) : nullptr;
+    DrawCarIcon(pDC, car.get(), pt.x, pt.y, icon, IsLargeCarIcon(car->m_byListByte1));
     if (s_bShowPlates) DrawLabelBox(pDC, pt.x, pt.y, car->m_strPlate, FALSE);
     AddDrawnCar(car, pt);
 }
@@ -339,28 +342,59 @@ void CWebGisView::DrawAreaCars(CDC* pDC) {
         areas.push_back(std::move(shapes));
     }
     if (areas.empty()) return;
+    // Which areas reach each cell of a coarse grid over the map, in list order, so a
+    // vehicle is tested only against the areas near it.
+    constexpr int kCell = 64;
+    const int cols = std::max(1, (static_cast<int>(m_rcMap.right) + kCell - 1) / kCell);
+    const int rows = std::max(1, (static_cast<int>(m_rcMap.bottom) + kCell - 1) / kCell);
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    int withShapes = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        if (!areas[a].empty()) ++withShapes;
+        for (const Shape& s : areas[a]) {
+            const int c0 = std::clamp(static_cast<int>(s.box.left) / kCell, 0, cols - 1);
+            const int c1 = std::clamp(static_cast<int>(s.box.right) / kCell, 0, cols - 1);
+            const int r0 = std::clamp(static_cast<int>(s.box.top) / kCell, 0, rows - 1);
+            const int r1 = std::clamp(static_cast<int>(s.box.bottom) / kCell, 0, rows - 1);
+            if (s.box.right < 0 || s.box.bottom < 0 || s.box.left >= m_rcMap.right || s.box.top >= m_rcMap.bottom)
+                continue;
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c) {
+                    std::vector<int>& cell = cells[static_cast<std::size_t>(r * cols + c)];
+                    if (cell.empty() || cell.back() != static_cast<int>(a)) cell.push_back(static_cast<int>(a));
+                }
+            }
+        }
+    }
     std::vector<std::pair<CarPtr, POINT>> drawn;
     {
         CCarTableLock lock(*link);
+        drawn.reserve(link->m_mapCarList.size());
         for (const auto& [id, car] : link->m_mapCarList) {
             (void)id;
             POINT pt;
             CarToScreen(car.get(), &pt);
             if (!InRect(m_rcMap, pt)) continue;
-            for (const auto& shapes : areas) {
-                bool hit = false;
-                for (const Shape& s : shapes) {
-                    if (!s_bAreaCarsOnly ||
-                        (pt.x >= s.box.left && pt.x <= s.box.right && pt.y >= s.box.top && pt.y <= s.box.bottom &&
-                         InPolygon(s.pts, pt))) {
-                        hit = true;
+            if (!s_bAreaCarsOnly) {
+                // Every area with a shape lets it through.
+                for (int k = 0; k < withShapes; ++k) drawn.emplace_back(car, pt);
+                continue;
+            }
+            const std::size_t c = static_cast<std::size_t>((pt.y / kCell) * cols + pt.x / kCell);
+            if (c >= cells.size()) continue;
+            for (int a : cells[c]) {
+                for (const Shape& s : areas[static_cast<std::size_t>(a)]) {
+                    if (pt.x >= s.box.left && pt.x <= s.box.right && pt.y >= s.box.top && pt.y <= s.box.bottom &&
+                        InPolygon(s.pts, pt)) {
+                        drawn.emplace_back(car, pt);
                         break;
                     }
                 }
-                if (hit) drawn.emplace_back(car, pt);
             }
         }
     }
+    m_vecCars.reserve(m_vecCars.size() + drawn.size());
+    m_vecCarPoints.reserve(m_vecCarPoints.size() + drawn.size());
     for (const auto& [car, pt] : drawn) DrawCar(pDC, car, pt);
 }
 
@@ -402,8 +436,11 @@ BOOL CWebGisView::IsLargeCarIcon(BYTE iconKind) {
 void CWebGisView::DrawCarIcon(CDC* pDC, const CCarInfo* car, int x, int y) {
     if (pDC == nullptr || car == nullptr) return;
     CMapViewHost* host = CMapViewHost::Get();
-    HICON icon = host ? host->GetCarIcon(*car) : nullptr;
-    const BOOL large = IsLargeCarIcon(car->m_byListByte1);
+    DrawCarIcon(pDC, car, x, y, host ? host->GetCarIcon(*car) : nullptr, IsLargeCarIcon(car->m_byListByte1));
+}
+
+void CWebGisView::DrawCarIcon(CDC* pDC, const CCarInfo* car, int x, int y, HICON icon, BOOL large) {
+    if (pDC == nullptr || car == nullptr) return;
     if (icon) {
         const int size = large ? 32 : 16;
         pDC->DrawIconEx(x - size / 2, y - size / 2, icon, size, size);

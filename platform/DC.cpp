@@ -1601,6 +1601,43 @@ BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
     return TRUE;
 }
 
+namespace {
+// The common transparent copy, one to one between two 32-bit pictures (an overlay
+// onto a window every paint): straight from the source rows, without the scaled
+// block. FALSE when it does not apply.
+bool TransparentCopy(CDC::Impl* d, CDC::Impl* s, const Transfer& t, QRgb key) {
+    if (!s || !s->surface || s->surface == d->surface || t.mirrorX || t.mirrorY || t.src.size() != t.dst.size())
+        return false;
+    const QImage& simg = s->surface->image;
+    const QImage::Format f = simg.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRegion area = d->Clip() & QRegion(t.dst);
+    if (area.isEmpty()) return true;
+    QImage* img = d->Pixels();
+    const int ox = t.src.left() - t.dst.left(), oy = t.src.top() - t.dst.top();
+    const int sw = simg.width(), sh = simg.height();
+    for (const QRect& r : area) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            const int sy = y + oy;
+            const QRgb* srow = sy >= 0 && sy < sh ? reinterpret_cast<const QRgb*>(simg.constScanLine(sy)) : nullptr;
+            // Outside the source picture counts as black, as a copied block has it.
+            int lo = std::max(r.left(), -ox), hi = std::min(r.right(), sw - 1 - ox);
+            if (srow == nullptr || lo > hi) lo = r.right() + 1, hi = r.right();
+            for (int x = r.left(); x < lo; ++x) row[x] = key == 0 ? row[x] : 0xFF000000;
+            const QRgb* from = srow + ox;
+            for (int x = lo; x <= hi; ++x) {
+                const QRgb sp = from[x] & 0x00FFFFFF;
+                row[x] = sp == key ? row[x] : sp | 0xFF000000;
+            }
+            for (int x = hi + 1; x <= r.right(); ++x) row[x] = key == 0 ? row[x] : 0xFF000000;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, CDC* pSrcDC, int xSrc, int ySrc,
                          int nSrcWidth, int nSrcHeight, UINT clrTransparent) {
     Impl* d = m_pImpl.get();
@@ -1608,9 +1645,10 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, 
         return FALSE;
     const Transfer t = MapTransfer(d, xDest, yDest, nDestWidth, nDestHeight, pSrcDC->LayerImpl(), xSrc, ySrc,
                                    nSrcWidth, nSrcHeight);
+    const QRgb key = gdi::ToQRgb(clrTransparent) & 0x00FFFFFF;
+    if (TransparentCopy(d, pSrcDC->LayerImpl(), t, key)) return TRUE;
     const QImage block = Impl::SourceBlock(pSrcDC->LayerImpl(), t.src, t.dst.width(), t.dst.height(), t.mirrorX,
                                            t.mirrorY, false);
-    const QRgb key = gdi::ToQRgb(clrTransparent) & 0x00FFFFFF;
     // Copied pixels are opaque, also on a see-through surface.
     const bool direct = block.format() == QImage::Format_RGB32 || block.format() == QImage::Format_ARGB32 ||
                         block.format() == QImage::Format_ARGB32_Premultiplied;

@@ -1,7 +1,9 @@
-// The geographic-information overlay: 10,000 vehicles in 100 ticked areas drawn into
-// a 1920 x 1080 buffer, against the same number of plain discs on a filled buffer;
-// and a page call's round trip (the bounds query of every redraw), against a posted
-// message's round trip through the event loop.
+// The geographic-information overlay: 10,000 vehicles (the program folder's icons,
+// three in four at 32 x 32) in 100 ticked areas drawn into a 1920 x 1080 buffer, and
+// the whole redraw as the page sees it (fill, areas with their names, vehicles, with
+// and without plates, and the copy onto the page's picture), against the same number
+// of plain discs on a filled buffer; and a page call's round trip (the bounds query
+// of every redraw), against a posted message's round trip through the event loop.
 #include "DC.h"
 #include "GdiObjects.h"
 #include "MapViewTestHost.h"
@@ -22,15 +24,24 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
+// The frame's vehicle icons by state, large for every type but 0 as the frame has it.
+class CIconHost : public CTestMapHost {
+public:
+    HICON GetCarIcon(const CCarInfo& car) override { return car.m_nSpeed > 0 ? moving : parked; }
+    BOOL IsLargeIcon(BYTE type) override { return type != 0; }
+    HICON moving = LoadIconFromFile(ORVEK_PROGRAM_DIR "/GpsIcon/GpsCar/DefCar/green/000.ico");
+    HICON parked = LoadIconFromFile(ORVEK_PROGRAM_DIR "/GpsIcon/GpsCar/BusCar/blue/090.ico");
+};
+
 struct Scene {
     std::unique_ptr<COrvekApp> app;
-    std::unique_ptr<CTestMapHost> host;
+    std::unique_ptr<CIconHost> host;
     std::unique_ptr<CWebGisView> view;
 
     Scene() {
         EnsureUi();
         app = std::make_unique<COrvekApp>();
-        host = std::make_unique<CTestMapHost>();
+        host = std::make_unique<CIconHost>();
         host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 100, 100}, nullptr, 0);
         app->m_pMainWnd = host.get();
         view = std::make_unique<CWebGisView>();
@@ -48,7 +59,12 @@ struct Scene {
                                 {{x, y}, {x + 0.03, y}, {x + 0.034, y + 0.012}, {x + 0.03, y + 0.024}, {x, y + 0.024}},
                                 "区域" + std::to_string(i));
         }
-        for (int i = 0; i < 10000; ++i) host->AddCar(std::to_string(100000 + i), "沪A" + std::to_string(i), lng(random), lat(random));
+        for (int i = 0; i < 10000; ++i) {
+            auto car = host->AddCar(std::to_string(100000 + i), "沪A" + std::to_string(i), lng(random), lat(random),
+                                    i % 3 ? 40 : 0);
+            car->m_byListByte1 = static_cast<BYTE>(i % 4);
+            car->m_nDirection = static_cast<std::int16_t>((i * 15) % 360);
+        }
     }
     ~Scene() {
         CWebGisView::s_bPageReady = FALSE;
@@ -73,6 +89,37 @@ void BM_OverlayAreasAndVehicles(benchmark::State& state) {
     state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
 }
 BENCHMARK(BM_OverlayAreasAndVehicles)->Unit(benchmark::kMillisecond);
+
+// What a redraw costs until the page shows it: RedrawMap's drawing without the page's
+// bounds query, then the copy of the whole overlay onto the page's picture.
+void BM_OverlayRedrawAndCopy(benchmark::State& state) {
+    Scene scene;
+    CWebGisView* v = scene.view.get();
+    CWebGisView::s_bShowPlates = state.range(0) != 0;
+    CDC page;
+    CBitmap pagePicture;
+    page.CreateCompatibleDC(nullptr);
+    pagePicture.CreateCompatibleBitmap(nullptr, kW, kH);
+    CBitmap* oldPicture = page.SelectObject(&pagePicture);
+    CDC* dc = v->m_dcOverlay.get();
+    for (auto _ : state) {
+        page.FillSolidRect(0, 0, kW, kH, RGB(236, 230, 210));
+        CFont* oldFont = dc->SelectObject(v->m_fontText.get());
+        dc->FillSolidRect(&v->m_rcMap, 0xEEEEEE);
+        v->DrawAreas(dc);
+        v->DrawLines(dc);
+        v->ClearDrawnCars();
+        v->DrawAreaCars(dc);
+        v->DrawLineCars(dc);
+        dc->SelectObject(oldFont);
+        v->CopyOverlayTo(&page, v->m_rcMap);
+        benchmark::DoNotOptimize(page.GetPixel(0, 0));
+    }
+    CWebGisView::s_bShowPlates = FALSE;
+    page.SelectObject(oldPicture);
+    state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
+}
+BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceFillAndDiscs(benchmark::State& state) {
     Scene scene;

@@ -7,6 +7,8 @@
                                                  roof sign by dispatch state
   GpsIcon/WayIco/<heading>.ico                   the direction arrows of playback
   GpsIcon/SampleIcon/sample<n>.ico               one sample per vehicle type
+  res/316.ico                                    the pulse ring drawn round an
+                                                 over-speeding vehicle on the map
 
 Usage: make-icons.py <program folder>. Standard library only; our own drawing."""
 import math
@@ -211,6 +213,32 @@ def main():
     for d in range(24):
         write_ico(os.path.join(root, "GpsIcon", "WayIco", "%03d.ico" % (d * 15)),
                   colourize(layers, labels(layers, d * 15), base_palette((0x1F, 0x6F, 0xE0))))
+    write_pulse_ring(root)
+
+
+def pulse_ring():
+    """A red ring with a fainter ring inside it, see-through elsewhere; the map scales
+    it from 2 to 24 pixels as it pulses."""
+    pixels = []
+    n = 4
+    for py in range(SIZE):
+        row = []
+        for px in range(SIZE):
+            outer = inner = 0
+            for sy in range(n):
+                for sx in range(n):
+                    d = math.hypot(px + (sx + 0.5) / n - 16, py + (sy + 0.5) / n - 16)
+                    outer += 12.5 <= d <= 15.5
+                    inner += 7.5 <= d <= 9.5
+            a_out, a_in = outer / (n * n), inner / (n * n) * 0.55
+            a = a_out + a_in * (1 - a_out)
+            row.append((0xE8, 0x1C, 0x1C, int(255 * a)) if a > 0 else (0, 0, 0, 0))
+        pixels.append(row)
+    return pixels
+
+
+def write_pulse_ring(root):
+    write_ico(os.path.join(root, "res", "316.ico"), pulse_ring())
 
 
 if __name__ == "__main__":

@@ -52,6 +52,8 @@ protected:
         CWebGisView::s_bAreaCarsOnly = TRUE;
         CWebGisView::s_bShowLineCars = TRUE;
         CWebGisView::s_bShowPlates = FALSE;
+        CWebGisView::s_bShowLineInfo = FALSE;
+        CWebGisView::s_bShowStations = FALSE;
     }
     // The overlay buffer as a memory bitmap, as the view makes it for its window.
     void MakeBuffer(int w, int h) {
@@ -288,6 +290,91 @@ TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {
     EXPECT_EQ(m_view->m_vecCars.size(), 2u);
     // A double click on a drawn vehicle opens its window.
     m_view->OnCmdMsg(0, 0, nullptr, nullptr);
+}
+
+TEST_F(WebGisViewTest, AreaVehiclesAreDrawnOncePerAreaThatHoldsThem) {
+    // Pixel positions on the 800 x 600 map of kBounds, taken to the middle of the pixel.
+    auto lng = [](double x) { return 121.3 + (x + 0.5) * 0.3 / 800; };
+    auto lat = [](double y) { return 31.3 - (y + 0.5) * 0.2 / 600; };
+    auto area = [&](const char* id, std::vector<std::pair<int, int>> px) {
+        std::vector<std::pair<double, double>> pts;
+        for (auto [x, y] : px) pts.emplace_back(lng(x), lat(y));
+        m_host->AddTickedArea(id, pts);
+    };
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    MakeBuffer(800, 600);
+    CWebGisView::s_bPageReady = TRUE;
+    area("A", {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
+    area("B", {{250, 250}, {400, 250}, {400, 400}, {250, 400}});  // overlaps A
+    area("C", {{500, 100}, {700, 100}, {700, 150}, {550, 150}, {550, 300}, {500, 300}});  // an L
+    area("D", {{600, 500}});  // one point: no shape to hold anything
+    struct Car {
+        const char* id;
+        int x, y;
+    } cars[] = {{"1", 150, 150}, {"2", 275, 275}, {"3", 650, 250}, {"4", 520, 250}, {"5", 192, 128}, {"6", 780, 580}};
+    for (const Car& c : cars) m_host->AddCar(c.id, c.id, lng(c.x), lat(c.y));
+    CDC* dc = m_view->m_dcOverlay.get();
+    struct Expect {
+        BOOL areaCarsOnly;
+        std::vector<std::string> drawn;  // plates in drawing order
+    } expects[] = {
+        // Table order, and within a vehicle the areas' order; 3 sits in the L's notch.
+        {TRUE, {"1", "2", "2", "4", "5"}},
+        // Every vehicle on the map once for each area with a shape (A, B, C).
+        {FALSE, {"1", "1", "1", "2", "2", "2", "3", "3", "3", "4", "4", "4", "5", "5", "5", "6", "6", "6"}},
+    };
+    for (const Expect& e : expects) {
+        CWebGisView::s_bAreaCarsOnly = e.areaCarsOnly;
+        m_view->ClearDrawnCars();
+        m_view->DrawAreaCars(dc);
+        std::vector<std::string> drawn;
+        for (const auto& car : m_view->m_vecCars) drawn.push_back(car->m_strPlate);
+        EXPECT_EQ(drawn, e.drawn) << e.areaCarsOnly;
+        ASSERT_EQ(m_view->m_vecCarPoints.size(), drawn.size());
+        EXPECT_EQ(m_view->m_vecCarPoints[0].x, 150);
+        EXPECT_EQ(m_view->m_vecCarPoints[0].y, 150);
+    }
+}
+
+TEST_F(WebGisViewTest, BusLinesTakeColoursInTurnAndLabelsAvoidEachOther) {
+    auto at = [](int x, int y) {
+        const double lng = 121.3 + (x + 0.5) * 0.3 / 800, lat = 31.3 - (y + 0.5) * 0.2 / 600;
+        return GisPoint{lng, lat, lng, lat};
+    };
+    auto line = [&](const std::string& id, std::vector<std::pair<int, int>> px) {
+        GisBusLine& l = m_host->data.m_mapBusLine[id];
+        l.LineId = id;
+        l.LineName = id;
+        for (auto [x, y] : px) {
+            GisLinePoint p;
+            static_cast<GisPoint&>(p) = at(x, y);
+            l.points.push_back(p);
+        }
+        m_host->ticks.m_arrCheckedLines.push_back(id);
+        return &l;
+    };
+    ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
+    MakeBuffer(800, 600);
+    CWebGisView::s_bPageReady = TRUE;
+    CWebGisView::s_bShowLineInfo = TRUE;
+    CWebGisView::s_bShowStations = TRUE;
+    // Two lines whose first labels would overlap: the second moves on to its next point.
+    GisBusLine* x = line("X", {{100, 300}, {200, 300}, {300, 300}});
+    line("Y", {{100, 310}, {200, 310}, {400, 310}});
+    m_host->ticks.m_arrCheckedLines.push_back("no such line");  // skipped, takes no colour
+    // Fourteen more lines, one row each; the 17th line drawn takes the second colour again.
+    for (int k = 2; k < 17; ++k) line("L" + std::to_string(k), {{500, 30 * k}, {600, 30 * k}});
+    x->stations = {{0, "S1", "站一"}, {1, "S9", "无位置"}};
+    x->stationPositions["S1"] = at(150, 200);
+    CDC* dc = m_view->m_dcOverlay.get();
+    m_view->DrawLines(dc);
+    ASSERT_EQ(m_view->m_arrLabelRects.size(), 17u);
+    EXPECT_EQ(m_view->m_arrLabelRects[0].left, 218);  // at (200, 300): the leader's end 221, less 3
+    EXPECT_EQ(m_view->m_arrLabelRects[1].left, 418);  // at (400, 310), not (200, 310)
+    EXPECT_EQ(dc->GetPixel(550, 30 * 2), 0x279CFFu);   // the third line drawn, third colour
+    EXPECT_EQ(dc->GetPixel(550, 30 * 16), 0x0D0CF8u);  // the 17th: colour 1
+    EXPECT_EQ(dc->GetPixel(550, 30 * 15), 0x9C5512u);  // the 16th: colour 0
+    EXPECT_EQ(dc->GetPixel(150, 200), 0xFF0080u);      // the station's square
 }
 
 TEST_F(WebGisViewTest, PulseRingsGrowAndOnlyOverSpeedersPulse) {

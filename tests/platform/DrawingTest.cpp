@@ -214,6 +214,42 @@ TEST_F(Drawing, ColourKeyCopyLeavesKeyPixelsUntouched) {
         }
 }
 
+TEST_F(Drawing, OneToOneColourKeyCopyTakesEachPixelFromItsPlace) {
+    // The unscaled copy (an overlay onto its window): offsets, a source rectangle
+    // reaching past the source picture (black there), a destination past its own
+    // picture, and a clip; compared with each pixel worked out by hand.
+    const COLORREF key = 0xEEEEEE, ground = RGB(0, 0, 200);
+    struct Case {
+        int x, y, w, h, xs, ys;
+        bool clip;
+    };
+    const Case cases[] = {
+        {0, 0, 6, 5, 0, 0, false}, {2, 1, 4, 4, 1, 0, false}, {0, 0, 5, 5, -2, -1, false},
+        {5, 6, 6, 5, 0, 0, false}, {1, 1, 6, 5, 0, 0, true},  {0, 0, 8, 8, 3, 2, false},
+    };
+    Canvas src(6, 5, key);
+    Noise(src.dc, 6, 5);
+    for (int i = 0; i < 6; ++i) src.dc.SetPixel(i, i % 5, key);
+    for (const Case& c : cases) {
+        Canvas dst(8, 8, ground);
+        if (c.clip) dst.dc.IntersectClipRect(2, 2, 5, 8);
+        EXPECT_TRUE(dst.dc.TransparentBlt(c.x, c.y, c.w, c.h, &src.dc, c.xs, c.ys, c.w, c.h, key));
+        dst.dc.SelectClipRgn(nullptr);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                COLORREF want = ground;
+                const bool inRect = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const bool inClip = !c.clip || (x >= 2 && x < 5 && y >= 2);
+                if (inRect && inClip) {
+                    const int sx = x - c.x + c.xs, sy = y - c.y + c.ys;
+                    const COLORREF s = sx >= 0 && sx < 6 && sy >= 0 && sy < 5 ? src.dc.GetPixel(sx, sy) : RGB(0, 0, 0);
+                    if (s != key) want = s;
+                }
+                EXPECT_EQ(dst.dc.GetPixel(x, y), want) << c.x << "," << c.y << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(Drawing, ConstantAlphaBlendMixesByTheGivenWeight) {
     const COLORREF src = RGB(200, 100, 0), dst = RGB(0, 100, 255);
     for (int alpha : {0, 1, 128, 160, 254, 255}) {
