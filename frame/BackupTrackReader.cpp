@@ -48,7 +48,9 @@ void UsePoint(std::string_view line, CCarInfo& car) {
     for (int k = 0; k < 4; ++k) mileage = mileage << 8 | PairAt(line, 38 + 2 * std::size_t(k));
     car.m_nListValue = static_cast<std::int32_t>(mileage);
     const BYTE textFlag = PairAt(line, 46);
-    if (textFlag > 0 && line[48] != '\0') car.m_strExtraText = std::string(line.substr(49));
+    // A line of 48 characters has no separator and no text: what follows it is the
+    // next line's, never this point's.
+    if (textFlag > 0 && line.size() > 48 && line[48] != '\0') car.m_strExtraText = std::string(line.substr(49));
 }
 
 }  // namespace

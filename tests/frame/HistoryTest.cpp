@@ -138,6 +138,8 @@ TEST(BackupTrackReader, LinesUsedByLengthPositionAndTime) {
         {"LF only", "H\n" + std::string(line, 0, 49) + "\n", 0, 86400, 1},
         // 48 characters counting the terminator: used; 47: skipped.
         {"exactly 48 with its terminator", "H\n" + std::string(line, 0, 47) + "\n", 0, 86400, 1},
+        // Its text-flag pair holds the terminator: no text is read beyond the line.
+        {"exactly 48, then a short line", "H\n" + std::string(line, 0, 47) + "\nx", 0, 86400, 1},
         {"47 with its terminator", "H\n" + std::string(line, 0, 46) + "\n", 0, 86400, 0},
         {"last line without terminator", "H\r\n" + std::string(line, 0, 49), 0, 86400, 0},
         {"one byte", "H", 0, 86400, 0},
