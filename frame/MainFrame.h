@@ -356,6 +356,7 @@ public:
     HICON GetCarIcon(const CCarInfo& car) override;
     BOOL IsLargeIcon(BYTE iconKind) override;
     HICON GetDirectionIcon(int heading) override;
+    HICON GetStateIcon(const std::string& state, int type, int heading) override;
     int RunSpeedColorDialog() override;
     MapViewRights GetRights() override;
     std::string GetCurCarView() override { return m_strCurCarView; }
@@ -392,7 +393,8 @@ public:
     // Vehicle trees (MainFrameTrees.cpp).
     // CCarTreeHost: what the vehicle trees ask of the frame.
     CWnd* GetCommandWnd() override { return this; }
-    void SetHistoryPlate(const std::string& plate) override { m_strHistoryPlate = plate; }
+    // The track playback window replays this plate; the link routes its points by it.
+    void SetHistoryPlate(const std::string& plate) override;
     void OpenCarView(const std::string& title, BOOL bVehicle) override;
     BOOL IsLinkOpen() override;
     BOOL IsLinkOnline() override { return m_bConnected ? TRUE : FALSE; }
@@ -617,7 +619,7 @@ public:
     int m_nReportTotal = 0;
     int m_nReportFailed = 0;
     int m_nReportTimeoutSec = 180;
-    int m_nReportFilePauseMs = 50;  // the report link's pause per located point
+    int m_nReportFilePauseMs = 0;  // the report link's pause per located point (none)
     std::chrono::steady_clock::time_point m_tmReportSent;
     std::thread m_reportWorker;
     std::thread m_reportWriter;

@@ -37,6 +37,11 @@ CHistorySockItem::~CHistorySockItem() {
     if (m_pLink && (m_pLink->IsOpen() || m_pLink->IsThreadRunning())) m_pLink->StopLink();
 }
 
+void CMainFrame::SetHistoryPlate(const std::string& plate) {
+    m_strHistoryPlate = plate;
+    SetPlaybackPlate(plate);
+}
+
 std::string CMainFrame::GetCarIdByPlate(const std::string& plate) {
     if (!g_bCarListReady || !m_SocketManager.IsOpen()) return "";
     CCarTableLock lock(m_SocketManager);
@@ -169,6 +174,8 @@ void CMainFrame::OnPlayHistory() {
         PlayLocalBackup(view, start, end, GetCarIdByPlate(plate), folder, interval);
         return;
     }
+    // The end of this transfer goes to the vehicle window, not to the track playback window.
+    g_nHistoryRequester = 0;
     if (SendHistoryTrackReq(plate, start, end, 0))
         view->SendMessage(WM_HISTORY_MODE, 1, dlg.m_bExportGps);
     else

@@ -30,6 +30,10 @@ HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
     return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
 }
 
+HICON CMainFrame::GetStateIcon(const std::string& state, int type, int heading) {
+    return m_stateTable.GetCarIcon(state, type, heading);
+}
+
 HICON CMainFrame::GetDirectionIcon(int heading) { return m_stateTable.GetDirectionIcon(heading); }
 
 BOOL CMainFrame::IsLargeIcon(BYTE iconKind) { return CVehicleStateTable::IsLargeIcon(iconKind) ? TRUE : FALSE; }
@@ -75,7 +79,6 @@ void CMainFrame::OnVehicleCommand(UINT nID) {
     switch (nID) {
     case 33002: name = "历史数据回放"; break;
     case 33003: name = "取消历史回放"; break;
-    case 33047: name = "轨迹报表"; break;
     default: break;
     }
     SetPaneText(0, std::string(name) + "尚未提供");

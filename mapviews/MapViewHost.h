@@ -61,6 +61,12 @@ public:
     // the view draws its own mark.
     virtual HICON GetCarIcon(const CCarInfo& car) = 0;
     virtual BOOL IsLargeIcon(BYTE iconKind) = 0;
+    // The icon of a state text, vehicle type and heading from the vehicle state
+    // table (owned by the table); null when there is none.
+    virtual HICON GetStateIcon(const std::string& state, int type, int heading) {
+        (void)state, (void)type, (void)heading;
+        return nullptr;
+    }
     // The 8 x 8 direction mark of a heading for the replayed track; null: the view
     // draws its own.
     virtual HICON GetDirectionIcon(int /*heading*/) { return nullptr; }

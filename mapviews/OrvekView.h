@@ -142,6 +142,12 @@ public:
     void DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state);
     std::size_t TrackDrawEnd() const;
     void DrawTrackTips(CDC* pDC);
+    // The tip of the track point under the resting cursor (history mode).
+    void DrawHoverTip(CDC* pDC);
+    // The last track point whose screen position lies in the 12 x 12 square around
+    // the cursor; null when none.
+    TrackPoint* HoverPointAt(POINT at);
+    afx_msg LRESULT OnTrackHover(WPARAM wParam, LPARAM lParam);
     void DrawPlayedTrack(CDC* pDC);
     // Seconds of a record's date and time on a plain day count (differences only).
     static long long RecordSeconds(const std::string& date, const std::string& time);
