@@ -38,9 +38,4 @@ public:
 
     // The control's own window (the site's child), where its pictures are shown.
     CWnd* GetControlWindow();
-
-private:
-    short CallShort(DISPID id, const BYTE* params);
-    template <class... A>
-    short CallShort(DISPID id, const BYTE* params, A&&... args);
 };

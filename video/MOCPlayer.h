@@ -19,9 +19,4 @@ public:
     long Logout();
     // 200: playing; 410: no right to view the channel.
     long PlayChannel(LPCTSTR channel, long a, long b);
-
-private:
-    long Call(DISPID id, const BYTE* params);
-    template <class... A>
-    long Call(DISPID id, const BYTE* params, A&&... args);
 };
