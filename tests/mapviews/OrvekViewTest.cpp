@@ -4,7 +4,7 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "MapEventSink.h"
-#include "MapViewTestHost.h"
+#include "MapViewFixture.h"
 #include "Menu.h"
 #include "OrvekApp.h"
 #include "OrvekView.h"
@@ -20,29 +20,12 @@
 
 namespace {
 
-class CQuietOrvekView : public COrvekView {
-public:
-    int redraws = 0;
-    void RedrawMap() override { ++redraws; }
-    void PostNcDestroy() override {}
-};
+using CQuietOrvekView = CQuietMapView<COrvekView>;
 
-class OrvekViewTest : public ::testing::Test {
+class OrvekViewTest : public MapViewFixture<CQuietOrvekView> {
 protected:
-    static void SetUpTestSuite() { EnsureUi(); }
-    void SetUp() override {
-        m_app = std::make_unique<COrvekApp>();
-        m_host = std::make_unique<CTestMapHost>();
-        ASSERT_TRUE(m_host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
-        m_app->m_pMainWnd = m_host.get();
-        m_view = std::make_unique<CQuietOrvekView>();
-    }
     void TearDown() override {
-        m_view.reset();
-        m_app->m_pMainWnd = nullptr;
-        m_host->DestroyWindow();
-        m_host.reset();
-        m_app.reset();
+        MapViewFixture::TearDown();
         COrvekView::g_bBindGeoInfo = FALSE;
     }
     // n history points, the k-th with a mileage counter of 1000 * k metres.
@@ -62,9 +45,6 @@ protected:
         for (const auto& p : m_view->m_lstWindow) out.push_back(p->nIndex);
         return out;
     }
-    std::unique_ptr<COrvekApp> m_app;
-    std::unique_ptr<CTestMapHost> m_host;
-    std::unique_ptr<CQuietOrvekView> m_view;
 };
 
 TEST_F(OrvekViewTest, ConstructionNeedsNoWindowAndCountsNothing) {
@@ -248,13 +228,7 @@ TEST_F(OrvekViewTest, ContextMenuFollowsModeAndRights) {
         CMenu menu;
         menu.CreatePopupMenu();
         m_view->BuildCarMenu(&menu);
-        std::vector<std::string> out;
-        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
-            std::string t;
-            menu.GetMenuString(i, t, MF_BYPOSITION);
-            out.push_back(menu.GetMenuItemID(static_cast<int>(i)) == 0 ? "-" : t);
-        }
-        return out;
+        return MenuTexts(menu);
     };
     m_host->curCarView = "沪A10000";
     EXPECT_EQ(texts(), (std::vector<std::string>{"显示速度图", "显示其它车辆", "隐藏车辆车牌", "-", "历史数据回放",

@@ -6,7 +6,7 @@
 #include "GdiObjects.h"
 #include "LabelTextCache.h"
 #include "MapEventSink.h"
-#include "MapViewTestHost.h"
+#include "MapViewFixture.h"
 #include "Menu.h"
 #include "OrvekApp.h"
 #include "TrackPoint.h"
@@ -24,31 +24,12 @@ namespace {
 
 const char* const kBounds = "map_w=800&map_h=600&x0=121.3&y0=31.3&x1=121.6&y1=31.1";
 
-// A view that counts its redraws instead of asking a page.
-class CCountingView : public CWebGisView {
-public:
-    int redraws = 0;
-    void RedrawMap() override { ++redraws; }
-    // Refresh asks a page, which there is none of: it only counts here.
-    void PostNcDestroy() override {}
-};
+using CCountingView = CQuietMapView<CWebGisView>;
 
-class WebGisViewTest : public ::testing::Test {
+class WebGisViewTest : public MapViewFixture<CCountingView> {
 protected:
-    static void SetUpTestSuite() { EnsureUi(); }
-    void SetUp() override {
-        m_app = std::make_unique<COrvekApp>();
-        m_host = std::make_unique<CTestMapHost>();
-        ASSERT_TRUE(m_host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
-        m_app->m_pMainWnd = m_host.get();
-        m_view = std::make_unique<CCountingView>();
-    }
     void TearDown() override {
-        m_view.reset();
-        m_app->m_pMainWnd = nullptr;
-        m_host->DestroyWindow();
-        m_host.reset();
-        m_app.reset();
+        MapViewFixture::TearDown();
         CWebGisView::s_bPageReady = FALSE;
         CWebGisView::s_bAreaCarsOnly = TRUE;
         CWebGisView::s_bShowLineCars = TRUE;
@@ -63,9 +44,6 @@ protected:
         m_view->m_pOldOverlayBmp = m_view->m_dcOverlay->SelectObject(m_view->m_bmpOverlay.get());
         m_view->m_dcOverlay->FillSolidRect(0, 0, w, h, 0xEEEEEE);
     }
-    std::unique_ptr<COrvekApp> m_app;
-    std::unique_ptr<CTestMapHost> m_host;
-    std::unique_ptr<CCountingView> m_view;
 };
 
 TEST(WebGisText, GetParamCutsUpToTheNextAmpersand) {
@@ -214,13 +192,7 @@ TEST_F(WebGisViewTest, MenuTextsFollowTheFlags) {
         CMenu menu;
         menu.CreatePopupMenu();
         m_view->BuildContextMenu(&menu);
-        std::vector<std::string> out;
-        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
-            std::string t;
-            menu.GetMenuString(i, t, MF_BYPOSITION);
-            out.push_back(menu.GetMenuItemID(static_cast<int>(i)) == 0 ? "-" : t);
-        }
-        return out;
+        return MenuTexts(menu);
     };
     EXPECT_EQ(texts(), (std::vector<std::string>{"隐藏线路车辆", "显示全部车辆", "显示车辆车牌", "-", "显示线路信息", "-",
                                                  "显示站点名", "-", "隐藏区域名称"}));
