@@ -53,3 +53,7 @@ constexpr UINT WM_TRACK_POINT_RESOLVED = 0x53D;
 constexpr UINT WM_UPDATE_CAR_COUNT = 0x4C8;
 constexpr UINT WM_UPDATE_WND_COUNT = 0x4C9;
 constexpr UINT WM_VIEW_ACTIVATE = 0x9247;
+
+// New vehicles for the main frame's trees, many at a time (lParam: the link's
+// const TreeCarBatch*, see ServerLinkHost.h); a number of the client's own.
+constexpr UINT WM_TREE_ADD_CARS = 0x9C60;

@@ -11,9 +11,23 @@
 // which stay safe to test with IsWindow after the window is gone.
 #include "WinMessages.h"
 
+#include <list>
 #include <string>
+#include <vector>
 
 class CSocketManager;
+
+// A new vehicle for the trees, as the link hands them over in batches to a host
+// that takes them (WM_TREE_ADD_CARS, lParam a const TreeCarBatch*).
+struct TreeCarFiling {
+    std::string label;             // the classification tree's text: plate(state)
+    std::string classKey;          // the vehicle's class id
+    std::string plate;
+    std::string state;
+    std::list<std::string> path;   // the state, then the classes from the vehicle's own up
+    int mark = 0;                  // the record's mark flag (1: coloured as a key vehicle)
+};
+using TreeCarBatch = std::vector<TreeCarFiling>;
 
 class CServerLinkHost {
 public:
@@ -45,6 +59,10 @@ public:
     virtual void* UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
                                        const std::string& oldLabel) = 0;
     virtual void SetTreeItemMark(void* item, int mark) = 0;
+    // Whether new vehicles may come as batches (WM_TREE_ADD_CARS to the main window)
+    // instead of one InsertCarInStateTree, WM_STATETREE_SETCAR and SetTreeItemMark
+    // each. A host that takes them files a whole batch in one turn.
+    virtual bool TakesTreeBatches() { return false; }
     virtual void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) = 0;
 
     // 1 when the fatigue dialog's grid lists the vehicle.

@@ -95,6 +95,29 @@ void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const 
                                         }});
 }
 
+void CSocketManager::FlushTreeBatch() {
+    if (!m_pTreeBatch || m_pTreeBatch->empty()) return;
+    ++*m_pTreeBatchesQueued;
+    std::shared_ptr<TreeCarBatch> batch(m_pTreeBatch.release(), [queued = m_pTreeBatchesQueued](TreeCarBatch* b) {
+        delete b;
+        --*queued;
+    });
+    HWND main = MainWnd();
+    if (!main || !::IsWindow(main)) return;
+    // Through the queue, so the moves and posts queued after it come after it.
+    m_uiQueue.Send(CUiPostQueue::Entry {main, WM_TREE_ADD_CARS, 0, reinterpret_cast<LPARAM>(batch.get()), batch, nullptr});
+}
+
+void CSocketManager::WaitForTreeBatches() {
+    FlushTreeBatch();
+    if (m_pTreeBatchesQueued->load() == 0) return;
+    // The tree calls are sends, which may overtake the queue's wake-up.
+    RunOnUiThread([this] {
+        m_uiQueue.Deliver();
+        return LRESULT(0);
+    });
+}
+
 // ---------------------------------------------------------------- receiving
 
 void CSocketManager::OnDataReceived(const BYTE* data, int length) {
@@ -148,6 +171,7 @@ void CSocketManager::ParseThread() {
         int room = PARES_BUF_SIZE - 1 - m_nRestLen;
         int n = room > 0 ? m_ringBuffer.Read(chunk.data(), static_cast<unsigned>(std::min(kChunk, room))) : 0;
         if (n <= 0) {
+            FlushTreeBatch();
             if (!IsOpen()) break;
             ::Sleep(2);
             continue;
@@ -163,6 +187,7 @@ void CSocketManager::ParseThread() {
             break;
         }
     }
+    FlushTreeBatch();
     m_bParseDone = true;
 }
 
@@ -258,6 +283,8 @@ int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     m_nFrames.fetch_add(1, std::memory_order_relaxed);
     const BYTE* r = payload + 1;
     const int n = length - 1;
+    // The vehicles gathered go to the trees before anything that may name them.
+    if (payload[0] != 0x50) FlushTreeBatch();
     switch (payload[0]) {
     case 0x13: OnLoginRefused(r, n); break;
     case 0x14: g_bCarListReady = 1; break;
@@ -339,6 +366,7 @@ void CSocketManager::StopLink() {
     // just before it was joined.
     m_bParsing = 0;
     JoinParseThread();
+    FlushTreeBatch();
     // What the parser queued before it ended reaches the windows before the caller
     // goes on (a reset that follows counts from it).
     m_uiQueue.Deliver();

@@ -109,6 +109,14 @@ public:
     // What the parse thread queued for the interface thread (statistics, tests).
     const CUiPostQueue& GetUiQueue() const { return m_uiQueue; }
 
+    // New vehicles reach a host that takes batches (CServerLinkHost::TakesTreeBatches)
+    // this many at a time; 0 hands each over by itself.
+    void SetTreeBatchSize(int n) { m_nTreeBatchSize = n; }
+    // Queues the new vehicles gathered so far for the trees. The parse thread does it
+    // before every record that is not a vehicle record, whenever it runs out of bytes
+    // and when it ends; whoever feeds DispatchRecord directly calls it (or StopLink).
+    void FlushTreeBatch();
+
     // The main link's login refused: the server answered its login frame with a
     // refusal (code 0x13) and the link closed itself. Answers the refusal text once
     // (TRUE) and forgets it; a new connection starts without one.
@@ -166,6 +174,10 @@ private:
     void SendTreeMove(UINT message, const std::string& plate, const std::string& state,
                       const std::list<std::string>& path);
     void CopyDispatchState(CCarInfo& car);
+    // Files a new vehicle in the trees: into the batch, or one call at a time.
+    void FileNewCarInTrees(const CCarInfo& car);
+    // Before a change to vehicles in the trees: the batches queued reach them first.
+    void WaitForTreeBatches();
     void OnLoginRefused(const BYTE* record, int length);
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
 
@@ -188,6 +200,11 @@ private:
     // The state-tree moves and the records posted to the interface thread, delivered
     // in order behind one wake-up.
     CUiPostQueue m_uiQueue;
+    // New vehicles not yet handed over (parse thread only), and the batches queued
+    // but not yet filed (the count falls as each batch is freed, filed or dropped).
+    int m_nTreeBatchSize = 1000;
+    std::unique_ptr<TreeCarBatch> m_pTreeBatch;
+    std::shared_ptr<std::atomic<int>> m_pTreeBatchesQueued = std::make_shared<std::atomic<int>>(0);
 };
 
 // Holds the vehicle table's lock for a scope on the UI thread.

@@ -180,7 +180,29 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
         m_mapPlateToId[ci.m_strPlate] = id;
         if (!ci.m_strDeviceID.empty()) m_mapDeviceToCar[ci.m_strDeviceID] = id;
     }
+    FileNewCarInTrees(ci);
+    return 1;
+}
+
+void CSocketManager::FileNewCarInTrees(const CCarInfo& ci) {
     const std::string label = Label(ci.m_strPlate, ci.m_strStateText);
+    if (m_nTreeBatchSize > 0 && m_pHost && m_pHost->TakesTreeBatches() && MainWndIsWindow()) {
+        // Three trips to the interface thread per vehicle took most of a fill's time;
+        // a batch is filed in one turn there, its counts written once.
+        if (!m_pTreeBatch) {
+            m_pTreeBatch = std::make_unique<TreeCarBatch>();
+            m_pTreeBatch->reserve(static_cast<std::size_t>(m_nTreeBatchSize));
+        }
+        TreeCarFiling& car = m_pTreeBatch->emplace_back();
+        car.label = label;
+        car.classKey = ci.m_strClassKey;
+        car.plate = ci.m_strPlate;
+        car.state = ci.m_strStateText;
+        FillPath(car.path, ci.m_strStateText, ci.m_listClass);
+        car.mark = ci.m_nUnauthorized == 1 ? 1 : 0;
+        if (static_cast<int>(m_pTreeBatch->size()) >= m_nTreeBatchSize) FlushTreeBatch();
+        return;
+    }
     void* item = nullptr;
     if (MainWnd() && m_pHost) item = m_pHost->InsertCarInStateTree(label, ci.m_strClassKey);
     if (MainWndIsWindow()) {
@@ -189,7 +211,6 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
         SendTreeMove(WM_STATETREE_SETCAR, ci.m_strPlate, ci.m_strStateText, path);
     }
     if (ci.m_nUnauthorized == 1 && MainWnd() && m_pHost) m_pHost->SetTreeItemMark(item, 1);
-    return 1;
 }
 
 // ---------------------------------------------------------------- 'H' and 'I'
@@ -432,6 +453,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     SendTo(m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0);
 
     if (!history && ci.m_strStateText != oldState && m_bParsing) {
+        WaitForTreeBatches();
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
                                                    ci.m_strPlate + "(" + oldState + ")");
         std::list<std::string> path;

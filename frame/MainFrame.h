@@ -314,6 +314,7 @@ public:
     void* UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
                                const std::string& oldLabel) override;
     void SetTreeItemMark(void* item, int mark) override;
+    bool TakesTreeBatches() override { return true; }
     void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) override;
     int FatigueGridHasCar(const std::string& carId) override;
     void ShowFatigueDialog() override;
@@ -348,6 +349,8 @@ public:
     BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
                              int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) override;
+    void ClearGisTreeTicks() override;
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();
     // The geographic information the map views draw and the tree's ticks.
@@ -386,7 +389,20 @@ public:
     // The state-tree path of the hand-over fields: classes from the top down, then
     // the state (empty without classes).
     std::vector<std::string> HandOverPath(const std::string& state) const;
+    static std::vector<std::string> StateTreePath(const std::list<std::string>& handed, const std::string& state);
     void FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
+    // Files the vehicle under its state node (made as needed) without counting: the
+    // vehicle's item, the state node in stateNode (null at the root), *inserted set
+    // when the item is new. A walk cache (class path to its state-tree item) serves
+    // one batch, in which nothing is deleted.
+    HTREEITEM PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
+                                  HTREEITEM& stateNode, std::map<std::string, HTREEITEM>* walkCache,
+                                  bool* inserted = nullptr);
+    // A batch of new vehicles into both trees; counts and texts written once.
+    void FileCarBatch(const TreeCarBatch& batch);
+    // The status bar's share of a state-node change, and its totals shown (later).
+    void CountStateCar(const std::string& state, bool added);
+    void ShowCarCounts();
     BOOL DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
     BOOL SetCarTextInStateTree(const std::vector<std::string>& path, const std::string& plate, const std::string& text);
     void AddClassNode(int tree, const std::string& id, const std::string& parent);
@@ -395,6 +411,7 @@ public:
     afx_msg LRESULT OnAddStateClassNode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddCheckClassNode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTreeCall(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTreeAddCars(WPARAM wParam, LPARAM lParam);
     afx_msg void OnKeyMonitorOn();
     afx_msg void OnKeyMonitorOff();
     afx_msg void OnUpdateKeyMonitor(CCmdUI* pCmdUI);

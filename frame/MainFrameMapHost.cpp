@@ -3,10 +3,12 @@
 
 #include "CarInfo.h"
 
+#include "GisInfoTree.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
 #include "Log.h"
 #include "MapServerDlg.h"
+#include "MultiCarFilterBar.h"
 #include "OrvekApp.h"
 
 CGisLayerData* CMainFrame::GetGisLayerData() {
@@ -67,4 +69,21 @@ void CMainFrame::OnVehicleCommand(UINT nID) {
     default: break;
     }
     SetPaneText(0, std::string(name) + "尚未提供");
+}
+
+std::unique_ptr<CMultiCarFilter> CMainFrame::CreateMultiCarFilterBar(CWnd* parent) {
+    auto bar = std::make_unique<CMultiCarFilterBar>(parent);
+    if (!bar->Create(CMultiCarFilterBar::IDD, parent)) return nullptr;
+    bar->ShowWindow(SW_HIDE);
+    return bar;
+}
+
+void CMainFrame::ClearGisTreeTicks() {
+    CGisInfoTree* tree = m_treeGisInfo.get();
+    if (!tree || !tree->GetSafeHwnd()) return;
+    for (HTREEITEM root = tree->GetRootItem(); root; root = tree->GetNextSiblingItem(root)) {
+        tree->SetItemImage(root, CGisInfoTree::kUnticked, CGisInfoTree::kUnticked);
+        tree->SetChildrenCheck(root, CGisInfoTree::kUnticked);
+    }
+    tree->Selection().ClearCheckedLists();
 }

@@ -365,9 +365,12 @@ void CMainFrame::SetTreeItemMark(void* item, int mark) {
 // ---------------------------------------------------------------- the state tree
 
 std::vector<std::string> CMainFrame::HandOverPath(const std::string& state) const {
+    return StateTreePath(m_SocketManager.m_listTreePath, state);
+}
+
+std::vector<std::string> CMainFrame::StateTreePath(const std::list<std::string>& handed, const std::string& state) {
     // The link hands over its path as the state followed by the classes from the
     // vehicle's own class up to the top.
-    const std::list<std::string>& handed = m_SocketManager.m_listTreePath;
     if (handed.size() <= 1) return {};
     std::vector<std::string> path(std::next(handed.begin()), handed.end());
     std::reverse(path.begin(), path.end());
@@ -375,13 +378,27 @@ std::vector<std::string> CMainFrame::HandOverPath(const std::string& state) cons
     return path;
 }
 
-void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
+HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
+                                          HTREEITEM& stateNode, std::map<std::string, HTREEITEM>* walkCache,
+                                          bool* inserted) {
+    stateNode = nullptr;
     CCarStateTree* tree = m_treeState.get();
-    if (!tree || !tree->GetSafeHwnd()) return;
+    if (!tree || !tree->GetSafeHwnd()) return nullptr;
     tree->DeferRedraw();
     HTREEITEM current = nullptr;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (!tree->GetSafeHwnd()) return;
+    size_t from = 0;
+    std::string classKey;
+    if (walkCache && path.size() > 1) {
+        for (size_t i = 0; i + 1 < path.size(); ++i) classKey.append(path[i]).push_back('\0');
+        if (auto hit = walkCache->find(classKey); hit != walkCache->end()) {
+            current = hit->second;
+            from = path.size() - 1;
+        }
+    }
+    for (size_t i = from; i < path.size(); ++i) {
+        if (!tree->GetSafeHwnd()) return nullptr;
+        // The class part of the path is walked once per batch.
+        if (walkCache && !classKey.empty() && from == 0 && i + 1 == path.size()) (*walkCache)[classKey] = current;
         const std::string& name = path[i];
         if (i == 0) {
             for (HTREEITEM root : m_listStateRoots) {
@@ -400,7 +417,7 @@ void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const 
                 }
             }
             // Root classes come only from the server's class records.
-            if (!current) return;
+            if (!current) return nullptr;
             continue;
         }
         HTREEITEM child = tree->FindChildItem(current, name);
@@ -411,26 +428,157 @@ void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const 
         current = child;
     }
     const std::string text = IsMonitoredCar(plate) ? plate + "(**)" : plate;
+    const std::string key = CCarClassTree::StripCount(plate);
     HTREEITEM item = nullptr;
-    // Only vehicles lie under a state node: its children are searched directly.
-    for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) {
-        if (!tree->ItemHasChildren(h) && CCarClassTree::StripCount(tree->GetItemText(h)) == CCarClassTree::StripCount(plate)) {
-            item = h;
-            break;
+    // Every vehicle filed here is in the tree's plate index: a plate it does not know
+    // is not under the node, so a state node of many thousand vehicles is not walked
+    // for each new one. Only vehicles lie under a state node.
+    if (HTREEITEM known = tree->GetIndexedVehicle(plate)) {
+        if (tree->GetParentItem(known) == current && !tree->ItemHasChildren(known) &&
+            CCarClassTree::StripCount(tree->GetItemText(known)) == key) {
+            item = known;
+        } else {
+            for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) {
+                if (!tree->ItemHasChildren(h) && CCarClassTree::StripCount(tree->GetItemText(h)) == key) {
+                    item = h;
+                    break;
+                }
+            }
         }
     }
-    if (item) tree->SetItemText(item, text.c_str());
-    else item = tree->InsertItem(text.c_str(), current ? current : TVI_ROOT, TVI_LAST);
-    if (!item) return;
+    if (item) {
+        tree->SetItemText(item, text.c_str());
+    } else {
+        item = tree->InsertItem(text.c_str(), current ? current : TVI_ROOT, TVI_LAST);
+        if (!item) return nullptr;
+        if (inserted) *inserted = true;
+    }
     tree->IndexVehicle(plate, item);
     m_hLastStateCarItem = item;
-    if (!current || path.empty()) return;
+    stateNode = path.empty() ? nullptr : current;
+    return item;
+}
+
+void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
+    HTREEITEM current = nullptr;
+    if (!PlaceCarInStateTree(path, plate, current, nullptr) || !current) return;
+    CCarStateTree* tree = m_treeState.get();
     const std::string name = CCarClassTree::StripCount(tree->GetItemText(current));
     if (name.empty()) return;
     int n = 0;
     for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) ++n;
     tree->SetItemText(current, (name + "(" + std::to_string(n) + ")").c_str());
     SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 1);
+}
+
+LRESULT CMainFrame::OnTreeAddCars(WPARAM, LPARAM lParam) {
+    if (const auto* batch = reinterpret_cast<const TreeCarBatch*>(lParam)) FileCarBatch(*batch);
+    return 0;
+}
+
+namespace {
+
+// The number a state node's text ends in ("name(n)"); -1 when it ends otherwise.
+int TrailingCount(const std::string& text) {
+    const size_t open = text.rfind('(');
+    if (open == std::string::npos || text.size() < open + 3 || text.back() != ')') return -1;
+    int n = 0;
+    for (size_t i = open + 1; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
+    std::vector<HTREEITEM> classItems(batch.size(), nullptr), stateItems(batch.size(), nullptr);
+    // The classification tree: the vehicles under their classes, then each class's
+    // count and those of its ancestors written once.
+    if (m_treeClass && m_treeClass->GetSafeHwnd()) {
+        m_treeClass->DeferRedraw();
+        std::map<HTREEITEM, std::pair<int, int>> added;  // class node -> online, total
+        for (size_t i = 0; i < batch.size(); ++i) {
+            auto node = m_mapClassItems.find(batch[i].classKey);
+            if (node == m_mapClassItems.end()) continue;
+            ++m_nTreeCarCount;
+            HTREEITEM item = m_treeClass->InsertItem(batch[i].label.c_str(), node->second, TVI_LAST);
+            if (!item) continue;
+            classItems[i] = item;
+            m_treeClass->IndexVehicle(batch[i].label, item);
+            auto& count = added[node->second];
+            count.first += IsOffline(batch[i].label) ? 0 : 1;
+            ++count.second;
+        }
+        if (CountsOn()) {
+            std::map<HTREEITEM, std::pair<int, int>> rolled;
+            for (const auto& [node, count] : added) {
+                for (HTREEITEM h = node; h; h = m_treeClass->GetParentItem(h)) {
+                    rolled[h].first += count.first;
+                    rolled[h].second += count.second;
+                }
+            }
+            for (const auto& [h, count] : rolled) {
+                std::string name;
+                int on = 0, total = 0;
+                ReadCounts(m_treeClass->GetItemText(h), name, on, total);
+                m_treeClass->SetItemText(h, CarTreeCountText(name, on + count.first, total + count.second).c_str());
+            }
+        }
+    }
+    // The state tree: each vehicle under its state node, each node's "(n)" written once.
+    struct Touched {
+        HTREEITEM node;
+        int before;  // the node's count before the batch (-1: count its children)
+        int inserted;
+    };
+    std::vector<Touched> touched;
+    std::map<HTREEITEM, size_t> touchedAt;
+    std::map<std::string, HTREEITEM> walkCache;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const TreeCarFiling& car = batch[i];
+        if (car.plate.empty()) continue;
+        CCarStateTree* tree = m_treeState.get();
+        if (!tree || !tree->GetSafeHwnd()) break;
+        const std::vector<std::string> path = StateTreePath(car.path, car.state);
+        HTREEITEM state = nullptr;
+        bool inserted = false;
+        stateItems[i] = PlaceCarInStateTree(path, car.plate, state, &walkCache, &inserted);
+        if (!stateItems[i] || !state) continue;
+        const std::string text = tree->GetItemText(state);
+        auto at = touchedAt.find(state);
+        if (at == touchedAt.end()) {
+            // A node made for this vehicle holds only it.
+            const bool fresh = text.find('(') == std::string::npos;
+            at = touchedAt.emplace(state, touched.size()).first;
+            touched.push_back({state, fresh ? 0 : TrailingCount(text), 0});
+        }
+        if (inserted) ++touched[at->second].inserted;
+        const std::string name = CCarClassTree::StripCount(text);
+        if (!name.empty()) CountStateCar(name, true);
+    }
+    if (CCarStateTree* tree = m_treeState.get(); tree && tree->GetSafeHwnd()) {
+        for (const Touched& t : touched) {
+            const std::string name = CCarClassTree::StripCount(tree->GetItemText(t.node));
+            if (name.empty()) continue;
+            int n = t.before >= 0 ? t.before + t.inserted : 0;
+            if (t.before < 0) {
+                for (HTREEITEM h = tree->GetChildItem(t.node); h; h = tree->GetNextSiblingItem(h)) ++n;
+            }
+            tree->SetItemText(t.node, (name + "(" + std::to_string(n) + ")").c_str());
+        }
+    }
+    // Key vehicles in both trees.
+    bool marked = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (batch[i].mark != 1) continue;
+        if (m_treeClass && classItems[i]) m_treeClass->SetItemColor(classItems[i], CCarClassTree::kKeyMonitorColor);
+        if (m_treeState && stateItems[i]) m_treeState->SetItemColor(stateItems[i], CCarClassTree::kKeyMonitorColor);
+        marked = true;
+    }
+    if (marked && m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->Invalidate();
+    ShowCarCounts();
 }
 
 namespace {

@@ -284,16 +284,25 @@ LRESULT CMainFrame::OnCloseAffairsView(WPARAM, LPARAM) {
 }
 
 LRESULT CMainFrame::OnUpdateCarCount(WPARAM wParam, LPARAM lParam) {
-    m_wndStatusBar.SetPaneTextLater(3, StrFormat("%d", m_nTreeCarCount));
     const auto* state = reinterpret_cast<const std::string*>(wParam);
     if (state) {
-        m_setStateText.insert(*state);
-        m_wndStatusBar.UpdateStateCount(*state, lParam != 0);
-        m_wndStatusBar.InvalidateStatePaneLater();
+        CountStateCar(*state, lParam != 0);
+        ShowCarCounts();
         return 0;
     }
+    m_wndStatusBar.SetPaneTextLater(3, StrFormat("%d", m_nTreeCarCount));
     m_wndStatusBar.ResetStateCounts();
     return -1;
+}
+
+void CMainFrame::CountStateCar(const std::string& state, bool added) {
+    m_setStateText.insert(state);
+    m_wndStatusBar.UpdateStateCount(state, added ? TRUE : FALSE);
+}
+
+void CMainFrame::ShowCarCounts() {
+    m_wndStatusBar.SetPaneTextLater(3, StrFormat("%d", m_nTreeCarCount));
+    m_wndStatusBar.InvalidateStatePaneLater();
 }
 
 // The link's hand-over fields name the vehicle and its path; filing and removal

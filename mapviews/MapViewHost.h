@@ -5,16 +5,20 @@
 // implements it; a view finds it through the application's main window, and does
 // nothing that needs it while there is none.
 #include "GdiTypes.h"
+#include "MultiCarFilter.h"
 #include "WinMessages.h"
 
+#include <memory>
 #include <string>
 
 class CCarInfo;
 class CGisLayerData;
 class CGisTreeSelection;
 class CMenu;
+
 class CSocketManager;
 class CView;
+class CWnd;
 
 // The rights the map views read (set from the login reply's privilege names).
 struct MapViewRights {
@@ -76,4 +80,13 @@ public:
     virtual int RunSpeedColorDialog() { return IDCANCEL; }
     // A line in the status bar (commands whose windows are not built say so there).
     virtual void SetStatusText(const std::string& text) = 0;
+    // Unticks the whole geographic-information tree and empties its lists (a view
+    // of the ticked information that closes does).
+    virtual void ClearGisTreeTicks() {}
+    // The filter strip of the multi-vehicle map window, a hidden child of parent;
+    // null when it cannot be made.
+    virtual std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) {
+        (void)parent;
+        return nullptr;
+    }
 };

@@ -12,6 +12,7 @@
 #include "LocalTileCache.h"
 #include "Log.h"
 #include "MapViewHost.h"
+#include "MultiCarFilter.h"
 #include "OrvekApp.h"
 #include "OwnerDrawMenu.h"
 #include "PageCommandHost.h"
@@ -98,6 +99,11 @@ BOOL CShowMapView::InBigScreen() const { return m_strMultiServerFlag == "1" && !
 int CShowMapView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CWebGisView::OnCreate(lpCreateStruct) == -1) return -1;
     if (m_strMultiServerFlag == "1") CreateMapControl();
+    // The strip is shown only in big-screen layout; elsewhere its "all" entries
+    // would leave every filter open anyway.
+    if (InBigScreen()) {
+        if (CMapViewHost* host = CMapViewHost::Get()) m_pFilterBar = host->CreateMultiCarFilterBar(this);
+    }
     return 0;
 }
 
@@ -241,6 +247,23 @@ void CShowMapView::OnSize(UINT nType, int cx, int cy) {
         m_pMultiTavlinVer2->InvalidateMap();
     }
     RedrawWindow(&m_rcClient, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (InBigScreen() && AfxGetMainWnd()) LayOutBigScreen();
+}
+
+void CShowMapView::LayOutBigScreen() {
+    CRect window;
+    GetWindowRect(&window);
+    ScreenToClient(&window);
+    // The strip across the top over the map; the map keeps the big screen's height.
+    if (m_pFilterBar) {
+        if (CWnd* bar = m_pFilterBar->GetBarWindow(); bar && bar->GetSafeHwnd()) {
+            bar->SetWindowPos(nullptr, 0, window.top + 2, window.Width(), 45, SWP_NOZORDER | SWP_NOACTIVATE);
+            bar->ShowWindow(SW_SHOW);
+            bar->BringWindowToTop();
+        }
+    }
+    if (m_bMultiTavlinCreated && m_pMultiTavlinVer2->GetSafeHwnd())
+        m_pMultiTavlinVer2->MoveWindow(window.left, window.top, window.right, 1080);
 }
 
 void CShowMapView::OnDestroy() {
@@ -372,12 +395,16 @@ LRESULT CShowMapView::OnResetView(WPARAM, LPARAM) {
 }
 
 LRESULT CShowMapView::OnFilterChanged(WPARAM, LPARAM) {
+    if (m_pFilterBar) StoreFilters(m_pFilterBar->GetFilterTexts(), m_pFilterBar->GetFences());
     if (m_bMultiTavlinCreated) m_pMultiTavlinVer2->InvalidateMap();
     return 0;
 }
 
-void CShowMapView::SetFilters(const std::array<std::string, 6>& texts,
-                              const std::array<std::vector<double>, kFenceAreas>& fences) {
+void CShowMapView::StoreFilters(const std::array<std::string, 6>& texts,
+                                const std::array<std::vector<double>, kFenceAreas>& fences) {
+    CMapViewHost* host = CMapViewHost::Get();
+    CSocketManager* link = host ? host->GetCarLink() : nullptr;
+    std::unique_ptr<CCarTableLock> lock = link ? std::make_unique<CCarTableLock>(*link) : nullptr;
     m_strFilterType = texts[0];
     m_strFilterDept = texts[1];
     m_strFilterState = texts[2];
@@ -385,7 +412,12 @@ void CShowMapView::SetFilters(const std::array<std::string, 6>& texts,
     m_strFilterArea = texts[4];
     m_strFilterPlate = texts[5];
     m_arrFences = fences;
-    OnFilterChanged(0, 0);
+}
+
+void CShowMapView::SetFilters(const std::array<std::string, 6>& texts,
+                              const std::array<std::vector<double>, kFenceAreas>& fences) {
+    StoreFilters(texts, fences);
+    if (m_bMultiTavlinCreated) m_pMultiTavlinVer2->InvalidateMap();
     RedrawMap();
 }
 

@@ -18,6 +18,7 @@
 class CBalloonTip;
 class CCarInfo;
 class CLocalTileCache;
+class CMultiCarFilter;
 class CTavlinVer2;
 
 // The fence areas of the filter bar, "A区" to "D区".
@@ -85,6 +86,8 @@ public:
     BOOL m_bShowNormal = TRUE, m_bShowEngineOff = TRUE, m_bShowOffline = TRUE, m_bShowUnlocated = TRUE;
     std::string m_strNumberLabel;  // [SpecilFlag] sCarNum
     std::unique_ptr<CBalloonTip> m_pTip;
+    // The filter strip: only in big-screen layout, where it is shown.
+    std::unique_ptr<CMultiCarFilter> m_pFilterBar;
 
 protected:
     void ShowContextMenu(POINT pt);
@@ -93,6 +96,10 @@ protected:
     void OnPageReady();
     // The page's new bounds and an empty overlay (the map moves or zooms).
     void ClearBounds();
+    // Takes the filters under the vehicle table's lock (the control's refresh thread
+    // reads them while drawing).
+    void StoreFilters(const std::array<std::string, 6>& texts, const std::array<std::vector<double>, kFenceAreas>& fences);
+    void LayOutBigScreen();
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();

@@ -9,6 +9,7 @@
 #include "GdiObjects.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "LabelTextCache.h"
 #include "Log.h"
 #include "MapEventSink.h"
 #include "MapViewHost.h"

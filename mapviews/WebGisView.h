@@ -25,6 +25,7 @@ class CFont;
 class CMapEventSink;
 class CMenu;
 class CAddressLookup;
+class CLabelTextCache;
 struct GisPoint;
 struct TrackPoint;
 struct TrailPoint;
@@ -95,6 +96,10 @@ public:
     // and their red variant draws the text once, in red.
     void PaintLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow, int bottomExtra, bool redOnly);
     void CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc);
+    // A label's two texts (back colour, then text colour 1 pixel right and down) at
+    // (x, y) of the overlay buffer from texts rasterised once; false when pDC is not
+    // the plain overlay buffer, which then draws them itself.
+    bool DrawOverlayText(CDC* pDC, const std::string& text, int x, int y);
     int MeasureText(const std::string& text, int* pWidth, CDC* pDC = nullptr);
     void DrawStation(CDC* pDC, const POINT* pt, const std::string& name, int side);
     void DrawPointMarker(CDC* pDC, const POINT* pt);
@@ -166,6 +171,7 @@ public:
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
+    std::unique_ptr<CLabelTextCache> m_pLabelTexts;
     std::deque<std::pair<std::string, std::vector<std::string>>> m_pendingEvents;
 
 protected:

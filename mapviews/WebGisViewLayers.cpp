@@ -8,6 +8,7 @@
 #include "GdiObjects.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "LabelTextCache.h"
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
@@ -129,7 +130,7 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
     if (redOnly) {
         pDC->SetTextColor(RGB(255, 0, 0));
         pDC->DrawText(text, &shifted, DT_NOCLIP);
-    } else {
+    } else if (!DrawOverlayText(pDC, text, box.left, box.top)) {
         const int oldMode = pDC->SetBkMode(TRANSPARENT);
         pDC->SetTextColor(LabelHalo());
         RECT r = box;
@@ -144,6 +145,22 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
     pDC->SelectObject(oldPen);
     pDC->SelectObject(oldFont);
     if (bHollow && oldBrush) pDC->SelectObject(oldBrush);
+}
+
+bool CWebGisView::DrawOverlayText(CDC* pDC, const std::string& text, int x, int y) {
+    // Only into the overlay buffer as a redraw leaves it: no clip, no mapping.
+    if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT) return false;
+    const CPoint vo = pDC->GetViewportOrg(), wo = pDC->GetWindowOrg();
+    if (vo.x != 0 || vo.y != 0 || wo.x != 0 || wo.y != 0) return false;
+    BITMAP bm{};
+    RECT clip{0, 0, 0, 0};
+    if (!m_bmpOverlay->GetBitmap(&bm) || pDC->GetClipBox(&clip) != SIMPLEREGION || clip.left != 0 || clip.top != 0 ||
+        clip.right != bm.bmWidth || clip.bottom != bm.bmHeight)
+        return false;
+    if (!m_pLabelTexts) m_pLabelTexts = std::make_unique<CLabelTextCache>();
+    // The label back colour first, then the text colour one pixel right and down.
+    const CLabelTextCache::Pass passes[] = {{0, 0, LabelHalo()}, {1, 1, LabelText()}};
+    return m_pLabelTexts->Draw(m_bmpOverlay.get(), m_fontText.get(), text, x, y, passes, 2) != FALSE;
 }
 
 void CWebGisView::CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc) {

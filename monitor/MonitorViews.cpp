@@ -7,6 +7,7 @@
 #include "GprsMsgHtmlView.h"
 #include "MonitorListView.h"
 #include "MonitorState.h"
+#include "MultiMonitorView.h"
 #include "RuntimeClassRegistry.h"
 #include "TGView.h"
 
@@ -19,4 +20,5 @@ void RegisterMonitorViews() {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CSuperSpeedView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CCopyrightCarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CGprsMsgHtmlView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CMultiMonitorView));
 }

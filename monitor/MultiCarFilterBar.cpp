@@ -143,4 +143,20 @@ void CMultiCarFilterBar::OnRefresh() {
     if (HWND view = frame->FindViewByTitle("多车监控")) ::PostMessage(view, WM_SHOWMAP_FILTER, 0, 0);
 }
 
+std::array<std::string, 6> CMultiCarFilterBar::GetFilterTexts() const {
+    return {m_strCarType, m_strDepartment, m_strMonitorState, m_strTaskState, m_strArea, m_strPlate};
+}
+
+std::array<std::vector<double>, CMultiCarFilter::kFences> CMultiCarFilterBar::GetFences() const {
+    std::array<std::vector<double>, kFences> fences;
+    for (int i = 0; i < kFences; ++i) {
+        const Polygon& polygon = m_polygons[static_cast<std::size_t>(i)];
+        for (int k = 0; k < polygon.count && k < static_cast<int>(polygon.points.size()); ++k) {
+            fences[static_cast<std::size_t>(i)].push_back(polygon.points[static_cast<std::size_t>(k)].lng);
+            fences[static_cast<std::size_t>(i)].push_back(polygon.points[static_cast<std::size_t>(k)].lat);
+        }
+    }
+    return fences;
+}
+
 void CMultiCarFilterBar::OnPaint() { CDialog::OnPaint(); }

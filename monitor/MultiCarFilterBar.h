@@ -4,6 +4,7 @@
 // "刷新" is pressed and handed to the window; and the four fence polygons
 // "A区".."D区" read from the program folder's "PointInfo" files.
 #include "Dialog.h"
+#include "MultiCarFilter.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +19,7 @@ struct FilterPoint {
     double lat = 0;
 };
 
-class CMultiCarFilterBar : public CDialog {
+class CMultiCarFilterBar : public CDialog, public CMultiCarFilter {
 public:
     static constexpr int kMaxPoints = 1000;
     static constexpr int IDD = 418;
@@ -53,6 +54,10 @@ public:
     std::string m_strArea;
     std::string m_strPlate;
     std::array<Polygon, 4> m_polygons;
+
+    CWnd* GetBarWindow() override { return this; }
+    std::array<std::string, 6> GetFilterTexts() const override;
+    std::array<std::vector<double>, kFences> GetFences() const override;
 
 protected:
     afx_msg void OnRefresh();

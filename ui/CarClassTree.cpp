@@ -53,6 +53,11 @@ void CCarClassTree::UnindexVehicle(const std::string& plate) { m_mapPlateItems.e
 
 void CCarClassTree::ClearIndex() { m_mapPlateItems.clear(); }
 
+HTREEITEM CCarClassTree::GetIndexedVehicle(const std::string& plate) const {
+    auto it = m_mapPlateItems.find(StripCount(plate));
+    return it == m_mapPlateItems.end() ? nullptr : it->second;
+}
+
 HTREEITEM CCarClassTree::FindChildItem(HTREEITEM hParent, const std::string& name) const {
     if (!m_hWnd) return nullptr;
     const std::string key = StripCount(name);

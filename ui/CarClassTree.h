@@ -45,6 +45,8 @@ public:
     // tree; an entry found stale is ignored and the tree is walked.
     void IndexVehicle(const std::string& plate, HTREEITEM hItem);
     void UnindexVehicle(const std::string& plate);
+    // The item the index holds for the plate (unchecked), or null.
+    HTREEITEM GetIndexedVehicle(const std::string& plate) const;
     void ClearIndex();
 
     // Many changes in a row (a fill from the link) redraw the tree once a little

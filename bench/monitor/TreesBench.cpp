@@ -1,10 +1,11 @@
-// The frame's vehicle trees with 100,000 vehicles in 2,000 classes, filled as the
-// link fills them (from a worker, with the same sent messages and calls), in a real
-// frame without a server: the whole fill, one state change re-labelled in both
-// trees, and the plate search. Beside each, a reference of the same run: the
+// The frame's vehicle trees with 100,000 vehicles in 2,000 classes, filled from the
+// link's class and vehicle records (the real link, fed from a worker as its parse
+// thread feeds it) in a real frame without a server: the whole fill in batches and,
+// for comparison, one vehicle at a time; one state change re-labelled in both
+// trees; and the plate search. Beside each, a reference of the same run: the
 // platform tree filled with the same items directly, and the bare scan of the
 // plates that the search starts with.
-// Run: build/bench/monitor_trees_bench [vehicles] [classes]
+// Run: build/bench/monitor_trees_bench [vehicles] [classes] [skip-one-by-one]
 #include "CarClassTree.h"
 #include "CarInfo.h"
 #include "CarStateTree.h"
@@ -15,6 +16,7 @@
 #include "MonitorViews.h"
 #include "OrvekApp.h"
 #include "ResourceData.h"
+#include "SimFleet.h"
 #include "TreeCtrl.h"
 #include "WinApp.h"
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <list>
 #include <thread>
@@ -31,6 +34,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Processor time of the whole process so far, in ms: on a shared, loaded machine
+// it varies less than the wall clock.
+double CpuMs() {
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
 
 // Runs the work on a worker while the interface thread serves its messages (with
 // TREES_ON_UI set, on the interface thread itself: the frame's own share).
@@ -102,50 +113,130 @@ int main(int argc, char** argv) {
     std::vector<const Class*> teams;
     for (const Class& k : all)
         if (k.parent != "0") teams.push_back(&k);
-    // The vehicles, in the table as the link keeps them.
-    static const char* const kStates[] = {"行驶", "停车", "熄火", "离线", "未定位"};
+    // The link's records: the classes, then every vehicle's list record.
+    CSimFleet sim(1, 3);
+    std::vector<std::string> classRecords, carRecords;
+    for (const Class& k : all) classRecords.push_back("^" + sim.ClassRecord({k.id, k.parent, k.name}));
+    for (int i = 0; i < vehicles; ++i) {
+        SimVehicle v = sim.Vehicles().front();
+        char id[16], plate[16];
+        std::snprintf(id, sizeof id, "%08d", 10000001 + i);
+        std::snprintf(plate, sizeof plate, "沪A%05d", i);
+        const Class& team = *teams[static_cast<size_t>(i) % teams.size()];
+        v.id = id;
+        v.plate = plate;
+        v.classId = team.id;
+        v.className = team.name;
+        v.company = "公司" + team.parent.substr(1);
+        v.outletFlag = 0;
+        // Five of the simulator's states, spread over the fleet.
+        v.neverOnline = false;
+        v.offlineTicks = v.unlocatedTicks = v.powerCutTicks = 0;
+        v.speed = 0;
+        v.parkedTicks = 0;
+        switch (i % 5) {
+        case 0: v.speed = 30; break;
+        case 1: break;
+        case 2: v.parkedTicks = 10; break;
+        case 3: v.offlineTicks = 5; break;
+        default: v.unlocatedTicks = 5; break;
+        }
+        carRecords.push_back("P" + sim.ListRecord(v));
+    }
+    auto feed = [&link](const std::string& record) {
+        link.DispatchRecord(reinterpret_cast<const BYTE*>(record.data()), static_cast<int>(record.size()));
+    };
+    const std::string listEnd(1, '\x14');
+    double lastFeedMs = 0;  // until the worker had handed over its last record
+    double classesMs = 0;   // until the class records were through
+    double lastCpuMs = 0;   // processor time of the fill (both threads; the waiting loop sleeps)
+    // One fill: the records from a worker, until both trees hold every vehicle.
+    auto fillFromLink = [&](int batchSize) {
+        link.SetTreeBatchSize(batchSize);
+        link.SetParsing(TRUE);
+        const auto start = Clock::now();
+        const double cpuStart = CpuMs();
+        OnWorker([&] {
+            for (const std::string& r : classRecords) feed(r);
+            classesMs = Ms(Clock::now() - start);
+            for (const std::string& r : carRecords) feed(r);
+            feed(listEnd);
+        });
+        lastFeedMs = Ms(Clock::now() - start);
+        for (int n = 0; n < 60000 && (frame->m_nTreeCarCount < vehicles || link.GetUiQueue().GetQueued()); ++n) {
+            PumpWaitingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        lastCpuMs = CpuMs() - cpuStart;
+        return Ms(Clock::now() - start);
+    };
+    auto emptyAll = [&] {
+        frame->ClearTrees();
+        frame->m_nTreeCarCount = 0;
+        frame->m_wndStatusBar.ResetStateCounts();
+        link.ClearCarData();
+        PumpWaitingMessages();
+    };
+    const bool oneByOne = !(argc > 3 && std::atoi(argv[3]) != 0);
+    double single = 0;
+    int singleFiled = 0;
+    if (oneByOne) {
+        single = fillFromLink(0);
+        singleFiled = frame->m_nTreeCarCount;
+        emptyAll();
+    }
+    const double singleCpu = lastCpuMs;
+    const double fill = fillFromLink(1000);
+    const double feedMs = lastFeedMs, classMs = classesMs, fillCpu = lastCpuMs;
     std::vector<CarPtr> cars;
     {
         CCarTableLock lock(link);
-        for (const Class& k : all) link.m_mapClassName[k.id] = k.name;
-        for (int i = 0; i < vehicles; ++i) {
-            auto car = std::make_shared<CCarInfo>();
-            char id[16], plate[16];
-            std::snprintf(id, sizeof id, "%08d", 10000001 + i);
-            std::snprintf(plate, sizeof plate, "沪A%05d", i);
-            const Class& team = *teams[static_cast<size_t>(i) % teams.size()];
-            car->m_strCarID = id;
-            car->m_strPlate = plate;
-            car->m_strStateText = kStates[i % 5];
-            car->m_strClassKey = team.id;
-            car->m_listClass = {team.name, "公司" + team.parent.substr(1)};
-            link.m_mapCarList[id] = car;
-            link.m_mapPlateToId[plate] = id;
-            link.m_arrCarID.push_back(id);
-            cars.push_back(car);
-        }
+        for (const std::string& id : link.m_arrCarID) cars.push_back(link.m_mapCarList.at(id));
     }
-
-    // The fill, as the link's parse thread does it.
-    const double fill = OnWorker([&] {
+    // The two shares of the fill: the link alone (the same records into a table of
+    // a link without windows) and the frame alone (the same vehicles as batches
+    // handed straight to the frame on the interface thread).
+    double linkAlone = 0, frameAlone = 0;
+    {
+        CSocketManager bare(0, 4096);
+        bare.SetParsing(TRUE);
+        const double start = CpuMs();
+        for (const std::string& r : classRecords)
+            bare.DispatchRecord(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+        for (const std::string& r : carRecords)
+            bare.DispatchRecord(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+        linkAlone = CpuMs() - start;
+    }
+    {
+        std::vector<TreeCarBatch> batches;
+        for (size_t i = 0; i < cars.size(); ++i) {
+            if (i % 1000 == 0) batches.emplace_back();
+            const CCarInfo& car = *cars[i];
+            TreeCarFiling& f = batches.back().emplace_back();
+            f.label = Label(car.m_strPlate, car.m_strStateText);
+            f.classKey = car.m_strClassKey;
+            f.plate = car.m_strPlate;
+            f.state = car.m_strStateText;
+            f.path = std::list<std::string>(car.m_listClass.begin(), car.m_listClass.end());
+            f.path.push_front(car.m_strStateText);
+        }
+        frame->ClearTrees();
+        frame->m_nTreeCarCount = 0;
+        frame->m_wndStatusBar.ResetStateCounts();
         for (const Class& k : all) {
             for (UINT m : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE})
                 ::SendMessage(wnd, m, reinterpret_cast<WPARAM>(&k.id), reinterpret_cast<LPARAM>(&k.parent));
         }
-        for (const CarPtr& car : cars) {
-            void* item = frame->InsertCarInStateTree(Label(car->m_strPlate, car->m_strStateText), car->m_strClassKey);
-            link.m_strTreeCar = car->m_strPlate;
-            link.m_strTreeState = car->m_strStateText;
-            link.m_listTreePath = std::list<std::string>(car->m_listClass.begin(), car->m_listClass.end());
-            link.m_listTreePath.push_front(car->m_strStateText);
-            ::SendMessage(wnd, WM_STATETREE_SETCAR, 0, 0);
-            frame->SetTreeItemMark(item, 0);
-        }
-    });
+        const double start = CpuMs();
+        for (const TreeCarBatch& b : batches) ::SendMessage(wnd, WM_TREE_ADD_CARS, 0, reinterpret_cast<LPARAM>(&b));
+        frameAlone = CpuMs() - start;
+        PumpWaitingMessages();
+    }
     // Reference: the same items put straight into a platform tree.
     CTreeCtrl plain;
     plain.Create(WS_CHILD, CRect(0, 0, 200, 400), frame, 1);
     const auto plainStart = Clock::now();
+    const double plainCpuStart = CpuMs();
     {
         std::vector<HTREEITEM> teamItems;
         HTREEITEM company = nullptr;
@@ -156,10 +247,22 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < cars.size(); ++i)
             plain.InsertItem(Label(cars[i]->m_strPlate, cars[i]->m_strStateText).c_str(), teamItems[i % teamItems.size()]);
     }
-    const double plainFill = Ms(Clock::now() - plainStart);
-    std::printf("fill of %d vehicles in %zu classes, both trees, from a worker: %.0f ms (%d filed)\n", vehicles,
-                all.size(), fill, frame->m_nTreeCarCount);
-    std::printf("  reference: the same class and vehicle items straight into one platform tree: %.0f ms\n", plainFill);
+    const double plainFill = Ms(Clock::now() - plainStart), plainCpu = CpuMs() - plainCpuStart;
+    std::printf("fill of %d vehicles in %zu classes, both trees, from the link's records on a worker, in batches of "
+                "1000: %.0f ms, %.0f ms of processor time (%d filed)\n",
+                vehicles, all.size(), fill, fillCpu, frame->m_nTreeCarCount);
+    std::printf("  the classes were in after %.0f ms; the worker handed over its last record after %.0f ms\n", classMs,
+                feedMs);
+    std::printf("  processor time of the two shares: the link alone (same records, no windows) %.0f ms; the frame "
+                "alone (same vehicles as batches) %.0f ms\n",
+                linkAlone, frameAlone);
+    if (oneByOne)
+        std::printf("  the same fill one vehicle at a time (three trips to the interface thread each): %.0f ms, %.0f ms "
+                    "of processor time (%d filed)\n",
+                    single, singleCpu, singleFiled);
+    std::printf("  reference: the same class and vehicle items straight into one platform tree: %.0f ms, %.0f ms of "
+                "processor time\n",
+                plainFill, plainCpu);
 
     // State changes, as the link makes them for a position record.
     std::vector<double> changes;

@@ -79,6 +79,13 @@ protected:
             s.text1 = *reinterpret_cast<const std::string*>(wParam);
             s.text2 = *reinterpret_cast<const std::string*>(lParam);
             break;
+        case WM_TREE_ADD_CARS:
+            // The batch's plates, and its marks as digits.
+            for (const TreeCarFiling& car : *reinterpret_cast<const TreeCarBatch*>(lParam)) {
+                s.path.push_back(car.plate);
+                s.text1 += std::to_string(car.mark);
+            }
+            break;
         case WM_STATETREE_SETCAR: case WM_STATETREE_RESETCAR:
             if (m_link) {
                 s.text1 = m_link->m_strTreeCar;
@@ -151,8 +158,10 @@ public:
                                const std::string& oldLabel) override {
         std::lock_guard<std::mutex> lock(mutex);
         treeCalls.push_back("update " + oldLabel + " -> " + newLabel + " " + classKey);
+        batchesAtUpdate.push_back(main.Count(WM_TREE_ADD_CARS));
         return reinterpret_cast<void*>(treeCalls.size());
     }
+    bool TakesTreeBatches() override { return batches; }
     void SetTreeItemMark(void*, int mark) override {
         std::lock_guard<std::mutex> lock(mutex);
         treeCalls.push_back("mark " + std::to_string(mark));
@@ -170,6 +179,8 @@ public:
     std::map<std::string, std::unique_ptr<CRecordWnd>> views;
     std::mutex mutex;
     std::vector<std::string> treeCalls;
+    std::vector<int> batchesAtUpdate;  // batches the main window had when each update came
+    bool batches = false;              // new vehicles as batches
     std::vector<std::string> answered;
     std::atomic<int> fatigueShown {0};
     std::atomic<int> overSpeedShown {0};
@@ -218,14 +229,14 @@ public:
 // A 'P' record for one vehicle, items 1 to 29 and optionally the tail.
 inline Rec ListRecord(const std::string& id, const std::string& plate, const std::string& state,
                       const std::string& group = "公司A", const std::string& cls = "一队", bool tail = true,
-                      int speedLimit = 80) {
+                      int speedLimit = 80, int unauthorized = 0) {
     Rec r;
     r.fixed("20240102").fixed("101010").z(id).coord(31, 14, 1234).coord(121, 28, 5678).w(30).w(90).b(1).dw(7);
     r.coord(31, 14, 1000).coord(121, 28, 2000).z("x").z(state.empty() ? state : state + ",二").z(group).z(plate);
     r.b(1).z(cls).z("13900000000").b(0).b(speedLimit).b(0);
     r.b(1).z("张三").z("1390").z("A1");
     r.z("t1").z("小车").b(1).z("e1").b(1).b(5).z("v5").z("KEY" + id).z("-1");
-    if (tail) r.coord(31, 14, 1).coord(121, 28, 2).z("t").z("供应商").z("139").b(0).z("t3").coord(31, 1, 0).coord(121, 1, 0).z("DEV" + id);
+    if (tail) r.coord(31, 14, 1).coord(121, 28, 2).z("t").z("供应商").z("139").b(unauthorized).z("t3").coord(31, 1, 0).coord(121, 1, 0).z("DEV" + id);
     return r;
 }
 

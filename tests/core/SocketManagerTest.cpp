@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -380,6 +381,50 @@ TEST_F(LinkTest, StateChangeMovesTheVehicleInTheTree) {
     EXPECT_EQ(seen[1].path.front(), "停车");
     EXPECT_EQ(seen[1].text2, "停车");
     EXPECT_EQ(host.treeCalls.front(), "update A12345(行驶) -> A12345(停车) KEY10000001");
+}
+
+TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
+    // Fed from a worker as the parse thread feeds it: the tree call of the state
+    // change is a send, which must not overtake the queued batch.
+    host.batches = true;
+    link.SetTreeBatchSize(3);
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        for (int i = 1; i <= 5; ++i) {
+            const std::string id = "1000000" + std::to_string(i);
+            Dispatch(0x50, ListRecord(id, "A" + std::to_string(i), i == 5 ? "行驶" : "停车", "公司A", "一队", true, 80,
+                                      i == 2 ? 1 : 0));
+        }
+        Dispatch(0x51, PositionRecord("10000005", "20240102101011", 0, "停车"));
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    worker.join();
+    PumpFor(50);
+    // No vehicle was filed by itself; one update, after both batches.
+    ASSERT_EQ(host.treeCalls, (std::vector<std::string>{"update A5(行驶) -> A5(停车) KEY10000005", "mark 0"}));
+    EXPECT_EQ(host.batchesAtUpdate, std::vector<int>{2});
+    const auto seen = host.main.Messages();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].message, WM_TREE_ADD_CARS);
+    EXPECT_EQ(seen[0].path, (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(seen[0].text1, "010");  // the second is marked
+    EXPECT_EQ(seen[1].message, WM_TREE_ADD_CARS);
+    EXPECT_EQ(seen[1].path, (std::vector<std::string>{"A4", "A5"}));
+    EXPECT_EQ(seen[2].message, WM_STATETREE_RESETCAR);
+    EXPECT_EQ(seen[3].message, WM_STATETREE_SETCAR);
+    EXPECT_EQ(seen[3].path, (std::vector<std::string>{"停车", "一队", "公司A"}));
+
+    // What a direct feeder leaves gathered goes out with StopLink; size 0 files one by one.
+    host.main.Clear();
+    Dispatch(0x50, ListRecord("10000006", "A6", "行驶"));
+    EXPECT_EQ(host.main.Count(WM_TREE_ADD_CARS), 0);
+    link.StopLink();
+    EXPECT_EQ(host.main.Count(WM_TREE_ADD_CARS), 1);
+    link.SetTreeBatchSize(0);
+    link.SetParsing(TRUE);
+    Dispatch(0x50, ListRecord("10000007", "A7", "行驶"));
+    EXPECT_EQ(host.treeCalls.back(), "insert A7(行驶) KEY10000007");
 }
 
 TEST_F(LinkTest, NearDestinationIsCleared) {

@@ -4,6 +4,7 @@
 #include "CarInfo.h"
 #include "DC.h"
 #include "GdiObjects.h"
+#include "LabelTextCache.h"
 #include "MapEventSink.h"
 #include "MapViewTestHost.h"
 #include "Menu.h"
@@ -260,6 +261,43 @@ TEST_F(WebGisViewTest, MeasureTextAndTheLabelBox) {
     m_view->DrawLabelBox(dc, 190, 60, "AB", TRUE);
     EXPECT_EQ(dc->GetPixel(180, 50), RGB(0, 0, 255));
     EXPECT_EQ(dc->GetPixel(195, 50), 0xEEEEEEu);
+}
+
+TEST_F(WebGisViewTest, LabelsInTheOverlayLookAsDrawnAnywhereElse) {
+    // The overlay draws label texts from masks made once; any other DC draws them
+    // itself. Both pictures must agree pixel for pixel, at the edges too.
+    MakeBuffer(300, 200);
+    m_view->m_rcMap = RECT{0, 0, 300, 200};
+    CDC other;
+    CBitmap otherPicture;
+    ASSERT_TRUE(other.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(otherPicture.CreateCompatibleBitmap(nullptr, 300, 200));
+    CBitmap* oldPicture = other.SelectObject(&otherPicture);
+    other.FillSolidRect(0, 0, 300, 200, 0xEEEEEE);
+    struct Label {
+        int x, y;
+        const char* text;
+        BOOL hollow;
+    } labels[] = {{60, 60, "沪A12345", FALSE}, {10, 10, "AB", TRUE},       {290, 100, "ab\r\ncdef", FALSE},
+                  {150, 195, "7路\r\n配车:3 辆", TRUE}, {100, 120, "", FALSE}, {-5, 150, "边上", FALSE},
+                  {60, 60, "沪A12345", TRUE}};
+    CDC* overlay = m_view->m_dcOverlay.get();
+    for (const Label& l : labels) {
+        m_view->DrawLabelBox(overlay, l.x, l.y, l.text, l.hollow);
+        m_view->DrawLabelBox(&other, l.x, l.y, l.text, l.hollow);
+    }
+    int differ = 0, inked = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const COLORREF a = overlay->GetPixel(x, y);
+            differ += a != other.GetPixel(x, y);
+            inked += a == RGB(252, 11, 215);  // the label text colour
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 100);
+    ASSERT_NE(m_view->m_pLabelTexts, nullptr);  // the overlay's texts did come from masks
+    EXPECT_EQ(m_view->m_pLabelTexts->Size(), 5u);
+    other.SelectObject(oldPicture);
 }
 
 TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {

@@ -11,6 +11,7 @@
 #include "MainStatusBar.h"
 #include "TreeTestSupport.h"
 
+#include <list>
 #include <map>
 #include <set>
 #include <vector>
@@ -211,6 +212,112 @@ TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
     link.m_listTreePath = {"行驶", "测试车队", "没有的公司"};
     m_frame->SendMessage(WM_STATETREE_SETCAR);
     EXPECT_EQ(states.FindVehicleItem(nullptr, "测C1"), nullptr);
+}
+
+TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
+    // The same vehicles filed one at a time (as the link did, three calls each) and
+    // as one batch must leave both trees, their colours and the counts alike.
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    CSocketManager& link = m_frame->m_SocketManager;
+    CCarClassTree& classes = *m_frame->GetClassTree();
+    CCarStateTree& states = *m_frame->GetStateTree();
+    struct Car {
+        const char* plate;
+        const char* state;
+        const char* classKey;
+        int mark;
+    };
+    // One vehicle filed before; then a batch with a key vehicle, one of the monitor
+    // list, one of an unknown class and one whose top class is no state-tree root.
+    const Car before = {"测A0", "行驶", "T1", 0};
+    const Car batch[] = {
+        {"测A1", "行驶", "T1", 0}, {"测A2", "离线", "T1", 0},     {"测A3", "行驶", "T1", 1},
+        {"测A4", "未定位", "T1", 0}, {"测B1", "行驶", "NOCLASS", 0}, {"测A5", "停车", "T2", 0},
+    };
+    m_app->m_arrMonitorList = {"测A4"};
+    auto handed = [](const Car& car) {
+        const bool other = std::string(car.classKey) == "T2";
+        return std::list<std::string>{car.state, other ? "别的车队" : "测试车队", other ? "没有的公司" : "测试公司"};
+    };
+    auto reset = [&] {
+        m_frame->ClearTrees();
+        m_frame->m_nTreeCarCount = 0;
+        m_frame->m_wndStatusBar.ResetStateCounts();
+        {
+            CCarTableLock lock(link);
+            link.m_mapClassName["T0"] = "测试公司";
+            link.m_mapClassName["T1"] = "测试车队";
+            link.m_mapClassName["T2"] = "别的车队";
+        }
+        std::string top = "T0", team = "T1", other = "T2", root = "0";
+        for (UINT message : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE}) {
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&top), reinterpret_cast<LPARAM>(&root));
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&team), reinterpret_cast<LPARAM>(&top));
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&other), reinterpret_cast<LPARAM>(&root));
+        }
+    };
+    auto fileOne = [&](const Car& car) {
+        const std::string label = std::string(car.plate) + "(" + car.state + ")";
+        void* item = m_frame->InsertCarInStateTree(label, car.classKey);
+        link.m_strTreeCar = car.plate;
+        link.m_strTreeState = car.state;
+        link.m_listTreePath = handed(car);
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+        if (car.mark == 1) m_frame->SetTreeItemMark(item, 1);
+    };
+    // Both trees as depth, text and colour per item; the vehicle count; the bar's counts.
+    auto snapshot = [&] {
+        std::vector<std::string> lines;
+        for (CCarClassTree* tree : {&classes, static_cast<CCarClassTree*>(&states)}) {
+            for (HTREEITEM h : AllItems(*tree)) {
+                auto colour = tree->GetItemColors().find(h);
+                int depth = 0;
+                for (HTREEITEM up = tree->GetParentItem(h); up; up = tree->GetParentItem(up)) ++depth;
+                lines.push_back(std::to_string(depth) + " " + tree->GetItemText(h) + " " +
+                                std::to_string(colour == tree->GetItemColors().end() ? -1 : static_cast<int>(colour->second)));
+            }
+            lines.push_back("--");
+        }
+        lines.push_back(std::to_string(m_frame->m_nTreeCarCount));
+        for (const auto& [name, count] : m_frame->m_wndStatusBar.GetStateCounts())
+            if (count) lines.push_back(name + std::to_string(count));
+        return lines;
+    };
+    reset();
+    fileOne(before);
+    for (const Car& car : batch) fileOne(car);
+    const auto oneByOne = snapshot();
+
+    reset();
+    fileOne(before);
+    TreeCarBatch cars;
+    for (const Car& car : batch) {
+        TreeCarFiling& filing = cars.emplace_back();
+        filing.label = std::string(car.plate) + "(" + car.state + ")";
+        filing.classKey = car.classKey;
+        filing.plate = car.plate;
+        filing.state = car.state;
+        filing.path = handed(car);
+        filing.mark = car.mark;
+    }
+    m_frame->SendMessage(WM_TREE_ADD_CARS, 0, reinterpret_cast<LPARAM>(&cars));
+    EXPECT_EQ(snapshot(), oneByOne);
+
+    // And what that is: counts over the known class, the state nodes, the marks.
+    HTREEITEM team = m_frame->m_mapClassItems.at("T1");
+    EXPECT_EQ(classes.GetItemText(team), "测试车队(3/5)");
+    EXPECT_EQ(classes.GetItemText(m_frame->m_mapClassItems.at("T0")), "测试公司(3/5)");
+    EXPECT_EQ(classes.GetItemText(m_frame->m_mapClassItems.at("T2")), "别的车队(1/1)");
+    EXPECT_EQ(m_frame->m_nTreeCarCount, 6);
+    std::vector<std::string> stateNodes;
+    for (HTREEITEM h : Children(states, m_frame->m_mapStateClassItems.at("T1"))) stateNodes.push_back(states.GetItemText(h));
+    EXPECT_EQ(stateNodes, (std::vector<std::string>{"行驶(4)", "离线(1)", "未定位(1)"}));  // the state tree files by path
+    EXPECT_EQ(states.GetItemText(states.FindVehicleItem(nullptr, "测A4")), "测A4(**)");
+    EXPECT_EQ(states.FindVehicleItem(nullptr, "测A5"), nullptr);
+    EXPECT_EQ(classes.GetItemColors().at(classes.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
+    EXPECT_EQ(states.GetItemColors().at(states.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
+    m_app->m_arrMonitorList.clear();
 }
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {

@@ -27,12 +27,15 @@ protected:
     }
     // Settings a test wants before the frame is made.
     virtual void BeforeFrame() {}
+    // The simulator's settings a test wants.
+    virtual void ConfigureSim(SimConfig&) {}
     void SetUp() override {
         SimConfig config;
         config.fleetSize = 24;
         config.intervalMs = 100;
         config.key = CDesCipher::GetLinkKey();
         config.users["admin"] = SimUser {"admin", {"VIEW_NEWS"}};
+        ConfigureSim(config);
         m_sim = std::make_unique<CMonitorSim>(config);
         ASSERT_TRUE(m_sim->Start());
         AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });

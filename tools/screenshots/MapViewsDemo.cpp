@@ -4,8 +4,11 @@
 //   mapviewsdemo PROGRAM_FOLDER
 #include "CarInfo.h"
 #include "DemoCity.h"
+#include "GbkText.h"
+#include "GdiObjects.h"
 #include "MapViewTestHost.h"
 #include "OrvekApp.h"
+#include "Paths.h"
 #include "ProfileFile.h"
 #include "TileServer.h"
 #include "WebGisView.h"
@@ -13,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -47,6 +51,22 @@ void AddLine(CTestMapHost& host, const std::string& id, const std::string& name,
     host.ticks.m_arrCheckedLines.push_back(id);
 }
 
+// The frame's vehicle icons from the program folder: green while moving, blue when
+// parked, by heading.
+class CIconHost : public CTestMapHost {
+public:
+    HICON GetCarIcon(const CCarInfo& car) override {
+        const int heading = ((car.m_nDirection % 360 + 360) % 360) / 15 * 15;
+        const std::string file = paths::Join(paths::ProgramFolder(), std::string("GpsIcon/GpsCar/DefCar/") +
+                                                                         (car.m_nSpeed > 0 ? "green/" : "blue/") +
+                                                                         StrFormat("%03d.ico", heading));
+        HICON& icon = m_icons[file];
+        if (icon == nullptr) icon = LoadIconFromFile(file.c_str());
+        return icon;
+    }
+    std::map<std::string, HICON> m_icons;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -63,7 +83,7 @@ int main(int argc, char* argv[]) {
                               app.GetConfigPath().c_str());
     app.m_strMapPage = "mapabc\\mapabc.html";
     app.m_nMapZoom = 14;
-    CTestMapHost host;
+    CIconHost host;
     host.CreateEx(0, nullptr, "地理信息", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 1600, 900}, nullptr, 0);
     app.m_pMainWnd = &host;
     // Two districts, a park and two bus lines, all ticked.
