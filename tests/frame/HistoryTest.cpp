@@ -11,6 +11,7 @@
 #include "DocManager.h"
 #include "HttpClient.h"
 #include "HistoryPlayDlg.h"
+#include "CarClassTree.h"
 #include "CheckCarTree.h"
 #include "DateTimeCtrl.h"
 #include "HistoryView.h"
@@ -578,6 +579,16 @@ TEST_F(HistoryFrameTest, PlaybackDialogByClicksAndKeys) {
     }
 }
 
+// Cancels a report dialog still open 5 s after the act (a box kept it open), so a
+// failing case fails instead of waiting for ever.
+static std::function<bool(CWnd*)> CancelWhenStuck() {
+    return [started = std::chrono::steady_clock::now()](CWnd* dlg) {
+        if (std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+        ClickDlgItem(dlg, 1361);
+        return true;
+    };
+}
+
 // "轨迹报表" by clicks: the checks of "导出数据" in their order, each keeping the
 // dialog open with its box, and what the frame reads after OK.
 TEST_F(HistoryFrameTest, TrackReportDialogChecksAndResults) {
@@ -676,7 +687,7 @@ TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {
             listHidden = !(dlg->GetDlgItem(1379)->GetStyle() & WS_VISIBLE) && !(dlg->GetDlgItem(1378)->GetStyle() & WS_VISIBLE);
             dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
             ClickDlgItem(dlg, 1362);
-        });
+        }, CancelWhenStuck());
         ASSERT_TRUE(driver.Start());
         CTrackReportDlg dlg(m_frame);
         dlg.m_strPresetPlate = plate;
@@ -698,6 +709,21 @@ TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {
 // The list drops the copy of the vehicle tree; ticked vehicles are the report's.
 TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
     const auto& fleet = m_sim->Fleet().Vehicles();
+    // The vehicles reach the classification tree in batches after the list.
+    auto leaves = [&] {
+        CCarClassTree* tree = m_frame->GetClassTree();
+        int n = 0;
+        std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
+            for (; item; item = tree->GetNextSiblingItem(item)) {
+                const std::string text = tree->GetItemText(item);
+                if (text.rfind(fleet[0].plate, 0) == 0 || text.rfind(fleet[1].plate, 0) == 0) ++n;
+                walk(tree->GetChildItem(item));
+            }
+        };
+        if (tree && tree->GetSafeHwnd()) walk(tree->GetRootItem());
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return leaves() >= 2; }, 8000));
     std::string shownText;
     bool opened = false, closed = false;
     CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
@@ -723,11 +749,11 @@ TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
         closed = !(tree->GetStyle() & WS_VISIBLE);
         dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
         ClickDlgItem(dlg, 1362);
-    });
+    }, CancelWhenStuck());
     ASSERT_TRUE(driver.Start());
     CTrackReportDlg dlg(m_frame);
     dlg.SetTimeRange("20240301000000", "20240302120000");
-    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(dlg.DoModal(), IDOK) << (m_boxes.empty() ? std::string() : m_boxes.back());
     EXPECT_TRUE(opened);
     EXPECT_TRUE(closed);
     std::set<std::pair<std::string, std::string>> got(dlg.m_vecVehicles.begin(), dlg.m_vecVehicles.end());
@@ -754,7 +780,7 @@ TEST_F(HistoryFrameTest, TrackReportCommandWritesTheChosenDays) {
         endTime->SetTime(CTime(2024, 3, 2, 1, 0, 0));
         dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
         ClickDlgItem(dlg, 1362);
-    });
+    }, CancelWhenStuck());
     ASSERT_TRUE(driver.Start());
     m_frame->SendMessage(WM_COMMAND, 33047, 0);
     EXPECT_TRUE(driver.m_bActed);
