@@ -1,5 +1,7 @@
 #include "DesCipher.h"
 
+#include "HttpClient.h"
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -81,4 +83,10 @@ void EncryptPasswordHex(std::string_view text, std::string& out) {
         out += kHex[b & 0xF];
     }
     Wipe(work.data(), work.size());
+}
+
+std::string PasswordFormFields(const std::string& user, const std::string& password) {
+    std::string hex;
+    EncryptPasswordHex(password, hex);
+    return "username=" + CHttpClient::EscapeComponent(user) + "&password=" + CHttpClient::EscapeComponent(hex);
 }

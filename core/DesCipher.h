@@ -41,3 +41,6 @@ private:
 // enciphered under the link key, written as lower-case hexadecimal. A text of any
 // length is enciphered whole.
 void EncryptPasswordHex(std::string_view text, std::string& out);
+// "username=<user>&password=<enciphered password>", both percent-encoded: the
+// login fields of the platform's web pages.
+std::string PasswordFormFields(const std::string& user, const std::string& password);

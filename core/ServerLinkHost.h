@@ -64,6 +64,10 @@ public:
     // each. A host that takes them files a whole batch in one turn.
     virtual bool TakesTreeBatches() { return false; }
     virtual void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) = 0;
+    // A text a driver sent (date YYYYMMDD, time HHMMSS, both checked digits), for
+    // the list of received messages.
+    virtual void AddDriverMessage(const std::string& /*plate*/, const std::string& /*date*/,
+                                  const std::string& /*time*/, int /*kind*/, const std::string& /*text*/) {}
 
     // 1 when the fatigue dialog's grid lists the vehicle.
     virtual int FatigueGridHasCar(const std::string& carId) = 0;

@@ -311,6 +311,7 @@ int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     case 0x54: LawUseAlarm_0x54(r, n); break;
     case 0x55: BugAlarm_0x55(r, n); break;
     case 0x56: TimeAreaAlarm_0x56(r, n); break;
+    case 0x59: DriverMsg_0x59(r, n); break;
     case 0x5A: GPRSMsg_0x5A(r, n); break;
     case 0x5E: ClassNode_0x5E(r, n); break;
     case 0x60: Timetable_0x60(r, n); break;

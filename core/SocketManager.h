@@ -86,6 +86,8 @@ public:
     int BugAlarm_0x55(const BYTE* record, int length);
     int TimeAreaAlarm_0x56(const BYTE* record, int length);
     int GPRSMsg_0x5A(const BYTE* record, int length);
+    // A text a driver sent from the vehicle: one row of the received-messages list.
+    int DriverMsg_0x59(const BYTE* record, int length);
     int ClassNode_0x5E(const BYTE* record, int length);
     int Timetable_0x60(const BYTE* record, int length);
 

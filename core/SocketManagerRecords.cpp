@@ -770,6 +770,32 @@ int CSocketManager::GPRSMsg_0x5A(const BYTE* r, int L) {
     return 1;
 }
 
+// Laid out as the answer record: vehicle ID, date YYYYMMDD, time HHMMSS, then a
+// kind byte (1 a text) and the driver's text, zero-terminated.
+int CSocketManager::DriverMsg_0x59(const BYTE* r, int L) {
+    int c = 0;
+    const std::string id = ReadZString(r, c, L);
+    std::string plate;
+    {
+        CAutoLock lock(m_csTable);
+        auto it = m_mapIdToPlate.find(id);
+        if (it == m_mapIdToPlate.end()) return 1;
+        plate = it->second;
+    }
+    const std::string date = ReadFixedString(r, 8, c, L);
+    const std::string time = ReadFixedString(r, 6, c + 8, L);
+    c += 14;
+    if (date.size() != 8 || time.size() != 6 || !Digits(date, 0, 8) || !Digits(time, 0, 6) || c >= L) {
+        CLog::LogFormat(0, "CSocketManager::DriverMsg_0x59 bad time or short record, nLen is %d", L);
+        return 0;
+    }
+    const int kind = r[c++];
+    const std::string text = ReadZString(r, c, L);
+    if (text.empty()) return 1;
+    if (MainWnd() && m_pHost) m_pHost->AddDriverMessage(plate, date, time, kind, text);
+    return 1;
+}
+
 int CSocketManager::ClassNode_0x5E(const BYTE* r, int L) {
     int c = 0;
     std::string id = ReadZString(r, c, L);

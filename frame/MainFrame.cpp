@@ -40,6 +40,7 @@
 #include "SysColors.h"
 #include "OrvekApp.h"
 #include "NetParamDlg.h"
+#include "SpeedCurveWnd.h"
 #include "SwitchUserDlg.h"
 #include "UpgradeDlg.h"
 #include "VideoDownloadProgressDlg.h"
@@ -72,6 +73,12 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI_RANGE(33055, 33056, OnUpdateDisplayMode)
     ON_UPDATE_COMMAND_UI_RANGE(33012, 33013, OnUpdateDisplayMode)
     ON_MESSAGE(WM_REDRAW_CAR_VIEWS, OnRedrawCarViews)
+    ON_COMMAND(33057, OnInfoBoxColor)
+    ON_COMMAND(33017, OnSetListRows)
+    ON_COMMAND(33065, OnShowRoadInfo)
+    ON_UPDATE_COMMAND_UI(33065, OnUpdateShowRoadInfo)
+    ON_COMMAND(33011, OnSavePicture)
+    ON_UPDATE_COMMAND_UI(33011, OnUpdateSavePicture)
     ON_COMMAND_RANGE(33019, 33022, OnWindowCount)
     ON_UPDATE_COMMAND_UI_RANGE(33019, 33022, OnUpdateWindowCount)
     ON_UPDATE_COMMAND_UI(ID_CONNECT, OnUpdateConnect)
@@ -114,7 +121,6 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(33002, OnPlayHistory)
     ON_COMMAND(33003, OnCancelHistory)
     ON_UPDATE_COMMAND_UI(33002, OnUpdateNeedsData)
-    ON_COMMAND_RANGE(33047, 33047, OnVehicleCommand)
     ON_COMMAND_RANGE(ID_TREE_SEND_MSG, ID_TREE_SEND_MSG2, OnSendMsgToCar)
     ON_COMMAND(ID_SEND_MESSAGE_CMD, OnSendMessageCmd)
     ON_COMMAND_RANGE(ID_TREE_QUERY_GUARD, ID_TREE_CUT_FUEL, OnRemoteCommand)
@@ -128,6 +134,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_SHOW_SENT_MSGS, OnShowSentMsgs)
     ON_UPDATE_COMMAND_UI(ID_SHOW_SENT_MSGS, OnUpdateShowSentMsgs)
     ON_COMMAND(ID_SHOW_RECV_MSGS, OnShowRecvMsgs)
+    ON_COMMAND(33049, OnPositionReport)
+    ON_UPDATE_COMMAND_UI(33049, OnUpdateNeedsData)
     ON_UPDATE_COMMAND_UI(ID_VIEW_POSITIONS, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_OPERATION, OnUpdateViewCommand)
     ON_UPDATE_COMMAND_UI(ID_VIEW_MONITORSTATE, OnUpdateViewCommand)
@@ -279,6 +287,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
     CreateMsgRecordDialogs();
+    CreateSpeedCurveWindow();
     // Measurements only: nothing unless the load benchmark asks for it.
     CLoadProbe::CreateFromEnvironment(this);
     return 0;
@@ -350,6 +359,7 @@ void CMainFrame::OnDestroy() {
     m_SocketManager.StopLink();
     m_SocketManager.SetHost(nullptr);
     DestroyMsgDialogs();
+    JoinPositionReport();
     StopTreeWorkers();
     DestroyVideo();
     m_viewRegistry.Clear();

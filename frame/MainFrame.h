@@ -32,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -295,8 +296,22 @@ public:
     // for a vehicle (plate, title or vehicle ID; empty for none).
     void ShowSendMessage(const std::string& vehicle);
     CSendGRPSMsgDlg* GetSendMsgDlg() const { return m_pSendMsgDlg.get(); }
+    // The send entry of the list views for the plates selected there: the web page
+    // gets their vehicle IDs joined by ","; the dialog gets the first plate, and the
+    // others are ticked over in its tree.
+    void ShowSendMessageToPlates(const std::vector<std::string>& plates);
+    // [SvrFlag] SendMsgType of "config.dat", read at each use.
+    static std::string SendMsgType();
     afx_msg void OnSendMsgToCar(UINT nID);
     afx_msg void OnSendMessageCmd();
+    // The cost reminder of timer 999 (modal), and the position report of 33049
+    // whose worker walks the table under the hidden map's lock (MainFrameSmallDialogs.cpp).
+    void ShowCostCall();
+    afx_msg void OnPositionReport();
+    void JoinPositionReport();
+    std::string m_strPositionReportCompany;
+    std::thread m_positionReportWorker;
+    std::atomic<int> m_nPositionReportWalked {0};
     // The vehicle photo window, made on first use and kept.
     void ShowVehiclePhoto(const std::string& url, const std::string& plate, const std::string& time);
     CVehiclePhotoDlg* GetPhotoDlg() const { return m_pPhotoDlg.get(); }
@@ -316,6 +331,8 @@ public:
     void SetTreeItemMark(void* item, int mark) override;
     bool TakesTreeBatches() override { return true; }
     void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) override;
+    void AddDriverMessage(const std::string& plate, const std::string& date, const std::string& time, int kind,
+                          const std::string& text) override;
     int FatigueGridHasCar(const std::string& carId) override;
     void ShowFatigueDialog() override;
     void ShowOverSpeedDialog() override;
@@ -339,6 +356,7 @@ public:
     HICON GetCarIcon(const CCarInfo& car) override;
     BOOL IsLargeIcon(BYTE iconKind) override;
     HICON GetDirectionIcon(int heading) override;
+    HICON GetStateIcon(const std::string& state, int type, int heading) override;
     int RunSpeedColorDialog() override;
     MapViewRights GetRights() override;
     std::string GetCurCarView() override { return m_strCurCarView; }
@@ -348,6 +366,21 @@ public:
     BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
                              int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
+    std::unique_ptr<CDialog> CreateSendDestDlg() override;
+    CSpeedCurveWnd* GetSpeedCurveWnd() override { return m_pSpeedCurveWnd.get(); }
+    BOOL IsSpeedCurveOn() override { return m_bSingleWndMode ? TRUE : FALSE; }
+    // The speed-curve window, made once and hidden at the frame's creation.
+    void CreateSpeedCurveWindow();
+    // The display settings commands (MainFrameDisplay.cpp).
+    afx_msg void OnInfoBoxColor();
+    afx_msg void OnSetListRows();
+    afx_msg void OnShowRoadInfo();
+    afx_msg void OnUpdateShowRoadInfo(CCmdUI* pCmdUI);
+    afx_msg void OnSavePicture();
+    afx_msg void OnUpdateSavePicture(CCmdUI* pCmdUI);
+    // The picture file of a chosen name: every ".bmp" taken out, one put at the end.
+    static std::string PictureFileName(const std::string& chosen);
+    void ShowSendDestDlg(CDialog* dlg, const SendDestPoint& point) override;
     std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) override;
     void ClearGisTreeTicks() override;
     // Opens or activates the geographic-information window "地理信息".
@@ -360,7 +393,8 @@ public:
     // Vehicle trees (MainFrameTrees.cpp).
     // CCarTreeHost: what the vehicle trees ask of the frame.
     CWnd* GetCommandWnd() override { return this; }
-    void SetHistoryPlate(const std::string& plate) override { m_strHistoryPlate = plate; }
+    // The track playback window replays this plate; the link routes its points by it.
+    void SetHistoryPlate(const std::string& plate) override;
     void OpenCarView(const std::string& title, BOOL bVehicle) override;
     BOOL IsLinkOpen() override;
     BOOL IsLinkOnline() override { return m_bConnected ? TRUE : FALSE; }
@@ -391,11 +425,9 @@ public:
     void FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
     // Files the vehicle under its state node (made as needed) without counting: the
     // vehicle's item, the state node in stateNode (null at the root), *inserted set
-    // when the item is new. A walk cache (class path to its state-tree item) serves
-    // one batch, in which nothing is deleted.
+    // when the item is new. With a known state node the path is not walked.
     HTREEITEM PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
-                                  HTREEITEM& stateNode, std::map<std::string, HTREEITEM>* walkCache,
-                                  bool* inserted = nullptr);
+                                  HTREEITEM& stateNode, HTREEITEM knownStateNode = nullptr, bool* inserted = nullptr);
     // A batch of new vehicles into both trees; counts and texts written once.
     void FileCarBatch(const TreeCarBatch& batch);
     // The status bar's share of a state-node change, and its totals shown (later).
@@ -450,6 +482,8 @@ public:
     std::unique_ptr<CFindCarDlg> m_pFindDlg;
     std::vector<HTREEITEM> m_listClassRoots;
     std::vector<HTREEITEM> m_listStateRoots;
+    // The state tree's class nodes by their class path (names joined by zero bytes).
+    std::unordered_map<std::string, HTREEITEM> m_mapStatePathItems;
     std::string m_strClassTreeTitle = "车辆分类";
     std::string m_strStateTreeTitle = "状态分类";
     std::string m_strHistoryPlate;
@@ -585,7 +619,7 @@ public:
     int m_nReportTotal = 0;
     int m_nReportFailed = 0;
     int m_nReportTimeoutSec = 180;
-    int m_nReportFilePauseMs = 50;  // the report link's pause per located point
+    int m_nReportFilePauseMs = 0;  // the report link's pause per located point (none)
     std::chrono::steady_clock::time_point m_tmReportSent;
     std::thread m_reportWorker;
     std::thread m_reportWriter;
@@ -659,6 +693,7 @@ private:
     std::unique_ptr<CDeviceInfoDlg> m_pDeviceInfoDlg;
     std::unique_ptr<CVehiclePhotoDlg> m_pPhotoDlg;
     std::unique_ptr<CSendGRPSMsgDlg> m_pSendMsgDlg;
+    std::unique_ptr<CSpeedCurveWnd> m_pSpeedCurveWnd;
     CViewRegistry m_viewRegistry;
     struct AlarmPages {
         AlarmPages();

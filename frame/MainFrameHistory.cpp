@@ -6,6 +6,7 @@
 #include "HistoryRequest.h"
 #include "Paths.h"
 #include "HistorySockItem.h"
+#include "HttpJob.h"
 #include "ClientMessages.h"
 #include "Log.h"
 #include "OrvekApp.h"
@@ -34,6 +35,11 @@ CHistorySockItem::CHistorySockItem() = default;
 
 CHistorySockItem::~CHistorySockItem() {
     if (m_pLink && (m_pLink->IsOpen() || m_pLink->IsThreadRunning())) m_pLink->StopLink();
+}
+
+void CMainFrame::SetHistoryPlate(const std::string& plate) {
+    m_strHistoryPlate = plate;
+    SetPlaybackPlate(plate);
 }
 
 std::string CMainFrame::GetCarIdByPlate(const std::string& plate) {
@@ -144,6 +150,7 @@ COrvekView* CMainFrame::ActiveVehicleView() {
 }
 
 void CMainFrame::OnPlayHistory() {
+    g_nConvertedCount = 0;  // the statistics dialog counts this playback's points
     COrvekView* view = ActiveVehicleView();
     if (!view) {
         SetPaneText(0, "请先打开要回放的车辆窗口");
@@ -167,6 +174,8 @@ void CMainFrame::OnPlayHistory() {
         PlayLocalBackup(view, start, end, GetCarIdByPlate(plate), folder, interval);
         return;
     }
+    // The end of this transfer goes to the vehicle window, not to the track playback window.
+    g_nHistoryRequester = 0;
     if (SendHistoryTrackReq(plate, start, end, 0))
         view->SendMessage(WM_HISTORY_MODE, 1, dlg.m_bExportGps);
     else

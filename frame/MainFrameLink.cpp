@@ -249,6 +249,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         break;
     case TIMER_COST_CALL:
         KillTimer(TIMER_COST_CALL);
+        ShowCostCall();
         break;
     case TIMER_RETRY_RESET:
     case TIMER_RETRY_TIMEOUT:

@@ -10,6 +10,7 @@
 #include "MapServerDlg.h"
 #include "MultiCarFilterBar.h"
 #include "OrvekApp.h"
+#include "SendDestDlg.h"
 
 CGisLayerData* CMainFrame::GetGisLayerData() {
     if (!m_pGisLayers) m_pGisLayers = std::make_unique<CGisLayerData>();
@@ -27,6 +28,10 @@ HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
     if (app && app->m_strServerFlag == "1" && !app->m_strCount.empty())
         return m_stateTable.GetTaxiIcon(car.m_strStateText, car.m_strDispatchState, car.m_nDirection);
     return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
+}
+
+HICON CMainFrame::GetStateIcon(const std::string& state, int type, int heading) {
+    return m_stateTable.GetCarIcon(state, type, heading);
 }
 
 HICON CMainFrame::GetDirectionIcon(int heading) { return m_stateTable.GetDirectionIcon(heading); }
@@ -48,6 +53,18 @@ MapViewRights CMainFrame::GetRights() {
 
 
 
+std::unique_ptr<CDialog> CMainFrame::CreateSendDestDlg() {
+    auto dlg = std::make_unique<CSendDestDlg>();
+    if (!dlg->Create(231, nullptr)) return nullptr;
+    return dlg;
+}
+
+void CMainFrame::ShowSendDestDlg(CDialog* dlg, const SendDestPoint& p) {
+    if (auto* dest = dynamic_cast<CSendDestDlg*>(dlg))
+        dest->ShowFor(p.plate, p.text, p.lngDegrees, p.lngMinutes, p.lngSeconds, p.latDegrees, p.latMinutes,
+                      p.latSeconds);
+}
+
 void CMainFrame::OpenGeoInfoView() { OpenView("地理信息", FALSE); }
 
 void CMainFrame::OnGeoInfoView() { OpenGeoInfoView(); }
@@ -62,7 +79,6 @@ void CMainFrame::OnVehicleCommand(UINT nID) {
     switch (nID) {
     case 33002: name = "历史数据回放"; break;
     case 33003: name = "取消历史回放"; break;
-    case 33047: name = "轨迹报表"; break;
     default: break;
     }
     SetPaneText(0, std::string(name) + "尚未提供");

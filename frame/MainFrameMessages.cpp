@@ -20,6 +20,7 @@
 #include "ProfileFile.h"
 #include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "VehicleCheckTree.h"
 #include "VehiclePhotoDlg.h"
 #include "WinApp.h"
 
@@ -163,6 +164,15 @@ void CMainFrame::SetMsgAnswered(const std::string& answerTime, const std::string
     });
 }
 
+void CMainFrame::AddDriverMessage(const std::string& plate, const std::string& date, const std::string& time,
+                                  int kind, const std::string& text) {
+    const std::string record = CMsgRecord::Received(kind, plate, date, time, text);
+    RunOnUiThread([this, record]() -> LRESULT {
+        AddRecvMsgRecord(record);
+        return 0;
+    });
+}
+
 void CMainFrame::OnShowSentMsgs() {
     if (!m_pSentMsgDlg || !m_pSentMsgDlg->GetSafeHwnd()) return;
     if (!m_bSentMsgShown) {
@@ -243,9 +253,7 @@ void CMainFrame::ShowVehiclePhoto(const std::string& url, const std::string& pla
 }
 
 void CMainFrame::ShowSendMessage(const std::string& vehicle) {
-    COrvekApp* app = COrvekApp::GetApp();
-    // Read at each use: the platform may switch to its web page while Orvek runs.
-    const std::string type = app ? GetPrivateProfileStdString("SvrFlag", "SendMsgType", "", app->GetConfigPath()) : "";
+    const std::string type = SendMsgType();
     if (type == "1" || type.empty()) {
         if (!m_pSendMsgDlg) {
             m_pSendMsgDlg = std::make_unique<CSendGRPSMsgDlg>(this);
@@ -282,9 +290,29 @@ void CMainFrame::OnSendMsgToCar(UINT) {
     const std::string plate = StripTitleCount(m_strCurCarView);
     const std::string vehicleId = m_pMessageHost ? m_pMessageHost->VehicleIdOfPlate(plate) : std::string();
     if (vehicleId.empty()) return;
-    COrvekApp* app = COrvekApp::GetApp();
-    const std::string type = app ? GetPrivateProfileStdString("SvrFlag", "SendMsgType", "", app->GetConfigPath()) : "";
+    const std::string type = SendMsgType();
     ShowSendMessage(type == "1" || type.empty() ? m_strCurCarView : vehicleId);
+}
+
+std::string CMainFrame::SendMsgType() {
+    // Read at each use: the platform may switch to its web page while Orvek runs.
+    COrvekApp* app = COrvekApp::GetApp();
+    return app ? GetPrivateProfileStdString("SvrFlag", "SendMsgType", "", app->GetConfigPath()) : "";
+}
+
+void CMainFrame::ShowSendMessageToPlates(const std::vector<std::string>& plates) {
+    if (plates.empty()) return;
+    if (SendMsgType() == "0") {
+        ShowSendMessage(m_pMessageHost ? m_pMessageHost->VehicleIdList(plates) : std::string());
+        return;
+    }
+    ShowSendMessage(plates[0]);
+    CVehicleCheckTree* tree = m_pSendMsgDlg ? m_pSendMsgDlg->GetTree() : nullptr;
+    if (!tree) return;
+    for (std::size_t i = 1; i < plates.size(); ++i) {
+        auto it = tree->GetVehicles().find(plates[i]);
+        if (it != tree->GetVehicles().end()) tree->ToggleItemCheck(it->second);
+    }
 }
 
 void CMainFrame::OnSendMessageCmd() { ShowSendMessage(""); }

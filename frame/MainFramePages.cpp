@@ -72,13 +72,6 @@ void CMainFrame::PlaybackVehicle(const std::string& plate, const std::string& fr
     if (CFrameWnd* frame = FindFrameByTitle(plate)) MDIActivate(frame);
 }
 
-void CMainFrame::ShowTrackReport(const std::string& plate, const std::string&, const std::string&,
-                                 const std::string&) {
-    m_strReportPlate = plate;
-    // The report dialog comes with the track reports.
-    SetPaneText(0, "轨迹报表尚未提供");
-}
-
 void CMainFrame::OpenMultiCarView(const std::string& name, const std::string& lon, const std::string& lat) {
     OpenView("多车监控", FALSE);
     CView* view = FindView("多车监控");

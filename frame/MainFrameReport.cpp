@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "OrvekApp.h"
 #include "TrackExportProgressDlg.h"
+#include "TrackReportDlg.h"
 #include "TrackReportJob.h"
 #include "VideoFileName.h"
 #include "WinApp.h"
@@ -59,9 +60,31 @@ void CMainFrame::OnTrackReport() {
         OnReportInfo();
         return;
     }
-    // The track report dialog comes with the playback windows.
-    SetPaneText(0, "轨迹报表: 轨迹报表对话框尚未提供");
+    CTrackReportDlg dlg(this);
+    dlg.m_strPresetPlate = m_strReportPlate;
+    const INT_PTR result = dlg.DoModal();
     m_strReportPlate.clear();
+    if (result != IDOK) return;
+    StartReportJobs(dlg.m_vecVehicles, dlg.GetDays(), dlg.m_strPath, dlg.m_nFormat, dlg.m_wInterval);
+}
+
+// A map view's report of one vehicle and range: the dialog opens with both and the
+// short interval; what the user confirms there (the range too) is what is reported.
+void CMainFrame::ShowTrackReport(const std::string& plate, const std::string&, const std::string& from,
+                                 const std::string& to) {
+    if (!m_listReportSock.empty() || !m_mapReportJobs.empty()) {
+        m_strReportPlate.clear();
+        OnReportInfo();
+        return;
+    }
+    CTrackReportDlg dlg(this);
+    dlg.m_strPresetPlate = m_strReportPlate.empty() ? plate : m_strReportPlate;
+    dlg.SetTimeRange(from, to);
+    dlg.SelectShortInterval();
+    const INT_PTR result = dlg.DoModal();
+    m_strReportPlate.clear();
+    if (result != IDOK) return;
+    StartReportJobs(dlg.m_vecVehicles, dlg.GetDays(), dlg.m_strPath, dlg.m_nFormat, dlg.m_wInterval);
 }
 
 void CMainFrame::StartReportJobs(const std::vector<std::pair<std::string, std::string>>& vehicles,

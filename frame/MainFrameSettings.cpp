@@ -1,6 +1,9 @@
 // CMainFrame: the display, alarm sound, map type and window-count commands.
 #include "MainFrame.h"
 
+#include "OrvekView.h"
+#include "SpeedCurveWnd.h"
+
 #include "ClientMessages.h"
 #include "CmdUI.h"
 #include "DocManager.h"
@@ -119,8 +122,11 @@ LRESULT CMainFrame::OnRedrawCarViews(WPARAM, LPARAM) {
         POSITION pos = t->GetFirstDocPosition();
         while (pos) {
             CDocument* doc = t->GetNextDoc(pos);
-            for (CView* view : doc->GetViews())
-                if (view->IsKindOf(mapView)) view->Invalidate();
+            for (CView* view : doc->GetViews()) {
+                // The overlay is drawn again, with the colours and styles just set.
+                if (auto* map = dynamic_cast<COrvekView*>(view)) map->RedrawMap();
+                else if (view->IsKindOf(mapView)) view->Invalidate();
+            }
         }
     }
     return 0;
@@ -133,7 +139,9 @@ void CMainFrame::OnWindowCount(UINT nID) {
         if (w.command != nID) continue;
         app->m_nWndCount = w.count;
         CWndCountPromptDlg dlg(this);
-        if (dlg.DoModal() == IDOK) m_bSingleWndMode = w.count == 1 ? 1 : 0;
+        if (dlg.DoModal() != IDOK) continue;
+        m_bSingleWndMode = w.count == 1 ? 1 : 0;
+        if (!m_bSingleWndMode && m_pSpeedCurveWnd && m_pSpeedCurveWnd->m_hWnd) m_pSpeedCurveWnd->ShowWindow(SW_HIDE);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "GeoDataUpdater.h"
 #include "GisInfoData.h"
 #include "GisInfoTree.h"
+#include "GisLayerData.h"
 #include "Log.h"
 #include "Messages.h"
 #include "MultiMonitorTree.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <iterator>
 #include <list>
+#include <unordered_map>
 #include <cstdlib>
 
 void CMainFrame::OpenCarView(const std::string& title, BOOL bVehicle) { OpenView(title, bVehicle); }
@@ -219,6 +221,7 @@ void CMainFrame::ClearTrees() {
     m_mapCheckClassItems.clear();
     m_listClassRoots.clear();
     m_listStateRoots.clear();
+    m_mapStatePathItems.clear();
     m_setClassParents.clear();
     m_hLastStateCarItem = nullptr;
 }
@@ -379,26 +382,14 @@ std::vector<std::string> CMainFrame::StateTreePath(const std::list<std::string>&
 }
 
 HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
-                                          HTREEITEM& stateNode, std::map<std::string, HTREEITEM>* walkCache,
-                                          bool* inserted) {
+                                          HTREEITEM& stateNode, HTREEITEM knownStateNode, bool* inserted) {
     stateNode = nullptr;
     CCarStateTree* tree = m_treeState.get();
     if (!tree || !tree->GetSafeHwnd()) return nullptr;
     tree->DeferRedraw();
-    HTREEITEM current = nullptr;
-    size_t from = 0;
-    std::string classKey;
-    if (walkCache && path.size() > 1) {
-        for (size_t i = 0; i + 1 < path.size(); ++i) classKey.append(path[i]).push_back('\0');
-        if (auto hit = walkCache->find(classKey); hit != walkCache->end()) {
-            current = hit->second;
-            from = path.size() - 1;
-        }
-    }
-    for (size_t i = from; i < path.size(); ++i) {
+    HTREEITEM current = knownStateNode;
+    for (size_t i = 0; !knownStateNode && i < path.size(); ++i) {
         if (!tree->GetSafeHwnd()) return nullptr;
-        // The class part of the path is walked once per batch.
-        if (walkCache && !classKey.empty() && from == 0 && i + 1 == path.size()) (*walkCache)[classKey] = current;
         const std::string& name = path[i];
         if (i == 0) {
             for (HTREEITEM root : m_listStateRoots) {
@@ -455,13 +446,13 @@ HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, 
     }
     tree->IndexVehicle(plate, item);
     m_hLastStateCarItem = item;
-    stateNode = path.empty() ? nullptr : current;
+    stateNode = path.empty() && !knownStateNode ? nullptr : current;
     return item;
 }
 
 void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
     HTREEITEM current = nullptr;
-    if (!PlaceCarInStateTree(path, plate, current, nullptr) || !current) return;
+    if (!PlaceCarInStateTree(path, plate, current) || !current) return;
     CCarStateTree* tree = m_treeState.get();
     const std::string name = CCarClassTree::StripCount(tree->GetItemText(current));
     if (name.empty()) return;
@@ -535,16 +526,43 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
     };
     std::vector<Touched> touched;
     std::map<HTREEITEM, size_t> touchedAt;
-    std::map<std::string, HTREEITEM> walkCache;
+    // The state node of each path is walked to once per batch (nothing is deleted in
+    // one); the class part of a path once per connection (class nodes of the state
+    // tree go only with the whole tree).
+    std::unordered_map<std::string, HTREEITEM> walked;
+    std::string key;
     for (size_t i = 0; i < batch.size(); ++i) {
         const TreeCarFiling& car = batch[i];
         if (car.plate.empty()) continue;
         CCarStateTree* tree = m_treeState.get();
         if (!tree || !tree->GetSafeHwnd()) break;
-        const std::vector<std::string> path = StateTreePath(car.path, car.state);
-        HTREEITEM state = nullptr;
+        key.clear();
+        if (car.path.size() > 1) {
+            for (auto c = car.path.rbegin(); c != std::prev(car.path.rend()); ++c) key.append(*c).push_back('\0');
+        }
+        const size_t classPart = key.size();
+        if (!key.empty()) key.append(car.state);
+        auto known = key.empty() ? walked.end() : walked.find(key);
+        HTREEITEM state = nullptr, knownNode = known != walked.end() ? known->second : nullptr;
         bool inserted = false;
-        stateItems[i] = PlaceCarInStateTree(path, car.plate, state, &walkCache, &inserted);
+        if (!knownNode && classPart) {
+            // A class known: only its state node is looked for (or made).
+            auto cls = m_mapStatePathItems.find(key.substr(0, classPart));
+            if (cls != m_mapStatePathItems.end()) {
+                knownNode = tree->FindChildItem(cls->second, car.state);
+                if (!knownNode) {
+                    knownNode = tree->InsertItem(car.state.c_str(), cls->second, TVI_LAST);
+                    tree->Invalidate();
+                }
+            }
+        }
+        if (knownNode) {
+            stateItems[i] = PlaceCarInStateTree({}, car.plate, state, knownNode, &inserted);
+        } else {
+            stateItems[i] = PlaceCarInStateTree(StateTreePath(car.path, car.state), car.plate, state, nullptr, &inserted);
+            if (state && classPart) m_mapStatePathItems.emplace(key.substr(0, classPart), tree->GetParentItem(state));
+        }
+        if (state && !key.empty()) walked.emplace(key, state);
         if (!stateItems[i] || !state) continue;
         const std::string text = tree->GetItemText(state);
         auto at = touchedAt.find(state);
@@ -821,5 +839,14 @@ LRESULT CMainFrame::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
     // A new download replaces what an earlier login fetched.
     m_listAreaCircles = std::move(data->m_listAreaCircles);
     m_listAreaShapes = std::move(data->m_listAreaShapes);
+    // The multi-vehicle map draws them from the layer data.
+    CGisLayerData& layers = *GetGisLayerData();
+    layers.m_vecPolygonAreas.clear();
+    for (const std::vector<AreaPoint>& shape : m_listAreaShapes) {
+        auto& polygon = layers.m_vecPolygonAreas.emplace_back();
+        for (const AreaPoint& p : shape) polygon.emplace_back(p.longitude, p.latitude);
+    }
+    layers.m_vecCircleAreas.clear();
+    for (const AreaCircle& c : m_listAreaCircles) layers.m_vecCircleAreas.push_back({c.radius, c.longitude, c.latitude});
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "CmdUI.h"
 #include "DocManager.h"
 #include "GbkText.h"
+#include "HistoryView.h"
 #include "DocTemplate.h"
 #include "Log.h"
 #include "MDIChildWnd.h"
@@ -153,6 +154,7 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
             if (frame->GetWindowText() == title) {
                 m_strCurCarView = title;
                 if (auto* map = dynamic_cast<CWebGisView*>(view)) map->RefreshOverlay();
+                else if (auto* history = dynamic_cast<CHistoryView*>(view)) history->RestartHistory();
                 else if (view) view->Invalidate();
                 MDIActivate(frame);
                 return nullptr;

@@ -7,27 +7,15 @@
 #include "MainFrame.h"
 #include "OrvekApp.h"
 #include "Paths.h"
-#include "GbkText.h"
+#include "VirKorbexSetup.h"
 
 void CMainFrame::CreateVirKorbex() {
     m_bVirMapReady = 0;
-    if (!m_wndVirMap.Create("VirKorbex", WS_CHILD | WS_DISABLED, RECT{0, 0, 0, 0}, this, 37428)) {
-        CLog::LogString(0, "CMainFrame::CreateVirKorbex the vector map control cannot be made");
-        return;
-    }
     COrvekApp* app = COrvekApp::GetApp();
     std::string mapPath = app ? app->m_strMapPath : std::string();
-    if (mapPath.empty()) {
-        mapPath = paths::ProgramFolder() + "\\Map\\Map.bin";
-        if (app) app->m_strMapPath = mapPath;
-    }
-    m_wndVirMap.SetMapFile(mapPath.c_str());
-    m_wndVirMap.InitKorbex();
-    m_wndVirMap.IMapWinResize(0, 0);
+    if (!CreateHiddenKorbex(m_wndVirMap, this, paths::ProgramFolder(), mapPath, g_strRoadVersionText)) return;
+    if (app) app->m_strMapPath = mapPath;
     m_bVirMapReady = 1;
-    std::string engine, database;
-    m_wndVirMap.IGetVersion(&engine, &database);
-    g_strRoadVersionText = StrFormat("公路数据库引擎版本:%s\r\n公路数据库版本:%s", engine.c_str(), database.c_str());
 }
 
 void CMainFrame::LockVirMap() { m_virMapLock.Lock(); }

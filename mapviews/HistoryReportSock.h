@@ -41,8 +41,11 @@ public:
     int m_nFirstMileage = 0;
     int m_nFileType = 0;  // 0 CSV, 1 HTML
     std::vector<std::unique_ptr<TrackPoint>> m_vecPoints;
-    // The pause before a located point is filed (milliseconds).
-    int m_nFilePauseMs = 50;
+    // A pause before a located point is filed (milliseconds). None by default: the
+    // points only wait in memory for the end of the transfer, and 50 ms a point
+    // made a day at 10 s (8,640 points) take over seven minutes, well past the
+    // frame's answer limit for a report job.
+    int m_nFilePauseMs = 0;
 
 private:
     void EndTransfer(int kind);

@@ -1,5 +1,6 @@
 #include "MapViewHost.h"
 
+#include "Dialog.h"
 #include "WinApp.h"
 #include "Wnd.h"
 
@@ -8,3 +9,5 @@ CMapViewHost* CMapViewHost::Get() {
     if (main == nullptr || !main->m_hWnd) return nullptr;
     return dynamic_cast<CMapViewHost*>(main);
 }
+
+std::unique_ptr<CDialog> CMapViewHost::CreateSendDestDlg() { return nullptr; }

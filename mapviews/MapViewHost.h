@@ -12,11 +12,13 @@
 #include <string>
 
 class CCarInfo;
+class CDialog;
 class CGisLayerData;
 class CGisTreeSelection;
 class CMenu;
 
 class CSocketManager;
+class CSpeedCurveWnd;
 class CView;
 class CWnd;
 
@@ -30,6 +32,16 @@ struct MapViewRights {
     BYTE CutCarGas = 0;
     BYTE GLOBAL_EYE = 0;
     BYTE SpeedCurveMode = 0;  // 1 "SpeedCurve_NoBar", 2 "SpeedCurve_MoreBar", 3 both
+};
+
+// What the send-destination dialog is filled with: the vehicle, the message
+// (the driver's voice prompt) and the point in degrees, minutes and seconds.
+struct SendDestPoint {
+    std::string plate, text;
+    int lngDegrees = 0, lngMinutes = 0;
+    float lngSeconds = 0;
+    int latDegrees = 0, latMinutes = 0;
+    float latSeconds = 0;
 };
 
 class CMapViewHost {
@@ -49,6 +61,12 @@ public:
     // the view draws its own mark.
     virtual HICON GetCarIcon(const CCarInfo& car) = 0;
     virtual BOOL IsLargeIcon(BYTE iconKind) = 0;
+    // The icon of a state text, vehicle type and heading from the vehicle state
+    // table (owned by the table); null when there is none.
+    virtual HICON GetStateIcon(const std::string& state, int type, int heading) {
+        (void)state, (void)type, (void)heading;
+        return nullptr;
+    }
     // The 8 x 8 direction mark of a heading for the replayed track; null: the view
     // draws its own.
     virtual HICON GetDirectionIcon(int /*heading*/) { return nullptr; }
@@ -72,6 +90,16 @@ public:
     virtual int AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
     // Runs the speed colour dialog modally; IDOK when the table file was written.
     virtual int RunSpeedColorDialog() { return IDCANCEL; }
+    // The send-destination dialog, made modeless without a parent; the view that
+    // asked owns it. Null: there is none to make.
+    virtual std::unique_ptr<CDialog> CreateSendDestDlg();
+    // Fills a dialog made by CreateSendDestDlg and shows it.
+    virtual void ShowSendDestDlg(CDialog* dlg, const SendDestPoint& point) { (void)dlg, (void)point; }
+    // The frame's speed-curve window (made once, hidden); null while there is none.
+    virtual CSpeedCurveWnd* GetSpeedCurveWnd() { return nullptr; }
+    // The frame's speed-curve setting: on, a vehicle window's speed chart goes to
+    // that window instead of over the map.
+    virtual BOOL IsSpeedCurveOn() { return FALSE; }
     // A line in the status bar (commands whose windows are not built say so there).
     virtual void SetStatusText(const std::string& text) = 0;
     // Unticks the whole geographic-information tree and empties its lists (a view

@@ -1,5 +1,7 @@
 #include "MapViews.h"
 
+#include "GisView.h"
+#include "HistoryView.h"
 #include "HtmlLinePlanView.h"
 #include "HtmlMapManagerView.h"
 #include "HtmlNewsView.h"
@@ -38,6 +40,7 @@ std::string FetchAddress(const std::string& url) {
 
 void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CWebGisView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CHistoryView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(COrvekView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapBarView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CMapOnLineView));
@@ -48,6 +51,7 @@ void InstallMapViews(COrvekApp* app) {
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CVelnorHtmlView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlMapManagerView));
     AfxRegisterRuntimeClass(RUNTIME_CLASS(CHtmlLinePlanView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CGisView));
     if (!app) return;
     app->SetMapabcConfig(std::make_unique<CMapabcConfig>());
     app->SetRegeoFetcher(FetchAddress);

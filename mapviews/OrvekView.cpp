@@ -9,12 +9,14 @@
 #include "CmdUI.h"
 #include "CoordConvertPool.h"
 #include "DC.h"
+#include "Dialog.h"
 #include "Document.h"
 #include "GdiObjects.h"
 #include "Log.h"
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
+#include "SpeedCurveWnd.h"
 #include "LocalTileCache.h"
 #include "WaitWndCtrl.h"
 #include "WinApp.h"
@@ -76,6 +78,7 @@ BEGIN_MESSAGE_MAP(COrvekView, CWebGisView)
     ON_COMMAND_RANGE(1445, 1456, OnGlobalEyeChannel)
     ON_MESSAGE(WM_MAPVIEW_ACTIVATE, OnMapViewActivate)
     ON_MESSAGE(WM_MONITOR_CAR_UPDATE, OnMonitorCarUpdate)
+    ON_MESSAGE(WM_MOUSEHOVER, OnTrackHover)
     ON_MESSAGE(WM_HISTORY_MODE, OnPlaybackMode)
     ON_MESSAGE(WM_HISTORY_END, OnHistoryEnd)
     ON_MESSAGE(WM_REQUEST_DATA_END, OnCarDataArrived)
@@ -101,6 +104,7 @@ COrvekView::COrvekView() {
 COrvekView::~COrvekView() {
     // The address worker holds copies only; it ends with its lookup object.
     ClearTrack();
+    ReleaseChartDC();
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -174,7 +178,16 @@ void COrvekView::SetMonitorCar(const std::string& plate) {
     if (m_bPageReady) CenterMapOn(m_dCenterLng, m_dCenterLat);
 }
 
-std::string COrvekView::SaveMapToBitmap(const std::string&) { return {}; }
+std::string COrvekView::SaveMapToBitmap(const std::string& path) {
+    // What the window shows: the page with the vehicle, its track and chart over it.
+    if (!m_hWnd || path.empty()) return {};
+    CBitmap picture;
+    if (!CaptureClient(picture) || !picture.SaveBmp(path.c_str())) {
+        CLog::LogString(0, "COrvekView::SaveMapToBitmap " + path);
+        return {};
+    }
+    return path;
+}
 
 void COrvekView::StopCoordConvert() { CCoordConvertPool::Stop(); }
 
@@ -190,6 +203,13 @@ void COrvekView::OnDestroy() {
         m_bCounted = FALSE;
     }
     if (m_pAddressLookup) m_pAddressLookup->Stop();
+    if (m_pSendDestDlg && m_pSendDestDlg->m_hWnd) m_pSendDestDlg->DestroyWindow();
+    if (m_dcChart) {
+        CMapViewHost* host = CMapViewHost::Get();
+        CSpeedCurveWnd* wnd = host ? host->GetSpeedCurveWnd() : nullptr;
+        if (wnd && wnd->m_hWnd && wnd->GetMemDC() == m_dcChart.get()) wnd->ShowWindow(SW_HIDE);
+        ReleaseChartDC();
+    }
 }
 
 void COrvekView::OnTimer(UINT_PTR nIDEvent) {
@@ -253,6 +273,7 @@ void COrvekView::OnMapEvent(const std::string& received) {
         PageStartRoute(static_cast<float>(m_pCarInfo->m_dLng2), static_cast<float>(m_pCarInfo->m_dLat2), m_fDestLng,
                        m_fDestLat);
         EnsureSendDestDlg();
+        ShowSendDestDialog(GetParam(text, "des="));
     }
 }
 
@@ -335,8 +356,30 @@ BOOL COrvekView::PageStartRoute(float fromLng, float fromLat, float toLng, float
 }
 
 void COrvekView::EnsureSendDestDlg() {
-    // The send-destination dialog comes with the messaging windows.
-    if (CMapViewHost* host = CMapViewHost::Get()) host->SetStatusText("发送目标地址窗口尚未提供");
+    if (m_pSendDestDlg) return;
+    if (CMapViewHost* host = CMapViewHost::Get()) m_pSendDestDlg = host->CreateSendDestDlg();
+}
+
+void COrvekView::ShowSendDestDialog(const std::string& voice) {
+    CMapViewHost* host = CMapViewHost::Get();
+    if (!host || !m_pSendDestDlg || !m_pSendDestDlg->m_hWnd) return;
+    SendDestPoint point;
+    point.plate = m_strCarName;
+    point.text = voice.empty() ? std::string("请按语音提示前往目的地!") : "请按语音提示前往" + voice + "!";
+    SplitDegrees(m_fDestLng, &point.lngDegrees, &point.lngMinutes, &point.lngSeconds);
+    SplitDegrees(m_fDestLat, &point.latDegrees, &point.latMinutes, &point.latSeconds);
+    if (m_hWnd) {
+        RECT view, dlg;
+        GetClientRect(&view);
+        ClientToScreen(&view);
+        m_pSendDestDlg->GetWindowRect(&dlg);
+        const int w = dlg.right - dlg.left, h = dlg.bottom - dlg.top;
+        m_pSendDestDlg->SetWindowPos(nullptr, view.left + (view.right - view.left - w) / 2,
+                                     view.top + (view.bottom - view.top - h) / 2, 0, 0,
+                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    host->ShowSendDestDlg(m_pSendDestDlg.get(), point);
+    m_pSendDestDlg->SetActiveWindow();
 }
 
 void COrvekView::OnZoomIn() {
@@ -430,6 +473,7 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
             std::lock_guard<std::recursive_mutex> picture(m_csPicture);
             AddLivePoint(car, TRUE);
         }
+        RepaintSpeedCurve();
         InvalidatePictureMap();
         return;
     }
@@ -444,6 +488,8 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
     }
     if (m_hMapWnd && m_bPageReady) RedrawMap();
     AddLivePoint(car, TRUE);
+    // After the point is in the window: the curve ends at the newest speed.
+    RepaintSpeedCurve();
 }
 
 void COrvekView::AddTrackPoint(const CCarInfo& car) {

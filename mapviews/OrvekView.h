@@ -23,6 +23,7 @@
 
 class CAddressLookup;
 class CBrush;
+class CDialog;
 class CLocalTileCache;
 class CWaitWndCtrl;
 
@@ -82,6 +83,9 @@ public:
     BOOL PageSetEnable();
     BOOL PageStartRoute(float fromLng, float fromLat, float toLng, float toLat);
     void EnsureSendDestDlg();
+    // Fills the send-destination dialog with the picked point and the vehicle, the
+    // voice prompt naming the place when there is a name, and shows it over the view.
+    void ShowSendDestDialog(const std::string& voice);
 
     // Positions and the track list.
     void AddTrackPoint(const CCarInfo& car);
@@ -138,6 +142,12 @@ public:
     void DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state);
     std::size_t TrackDrawEnd() const;
     void DrawTrackTips(CDC* pDC);
+    // The tip of the track point under the resting cursor (history mode).
+    void DrawHoverTip(CDC* pDC);
+    // The last track point whose screen position lies in the 12 x 12 square around
+    // the cursor; null when none.
+    TrackPoint* HoverPointAt(POINT at);
+    afx_msg LRESULT OnTrackHover(WPARAM wParam, LPARAM lParam);
     void DrawPlayedTrack(CDC* pDC);
     // Seconds of a record's date and time on a plain day count (differences only).
     static long long RecordSeconds(const std::string& date, const std::string& time);
@@ -153,6 +163,16 @@ public:
     void DrawPlaybackCar(const TrackPoint* point, BOOL force);
     void DrawLabelBoxRed(CDC* pDC, int x, int y, const std::string& text, int unused);
     void DrawSpeedChart();
+    // The chart into m_dcChart for the frame's speed-curve window.
+    void DrawSpeedCurve();
+    // Where the chart goes: the rectangle, and the frame's window (1) or the map (0).
+    void SetSpeedChartMode(const RECT& rc, BOOL useWindow);
+    // Paints the chart into a box of a DC: over the map, or the window's curve.
+    void PaintSpeedChart(CDC* dc, const RECT& box, bool curve);
+    // A new position on the window's curve (while the chart is in the window).
+    void RepaintSpeedCurve();
+    // Gives the chart DC back from the frame's window before it goes.
+    void ReleaseChartDC();
     static double GetDistanceKm(double lng1, double lat1, double lng2, double lat2);
     static double DegToRad(double degrees);
     // The speed chart's height for a speed: 15 km/h take 10 pixels.
@@ -217,6 +237,12 @@ public:
     TrackPoint* m_pHoverPoint = nullptr;
     std::vector<std::unique_ptr<PhotoRecord>> m_arrPhotos;
     std::unique_ptr<CWaitWndCtrl> m_pWaitWnd;
+    std::unique_ptr<CDialog> m_pSendDestDlg;
+    // The chart of the speed-curve window and its rectangle.
+    RECT m_rcChart{0, 0, 0, 0};
+    std::unique_ptr<CDC> m_dcChart;
+    std::unique_ptr<CBitmap> m_bmpChart;
+    CBitmap* m_pOldChartBmp = nullptr;
     CPlaybackBar m_PlaybackBar;
     CTavlinVer2 m_TavlinVer2;
     BYTE m_bTavlinCreated = 0;

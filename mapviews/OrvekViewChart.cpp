@@ -2,6 +2,8 @@
 // distance with the address lookup, and the speed chart.
 #include "OrvekView.h"
 
+#include "SpeedCurveWnd.h"
+
 #include "AddressLookup.h"
 #include "CarInfo.h"
 #include "CmdUI.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -184,47 +187,117 @@ void COrvekView::DrawTrail(CDC* pDC) {
     if (m_vecTrail.size() < 2) return;
     CPen pen(PS_SOLID, 3, RGB(0, 90, 255));
     CPen* old = pDC->SelectObject(&pen);
-    POINT pt;
-    TrailPointToScreen(&m_vecTrail.front(), &pt);
-    pDC->MoveTo(pt);
+    // A long track is mostly off the shown map or many points to a pixel: it is
+    // drawn as polylines of the segments that can touch the map, each point that
+    // lands on the pixel before it left out.
+    const RECT edge{m_rcMap.left - 3, m_rcMap.top - 3, m_rcMap.right + 3, m_rcMap.bottom + 3};
+    auto outside = [&edge](POINT a, POINT b) {
+        return (a.x < edge.left && b.x < edge.left) || (a.x > edge.right && b.x > edge.right) ||
+               (a.y < edge.top && b.y < edge.top) || (a.y > edge.bottom && b.y > edge.bottom);
+    };
+    std::vector<POINT> run;
+    auto flush = [&] {
+        if (run.size() >= 2) pDC->Polyline(run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    POINT prev, pt;
+    TrailPointToScreen(&m_vecTrail.front(), &prev);
     for (std::size_t i = 1; i < m_vecTrail.size(); ++i) {
         TrailPointToScreen(&m_vecTrail[i], &pt);
-        pDC->LineTo(pt);
+        if (outside(prev, pt)) {
+            flush();
+        } else {
+            if (run.empty()) run.push_back(prev);
+            if (pt.x != run.back().x || pt.y != run.back().y) run.push_back(pt);
+        }
+        prev = pt;
     }
+    flush();
     pDC->SelectObject(old);
 }
 
 void COrvekView::DrawSpeedChart() {
     if (!m_bShowSpeedChart || !HasOverlay()) return;
-    CDC* dc = m_dcOverlay.get();
-    const int left = m_rcClient.right - 200, top = m_rcClient.top;
-    const int x0 = left + 6, y0 = top + 20, W = 160, H = 120;
+    const RECT box{m_rcClient.right - 200, m_rcClient.top, m_rcClient.right, m_rcClient.top + 200};
+    PaintSpeedChart(m_dcOverlay.get(), box, false);
+}
+
+void COrvekView::DrawSpeedCurve() {
+    if (!CMapViewHost::Get()) return;
+    const int w = m_rcChart.right - m_rcChart.left, h = m_rcChart.bottom - m_rcChart.top;
+    if (w <= 0 || h <= 0) return;
+    if (!m_dcChart) {
+        auto dc = std::make_unique<CDC>();
+        auto bmp = std::make_unique<CBitmap>();
+        if (!dc->CreateCompatibleDC(nullptr) || !bmp->CreateCompatibleBitmap(nullptr, w, h)) return;
+        m_pOldChartBmp = dc->SelectObject(bmp.get());
+        m_dcChart = std::move(dc);
+        m_bmpChart = std::move(bmp);
+    }
+    PaintSpeedChart(m_dcChart.get(), m_rcChart, true);
+}
+
+void COrvekView::ReleaseChartDC() {
+    CMapViewHost* host = CMapViewHost::Get();
+    CSpeedCurveWnd* wnd = host ? host->GetSpeedCurveWnd() : nullptr;
+    // The window would paint from a DC that is gone.
+    if (wnd && m_dcChart && wnd->GetMemDC() == m_dcChart.get()) wnd->SetMemDC(nullptr);
+    if (m_dcChart && m_pOldChartBmp) m_dcChart->SelectObject(m_pOldChartBmp);
+    m_pOldChartBmp = nullptr;
+    m_dcChart.reset();
+    m_bmpChart.reset();
+}
+
+void COrvekView::RepaintSpeedCurve() {
+    if (!m_bUseSpeedWnd || !m_dcChart) return;
+    DrawSpeedCurve();
+    CMapViewHost* host = CMapViewHost::Get();
+    if (CSpeedCurveWnd* wnd = host ? host->GetSpeedCurveWnd() : nullptr) wnd->SetMemDC(m_dcChart.get());
+}
+
+void COrvekView::SetSpeedChartMode(const RECT& rc, BOOL useWindow) {
+    m_nWindowSize = useWindow ? 60 : 33;
+    m_rcChart = rc;
+    ReleaseChartDC();
+    CMapViewHost* host = CMapViewHost::Get();
+    m_bUseSpeedWnd = host && host->IsSpeedCurveOn() ? 1 : 0;
+    if (m_bUseSpeedWnd) DrawSpeedCurve();
+    else DrawSpeedChart();
+}
+
+void COrvekView::PaintSpeedChart(CDC* dc, const RECT& box, bool curve) {
+    const int left = box.left, top = box.top, width = box.right - box.left, height = box.bottom - box.top;
+    const int x0 = left + 6, y0 = top + 20, W = width - 40;
+    const int H = curve ? (height > 200 ? height - 100 : height - 60) : (height > 200 ? height - 100 : height - 80);
     // The chart style of the frame's commands 33012 / 33013.
     COrvekApp* app = COrvekApp::GetApp();
     const bool transparent = app && app->m_nChartMode == 1;
-    dc->FillSolidRect(left, top, 200, 200, transparent ? RGB(0, 0, 0) : RGB(0, 0, 1));
+    const COLORREF back = curve ? (transparent ? RGB(166, 148, 242) : RGB(0, 0, 0))
+                                : (transparent ? RGB(0, 0, 0) : RGB(0, 0, 1));
+    dc->FillSolidRect(left, top, width, height, back);
     CPen dark(PS_SOLID, 1, RGB(2, 101, 0)), light(PS_SOLID, 1, RGB(0, 255, 0));
     CBrush darkBrush(RGB(2, 101, 0)), lightBrush(RGB(0, 255, 0));
     CPen* oldPen = dc->SelectObject(transparent ? &dark : &light);
-    CBrush* oldBrush = dc->SelectObject(transparent ? &darkBrush : &lightBrush);
+    CBrush* oldBrush = dc->SelectObject(transparent && !curve ? &darkBrush : &lightBrush);
     CFont* oldFont = dc->SelectObject(m_fontText.get());
     const COLORREF oldText = dc->SetTextColor(transparent ? RGB(138, 0, 0) : RGB(0, 255, 0));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    char text[128];
+    char text[160];
     for (int i = 0; i <= H / 10; ++i) {
         const int y = y0 + H - 10 * i;
         dc->MoveTo(x0, y);
         dc->LineTo(x0 + W, y);
         if (i % 2 == 0) {
             std::snprintf(text, sizeof text, "%d", 15 * i);
-            dc->TextOut(x0 + W + 2, y - 12, i == 0 ? std::string(" t") : std::string(text));
+            if (i == 0) dc->TextOut(x0 + W + 2, curve ? y0 + H - 18 : y - 12, std::string(" t"));
+            else dc->TextOut(x0 + W + 2, y - 12, std::string(text));
             dc->LineTo(x0 + W + 24, y);
             if (i == 0) ArrowHead(dc, x0 + W, y0 + H, x0 + W + 24, y0 + H);
         }
     }
     dc->MoveTo(x0, y0 - 10);
     dc->LineTo(x0, y0 + H);
-    if (!transparent) {
+    if (!transparent || curve) {
         for (int j = 0; j <= W / 5; ++j) {
             dc->MoveTo(x0 + 5 * j, y0);
             dc->LineTo(x0 + 5 * j, y0 + H);
@@ -243,7 +316,7 @@ void COrvekView::DrawSpeedChart() {
 
     CMapViewHost* host = CMapViewHost::Get();
     const int mode = host ? host->GetRights().SpeedCurveMode : 0;
-    CPen line(PS_SOLID, 1, RGB(137, 0, 0));
+    CPen line(PS_SOLID, curve ? 2 : 1, curve ? RGB(223, 202, 13) : RGB(137, 0, 0));
     int i = 0;
     const TrackPoint* prev = nullptr;
     const TrackPoint* remembered = nullptr;
@@ -266,7 +339,7 @@ void COrvekView::DrawSpeedChart() {
         dc->SelectObject(&line);
         dc->MoveTo(i == 0 ? POINT{x0, y} : last);
         dc->LineTo(x, y);
-        dc->FillSolidRect(x - 1, y - 1, 2, 2, RGB(255, 0, 0));
+        if (!curve) dc->FillSolidRect(x - 1, y - 1, 2, 2, RGB(255, 0, 0));
         if (m_bHistoryMode && p->nIndex == m_nCurIndex) {
             remembered = p.get();
             rememberedIndex = i;
@@ -275,12 +348,15 @@ void COrvekView::DrawSpeedChart() {
         prev = p.get();
         ++i;
     }
-    const TrackPoint* shown = m_bHistoryMode ? remembered : (m_lstWindow.empty() ? nullptr : m_lstWindow.back().get());
+    // The window's curve always marks the newest point.
+    const bool live = curve || !m_bHistoryMode;
+    const TrackPoint* shown = live ? (m_lstWindow.empty() ? nullptr : m_lstWindow.back().get()) : remembered;
     if (shown) {
-        const int x = m_bHistoryMode ? x0 + 5 * (rememberedIndex + 1) : x0 + 5 * i;
+        const int x = live ? x0 + 5 * i : x0 + 5 * (rememberedIndex + 1);
         const int y = y0 + H - ChartHeight(shown->nSpeed);
-        dc->FillSolidRect(x - 6, y - 2, 3, 4, RGB(255, 0, 0));
-        if (m_bHistoryMode) {
+        dc->FillSolidRect(x - 6, y - 2, 3, 4, curve ? RGB(223, 202, 13) : RGB(255, 0, 0));
+        if (curve) dc->FillSolidRect(last.x - 2, last.y - 2, 4, 4, RGB(223, 202, 13));
+        if (!curve && m_bHistoryMode) {
             CPen orange(PS_SOLID, 2, RGB(255, 125, 0));
             dc->SelectObject(&orange);
             dc->MoveTo(x - 5, y0 + 1);
@@ -288,15 +364,25 @@ void COrvekView::DrawSpeedChart() {
             dc->SelectObject(&line);
         }
         dc->SetTextColor(transparent ? RGB(0, 29, 255) : RGB(255, 255, 128));
-        std::snprintf(text, sizeof text, "车牌:%s(%s)速度:%dKm/h", shown->strPlate.c_str(), shown->strState.c_str(),
-                      shown->nSpeed);
-        dc->TextOut(x0, y0 + H + 8, text);
-        const std::string date = shown->strGpsDate.size() == 8
-                                     ? shown->strGpsDate.substr(4, 2) + "/" + shown->strGpsDate.substr(6, 2) + " "
-                                     : std::string();
+        const std::string& d = shown->strGpsDate;
+        const bool hasDate = d.size() == 8;
         const std::string time = shown->strGpsTime.size() == 8 ? shown->strGpsTime : std::string();
-        std::snprintf(text, sizeof text, "时间:%s%s里程:%.2fKm", date.c_str(), time.c_str(), shown->fMileage);
-        dc->TextOut(x0, y0 + H + 23, text);
+        if (curve) {
+            std::snprintf(text, sizeof text, "车牌:%s （%s）      速度:%dKm/h", shown->strPlate.c_str(),
+                          shown->strState.c_str(), shown->nSpeed);
+            dc->TextOut(x0, y0 + H + 8, text);
+            const std::string date =
+                hasDate ? d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " : std::string();
+            std::snprintf(text, sizeof text, "时间:%s%s     里程:%.2fKm", date.c_str(), time.c_str(), shown->fMileage);
+            dc->TextOut(x0, y0 + H + 25, text);
+        } else {
+            std::snprintf(text, sizeof text, "车牌:%s(%s)速度:%dKm/h", shown->strPlate.c_str(), shown->strState.c_str(),
+                          shown->nSpeed);
+            dc->TextOut(x0, y0 + H + 8, text);
+            const std::string date = hasDate ? d.substr(4, 2) + "/" + d.substr(6, 2) + " " : std::string();
+            std::snprintf(text, sizeof text, "时间:%s%s里程:%.2fKm", date.c_str(), time.c_str(), shown->fMileage);
+            dc->TextOut(x0, y0 + H + 23, text);
+        }
     }
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
@@ -307,10 +393,24 @@ void COrvekView::DrawSpeedChart() {
 
 void COrvekView::OnSpeedChart() {
     m_bShowSpeedChart = !m_bShowSpeedChart;
-    // The speed-curve window of the frame is not built: the chart goes into the
-    // overlay, with the window of 33 points.
-    m_bUseSpeedWnd = 0;
-    m_nWindowSize = 33;
+    CMapViewHost* host = CMapViewHost::Get();
+    CSpeedCurveWnd* wnd = host ? host->GetSpeedCurveWnd() : nullptr;
+    if (m_bShowSpeedChart) {
+        if (!host) return;
+        if (host->IsSpeedCurveOn() && wnd && wnd->m_hWnd) {
+            // The window's curve is always drawn opaque.
+            if (COrvekApp* app = COrvekApp::GetApp()) app->m_nChartMode = 0;
+            wnd->CenterWindow();
+            SetSpeedChartMode(wnd->GetPictureRect(), TRUE);
+            if (m_dcChart) wnd->SetMemDC(m_dcChart.get());
+            wnd->ShowWindow(SW_SHOW);
+        } else {
+            SetSpeedChartMode(wnd ? wnd->GetPictureRect() : RECT{0, 0, 200, 200}, FALSE);
+            RedrawMap();
+        }
+        return;
+    }
+    if (wnd && wnd->m_hWnd) wnd->ShowWindow(SW_HIDE);
     if (m_bPageReady && m_hWnd) {
         GetClientRect(&m_rcClient);
         CreateOverlayBuffer(m_rcClient.right, m_rcClient.bottom);
@@ -336,5 +436,11 @@ void COrvekView::OnToggleLabel() {
 
 LRESULT COrvekView::OnMapViewActivate(WPARAM wParam, LPARAM) {
     m_bActive = static_cast<int>(wParam);
+    CMapViewHost* host = CMapViewHost::Get();
+    CSpeedCurveWnd* wnd = host ? host->GetSpeedCurveWnd() : nullptr;
+    if (!wnd || !wnd->m_hWnd) return 0;
+    const bool show = m_bActive && m_bShowSpeedChart && host->IsSpeedCurveOn();
+    if (show && m_dcChart) wnd->SetMemDC(m_dcChart.get());
+    wnd->ShowWindow(show ? SW_SHOW : SW_HIDE);
     return 0;
 }

@@ -122,6 +122,7 @@ void COrvekView::OnSendDestination() {
     PageStartRoute(static_cast<float>(m_pCarInfo->m_dLng2), static_cast<float>(m_pCarInfo->m_dLat2), m_fDestLng,
                    m_fDestLat);
     EnsureSendDestDlg();
+    ShowSendDestDialog("");
 }
 
 void COrvekView::OnSpeedColorTable() {

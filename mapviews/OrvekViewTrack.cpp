@@ -291,11 +291,54 @@ void COrvekView::DrawTrackTips(CDC* pDC) {
         TrackPointToScreen(m_vecTrack[static_cast<std::size_t>(index)].get(), &pt);
         if (Inside(m_rcMap, pt, 0)) DrawLabelBoxRed(pDC, pt.x, pt.y, text, 0);
     }
-    if (m_bHover && m_pHoverPoint) {
+}
+
+void COrvekView::DrawHoverTip(CDC* pDC) {
+    if (!m_bHover || !m_pHoverPoint) return;
+    POINT pt;
+    TrackPointToScreen(m_pHoverPoint, &pt);
+    DrawLabelBox(pDC, pt.x, pt.y, PointTip(*m_pHoverPoint), FALSE);
+}
+
+TrackPoint* COrvekView::HoverPointAt(POINT at) {
+    // The 12 x 12 square around the cursor, cut at the window's top and left edges.
+    const RECT hit{at.x < 6 ? 0 : at.x - 6, at.y < 6 ? 0 : at.y - 6, at.x + 6, at.y + 6};
+    TrackPoint* found = nullptr;
+    for (const auto& p : m_vecTrack) {
         POINT pt;
-        TrackPointToScreen(m_pHoverPoint, &pt);
-        DrawLabelBox(pDC, pt.x, pt.y, PointTip(*m_pHoverPoint), FALSE);
+        TrackPointToScreen(p.get(), &pt);
+        // Of points on the same spot the last one's tip lies on top.
+        if (pt.x >= hit.left && pt.x < hit.right && pt.y >= hit.top && pt.y < hit.bottom) found = p.get();
     }
+    return found;
+}
+
+// A track point under the resting cursor shows its tip while the window replays;
+// moving off it takes the tip away. Outside a replay a vehicle under the cursor
+// redraws the map (with its tip) while all vehicles are shown.
+LRESULT COrvekView::OnTrackHover(WPARAM, LPARAM lParam) {
+    if (!m_bHistoryMode) {
+        if (m_bShowAllCars) {
+            m_ptHover = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            if (HitTestCar(m_ptHover.x, m_ptHover.y)) RedrawMap();
+        }
+        return 0;
+    }
+    m_ptHover = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    TrackPoint* hit = HoverPointAt(m_ptHover);
+    if (hit) {
+        const bool changed = !m_bHover || m_pHoverPoint != hit;
+        m_bHover = TRUE;
+        m_pHoverPoint = hit;
+        if (changed) RedrawMap();
+        return 0;
+    }
+    if (m_bHover) {
+        m_bHover = FALSE;
+        m_pHoverPoint = nullptr;
+        RedrawMap();
+    }
+    return 0;
 }
 
 // The played track is kept drawn in a layer of its own while the map, the style,
@@ -402,6 +445,7 @@ void COrvekView::DrawPlaybackCar(const TrackPoint* point, BOOL force) {
                 if (app && app->m_nShowRoad) tip += "\r\n位置:\r\n路名:\r\n路口:";
                 DrawLabelBox(dc, pt.x, pt.y, tip, FALSE);
             }
+            DrawHoverTip(dc);
             dc->SelectObject(oldFont);
             if (m_hMapWnd) ::InvalidateRect(m_hMapWnd, &m_rcMap, TRUE);
         }

@@ -119,6 +119,8 @@ void CShowMapView::CreateMapControl() {
         CLog::LogString(0, "CShowMapView::CreateMapControl the picture map could not be made");
         return;
     }
+    // No page is loaded in this mode: its windows would only cover the control.
+    ShowBrowser(FALSE);
     COrvekApp* app = COrvekApp::GetApp();
     if (app && app->m_nProxyPort > 0 && !app->m_strProxyIP.empty())
         m_pMultiTavlinVer2->AddProxy(app->m_strProxyIP.c_str(), static_cast<short>(app->m_nProxyPort));

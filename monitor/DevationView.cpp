@@ -588,8 +588,7 @@ void CDevationView::OnGridRClick(NMHDR*, LRESULT* pResult) {
 }
 
 void CDevationView::OnSendMessage() {
-    // The send-message dialog comes with the messages part of the program.
-    if (CMainFrame* frame = Frame()) frame->SetPaneText(0, "发送信息: 发送信息对话框尚未提供");
+    if (CMainFrame* frame = Frame()) frame->ShowSendMessageToPlates(m_arrSelectedPlates);
 }
 
 void CDevationView::OnToggleColumn(UINT nID) {

@@ -29,10 +29,7 @@ std::string CGprsMsgHtmlView::TakePendingVehicle() {
 
 std::string CGprsMsgHtmlView::BuildFormData(const std::string& user, const std::string& password,
                                             const std::string& vehicleId) {
-    std::string hex;
-    EncryptPasswordHex(password, hex);
-    return "username=" + CHttpClient::EscapeComponent(user) + "&password=" + CHttpClient::EscapeComponent(hex) +
-           "&vehicleId=" + CHttpClient::EscapeComponent(vehicleId);
+    return PasswordFormFields(user, password) + "&vehicleId=" + CHttpClient::EscapeComponent(vehicleId);
 }
 
 std::string CGprsMsgHtmlView::ReadPageUrl() {

@@ -62,3 +62,12 @@ BOOL CMessageHost::SetDestinationFlag(const std::string& vehicleId, int flag) {
     it->second->m_bDestination = flag;
     return TRUE;
 }
+
+std::string CMessageHost::VehicleIdList(const std::vector<std::string>& plates) {
+    std::string ids;
+    for (const std::string& plate : plates) {
+        if (!ids.empty()) ids += ',';
+        ids += VehicleIdOfPlate(plate);
+    }
+    return ids;
+}

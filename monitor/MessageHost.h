@@ -6,6 +6,7 @@
 #include "WinMessages.h"
 
 #include <string>
+#include <vector>
 
 class CSocketManager;
 
@@ -30,6 +31,9 @@ public:
     // unknown.
     std::string VehicleIdOfPlate(const std::string& plate);
     std::string PlateOfVehicleId(const std::string& vehicleId);
+    // The vehicle IDs of the plates joined by ",", as the message web page takes
+    // them; an unknown plate adds nothing to an empty list and a lone "," after it.
+    std::string VehicleIdList(const std::vector<std::string>& plates);
     // Stores a destination (ddmm.mmmm) on the vehicle's record; FALSE without one.
     BOOL SetDestination(const std::string& vehicleId, double lng, double lat);
     BOOL SetDestinationFlag(const std::string& vehicleId, int flag);

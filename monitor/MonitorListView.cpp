@@ -238,8 +238,7 @@ void CMonitorListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
 }
 
 void CMonitorListView::OnSetListRows() {
-    // The list-row dialog belongs to the display settings, not built yet.
-    if (CMainFrame* frame = Frame()) frame->SetPaneText(0, "设置列表行: 显示设置对话框尚未提供");
+    if (CMainFrame* frame = Frame()) frame->OnSetListRows();
 }
 
 void CMonitorListView::OnGridDblClick(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -57,9 +57,10 @@ BOOL CMsgListDlg::SaveMsgLog() {
     const std::time_t now = std::time(nullptr);
     std::tm today {};
     localtime_r(&now, &today);
+    const int limit = CMsgRecord::KeepLimit(today);
     std::vector<std::string> lines;
     for (int row = 0; row < list->GetItemCount(); ++row) {
-        if (!CMsgRecord::KeepOnSave(list->GetItemText(row, 3), today)) continue;
+        if (!CMsgRecord::KeepFrom(list->GetItemText(row, 3), limit)) continue;
         lines.push_back(RowText(row));
     }
     return CMsgRecord::WriteLines(m_strLogPath, lines);

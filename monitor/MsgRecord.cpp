@@ -7,6 +7,7 @@
 #include "TextFileReader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -42,6 +43,21 @@ std::string CMsgRecord::Clean(const std::string& text) {
     return out;
 }
 
+std::string CMsgRecord::Received(int kind, const std::string& plate, const std::string& date,
+                                 const std::string& time, const std::string& text) {
+    auto number = [](const std::string& s, std::size_t at, std::size_t n) {
+        return at + n <= s.size() ? std::atoi(s.substr(at, n).c_str()) : 0;
+    };
+    std::tm t {};
+    t.tm_year = number(date, 0, 4) - 1900;
+    t.tm_mon = number(date, 4, 2) - 1;
+    t.tm_mday = number(date, 6, 2);
+    t.tm_hour = number(time, 0, 2);
+    t.tm_min = number(time, 2, 2);
+    t.tm_sec = number(time, 4, 2);
+    return Join({std::to_string(kind), Clean(plate), Clean(text), FormatTime(t)});
+}
+
 std::vector<std::string> CMsgRecord::Split(const std::string& record) { return gbk::Split(record, '#'); }
 
 std::string CMsgRecord::Join(const std::vector<std::string>& fields) {
@@ -53,28 +69,30 @@ std::string CMsgRecord::Join(const std::vector<std::string>& fields) {
     return out;
 }
 
-BOOL CMsgRecord::KeepOnSave(const std::string& timeField, const std::tm& today) {
-    int year = 0, month = 0, day = 0;
-    char slash1 = 0, slash2 = 0;
-    if (std::sscanf(timeField.c_str(), "%d%c%d%c%d", &year, &slash1, &month, &slash2, &day) != 5) return FALSE;
-    if (slash1 != '/' || slash2 != '/' || month < 1 || month > 12 || day < 1 || day > 31 || year < 1900) return FALSE;
-    // Whole days compared through noon, so a change of summer time moves nothing.
-    std::tm row {};
-    row.tm_year = year - 1900;
-    row.tm_mon = month - 1;
-    row.tm_mday = day;
-    row.tm_hour = 12;
-    row.tm_isdst = -1;
+int CMsgRecord::KeepLimit(const std::tm& today) {
+    // Yesterday by the calendar, worked out through noon so that a change of summer
+    // time moves nothing; once per save, not per row.
     std::tm yesterday {};
     yesterday.tm_year = today.tm_year;
     yesterday.tm_mon = today.tm_mon;
     yesterday.tm_mday = today.tm_mday - 1;
     yesterday.tm_hour = 12;
     yesterday.tm_isdst = -1;
-    const std::time_t rowTime = std::mktime(&row);
-    const std::time_t limit = std::mktime(&yesterday);
-    if (rowTime == static_cast<std::time_t>(-1) || limit == static_cast<std::time_t>(-1)) return FALSE;
-    return rowTime >= limit ? TRUE : FALSE;
+    if (std::mktime(&yesterday) == static_cast<std::time_t>(-1)) return 0;
+    return (yesterday.tm_year + 1900) * 10000 + (yesterday.tm_mon + 1) * 100 + yesterday.tm_mday;
+}
+
+BOOL CMsgRecord::KeepFrom(const std::string& timeField, int limit) {
+    int year = 0, month = 0, day = 0;
+    char slash1 = 0, slash2 = 0;
+    if (limit <= 0) return FALSE;
+    if (std::sscanf(timeField.c_str(), "%d%c%d%c%d", &year, &slash1, &month, &slash2, &day) != 5) return FALSE;
+    if (slash1 != '/' || slash2 != '/' || month < 1 || month > 12 || day < 1 || day > 31 || year < 1900) return FALSE;
+    return year * 10000 + month * 100 + day >= limit ? TRUE : FALSE;
+}
+
+BOOL CMsgRecord::KeepOnSave(const std::string& timeField, const std::tm& today) {
+    return KeepFrom(timeField, KeepLimit(today));
 }
 
 BOOL CMsgRecord::WriteLines(const std::string& gbkPath, const std::vector<std::string>& lines) {

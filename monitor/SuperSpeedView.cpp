@@ -507,7 +507,7 @@ void CSuperSpeedView::OnGridRClick(NMHDR*, LRESULT* pResult) {
 }
 
 void CSuperSpeedView::OnSendMessage() {
-    if (CMainFrame* frame = Frame()) frame->SetPaneText(0, "发送信息窗口尚未接入");
+    if (CMainFrame* frame = Frame()) frame->ShowSendMessageToPlates(m_arSelPlates);
 }
 
 void CSuperSpeedView::OnToggleColumn(UINT nID) {

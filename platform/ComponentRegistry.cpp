@@ -56,39 +56,39 @@ BOOL CComponentRegistry::Unregister(const char* pszClassId) {
     return DeletePrivateProfileKey(kSection, pszClassId, RegistryFile());
 }
 
-COleControl* CComponentRegistry::CreateInstance(const char* pszClassId) {
+// The library registered for the class, loaded once; null, logged, when any step fails.
+void* CComponentRegistry::LoadLibraryOf(const char* pszClassId, const char* pszCaller) {
     if (!IsClassId(pszClassId)) {
-        CLog::LogFormat(0, "CComponentRegistry::CreateInstance bad class id %s", pszClassId ? pszClassId : "(null)");
+        CLog::LogFormat(0, "%s bad class id %s", pszCaller, pszClassId ? pszClassId : "(null)");
         return nullptr;
     }
     const std::string file = FindLibrary(pszClassId);
     if (file.empty()) {
-        CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s is not registered", pszClassId);
+        CLog::LogFormat(0, "%s %s is not registered", pszCaller, pszClassId);
         return nullptr;
     }
     if (!IsBareFileName(file)) {
-        CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s names %s outside the program folder", pszClassId,
-                        file.c_str());
+        CLog::LogFormat(0, "%s %s names %s outside the program folder", pszCaller, pszClassId, file.c_str());
         return nullptr;
     }
     const std::string path = paths::Join(paths::ProgramFolder(), file);
-    void* handle = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_libMutex);
-        auto it = g_libs.find(path);
-        if (it != g_libs.end()) {
-            handle = it->second;
-        } else {
-            handle = dlopen(paths::ToFsPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                const char* err = dlerror();
-                CLog::LogFormat(0, "CComponentRegistry::CreateInstance cannot load %s: %s", file.c_str(),
-                                err ? err : "");
-                return nullptr;
-            }
-            g_libs.emplace(path, handle);
-        }
+    std::lock_guard<std::mutex> lock(g_libMutex);
+    auto it = g_libs.find(path);
+    if (it != g_libs.end()) return it->second;
+    void* handle = dlopen(paths::ToFsPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* err = dlerror();
+        CLog::LogFormat(0, "%s cannot load %s: %s", pszCaller, file.c_str(), err ? err : "");
+        return nullptr;
     }
+    g_libs.emplace(path, handle);
+    return handle;
+}
+
+COleControl* CComponentRegistry::CreateInstance(const char* pszClassId) {
+    void* handle = LoadLibraryOf(pszClassId, "CComponentRegistry::CreateInstance");
+    if (handle == nullptr) return nullptr;
+    const std::string file = FindLibrary(pszClassId);
     auto factory = reinterpret_cast<PFN_CREATECONTROL>(dlsym(handle, ORVEK_CONTROL_FACTORY));
     if (factory == nullptr) {
         CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s exports no " ORVEK_CONTROL_FACTORY, file.c_str());
@@ -97,4 +97,15 @@ COleControl* CComponentRegistry::CreateInstance(const char* pszClassId) {
     COleControl* ctrl = factory(pszClassId);
     if (ctrl == nullptr) CLog::LogFormat(0, "CComponentRegistry::CreateInstance %s does not make %s", file.c_str(), pszClassId);
     return ctrl;
+}
+
+COlePropertyPage* CComponentRegistry::CreatePropertyPage(const char* pszClassId) {
+    void* handle = LoadLibraryOf(pszClassId, "CComponentRegistry::CreatePropertyPage");
+    if (handle == nullptr) return nullptr;
+    auto factory = reinterpret_cast<PFN_CREATEPROPPAGE>(dlsym(handle, ORVEK_PROPPAGE_FACTORY));
+    COlePropertyPage* page = factory != nullptr ? factory(pszClassId) : nullptr;
+    if (page == nullptr)
+        CLog::LogFormat(0, "CComponentRegistry::CreatePropertyPage %s makes no page %s", FindLibrary(pszClassId).c_str(),
+                        pszClassId);
+    return page;
 }

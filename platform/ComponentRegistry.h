@@ -12,6 +12,7 @@
 // refused, so an entry can only name a library that lies in the program folder.
 // Libraries stay loaded until the process ends.
 #include "OleControl.h"
+#include "OlePropertyPage.h"
 #include "WinTypes.h"
 
 #include <string>
@@ -29,4 +30,10 @@ public:
     // Makes a control of the class: loads its library (once) and calls its
     // factory. Null, logged, when any step fails.
     static COleControl* CreateInstance(const char* pszClassId);
+    // Makes a property page of the class through its library's page factory
+    // (ORVEK_PROPPAGE_FACTORY); null, logged, when any step fails.
+    static COlePropertyPage* CreatePropertyPage(const char* pszClassId);
+
+private:
+    static void* LoadLibraryOf(const char* pszClassId, const char* pszCaller);
 };

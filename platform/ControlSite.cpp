@@ -78,6 +78,10 @@ HRESULT StoreResult(CVariant& result, VARTYPE vtRet, void* pvRet) {
 
 }  // namespace
 
+COleControl* AfxGetSiteControl(CWnd* pSite) {
+    return pSite != nullptr && pSite->GetSafeHwnd() != nullptr ? ControlOfSite(pSite->GetSafeHwnd()) : nullptr;
+}
+
 BOOL CWnd::CreateControl(LPCTSTR pszClassId, LPCTSTR pszWindowName, DWORD dwStyle, const RECT& rect,
                          CWnd* pParentWnd, UINT nID) {
     COleControl* ctrl = CComponentRegistry::CreateInstance(pszClassId);

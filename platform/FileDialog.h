@@ -8,6 +8,11 @@
 
 class CWnd;
 
+// The flags the callers pass (the dialog hides read-only files and asks before
+// overwriting either way).
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+
 class CFileDialog {
 public:
     // lpszFilter: "Text (*.txt)|*.txt|All (*.*)|*.*||", as the original's filters.

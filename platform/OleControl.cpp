@@ -1,6 +1,7 @@
 #include "OleControl.h"
 
 #include "EventSinkMap.h"
+#include "GbkText.h"
 #include "Log.h"
 #include "qt/UiThread.h"
 
@@ -11,6 +12,16 @@ void COleControl::DispRaw(DISPID dispid, WORD wFlags, RawMember fn) {
     Member& m = m_dispatch[dispid];
     m.flags = wFlags;
     m.call = std::move(fn);
+}
+
+void COleControl::DispName(DISPID dispid, const char* pszName) {
+    if (pszName != nullptr) m_names[gbk::ToUpper(pszName)] = dispid;
+}
+
+DISPID COleControl::GetIDOfName(const char* pszName) const {
+    if (pszName == nullptr) return DISPID_UNKNOWN;
+    const auto it = m_names.find(gbk::ToUpper(pszName));
+    return it == m_names.end() ? DISPID_UNKNOWN : it->second;
 }
 
 HRESULT COleControl::Invoke(DISPID dispid, WORD wFlags, CVariant* args, int nArgs, CVariant* pResult) {

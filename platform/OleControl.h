@@ -21,6 +21,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+constexpr DISPID DISPID_UNKNOWN = -1;
 
 class COleControl : public CWnd {
 public:
@@ -62,8 +65,17 @@ public:
 
     using RawMember = std::function<HRESULT(CVariant* args, int nArgs, CVariant* pResult)>;
 
+    // The dispatch id of a member by its name, case ignored, as property pages ask
+    // for the properties they edit; DISPID_UNKNOWN when the control names none.
+    DISPID GetIDOfName(const char* pszName) const;
+    // The class ids of the control's property pages, in the order a property frame
+    // shows them ("{...}", registered in components.ini like controls).
+    virtual std::vector<std::string> GetPropPageIDs() const { return {}; }
+
 protected:
     void DispRaw(DISPID dispid, WORD wFlags, RawMember fn);
+    // Names a member for GetIDOfName.
+    void DispName(DISPID dispid, const char* pszName);
     template <class C, class R, class... A>
     void DispFunction(DISPID dispid, R (C::*fn)(A...)) {
         C* self = static_cast<C*>(this);
@@ -109,11 +121,15 @@ private:
         RawMember put;
     };
     std::map<DISPID, Member> m_dispatch;
+    std::map<std::string, DISPID> m_names;  // upper-cased
     std::atomic<HWND> m_hostWnd{nullptr};
     UINT m_nCtrlID = 0;
     bool m_bModified = false;
     bool m_bSited = false;
 };
+
+// The control of a site made by CWnd::CreateControl, null when it has none.
+COleControl* AfxGetSiteControl(CWnd* pSite);
 
 extern "C" {
 using PFN_CREATECONTROL = COleControl* (*)(const char* pszClassId);

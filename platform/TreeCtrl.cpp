@@ -72,6 +72,18 @@ struct CTreeCtrl::Impl {
     bool ending = false;
     HTREEITEM restartEdit = nullptr;
 
+    // Where the last sibling step landed: walking a parent's children one after the
+    // other then costs a step each, not a search of the parent's list (Qt's
+    // indexOfChild is linear, which made a walk over 100,000 children quadratic).
+    mutable const QTreeWidgetItem* siblingAt = nullptr;
+    mutable int siblingIndex = -1;
+    int IndexInParent(const QTreeWidgetItem* p, QTreeWidgetItem* it) const {
+        if (it == siblingAt && siblingIndex >= 0 && siblingIndex < p->childCount() && p->child(siblingIndex) == it)
+            return siblingIndex;
+        return p->indexOfChild(it);
+    }
+    QTreeWidgetItem* Sibling(QTreeWidgetItem* it, int step) const;
+
     TreeItem* Item(HTREEITEM h) const {
         if (h == nullptr) return nullptr;
         auto it = items.find(h);
@@ -959,22 +971,32 @@ HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
     return p != nullptr && p->childCount() > 0 ? Impl::H(p->child(0)) : nullptr;
 }
 
+QTreeWidgetItem* CTreeCtrl::Impl::Sibling(QTreeWidgetItem* it, int step) const {
+    const QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : view->invisibleRootItem();
+    const int i = IndexInParent(p, it) + step;
+    if (i < 0 || i >= p->childCount()) return nullptr;
+    siblingAt = p->child(i);
+    siblingIndex = i;
+    return p->child(i);
+}
+
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
     const Impl* d = m_pTree.get();
     TreeItem* it = d->Item(hItem);
-    if (it == nullptr) return nullptr;
-    QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
-    const int i = p->indexOfChild(it);
-    return i + 1 < p->childCount() ? Impl::H(p->child(i + 1)) : nullptr;
+    return it != nullptr ? Impl::H(d->Sibling(it, 1)) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
     const Impl* d = m_pTree.get();
     TreeItem* it = d->Item(hItem);
-    if (it == nullptr) return nullptr;
-    QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
-    const int i = p->indexOfChild(it);
-    return i > 0 ? Impl::H(p->child(i - 1)) : nullptr;
+    return it != nullptr ? Impl::H(d->Sibling(it, -1)) : nullptr;
+}
+
+UINT CTreeCtrl::GetChildCount(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    if (d->view == nullptr) return 0;
+    const QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
+    return p != nullptr ? static_cast<UINT>(p->childCount()) : 0;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {

@@ -233,6 +233,8 @@ public:
     HTREEITEM GetChildItem(HTREEITEM hItem) const;  // null or TVI_ROOT: the first root
     HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const;
     HTREEITEM GetPrevSiblingItem(HTREEITEM hItem) const;
+    // The number of direct children (null or TVI_ROOT: of roots); 0 for no item.
+    UINT GetChildCount(HTREEITEM hItem) const;
     HTREEITEM GetParentItem(HTREEITEM hItem) const;
     HTREEITEM GetRootItem() const;
     HTREEITEM GetFirstVisibleItem() const;

@@ -6,6 +6,7 @@
 #include "OwnerDrawMenu.h"
 #include "WinApp.h"
 
+#include <string_view>
 #include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CCarClassTree, CTreeCtrl)
@@ -60,9 +61,10 @@ HTREEITEM CCarClassTree::GetIndexedVehicle(const std::string& plate) const {
 
 HTREEITEM CCarClassTree::FindChildItem(HTREEITEM hParent, const std::string& name) const {
     if (!m_hWnd) return nullptr;
-    const std::string key = StripCount(name);
+    const std::string_view key = std::string_view(name).substr(0, name.find('('));
     for (HTREEITEM h = GetChildItem(hParent); h; h = GetNextSiblingItem(h)) {
-        if (StripCount(GetItemText(h)) == key) return h;
+        const std::string text = GetItemText(h);
+        if (std::string_view(text).substr(0, text.find('(')) == key) return h;
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@ CBusLineDlg::CBusLineDlg(CKorbexCtrl& ctrl, CWnd* pParent) : CDialog(247, pParen
 
 BOOL CBusLineDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetIcon(m_ctrl.DialogIcon(), TRUE);
     auto* list = dynamic_cast<CListCtrl*>(GetDlgItem(228));
     if (!list) return TRUE;
     list->ModifyStyleEx(0, WS_EX_CLIENTEDGE);

@@ -38,6 +38,7 @@ CFindSignDlg::~CFindSignDlg() = default;
 
 BOOL CFindSignDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetIcon(m_ctrl.DialogIcon(), TRUE);
     const int language = g_nKorbexLanguage;
     auto* list = dynamic_cast<CListCtrl*>(GetDlgItem(IDC_LIST));
     if (list && m_images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 18, 1)) {

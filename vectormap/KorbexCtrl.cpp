@@ -37,8 +37,11 @@ CKorbexCtrl::CKorbexCtrl()
 }
 
 CKorbexCtrl::~CKorbexCtrl() {
+    if (m_hDialogIcon) DestroyIcon(m_hDialogIcon);
     if (m_pDialogs) m_pDialogs->CloseModeless();
 }
+
+std::vector<std::string> CKorbexCtrl::GetPropPageIDs() const { return {kPropPageClassId}; }
 
 void CKorbexCtrl::SetDialogs(std::unique_ptr<CKorbexDialogs> dialogs) {
     if (dialogs) m_pDialogs = std::move(dialogs);
@@ -51,6 +54,10 @@ void CKorbexCtrl::RegisterMembers() {
     DispProperty(2, &CKorbexCtrl::GetPort, &CKorbexCtrl::SetPort);
     DispProperty(3, &CKorbexCtrl::GetURL, &CKorbexCtrl::SetURL);
     DispProperty(4, &CKorbexCtrl::GetMapFile, &CKorbexCtrl::SetMapFile);
+    DispName(1, "HostName");
+    DispName(2, "Port");
+    DispName(3, "URL");
+    DispName(4, "MapFile");
     DispFunction(5, &CKorbexCtrl::IMapDrawMove);
     DispFunction(6, &CKorbexCtrl::IMapDraw);
     DispFunction(7, &CKorbexCtrl::IMapFixMove);

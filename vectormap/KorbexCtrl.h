@@ -46,6 +46,9 @@ struct CRouteSlot {
 class CKorbexCtrl : public COleControl, public CKorbexEngine {
 public:
     static constexpr const char* kClassId = "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}";
+    // The property page (CKorbexPropPage) a container's property sheet shows.
+    static constexpr const char* kPropPageClassId = "{F6E031AF-FFC6-4D5E-8AA7-AF19127F8F7B}";
+    std::vector<std::string> GetPropPageIDs() const override;
     static constexpr const char* kProgId = "KORBEX.KorbexCtrl.1";
     static constexpr DWORD kMiscStatus = 0x20191;
 
@@ -182,6 +185,9 @@ public:
     COLORREF HostPixel(int x, int y);
     // Icons of the sign categories (1 to 17) and the navigation car, drawn by us.
     CBitmap* SignIcon(int category, int size);
+    // The big icon of the control's dialogs (32 x 32, drawn by us), kept with the
+    // control.
+    HICON DialogIcon();
 
     // Rendering pieces (public for the tests).
     void DrawAreas(const CRoadCell& cell);
@@ -277,6 +283,7 @@ private:
     CSignPlacer m_placer;
     std::array<bool, 8> m_bLogged{};
     std::map<long long, std::unique_ptr<CBitmap>> m_signIcons;
+    HICON m_hDialogIcon = nullptr;
     std::map<std::string, std::unique_ptr<CBitmap>> m_carIcons;
     std::unordered_map<std::string, CSize> m_textExtents;  // of the map's font
     CPen m_penCallout, m_penSignFrame;

@@ -9,7 +9,7 @@
 #include "SignListDlg.h"
 #include "SignNameDlg.h"
 
-#include "Log.h"
+#include "FontDialog.h"
 #include "WinApp.h"
 #include "Wnd.h"
 
@@ -19,15 +19,6 @@ CKorbexDialogs::~CKorbexDialogs() { CloseModeless(); }
 int CKorbexDialogs::MessageBox(CWnd* owner, const std::string& text, UINT type) {
     return ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, text.c_str(), nullptr, type);
 }
-
-// The dialog windows themselves come with the dialog resources of the control; until
-// a host supplies them each one answers Cancel and says so in the log.
-namespace {
-bool NotAvailable(const char* what) {
-    CLog::LogFormat(1, "Korbex: the %s is not available; taken as cancelled", what);
-    return false;
-}
-}  // namespace
 
 bool CKorbexDialogs::Zone(CWnd* owner, CAlertZoneInput& input) {
     CAlertZoneDlg dlg(owner);
@@ -77,7 +68,14 @@ bool CKorbexDialogs::Road(CWnd* owner, CRoadInput& input) {
     input.roadHeight = dlg.m_nRoadHeight;
     return true;
 }
-bool CKorbexDialogs::ChooseFont(CWnd*, std::string&, int&, COLORREF&) { return NotAvailable("font dialog"); }
+bool CKorbexDialogs::ChooseFont(CWnd* owner, LOGFONT& font, COLORREF& colour) {
+    CFontDialog dlg(&font, CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT, nullptr, owner);
+    dlg.m_cf.rgbColors = colour;
+    if (dlg.DoModal() != IDOK) return false;
+    dlg.GetCurrentFont(&font);
+    colour = dlg.GetColor();
+    return true;
+}
 void CKorbexDialogs::ShowFindSign(CKorbexCtrl& ctrl) {
     if (m_pFindSign && m_pFindSign->GetSafeHwnd()) m_pFindSign->DestroyWindow();
     m_pFindSign.reset();
@@ -117,7 +115,8 @@ bool CKorbexDialogs::PickSign(CKorbexCtrl& ctrl, int dictate, CMapSign& picked) 
 bool CKorbexDialogs::PickFromList(CKorbexCtrl& ctrl, int mode, const ViewRect& rect, const std::string& text,
                                   int category, CMapSign& chosen) {
     CSignListDlg dlg(ctrl.m_lstViewSigns, rect, text, category, mode, &ctrl, &ctrl);
-    dlg.SetIcons([](void* owner, int c) { return static_cast<CKorbexCtrl*>(owner)->SignIcon(c, 16); }, &ctrl);
+    dlg.SetIcons([](void* owner, int c) { return static_cast<CKorbexCtrl*>(owner)->SignIcon(c, 16); }, &ctrl,
+                 ctrl.DialogIcon());
     if (dlg.DoModal() != IDOK || !dlg.m_bChosen) return false;
     chosen = dlg.m_chosen;
     return true;

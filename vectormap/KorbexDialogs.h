@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KorbexEngine.h"
+#include "GdiTypes.h"
 #include "WinTypes.h"
 
 class CBusLineDlg;
@@ -23,8 +24,8 @@ public:
     virtual bool Zone(CWnd* owner, CAlertZoneInput& input);
     virtual bool SignName(CWnd* owner, CSignNameInput& input);
     virtual bool Road(CWnd* owner, CRoadInput& input);
-    // The label font: face, height in pixels and colour; FALSE for Cancel.
-    virtual bool ChooseFont(CWnd* owner, std::string& face, int& height, COLORREF& colour);
+    // The label font and its colour, shown first and chosen; FALSE for Cancel.
+    virtual bool ChooseFont(CWnd* owner, LOGFONT& font, COLORREF& colour);
     // The find-sign dialog without blocking (browse mode), the bus-line dialog.
     virtual void ShowFindSign(CKorbexCtrl& ctrl);
     virtual void ShowBusLines(CKorbexCtrl& ctrl);

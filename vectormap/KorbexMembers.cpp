@@ -265,18 +265,17 @@ BOOL CKorbexCtrl::SetContantaPHA(short r, short g, short b, short pha) {
 }
 
 BOOL CKorbexCtrl::SetMapFont() {
-    std::string face = "楷体_GB2312";
-    int height = -16;  // 12 points at 96 pixels per inch
+    // The chooser always opens on 12-point 楷体_GB2312, whatever was chosen before.
+    LOGFONT lf{};
+    const std::string face = "楷体_GB2312";
+    face.copy(lf.lfFaceName, face.size());
+    CClientDC screen(this);
+    lf.lfHeight = -MulDiv(12, screen.GetDeviceCaps(LOGPIXELSY), 72);
+    lf.lfWeight = FW_NORMAL;
     COLORREF colour = m_rgbMapText;
-    if (m_pMapFont) {
-        LOGFONT lf{};
-        m_pMapFont->GetLogFont(&lf);
-        face = lf.lfFaceName;
-        height = lf.lfHeight;
-    }
-    if (m_pDialogs->ChooseFont(this, face, height, colour)) {
+    if (m_pDialogs->ChooseFont(this, lf, colour)) {
         auto font = std::make_unique<CFont>();
-        if (font->CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, face.c_str())) {
+        if (font->CreateFontIndirect(&lf)) {
             m_pMapFont = std::move(font);
             m_rgbMapText = colour;
             m_textExtents.clear();

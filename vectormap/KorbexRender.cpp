@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "ImageList.h"
 #include "KorbexCtrl.h"
 #include "Log.h"
 #include "MapDrawSet.h"
@@ -454,6 +455,44 @@ CBitmap* CKorbexCtrl::SignIcon(int category, int size) {
     CBitmap* raw = bmp.get();
     m_signIcons[key] = std::move(bmp);
     return raw;
+}
+
+// A folded map sheet with two roads and a red pin.
+HICON CKorbexCtrl::DialogIcon() {
+    if (m_hDialogIcon) return m_hDialogIcon;
+    constexpr int size = 32;
+    CBitmap bmp;
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr) || !bmp.CreateCompatibleBitmap(nullptr, size, size)) return nullptr;
+    CBitmap* old = dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, size, size, RGB(255, 0, 255));
+    CPen edge(PS_SOLID, 1, RGB(60, 90, 60));
+    CBrush sheet(RGB(214, 236, 196));
+    dc.SelectObject(&edge);
+    dc.SelectObject(&sheet);
+    dc.Rectangle(2, 4, 30, 30);
+    CPen road(PS_SOLID, 3, RGB(255, 204, 80));
+    dc.SelectObject(&road);
+    dc.MoveTo(3, 20);
+    dc.LineTo(29, 14);
+    dc.MoveTo(12, 5);
+    dc.LineTo(18, 29);
+    CPen outline(PS_SOLID, 1, RGB(120, 0, 0));
+    CBrush pin(RGB(255, 8, 0));
+    dc.SelectObject(&outline);
+    dc.SelectObject(&pin);
+    dc.Ellipse(17, 1, 29, 13);
+    dc.MoveTo(23, 13);
+    dc.LineTo(23, 19);
+    CBrush hole(RGB(255, 255, 255));
+    dc.SelectObject(&hole);
+    dc.Ellipse(21, 5, 25, 9);
+    dc.SelectObject(old);
+    CImageList images;
+    if (!images.Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 1)) return nullptr;
+    const int image = images.Add(&bmp, RGB(255, 0, 255));
+    m_hDialogIcon = images.ExtractIcon(image);
+    return m_hDialogIcon;
 }
 
 // The mark of a sign: a circle or square of the category's colour, or its icon with

@@ -6,6 +6,7 @@
 #include "KorbexCtrl.h"
 #include "ListCtrl.h"
 #include "SignKeyword.h"
+#include "Static.h"
 
 namespace {
 constexpr int IDC_KEYWORD = 222, IDC_SEARCH = 225, IDC_EXACT = 226, IDC_RESULTS = 224, IDC_ALL = 232;
@@ -23,9 +24,40 @@ BEGIN_MESSAGE_MAP(CSignDlg, CDialog)
     ON_NOTIFY(NM_DBLCLK, IDC_RESULTS, OnDblClk)
 END_MESSAGE_MAP()
 
+const std::array<std::pair<int, int>, 17> CSignDlg::kBoxIcons = {
+    {{257, 225}, {258, 224}, {259, 234}, {260, 233}, {261, 239}, {262, 237}, {263, 231}, {264, 238}, {265, 235},
+     {266, 223}, {267, 236}, {268, 235}, {269, 230}, {270, 228}, {271, 229}, {272, 232}, {273, 227}}};
+
+int CSignDlg::IconCategory(int iconId) {
+    // Icons 223 to 239 by id; 231 and 237 as the map draws them.
+    static const int categories[17] = {11, 2, 1, 6, 5, 15, 14, 8, 9, 17, 4, 3, 16, 13, 10, 12, 7};
+    return iconId >= 223 && iconId <= 239 ? categories[iconId - 223] : 0;
+}
+
 CSignDlg::CSignDlg(CKorbexCtrl& ctrl, int mode, CWnd* pParent) : CDialog(246, pParent), m_ctrl(ctrl), m_nMode(mode) {
     for (const auto& [box, type] : kBoxes) m_nSwitch[type] = 1;
     m_picked.nameLength = 40;
+}
+
+CSignDlg::~CSignDlg() {
+    for (HICON icon : m_boxIcons) DestroyIcon(icon);
+}
+
+// The category pictures beside the check boxes: the control's own sign icons at 16
+// pixels, as the result list shows them.
+void CSignDlg::ShowBoxIcons() {
+    CImageList pictures;
+    if (!pictures.Create(16, 16, ILC_COLOR32 | ILC_MASK, 17, 1)) return;
+    for (const auto& [staticId, iconId] : kBoxIcons) {
+        auto* picture = dynamic_cast<CStatic*>(GetDlgItem(staticId));
+        CBitmap* icon = m_ctrl.SignIcon(IconCategory(iconId), 16);
+        if (!picture || !icon) continue;
+        const int image = pictures.Add(icon, RGB(255, 0, 255));
+        if (HICON handle = pictures.ExtractIcon(image)) {
+            m_boxIcons.push_back(handle);
+            picture->SetIcon(handle);
+        }
+    }
 }
 
 void CSignDlg::SetTexts() {
@@ -63,6 +95,8 @@ BOOL CSignDlg::OnInitDialog() {
         m_nSwitch.fill(0);
     }
     CDialog::OnInitDialog();
+    SetIcon(m_ctrl.DialogIcon(), TRUE);
+    ShowBoxIcons();
     if (CWnd* search = GetDlgItem(IDC_SEARCH)) search->EnableWindow(FALSE);
     if (g_nKorbexLanguage != 2) {
         SetTexts();

@@ -16,9 +16,14 @@ class CKorbexCtrl;
 class CSignDlg : public CDialog {
 public:
     CSignDlg(CKorbexCtrl& ctrl, int mode, CWnd* pParent = nullptr);
+    ~CSignDlg() override;
     // Check box id and sign type of each category switch (18: road names and door
     // plates).
     static const std::array<std::pair<int, int>, 17> kBoxes;
+    // The picture beside each check box: static id and icon id.
+    static const std::array<std::pair<int, int>, 17> kBoxIcons;
+    // The sign type an icon id pictures (18: door plates share 16's icon).
+    static int IconCategory(int iconId);
     std::array<int, 19> m_nSwitch{};  // by sign type, 1 to 18
     std::string m_strKeyword;
     int m_nFuzzy = 0;  // radio 226 exact, 227 fuzzy
@@ -42,9 +47,11 @@ protected:
 private:
     const CMapSign* SelectedSign();
     void SetTexts();
+    void ShowBoxIcons();
     CKorbexCtrl& m_ctrl;
     int m_nMode;
     bool m_bAll = false;
     CImageList m_images;
+    std::vector<HICON> m_boxIcons;
     CMapSign m_plate;
 };

@@ -1,6 +1,7 @@
 #include "SignKeyword.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "GbkText.h"
 
@@ -12,12 +13,25 @@ bool CSignKeyword::EqualsName(const std::string& name) const {
 }
 
 bool CSignKeyword::Match(CMapSign& sign) const {
-    std::string name = m_bEnglish ? gbk::ToLower(sign.name) : sign.name;
+    std::string lowered;
+    const std::string& name = m_bEnglish ? (lowered = gbk::ToLower(sign.name)) : sign.name;
     sign.piecesFound = 0;
     sign.firstPiece = -1;
+    const std::size_t pieces = m_strKeyword.size() / 2;
+    if (pieces <= 64) {
+        // One walk over the name's character boundaries marks the pieces found there:
+        // the trail byte of one character and the lead byte of the next are no
+        // character of the keyword.
+        std::uint64_t found = 0;
+        for (std::size_t i = 0; i + 2 <= name.size(); i += gbk::CharLength(name, i))
+            for (std::size_t p = 0; p < pieces; ++p)
+                if (name[i] == m_strKeyword[2 * p] && name[i + 1] == m_strKeyword[2 * p + 1]) found |= 1ULL << p;
+        for (std::size_t p = 0; p < pieces; ++p)
+            if (found >> p & 1)
+                if (sign.piecesFound++ == 0) sign.firstPiece = static_cast<int>(2 * p);
+        return sign.piecesFound >= 2;
+    }
     for (std::size_t at = 0; at + 2 <= m_strKeyword.size(); at += 2) {
-        // Pieces are looked for at character boundaries of the name: the trail byte of
-        // one character and the lead byte of the next are no character of the keyword.
         if (gbk::Find(name, std::string_view(m_strKeyword).substr(at, 2)) == std::string::npos) continue;
         if (sign.piecesFound++ == 0) sign.firstPiece = static_cast<int>(at);
     }

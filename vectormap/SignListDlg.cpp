@@ -18,13 +18,15 @@ CSignListDlg::CSignListDlg(std::list<CMapSign>& signs, const ViewRect& rect, con
     m_chosen.nameLength = 40;
 }
 
-void CSignListDlg::SetIcons(IconSource source, void* owner) {
+void CSignListDlg::SetIcons(IconSource source, void* owner, HICON hBigIcon) {
     m_iconSource = source;
     m_pIconOwner = owner;
+    m_hBigIcon = hBigIcon;
 }
 
 BOOL CSignListDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (m_hBigIcon) SetIcon(m_hBigIcon, TRUE);
     auto* list = dynamic_cast<CListCtrl*>(GetDlgItem(208));
     if (list) {
         if (m_iconSource && m_images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 18, 1)) {

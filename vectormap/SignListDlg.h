@@ -19,7 +19,8 @@ public:
     // The images of the list, category n at n - 1 (categories 9 and 10 as this list
     // has always shown them, each with the other's map icon).
     using IconSource = CBitmap* (*)(void* owner, int category);
-    void SetIcons(IconSource source, void* owner);
+    // The category pictures of the list and the dialog's big icon.
+    void SetIcons(IconSource source, void* owner, HICON hBigIcon = nullptr);
     CMapSign m_chosen;
     bool m_bChosen = false;
     // Whether a sign is listed (mode 1: its category and the keyword match).
@@ -42,5 +43,6 @@ private:
     CWnd* m_pNotify;
     CImageList m_images;
     IconSource m_iconSource = nullptr;
+    HICON m_hBigIcon = nullptr;
     void* m_pIconOwner = nullptr;
 };

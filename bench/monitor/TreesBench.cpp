@@ -44,8 +44,10 @@ double CpuMs() {
 }
 
 // Runs the work on a worker while the interface thread serves its messages (with
-// TREES_ON_UI set, on the interface thread itself: the frame's own share).
-double OnWorker(const std::function<void()>& work) {
+// TREES_ON_UI set, on the interface thread itself: the frame's own share). A long
+// run lets the interface thread sleep between its turns, as its event loop would,
+// instead of spinning beside the worker.
+double OnWorker(const std::function<void()>& work, bool longRun = false) {
     std::atomic<bool> done{false};
     const auto start = Clock::now();
     if (getenv("TREES_ON_UI")) {
@@ -59,7 +61,8 @@ double OnWorker(const std::function<void()>& work) {
     });
     while (!done) {
         PumpWaitingMessages();
-        std::this_thread::yield();
+        if (longRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else std::this_thread::yield();
     }
     worker.join();
     PumpWaitingMessages();
@@ -161,7 +164,7 @@ int main(int argc, char** argv) {
             classesMs = Ms(Clock::now() - start);
             for (const std::string& r : carRecords) feed(r);
             feed(listEnd);
-        });
+        }, true);
         lastFeedMs = Ms(Clock::now() - start);
         for (int n = 0; n < 60000 && (frame->m_nTreeCarCount < vehicles || link.GetUiQueue().GetQueued()); ++n) {
             PumpWaitingMessages();

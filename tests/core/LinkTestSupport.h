@@ -170,6 +170,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         answered.push_back(time + " " + id);
     }
+    void AddDriverMessage(const std::string& plate, const std::string& date, const std::string& time, int kind,
+                          const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        driverTexts.push_back(plate + " " + date + " " + time + " " + std::to_string(kind) + " " + text);
+    }
     int FatigueGridHasCar(const std::string&) override { return 0; }
     void ShowFatigueDialog() override { ++fatigueShown; }
     void ShowOverSpeedDialog() override { ++overSpeedShown; }
@@ -182,6 +187,7 @@ public:
     std::vector<int> batchesAtUpdate;  // batches the main window had when each update came
     bool batches = false;              // new vehicles as batches
     std::vector<std::string> answered;
+    std::vector<std::string> driverTexts;
     std::atomic<int> fatigueShown {0};
     std::atomic<int> overSpeedShown {0};
     CSocketManager* mainLink = nullptr;

@@ -596,6 +596,45 @@ TEST_F(LinkTest, MessageAnswerMarksTheSentMessage) {
     EXPECT_EQ(host.answered.size(), 1u);
 }
 
+TEST_F(LinkTest, DriverTextsReachTheFrameOnlyWhole) {
+    AddCar("10000001", "A1");
+    struct Case {
+        const char* name;
+        std::string id, date, time;
+        bool withKind;
+        std::string text;
+        int result;
+        const char* handed;  // empty: nothing reaches the frame
+    } cases[] = {
+        {"a text", "10000001", "20240102", "101112", true, "已到达", 1, "A1 20240102 101112 1 已到达"},
+        {"unknown vehicle", "99999999", "20240102", "101112", true, "x", 1, ""},
+        {"empty text", "10000001", "20240102", "101112", true, "", 1, ""},
+        {"time not digits", "10000001", "20240102", "10:11:", true, "x", 0, ""},
+        {"short date", "10000001", "2024", "", false, "", 0, ""},
+        {"ends after the time", "10000001", "20240102", "101112", false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        host.driverTexts.clear();
+        Rec r;
+        r.z(c.id).fixed(c.date).fixed(c.time);
+        if (c.withKind) r.b(1).z(c.text);
+        EXPECT_EQ(link.DriverMsg_0x59(r.data(), r.size()), c.result) << c.name;
+        if (*c.handed) {
+            ASSERT_EQ(host.driverTexts.size(), 1u) << c.name;
+            EXPECT_EQ(host.driverTexts[0], c.handed);
+        } else {
+            EXPECT_TRUE(host.driverTexts.empty()) << c.name;
+        }
+    }
+    // A text without its terminating zero ends with the record.
+    host.driverTexts.clear();
+    Rec open;
+    open.z("10000001").fixed("20240102").fixed("101112").b(1).fixed("到站");
+    EXPECT_EQ(link.DriverMsg_0x59(open.data(), open.size()), 1);
+    ASSERT_EQ(host.driverTexts.size(), 1u);
+    EXPECT_EQ(host.driverTexts[0], "A1 20240102 101112 1 到站");
+}
+
 // ------------------------------------------------------------------ ownership
 
 TEST_F(LinkTest, PostedRecordOutlivesClearCarData) {

@@ -11,6 +11,11 @@
 #include "DocManager.h"
 #include "HttpClient.h"
 #include "HistoryPlayDlg.h"
+#include "CarClassTree.h"
+#include "CheckCarTree.h"
+#include "DateTimeCtrl.h"
+#include "HistoryView.h"
+#include "TrackReportDlg.h"
 #include "HistorySockItem.h"
 #include "MainFrame.h"
 #include "MonitorSim.h"
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -234,6 +240,7 @@ protected:
         EnsureUi();
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/history.rc"));
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/playback.rc"));
         InstallMapViews(nullptr);
         RegisterMonitorViews();
     }
@@ -570,4 +577,260 @@ TEST_F(HistoryFrameTest, PlaybackDialogByClicksAndKeys) {
         if (*c.box) EXPECT_EQ(m_boxes, std::vector<std::string> {c.box});
         else EXPECT_TRUE(m_boxes.empty());
     }
+}
+
+// Cancels a report dialog still open 5 s after the act (a box kept it open), so a
+// failing case fails instead of waiting for ever.
+static std::function<bool(CWnd*)> CancelWhenStuck() {
+    return [started = std::chrono::steady_clock::now()](CWnd* dlg) {
+        if (std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+        ClickDlgItem(dlg, 1361);
+        return true;
+    };
+}
+
+// "轨迹报表" by clicks: the checks of "导出数据" in their order, each keeping the
+// dialog open with its box, and what the frame reads after OK.
+TEST_F(HistoryFrameTest, TrackReportDialogChecksAndResults) {
+    const std::string plate = FirstPlate(), id = m_sim->Fleet().Vehicles().front().id;
+    struct Case {
+        const char* name;
+        std::string preset, start, end;
+        std::function<void(CWnd*)> act;  // before the click on "导出数据"
+        int expected;
+        const char* box;
+        int interval;
+        std::size_t days;
+    };
+    auto folder = [this](CWnd* dlg) { dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str()); };
+    const Case cases[] = {
+        {"one day, the defaults", plate, "20240301080000", "20240301100000", folder, IDOK, "", 60, 1},
+        // Nine days: the end's own day holds nothing.
+        {"ten calendar days exactly", plate, "20240501000000", "20240510000000", folder, IDOK, "", 60, 9},
+        {"one second more", plate, "20240501000000", "20240510000001", folder, IDCANCEL, "历史数据时间不能超过10天！", 0, 0},
+        {"end equal to start", plate, "20240301080000", "20240301080000", folder, IDCANCEL,
+         "选择回放的时间有错误，请重新设置后再试！", 0, 0},
+        {"a time before eight in the morning", plate, "20240301030000", "20240301040000", folder, IDOK, "", 60, 1},
+        {"a folder that is not there", plate, "20240301080000", "20240301100000",
+         [this](CWnd* dlg) { dlg->GetDlgItem(1330)->SetWindowText((m_dir.Path() + "/none").c_str()); }, IDCANCEL,
+         "保存文件的路径无效,请确认后在试!", 0, 0},
+        {"a plate without a vehicle", "沪X00000", "20240301080000", "20240301100000", folder, IDCANCEL,
+         "车辆查找失败，Failed Find CarName is:沪X00000,", 0, 0},
+        {"nothing ticked", "", "20240301080000", "20240301100000", folder, IDCANCEL,
+         "请选择要导出轨迹报表的车辆!", 0, 0},
+        {"five minutes and HTML", plate, "20240301080000", "20240301100000",
+         [&](CWnd* dlg) {
+             folder(dlg);
+             ClickDlgItem(dlg, 1329);
+             ClickDlgItem(dlg, 1338);
+             ClickDlgItem(dlg, 1422);
+         },
+         IDOK, "", 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        CDialogDriver driver(
+            "轨迹报表",
+            [&](CWnd* dlg) {
+                c.act(dlg);
+                ClickDlgItem(dlg, 1362);
+            },
+            [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+                if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+                ClickDlgItem(dlg, 1361);
+                return true;
+            });
+        ASSERT_TRUE(driver.Start());
+        g_bExportLngLat = 0;
+        CTrackReportDlg dlg(m_frame);
+        dlg.m_strPresetPlate = c.preset;
+        dlg.SetTimeRange(c.start, c.end);
+        EXPECT_EQ(dlg.DoModal(), c.expected);
+        EXPECT_TRUE(driver.m_bActed);
+        if (*c.box) EXPECT_EQ(m_boxes, std::vector<std::string>{c.box});
+        else EXPECT_TRUE(m_boxes.empty());
+        if (c.expected != IDOK) continue;
+        EXPECT_EQ(dlg.m_vecVehicles, (std::vector<std::pair<std::string, std::string>>{{plate, id}}));
+        EXPECT_EQ(dlg.m_wInterval, c.interval);
+        ASSERT_EQ(dlg.GetDays().size(), c.days);
+        EXPECT_EQ(dlg.GetDays().front().first, c.start);
+        if (c.days == 1) EXPECT_EQ(dlg.GetDays().back().second, c.end);
+        EXPECT_EQ(dlg.m_strPath, m_dir.Path());
+        EXPECT_EQ(dlg.m_nFormat, c.interval == 300 ? 1 : 0);
+        EXPECT_EQ(g_bExportLngLat, c.interval == 300 ? 1 : 0);
+    }
+}
+
+TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {
+    struct Case {
+        const char* name;
+        const char* edition;
+        bool shortInterval;
+        std::vector<std::string> labels;
+        int interval;
+    } cases[] = {
+        {"a minute by default", "MAIN", false, {"10秒", "30秒", "1分钟", "5分钟"}, 60},
+        {"ten seconds for a map view's report", "MAIN", true, {"10秒", "30秒", "1分钟", "5分钟"}, 10},
+        {"five minutes and up in the RENT edition", "RENT", true, {"5分钟", "10分钟", "20分钟", "30分钟"}, 300},
+    };
+    const std::string plate = FirstPlate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_app->m_strFunctionType = c.edition;
+        std::vector<std::string> labels;
+        bool presetShown = false, treeHidden = false, listHidden = false;
+        CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+            for (int id : {1250, 1251, 1327, 1329}) labels.push_back(dlg->GetDlgItem(id)->GetWindowText());
+            presetShown = dlg->GetDlgItem(1382)->GetWindowText() == plate && (dlg->GetDlgItem(1382)->GetStyle() & WS_VISIBLE);
+            treeHidden = !(dlg->GetDlgItem(CTrackReportDlg::kTreeId)->GetStyle() & WS_VISIBLE);
+            listHidden = !(dlg->GetDlgItem(1379)->GetStyle() & WS_VISIBLE) && !(dlg->GetDlgItem(1378)->GetStyle() & WS_VISIBLE);
+            dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
+            ClickDlgItem(dlg, 1362);
+        }, CancelWhenStuck());
+        ASSERT_TRUE(driver.Start());
+        CTrackReportDlg dlg(m_frame);
+        dlg.m_strPresetPlate = plate;
+        dlg.SetTimeRange("2024030108000", "20240301100000");  // 13 characters: no change
+        if (c.shortInterval) dlg.SelectShortInterval();
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_TRUE(presetShown);
+        EXPECT_TRUE(treeHidden);
+        EXPECT_TRUE(listHidden);
+        EXPECT_EQ(dlg.m_wInterval, c.interval);
+        // The range is the constructor's: today from midnight to now.
+        ASSERT_FALSE(dlg.GetDays().empty());
+        EXPECT_EQ(dlg.GetDays().front().first.substr(8), "000000");
+    }
+    m_app->m_strFunctionType = "MAIN";
+}
+
+// The list drops the copy of the vehicle tree; ticked vehicles are the report's.
+TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    // The vehicles reach the classification tree in batches after the list.
+    auto leaves = [&] {
+        CCarClassTree* tree = m_frame->GetClassTree();
+        int n = 0;
+        std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
+            for (; item; item = tree->GetNextSiblingItem(item)) {
+                const std::string text = tree->GetItemText(item);
+                if (text.rfind(fleet[0].plate, 0) == 0 || text.rfind(fleet[1].plate, 0) == 0) ++n;
+                walk(tree->GetChildItem(item));
+            }
+        };
+        if (tree && tree->GetSafeHwnd()) walk(tree->GetRootItem());
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return leaves() >= 2; }, 8000));
+    std::string shownText;
+    bool opened = false, closed = false;
+    CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+        auto* tree = dynamic_cast<CCheckCarTree*>(dlg->GetDlgItem(CTrackReportDlg::kTreeId));
+        ASSERT_NE(tree, nullptr);
+        ClickDlgItem(dlg, 1379);
+        opened = (tree->GetStyle() & WS_VISIBLE) != 0;
+        // Tick the first two vehicles wherever they sit in the tree.
+        int ticked = 0;
+        std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
+            for (; item; item = tree->GetNextSiblingItem(item)) {
+                const std::string text = tree->GetItemText(item);
+                if (!tree->ItemHasChildren(item) && ticked < 2 &&
+                    (text.rfind(fleet[0].plate, 0) == 0 || text.rfind(fleet[1].plate, 0) == 0)) {
+                    tree->SetCheck(item, TRUE);
+                    ++ticked;
+                }
+                walk(tree->GetChildItem(item));
+            }
+        };
+        walk(tree->GetRootItem());
+        ClickDlgItem(dlg, 1379);
+        closed = !(tree->GetStyle() & WS_VISIBLE);
+        dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
+        ClickDlgItem(dlg, 1362);
+    }, CancelWhenStuck());
+    ASSERT_TRUE(driver.Start());
+    CTrackReportDlg dlg(m_frame);
+    dlg.SetTimeRange("20240301000000", "20240302120000");
+    ASSERT_EQ(dlg.DoModal(), IDOK) << (m_boxes.empty() ? std::string() : m_boxes.back());
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    std::set<std::pair<std::string, std::string>> got(dlg.m_vecVehicles.begin(), dlg.m_vecVehicles.end());
+    EXPECT_EQ(got, (std::set<std::pair<std::string, std::string>>{{fleet[0].plate, fleet[0].id},
+                                                                   {fleet[1].plate, fleet[1].id}}));
+    EXPECT_EQ(dlg.GetDays().size(), 2u);
+}
+
+// Command 33047 from the menu: the dialog, then one job per vehicle and day, written
+// by the report link from the simulator.
+TEST_F(HistoryFrameTest, TrackReportCommandWritesTheChosenDays) {
+    CReportFile::SetQuiet(TRUE);
+    const std::string plate = FirstPlate();
+    m_frame->SetReportPlate(plate);
+    CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+        auto* start = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(1236));
+        auto* startTime = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(1238));
+        auto* end = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(1240));
+        auto* endTime = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(1268));
+        ASSERT_TRUE(start && startTime && end && endTime);
+        start->SetTime(CTime(2024, 3, 1, 0, 0, 0));
+        startTime->SetTime(CTime(2024, 3, 1, 22, 0, 0));
+        end->SetTime(CTime(2024, 3, 2, 0, 0, 0));
+        endTime->SetTime(CTime(2024, 3, 2, 1, 0, 0));
+        dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
+        ClickDlgItem(dlg, 1362);
+    }, CancelWhenStuck());
+    ASSERT_TRUE(driver.Start());
+    m_frame->SendMessage(WM_COMMAND, 33047, 0);
+    EXPECT_TRUE(driver.m_bActed);
+    EXPECT_EQ(m_frame->m_nReportTotal, 2);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nReportDone >= 2 && m_frame->m_mapReportJobs.empty(); }, 20000));
+    EXPECT_EQ(m_frame->m_nReportFailed, 0);
+    for (const char* day : {"20240301", "20240302"}) {
+        const auto file = paths::ToFsPath(m_dir.Path() + "/" + plate + "_" + day + ".csv");
+        EXPECT_TRUE(std::filesystem::exists(file)) << day;
+    }
+    EXPECT_TRUE(m_frame->m_strReportPlate.empty());
+    if (m_frame->m_pReportProgressDlg) m_frame->m_pReportProgressDlg->ShowWindow(SW_HIDE);
+    CReportFile::SetQuiet(FALSE);
+}
+
+// A whole day at ten seconds (8,640 points) is written with the link as it comes,
+// well inside the frame's answer limit for a job.
+TEST_F(HistoryFrameTest, ADayAtTenSecondsIsReportedWithinSeconds) {
+    CReportFile::SetQuiet(TRUE);
+    const SimVehicle& v = m_sim->Fleet().Vehicles().front();
+    const auto started = std::chrono::steady_clock::now();
+    m_frame->StartReportJobs({{v.plate, v.id}}, {{"20240301000000", "20240301235959"}}, m_dir.Path(), 0, 10);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nReportDone >= 1 && m_frame->m_mapReportJobs.empty(); }, 60000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(m_frame->m_nReportFailed, 0);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    std::ifstream in(paths::ToFsPath(m_dir.Path() + "/" + v.plate + "_20240301.csv"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + 8640);
+    if (m_frame->m_pReportProgressDlg) m_frame->m_pReportProgressDlg->ShowWindow(SW_HIDE);
+    CReportFile::SetQuiet(FALSE);
+}
+
+// Double-clicking a vehicle with [HistoryView] flag "1" opens "轨迹回放窗口" for it:
+// the link routes today's points of that plate to the window and ends the transfer
+// there; opening it again for another vehicle asks afresh.
+TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    m_frame->SetHistoryPlate(fleet[0].plate);
+    m_frame->OpenView("轨迹回放窗口", FALSE);
+    auto* view = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
+    EXPECT_EQ(view->PlaybackBar().GetRangeMax(), view->GetPointCount() - 1);
+    EXPECT_TRUE(view->PlaybackBar().GetStyle() & WS_VISIBLE);
+    EXPECT_TRUE(m_boxes.empty());
+    m_frame->SetHistoryPlate(fleet[1].plate);
+    m_frame->OpenView("轨迹回放窗口", FALSE);
+    EXPECT_EQ(m_frame->FindView("轨迹回放窗口"), view);  // the same window, asked again
+    EXPECT_EQ(view->GetTrackSize(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
+    EXPECT_EQ(view->m_vecTrack.front()->strPlate, fleet[1].plate);
 }

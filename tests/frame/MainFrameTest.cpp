@@ -12,10 +12,13 @@
 #include "DocManager.h"
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
+#include "MessageHost.h"
 #include "CmdUI.h"
 #include "MsgCenterDlg.h"
 #include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
+#include "RecvMsgDlg.h"
+#include "VehicleCheckTree.h"
 #include "ListCtrl.h"
 #include "MonitorSim.h"
 #include "MonitorViews.h"
@@ -36,6 +39,10 @@
 #include "Menu.h"
 #include "UpgradeDlg.h"
 #include "WndCountPromptDlg.h"
+#include "InfoBoxColorDlg.h"
+#include "ListRowsDlg.h"
+#include "ColorPickerButton.h"
+#include "SpeedCurveWnd.h"
 #include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
 
@@ -730,6 +737,28 @@ TEST_F(MainFrameTest, EveryDialogEndsAlikeByClickAndByKey) {
     auto upgrade = [this] { return std::make_unique<CUpgradeDlg>(m_frame); };
     auto windows = [this] { return std::make_unique<CWindowsDlg>(m_frame); };
     auto about = [] { return std::make_unique<CAboutDlg>(); };
+    auto infoColours = [this] { return std::make_unique<CInfoBoxColorDlg>(m_frame); };
+    auto pickRed = [](std::function<void(CWnd*)> then) {
+        return [=](CWnd* dlg) {
+            auto* colours = dynamic_cast<CInfoBoxColorDlg*>(dlg);
+            EXPECT_NE(colours, nullptr);
+            if (colours) colours->ColorButton(2)->SetColor(RGB(255, 0, 0));
+            then(dlg);
+        };
+    };
+    auto fontRed = [this] { EXPECT_EQ(m_app->m_crFont, RGB(255, 0, 0)); };
+    auto listRows = [this] { return std::make_unique<CListRowsDlg>(m_frame); };
+    auto typeRows = [](const char* rows, std::function<void(CWnd*)> then) {
+        return [=](CWnd* dlg) {
+            dlg->GetDlgItem(1270)->SetWindowText(rows);
+            then(dlg);
+        };
+    };
+    auto rowsRefused = [this] {
+        EXPECT_TRUE(BoxShown("请确认列表行数在1－3000范围内!"));
+        EXPECT_EQ(m_app->m_nRowCount, 26);
+    };
+    m_app->m_nRowCount = 26;
     auto netChosen = [this] {
         EXPECT_EQ(m_frame->m_bNetDlgOpen, 0);
         EXPECT_EQ(m_app->m_strDefSvrName, "sim");
@@ -756,6 +785,17 @@ TEST_F(MainFrameTest, EveryDialogEndsAlikeByClickAndByKey) {
         {"windows, Esc", "Windows", windows, keyIn(1007, Qt::Key_Escape), IDCANCEL, nullptr},
         // The about box's OK is hidden and disabled: only Esc and the close box end it.
         {"about, Esc", "版本信息", about, keyIn(1354, Qt::Key_Escape), IDCANCEL, nullptr},
+        {"info box colours, cancel click", "设置颜色", infoColours, pickRed(clickOn(IDCANCEL)), IDCANCEL,
+         [this] { EXPECT_NE(m_app->m_crFont, RGB(255, 0, 0)); }},
+        {"info box colours, OK click", "设置颜色", infoColours, pickRed(clickOn(IDOK)), IDOK, fontRed},
+        {"info box colours, Enter", "设置颜色", infoColours, pickRed(keyIn(IDOK, Qt::Key_Return)), IDOK, fontRed},
+        {"list rows, 0", "设置监控车辆列表行数", listRows, typeRows("0", clickOn(IDOK)), IDCANCEL, rowsRefused},
+        {"list rows, 3001, Enter", "设置监控车辆列表行数", listRows, typeRows("3001", keyIn(1270, Qt::Key_Return)),
+         IDCANCEL, rowsRefused},
+        {"list rows, Esc", "设置监控车辆列表行数", listRows, typeRows("40", keyIn(1270, Qt::Key_Escape)), IDCANCEL,
+         [this] { EXPECT_EQ(m_app->m_nRowCount, 26); }},
+        {"list rows, 3000, Enter", "设置监控车辆列表行数", listRows, typeRows("3000", keyIn(1270, Qt::Key_Return)),
+         IDOK, [this] { EXPECT_EQ(m_app->m_nRowCount, 3001); }},
         // Accepted last: the session then belongs to the new user.
         {"switch user, right password, click", "切换用户", switchUser, typeThen("second", "pw2", clickOn(IDOK)),
          IDOK, [this] { EXPECT_EQ(m_app->m_strUserName, "second"); }},
@@ -1021,6 +1061,147 @@ TEST_F(MainFrameTest, AMessageThatAsksForAnAnswerIsMarkedAnsweredWhenTheDriverAn
     // The driver's answer comes on the main link a few seconds later.
     ASSERT_TRUE(PumpUntil([&] { return list->GetItemText(0, 5) == "已应答"; }, 10000));
     EXPECT_NE(list->GetItemText(0, 6), "");
+}
+
+TEST_F(MainFrameTest, ADriversOwnTextComesIntoTheReceivedListAndTheSendEntryOfTheListsTicksEveryPlate) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    // The driver's "#" and line break would shift the row's fields in "MsgRecv.txt".
+    m_sim->SendDriverMessage(fleet[1].id, "已到达#3号门\r\n请指示");
+    CListCtrl* recv = m_frame->GetRecvMsgDlg()->GetList();
+    ASSERT_TRUE(PumpUntil([&] { return recv->GetItemCount() == 1; }, 10000));
+    EXPECT_EQ(recv->GetItemText(0, 0), "1");
+    EXPECT_EQ(recv->GetItemText(0, 1), fleet[1].plate);
+    EXPECT_EQ(recv->GetItemText(0, 2), "已到达＃3号门  请指示");
+    EXPECT_EQ(recv->GetItemText(0, 3).find('/'), 4u) << recv->GetItemText(0, 3);
+
+    // A list view's "发送信息" with three plates selected: the dialog for the first,
+    // the others ticked over in its tree.
+    m_frame->ShowSendMessageToPlates({fleet[0].plate, fleet[2].plate, fleet[3].plate});
+    CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    const auto& ticked = dlg->GetTree()->GetChecked();
+    EXPECT_EQ(ticked.size(), 3u);
+    for (int i : {0, 2, 3}) EXPECT_EQ(ticked.count(fleet[i].plate), 1u) << fleet[i].plate;
+    // The web page takes the vehicle IDs; an unknown plate leaves its place empty.
+    CMessageHost* host = CMessageHost::Get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->VehicleIdList({"无此车", fleet[0].plate, "无此车", fleet[1].plate}),
+              fleet[0].id + ",," + fleet[1].id);
+    EXPECT_EQ(host->VehicleIdList({fleet[2].plate}), fleet[2].id);
+}
+
+TEST_F(MainFrameTest, PositionReportAndCostReminderRunFromTheFrame) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // "当前位置报表": the company typed, 生存报表 clicked; the worker walks the table.
+    CDialogDriver report("当前位置报表", [](CWnd* dlg) {
+        dlg->GetDlgItem(1333)->SetWindowText("全部分公司");
+        ClickDlgItem(dlg, IDOK);
+    });
+    ASSERT_TRUE(report.Start());
+    m_frame->SendMessage(WM_COMMAND, 33049, 0);
+    EXPECT_TRUE(report.m_bActed);
+    m_frame->JoinPositionReport();
+    EXPECT_EQ(m_frame->m_strPositionReportCompany, "全部分公司");
+    EXPECT_EQ(m_frame->m_nPositionReportWalked.load(), 4);
+
+    // Timer 999 runs the reminder; it closes itself after its display time and the
+    // next one comes after the interval, while the user has the right.
+    m_frame->m_rights.COST_CALL = 1;
+    m_frame->m_rights.nCostCallShowSeconds = 1;
+    m_frame->m_rights.nCostCallIntervalSeconds = 1;
+    CDialogDriver first("费用提醒", nullptr);
+    ASSERT_TRUE(first.Start());
+    m_frame->SendMessage(WM_TIMER, TIMER_COST_CALL, 0);
+    EXPECT_TRUE(first.m_bActed);
+    first.DestroyWindow();
+    CDialogDriver second("费用提醒", [this](CWnd*) { m_frame->m_rights.COST_CALL = 0; });
+    ASSERT_TRUE(second.Start());
+    EXPECT_TRUE(PumpUntil([&] { return second.m_bActed; }, 5000));
+    second.DestroyWindow();
+    // Without the right the timer that the last one armed shows nothing more.
+    CDialogDriver third("费用提醒", nullptr);
+    ASSERT_TRUE(third.Start());
+    PumpFor(2500);
+    EXPECT_FALSE(third.m_bActed) << "a reminder without the right";
+}
+
+TEST_F(MainFrameTest, DisplaySettingsCommands) {
+    // The speed-curve window is made with the frame, hidden, and Enter and Esc
+    // leave it standing.
+    CSpeedCurveWnd* curve = m_frame->GetSpeedCurveWnd();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(curve->m_hWnd, nullptr);
+    EXPECT_FALSE(curve->IsWindowVisible());
+    EXPECT_GT(curve->GetPictureRect().right, 0);
+    curve->ShowWindow(SW_SHOW);
+    curve->SendMessage(WM_COMMAND, IDOK, 0);
+    curve->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(curve->IsWindowVisible());
+    // Leaving the one-window mode takes the curve's window away.
+    m_frame->m_bSingleWndMode = 1;
+    EXPECT_TRUE(m_frame->IsSpeedCurveOn());
+    CDialogDriver prompt("提示信息", [](CWnd* dlg) { ClickDlgItem(dlg, IDOK); });
+    ASSERT_TRUE(prompt.Start());
+    m_frame->SendMessage(WM_COMMAND, 33020, 0);
+    EXPECT_TRUE(prompt.m_bActed);
+    EXPECT_FALSE(m_frame->IsSpeedCurveOn());
+    EXPECT_FALSE(curve->IsWindowVisible());
+
+    // Road information flips the setting; its mark follows; always enabled.
+    auto state = [this](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_pOther = nullptr;
+        ui.DoUpdate(m_frame, FALSE);
+        return std::make_pair(ui.m_bEnabled, ui.m_nCheck);
+    };
+    m_app->m_nShowRoad = 0;
+    m_frame->SendMessage(WM_COMMAND, 33065, 0);
+    EXPECT_EQ(m_app->m_nShowRoad, 1);
+    EXPECT_EQ(state(33065), std::make_pair(TRUE, 1));
+    m_frame->SendMessage(WM_COMMAND, 33065, 0);
+    EXPECT_EQ(m_app->m_nShowRoad, 0);
+    EXPECT_EQ(state(33065), std::make_pair(TRUE, 0));
+    // Saving the map picture needs a vehicle window.
+    EXPECT_FALSE(state(33011).first);
+
+    // The file name of the saved picture.
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"/tmp/map", "/tmp/map.bmp"}, {"/tmp/map.bmp", "/tmp/map.bmp"}, {"/tmp/map.bmp.bmp", "/tmp/map.bmp"},
+        {"/tmp/a.bmpb.bmp", "/tmp/ab.bmp"}};
+    for (const auto& [chosen, saved] : names) EXPECT_EQ(CMainFrame::PictureFileName(chosen), saved) << chosen;
+
+    // The colour command: the box's background only for an opaque box.
+    for (int mode : {0, 1}) {
+        m_app->m_nColorMode = mode;
+        CDialogDriver colours("设置颜色", [mode](CWnd* dlg) {
+            auto* d = dynamic_cast<CInfoBoxColorDlg*>(dlg);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->ColorButton(0)->IsWindowEnabled(), mode != 0);
+            EXPECT_TRUE(d->ColorButton(2)->IsWindowEnabled());
+            ClickDlgItem(dlg, IDCANCEL);
+        });
+        ASSERT_TRUE(colours.Start());
+        m_frame->SendMessage(WM_COMMAND, 33057, 0);
+        EXPECT_TRUE(colours.m_bActed) << mode;
+    }
+
+    // The monitored-vehicle list's own entry runs the frame's list-row dialog.
+    m_app->m_nRowCount = 26;
+    CDialogDriver driver("设置监控车辆列表行数", [](CWnd* dlg) {
+        EXPECT_EQ(dlg->GetDlgItem(1270)->GetWindowText(), "25");
+        dlg->GetDlgItem(1270)->SetWindowText("30");
+        ClickDlgItem(dlg, IDOK);
+    });
+    ASSERT_TRUE(driver.Start());
+    m_frame->SendMessage(WM_COMMAND, 33015, 0);  // "位置列表"
+    CWnd* list = CWnd::FromHandle(m_frame->FindViewByTitle("位置列表"));
+    ASSERT_NE(list, nullptr);
+    list->SendMessage(WM_COMMAND, 1437, 0);
+    EXPECT_TRUE(driver.m_bActed);
+    EXPECT_EQ(m_app->m_nRowCount, 31);
 }
 
 }  // namespace

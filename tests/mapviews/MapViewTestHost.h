@@ -33,6 +33,11 @@ public:
         requested.push_back(plate);
         return TRUE;
     }
+    BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
+                             int interval) override {
+        ranges.push_back({plate, start, end, std::to_string(interval)});
+        return acceptRanges;
+    }
     int Append3GVideoMenu(CMenu*, const std::string&) override { return 0; }
     int AppendGlobalEyeMenu(CMenu*, const std::string&) override { return 0; }
     void SetStatusText(const std::string& text) override { status = text; }
@@ -78,4 +83,7 @@ public:
     std::string curCarView, reportPlate, status;
     std::vector<std::pair<std::string, BOOL>> opened;
     std::vector<std::string> requested;
+    // Track requests with a range: plate, start, end, interval.
+    std::vector<std::vector<std::string>> ranges;
+    BOOL acceptRanges = TRUE;
 };

@@ -1,6 +1,8 @@
 // The vehicle map window without a page: naming the vehicle, the event texts, the
 // track list and its window, the distance and the chart's scale, the menu.
 #include "CarInfo.h"
+#include "DC.h"
+#include "GdiObjects.h"
 #include "MapEventSink.h"
 #include "MapViewFixture.h"
 #include "Menu.h"
@@ -259,6 +261,39 @@ TEST_F(OrvekViewTest, ContextMenuFollowsModeAndRights) {
     // Sending a destination needs one picked on the page first.
     m_view->OnCmdMsg(1355, 0, nullptr, nullptr);
     EXPECT_TRUE(m_host->status.empty());
+}
+
+TEST_F(OrvekViewTest, TrailCrossingOrLeavingTheMapIsDrawnWhereItIsOnIt) {
+    ASSERT_TRUE(m_view->SetLngLatVal("level=14&map_w=800&map_h=600&x0=121.3&y0=31.3&x1=121.6&y1=31.1&"));
+    CDC memory;
+    CBitmap picture;
+    ASSERT_TRUE(memory.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(picture.CreateCompatibleBitmap(nullptr, 800, 600));
+    CBitmap* oldPicture = memory.SelectObject(&picture);
+    CDC* dc = &memory;
+    dc->FillSolidRect(0, 0, 800, 600, RGB(238, 238, 238));
+    auto at = [](double lng, double lat) { return TrailPoint{lat, lng, lat, lng, lat, lng, 0}; };
+    const COLORREF blue = RGB(0, 90, 255);
+    // West of the map to east of it along 31.2: one segment with both ends off the map.
+    m_view->m_vecTrail = {at(121.0, 31.2), at(121.9, 31.2)};
+    // Then up and off the map, and a stretch wholly north of it.
+    m_view->m_vecTrail.push_back(at(121.9, 31.5));
+    m_view->m_vecTrail.push_back(at(121.0, 31.5));
+    // Many positions on one pixel, then on south: a line still.
+    for (int k = 0; k < 50; ++k) m_view->m_vecTrail.push_back(at(121.45, 31.25 + k * 1e-7));
+    m_view->m_vecTrail.push_back(at(121.45, 31.15));
+    m_view->DrawTrail(dc);
+    POINT mid;
+    TrailPoint crossing = at(121.45, 31.2);
+    m_view->TrailPointToScreen(&crossing, &mid);
+    EXPECT_EQ(dc->GetPixel(200, mid.y), blue);
+    EXPECT_EQ(dc->GetPixel(600, mid.y), blue);
+    TrailPoint south = at(121.45, 31.17);
+    POINT down;
+    m_view->TrailPointToScreen(&south, &down);
+    EXPECT_EQ(dc->GetPixel(down.x, down.y), blue);
+    EXPECT_EQ(dc->GetPixel(down.x + 20, down.y), RGB(238, 238, 238));
+    memory.SelectObject(oldPicture);
 }
 
 }  // namespace

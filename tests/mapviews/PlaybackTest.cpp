@@ -33,7 +33,8 @@ public:
     int range = -1;
     BOOL panel = FALSE;
 
-    void RedrawMap() override {}
+    int redraws = 0;
+    void RedrawMap() override { ++redraws; }
     void PostNcDestroy() override {}
     UINT_PTR StartViewTimer(UINT_PTR id, UINT ms) override {
         timers[id] = Timer{ms, now + ms};
@@ -288,3 +289,53 @@ TEST_F(PlaybackTest, RecordTimeAndStopTips) {
 }
 
 }  // namespace
+
+// A resting cursor within 6 pixels of a track point shows that point's tip during a
+// replay; the last of points on the same spot wins; moving off takes it away.
+TEST_F(PlaybackTest, HoverTipsFollowTheTrackPointUnderTheCursor) {
+    m_view->SetPlaybackInterval(200);
+    m_view->OnPlaybackMode(1, 0);
+    // 400 x 200 pixels over 0.2 x 0.1 degrees: a point every 40 pixels, the last two
+    // on the same spot.
+    for (double lng : {121.5, 121.52, 121.54, 121.54}) {
+        CCarInfo car;
+        car.m_strPlate = "沪A10000";
+        car.m_dLng2 = lng;
+        car.m_dLat2 = 31.25;
+        m_view->MonitorCarUpdate(car, TRUE);
+    }
+    m_view->OnHistoryEnd(0, 0);
+    m_view->m_dX0 = 121.4e7;
+    m_view->m_dY0 = 31.3e7;
+    m_view->m_dSpanX = 0.2e7;
+    m_view->m_dSpanY = 0.1e7;
+    m_view->m_nMapW = 400;
+    m_view->m_nMapH = 200;
+    struct Case {
+        int x, y;
+        int index;  // -1: no tip
+        int redraws;
+    };
+    const Case cases[] = {
+        {200, 100, 0, 1}, {203, 95, 0, 0},  // the same point again: nothing to redraw
+        {245, 105, 1, 1}, {247, 100, -1, 1},  // seven pixels off: the tip goes
+        {250, 150, -1, 0}, {284, 100, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        m_view->redraws = 0;
+        m_view->OnTrackHover(0, MAKELPARAM(c.x, c.y));
+        EXPECT_EQ(m_view->m_bHover, c.index >= 0);
+        if (c.index >= 0) {
+            ASSERT_NE(m_view->m_pHoverPoint, nullptr);
+            EXPECT_EQ(m_view->m_pHoverPoint->nIndex, c.index);
+        } else {
+            EXPECT_EQ(m_view->m_pHoverPoint, nullptr);
+        }
+        EXPECT_EQ(m_view->redraws, c.redraws);
+    }
+    // Out of history mode the track's tips are gone.
+    m_view->OnPlaybackMode(2, 0);
+    m_view->OnTrackHover(0, MAKELPARAM(200, 100));
+    EXPECT_FALSE(m_view->m_bHover);
+}

@@ -15,8 +15,11 @@
 #include "ListGrid.h"
 #include "OverSpeedAlarmDlg.h"
 #include "RuntimeClassRegistry.h"
+#include "SendGRPSMsgDlg.h"
 #include "SuperSpeedView.h"
+#include "VehicleCheckTree.h"
 #include "View.h"
+#include "platform/MenuPicker.h"
 
 #include <set>
 
@@ -35,6 +38,7 @@ class AlarmPagesTest : public FrameWithSim {
 protected:
     static void SetUpTestSuite() {
         FrameWithSim::SetUpTestSuite();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/messages.rc"));
         AfxRegisterRuntimeClass(&kVehicleViewStandIn);
     }
     AlarmPagesTest() {
@@ -137,7 +141,8 @@ TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {
     Start("RENT");
     const auto titles = PageTitles();
     ASSERT_GE(titles.size(), 3u);
-    EXPECT_EQ(titles[2], "非法用车报警      ");
+    // Its word, then the blanks of an empty page or the count of alarms that came first.
+    EXPECT_EQ(titles[2].rfind("非法用车报警", 0), 0u) << titles[2];
     m_sim->RaiseAlarm("lawuse");
     CListGrid* grid = m_frame->GetAlarmGrid(1248);
     ASSERT_NE(grid, nullptr);
@@ -250,6 +255,41 @@ TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
     limit->SetWindowText("60");
     view->RefreshList();
     EXPECT_EQ(view->m_nMaxSpeed, 60);
+}
+
+TEST_F(AlarmPagesTest, OverSpeedViewSendsAMessageToTheVehiclesSelected) {
+    Start("MAIN");
+    m_sim->SetSilent(true);
+    PumpFor(300);
+    std::vector<std::string> plates;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            if (plates.size() == 2) break;
+            car->m_nSpeed = 95;
+            car->m_strStateText = "行驶";
+            plates.push_back(car->m_strPlate);
+        }
+    }
+    m_frame->m_rights.SendMessage = 1;
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetListedCount(), 2);
+    CGridCtrl* grid = view->GetGrid();
+    grid->SetSelectedRange(1, 0, 2, grid->GetColumnCount() - 1);
+    // The right click's menu, and its "发送信息" picked as a user picks it.
+    CMenuPicker picker;
+    ASSERT_TRUE(picker.CreateEx(0, "STATIC", "", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    picker.command = 1353;
+    picker.SetTimer(1, 100, nullptr);
+    NMHDR click {grid->GetSafeHwnd(), CSuperSpeedView::kGridId, static_cast<UINT>(NM_RCLICK)};
+    view->SendMessage(WM_NOTIFY, CSuperSpeedView::kGridId, reinterpret_cast<LPARAM>(&click));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetSendMsgDlg() && m_frame->GetSendMsgDlg()->IsWindowVisible(); }, 5000));
+    const auto& ticked = m_frame->GetSendMsgDlg()->GetTree()->GetChecked();
+    EXPECT_EQ(ticked.size(), 2u);
+    for (const std::string& plate : plates) EXPECT_EQ(ticked.count(plate), 1u) << plate;
+    picker.DestroyWindow();
 }
 
 TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {

@@ -2,7 +2,9 @@
 // the views open by their titles, their rows, colours and the status bar's counts
 // follow the vehicle table as the simulator's records arrive.
 #include "CarInfo.h"
+#include "CarClassTree.h"
 #include "CarStateListView.h"
+#include "CarStateTree.h"
 #include "FrameWithSim.h"
 #include "ClientMessages.h"
 #include "DesCipher.h"
@@ -330,3 +332,75 @@ TEST_F(FleetViewsTest, DeviationRowsAreMergedAndSweptPollByPoll) {
     EXPECT_EQ(rows(), (std::vector<std::string> {"1 " + p3 + " 40 d3"}));
     g_strHttpUrl.clear();
 }
+
+namespace {
+
+// The RENT edition: the same frame and link, with the rental columns and filter.
+class RentFleetTest : public FleetViewsTest {
+protected:
+    void BeforeFrame() override {
+        m_app->m_strFunctionType = "RENT";
+        ASSERT_TRUE(m_app->InitVersion());
+    }
+    // A rental record ('R') through the link's own dispatcher.
+    void SendRent(const std::string& id, int state, const std::string& start) {
+        std::string r = "R" + id + std::string(1, '\0') + static_cast<char>(state) + "HT" + id + std::string(1, '\0');
+        r += start + "20160102030405" + "司机" + std::string(1, '\0') + "139" + std::string(1, '\0') + "客户" +
+             std::string(1, '\0') + std::string(1, '\1');
+        ASSERT_EQ(m_frame->m_SocketManager.DispatchRecord(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size())), 1);
+    }
+};
+
+TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesKeepTheMonitorStates) {
+    m_sim->SetSilent(true);
+    PumpFor(400);
+    static const char* const kRentTexts[] = {"待租", "合同", "公务", "事故", "修理"};
+    std::map<std::string, int> rentOf;  // plate -> rent state
+    {
+        std::vector<std::pair<std::string, std::string>> cars;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) cars.emplace_back(id, car->m_strPlate);
+        }
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const int state = static_cast<int>(i % 5) + 1;
+            SendRent(cars[i].first, state, "20150102030405");
+            rentOf[cars[i].second] = state;
+        }
+    }
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetGridColumnCount(), 15);
+    ASSERT_EQ(view->GetListedCount(), 24);
+    CCarStateTree& states = *m_frame->GetStateTree();
+    for (int r = 1; r <= view->GetListedCount(); ++r) {
+        const auto cells = view->GetRowCells(r);
+        const std::string plate = cells[2].text;
+        CarPtr car;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            car = m_frame->m_SocketManager.FindCar(m_frame->m_SocketManager.m_mapPlateToId.at(plate));
+        }
+        ASSERT_TRUE(car);
+        EXPECT_EQ(cells[3].text, car->m_strStateText) << plate;
+        EXPECT_EQ(cells[4].text, kRentTexts[rentOf.at(plate) - 1]) << plate;
+        EXPECT_EQ(cells[12].text, "HT" + car->m_strCarID) << plate;
+        EXPECT_EQ(cells[13].text, "15/01/02 03:04") << plate;
+        // The state tree files the vehicle under its monitor state, not its rental one.
+        HTREEITEM item = states.FindVehicleItem(nullptr, plate);
+        ASSERT_NE(item, nullptr) << plate;
+        EXPECT_EQ(CCarClassTree::StripCount(states.GetItemText(states.GetParentItem(item))), car->m_strStateText);
+    }
+    // The counters count the listed vehicles per rental state.
+    const int expected[] = {5, 5, 5, 5, 4};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_nRentCount[k], expected[k]) << kRentTexts[k];
+    // "合同": only rental state 2 is listed, and only its counter counts.
+    ASSERT_EQ(view->GetFilterEntryText(2), "合同");
+    view->SelectFilterEntry(2);
+    view->SendMessage(WM_COMMAND, 128, 0);  // "刷新"
+    EXPECT_EQ(view->GetListedCount(), 5);
+    for (int r = 1; r <= view->GetListedCount(); ++r) EXPECT_EQ(view->GetRowCells(r)[4].text, "合同");
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_nRentCount[k], k == 1 ? 5 : 0) << kRentTexts[k];
+}
+
+}  // namespace

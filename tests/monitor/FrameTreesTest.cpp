@@ -7,7 +7,9 @@
 #include "CarStateTree.h"
 #include "ClientMessages.h"
 #include "DockTreePageBar.h"
+#include "AreaData.h"
 #include "FrameWithSim.h"
+#include "GisLayerData.h"
 #include "MainStatusBar.h"
 #include "TreeTestSupport.h"
 
@@ -361,6 +363,33 @@ TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) 
     ASSERT_NE(dlg, nullptr);
     m_frame->SendMessage(WM_COMMAND, 33006);
     EXPECT_EQ(reinterpret_cast<CWnd*>(m_frame->GetFindDlg()), dlg);
+}
+
+TEST_F(FrameTrees, DownloadedAreasReachTheMultiVehicleMapsLayersAndReplaceTheLastOnes) {
+    // What the multi-vehicle map draws: the outlines and circles of the latest download.
+    auto deliver = [&](const std::string& body) {
+        CAreaData data;
+        ASSERT_TRUE(data.ParseReply(body));
+        m_frame->SendMessage(WM_DOWNLOAD_DONE, 2, reinterpret_cast<LPARAM>(&data));
+    };
+    deliver(R"({"data":{"infoData":[{"geometrys":[)"
+            R"({"geometryType":4,"points":[{"longitude":121.1,"latitude":31.2},{"longitude":121.3,"latitude":31.4},)"
+            R"({"longitude":121.5,"latitude":31.2}]},)"
+            R"({"geometryType":5,"points":[{"longitude":121.4,"latitude":31.3,"radius":300}]}]}]}})");
+    const CGisLayerData& layers = *m_frame->GetGisLayerData();
+    ASSERT_EQ(layers.m_vecPolygonAreas.size(), 1u);
+    EXPECT_EQ(layers.m_vecPolygonAreas[0],
+              (std::vector<std::pair<double, double>>{{121.1, 31.2}, {121.3, 31.4}, {121.5, 31.2}}));
+    ASSERT_EQ(layers.m_vecCircleAreas.size(), 1u);
+    EXPECT_EQ(layers.m_vecCircleAreas[0].radius, 300);
+    EXPECT_DOUBLE_EQ(layers.m_vecCircleAreas[0].lng, 121.4);
+    EXPECT_DOUBLE_EQ(layers.m_vecCircleAreas[0].lat, 31.3);
+    // A later login's download replaces them.
+    deliver(R"({"data":{"infoData":[{"geometrys":[)"
+            R"({"geometryType":3,"points":[{"longitude":121.0,"latitude":31.0},{"longitude":121.1,"latitude":31.1}]}]}]}})");
+    EXPECT_EQ(layers.m_vecPolygonAreas.size(), 1u);
+    EXPECT_EQ(layers.m_vecPolygonAreas[0].size(), 2u);
+    EXPECT_TRUE(layers.m_vecCircleAreas.empty());
 }
 
 }  // namespace

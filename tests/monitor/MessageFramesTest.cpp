@@ -351,6 +351,12 @@ TEST(MsgRecord, FieldsNeverSplitARowOrALine) {
     EXPECT_EQ(CMsgRecord::Join(fields), "1#沪A1#hi#2026/1/2 03:04:05#发送成功###M7");
 }
 
+TEST(MsgRecord, ADriversTextIsAFourFieldRowKeptAsTheOthersAre) {
+    const std::string record = CMsgRecord::Received(1, "沪A#1", "20260105", "070409", "到了#\r\n门口");
+    EXPECT_EQ(record, "1#沪A＃1#到了＃  门口#2026/1/5 07:04:09");
+    EXPECT_TRUE(CMsgRecord::KeepOnSave(CMsgRecord::Split(record)[3], Day(2026, 1, 6)));
+}
+
 TEST(MsgRecord, FileIsWholeOrAsItWas) {
     TempFolder dir;
     const std::string path = dir.Path() + "/MsgLog.txt";

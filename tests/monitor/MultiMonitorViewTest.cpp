@@ -216,6 +216,7 @@ TEST_F(BigScreenFilter, TheStripSitsAtTheTopAndRefreshSetsTheWindowsFilters) {
     auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView("多车监控"));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->m_pFilterBar, nullptr);
+    EXPECT_TRUE(view->m_bMultiTavlinCreated) << "the picture map";
     auto* bar = dynamic_cast<CMultiCarFilterBar*>(view->m_pFilterBar->GetBarWindow());
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return bar->IsWindowVisible() != FALSE; }, 2000));

@@ -161,6 +161,61 @@ TEST(TreeCtrl, ItemsKeepTheirPlaceHandlesAndData) {
     parent.DestroyWindow();
 }
 
+// Walking children one after the other stays right while items come and go in
+// between, in either direction and with walks of two parents interleaved.
+TEST(TreeCtrl, SiblingStepsFollowChildrenThatComeAndGo) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM one = tree.InsertItem("一");
+    const HTREEITEM two = tree.InsertItem("二");
+    std::vector<HTREEITEM> kids, others;
+    for (int i = 0; i < 300; ++i) kids.push_back(tree.InsertItem(std::to_string(i).c_str(), one));
+    for (int i = 0; i < 5; ++i) others.push_back(tree.InsertItem(("o" + std::to_string(i)).c_str(), two));
+    EXPECT_EQ(tree.GetChildCount(one), 300u);
+    EXPECT_EQ(tree.GetChildCount(two), 5u);
+    EXPECT_EQ(tree.GetChildCount(TVI_ROOT), 2u);
+    EXPECT_EQ(tree.GetChildCount(kids[0]), 0u);
+
+    std::vector<std::string> seen;
+    HTREEITEM o = tree.GetChildItem(two);
+    for (HTREEITEM h = tree.GetChildItem(one); h; h = tree.GetNextSiblingItem(h)) {
+        const std::string text = tree.GetItemText(h);
+        seen.push_back(text);
+        if (text == "10") {
+            ASSERT_TRUE(tree.DeleteItem(kids[11]));  // the next one goes
+        }
+        if (text == "20") tree.InsertItem("前", one, TVI_FIRST);  // one comes before
+        if (text == "30") tree.InsertItem("中", one, h);          // one comes right after
+        if (o) o = tree.GetNextSiblingItem(o);                    // another parent's walk
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+        if (i == 11) continue;
+        expected.push_back(std::to_string(i));
+        if (i == 30) expected.push_back("中");
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(tree.GetChildCount(one), 301u);
+
+    std::vector<std::string> back;
+    HTREEITEM last = kids.back();
+    for (HTREEITEM h = last; h; h = tree.GetPrevSiblingItem(h)) back.push_back(tree.GetItemText(h));
+    ASSERT_EQ(back.size(), 301u);
+    EXPECT_EQ(back.front(), "299");
+    EXPECT_EQ(back[269], "中");
+    EXPECT_EQ(back.back(), "前");
+    // A step from an item whose place the tree last looked at, after it moved.
+    EXPECT_EQ(tree.GetNextSiblingItem(kids[298]), kids[299]);
+    tree.InsertItem("首", one, TVI_FIRST);
+    EXPECT_EQ(tree.GetNextSiblingItem(kids[298]), kids[299]);
+    EXPECT_EQ(tree.GetPrevSiblingItem(kids[299]), kids[298]);
+    EXPECT_EQ(tree.GetNextSiblingItem(kids[299]), nullptr);
+    parent.DestroyWindow();
+}
+
 TEST(TreeCtrl, HitTestNamesThePartsOfARow) {
     EnsureUi();
     CNotifyParent parent;

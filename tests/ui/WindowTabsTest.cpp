@@ -11,6 +11,7 @@
 #include "ViewManager.h"
 #include "WinApp.h"
 #include "WindowTabCtrl.h"
+#include "platform/MenuCloser.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,21 +202,6 @@ TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
     }
     std::remove(CAppProfile::FileName().c_str());
 }
-
-// Closes the menu that is open with a chosen command, from the event loop the
-// menu runs.
-class CMenuCloser : public CWnd {
-public:
-    UINT m_nCommand = 0;
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
-        if (message == WM_TIMER && wParam == 9) {
-            KillTimer(9);
-            EndMenu(m_nCommand);
-            return TRUE;
-        }
-        return CWnd::OnWndMsg(message, wParam, lParam, pResult);
-    }
-};
 
 TEST(MDIClientWndEx, RightClickShowsTheFirstMenuOfTheBarAndItsCommandsReachTheClient) {
     EnsureUi();

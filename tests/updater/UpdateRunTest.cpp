@@ -1,4 +1,5 @@
 #include "UpdateDlg.h"
+#include "platform/MenuPicker.h"
 #include "platform/DialogDriver.h"
 #include "Menu.h"
 
@@ -554,22 +555,6 @@ TEST_F(UpdateRunTest, OwnScriptReplacesAnotherProgramsDialogOfTheSameNumber) {
 }
 
 namespace {
-
-// Picks an entry of the menu that opens next, from a timer that runs inside its loop.
-class CMenuPicker : public CWnd {
-public:
-    UINT command = 0;
-
-protected:
-    afx_msg void OnTimer(UINT_PTR nIDEvent) {
-        KillTimer(nIDEvent);
-        EndMenu(command);
-    }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CMenuPicker, CWnd)
-    ON_WM_TIMER()
-END_MESSAGE_MAP()
 
 std::vector<WPARAM> g_sysCommands;
 WNDPROC g_dialogProc = nullptr;

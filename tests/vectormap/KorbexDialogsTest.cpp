@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <deque>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "AlertZoneDlg.h"
@@ -12,12 +15,15 @@
 #include "FindSignDlg.h"
 #include "TreeCtrl.h"
 #include "ComboBox.h"
+#include "KorbexPropPage.h"
 #include "KorbexTestSupport.h"
 #include "ResourceData.h"
 #include "RoadPropDlg.h"
 #include "SignDlg.h"
 #include "SignListDlg.h"
 #include "SignNameDlg.h"
+#include "GdiObjects.h"
+#include "Static.h"
 #include "ListCtrl.h"
 
 namespace {
@@ -396,6 +402,47 @@ TEST(KorbexDialogs, SignDialogCategoriesAndKeywordSearch) {
     EXPECT_FALSE(k.ctrl->m_bCategoryShown[1]);
 }
 
+// Each check box of the sign dialog has the picture of its own category at its left,
+// on its row, at the 16 pixels of the lists; the dialog has the control's icon.
+TEST(KorbexDialogs, SignDialogShowsEachCategoryPictureBesideItsBox) {
+    LoadKorbexDialogs();
+    TempFolder folder;
+    KorbexHost k;
+    k.Create(folder.Path());
+    CSignDlg dlg(*k.ctrl, 0, k.ctrl);
+    ASSERT_TRUE(dlg.Create(246));
+    auto rectOf = [&](int id) {
+        RECT rc{};
+        dlg.GetDlgItem(id)->GetWindowRect(&rc);
+        return rc;
+    };
+    std::set<int> boxesWithPicture;
+    for (const auto& [staticId, iconId] : CSignDlg::kBoxIcons) {
+        auto* picture = dynamic_cast<CStatic*>(dlg.GetDlgItem(staticId));
+        ASSERT_NE(picture, nullptr) << staticId;
+        ASSERT_NE(picture->GetIcon(), nullptr) << staticId;
+        EXPECT_EQ(GetIconSize(picture->GetIcon()), CSize(16, 16)) << staticId;
+        const RECT pic = rectOf(staticId);
+        int beside = 0, type = 0;
+        for (const auto& [box, boxType] : CSignDlg::kBoxes) {
+            const RECT rc = rectOf(box);
+            if (rc.top == pic.top && rc.left >= pic.right && rc.left - pic.right < 12) beside = box, type = boxType;
+        }
+        ASSERT_NE(beside, 0) << "no box beside picture " << staticId;
+        EXPECT_EQ(CSignDlg::IconCategory(iconId), type == 18 ? 16 : type) << staticId;
+        boxesWithPicture.insert(beside);
+    }
+    EXPECT_EQ(boxesWithPicture.size(), CSignDlg::kBoxes.size());
+    // The pictures are those of the map's signs.
+    EXPECT_EQ(CSignDlg::IconCategory(231), 9);
+    EXPECT_EQ(CSignDlg::IconCategory(237), 10);
+    // The dialog's big icon is the control's own, 32 pixels.
+    ASSERT_NE(dlg.GetIcon(TRUE), nullptr);
+    EXPECT_EQ(dlg.GetIcon(TRUE), k.ctrl->DialogIcon());
+    EXPECT_EQ(GetIconSize(dlg.GetIcon(TRUE)), CSize(32, 32));
+    dlg.DestroyWindow();
+}
+
 TEST(KorbexDialogs, FindSignDialogRegionsCategoriesAndShow) {
     LoadKorbexDialogs();
     ResetKorbexProcessState();
@@ -469,4 +516,136 @@ TEST(KorbexDialogs, FindSignDialogRegionsCategoriesAndShow) {
     EXPECT_FALSE(dlg->IsWindowVisible());
     k.ctrl->ISearchGpsSign();
     EXPECT_TRUE(k.ctrl->Dialogs().FindSignDialog()->IsWindowVisible());
+}
+
+namespace {
+
+// A control with the four properties of the page that records what is read and
+// written.
+class CRecordingControl : public COleControl {
+public:
+    std::vector<std::string> calls;
+    std::string host = "map.example.com", url, mapFile = "Map.bin";
+    short port = 8089;
+    CRecordingControl() {
+        DispProperty(1, &CRecordingControl::GetHost, &CRecordingControl::SetHost);
+        DispProperty(2, &CRecordingControl::GetPort, &CRecordingControl::SetPort);
+        DispProperty(3, &CRecordingControl::GetUrl, &CRecordingControl::SetUrl);
+        DispProperty(4, &CRecordingControl::GetMapFile, &CRecordingControl::SetMapFile);
+        DispName(1, "HostName");
+        DispName(2, "Port");
+        DispName(3, "URL");
+        DispName(4, "MapFile");
+    }
+    std::string GetHost() { return calls.push_back("get HostName"), host; }
+    void SetHost(LPCTSTR v) { calls.push_back("put HostName"), host = v; }
+    short GetPort() { return calls.push_back("get Port"), port; }
+    void SetPort(short v) { calls.push_back("put Port"), port = v; }
+    std::string GetUrl() { return calls.push_back("get URL"), url; }
+    void SetUrl(LPCTSTR v) { calls.push_back("put URL"), url = v; }
+    std::string GetMapFile() { return calls.push_back("get MapFile"), mapFile; }
+    void SetMapFile(LPCTSTR v) { calls.push_back("put MapFile"), mapFile = v; }
+};
+
+}  // namespace
+
+// The page reads the four properties in its exchange order, writes back only what was
+// typed, to every control it edits, and keeps a port that does not fit a short from
+// reaching any of them.
+TEST(KorbexDialogs, PropertyPageExchangeOrderAndChangedValuesOnly) {
+    LoadKorbexDialogs();
+    BoxCounter counter;
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "sheet", WS_OVERLAPPEDWINDOW, RECT{0, 0, 500, 200}, nullptr, 0));
+    CRecordingControl first, second;
+    CKorbexPropPage page;
+    page.SetObjectArray({&first, &second});
+    ASSERT_TRUE(page.CreatePage(&host));
+    EXPECT_EQ(page.GetCaption(), "General");
+    EXPECT_EQ(first.calls, (std::vector<std::string>{"get HostName", "get MapFile", "get Port", "get URL"}));
+    EXPECT_TRUE(second.calls.empty());
+    std::string text;
+    page.GetDlgItemText(202, text);
+    EXPECT_EQ(text, "8089");
+    page.GetDlgItemText(204, text);
+    EXPECT_EQ(text, "Map.bin");
+    EXPECT_FALSE(page.IsModified());
+
+    first.calls.clear();
+    page.SetDlgItemText(203, "http://maps.example.com/");
+    page.SetDlgItemText(202, "8090");
+    EXPECT_TRUE(page.IsModified());
+    ASSERT_TRUE(page.Apply());
+    const std::vector<std::string> writes{"put Port", "put URL"};
+    EXPECT_EQ(first.calls, writes);
+    EXPECT_EQ(second.calls, writes);
+    for (const auto* c : {&first, &second}) {
+        EXPECT_EQ(c->port, 8090);
+        EXPECT_EQ(c->url, "http://maps.example.com/");
+        EXPECT_EQ(c->host, "map.example.com");
+    }
+    // Applied once: nothing more to write.
+    first.calls.clear();
+    EXPECT_TRUE(page.Apply());
+    EXPECT_TRUE(first.calls.empty());
+
+    page.SetDlgItemText(202, "70000");
+    EXPECT_FALSE(page.Apply());
+    EXPECT_EQ(counter.boxes, 1);
+    EXPECT_TRUE(first.calls.empty());
+    EXPECT_EQ(first.port, 8090);
+    page.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// SetMapFont opens the chooser on 12-point 楷体_GB2312 every time; OK makes the font
+// and colour chosen the labels', Cancel keeps the last ones; the map is redrawn
+// either way.
+TEST(KorbexDialogs, MapFontChosenOrKept) {
+    struct FontAnswers : CScriptedDialogs {
+        std::vector<LOGFONT> shown;
+        std::deque<std::function<bool(LOGFONT&, COLORREF&)>> answers;
+        bool ChooseFont(CWnd*, LOGFONT& font, COLORREF& colour) override {
+            shown.push_back(font);
+            auto answer = answers.front();
+            answers.pop_front();
+            return answer(font, colour);
+        }
+    };
+    EnsureUi();
+    TempFolder folder;
+    KorbexHost k;
+    k.Create(folder.Path());
+    auto owned = std::make_unique<FontAnswers>();
+    FontAnswers* dialogs = owned.get();
+    k.ctrl->SetDialogs(std::move(owned));
+    dialogs->answers.push_back([](LOGFONT& font, COLORREF& colour) {
+        std::strcpy(font.lfFaceName, "宋体");
+        font.lfHeight = -21;
+        font.lfWeight = FW_BOLD;
+        colour = RGB(0, 0, 255);
+        return true;
+    });
+    dialogs->answers.push_back([](LOGFONT& font, COLORREF& colour) {
+        font.lfHeight = -40;
+        colour = RGB(255, 0, 0);
+        return false;
+    });
+    for (int run = 0; run < 2; ++run) {
+        const int redraws = k.ctrl->redraws;
+        EXPECT_TRUE(k.ctrl->SetMapFont());
+        EXPECT_GT(k.ctrl->redraws, redraws);
+        ASSERT_TRUE(k.ctrl->m_pMapFont);
+        LOGFONT lf{};
+        k.ctrl->m_pMapFont->GetLogFont(&lf);
+        EXPECT_STREQ(lf.lfFaceName, "宋体");
+        EXPECT_EQ(lf.lfHeight, -21);
+        EXPECT_EQ(lf.lfWeight, FW_BOLD);
+        EXPECT_EQ(k.ctrl->m_rgbMapText, RGB(0, 0, 255));
+    }
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    for (const LOGFONT& shown : dialogs->shown) {
+        EXPECT_STREQ(shown.lfFaceName, "楷体_GB2312");
+        EXPECT_EQ(shown.lfHeight, -16);  // 12 points at 96 pixels per inch
+    }
 }

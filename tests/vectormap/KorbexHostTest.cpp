@@ -2,13 +2,19 @@
 // CKorbex, hidden, pointed at a map file and asked the names of a position.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "CityGenerator.h"
 #include "Korbex.h"
 #include "MapWriter.h"
+#include "OlePropertyPage.h"
+#include "ResourceData.h"
 #include "Paths.h"
 #include "TempFolder.h"
+#include "VirKorbexSetup.h"
 #include "platform/UiTestSupport.h"
 
 namespace {
@@ -56,5 +62,117 @@ TEST(KorbexHost, HiddenControlNamesAPositionThroughTheWrapper) {
     // Far from every road: an empty name and level 3.
     EXPECT_EQ(map.IMapFindRoad(Ddmm(p.x + 3000000), Ddmm(p.y), &level), "");
     EXPECT_EQ(level, 3);
+    // No region there: the out-texts stay as the caller set them.
+    province = "省", cityName = "市", county = "县";
+    EXPECT_FALSE(map.IGetRegionByNE(Ddmm(p.x + 30000000), Ddmm(p.y + 30000000), &province, &cityName, &county));
+    EXPECT_EQ(province + cityName + county, "省市县");
+    frame.DestroyWindow();
+}
+
+// The property frame over the control of the wrapper: the page shows the control's
+// four properties; a port typed and applied reaches the control, Cancel afterwards
+// keeps what was applied.
+TEST(KorbexHost, PropertyPageShowsAndSetsTheControlsProperties) {
+    EnsureUi();
+    ASSERT_TRUE(CResourceData::Get().LoadFile(KORBEX_RC));
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0));
+    CKorbex map;
+    ASSERT_TRUE(map.Create("Korbex", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &frame, 1));
+    map.SetMapFile("D:\\maps\\city.bin");
+    map.SetURL("http://maps.example.com/k");
+
+    struct Shown {
+        std::string host, port, url, mapFile;
+        bool applyEnabledBefore = true, applyEnabledAfterTyping = false;
+    } shown;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        for (int i = 0; i < 300 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const LRESULT acted = RunOnUiThread([&]() -> LRESULT {
+                CWnd* sheet = CWnd::FindWindow(nullptr, "Korbex 属性");
+                if (!sheet) return 0;
+                COlePropertyPage* page = nullptr;
+                for (CWnd* w = sheet->GetWindow(GW_CHILD); w && !page; w = w->GetWindow(GW_HWNDNEXT))
+                    page = dynamic_cast<COlePropertyPage*>(w);
+                if (!page) return 0;
+                page->GetDlgItemText(201, shown.host);
+                page->GetDlgItemText(202, shown.port);
+                page->GetDlgItemText(203, shown.url);
+                page->GetDlgItemText(204, shown.mapFile);
+                shown.applyEnabledBefore = sheet->GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled() != FALSE;
+                page->SetDlgItemText(202, "8090");
+                shown.applyEnabledAfterTyping = sheet->GetDlgItem(ID_APPLY_NOW)->IsWindowEnabled() != FALSE;
+                sheet->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), 0);
+                sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return 1;
+            });
+            if (acted) break;
+        }
+    });
+    const INT_PTR result = OleShowControlPropertyPages(&map, "Korbex");
+    done = true;
+    user.join();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(shown.host, "map.example.com");
+    EXPECT_EQ(shown.port, "8089");
+    EXPECT_EQ(shown.url, "http://maps.example.com/k");
+    EXPECT_EQ(shown.mapFile, "D:\\maps\\city.bin");
+    EXPECT_FALSE(shown.applyEnabledBefore);
+    EXPECT_TRUE(shown.applyEnabledAfterTyping);
+    EXPECT_EQ(map.GetPort(), 8090);
+    EXPECT_EQ(map.GetURL(), "http://maps.example.com/k");
+    frame.DestroyWindow();
+}
+
+// The frame's hidden map: "VirKorbex", id 37428, hidden, disabled and without a
+// rectangle; an empty map path becomes the program folder's Map\Map.bin, from which
+// positions are named and whose version the about text names; without a map there
+// the versions are the engine's and "G2.6". (The map comes first: the regions of the
+// first control of a process stay for the others.)
+TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
+    EnsureUi();
+    TempFolder withMap, withoutMap;
+    mapgen::CityOptions o;
+    o.grid = 12;
+    const mapgen::City city = mapgen::GenerateCity(o);
+    std::filesystem::create_directories(withMap.Path() + "/Map");
+    mapgen::WriteMapFile(city.content, withMap.Path() + "/Map/Map.bin");
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0));
+    {
+        const std::string programFolder = paths::FromFsPath(withMap.Path());
+        CKorbex map;
+        std::string mapPath, version;
+        ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
+        EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+        EXPECT_EQ(map.GetMapFile(), mapPath);
+        EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
+        EXPECT_EQ(frame.GetDlgItem(37428), &map);
+        EXPECT_EQ(map.GetWindowText(), "VirKorbex");
+        EXPECT_FALSE(map.IsWindowVisible());
+        EXPECT_FALSE(map.IsWindowEnabled());
+        RECT rc{1, 1, 1, 1};
+        map.GetWindowRect(&rc);
+        EXPECT_EQ(rc.right - rc.left, 0);
+        EXPECT_EQ(rc.bottom - rc.top, 0);
+        const mapgen::Pt p = city.crossings[6 * 12 + 6];
+        short level = 0;
+        EXPECT_FALSE(map.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
+        map.DestroyWindow();
+    }
+    const std::string programFolder = paths::FromFsPath(withoutMap.Path());
+    CKorbex map;
+    std::string mapPath, version;
+    ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
+    EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+    EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:G2.6");
+    // A setting that names a map is kept as it is.
+    CKorbex named;
+    std::string given = "D:\\elsewhere\\Map.bin";
+    ASSERT_TRUE(CreateHiddenKorbex(named, &frame, programFolder, given, version));
+    EXPECT_EQ(given, "D:\\elsewhere\\Map.bin");
+    EXPECT_EQ(named.GetMapFile(), given);
     frame.DestroyWindow();
 }

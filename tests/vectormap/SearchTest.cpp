@@ -255,4 +255,13 @@ TEST(SignKeywordSearch, TwoBytePiecesOfChineseKeywords) {
     CMapSign english = MakeSign("Tianhe Park", 0, 0, 4);
     EXPECT_TRUE(CSignKeyword("TIANHE", true).Match(english));
     EXPECT_FALSE(CSignKeyword("TIANHE", false).Match(english));
+    // Long keywords (64 pieces and more) count and place their pieces alike.
+    for (int filler : {62, 63, 70}) {
+        std::string keyword;
+        for (int i = 0; i < filler; ++i) keyword += "甲";
+        CMapSign sign = MakeSign("天河城", 0, 0, 1);
+        EXPECT_TRUE(CSignKeyword(keyword + "天城", false).Match(sign)) << filler;
+        EXPECT_EQ(sign.piecesFound, 2) << filler;
+        EXPECT_EQ(sign.firstPiece, 2 * filler) << filler;
+    }
 }

@@ -276,6 +276,13 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
     CSimFleet fleet(m_config.fleetSize, m_config.seed, m_config.clock);
     std::mt19937 random(m_config.seed);
     const int resetGeneration = m_nResetGeneration;
+    DriverTexts driverTexts;
+    driverTexts.random.seed(m_config.seed + 7);
+    driverTexts.next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_config.driverMessageMs);
+    {
+        std::lock_guard<std::mutex> g(m_commandsMutex);
+        driverTexts.seen = m_driverTexts.size();
+    }
     std::size_t raisedSeen = 0;
     {
         std::lock_guard<std::mutex> g(m_raiseMutex);
@@ -316,6 +323,7 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
             frames.push_back(SimFrame(0x49, fleet.StatusRecord(fleet.Vehicles()[i], false)));
         ++round;
         TakeDueAnswers(frames);
+        TakeDriverTexts(driverTexts, fleet, frames);
         for (int i = 0; i < m_config.eventsPerRound; ++i) {
             std::string e = fleet.RandomEvent(random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));

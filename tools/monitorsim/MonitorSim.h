@@ -51,6 +51,9 @@ struct SimConfig {
     // How long a driver takes to answer a destination or a message that asks for a
     // reply (the answer to a message comes on the main links).
     int answerDelayMs = 3000;
+    // How often a driver somewhere in the fleet sends a text of his own (record
+    // 0x59 on the main links); 0: never, unless asked for.
+    int driverMessageMs = 20000;
     std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
     // Reads "user password right,right,..." lines; FALSE when unreadable.
     BOOL LoadUsers(const std::string& path);
@@ -102,6 +105,8 @@ public:
         std::vector<std::string> numbers;  // phone text
     };
     std::vector<Command> Commands() const;
+    // The driver of the vehicle sends the text (GBK) on every main link at its next round.
+    void SendDriverMessage(const std::string& vehicleId, const std::string& text);
 
     const SimConfig& Config() const { return m_config; }
     // The fleet as it starts (the dispatch-status and details services use it).
@@ -128,6 +133,14 @@ private:
     void HoldUntilClosed(CTcpConnection& c, int maxMs);
     // Message answers due on the main links (0x5A records).
     void TakeDueAnswers(std::vector<std::string>& frames);
+    // Drivers' own texts due on one main link (0x59 records): those asked for since
+    // `seen`, and one of the fleet's now and then.
+    struct DriverTexts {
+        std::size_t seen = 0;
+        std::chrono::steady_clock::time_point next;
+        std::mt19937 random;
+    };
+    void TakeDriverTexts(DriverTexts& state, const CSimFleet& fleet, std::vector<std::string>& frames);
     bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
     bool Pause(int ms);
 
@@ -163,5 +176,6 @@ private:
         std::chrono::steady_clock::time_point due;
     };
     std::vector<Answer> m_answers;  // guarded by m_commandsMutex
+    std::vector<std::pair<std::string, std::string>> m_driverTexts;  // guarded by m_commandsMutex
     std::atomic<int> m_nMessageId {0};
 };

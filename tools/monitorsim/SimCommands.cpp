@@ -11,6 +11,8 @@
 //         unknown vehicle); silence for a vehicle that has never been online.
 //         Then the close.
 //   0x07: nothing.
+// Drivers also write on their own: record 0x59 on the main links (vehicle ID, date,
+// time, kind 1, text).
 #include "MonitorSim.h"
 
 #include "SimWire.h"
@@ -66,6 +68,34 @@ void CMonitorSim::TakeDueAnswers(std::vector<std::string>& frames) {
         w.Z(it->vehicleId).Fixed(stamp.substr(0, 8)).Fixed(stamp.substr(8, 6)).Byte(0).Z(it->messageId);
         frames.push_back(w.Frame(0x5A));
         it = m_answers.erase(it);
+    }
+}
+
+void CMonitorSim::SendDriverMessage(const std::string& vehicleId, const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_commandsMutex);
+    m_driverTexts.emplace_back(vehicleId, text);
+}
+
+void CMonitorSim::TakeDriverTexts(DriverTexts& state, const CSimFleet& fleet, std::vector<std::string>& frames) {
+    static const char* const kTexts[] = {"已到达目的地", "路上堵车,预计晚到十分钟", "乘客已上车", "车辆故障,请求支援",
+                                         "收到,马上出发"};
+    std::vector<std::pair<std::string, std::string>> due;
+    {
+        std::lock_guard<std::mutex> lock(m_commandsMutex);
+        due.assign(m_driverTexts.begin() + static_cast<std::ptrdiff_t>(state.seen), m_driverTexts.end());
+        state.seen = m_driverTexts.size();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_config.driverMessageMs > 0 && now >= state.next && !fleet.Vehicles().empty()) {
+        state.next = now + std::chrono::milliseconds(m_config.driverMessageMs);
+        const SimVehicle& v = fleet.Vehicles()[state.random() % fleet.Vehicles().size()];
+        if (!v.neverOnline) due.emplace_back(v.id, kTexts[state.random() % (sizeof kTexts / sizeof *kTexts)]);
+    }
+    const std::string stamp = fleet.Now();
+    for (const auto& [id, text] : due) {
+        CSimWriter w;
+        w.Z(id).Fixed(stamp.substr(0, 8)).Fixed(stamp.substr(8, 6)).Byte(1).Z(text);
+        frames.push_back(w.Frame(0x59));
     }
 }
 

@@ -51,6 +51,19 @@ std::string Encoded(const std::string& gbkText) {
     return out;
 }
 
+// Outside text as page text.
+std::string Html(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
 std::string Page(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"GBK\"><title>" + title +
            "</title><style>body{font-family:sans-serif;margin:16px;background:#f4f7fb}"
@@ -150,6 +163,47 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
                          "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
                          "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
                          "<iframe style=\"display:none\" src=\"" + base + "remind.do?loadOver=1\"></iframe>");
+        return true;
+    }
+    if (page == "sendmsg.do" || page == "cost.do") {
+        std::string user;
+        if (!loggedIn(user)) {
+            reply = Page("登录失败", "<p>用户名或密码错误。</p>");
+            return true;
+        }
+        if (page == "cost.do") {
+            reply = Page("费用提醒", "<p>" + Html(user) + ", 您的账户余额为 86.50 元, 本月通信费 213.40 元。</p>"
+                                     "<p>余额不足 100 元时请及时充值, 以免影响车辆监控。</p>");
+            return true;
+        }
+        // The vehicles to address ("ID,ID,..."), then the text the dispatcher sends.
+        const std::string ids = Field(form, "vehicleId");
+        std::string plates;
+        int count = 0;
+        for (std::size_t at = 0; at <= ids.size();) {
+            std::size_t end = ids.find(',', at);
+            if (end == std::string::npos) end = ids.size();
+            const std::string id = ids.substr(at, end - at);
+            for (const SimVehicle& v : vehicles)
+                if (!id.empty() && v.id == id) {
+                    plates += (count++ ? "、" : "") + v.plate;
+                }
+            at = end + 1;
+        }
+        const std::string text = Field(form, "text");
+        if (!text.empty()) {
+            reply = Page("发送消息", "<p id=\"result\">已向 " + std::to_string(count) + " 辆车发送: " + Html(text) + "</p>");
+            return true;
+        }
+        const std::string hidden = "<input type=\"hidden\" name=\"username\" value=\"" + Html(user) +
+                                   "\"><input type=\"hidden\" name=\"password\" value=\"" +
+                                   Html(Field(form, "password")) + "\"><input type=\"hidden\" name=\"vehicleId\" value=\"" +
+                                   Html(ids) + "\">";
+        reply = Page("发送消息",
+                     "<p>接收车辆: <b id=\"plates\">" + (count ? plates : std::string("(未选择车辆)")) + "</b></p>"
+                     "<form method=\"post\" action=\"" + base + "sendmsg.do\">" + hidden +
+                     "<textarea name=\"text\" rows=\"4\" cols=\"48\">请注意安全驾驶</textarea><br>"
+                     "<input type=\"submit\" value=\"发送\"></form>");
         return true;
     }
     if (page == "remind.do") {

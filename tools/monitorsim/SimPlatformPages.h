@@ -8,6 +8,9 @@
 //   tip.do, ask.do                    the tip and ask pages (login form POST)
 //   plan.do, map.do                   line-plan and map-management pages
 //   svrcenter.html, velnor.html, bigscreen.html
+//   sendmsg.do                        the message page (SendMsgUrl): login and vehicleId
+//                                     form POST, then the text sent by its own form
+//   cost.do                           the cost reminder page (COST_CALL_URL), login POST
 // Logged-in pages carry the command links Orvek follows ("?action=cs_playback..."),
 // for the fleet's first vehicles. A login is checked against the users' passwords
 // in their hexadecimal form; a refused one gets a page that says so.

@@ -2,7 +2,9 @@
 // client by hand. Commands on standard input switch faults on the main links:
 // silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; mute,
 // unmute for the command connections; "alarm KIND" raises an alarm of that kind at
-// once; "trackreset N" resets track and report transfers after N points (0: never).
+// once; "trackreset N" resets track and report transfers after N points (0: never);
+// "drivermsg ID TEXT" has the driver of vehicle ID send the text.
+#include "GbkText.h"
 #include "MonitorSim.h"
 #include "Sync.h"
 
@@ -27,6 +29,7 @@ int main(int argc, char* argv[]) {
         else if (opt == "--events") config.eventsPerRound = std::atoi(value);
         else if (opt == "--key") config.key = value;
         else if (opt == "--clock") config.clock = value;
+        else if (opt == "--driver-messages") config.driverMessageMs = std::atoi(value);
         else if (opt == "--users") {
             if (!config.LoadUsers(value)) {
                 std::fprintf(stderr, "cannot read %s\n", value);
@@ -35,7 +38,8 @@ int main(int argc, char* argv[]) {
         } else {
             std::fprintf(stderr,
                          "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
-                         "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n");
+                         "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n"
+                         "                  [--driver-messages ms]\n");
             return 1;
         }
     }
@@ -61,9 +65,12 @@ int main(int argc, char* argv[]) {
         else if (line == "mute") sim.SetCommandsMuted(true);
         else if (line == "unmute") sim.SetCommandsMuted(false);
         else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
-        else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
+        else if (line.rfind("drivermsg ", 0) == 0 && line.find(' ', 10) != std::string::npos) {
+            const std::size_t blank = line.find(' ', 10);
+            sim.SendDriverMessage(line.substr(10, blank - 10), gbk::FromUtf8(line.substr(blank + 1)));
+        } else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
         else std::printf("commands: silence talk reset split merged garbage normal refuse accept mute unmute\n"
-                         "          trackreset N quit; alarm idle|lawuse|theft|area|fatigue|speed|night\n");
+                         "          trackreset N; drivermsg ID TEXT; quit; alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
     // Without a terminal (started in the background) standard input ends at once:

@@ -17,6 +17,7 @@
 #include "GdiObjects.h"
 #include "MapWriter.h"
 #include "Messages.h"
+#include "OlePropertyPage.h"
 #include "OleVariant.h"
 #include "Paths.h"
 #include "WinApp.h"
@@ -40,6 +41,23 @@ void Photograph(const std::string& file) {
     Pump(400);
     const std::string command = "import -window root '" + file + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "korbexdemo: %s failed\n", command.c_str());
+}
+
+// Runs a modal window (run) while another thread photographs the screen once it is
+// up and then closes the window of that caption.
+template <class Run>
+void PhotographModal(const std::string& file, const char* caption, Run&& run) {
+    std::thread photographer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::string command = "import -window root '" + file + "'";
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "korbexdemo: %s failed\n", command.c_str());
+        RunOnUiThread([caption]() -> LRESULT {
+            if (CWnd* w = CWnd::FindWindow(nullptr, caption)) w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return 0;
+        });
+    });
+    run();
+    photographer.join();
 }
 
 // A 32 x 32 vehicle picture: a coloured body with windows on white, written as a BMP.
@@ -160,18 +178,13 @@ int main(int argc, char* argv[]) {
     k.InvokeHelper(11, DISPATCH_METHOD, VT_EMPTY, nullptr, EVENT_PARAM(VTS_NONE));
     Photograph(out + "/korbex-find-sign.png");
     if (CWnd* find = CWnd::FindWindow(nullptr, "查找标志物")) find->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    // The sign dialog runs modally: photographed from another thread, then closed.
-    std::thread photographer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        const std::string command = "import -window root '" + out + "/korbex-signs.png'";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "korbexdemo: %s failed\n", command.c_str());
-        RunOnUiThread([]() -> LRESULT {
-            if (CWnd* dlg = CWnd::FindWindow(nullptr, "标志物")) dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-            return 0;
-        });
+    // The sign dialog and the property frame run modally: each is photographed from
+    // another thread, then closed.
+    PhotographModal(out + "/korbex-signs.png", "标志物",
+                    [&] { k.InvokeHelper(24, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE)); });
+    PhotographModal(out + "/korbex-properties.png", "Korbex 属性", [&] {
+        if (OleShowControlPropertyPages(&k, "Korbex") < 0) std::fprintf(stderr, "korbexdemo: no property page\n");
     });
-    k.InvokeHelper(24, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
-    photographer.join();
     frame.DestroyWindow();
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -1,11 +1,15 @@
 // The geographic-information window "地理信息" over the demo city, with ticked
 // areas and bus lines and the vehicles in them, for the screenshot script. The
 // tile stand-in runs in this process; the pages come from the program folder.
-//   mapviewsdemo PROGRAM_FOLDER
+// With "gis" the same information is shown by the picture-map GIS view over the
+// Tavlin control instead (the control from the program folder's components.ini).
+//   mapviewsdemo PROGRAM_FOLDER [gis]
 #include "CarInfo.h"
 #include "DemoCity.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
+#include "GisView.h"
+#include "Tavlin.h"
 #include "MapViewTestHost.h"
 #include "OrvekApp.h"
 #include "Paths.h"
@@ -104,6 +108,27 @@ int main(int argc, char* argv[]) {
         auto car = host.AddCar(std::to_string(10000001 + k), "沪A" + std::to_string(10000 + k), x, y, speed(random), 60);
         car->m_nDirection = static_cast<std::int16_t>(eastWest ? 90 : 0);
         if (k % 7 == 0) host.data.m_mapLineCars.emplace(k % 2 ? "L1" : "L2", car->m_strCarID);
+    }
+    if (argc > 2 && std::string(argv[2]) == "gis") {
+        app.m_strProxyIP = "127.0.0.1";
+        app.m_nProxyPort = tiles.GetPort();
+        auto* gis = new CGisView;
+        RECT client;
+        host.GetClientRect(&client);
+        gis->Create(nullptr, "", WS_CHILD | WS_VISIBLE, client, &host, AFX_IDW_PANE_FIRST);
+        gis->OnInitialUpdate();
+        gis->SendMessage(WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+        for (UINT command : {1393u, 1395u, 1396u, 1397u, 1398u}) gis->OnToggleSwitch(command);
+        if (CTavlin* map = gis->GetMap()) {
+            map->setCenter(lng(33) + 0.001, lat(27));
+            map->setZoom(3);
+        }
+        std::printf("mapviewsdemo: the GIS view, tiles on 127.0.0.1:%u\n", tiles.GetPort());
+        std::fflush(stdout);
+        for (;;) {
+            PumpWaitingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     auto* view = new CWebGisView;
     RECT rc;

@@ -4,6 +4,8 @@
 # (its fleet and its platform pages) and the tile stand-in, as a user gets there:
 # the toolbar's first button, then its sixth. Orvek runs from a copy of its
 # program folder.
+# With BIGSCREEN=1 the window runs over the picture map in the big-screen layout
+# (ServerFlag "1" and a BigScreenUrl), with the filter strip across its top.
 # Usage: tools/screenshots/orvek-multicar-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +24,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+SUFFIX=; [ "${BIGSCREEN:-0}" = 1 ] && SUFFIX=-bigscreen
+export SUFFIX
 
 "$build/bin/MonitorSim" --port 0 --http-port 0 --fleet "${FLEET:-300}" </dev/null >"$work/sim.out" 2>&1 &
 sim_pid=$!
@@ -47,6 +51,10 @@ sed -i -e "s/^PORT_0=.*/PORT_0=$port\r\nMANAGER_URL_0=http:\/\/127.0.0.1:$http_p
 printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n[MultiCar]\r\nsInitLog=121.4737\r\nsInitLat=31.2304\r\nsZoom=14\r\n' \
   "$tile_port" >>"$app/config.dat"
 : >"$app/mapabc_60.zip"
+if [ "${BIGSCREEN:-0}" = 1 ]; then
+  printf '[ServerType]\r\nServerFlag=1\r\nBigScreenUrl=http://127.0.0.1:%s/platform/bigscreen.do\r\n[Proxy]\r\nIP=127.0.0.1\r\nPORT=%s\r\n' \
+    "$http_port" "$tile_port" >>"$app/config.dat"
+fi
 (umask 077; printf 'admin\n' >"$work/password")
 # A runtime and settings folder of its own: another Orvek of this user (its
 # single-instance lock, its profile) is left alone.
@@ -64,11 +72,11 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   sleep 6
   xdotool mousemove '"$BUTTON1_X"' 48 click 1
   sleep 8
-  import -window root '"'$out/orvek-multicar.png'"' || true
+  import -window root '"'$out/orvek-multicar$SUFFIX.png'"' || true
   xdotool mousemove '"$BUTTON6_X"' 48 click 1
   sleep 5
   import -window root '"'$out/orvek-business-page.png'"' || true
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
 ' shoot "$app/Orvek" "admin&" --password-file "$work/password"
-echo "$out/orvek-multicar.png $out/orvek-business-page.png"
+echo "$out/orvek-multicar$SUFFIX.png $out/orvek-business-page.png"

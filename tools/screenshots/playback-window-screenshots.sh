@@ -1,0 +1,76 @@
+#!/bin/sh
+# A picture of a replay driven as a user drives it, against the monitoring-server
+# simulator and the tile stand-in, under a virtual X display: with [HistoryView]
+# flag "1", a double click on a demo vehicle in the vehicle tree opens
+# "轨迹回放窗口"; once today's track is in, a click on the panel's play button, and
+# the picture a few steps later (playback-window.png).
+# Usage: tools/screenshots/playback-window-screenshots.sh [build folder] [output folder]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-"$here/../../build"}
+out=${2:-"$build/screenshots"}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cmake --build "$build" --target Orvek MonitorSim TileServer orvek_icons
+
+work=$(mktemp -d)
+sim_pid=
+tiles_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  [ -n "$tiles_pid" ] && kill "$tiles_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+printf 'admin admin VEHICLE_MONITOR,HISTORY_PLAY\n' >"$work/users"
+"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 20 --users "$work/users" </dev/null >"$work/sim.out" 2>&1 &
+sim_pid=$!
+"$build/bin/TileServer" --port 0 --seconds 3600 --www "$build/bin/mapabc" </dev/null >"$work/tiles.out" 2>&1 &
+tiles_pid=$!
+port=; tile_port=
+for _ in $(seq 1 50); do
+  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
+  tile_port=$(sed -n 's/^TileServer listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/tiles.out")
+  [ -n "$port" ] && [ -n "$tile_port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
+
+app="$work/Orvek"
+mkdir -p "$app"
+cp -r "$build/bin/"* "$app/"
+cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
+: >"$app/mapabc_60.zip"
+config="$app/config.dat"
+sed -i -e 's/^IP_0=.*/IP_0=127.0.0.1\r/' -e "s/^PORT_0=.*/PORT_0=$port\r/" "$config"
+printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n' "$tile_port" >>"$config"
+(umask 077; printf 'admin\n' >"$work/password")
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+
+# shoot NAME FLAG STEPS: Orvek with [HistoryView] flag FLAG, STEPS run by xdotool.
+shoot() {
+  name=$1; flag=$2; steps=$3
+  sed -i '/^\[HistoryView\]/,/^flag=/d' "$config"
+  printf '[HistoryView]\r\nflag=%s\r\n' "$flag" >>"$config"
+  xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
+    "$@" >"'"$work/$name.log"'" 2>&1 &
+    pid=$!
+    sleep 8
+    xdotool search --sync --name 实时监控 windowactivate --sync windowsize --sync 1600 900 || true
+    sleep 1
+    '"$steps"'
+    import -window root "'"$out/$name.png"'" || true
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+  ' shoot "$app/Orvek" "admin&" --password-file "$work/password"
+  echo "$out/$name.png"
+}
+
+# The tree's first class, its first team, its first vehicle (沪A10000).
+pick="xdotool mousemove 48 133 click 1; sleep 0.5; xdotool key Right Down Right Down; sleep 1"
+# Double click: "轨迹回放窗口" for the vehicle; once the track is in, the panel's play
+# button, and the picture a few steps on.
+shoot playback-window 1 "$pick; xdotool mousemove 108 165 click --repeat 2 --delay 80 1; sleep 8; xdotool mousemove 228 753 click 1; sleep 4"
