@@ -111,7 +111,7 @@ COrvekView::~COrvekView() {
 
 void COrvekView::OnInitialUpdate() {
     COrvekApp* app = COrvekApp::GetApp();
-    if (app) m_nBrowserVersion = MajorVersion(app->m_strIEVersion);
+    if (app) m_nIEVersion = MajorVersion(app->m_strIEVersion);
     m_bActive = 1;
     const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
     if (m_strServerFlag == "1") CreatePictureMap();
@@ -314,8 +314,9 @@ void COrvekView::OnPageReady() {
         GetClientRect(&m_rcClient);
         CreateOverlayBuffer(m_rcClient.right, m_rcClient.bottom);
         if (m_hMapWnd) {
-            m_pfnOldPageProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtr(m_hMapWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&COrvekView::PageWndProc)));
+            m_pageHook.Hook(m_hMapWnd, &m_bDragging,
+                            CMapPageHook::kKeepCursor | CMapPageHook::kNoOverlayWhileDragging |
+                                CMapPageHook::kKnownWindowsOnly);
         }
         SetTimer(kOverlayTimer, 100);
         m_bPageReady = TRUE;
@@ -395,54 +396,6 @@ void COrvekView::OnZoomOut() {
 }
 
 void COrvekView::OnUpdateZoom(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bPageReady); }
-
-LRESULT CALLBACK COrvekView::PageWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hWnd == nullptr || CWnd::FromHandle(hWnd) == nullptr) return 0;
-    COrvekView* view = nullptr;
-    for (HWND h = hWnd; h != nullptr && view == nullptr; h = ::GetParent(h))
-        view = dynamic_cast<COrvekView*>(CWnd::FromHandle(h));
-    if (view == nullptr) return 0;
-    const WNDPROC old = view->m_pfnOldPageProc;
-    switch (message) {
-    case WM_PAINT: {
-        RECT update{0, 0, 0, 0};
-        CWnd* map = CWnd::FromHandle(hWnd);
-        map->GetUpdateRect(&update);
-        const LRESULT r = CallWindowProc(old, hWnd, message, wParam, lParam);
-        if (view->m_nBrowserVersion < 9 && view->m_bDragging == 0 && view->m_bPageReady && view->HasOverlay()) {
-            RECT part{std::max(update.left, view->m_rcMap.left), std::max(update.top, view->m_rcMap.top),
-                      std::min(update.right, view->m_rcMap.right), std::min(update.bottom, view->m_rcMap.bottom)};
-            if (part.left < part.right && part.top < part.bottom) {
-                CDC* dc = map->GetDC();
-                dc->TransparentBlt(part.left, part.top, part.right - part.left, part.bottom - part.top,
-                                   view->m_dcOverlay.get(), part.left, part.top, part.right - part.left,
-                                   part.bottom - part.top, RGB(238, 238, 238));
-                map->ReleaseDC(dc);
-            }
-        }
-        return r;
-    }
-    case WM_SETCURSOR: return 0;
-    case WM_MOUSEMOVE:
-        view->SendMessage(message, wParam, lParam);
-        return view->m_bDragging == 1 ? CallWindowProc(old, hWnd, message, wParam, lParam) : 0;
-    case WM_LBUTTONDOWN:
-        view->m_bDragging = 1;
-        return CallWindowProc(old, hWnd, message, wParam, lParam);
-    case WM_LBUTTONUP: {
-        view->m_bDragging = 0;
-        const LRESULT r = CallWindowProc(old, hWnd, message, wParam, lParam);
-        view->RedrawMap();
-        return r;
-    }
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_MOUSEHOVER:
-        view->SendMessage(message, wParam, lParam);
-        return 0;
-    default: return CallWindowProc(old, hWnd, message, wParam, lParam);
-    }
-}
 
 // ---------------------------------------------------------------- positions
 

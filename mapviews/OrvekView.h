@@ -5,8 +5,10 @@
 // (CMainFrame::OpenView with the vehicle flag) and names the vehicle with
 // SetMonitorCar; a reused window is named again.
 //
-// The page window gets PageWndProc, which keeps the same mouse rules as the
-// geographic-information window. History playback, its panel and the picture-map
+// The page window gets the map views' procedure with the same mouse rules as the
+// geographic-information window; a drag keeps its own flag (m_bDragging, not the
+// base's m_bMouseDown), and the page neither sets the cursor nor gets the overlay
+// while it is dragged. History playback, its panel and the picture-map
 // mode come with the playback window; here the track list is kept and positioned.
 #include "EventSinkMap.h"
 #include "PlaybackBar.h"
@@ -186,15 +188,12 @@ public:
     void ShowContextMenu(POINT pt);
     std::string GetCarPlate() const { return m_strCarName; }
 
-    static LRESULT CALLBACK PageWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
     // Members (the playback-only ones with the playback window).
     float m_fDestLng = 0, m_fDestLat = 0;
     BOOL m_bTrafficOn = FALSE;
     std::vector<std::unique_ptr<TrackPoint>> m_vecTrack;
     std::string m_strServerFlag;
     std::string m_strCarName;
-    WNDPROC m_pfnOldPageProc = nullptr;
     BOOL m_bTrackReady = FALSE;
     BOOL m_bHistoryMode = FALSE;
     BYTE m_nTrackStyle = 2;
@@ -228,7 +227,6 @@ public:
     int m_nMaxDrawIndex = -1;
     BOOL m_bShowLabel = TRUE;
     BOOL m_bShowAllCars = FALSE;
-    int m_nBrowserVersion = 6;
     BOOL m_bCounted = FALSE;  // counted among the open vehicle windows
     BYTE m_bReloadSpeedColors = 1;
     BOOL m_bDrawing = FALSE;

@@ -220,11 +220,8 @@ void CShowMapView::OnPageReady() {
         m_hMapWnd = FindChildByClass(m_hWnd, kDocumentClass);
         GetClientRect(&m_rcClient);
         CreateOverlayBuffer(m_rcClient.right, m_rcClient.bottom);
-        if (m_hMapWnd) {
-            // The overlay procedure of the map views, which asks this view whether its page is ready.
-            m_pfnOldMapProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtr(m_hMapWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWebGisView::OverlayWndProc)));
-        }
+        // The overlay procedure of the map views, which asks this view whether its page is ready.
+        if (m_hMapWnd) m_pageHook.Hook(m_hMapWnd, &m_bMouseDown);
         SetTimer(kPulseTimer, 100);
         m_bMultiPageReady = TRUE;
     }
@@ -274,8 +271,7 @@ void CShowMapView::OnDestroy() {
     m_nMultiRefreshTimer = 0;
     KillTimer(kPulseTimer);
     KillTimer(kPictureTimer);
-    if (m_hMapWnd && m_pfnOldMapProc && ::IsWindow(m_hMapWnd))
-        SetWindowLongPtr(m_hMapWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOldMapProc));
+    m_pageHook.Unhook();
     m_pMultiTileCache.reset();
     if (m_pMultiTavlinVer2 && m_pMultiTavlinVer2->GetSafeHwnd()) m_pMultiTavlinVer2->DestroyWindow();
     m_bMultiPageReady = FALSE;

@@ -53,14 +53,6 @@ int AppZoom() {
 // Texts of decimal numbers, read whatever the process locale says.
 double ToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
-bool Intersect(RECT& out, const RECT& a, const RECT& b) {
-    out.left = std::max(a.left, b.left);
-    out.top = std::max(a.top, b.top);
-    out.right = std::min(a.right, b.right);
-    out.bottom = std::min(a.bottom, b.bottom);
-    return out.left < out.right && out.top < out.bottom;
-}
-
 // Percent-encodes a query value.
 std::string QueryValue(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -282,10 +274,7 @@ void CWebGisView::InitPageMap() {
         m_hMapWnd = FindChildByClass(m_hWnd, kDocumentClass);
         GetClientRect(&m_rcClient);
         CreateOverlayBuffer(m_rcClient.right, m_rcClient.bottom);
-        if (m_hMapWnd) {
-            m_pfnOldMapProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtr(m_hMapWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWebGisView::OverlayWndProc)));
-        }
+        if (m_hMapWnd) m_pageHook.Hook(m_hMapWnd, &m_bMouseDown);
         SetTimer(kPulseTimer, 100);
         s_bPageReady = TRUE;
     }
@@ -427,49 +416,6 @@ void CWebGisView::ClearOverlay() {
     if (m_hMapWnd) ::InvalidateRect(m_hMapWnd, &m_rcMap, FALSE);
 }
 
-LRESULT CALLBACK CWebGisView::OverlayWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWebGisView* view = nullptr;
-    for (HWND h = hWnd; h != nullptr && view == nullptr; h = ::GetParent(h))
-        view = dynamic_cast<CWebGisView*>(CWnd::FromHandle(h));
-    if (view == nullptr) return 0;
-    const WNDPROC old = view->m_pfnOldMapProc;
-    switch (message) {
-    case WM_PAINT: {
-        RECT update{0, 0, 0, 0};
-        CWnd* map = CWnd::FromHandle(hWnd);
-        if (map) map->GetUpdateRect(&update);
-        const LRESULT r = CallWindowProc(old, hWnd, message, wParam, lParam);
-        if (view->m_nIEVersion < 9 && view->IsPageReady() && map && view->HasOverlay()) {
-            RECT part;
-            if (Intersect(part, update, view->m_rcMap)) {
-                CDC* dc = map->GetDC();
-                view->CopyOverlayTo(dc, part);
-                map->ReleaseDC(dc);
-            }
-        }
-        return r;
-    }
-    case WM_MOUSEMOVE:
-        view->SendMessage(message, wParam, lParam);
-        return view->m_bMouseDown == 1 ? CallWindowProc(old, hWnd, message, wParam, lParam) : 0;
-    case WM_LBUTTONDOWN:
-        view->m_bMouseDown = 1;
-        return CallWindowProc(old, hWnd, message, wParam, lParam);
-    case WM_LBUTTONUP: {
-        view->m_bMouseDown = 0;
-        const LRESULT r = CallWindowProc(old, hWnd, message, wParam, lParam);
-        view->RedrawMap();
-        return r;
-    }
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_MOUSEHOVER:
-        view->SendMessage(message, wParam, lParam);
-        return 0;
-    default: return CallWindowProc(old, hWnd, message, wParam, lParam);
-    }
-}
-
 void CWebGisView::CopyOverlayTo(CDC* pDC, const RECT& part) {
     if (pDC == nullptr || !HasOverlay()) return;
     pDC->TransparentBlt(part.left, part.top, part.right - part.left, part.bottom - part.top, m_dcOverlay.get(),
@@ -540,7 +486,7 @@ void CWebGisView::OnDestroy() {
             tree->ClearCheckedLists();
         }
     }
-    if (m_hMapWnd && m_pfnOldMapProc) s_bPageReady = FALSE;
+    if (m_hMapWnd && m_pageHook.IsHooked()) s_bPageReady = FALSE;
     if (m_nRefreshTimer) KillTimer(m_nRefreshTimer);
     KillTimer(kPulseTimer);
     ClearLabelRects();

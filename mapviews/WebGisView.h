@@ -7,10 +7,11 @@
 // the key colour 0xEEEEEE over the page after the page painted.
 //
 // The page's document window (the web view's "Internet Explorer_Server") is the map
-// window: its procedure is replaced by OverlayWndProc, which paints the overlay and
+// window: its procedure is replaced by m_pageHook's, which paints the overlay and
 // keeps the mouse from the page as the map views want. The Flash player windows that
 // old pages used are not looked for: our pages draw with script.
 #include "HtmlView.h"
+#include "MapPageHook.h"
 #include "WinTypes.h"
 
 #include <deque>
@@ -123,8 +124,6 @@ public:
     // The items of the right-button menu, texts by the flags.
     void BuildContextMenu(CMenu* menu);
 
-    static LRESULT CALLBACK OverlayWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
     // Class-wide flags of the geographic-information window.
     static BOOL s_bPageReady;
     static BOOL s_bShowLineCars;
@@ -139,7 +138,7 @@ public:
     std::vector<std::shared_ptr<CCarInfo>> m_vecCars;
     UINT_PTR m_nRefreshTimer = 0;
     BOOL m_bSatellite = FALSE;
-    WNDPROC m_pfnOldMapProc = nullptr;
+    CMapPageHook m_pageHook;
     double m_dCenterLat = 31.23126;
     double m_dCenterLng = 121.47012;
     std::string m_strMapPage;
