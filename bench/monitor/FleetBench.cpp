@@ -5,22 +5,17 @@
 // records a second reach the view as the link sends them. Beside each, the grid's
 // own figure of the same work: the same rows as ordinary cells.
 // Run: build/bench/monitor_fleet_bench [vehicles]
+#include "BenchFrame.h"
 #include "CarInfo.h"
 #include "CarStateListView.h"
 #include "CarStateRow.h"
 #include "ClientMessages.h"
 #include "DC.h"
-#include "DocManager.h"
 #include "GdiObjects.h"
 #include "GridCtrl.h"
-#include "MainFrame.h"
 #include "Messages.h"
-#include "MonitorViews.h"
-#include "OrvekApp.h"
-#include "ResourceData.h"
 #include "ViewManager.h"
 #include "VirtualListGrid.h"
-#include "WinApp.h"
 
 #include <malloc.h>
 
@@ -105,33 +100,15 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int vehicles = argc > 1 ? std::atoi(argv[1]) : 100000;
-    RegisterMonitorViews();
-    COrvekApp app;
-    char arg0[] = "monitor_fleet_bench";
-    char* args[] = {arg0, nullptr};
-    AfxWinInit(1, args);
-    CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc");
-    AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
-    // A program folder of its own: every column shown, as a dispatcher would have
-    // them, and the map package in place, so no upgrade is offered.
-    char folder[] = "/tmp/fleet-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    app.m_strAppPath = folder;
-    std::FILE* items = std::fopen((app.m_strAppPath + "/config_item.dat").c_str(), "w");
+    BenchFrame bench("monitor_fleet_bench");
+    if (!bench.HasFolder()) return 1;
+    // Every column shown, as a dispatcher would have them.
+    std::FILE* items = std::fopen((bench.Folder() + "/config_item.dat").c_str(), "w");
     std::fputs("[CarListView]\n", items);
     for (const char* key : CCarStateListView::kColumnKeys) std::fprintf(items, "%s=1\n", key);
     std::fclose(items);
-    std::fclose(std::fopen((app.m_strAppPath + "/mapabc_60.zip").c_str(), "w"));
-    app.m_strFunctionType = "MAIN";
-    app.InitVersion();
-    app.SetUpdateListFetcher([](const std::string&) { return std::string(); });
-    app.SetRegeoFetcher([](const std::string&) { return std::string(); });
-    app.RegisterDocTemplates();
-    auto* frame = new CMainFrame;
-    frame->LoadFrame(129, WS_OVERLAPPEDWINDOW);
-    app.m_pMainWnd = frame;
+    CMainFrame* frame = bench.MakeFrame();
     frame->MoveWindow(0, 0, 1920, 1080);
     frame->ShowWindow(SW_SHOW);
     Pump(200);
@@ -254,11 +231,5 @@ int main(int argc, char** argv) {
     std::printf("records sent to the view                %.0f a second\n", sent / liveSeconds);
     std::printf("longest wait of the interface thread    %.1f ms\n", probe.m_worst.load());
     probe.DestroyWindow();
-    app.m_pMainWnd = nullptr;
-    frame->DestroyWindow();
-    AfxGetDocManager()->RemoveAll();
-    std::remove((app.m_strAppPath + "/config_item.dat").c_str());
-    std::remove((app.m_strAppPath + "/mapabc_60.zip").c_str());
-    std::remove(folder);
     return 0;
 }

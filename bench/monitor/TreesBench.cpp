@@ -6,19 +6,14 @@
 // platform tree filled with the same items directly, and the bare scan of the
 // plates that the search starts with.
 // Run: build/bench/monitor_trees_bench [vehicles] [classes] [skip-one-by-one]
+#include "BenchFrame.h"
 #include "CarClassTree.h"
 #include "CarInfo.h"
 #include "CarStateTree.h"
 #include "ClientMessages.h"
-#include "DocManager.h"
-#include "MainFrame.h"
 #include "Messages.h"
-#include "MonitorViews.h"
-#include "OrvekApp.h"
-#include "ResourceData.h"
 #include "SimFleet.h"
 #include "TreeCtrl.h"
-#include "WinApp.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,30 +69,12 @@ std::string Label(const std::string& plate, const std::string& state) { return p
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const int vehicles = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int classes = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int companies = std::max(1, classes / 20);
-    RegisterMonitorViews();
-    COrvekApp app;
-    char arg0[] = "monitor_trees_bench";
-    char* args[] = {arg0, nullptr};
-    AfxWinInit(1, args);
-    CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc");
-    AfxSetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
-    char folder[] = "/tmp/trees-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    app.m_strAppPath = folder;
-    std::fclose(std::fopen((app.m_strAppPath + "/mapabc_60.zip").c_str(), "w"));
-    app.m_strFunctionType = "MAIN";
-    app.InitVersion();
-    app.m_strCount = "1";
-    app.SetUpdateListFetcher([](const std::string&) { return std::string(); });
-    app.SetRegeoFetcher([](const std::string&) { return std::string(); });
-    app.RegisterDocTemplates();
-    auto* frame = new CMainFrame;
-    frame->LoadFrame(129, WS_OVERLAPPEDWINDOW);
-    app.m_pMainWnd = frame;
+    BenchFrame bench("monitor_trees_bench");
+    if (!bench.HasFolder()) return 1;
+    CMainFrame* frame = bench.MakeFrame([&bench] { bench.app.m_strCount = "1"; });
     if (!getenv("TREES_HIDDEN")) frame->ShowWindow(SW_SHOW);
     PumpWaitingMessages();
     CSocketManager& link = frame->m_SocketManager;
@@ -305,8 +282,5 @@ int main(int argc, char** argv) {
         for (const auto& [plate, id] : link.m_mapPlateToId) hits += plate.find("沪A12345") != std::string::npos;
     }
     std::printf("  reference: the bare scan of the plate map for one plate: %.1f ms (%d)\n", Ms(Clock::now() - scanStart), hits);
-    app.m_pMainWnd = nullptr;
-    frame->DestroyWindow();
-    AfxGetDocManager()->RemoveAll();
     return 0;
 }
