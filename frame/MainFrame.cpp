@@ -45,6 +45,7 @@
 #include "UpgradeDlg.h"
 #include "VideoDownloadProgressDlg.h"
 #include "VideoPageBar.h"
+#include "WebBrowserDlg.h"
 #include "View.h"
 #include "ViewManager.h"
 #include "WinApp.h"
@@ -179,6 +180,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_TREE_ADD_CARS, OnTreeAddCars)
     ON_MESSAGE(WM_GISINFO_READ, OnGisInfoRead)
     ON_MESSAGE(WM_DOWNLOAD_DONE, OnDownloadDone)
+    ON_COMMAND(ID_BIG_SCREEN, OnBigScreen)
+    ON_UPDATE_COMMAND_UI(ID_BIG_SCREEN, OnUpdateBigScreen)
     ON_COMMAND(1243, OnKeyMonitorOn)
     ON_COMMAND(1244, OnKeyMonitorOff)
     ON_UPDATE_COMMAND_UI_RANGE(1243, 1244, OnUpdateKeyMonitor)
@@ -261,6 +264,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     CreateTreeBar();
     if (!CreateAlarmBar()) return -1;
     CreateVideoBars();
+    CreateBrowserBar();
     // The state pane is drawn by its owner, over a good half of the screen.
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
@@ -314,6 +318,8 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    // Esc ends the big screen as a whole, not only its full-screen part.
+    if (m_bBigScreen && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) LeaveBigScreen();
     if (m_pClientWrapper) m_pClientWrapper->PreTranslateFrameMessage(pMsg);
     return CAutoHideFrame::PreTranslateMessage(pMsg);
 }

@@ -77,6 +77,7 @@ class CGlobalEyePageBar;
 class CMenu;
 class CVideoDownloadProgressDlg;
 class CVideoPageBar;
+class CWebBrowserDlg;
 class CMDIClientWndEx;
 class CProgramLauncher;
 class CView;
@@ -152,6 +153,8 @@ constexpr UINT ID_GLOBALEYE_CHANNEL1 = 1445;
 // Bars of the video pages.
 constexpr UINT IDC_VIDEO_BAR = 1424;
 constexpr UINT IDC_GLOBALEYE_BAR = 1423;
+constexpr UINT IDC_BROWSER_BAR = 999;
+constexpr UINT ID_BIG_SCREEN = 32770;
 
 // Status bar indicators and the owner-drawn state pane.
 constexpr UINT ID_INDICATOR_STATE = 59150;
@@ -251,6 +254,7 @@ public:
     CGlobalEyeDlg* GetGlobalEyeDlg() const { return m_dlgGlobalEye.get(); }
     CVideoDownloadProgressDlg* GetDownloadProgressDlg() const { return m_pVideoDownloadProgress.get(); }
     CVideoPageBar* GetVideoBar() const { return m_pVideoBar.get(); }
+    CVideoPageBar* GetBrowserBar() const { return m_pBrowserBar.get(); }
     CGlobalEyePageBar* GetGlobalEyeBar() const { return m_pGlobalEyeBar.get(); }
     afx_msg void On3GChannel(UINT nID);
     afx_msg void OnDownload3GVideo();
@@ -383,6 +387,7 @@ public:
     void ShowSendDestDlg(CDialog* dlg, const SendDestPoint& point) override;
     std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) override;
     void ClearGisTreeTicks() override;
+    BOOL IsBigScreen() override { return m_bBigScreen != 0; }
     // Opens or activates the geographic-information window "地理信息".
     void OpenGeoInfoView();
     // The geographic information the map views draw and the tree's ticks.
@@ -678,11 +683,19 @@ private:
     std::map<std::string, int> m_viewFlags;
     void CreateVideoBars();
     void DestroyVideo();
+    // The big-screen page's bar "TestBar" (picture-map mode only) and the
+    // presentation it belongs to.
+    void CreateBrowserBar();
+    void LeaveBigScreen();
+    afx_msg void OnBigScreen();
+    afx_msg void OnUpdateBigScreen(CCmdUI* pCmdUI);
 
     CMDIClientWndEx* m_pClientWrapper = nullptr;
     std::unique_ptr<CFrameVideoHost> m_pVideoHost;
     std::unique_ptr<CVideoPageBar> m_pVideoBar;
     std::unique_ptr<CGlobalEyePageBar> m_pGlobalEyeBar;
+    std::unique_ptr<CVideoPageBar> m_pBrowserBar;
+    std::unique_ptr<CWebBrowserDlg> m_pBrowserDlg;
     std::unique_ptr<C3GVideoDlg> m_dlg3GVideo;
     std::unique_ptr<CGlobalEyeDlg> m_dlgGlobalEye;
     std::unique_ptr<CVideoDownloadProgressDlg> m_pVideoDownloadProgress;

@@ -105,6 +105,8 @@ public:
     // Unticks the whole geographic-information tree and empties its lists (a view
     // of the ticked information that closes does).
     virtual void ClearGisTreeTicks() {}
+    // The frame's big-screen presentation is on.
+    virtual BOOL IsBigScreen() { return FALSE; }
     // The filter strip of the multi-vehicle map window, a hidden child of parent;
     // null when it cannot be made.
     virtual std::unique_ptr<CMultiCarFilter> CreateMultiCarFilterBar(CWnd* parent) {

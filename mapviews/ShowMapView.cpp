@@ -16,6 +16,7 @@
 #include "OrvekApp.h"
 #include "OwnerDrawMenu.h"
 #include "PageCommandHost.h"
+#include "PictureDlg.h"
 #include "Paths.h"
 #include "ProfileFile.h"
 #include "SocketManager.h"
@@ -34,6 +35,8 @@ constexpr UINT_PTR kPulseTimer = 0;
 constexpr UINT_PTR kRedrawTimer = 201;
 constexpr UINT_PTR kPictureTimer = 202;
 constexpr UINT kMapControlId = 1825;
+constexpr UINT kPictureDialog = 426;
+constexpr int kPictureSide = 180;
 constexpr const char* kDocumentClass = "Internet Explorer_Server";
 
 std::string ConfigText(const char* section, const char* key, const char* def = "") {
@@ -103,6 +106,9 @@ int CShowMapView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // would leave every filter open anyway.
     if (InBigScreen()) {
         if (CMapViewHost* host = CMapViewHost::Get()) m_pFilterBar = host->CreateMultiCarFilterBar(this);
+        m_pPictureDlg = std::make_unique<CPictureDlg>(this);
+        if (m_pPictureDlg->Create(kPictureDialog, this)) m_pPictureDlg->ShowWindow(SW_HIDE);
+        else m_pPictureDlg.reset();
     }
     return 0;
 }
@@ -139,6 +145,11 @@ void CShowMapView::OnInitialUpdate() {
     if (app) m_nIEVersion = MajorVersion(app->m_strIEVersion);
     if (m_strMultiServerFlag == "1") {
         if (m_bMultiTavlinCreated) {
+            // The view takes the control's mouse as it takes the page's: moves for
+            // the tips, the right button for its menu; the control pans on drags.
+            CWnd* control = m_pMultiTavlinVer2->GetWindow(GW_CHILD);
+            const HWND target = control ? control->GetSafeHwnd() : m_pMultiTavlinVer2->GetSafeHwnd();
+            if (target && !m_pageHook.IsHooked()) m_pageHook.Hook(target, &m_bMouseDown);
             m_pMultiTavlinVer2->setCenter(121.667391, 31.387654);
             m_pMultiTavlinVer2->setZoom(4);
             m_pMultiTavlinVer2->InvalidateMap();
@@ -261,6 +272,12 @@ void CShowMapView::LayOutBigScreen() {
             bar->BringWindowToTop();
         }
     }
+    if (m_pPictureDlg && m_pPictureDlg->GetSafeHwnd()) {
+        m_pPictureDlg->SetWindowPos(nullptr, 0, window.Height() - kPictureSide, kPictureSide, kPictureSide,
+                                    SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pPictureDlg->ShowWindow(SW_SHOW);
+        m_pPictureDlg->BringWindowToTop();
+    }
     if (m_bMultiTavlinCreated && m_pMultiTavlinVer2->GetSafeHwnd())
         m_pMultiTavlinVer2->MoveWindow(window.left, window.top, window.right, 1080);
 }
@@ -273,6 +290,7 @@ void CShowMapView::OnDestroy() {
     KillTimer(kPictureTimer);
     m_pageHook.Unhook();
     m_pMultiTileCache.reset();
+    if (m_pPictureDlg && m_pPictureDlg->GetSafeHwnd()) m_pPictureDlg->DestroyWindow();
     if (m_pMultiTavlinVer2 && m_pMultiTavlinVer2->GetSafeHwnd()) m_pMultiTavlinVer2->DestroyWindow();
     m_bMultiPageReady = FALSE;
 }
@@ -317,6 +335,8 @@ void CShowMapView::ShowContextMenu(POINT point) {
         menu.AppendMenu(MF_STRING, 1242, "显示车辆");
     }
     menu.AppendMenu(MF_STRING, 1356, m_bMultiTrafficOn ? "取消交通流量" : "显示交通流量");
+    // The frame's command: the same that started the big screen ends it.
+    if (CMapViewHost* host = CMapViewHost::Get(); host && host->IsBigScreen()) menu.AppendMenu(MF_STRING, 32770, "退出大屏");
     if (m_strMultiServerFlag != "1") {
         menu.AppendMenu(MF_STRING | (m_bShowNormal ? MF_CHECKED : 0), 1460, "显示正常车辆");
         menu.AppendMenu(MF_STRING | (m_bShowEngineOff ? MF_CHECKED : 0), 1461, "显示熄火车辆");

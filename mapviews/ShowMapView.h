@@ -19,6 +19,7 @@ class CBalloonTip;
 class CCarInfo;
 class CLocalTileCache;
 class CMultiCarFilter;
+class CPictureDlg;
 class CTavlinVer2;
 
 // The fence areas of the filter bar, "A区" to "D区".
@@ -88,6 +89,8 @@ public:
     std::unique_ptr<CBalloonTip> m_pTip;
     // The filter strip: only in big-screen layout, where it is shown.
     std::unique_ptr<CMultiCarFilter> m_pFilterBar;
+    // The picture panel at the bottom left: likewise.
+    std::unique_ptr<CPictureDlg> m_pPictureDlg;
 
 protected:
     void ShowContextMenu(POINT pt);

@@ -318,6 +318,8 @@ CWnd* CHtmlView::GetDocumentWindow() const {
 }
 
 void CHtmlView::ShowBrowser(BOOL show) {
+    // Asked before the page exists (from OnCreate), the page is made that way.
+    m_bShowBrowser = show != FALSE;
     if (!m_pBrowser) return;
     if (m_pBrowser->web) m_pBrowser->web->setVisible(show != FALSE);
     if (m_pBrowser->doc.m_hWnd) m_pBrowser->doc.ShowWindow(show ? SW_SHOW : SW_HIDE);
@@ -366,7 +368,7 @@ BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWin
     auto* filter = new ViewFilter(this, b->web);
     b->web->installEventFilter(filter);
     host->installEventFilter(filter);
-    b->web->show();
+    b->web->setVisible(m_bShowBrowser);
 
     static const bool registered = [] {
         WNDCLASS cls{};
@@ -377,7 +379,7 @@ BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWin
     (void)registered;
     RECT rc;
     GetClientRect(&rc);
-    if (b->doc.Create(kDocumentClass, "", WS_CHILD | WS_VISIBLE, rc, this, 0)) {
+    if (b->doc.Create(kDocumentClass, "", WS_CHILD | (m_bShowBrowser ? WS_VISIBLE : 0), rc, this, 0)) {
         QWidget* w = WidgetOf(&b->doc);
         b->doc.LayerImpl()->translucent = true;
         b->doc.LayerImpl()->back.reset();

@@ -45,7 +45,8 @@ public:
     // The page's document window; null before the view has a window.
     CWnd* GetDocumentWindow() const;
     // Shows or hides the page and its document window (a view that shows something
-    // else in their place, e.g. a control of its own, hides them).
+    // else in their place, e.g. a control of its own, hides them). Called before the
+    // page is made (from OnCreate), it makes the page that way.
     void ShowBrowser(BOOL show);
 
     // A URL ("http://...", "file://...", "about:blank") or a path (Windows form
@@ -100,4 +101,5 @@ public:
 
 private:
     std::unique_ptr<Browser> m_pBrowser;
+    bool m_bShowBrowser = true;
 };

@@ -4,8 +4,12 @@
 # (its fleet and its platform pages) and the tile stand-in, as a user gets there:
 # the toolbar's first button, then its sixth. Orvek runs from a copy of its
 # program folder.
-# With BIGSCREEN=1 the window runs over the picture map in the big-screen layout
-# (ServerFlag "1" and a BigScreenUrl), with the filter strip across its top.
+# With BIGSCREEN=1 the window runs over the picture map (ServerFlag "1", its tiles
+# from the tile stand-in) with a BigScreenUrl: the first picture shows the window
+# with the fleet over the tiles, a third one the big-screen presentation "大屏演示"
+# chosen from the menu "查看" by keys (Alt+V, the last entry), with the filter strip
+# across the top, the picture panel at the bottom left and the big-screen page on
+# the right.
 # Usage: tools/screenshots/orvek-multicar-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 SUFFIX=; [ "${BIGSCREEN:-0}" = 1 ] && SUFFIX=-bigscreen
-export SUFFIX
+BIGSCREEN=${BIGSCREEN:-0}
+export SUFFIX BIGSCREEN
 
 "$build/bin/MonitorSim" --port 0 --http-port 0 --fleet "${FLEET:-300}" </dev/null >"$work/sim.out" 2>&1 &
 sim_pid=$!
@@ -76,7 +81,17 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   xdotool mousemove '"$BUTTON6_X"' 48 click 1
   sleep 5
   import -window root '"'$out/orvek-business-page.png'"' || true
+  if [ "$BIGSCREEN" = 1 ]; then
+    xdotool mousemove '"$BUTTON1_X"' 48 click 1
+    sleep 2
+    xdotool key alt+v
+    sleep 1
+    xdotool key Up Return
+    sleep 6
+    import -window root '"'$out/orvek-big-screen.png'"' || true
+  fi
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
 ' shoot "$app/Orvek" "admin&" --password-file "$work/password"
 echo "$out/orvek-multicar$SUFFIX.png $out/orvek-business-page.png"
+if [ "$BIGSCREEN" = 1 ]; then echo "$out/orvek-big-screen.png"; fi
