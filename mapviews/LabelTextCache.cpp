@@ -44,8 +44,11 @@ const CLabelTextCache::Mask& CLabelTextCache::Find(CFont* font, const std::strin
         mask.on.assign(static_cast<std::size_t>(mask.w) * static_cast<std::size_t>(mask.h), 0);
         for (int y = 0; bits && y < mask.h; ++y) {
             const BYTE* row = bits + static_cast<std::ptrdiff_t>(y) * pitch;
-            for (int x = 0; x < mask.w; ++x)
-                mask.on[static_cast<std::size_t>(y * mask.w + x)] = row[4 * x + 1] >= 128 ? 1 : 0;
+            for (int x = 0; x < mask.w; ++x) {
+                const bool on = row[4 * x + 1] >= 128;
+                mask.on[static_cast<std::size_t>(y * mask.w + x)] = on ? 1 : 0;
+                if (on) mask.set.push_back(static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x));
+            }
         }
         dc.SelectObject(oldPicture);
     } else {
@@ -71,6 +74,12 @@ BOOL CLabelTextCache::Draw(CBitmap* target, CFont* font, const std::string& text
         const int ox = x - kPad + passes[p].dx, oy = y - kPad + passes[p].dy;
         const int y0 = std::max(0, -oy), y1 = std::min(mask.h, bm.bmHeight - oy);
         const int x0 = std::max(0, -ox), x1 = std::min(mask.w, bm.bmWidth - ox);
+        if (x0 == 0 && y0 == 0 && x1 == mask.w && y1 == mask.h && pitch % 4 == 0) {
+            auto* origin = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(oy) * pitch) + ox;
+            const std::ptrdiff_t stride = pitch / 4;
+            for (const std::uint32_t at : mask.set) origin[static_cast<std::ptrdiff_t>(at >> 16) * stride + (at & 0xFFFF)] = pixel;
+            continue;
+        }
         for (int my = y0; my < y1; ++my) {
             auto* row = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(my + oy) * pitch) + ox;
             const std::uint8_t* on = mask.on.data() + static_cast<std::ptrdiff_t>(my) * mask.w;

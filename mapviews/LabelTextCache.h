@@ -35,6 +35,9 @@ private:
     struct Mask {
         int w = 0, h = 0;
         std::vector<std::uint8_t> on;  // w * h, 1 where the text sets the pixel
+        // The same pixels as (y << 16) | x, for a text drawn whole (the common case:
+        // a few hundred pixels instead of the whole box).
+        std::vector<std::uint32_t> set;
     };
     const Mask& Find(CFont* font, const std::string& text);
 

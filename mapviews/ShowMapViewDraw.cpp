@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +30,17 @@ class CLabelGrid {
 public:
     CLabelGrid(int width, int height)
         : m_cols(width / kCell + 1), m_rows(height / kCell + 1), m_used(static_cast<std::size_t>(m_cols * m_rows)) {}
+    // A label at (x, y) would be refused whatever its text: the cell of its top-left
+    // corner, which every box there covers, is taken. Most vehicles of a full map end
+    // here, before their text is made.
+    bool Blocked(int x, int y) const {
+        const int left = x + kLeft, top = y + kTop;
+        const int c0 = std::max(0, left / kCell), r0 = std::max(0, top / kCell);
+        // The smallest box: no character, one line.
+        if (c0 > std::min(m_cols - 1, (left + kPad) / kCell) || r0 > std::min(m_rows - 1, (top + kLine + 4) / kCell))
+            return false;
+        return m_used[static_cast<std::size_t>(r0 * m_cols + c0)];
+    }
     bool Take(int x, int y, const std::string& text) {
         int widest = 0, line = 0, lines = 1;
         for (char c : text) {
@@ -39,7 +51,7 @@ public:
                 widest = std::max(widest, ++line);
             }
         }
-        const int left = x + 18, top = y - 23, right = left + widest * 13 / 2 + 6, bottom = top + lines * 12 + 4;
+        const int left = x + kLeft, top = y + kTop, right = left + widest * 13 / 2 + kPad, bottom = top + lines * kLine + 4;
         const int c0 = std::max(0, left / kCell), c1 = std::min(m_cols - 1, right / kCell);
         const int r0 = std::max(0, top / kCell), r1 = std::min(m_rows - 1, bottom / kCell);
         for (int r = r0; r <= r1; ++r)
@@ -51,7 +63,7 @@ public:
     }
 
 private:
-    static constexpr int kCell = 8;
+    static constexpr int kCell = 8, kLeft = 18, kTop = -23, kPad = 6, kLine = 12;
     int m_cols, m_rows;
     std::vector<bool> m_used;
 };
@@ -97,7 +109,7 @@ int CShowMapView::CircleRadius(int metres, int pageScale) {
 }
 
 BOOL CShowMapView::PassesStateSwitches(const std::string& state) const {
-    const std::string head = state.substr(0, 4);
+    const std::string_view head(state.data(), std::min<std::size_t>(state.size(), 4));
     if (head == "正常" || head == "行驶") return m_bShowNormal;
     if (head == "熄火") return m_bShowEngineOff;
     if (head == "离线") return m_bShowOffline;
@@ -172,7 +184,7 @@ void CShowMapView::DrawCars(CDC* pDC) {
         // Outside the map: no icon or label work.
         if (!InRect(m_rcMap, pt)) continue;
         DrawCarIcon(pDC, car.get(), pt.x, pt.y);
-        if (m_bMultiShowLabel) {
+        if (m_bMultiShowLabel && !labels.Blocked(pt.x, pt.y)) {
             const std::string text = LabelText(*car, m_strNumberLabel);
             if (labels.Take(pt.x, pt.y, text)) DrawLabelBox(pDC, pt.x, pt.y, text, FALSE);
         }
@@ -239,7 +251,7 @@ void CShowMapView::DrawCarsOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoom)
             CMapViewHost* h = CMapViewHost::Get();
             if (HICON icon = h ? h->GetCarIcon(*car) : nullptr) pDC->DrawIconEx(pt.x - 16, pt.y - 16, icon, 32, 32);
         }
-        if (m_bMultiShowLabel) {
+        if (m_bMultiShowLabel && !labels.Blocked(static_cast<int>(win.x), static_cast<int>(win.y))) {
             const std::string text = LabelText(*car, m_strNumberLabel);
             if (labels.Take(static_cast<int>(win.x), static_cast<int>(win.y), text))
                 DrawLabelBox(pDC, pt.x, pt.y, text, FALSE);
