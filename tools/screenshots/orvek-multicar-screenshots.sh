@@ -57,7 +57,7 @@ printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n[Mult
   "$tile_port" >>"$app/config.dat"
 : >"$app/mapabc_60.zip"
 if [ "${BIGSCREEN:-0}" = 1 ]; then
-  printf '[ServerType]\r\nServerFlag=1\r\nBigScreenUrl=http://127.0.0.1:%s/platform/bigscreen.do\r\n[Proxy]\r\nIP=127.0.0.1\r\nPORT=%s\r\n' \
+  printf '[ServerType]\r\nServerFlag=1\r\nBigScreenUrl=http://127.0.0.1:%s/platform/bigscreen.html\r\n[Proxy]\r\nIP=127.0.0.1\r\nPORT=%s\r\n' \
     "$http_port" "$tile_port" >>"$app/config.dat"
 fi
 (umask 077; printf 'admin\n' >"$work/password")
@@ -71,6 +71,7 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 # Toolbar buttons: the first is "多车监控", the sixth "事务管理".
 BUTTON1_X=${BUTTON1_X:-31}
 BUTTON6_X=${BUTTON6_X:-240}
+WHEEL_OUT=${WHEEL_OUT:-5}
 xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   "$@" &
   pid=$!
@@ -78,18 +79,22 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   xdotool mousemove '"$BUTTON1_X"' 48 click 1
   sleep 8
   import -window root '"'$out/orvek-multicar$SUFFIX.png'"' || true
-  xdotool mousemove '"$BUTTON6_X"' 48 click 1
-  sleep 5
-  import -window root '"'$out/orvek-business-page.png'"' || true
   if [ "$BIGSCREEN" = 1 ]; then
-    xdotool mousemove '"$BUTTON1_X"' 48 click 1
-    sleep 2
     xdotool key alt+v
     sleep 1
     xdotool key Up Return
-    sleep 6
+    sleep 3
+    # The wheel steps the map out from the port to the city, where the fleet runs.
+    xdotool mousemove 900 120
+    for _ in 1 2 3; do xdotool click '"$WHEEL_OUT"'; sleep 0.5; done
+    sleep 4
     import -window root '"'$out/orvek-big-screen.png'"' || true
+    xdotool key Escape
+    sleep 2
   fi
+  xdotool mousemove '"$BUTTON6_X"' 48 click 1
+  sleep 5
+  import -window root '"'$out/orvek-business-page.png'"' || true
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
 ' shoot "$app/Orvek" "admin&" --password-file "$work/password"
