@@ -110,7 +110,10 @@ void CMainFrame::PopUpProblemDialog() {
     // Brought to the front once, not kept above every other program's windows.
     BringWindowToTop();
     SetForegroundWindow();
+    // The frame's own dialogs stay over it, the problem dialog on top.
+    if (m_pTipDlg && m_pTipDlg->GetSafeHwnd() && m_pTipDlg->IsWindowVisible()) m_pTipDlg->BringWindowToTop();
     m_pProblemDlg->ShowWindow(SW_SHOW);
+    m_pProblemDlg->BringWindowToTop();
 }
 
 void CMainFrame::DestroyWebDialogs() {

@@ -116,8 +116,7 @@ TEST_F(FrameTrees, TheSimulatorsFleetFillsBothTreesWithTheRightCountsAndAReconne
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
     // Let states change for a while, then quiet the simulator and compare.
     PumpFor(1500);
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     ExpectTreesMatchTheTable();
     EXPECT_EQ(m_frame->GetPaneText(3), "24");
     // A reconnect empties the trees and files everything again, once.
@@ -126,14 +125,12 @@ TEST_F(FrameTrees, TheSimulatorsFleetFillsBothTreesWithTheRightCountsAndAReconne
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
     PumpFor(600);
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     ExpectTreesMatchTheTable();
 }
 
 TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     CSocketManager& link = m_frame->m_SocketManager;
     {
         CCarTableLock lock(link);
@@ -219,8 +216,7 @@ TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
 TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
     // The same vehicles filed one at a time (as the link did, three calls each) and
     // as one batch must leave both trees, their colours and the counts alike.
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     CSocketManager& link = m_frame->m_SocketManager;
     CCarClassTree& classes = *m_frame->GetClassTree();
     CCarStateTree& states = *m_frame->GetStateTree();
@@ -324,8 +320,7 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     CCarClassTree& classes = *m_frame->GetClassTree();
     CCarStateTree& states = *m_frame->GetStateTree();
     std::string plate;

@@ -10,6 +10,7 @@
 #include "HtmlTipDlg.h"
 #include "HtmlViewEx.h"
 #include "MapViews.h"
+#include "ClientMessages.h"
 #include "Menu.h"
 #include "ProblemDlg.h"
 #include "SimFleet.h"
@@ -86,6 +87,24 @@ TEST_F(PlatformPagesFrameTest, TipAndAskPagesLogInAndTheirLinksShowTheDialogs) {
     ASSERT_TRUE(tip->ExecScript("document.getElementById('close').click()"));
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->GetTipDlg()->IsWindowVisible(); }, 10000));
     EXPECT_EQ(m_boxes, std::vector<std::string>());
+}
+
+TEST_F(PlatformPagesFrameTest, ASilentServerRenewsTheWebLoginsWithTheLink) {
+    m_rights = {"VIEW_NEWS", "CORP_ASK", "AUTO_REMIND"};
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetTipDlg() && m_frame->GetTipDlg()->IsWindowVisible(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetProblemDlg() && m_frame->m_bProblemArmed; }, 20000));
+    m_frame->ShowTipDialog(FALSE);
+    auto* ask = static_cast<CWatchedHtmlCtrl*>(m_frame->GetProblemDlg()->GetHtml());
+    ASSERT_TRUE(PumpUntil([&] { return !ask->Watch().IsWaiting(); }, 20000));
+    // The link's time-out: the link logs in again, and so do both pages; the tip
+    // page, logged in anew, asks to be shown, the ask page waits for its answer.
+    const int logins = m_sim->GetLogins();
+    m_frame->SendMessage(WM_LINK_TIMEOUT, m_frame->m_SocketManager.GetConnectionId(), 0);
+    EXPECT_TRUE(ask->Watch().IsWaiting());
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetTipDlg()->IsWindowVisible() != FALSE; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return !ask->Watch().IsWaiting(); }, 20000));
+    EXPECT_EQ(m_sim->GetLogins(), logins + 1);
 }
 
 TEST_F(PlatformPagesFrameTest, AnUnansweredAskPageIsPostedThreeTimesMoreThenReportedOnce) {

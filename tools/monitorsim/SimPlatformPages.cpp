@@ -173,8 +173,9 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
                      std::string(ok ? (tip ? "<p>有 1 条新的提醒: 沪A00001 的年检将于 3 天后到期。</p>"
                                            : "<p>有新的问询, 请及时答复。</p>")
                                     : "<p>用户名或密码错误。</p>") +
-                         "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
-                         "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
+                         (tip ? "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
+                                "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
+                              : std::string()) +
                          "<iframe style=\"display:none\" src=\"" + base + "remind.do?loadOver=1\"></iframe>"
                          "<iframe id=\"signal\" style=\"display:none\"></iframe>" + signals);
         return true;
