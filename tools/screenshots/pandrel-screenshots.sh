@@ -58,12 +58,13 @@ xvfb-run -a -s "-screen 0 1280x900x24" sh -c "
   eval \$(xdotool getwindowgeometry --shell \"\$win\")
   at() { xdotool mousemove \$((X + \$1)) \$((Y + \$2)); }
   # Tool bar: 放大 119, 缩小 159, 移动 199, 选择 247, 画矩形 287, 多边形 327.
-  # The photo lies about 21,900 finest pixels east of the start: six levels out,
-  # the map dragged 342 pixels to the west with the move tool, three levels in.
+  # The photo lies about 21,900 finest pixels east of the start and a little
+  # north: six levels out, the map dragged 342 pixels west and 36 south with the
+  # move tool, three levels in.
   for i in 1 2 3 4 5 6; do at 159 43; xdotool click 1; sleep 0.2; done
   at 199 43; xdotool click 1; sleep 0.2
-  at 700 470; xdotool mousedown 1
-  for dx in 50 100 150 200 250 300 342; do at \$((700 - dx)) 470; sleep 0.05; done
+  at 600 300; xdotool mousedown 1
+  for k in 1 2 3 4 5 6; do at \$((600 - 57 * k)) \$((300 + 6 * k)); sleep 0.05; done
   xdotool mouseup 1; sleep 0.3
   for i in 1 2 3; do at 119 43; xdotool click 1; sleep 0.3; done
   sleep 0.5
@@ -79,7 +80,7 @@ xvfb-run -a -s "-screen 0 1280x900x24" sh -c "
   at 819 134; xdotool click 1; sleep 0.5
   import -window root '$out/pandrel-area.png'
   # 地图 > 显示标志物: the photo without its marks.
-  at 60 10; xdotool click 1; sleep 0.4
+  at 88 10; xdotool click 1; sleep 0.4
   xdotool key Up Return; sleep 0.8
   import -window root '$out/pandrel-photo.png'
   # The rule tree's menu on its root: 添加规则.
