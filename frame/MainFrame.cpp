@@ -36,6 +36,8 @@
 #include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
 #include "VehiclePhotoDlg.h"
+#include "HtmlTipDlg.h"
+#include "ProblemDlg.h"
 #include "Messages.h"
 #include "SysColors.h"
 #include "OrvekApp.h"
@@ -363,6 +365,7 @@ void CMainFrame::OnDestroy() {
     JoinPositionReport();
     StopTreeWorkers();
     DestroyVideo();
+    DestroyWebDialogs();
     m_viewRegistry.Clear();
     CAutoHideFrame::OnDestroy();
 }
@@ -376,8 +379,7 @@ LRESULT CMainFrame::OnNewVersion(WPARAM, LPARAM) {
 
 void CMainFrame::OnSwitchUser() {
     CSwitchUserDlg dlg(this);
-    // The web login of CORP_ASK follows an accepted switch once its page exists.
-    dlg.DoModal();
+    if (dlg.DoModal() == IDOK && m_rights.CORP_ASK) PostCorpAskLogin();
 }
 
 void CMainFrame::OnNetSettings() {

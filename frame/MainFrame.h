@@ -17,6 +17,7 @@
 #include "UserRights.h"
 #include "VehicleStateTable.h"
 #include "GlobalEyeChannelInfo.h"
+#include "HtmlCtrlHost.h"
 #include "Korbex.h"
 #include "VirMapLock.h"
 #include "ViewRegistry.h"
@@ -73,6 +74,8 @@ class CGisLayerData;
 class CGisTreeSelection;
 class CFrameVideoHost;
 class CGlobalEyeDlg;
+class CHtmlTipDlg;
+class CProblemDlg;
 class CGlobalEyePageBar;
 class CMenu;
 class CVideoDownloadProgressDlg;
@@ -174,7 +177,8 @@ class CMainFrame : public CAutoHideFrame,
                    public CServerLinkHost,
                    public CMapViewHost,
                    public CCarTreeHost,
-                   public CPageCommandHost {
+                   public CPageCommandHost,
+                   public CHtmlCtrlHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -240,7 +244,27 @@ public:
     COLORREF GetVideoStateColor(const std::string& key) const;
     BOOL HasGlobalEye(const std::string& vehicleKey) const;
     int AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey) override;
+    BOOL PlayGlobalEyeChannel(int index) override;
     void ShowGlobalEyeBar();
+    // The day's over-speed page of "事务管理", opened first when it is not open.
+    void ShowOverSpeedPage();
+
+    // The web logins of the ask page (problem dialog) and the tip page (tip
+    // dialog): the dialog's window is made hidden when it has none, and the login
+    // form is posted into it. Nothing when the page's address is not set.
+    void PostCorpAskLogin();
+    void PostRemindLogin();
+    // Flashes the taskbar button while the frame is minimised.
+    void FlashIfIconic();
+    CHtmlTipDlg* GetTipDlg() const { return m_pTipDlg.get(); }
+    CProblemDlg* GetProblemDlg() const { return m_pProblemDlg.get(); }
+    // CHtmlCtrlHost
+    std::vector<std::string> GetAskKeywords() override;
+    void ShowTipDialog(BOOL bShow) override;
+    void PopUpProblemDialog() override;
+    void RepeatAskLogin() override;
+    // Set by the first ask-keyword match; later matches pop the problem dialog up.
+    int m_bProblemArmed = 0;
     void ShowVideoBar();
     void OnVideoDownloadStatus(const std::string& result, const std::string& url, const std::string& size);
     // After a change of server or user: the 3G dialog starts again with the new
@@ -513,6 +537,8 @@ public:
     afx_msg void OnBackupData();
     afx_msg void OnLocalMapEdition();
     afx_msg void OnPhotoPage(UINT nID);
+    // Sends the "事务管理" view a message, opening the window first when it is not open.
+    void SendToBusinessPage(UINT message, WPARAM wParam);
     afx_msg void OnPlatformPage();
     afx_msg void OnUpdatePlatformPage(CCmdUI* pCmdUI);
     void StartQuillon(BOOL bMainFirst);
@@ -686,6 +712,11 @@ private:
     std::unique_ptr<CGlobalEyePageBar> m_pGlobalEyeBar;
     std::unique_ptr<C3GVideoDlg> m_dlg3GVideo;
     std::unique_ptr<CGlobalEyeDlg> m_dlgGlobalEye;
+    // The tip and ask pages' dialogs, made with the frame, their windows at the
+    // first web login.
+    std::unique_ptr<CHtmlTipDlg> m_pTipDlg;
+    std::unique_ptr<CProblemDlg> m_pProblemDlg;
+    void DestroyWebDialogs();
     std::unique_ptr<CVideoDownloadProgressDlg> m_pVideoDownloadProgress;
     std::unique_ptr<CFrameMessageHost> m_pMessageHost;
     std::unique_ptr<CMsgCenterDlg> m_pMsgCenter;

@@ -8,10 +8,12 @@
 #include "ClientMessages.h"
 #include "CmdUI.h"
 #include "GbkText.h"
+#include "HtmlTipDlg.h"
 #include "Log.h"
 #include "LoginFrame.h"
 #include "Messages.h"
 #include "OrvekApp.h"
+#include "ProblemDlg.h"
 #include "WinApp.h"
 
 #include <cstring>
@@ -175,6 +177,11 @@ void CMainFrame::OnLinkLost(unsigned connection, UINT_PTR retryTimer) {
         SetTimer(retryTimer, 5000);
         m_nReconnectCount = 0;
     }
+    if (retryTimer == TIMER_RETRY_TIMEOUT) {
+        // After a silent server the platform's pages log in again too.
+        if (m_pProblemDlg && m_pProblemDlg->GetSafeHwnd() && m_rights.CORP_ASK) PostCorpAskLogin();
+        if (m_pTipDlg && m_pTipDlg->GetSafeHwnd()) PostRemindLogin();
+    }
 }
 
 void CMainFrame::OnLoginRefused(const std::string& serverText) {
@@ -243,9 +250,12 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         if (app) app->StartAppThread();
         break;
     case TIMER_CORP_ASK:
+        KillTimer(TIMER_CORP_ASK);
+        PostCorpAskLogin();
+        break;
     case TIMER_REMIND:
-        // The web logins need the hidden web dialogs of a later part of the program.
-        KillTimer(nIDEvent);
+        KillTimer(TIMER_REMIND);
+        PostRemindLogin();
         break;
     case TIMER_COST_CALL:
         KillTimer(TIMER_COST_CALL);

@@ -5,6 +5,7 @@
 #include "ClientMessages.h"
 #include "CmdUI.h"
 #include "HtmlLinePlanView.h"
+#include "HtmlViewEx.h"
 #include "Log.h"
 #include "OrvekApp.h"
 #include "Paths.h"
@@ -67,7 +68,7 @@ void CMainFrame::PlaybackVehicle(const std::string& plate, const std::string& fr
     if (!view) return;
     ::SendMessage(view, WM_HISTORY_MODE, 2, 0);
     CLog::LogFormat(2, "CMainFrame::PlaybackVehicle %s %s-%s", plate.c_str(), from.c_str(), to.c_str());
-    const BOOL ok = SendHistoryTrackReq(plate);
+    const BOOL ok = SendHistoryTrackReq(plate, from, to, 0);
     ::SendMessage(view, WM_HISTORY_MODE, ok ? 1 : 2, 0);
     if (CFrameWnd* frame = FindFrameByTitle(plate)) MDIActivate(frame);
 }
@@ -168,13 +169,17 @@ void CMainFrame::OnLocalMapEdition() {
     PostMessage(WM_CLOSE);
 }
 
-void CMainFrame::OnPhotoPage(UINT nID) {
+void CMainFrame::SendToBusinessPage(UINT message, WPARAM wParam) {
     int* flag = ViewFlag(kBusinessTitle);
     if (!flag || !*flag) OpenView(kBusinessTitle, FALSE);
     CFrameWnd* frame = FindFrameByTitle(kBusinessTitle);
     CView* view = frame ? frame->GetActiveView() : nullptr;
-    if (view) view->SendMessage(WM_OPEN_PHOTO_PAGE, nID - 1346, 0);
+    if (view) view->SendMessage(message, wParam, 0);
 }
+
+void CMainFrame::OnPhotoPage(UINT nID) { SendToBusinessPage(WM_OPEN_PHOTO_PAGE, nID - 1346); }
+
+void CMainFrame::ShowOverSpeedPage() { SendToBusinessPage(WM_OPEN_OVERSPEED_PAGE, 0); }
 
 void CMainFrame::OnPlatformPage() {
     int* flag = ViewFlag(kPlatformTitle);

@@ -44,8 +44,10 @@ void CMainFrame::CreateVideoBars() {
     } else {
         CLog::LogString(0, "CMainFrame the video bar was not made");
     }
-    m_strGlobalEyeFlag = GetPrivateProfileStdString("GlobalEye", "Flag", "",
-                                                    paths::Join(paths::ProgramFolder(), "config.dat"));
+    // config.dat of the program folder the application holds.
+    COrvekApp* app = COrvekApp::GetApp();
+    const std::string folder = app && !app->m_strAppPath.empty() ? app->m_strAppPath : paths::ProgramFolder();
+    m_strGlobalEyeFlag = GetPrivateProfileStdString("GlobalEye", "Flag", "", paths::Join(folder, "config.dat"));
     if (m_strGlobalEyeFlag != "1") return;
     m_pGlobalEyeBar = std::make_unique<CGlobalEyePageBar>();
     if (!m_pGlobalEyeBar->Create("GlobalEyeBar", this, CSize(400, 400), TRUE, IDC_GLOBALEYE_BAR, style)) {
@@ -122,6 +124,20 @@ int CMainFrame::AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey)
             popup.AppendMenu(MF_STRING, ID_GLOBALEYE_CHANNEL1 - 1 + k, StrFormat("通道%d", k).c_str());
     pMenu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), "全球眼");
     return 1;
+}
+
+BOOL CMainFrame::PlayGlobalEyeChannel(int index) {
+    if (!m_pGlobalEyeChannels || index < 0 || index >= CGlobalEyeChannelInfo::kChannels) return FALSE;
+    const std::string& device = m_pGlobalEyeChannels->m_strChannels[index];
+    if (device.empty()) return FALSE;
+    if (!m_dlgGlobalEye) {
+        // [GlobalEye] Flag is not "1": the frame made no Global Eye page.
+        SetPaneText(0, "全球眼视频窗口未启用");
+        return FALSE;
+    }
+    if (!m_dlgGlobalEye->PlayChannel(m_pGlobalEyeChannels->m_strVehicleID, device)) return FALSE;
+    ShowGlobalEyeBar();
+    return TRUE;
 }
 
 void CMainFrame::ShowGlobalEyeBar() {

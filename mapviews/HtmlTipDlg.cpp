@@ -1,6 +1,6 @@
 #include "HtmlTipDlg.h"
 
-#include "HtmlCtrl.h"
+#include "WatchedHtmlCtrl.h"
 #include "Log.h"
 #include "SysColors.h"
 
@@ -15,7 +15,7 @@ CHtmlTipDlg::~CHtmlTipDlg() {
 
 BOOL CHtmlTipDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_html = new CHtmlCtrl;
+    m_html = new CWatchedHtmlCtrl;
     if (!m_html->CreateFromStatic(IDC_HTML_TIP, this))
         CLog::LogString(0, "CHtmlTipDlg::OnInitDialog the page view could not be made");
     const int cx = std::max(GetSystemMetrics(SM_CXSCREEN) - 400, 100);

@@ -88,6 +88,12 @@ public:
     // when items were added.
     virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;
     virtual int AppendGlobalEyeMenu(CMenu* menu, const std::string& carId) = 0;
+    // Plays channel index + 1 of the Global Eye entry the last such menu was built
+    // for, and shows the Global Eye bar when it plays; FALSE when nothing plays.
+    virtual BOOL PlayGlobalEyeChannel(int index) {
+        (void)index;
+        return FALSE;
+    }
     // Runs the speed colour dialog modally; IDOK when the table file was written.
     virtual int RunSpeedColorDialog() { return IDCANCEL; }
     // The send-destination dialog, made modeless without a parent; the view that

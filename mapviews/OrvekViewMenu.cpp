@@ -134,6 +134,10 @@ void COrvekView::OnSpeedColorTable() {
     RedrawMap();
 }
 
-void COrvekView::OnGlobalEyeChannel(UINT) {
-    if (CMapViewHost* host = CMapViewHost::Get()) host->SetStatusText("全球眼视频尚未提供");
+void COrvekView::OnGlobalEyeChannel(UINT nID) {
+    CMapViewHost* host = CMapViewHost::Get();
+    if (!host) return;
+    // The menu is gone: the map is whole again before the player starts.
+    UpdateWindow();
+    host->PlayGlobalEyeChannel(static_cast<int>(nID) - 1445);
 }

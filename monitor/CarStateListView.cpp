@@ -11,7 +11,6 @@
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "GlobalEyeChannelInfo.h"
-#include "GlobalEyeDlg.h"
 #include "GridDefs.h"
 #include "Log.h"
 #include "MainFrame.h"
@@ -694,15 +693,5 @@ void CCarStateListView::LoadGlobalEyeXml() {
 }
 
 void CCarStateListView::OnGlobalEyeChannel(UINT nID) {
-    CMainFrame* frame = Frame();
-    if (!frame || !frame->m_pGlobalEyeChannels) return;
-    const std::string& device = frame->m_pGlobalEyeChannels->m_strChannels[nID - 1445];
-    if (device.empty()) return;
-    CGlobalEyeDlg* eye = frame->GetGlobalEyeDlg();
-    if (eye == nullptr) {
-        // [GlobalEye] Flag is not "1": the frame made no Global Eye page.
-        frame->SetPaneText(0, "全球眼视频窗口未启用");
-        return;
-    }
-    if (eye->PlayChannel(frame->m_pGlobalEyeChannels->m_strVehicleID, device)) frame->ShowGlobalEyeBar();
+    if (CMainFrame* frame = Frame()) frame->PlayGlobalEyeChannel(static_cast<int>(nID) - 1445);
 }

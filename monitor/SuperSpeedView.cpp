@@ -459,7 +459,7 @@ void CSuperSpeedView::OnQuery() {
 void CSuperSpeedView::OnTodayOverSpeed() {
     CMainFrame* frame = Frame();
     if (!frame || !frame->m_SocketManager.IsOpen()) return;
-    frame->SetPaneText(0, "当日超速记录的网页窗口尚未接入");
+    frame->ShowOverSpeedPage();
 }
 
 void CSuperSpeedView::OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult) {

@@ -1,6 +1,6 @@
 #include "ProblemDlg.h"
 
-#include "HtmlCtrl.h"
+#include "WatchedHtmlCtrl.h"
 #include "Log.h"
 #include "SysColors.h"
 
@@ -18,11 +18,11 @@ namespace {
 constexpr UINT SC_CLOSE_COMMAND = 0xF060;
 
 // The page view tells its dialog when a page has loaded.
-class CProblemHtml : public CHtmlCtrl {
+class CProblemHtml : public CWatchedHtmlCtrl {
 public:
     explicit CProblemHtml(CProblemDlg* owner) : m_owner(owner) {}
     void OnDocumentComplete(LPCTSTR lpszURL) override {
-        CHtmlCtrl::OnDocumentComplete(lpszURL);
+        CWatchedHtmlCtrl::OnDocumentComplete(lpszURL);
         m_owner->OnPageLoaded();
     }
 
@@ -61,8 +61,13 @@ void CProblemDlg::PostNavigate(LPCTSTR lpszURL, DWORD dwFlags, LPCTSTR lpszTarge
     if (lpszURL) m_url = lpszURL;
     m_flags = dwFlags;
     if (lpszHeaders) m_headers = lpszHeaders;
-    if (m_html) m_html->Navigate2(lpszURL, dwFlags, lpszTargetFrameName, lpszHeaders, lpvPostData, dwPostDataLen);
-    else CLog::LogString(0, "CProblemDlg::PostNavigate no page view");
+    if (m_html) {
+        m_html->Navigate2(lpszURL, dwFlags, lpszTargetFrameName, lpszHeaders, lpvPostData, dwPostDataLen);
+        // The page says "loadOver" once the login is through; until then it is repeated.
+        static_cast<CWatchedHtmlCtrl*>(m_html)->StartLoginWait(m_nLoginWaitMs);
+    } else {
+        CLog::LogString(0, "CProblemDlg::PostNavigate no page view");
+    }
     WipeCredentials();
     SetTimer(1, 60000);
 }

@@ -31,6 +31,8 @@ public:
     CHtmlCtrl* GetHtml() const { return m_html; }
 
     BOOL m_showOnLoad = TRUE;
+    // How long the page view waits for the login's answer before it posts it again.
+    UINT m_nLoginWaitMs = 60000;
     std::string m_url;
     DWORD m_flags = 0;
     std::string m_headers;

@@ -147,7 +147,10 @@ TEST_F(Downloader, EndlessRetriesEndWhenStopped) {
     d.SetRetry(2, 100, 0);
     codes.clear();
     d.Start(server.Url("/y.zip"), folder.File("y.zip"), &entry, TRUE);
-    Sleep(350);
+    // Stop only once the run has retried twice: a fixed pause is too short on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.CountRequests("/y.zip") < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     d.Stop();
     d.WaitThread();
     EXPECT_TRUE(d.GetLastResult() == CHttpDownload::RUN_STOPPED_WAITING || d.GetLastResult() == CHttpDownload::RUN_STOPPED);

@@ -37,10 +37,11 @@ TEST(HtmlCtrlWatchTest, LinkWords) {
 }
 
 TEST(HtmlCtrlWatchTest, FirstMatchArmsLaterOnesShow) {
-    CHtmlCtrlWatch watch;
-    EXPECT_FALSE(watch.OnAskMatch());
-    EXPECT_TRUE(watch.OnAskMatch());
-    EXPECT_TRUE(watch.OnAskMatch());
+    int armed = 0;
+    EXPECT_FALSE(CHtmlCtrlWatch::OnAskMatch(armed));
+    EXPECT_EQ(armed, 1);
+    EXPECT_TRUE(CHtmlCtrlWatch::OnAskMatch(armed));
+    EXPECT_TRUE(CHtmlCtrlWatch::OnAskMatch(armed));
 }
 
 TEST(HtmlCtrlWatchTest, AskPageRepeatsThreeTimesThenFailsOnce) {

@@ -194,8 +194,7 @@ TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
 TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
     Start("MAIN");
     m_app->m_nAlarmBeep = 1;
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     // One vehicle of the table drives at 95 km/h.
     std::string id, plate;
     {
@@ -259,8 +258,7 @@ TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
 
 TEST_F(AlarmPagesTest, OverSpeedViewSendsAMessageToTheVehiclesSelected) {
     Start("MAIN");
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     std::vector<std::string> plates;
     {
         CCarTableLock lock(m_frame->m_SocketManager);

@@ -87,8 +87,7 @@ TEST_F(FleetViewsTest, StateListFollowsTheLinkAndTheStatusBarCountsTheTable) {
     // Rows change as records come in: some vehicle's time moves on.
     EXPECT_TRUE(SomeTimeCellMoves(view));
     // Quiet the simulator, let the last records through, then compare.
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     std::map<std::string, int> rowsPerState;
     for (int r = 1; r <= view->GetListedCount(); ++r) {
         const auto cells = view->GetRowCells(r);
@@ -147,8 +146,7 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
 // Door alarms from a stream of records order the list with those of a quarter
 // second at once: open doors come first, the user sees no order older than that.
 TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
-    m_sim->SetSilent(true);
-    PumpFor(200);
+    Quieten();
     auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
     ASSERT_NE(view, nullptr);
     auto* grid = view->GetGrid();
@@ -210,8 +208,7 @@ TEST_F(FleetViewsTest, StatusViewFollowsTheStatusRecords) {
     EXPECT_EQ(view->GetListedCount(), 24);
     // Status records come for a fifth of the fleet each round: the time cells move on.
     EXPECT_TRUE(SomeTimeCellMoves(view));
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     for (int r = 1; r <= 24; ++r) {
         const auto cells = view->GetRowCells(r);
         std::string id;
@@ -352,8 +349,7 @@ protected:
 };
 
 TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesKeepTheMonitorStates) {
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     static const char* const kRentTexts[] = {"待租", "合同", "公务", "事故", "修理"};
     std::map<std::string, int> rentOf;  // plate -> rent state
     {

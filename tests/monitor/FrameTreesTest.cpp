@@ -187,8 +187,7 @@ TEST_F(FrameTrees, TheSimulatorsFleetFillsBothTreesWithTheRightCountsAndAReconne
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
     // Let states change for a while, then quiet the simulator and compare.
     PumpFor(1500);
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     ExpectTreesMatchTheTable();
     EXPECT_EQ(m_frame->GetPaneText(3), "24");
     // A reconnect empties the trees and files everything again, once.
@@ -197,14 +196,12 @@ TEST_F(FrameTrees, TheSimulatorsFleetFillsBothTreesWithTheRightCountsAndAReconne
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 24 && g_bCarListReady; }, 8000));
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
     PumpFor(600);
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     ExpectTreesMatchTheTable();
 }
 
 TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     CSocketManager& link = m_frame->m_SocketManager;
     {
         CCarTableLock lock(link);
@@ -290,8 +287,7 @@ TEST_F(FrameTrees, CountsFollowTheStatesAsTables) {
 TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
     // The same vehicles filed one at a time (as the link did, three calls each) and
     // as one batch must leave both trees, their colours and the counts alike.
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     CCarClassTree& classes = *m_frame->GetClassTree();
     CCarStateTree& states = *m_frame->GetStateTree();
     // One vehicle filed before; then a batch with a key vehicle, one of the monitor
@@ -342,8 +338,7 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
     // The link's state change as one queued message must leave the trees as its
     // four calls did (class text, the move out, the move in, the mark), also for a
     // plate that two classes share and for the last vehicle of a state node.
-    m_sim->SetSilent(true);
-    PumpFor(300);
+    Quieten();
     CSocketManager& link = m_frame->m_SocketManager;
     const Car cars[] = {
         {"测A1", "行驶", "T1", 0}, {"测A2", "行驶", "T1", 0}, {"测A3", "离线", "T1", 0},
@@ -415,8 +410,7 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nTreeCarCount == 24; }, 5000));
-    m_sim->SetSilent(true);
-    PumpFor(400);
+    Quieten();
     CCarClassTree& classes = *m_frame->GetClassTree();
     CCarStateTree& states = *m_frame->GetStateTree();
     std::string plate;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,22 @@ protected:
         m_app.reset();
         AfxSetMessageBoxHook(nullptr);
         if (m_sim) m_sim->Stop();
+    }
+
+    // Silences the simulator and waits until what it sent before has been read and
+    // handled: its count of records stands still over two rounds, the link's buffer is
+    // empty, then the frame's queue is pumped. A fixed pause is too short when loaded.
+    void Quieten() {
+        m_sim->SetSilent(true);
+        std::int64_t sent = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int still = 0; still < 3 && std::chrono::steady_clock::now() < deadline;) {
+            PumpFor(100);
+            const std::int64_t now = m_sim->GetRecordsSent();
+            still = now == sent && m_frame->m_SocketManager.GetQueuedBytes() == 0 ? still + 1 : 0;
+            sent = now;
+        }
+        PumpFor(200);
     }
 
     // Set in a test's constructor: how many vehicles the simulator runs, the edition

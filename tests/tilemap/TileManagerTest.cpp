@@ -424,7 +424,13 @@ TEST_F(TileManagerTest, ConnectionClosedAfterEveryReplyStillGetsEveryTile) {
     m.SetConnector(connector);
     ASSERT_TRUE(m.Start());
     m.PrepareView(0, 0, 10, 512, 512);
-    ASSERT_TRUE(WaitFor([&] { return m.FindTile(10, 256, 256) && m.FindTile(10, 256, 256)->IsFresh(); }));
+    // All four tiles, not only the last asked for: the downloaders finish in any order.
+    ASSERT_TRUE(WaitFor([&] {
+        for (int x : {0, 256})
+            for (int y : {0, 256})
+                if (!m.FindTile(10, x, y) || !m.FindTile(10, x, y)->IsFresh()) return false;
+        return true;
+    }));
     m.Stop();
     EXPECT_EQ(Requests(), 4);
     EXPECT_GE(hosts.connects, 4);

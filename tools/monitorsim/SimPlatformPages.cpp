@@ -157,12 +157,27 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
         std::string user;
         const bool ok = loggedIn(user);
         const bool tip = page == "tip.do";
-        // The page reports its state by the links it follows (loadOver, openRemind, closeRemind).
+        // The page reports its state by the links it follows (loadOver, openRemind,
+        // closeRemind, and the ask page's "newQuestion" for a question waiting): a
+        // logged-in tip page asks to be shown after a second, the ask page tells of
+        // a question after two seconds and again after six (the first only arms the
+        // client's pop-up).
+        std::string signals;
+        if (ok) {
+            signals = tip ? "<script>setTimeout(function(){document.getElementById('signal').src='" + base +
+                                "remind.do?openRemind=1';},1000);</script>"
+                          : "<script>var n=0;function ask(){document.getElementById('signal').src='" + base +
+                                "remind.do?newQuestion=1&n='+(++n);}setTimeout(ask,2000);setTimeout(ask,6000);</script>";
+        }
         reply = Page(tip ? "提示" : "问题显示",
-                     std::string(ok ? "<p>有 1 条新的提醒。</p>" : "<p>用户名或密码错误。</p>") +
-                         "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
-                         "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
-                         "<iframe style=\"display:none\" src=\"" + base + "remind.do?loadOver=1\"></iframe>");
+                     std::string(ok ? (tip ? "<p>有 1 条新的提醒: 沪A00001 的年检将于 3 天后到期。</p>"
+                                           : "<p>有新的问询, 请及时答复。</p>")
+                                    : "<p>用户名或密码错误。</p>") +
+                         (tip ? "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
+                                "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
+                              : std::string()) +
+                         "<iframe style=\"display:none\" src=\"" + base + "remind.do?loadOver=1\"></iframe>"
+                         "<iframe id=\"signal\" style=\"display:none\"></iframe>" + signals);
         return true;
     }
     if (page == "sendmsg.do" || page == "cost.do") {

@@ -15,9 +15,9 @@ CHtmlCtrlWatch::Actions CHtmlCtrlWatch::OnLink(const std::string& url, const std
     return a;
 }
 
-bool CHtmlCtrlWatch::OnAskMatch() {
-    if (!m_bArmed) {
-        m_bArmed = true;
+bool CHtmlCtrlWatch::OnAskMatch(int& armed) {
+    if (!armed) {
+        armed = 1;
         return false;
     }
     return true;

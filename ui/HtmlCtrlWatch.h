@@ -21,8 +21,9 @@ public:
     };
     static Actions OnLink(const std::string& url, const std::vector<std::string>& askKeywords);
 
-    // A match: TRUE when the problem dialog is to be shown (the first only arms it).
-    bool OnAskMatch();
+    // A match: TRUE when the problem dialog is to be shown. The first match after
+    // start-up only arms the pop-up (armed becomes 1).
+    static bool OnAskMatch(int& armed);
     // The ask page's wait, one tick a minute: "repeat" the login while fewer than
     // three repeats were made, then "fail" once, then nothing.
     enum class Tick { Repeat, Fail, Nothing };
@@ -30,8 +31,9 @@ public:
     void OnLoadOver() { m_nNavigateTries = 0; m_bWaiting = false; }
     void StartWaiting() { m_bWaiting = true; m_nNavigateTries = 0; m_bReported = false; }
 
+    bool IsWaiting() const { return m_bWaiting; }
+
     int m_nNavigateTries = 0;
-    bool m_bArmed = false;
 
     static constexpr const char* kConnectFailed =
         "连接服务器失败，请重新启动平台程序，否则问询窗口将无法自动弹出!";
