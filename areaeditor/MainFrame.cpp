@@ -96,6 +96,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     m_wndVehicleTree.SetData(&m_data);
     m_wndVehicleTree.SetRuleTree(&m_wndRuleTree);
     if (app) {
+        m_strCaption = app->GetCaptionTitle();
         m_data.SetHttpPost(app->GetHttpPost());
         if (CLoginSession* login = app->GetLogin())
             m_data.SetAccount(login->GetUserName(), login->GetPassword(), login->GetFirstCorpId(),
@@ -103,6 +104,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     }
     return 0;
 }
+
+void CMainFrame::SetCaption(const std::string& caption) {
+    m_strCaption = caption;
+    SetWindowText(m_strCaption.c_str());
+}
+
+void CMainFrame::OnUpdateFrameTitle(BOOL) { SetWindowText(m_strCaption.c_str()); }
 
 void CMainFrame::SetPaneText(int index, const std::string& text) {
     if (auto* bar = dynamic_cast<CStatusBar*>(GetDlgItem(59393))) bar->SetPaneText(index, text.c_str());
@@ -124,7 +132,7 @@ void CMainFrame::OnDownload() {
         dlg.SetCompany(m_data.GetCorpId(), m_data.GetCorpName());
         CPandrelUi::RunModal(dlg, IDD_SELECT_CORP);
         m_data.SetCompany(dlg.GetCorpId(), dlg.GetCorpName());
-        SetWindowText((app->GetCaptionTitle() + "[" + dlg.GetCorpName() + "]").c_str());
+        SetCaption(app->GetCaptionTitle() + "[" + dlg.GetCorpName() + "]");
     }
     m_wndAreaTree.DeleteAllItems();
     m_wndRuleTree.DeleteAllItems();

@@ -26,6 +26,10 @@ public:
     // The docking bar's row takes the frame's whole height at every layout.
     void RecalcLayout(BOOL bNotify = TRUE) override;
     void SetPaneText(int index, const std::string& text);
+    // The caption is Pandrel's own: the caption title, after a company choice with
+    // "[company]". A new or opened document does not change it.
+    void SetCaption(const std::string& caption);
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void RefreshAreaTree() { m_wndAreaTree.RefreshTree(); }
 
     CAreaMapWnd& GetMapWnd() { return m_wndMap; }
@@ -59,4 +63,5 @@ private:
     CRuleTree m_wndRuleTree;
     CAreaMapWnd m_wndMap;
     CAreaRuleData m_data;
+    std::string m_strCaption;
 };

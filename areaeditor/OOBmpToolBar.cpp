@@ -2,6 +2,9 @@
 
 #include "PandrelArt.h"
 
+IMPLEMENT_DYNAMIC(COOBmpToolBar, COOExToolBar)
+IMPLEMENT_DYNAMIC(COOIconToolBar, COOExToolBar)
+
 void COOBmpToolBar::SetBitmap(UINT bitmapId, int index, COLORREF mask, BOOL flag) {
     if (!flag || index < 0 || index >= 6) return;
     m_sources[std::size_t(index)] = {bitmapId, mask};

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+IMPLEMENT_DYNAMIC(COOExToolBar, CToolBar)
+
 COOExToolBar::COOExToolBar() = default;
 COOExToolBar::~COOExToolBar() = default;
 

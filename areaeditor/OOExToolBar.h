@@ -11,6 +11,8 @@
 #include <vector>
 
 class COOExToolBar : public CToolBar {
+    DECLARE_DYNAMIC(COOExToolBar)
+
 public:
     COOExToolBar();
     ~COOExToolBar() override;

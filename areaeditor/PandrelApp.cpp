@@ -119,7 +119,7 @@ BOOL CPandrelApp::InitInstance() {
     frame->OnDownload();
     // A failed first download has asked the program to end already.
     if (!IsWindow(frame->GetSafeHwnd())) return FALSE;
-    frame->SetWindowText(m_strCaptionTitle.c_str());
+    frame->SetCaption(m_strCaptionTitle);
     return TRUE;
 }
 

@@ -323,7 +323,7 @@ public:
     // The send entry of the list views for the plates selected there: the web page
     // gets their vehicle IDs joined by ","; the dialog gets the first plate, and the
     // others are ticked over in its tree.
-    void ShowSendMessageToPlates(const std::vector<std::string>& plates);
+    void ShowSendMessageToPlates(const std::vector<std::string>& plates) override;
     // [SvrFlag] SendMsgType of "config.dat", read at each use.
     static std::string SendMsgType();
     afx_msg void OnSendMsgToCar(UINT nID);
@@ -589,11 +589,6 @@ public:
     // The time an over-speed run of reports started, kept per vehicle ID (0: none).
     std::time_t GetOverSpeedReportTime(const std::string& carId) const;
     static std::time_t NextOverSpeedReportTime(std::time_t kept, std::time_t report);
-    // The over-speed period asked for by the last double click: plate, start, end.
-    struct OverSpeedReplay {
-        std::string plate, start, end;
-    };
-    const OverSpeedReplay& GetOverSpeedReplay() const;
     afx_msg LRESULT OnAlarmOverSpeed(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOverSpeedDialog(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowAlarmDialog(WPARAM wParam, LPARAM lParam);
@@ -607,10 +602,12 @@ public:
     void FreeHistorySockets();
     void SweepPositionLinks();
     afx_msg LRESULT OnHistorySocketDone(WPARAM wParam, LPARAM lParam);
-    // Dialog 147 for the active vehicle window, then the server's track or a backup.
+    // Dialog 147 for the window of m_strCurCarView, then the server's track or a backup.
     afx_msg void OnPlayHistory();
     afx_msg void OnCancelHistory();
     COrvekView* ActiveVehicleView();
+    // The window titled m_strCurCarView, opened for its plate when there is none.
+    COrvekView* CurrentVehicleView();
     // One day of a vehicle from "<day folder><vehicle ID>.zip" into the window.
     void PlayLocalBackup(COrvekView* view, const std::string& start, const std::string& end,
                          const std::string& carId, const std::string& dayFolder, int intervalMs);
@@ -672,7 +669,6 @@ protected:
     afx_msg void OnFindRoad();
     afx_msg void OnMapServer();
     // The vehicle window's commands whose windows come with later parts.
-    afx_msg void OnVehicleCommand(UINT nID);
     afx_msg void OnSwitchUser();
     afx_msg void OnCarIcon();
     afx_msg void OnNetSettings();
@@ -743,7 +739,6 @@ private:
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
         std::map<std::string, std::time_t> reportTimes;
-        OverSpeedReplay replay;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

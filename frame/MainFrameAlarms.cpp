@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "Messages.h"
 #include "OrvekApp.h"
+#include "OrvekView.h"
 #include "OverSpeedAlarmDlg.h"
 #include "OverSpeedAlarmGrid.h"
 #include "TimeAreaAlarmGrid.h"
@@ -66,7 +67,11 @@ BOOL CMainFrame::CreateAlarmBar() {
     // comes last, and the pages before it keep their places.
     pages.push_back({a.timeArea.get(), 1335, "时间区域报警      "});
     for (const Page& p : pages) {
-        if (p.grid->Create(CRect(0, 0, 0, 0), a.bar.get(), p.id, kGridStyle)) a.bar->AddPage(p.grid, p.title);
+        if (!p.grid->Create(CRect(0, 0, 0, 0), a.bar.get(), p.id, kGridStyle)) continue;
+        // The grids tell their owner of clicks; the bar passes nothing on, so the
+        // frame owns them and gets their double clicks.
+        p.grid->SetOwner(this);
+        a.bar->AddPage(p.grid, p.title);
     }
     a.bar->SetActivePage(0);
     a.handles[IdleGrid] = a.idle->GetSafeHwnd();
@@ -251,14 +256,12 @@ void CMainFrame::ReplayOverSpeed(const std::string& rowPlate, int row) {
     if (!app || !app->CheckHistoryHours(static_cast<int>((t1 - t0) / 3600))) return;
     const std::string plate = StripTitleCount(rowPlate);
     OpenView(plate, TRUE);
-    // The window is listed under its title from the moment it joins the client.
-    if (!m_viewRegistry.FindView(plate)) return;
+    // The window is listed under its title from the moment it joins the client; it
+    // asks for the play-history command a second later, with the period preset.
+    auto* view = dynamic_cast<COrvekView*>(FindView(plate));
+    if (!view) return;
     m_strCurCarView = plate;
-    m_alarms->replay = {plate, start, end};
-    // The vehicle window plays a period back once the playback window is part of
-    // the program; until then the request is kept here and said so.
-    SetPaneText(0, StrFormat("已请求回放 %s %s 至 %s 的超速时段（轨迹回放窗口尚未接入）", plate.c_str(), start.c_str(),
-                             end.c_str()));
+    view->SetReplayRange(t0, t1);
 }
 
 HWND CMainFrame::GetAlarmWindow(AlarmWindow which) {
@@ -275,7 +278,3 @@ int CMainFrame::FatigueGridHasCar(const std::string& carId) {
 void CMainFrame::ShowFatigueDialog() { ::PostMessage(m_hWnd, WM_SHOW_ALARM_DIALOG, 1, 0); }
 void CMainFrame::ShowOverSpeedDialog() { ::PostMessage(m_hWnd, WM_SHOW_ALARM_DIALOG, 0, 0); }
 
-const CMainFrame::OverSpeedReplay& CMainFrame::GetOverSpeedReplay() const {
-    static const OverSpeedReplay kNone;
-    return m_alarms ? m_alarms->replay : kNone;
-}

@@ -8,6 +8,7 @@
 #include "HistorySockItem.h"
 #include "HttpJob.h"
 #include "ClientMessages.h"
+#include "CoordConvertPool.h"
 #include "Log.h"
 #include "OrvekApp.h"
 #include "OrvekView.h"
@@ -149,18 +150,32 @@ COrvekView* CMainFrame::ActiveVehicleView() {
     return child ? dynamic_cast<COrvekView*>(child->GetActiveView()) : nullptr;
 }
 
+COrvekView* CMainFrame::CurrentVehicleView() {
+    // The window of the vehicle last chosen (its tree entry, its window or an alarm
+    // row), opened when it is not open yet.
+    if (m_strCurCarView.empty()) return nullptr;
+    if (auto* view = dynamic_cast<COrvekView*>(FindView(m_strCurCarView))) return view;
+    const std::string plate = StripTitleCount(m_strCurCarView);
+    OpenView(plate, TRUE);
+    return dynamic_cast<COrvekView*>(FindView(plate));
+}
+
 void CMainFrame::OnPlayHistory() {
     g_nConvertedCount = 0;  // the statistics dialog counts this playback's points
-    COrvekView* view = ActiveVehicleView();
+    COrvekView* view = CurrentVehicleView();
     if (!view) {
-        SetPaneText(0, "请先打开要回放的车辆窗口");
+        SetPaneText(0, "请先选择要回放的车辆");
         return;
     }
     CDocument* doc = view->GetDocument();
     const std::string plate = StripTitleCount(doc ? doc->GetTitle() : view->GetCarPlate());
     CHistoryPlayDlg dlg(this, m_rights.EXP_GPS_STD_TRACK);
     dlg.SetPlate(plate);
+    std::time_t first = 0, second = 0;
+    if (view->TakeReplayRange(&first, &second)) dlg.SetTimeAround(CTime(first), CTime(second));
     if (dlg.DoModal() != IDOK) return;
+    // The dialog's loop may have closed the window meanwhile.
+    if (dynamic_cast<COrvekView*>(FindView(plate)) != view) return;
     std::string start, end;
     int interval = 0;
     dlg.GetPlayParams(start, end, interval);
@@ -176,6 +191,7 @@ void CMainFrame::OnPlayHistory() {
     }
     // The end of this transfer goes to the vehicle window, not to the track playback window.
     g_nHistoryRequester = 0;
+    CCoordConvertPool::OpenPointQueue();
     if (SendHistoryTrackReq(plate, start, end, 0))
         view->SendMessage(WM_HISTORY_MODE, 1, dlg.m_bExportGps);
     else
@@ -183,10 +199,16 @@ void CMainFrame::OnPlayHistory() {
 }
 
 void CMainFrame::OnCancelHistory() {
+    // The active vehicle window; while another window is active (the track list, a
+    // page), the window of the vehicle last chosen.
     COrvekView* view = ActiveVehicleView();
+    if (!view && !m_strCurCarView.empty()) view = dynamic_cast<COrvekView*>(FindView(m_strCurCarView));
     if (!view) return;
     CDocument* doc = view->GetDocument();
-    FreeHistorySocket(StripTitleCount(doc ? doc->GetTitle() : view->GetCarPlate()), FALSE);
+    const std::string plate = doc ? doc->GetTitle() : view->GetCarPlate();
+    if (CFrameWnd* list = FindFrameByTitle(plate + "_列表")) list->SendMessage(WM_CLOSE);
+    view->StopCoordConvert();
+    FreeHistorySocket(StripTitleCount(plate), FALSE);
     view->SendMessage(WM_HISTORY_MODE, 2, 0);
 }
 

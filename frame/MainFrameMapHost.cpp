@@ -74,16 +74,6 @@ void CMainFrame::OnMapServer() {
     dlg.DoModal();
 }
 
-void CMainFrame::OnVehicleCommand(UINT nID) {
-    const char* name = "";
-    switch (nID) {
-    case 33002: name = "历史数据回放"; break;
-    case 33003: name = "取消历史回放"; break;
-    default: break;
-    }
-    SetPaneText(0, std::string(name) + "尚未提供");
-}
-
 std::unique_ptr<CMultiCarFilter> CMainFrame::CreateMultiCarFilterBar(CWnd* parent) {
     auto bar = std::make_unique<CMultiCarFilterBar>(parent);
     if (!bar->Create(CMultiCarFilterBar::IDD, parent)) return nullptr;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCarInfo;
 class CDialog;
@@ -106,6 +107,10 @@ public:
     // The frame's speed-curve setting: on, a vehicle window's speed chart goes to
     // that window instead of over the map.
     virtual BOOL IsSpeedCurveOn() { return FALSE; }
+    // The send-message entry for vehicles by plate: the first one chosen in the
+    // dialog (the others ticked there), or the vehicle IDs to the message page, as
+    // the platform's SendMsgType says.
+    virtual void ShowSendMessageToPlates(const std::vector<std::string>& plates) { (void)plates; }
     // A line in the status bar (commands whose windows are not built say so there).
     virtual void SetStatusText(const std::string& text) = 0;
     // Unticks the whole geographic-information tree and empties its lists (a view

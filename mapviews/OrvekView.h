@@ -76,6 +76,12 @@ public:
     std::string SaveMapToBitmap(const std::string& path);
     void SetPlaybackInterval(int ms) { m_nPlayInterval = ms; }
     void StopCoordConvert();
+    // A replay asked for elsewhere (a double click on an over-speed alarm): the
+    // window keeps the period and, a second later (timer 1000), asks the frame for
+    // its play-history command, which presets its dialog with the period.
+    void SetReplayRange(std::time_t start, std::time_t end);
+    // The kept period, once: FALSE when none waits.
+    BOOL TakeReplayRange(std::time_t* start, std::time_t* end);
 
     // Page calls.
     BOOL GetLngLatBounds() override;
@@ -225,6 +231,8 @@ public:
     BOOL m_bPageReady = FALSE;
     int m_bIgnoreUpdates = 0;
     int m_nMaxDrawIndex = -1;
+    std::time_t m_tmReplayStart = 0, m_tmReplayEnd = 0;
+    BOOL m_bReplayPending = FALSE;
     BOOL m_bShowLabel = TRUE;
     BOOL m_bShowAllCars = FALSE;
     BOOL m_bCounted = FALSE;  // counted among the open vehicle windows

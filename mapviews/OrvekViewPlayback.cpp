@@ -217,6 +217,21 @@ void COrvekView::ShowPlaybackPoint(int nIndex) {
 
 void COrvekView::ClearPhotoRecords() { m_arrPhotos.clear(); }
 
+void COrvekView::SetReplayRange(std::time_t start, std::time_t end) {
+    m_tmReplayStart = start;
+    m_tmReplayEnd = end;
+    m_bReplayPending = TRUE;
+    StartViewTimer(kRangeTimer, 1000);
+}
+
+BOOL COrvekView::TakeReplayRange(std::time_t* start, std::time_t* end) {
+    if (!m_bReplayPending) return FALSE;
+    m_bReplayPending = FALSE;
+    if (start) *start = m_tmReplayStart;
+    if (end) *end = m_tmReplayEnd;
+    return TRUE;
+}
+
 // The history-mode timers; OnTimer hands them over.
 void COrvekView::OnPlaybackTimer(UINT_PTR id) {
     if (id == kPlayTimer) {

@@ -379,9 +379,50 @@ void CShowMapView::OnZoomOut() {
     if (m_hMapWnd) CHtmlView::CallPageFunction("setMapZoom", {CVariant(static_cast<long>(m_nZoom))});
 }
 
+std::vector<std::string> CShowMapView::PlatesInView() {
+    std::vector<std::string> plates;
+    CMapViewHost* host = CMapViewHost::Get();
+    CSocketManager* link = host ? host->GetCarLink() : nullptr;
+    if (!link) return plates;
+    const bool picture = m_strMultiServerFlag == "1";
+    if (picture && !m_bMultiTavlinCreated) return plates;
+    LONG viewX = 0, viewY = 0;
+    short shift = 0;
+    if (picture) {
+        if (m_hWnd) GetClientRect(&m_rcMap);
+        // The control's zoom now: the last drawing's may be older than a move.
+        shift = m_pMultiTavlinVer2->getZoom();
+        viewX = m_pMultiTavlinVer2->getXbyLng(m_pMultiTavlinVer2->getLngbyViewX(0));
+        viewY = m_pMultiTavlinVer2->getYbyLat(m_pMultiTavlinVer2->getLatbyViewY(0));
+    }
+    CCarTableLock lock(*link);
+    for (const auto& [id, car] : link->m_mapCarList) {
+        if (!car) continue;
+        POINT pt;
+        if (picture) {
+            double lng = car->m_dRawLng, lat = car->m_dRawLat;
+            m_pMultiTavlinVer2->EncryptGPSUseCache(&lng, &lat);
+            pt = POINT {static_cast<LONG>((m_pMultiTavlinVer2->getXbyLng(lng) - viewX) >> shift),
+                        static_cast<LONG>((m_pMultiTavlinVer2->getYbyLat(lat) - viewY) >> shift)};
+        } else {
+            CarToScreen(car.get(), &pt);
+        }
+        if (pt.x >= m_rcMap.left && pt.x < m_rcMap.right && pt.y >= m_rcMap.top && pt.y < m_rcMap.bottom)
+            plates.push_back(car->m_strPlate);
+    }
+    return plates;
+}
+
 void CShowMapView::OnSendMessage() {
-    // The send-message dialog comes with the messages of the dispatch menu.
-    if (CMapViewHost* host = CMapViewHost::Get()) host->SetStatusText("发送信息窗口尚未提供");
+    if (!AfxGetMainWnd()) return;
+    CMapViewHost* host = CMapViewHost::Get();
+    if (!host) return;
+    const std::vector<std::string> plates = PlatesInView();
+    if (plates.empty()) {
+        host->SetStatusText("视图内没有车辆");
+        return;
+    }
+    host->ShowSendMessageToPlates(plates);
 }
 
 LRESULT CShowMapView::OnResetView(WPARAM, LPARAM) {

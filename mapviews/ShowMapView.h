@@ -64,6 +64,10 @@ public:
     // The label of a vehicle ("车牌:..\r\n速度:.. km/h", or with the configured name).
     static std::string LabelText(const CCarInfo& car, const std::string& numberLabel);
 
+    // The plates of the table's vehicles inside the window (the map's client area in
+    // picture-map mode, the page's map otherwise), in the table's order.
+    std::vector<std::string> PlatesInView();
+
     // Page zoom within 3..17; nothing at the limits.
     afx_msg void OnZoomIn();
     afx_msg void OnZoomOut();

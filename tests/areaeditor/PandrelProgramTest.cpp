@@ -3,6 +3,7 @@
 // rule for two vehicles, the save, and a second start that finds both unchanged.
 #include "AreaService.h"
 #include "AreaServiceServer.h"
+#include "DocManager.h"
 #include "LoginSession.h"
 #include "MainFrame.h"
 #include "PandrelIds.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <csignal>
@@ -64,6 +68,14 @@ protected:
         TestApp().m_args = args;
     }
     CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(TestApp().m_pMainWnd); }
+    // Pandrel started with the right password; its view, 800 x 600, or null.
+    CPandrelView* StartPandrel() {
+        CommandLine("demo");
+        if (!TestApp().InitInstance() || !Frame()) return nullptr;
+        auto* view = dynamic_cast<CPandrelView*>(Frame()->GetActiveView());
+        if (view) view->MoveWindow(0, 0, 800, 600);
+        return view;
+    }
     void CloseFrame() {
         if (CMainFrame* frame = Frame()) {
             TestApp().m_pMainWnd = nullptr;
@@ -209,20 +221,19 @@ TEST_F(PandrelProgram, UnsavedChangesAreKeptWhenTheUserSaysNo) {
     frame->SendMessage(WM_COMMAND, ID_DOWNLOAD, 0);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"下载数据将会覆盖您刚所做的修改，要下载吗？"}));
     EXPECT_EQ(frame->GetData().GetAreaSet().GetAreas().size(), 1u);
-    boxes.texts.clear();
-    frame->SendMessage(WM_CLOSE);
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"有数据未保存，真得要退出吗？"}));
-    EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+    // The close box and "返回监控平台" ask alike.
+    for (const auto& [message, command] : {std::pair<UINT, UINT>{WM_CLOSE, 0}, {WM_COMMAND, ID_APP_EXIT}}) {
+        boxes.texts.clear();
+        frame->SendMessage(message, command, 0);
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{"有数据未保存，真得要退出吗？"})) << message;
+        EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd())) << message;
+    }
 }
 
 TEST_F(PandrelProgram, TheViewsCommandsDriveTheMapWindow) {
-    CommandLine("demo");
-    ASSERT_TRUE(TestApp().InitInstance());
-    CMainFrame* frame = Frame();
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CPandrelView*>(frame->GetActiveView());
+    CPandrelView* view = StartPandrel();
     ASSERT_NE(view, nullptr);
-    view->MoveWindow(0, 0, 800, 600);
+    CMainFrame* frame = Frame();
     CAreaMapWnd& map = frame->GetMapWnd();
     // The two sub-modes of the shape menu exclude each other.
     view->OnEditModify();
@@ -269,6 +280,143 @@ TEST_F(PandrelProgram, TheViewsCommandsDriveTheMapWindow) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_TRUE(frame->GetData().IsDataModified());
     EXPECT_TRUE(::IsWindow(frame->GetSafeHwnd()));
+}
+
+// A user's tour of the main menu and the tool bar: every entry has a handler, and a
+// tool button does just what the menu entry of its command does.
+TEST_F(PandrelProgram, EveryMenuEntryAndToolButtonWorksAndAButtonAgreesWithItsEntry) {
+    boxes.answer = IDYES;  // a save goes on with a fresh download
+    CPandrelView* view = StartPandrel();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = Frame();
+    CAreaMapWnd& map = frame->GetMapWnd();
+    std::vector<UINT> dialogs;
+    CPandrelUi::SetModalHook([&](CDialog&, UINT id) {
+        dialogs.push_back(id);
+        return INT_PTR(IDCANCEL);
+    });
+
+    std::vector<UINT> entries;
+    CMenu* menu = frame->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+        CMenu* popup = menu->GetSubMenu(int(i));
+        ASSERT_NE(popup, nullptr);
+        for (UINT j = 0; j < popup->GetMenuItemCount(); ++j) {
+            const UINT id = popup->GetMenuItemID(int(j));
+            if (id != 0 && id != UINT(-1)) entries.push_back(id);
+        }
+    }
+    EXPECT_EQ(entries.size(), 13u);
+    for (UINT id : entries) {
+        AFX_CMDHANDLERINFO info{};
+        EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << "menu entry " << id << " has no handler";
+    }
+
+    // What the commands change: the tool, the map's scale, the photo pictures, the
+    // service's requests, the questions asked and the dialogs opened.
+    struct State {
+        int mode;
+        double span;
+        int effect;
+        std::size_t requests, questions, dialogs;
+    };
+    const auto state = [&] {
+        return State{map.GetEditMode(), map.getLngbyViewX(800) - map.getLngbyViewX(0),
+                     TestApp().GetTileCache().GetEffect(), server.GetRequestBodies().size(), boxes.texts.size(),
+                     dialogs.size()};
+    };
+    // The change from `before` to `after`, the span as a ratio.
+    const auto change = [](const State& before, const State& after) {
+        return std::make_tuple(after.mode, std::round(after.span / before.span * 100), after.effect - before.effect,
+                               after.requests - before.requests, after.questions - before.questions,
+                               after.dialogs - before.dialogs);
+    };
+    // Room to zoom in: the map starts at its finest level.
+    map.ZoomOut();
+    map.ZoomOut();
+    COOBmpToolBar& bar = frame->GetToolBar();
+    int buttons = 0;
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        if (bar.GetButtonStyle(i) & TBBS_SEPARATOR) continue;
+        ++buttons;
+        const UINT id = bar.GetItemID(i);
+        EXPECT_NE(std::find(entries.begin(), entries.end(), id), entries.end()) << "button " << id << " has no entry";
+        // Each starts from a tool other than its own.
+        const int start = id == ID_SELECT ? CAreaEditState::kMoveMap : CAreaEditState::kSelect;
+        map.SetEditMode(start);
+        State before = state();
+        frame->SendMessage(WM_COMMAND, id, 0);
+        PumpWaitingMessages();
+        const auto byMenu = change(before, state());
+        map.SetEditMode(start);
+        before = state();
+        CRect r;
+        bar.GetItemRect(i, &r);
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+        PumpWaitingMessages();
+        const auto byButton = change(before, state());
+        EXPECT_EQ(byButton, byMenu) << "button " << id;
+        EXPECT_NE(byMenu, std::make_tuple(start, 100.0, 0, std::size_t(0), std::size_t(0), std::size_t(0)))
+            << "command " << id << " changed nothing";
+    }
+    EXPECT_EQ(buttons, 10);
+
+    // The entries without a button.
+    const State before = state();
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    EXPECT_EQ(state().effect, 1 - before.effect);
+    frame->SendMessage(WM_COMMAND, ID_SHOW_EFFECT, 0);
+    frame->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+    EXPECT_EQ(dialogs.back(), UINT(IDD_ABOUT));
+    // "返回监控平台" with the close box, in UnsavedChangesAreKeptWhenTheUserSaysNo.
+}
+
+// The framework's new and open document keys (Ctrl+N, Ctrl+O) have no role in
+// Pandrel: the caption, the one map control and the data stay as they were.
+TEST_F(PandrelProgram, NewAndOpenDocumentKeepTheCaptionAndTheOneMap) {
+    CPandrelView* view = StartPandrel();
+    ASSERT_NE(view, nullptr);
+    CMainFrame* frame = Frame();
+    const std::string caption = TestApp().GetCaptionTitle();
+    ASSERT_EQ(frame->GetWindowText(), caption);
+    frame->GetData().GetAreaSet().NewArea();
+    const HWND control = frame->GetMapWnd().GetSafeHwnd();
+    const auto children = [&] {
+        int n = 0;
+        for (CWnd* w = view->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) ++n;
+        return n;
+    };
+    ASSERT_EQ(children(), 1);
+    const auto file = dir / "some.txt";
+    std::ofstream(file) << "x\n";
+    bool offered = true;  // the open dialog's answer: the file, or cancelled
+    AfxGetDocManager()->SetFilePromptHook([&](const std::string&, std::string& path) {
+        path = file.string();
+        return offered;
+    });
+    struct {
+        const char* what;
+        UINT command;
+        bool offered;
+    } cases[] = {{"Ctrl+N", ID_FILE_NEW, true}, {"Ctrl+O", ID_FILE_OPEN, true}, {"Ctrl+O cancelled", ID_FILE_OPEN, false}};
+    for (const auto& c : cases) {
+        offered = c.offered;
+        // As the accelerator table sends it.
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(c.command, 1), 0);
+        PumpWaitingMessages();
+        EXPECT_EQ(frame->GetWindowText(), caption) << c.what;
+        EXPECT_EQ(frame->GetMapWnd().GetSafeHwnd(), control) << c.what;
+        EXPECT_EQ(children(), 1) << c.what;
+        EXPECT_EQ(view->GetMapWnd(), &frame->GetMapWnd()) << c.what;
+        EXPECT_EQ(frame->GetData().GetAreaSet().GetAreas().size(), 1u) << c.what;
+    }
+    AfxGetDocManager()->SetFilePromptHook(nullptr);
+    // A company chosen later stays in the caption as well.
+    frame->SetCaption(caption + "[演示车队]");
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_NEW, 1), 0);
+    EXPECT_EQ(frame->GetWindowText(), caption + "[演示车队]");
 }
 
 // The program itself, as a user starts it: it logs in and downloads; a second start

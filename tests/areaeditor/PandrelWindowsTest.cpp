@@ -480,6 +480,19 @@ TEST(PandrelToolBar, LabelsComeFromTheCommandStringsAndButtonsFitTheImages) {
     EXPECT_GT(bar.GetButtonSize().cy, 39);
     EXPECT_EQ(bar.GetButtonText(bar.CommandToIndex(ID_DRAW_POLYGON)), "多边形");
     bar.DestroyWindow();
+
+    // The icon tool bar of the family loads as its base does and hands the toolbar
+    // its second set of lists, which nothing fills.
+    COOIconToolBar icons;
+    EXPECT_TRUE(icons.IsKindOf(RUNTIME_CLASS(COOExToolBar)));
+    EXPECT_FALSE(bar.IsKindOf(RUNTIME_CLASS(COOIconToolBar)));
+    ASSERT_TRUE(icons.CreateEx(frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, RECT{0, 0, 0, 0}, AFX_IDW_TOOLBAR));
+    ASSERT_TRUE(icons.LoadToolBarEx(IDR_MAINFRAME));
+    EXPECT_EQ(icons.GetButtonSize(), CSize(40, 39));
+    icons.LoadBitmaps();
+    EXPECT_EQ(icons.GetImageList(), icons.GetList(4));
+    EXPECT_EQ(icons.GetList(4)->GetImageCount(), 0);
+    icons.DestroyWindow();
     frame->DestroyWindow();
 }
 
@@ -498,7 +511,9 @@ TEST(PandrelCoolBar, TheGripperTakesTwelvePixelsAtTheHeadOfADockedBar) {
         CRect rc(0, 0, 200, 300);
         bar.CalcClientArea(rc, c.dock);
         EXPECT_EQ(rc, c.client) << c.dock;
-        if (c.dock) EXPECT_EQ(bar.Glyph().pos, c.glyph) << c.dock;
+        if (c.dock) {
+            EXPECT_EQ(bar.Glyph().pos, c.glyph) << c.dock;
+        }
     }
 }
 

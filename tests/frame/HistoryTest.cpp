@@ -29,8 +29,11 @@
 #include "ResourceData.h"
 #include "SimBackup.h"
 #include "TempFolder.h"
+#include "TimeText.h"
 #include "WinApp.h"
+#include "ListGrid.h"
 #include "platform/DialogDriver.h"
+#include "platform/ItemViewTestSupport.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -833,4 +837,103 @@ TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
     EXPECT_EQ(view->GetTrackSize(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
     EXPECT_EQ(view->m_vecTrack.front()->strPlate, fleet[1].plate);
+}
+
+namespace {
+
+std::time_t PickedTime(CWnd* dlg, int dateId, int timeId) {
+    auto* date = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(dateId));
+    auto* time = dynamic_cast<CDateTimeCtrl*>(dlg->GetDlgItem(timeId));
+    if (!date || !time) return -1;
+    CTime d, t;
+    date->GetTime(d);
+    time->GetTime(t);
+    return CHistoryPlayDlg::Combine(d, t).GetTime();
+}
+
+}  // namespace
+
+// A double click on an over-speed alarm replays its period in the vehicle's window:
+// the window opens, a second later the play-history dialog comes preset to five
+// minutes before the period to a second after it, and "回放" brings the simulator's
+// points of that range into the window, which plays them. "取消历史回放" then ends
+// the replay, its track list and its link, also while the list is the active window.
+TEST_F(HistoryFrameTest, AnOverSpeedAlarmDoubleClickedReplaysItsPeriodInTheVehiclesWindow) {
+    m_frame->MoveWindow(0, 0, 1280, 720);
+    m_frame->ShowWindow(SW_SHOW);
+    m_sim->RaiseAlarm("speed");
+    CListGrid* over = m_frame->GetAlarmGrid(1133);
+    ASSERT_NE(over, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return over->m_nNextRow > 1 && over->GetItemText(1, 7).size() == 19; }, 10000));
+    const std::string plate = over->GetItemText(1, 2);
+    // The period has not ended: it replays from its start to its start.
+    over->SetItemText(1, 8, "-");
+    const std::time_t start = ParseLocalTime(over->GetItemText(1, 7));
+    ASSERT_NE(start, -1);
+
+    std::time_t shownStart = 0, shownEnd = 0;
+    std::string shownPlate;
+    CDialogDriver driver("回放历史数据", [&](CWnd* dlg) {
+        shownStart = PickedTime(dlg, 1236, 1238);
+        shownEnd = PickedTime(dlg, 1240, 1268);
+        shownPlate = dlg->GetDlgItem(1270)->GetWindowText();
+        ClickDlgItem(dlg, IDOK);
+    });
+    ASSERT_TRUE(driver.Start());
+    CRect cell;
+    ASSERT_TRUE(over->GetCellRect(1, 2, &cell));
+    MouseAt(over, cell.CenterPoint().x, cell.CenterPoint().y, Qt::LeftButton, Qt::NoModifier, true);
+    auto* view = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+    ASSERT_NE(view, nullptr) << (m_boxes.empty() ? "" : m_boxes.back());
+    EXPECT_EQ(m_frame->m_strCurCarView, plate);
+    // The window's timers run once its map page is ready; here it never loads.
+    view->m_bPageReady = TRUE;
+    ASSERT_TRUE(PumpUntil([&] { return driver.m_bActed; }, 5000)) << "no playback dialog";
+    EXPECT_EQ(shownPlate, plate);
+    EXPECT_EQ(shownStart, start - 300);
+    EXPECT_EQ(shownEnd, start + 1);
+    // The simulator answers a point every ten seconds of the range.
+    ASSERT_TRUE(PumpUntil([&] { return view->m_bTrackReady != FALSE; }, 15000));
+    ASSERT_EQ(view->m_vecTrack.size(), 31u);
+    EXPECT_EQ(view->m_vecTrack.front()->strGpsTime, FormatLocalTime(start - 300, "%H:%M:%S"));
+    EXPECT_EQ(view->m_vecTrack.back()->strGpsTime, FormatLocalTime(start, "%H:%M:%S"));
+    EXPECT_EQ(view->m_vecTrack.front()->strPlate, plate);
+    EXPECT_TRUE(view->m_bHistoryMode);
+    EXPECT_TRUE(PumpUntil([&] { return view->m_nPlayIndex > 1; }, 5000)) << "the replay does not play";
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    // A second dialog is not preset again: the period was taken.
+    std::time_t first = 0, second = 0;
+    EXPECT_FALSE(view->TakeReplayRange(&first, &second));
+
+    // The track list is the active window; the cancel acts on the replaying vehicle.
+    ASSERT_TRUE(m_app->OpenTrackGridView(plate + "_列表"));
+    ASSERT_NE(m_frame->FindView(plate + "_列表"), nullptr);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+    m_frame->SendMessage(WM_COMMAND, 33003, 0);
+    EXPECT_FALSE(view->m_bHistoryMode);
+    EXPECT_TRUE(m_frame->m_listHistorySock.empty());
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->FindView(plate + "_列表") == nullptr; }, 3000));
+}
+
+// "历史数据回放" of a vehicle's menu in the trees acts on the vehicle the menu was
+// opened for (m_strCurCarView): its window opens when it is not open, and the dialog
+// names it; without a chosen vehicle the status bar says what is missing.
+TEST_F(HistoryFrameTest, PlayHistoryOpensTheChosenVehiclesWindowAndDialog) {
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    m_frame->OpenView(fleet[0].plate, TRUE);
+    ASSERT_NE(m_frame->FindView(fleet[0].plate), nullptr);
+    std::string shownPlate;
+    CDialogDriver driver("回放历史数据", [&](CWnd* dlg) {
+        shownPlate = dlg->GetDlgItem(1270)->GetWindowText();
+        ClickDlgItem(dlg, IDCANCEL);
+    });
+    ASSERT_TRUE(driver.Start());
+    m_frame->m_strCurCarView = fleet[1].plate;
+    m_frame->SendMessage(WM_COMMAND, 33002, 0);
+    EXPECT_TRUE(driver.m_bActed);
+    EXPECT_EQ(shownPlate, fleet[1].plate);
+    EXPECT_NE(dynamic_cast<COrvekView*>(m_frame->FindView(fleet[1].plate)), nullptr);
+    m_frame->m_strCurCarView.clear();
+    m_frame->SendMessage(WM_COMMAND, 33002, 0);
+    EXPECT_EQ(m_frame->GetPaneText(0), "请先选择要回放的车辆");
 }

@@ -151,20 +151,18 @@ TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {
     EXPECT_TRUE(PumpUntil([&] { return CaptionCounts("非法用车报警", grid); }, 5000)) << Title("非法用车");
 }
 
-TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
+TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleWindow) {
     Start("MAIN");
     m_sim->RaiseAlarm("speed");
     m_sim->RaiseAlarm("idle");
     CListGrid* over = m_frame->GetAlarmGrid(1133);
     CListGrid* idle = m_frame->GetAlarmGrid(1247);
     ASSERT_TRUE(PumpUntil([&] { return Rows(over) >= 1 && Rows(idle) >= 1; }, 8000));
+    // A double click on the row's plate, through the grid as the mouse gives it.
     auto dblclk = [&](CListGrid* grid, int row) {
-        GRIDNOTIFY nm {};
-        nm.hdr.hwndFrom = grid->GetSafeHwnd();
-        nm.hdr.idFrom = static_cast<UINT_PTR>(grid->GetDlgCtrlID());
-        nm.hdr.code = static_cast<UINT>(NM_DBLCLK);
-        nm.iRow = row;
-        m_frame->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+        CRect cell;
+        ASSERT_TRUE(grid->GetCellRect(row, 2, &cell));
+        grid->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y));
     };
     // The header row does nothing.
     dblclk(idle, 0);
@@ -172,14 +170,11 @@ TEST_F(AlarmPagesTest, DoubleClicksOpenTheVehicleOrAskForTheOverSpeedPeriod) {
     const std::string plate = idle->GetItemText(1, 2);
     dblclk(idle, 1);
     EXPECT_NE(m_frame->FindView(plate), nullptr);
-    // A period that has not ended replays from its start to its start.
+    // A period that has not ended replays from its start to its start, in the
+    // vehicle's window (the replay itself: tests/frame).
     over->SetItemText(1, 8, "-");
     dblclk(over, 1);
-    const auto& replay = m_frame->GetOverSpeedReplay();
-    EXPECT_EQ(replay.plate, over->GetItemText(1, 2));
-    EXPECT_EQ(replay.start, over->GetItemText(1, 7));
-    EXPECT_EQ(replay.end, replay.start);
-    EXPECT_NE(m_frame->GetPaneText(0).find("超速时段"), std::string::npos);
+    EXPECT_NE(m_frame->FindView(over->GetItemText(1, 2)), nullptr);
     // A malformed time is refused with a message.
     std::string shown;
     AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {

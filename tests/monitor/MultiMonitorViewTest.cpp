@@ -14,7 +14,15 @@
 #include "MultiMonitorTree.h"
 #include "MultiMonitorView.h"
 #include "TavlinVer2.h"
+#include "SendGRPSMsgDlg.h"
+#include "VehicleCheckTree.h"
+#include "Menu.h"
 #include "platform/ItemViewTestSupport.h"
+
+#include <QMenu>
+#include <QTimer>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -297,3 +305,98 @@ TEST(MultiMonitorViewRules, HeadingMarksAndTrackPoints) {
 }
 
 }  // namespace
+
+// "多车监控" over the picture map: "发送...信息" of its menu, picked with the mouse or
+// with the keys, opens the send-message dialog for the vehicles inside the window,
+// the first chosen and every other one ticked; with none inside nothing opens and
+// the status bar says so.
+class MultiCarSendMessage : public FrameWithSim {
+protected:
+    static void SetUpTestSuite() {
+        FrameWithSim::SetUpTestSuite();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/messages.rc"));
+        InstallMapViews(nullptr);
+    }
+    void BeforeFrame() override { m_app->m_strServerFlag = "1"; }
+    // A right click in the window; pick(menu) runs in the menu's loop.
+    void RightClickAndPick(CShowMapView* view, const std::function<void(QMenu*)>& pick) {
+        bool picked = false;
+        QObject timers;  // the timers go with it
+        QTimer::singleShot(100, &timers, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                picked = true;
+                pick(menu);
+            }
+        });
+        // A menu that stays open would hold the test: closed at the latest here.
+        QTimer::singleShot(3000, &timers, [] { EndMenu(0); });
+        MouseAt(view, 200, 150, Qt::RightButton);
+        EXPECT_TRUE(picked) << "no menu";
+    }
+    // A left click on the menu's entry of the command.
+    static void ClickEntry(QMenu* menu, UINT id) {
+        QAction* entry = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toUInt() == id) entry = a;
+        ASSERT_NE(entry, nullptr);
+        const QPoint at = menu->actionGeometry(entry).center(), global = menu->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(menu, &release);
+    }
+};
+
+TEST_F(MultiCarSendMessage, TheMenuEntrySendsToTheVehiclesInTheWindowByClickAndByKey) {
+    m_frame->m_rights.SendMessage = 1;
+    m_frame->OpenView("多车监控", FALSE);
+    auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView("多车监控"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->m_bMultiTavlinCreated) << "the picture map";
+    CTavlinVer2& map = *view->m_pMultiTavlinVer2;
+    // Far from the demo city: no vehicle inside, nothing opens.
+    map.setZoom(2);
+    map.setCenter(100.0, 45.0);
+    ASSERT_TRUE(view->PlatesInView().empty());
+    RightClickAndPick(view, [](QMenu* menu) { ClickEntry(menu, 1351); });
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetPaneText(0) == "视图内没有车辆"; }, 2000)) << m_frame->GetPaneText(0);
+    EXPECT_EQ(m_frame->GetSendMsgDlg(), nullptr);
+
+    // Over the city, coarse enough to hold it all: every vehicle is inside.
+    short zoom = 3;
+    map.setCenter(121.48, 31.23);
+    for (; zoom <= 15 && view->PlatesInView().size() < static_cast<std::size_t>(m_fleetSize); ++zoom) {
+        map.setZoom(zoom);
+        map.setCenter(121.48, 31.23);
+    }
+    const std::vector<std::string> inside = view->PlatesInView();
+    ASSERT_EQ(inside.size(), static_cast<std::size_t>(m_fleetSize));
+    struct Case {
+        const char* name;
+        std::function<void(QMenu*)> pick;
+    } cases[] = {
+        {"a click on the entry", [](QMenu* menu) { ClickEntry(menu, 1351); }},
+        {"Down to the entry, then Enter",
+         [](QMenu* menu) {
+             auto key = [menu](int k) {
+                 QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+                 QApplication::sendEvent(menu, &press);
+             };
+             for (int i = 0; i < 10 && !(menu->activeAction() && menu->activeAction()->data().toUInt() == 1351); ++i)
+                 key(Qt::Key_Down);
+             key(Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg()) dlg->ShowWindow(SW_HIDE);
+        RightClickAndPick(view, c.pick);
+        ASSERT_TRUE(PumpUntil([&] {
+            CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();
+            return dlg && dlg->IsWindowVisible();
+        }, 3000));
+        const auto& ticked = m_frame->GetSendMsgDlg()->GetTree()->GetChecked();
+        EXPECT_EQ(ticked.size(), inside.size());
+        for (const std::string& plate : inside) EXPECT_EQ(ticked.count(plate), 1u) << plate;
+    }
+}

@@ -44,7 +44,9 @@ cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_
 : >"$app/mapabc_60.zip"
 config="$app/config.dat"
 sed -i -e 's/^IP_0=.*/IP_0=127.0.0.1\r/' -e "s/^PORT_0=.*/PORT_0=$port\r/" "$config"
-printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n' "$tile_port" >>"$config"
+# The picture-map control takes its tiles from the [Proxy] host.
+printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n[Proxy]\r\nIP=127.0.0.1\r\nPORT=%s\r\n' \
+  "$tile_port" "$tile_port" >>"$config"
 (umask 077; printf 'admin\n' >"$work/password")
 mkdir -p "$work/run" "$work/config"
 chmod 700 "$work/run"

@@ -1,10 +1,13 @@
 // TileServer: the stand-in tile host and place search for trying the picture-map
 // control by hand. Point a tile host (Host1 of TileMap.ini, or AddProxy) and the
 // place-search base URL at 127.0.0.1 and the port printed.
-//   TileServer [--port N] [--seconds N] [--key ACCESSKEY] [--www FOLDER]
+//   TileServer [--port N] [--seconds N] [--key ACCESSKEY] [--www FOLDER] [--photo FOLDER]
 // It also draws the demo city's web-map tiles ("/demo/Z/X/Y.gif") and serves the
 // files of FOLDER (the map pages for the map-bar and online map windows).
+// --photo writes Pandrel's photo tiles of the demo city into FOLDER (its
+// "sbgj_photo" beside the program) before it starts to serve.
 // It serves until Enter is pressed (or standard input closes), or for N seconds.
+#include "TilePicture.h"
 #include "TileServer.h"
 
 #include <chrono>
@@ -18,12 +21,22 @@
 int main(int argc, char** argv) {
     unsigned short port = 0;
     int seconds = -1;
-    std::string key, www;
+    std::string key, www, photo;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--port")) port = static_cast<unsigned short>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--key")) key = argv[i + 1];
         else if (!std::strcmp(argv[i], "--www")) www = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--photo")) photo = argv[i + 1];
+    }
+    if (!photo.empty()) {
+        const int files = CTilePicture::WritePhoto(photo, CTilePicture::kPhotoLeft, CTilePicture::kPhotoTop,
+                                                   CTilePicture::kPhotoWidth, CTilePicture::kPhotoHeight);
+        if (files < 0) {
+            std::fprintf(stderr, "TileServer: cannot write the photo into %s\n", photo.c_str());
+            return 1;
+        }
+        std::printf("TileServer wrote %d photo tiles into %s\n", files, photo.c_str());
     }
     CTileServer server;
     server.SetAccessKey(key);
