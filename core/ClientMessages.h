@@ -57,3 +57,6 @@ constexpr UINT WM_VIEW_ACTIVATE = 0x9247;
 // New vehicles for the main frame's trees, many at a time (lParam: the link's
 // const TreeCarBatch*, see ServerLinkHost.h); a number of the client's own.
 constexpr UINT WM_TREE_ADD_CARS = 0x9C60;
+// A vehicle's state change for the main frame's trees (lParam: the link's const
+// TreeCarChange*, see ServerLinkHost.h); a number of the client's own.
+constexpr UINT WM_TREE_CHANGE_CAR = 0x9C61;

@@ -29,6 +29,21 @@ struct TreeCarFiling {
 };
 using TreeCarBatch = std::vector<TreeCarFiling>;
 
+// A vehicle whose state changed, for a host that takes batches (WM_TREE_CHANGE_CAR,
+// lParam a const TreeCarChange*): its new text in the classification tree and its
+// move in the state tree, then its mark, in one turn of the interface thread.
+struct TreeCarChange {
+    std::string label;             // plate(new state)
+    std::string oldLabel;          // plate(old state)
+    std::string classKey;
+    std::string plate;
+    std::string oldState;
+    std::string state;
+    std::list<std::string> oldPath;  // the old state, then the classes from the vehicle's own up
+    std::list<std::string> path;     // the new state, then the same classes
+    int mark = 0;                    // the record's mark flag
+};
+
 class CServerLinkHost {
 public:
     // The alarm windows that records are handed to.
@@ -61,7 +76,9 @@ public:
     virtual void SetTreeItemMark(void* item, int mark) = 0;
     // Whether new vehicles may come as batches (WM_TREE_ADD_CARS to the main window)
     // instead of one InsertCarInStateTree, WM_STATETREE_SETCAR and SetTreeItemMark
-    // each. A host that takes them files a whole batch in one turn.
+    // each. A host that takes them files a whole batch in one turn, and takes a state
+    // change as one queued WM_TREE_CHANGE_CAR instead of UpdateCarInStateTree, the
+    // two moves and SetTreeItemMark.
     virtual bool TakesTreeBatches() { return false; }
     virtual void SetMsgAnswered(const std::string& answerTime, const std::string& messageId) = 0;
     // A text a driver sent (date YYYYMMDD, time HHMMSS, both checked digits), for

@@ -25,6 +25,8 @@ std::mutex g_plateMutex;
 std::string g_strPlaybackPlate;
 
 constexpr int kChunk = 16384;
+// Entries the parser may have waiting for the interface thread before it waits.
+constexpr std::size_t kUiQueueLimit = 4096;
 // The longest payload a frame can carry and still fit the reassembly buffer.
 constexpr int kMaxPayload = PARES_BUF_SIZE - 5;
 
@@ -82,6 +84,47 @@ void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
 void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
     if (hWnd && ::IsWindow(hWnd))
         m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr});
+}
+
+// Copies handed to the interface thread come back here when delivered and are
+// written over by later copies: assigning into a record keeps its texts' storage,
+// where a new copy per report allocated and freed every text and the class list.
+struct CSocketManager::CopyPool {
+    static constexpr std::size_t kKept = 1024;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<CCarInfo>> spare;
+
+    static std::shared_ptr<CCarInfo> Take(const std::shared_ptr<CopyPool>& pool, const CCarInfo& from) {
+        std::unique_ptr<CCarInfo> copy;
+        {
+            std::lock_guard<std::mutex> lock(pool->mutex);
+            if (!pool->spare.empty()) {
+                copy = std::move(pool->spare.back());
+                pool->spare.pop_back();
+            }
+        }
+        if (copy) *copy = from;
+        else copy = std::make_unique<CCarInfo>(from);
+        std::weak_ptr<CopyPool> home = pool;
+        return std::shared_ptr<CCarInfo>(copy.release(), [home](CCarInfo* done) {
+            std::unique_ptr<CCarInfo> owned(done);
+            if (auto p = home.lock()) {
+                std::lock_guard<std::mutex> lock(p->mutex);
+                if (p->spare.size() < kKept) p->spare.push_back(std::move(owned));
+            }
+        });
+    }
+};
+
+void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
+    if (!hWnd || !::IsWindow(hWnd)) return;
+    if (!m_pCopyPool) m_pCopyPool = std::make_shared<CopyPool>();
+    std::shared_ptr<CCarInfo> copy;
+    {
+        CAutoLock lock(m_csTable);
+        copy = CopyPool::Take(m_pCopyPool, *car);
+    }
+    m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr});
 }
 
 void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const std::string& state,
@@ -167,6 +210,9 @@ void CSocketManager::ParseThread() {
     t_pParsingLink = this;
     std::vector<BYTE> chunk(kChunk);
     while (m_bParsing && (IsOpen() || m_ringBuffer.GetDataSize() > 0)) {
+        // Far ahead of the interface thread the parser waits for it: the queue stays
+        // bounded, and the ring buffer and the socket hold the server back meanwhile.
+        if (!m_uiQueue.WaitUntilBelow(kUiQueueLimit, [this] { return !m_bParsing; })) continue;
         // Never take more than the reassembly buffer can hold with what it keeps.
         int room = PARES_BUF_SIZE - 1 - m_nRestLen;
         int n = room > 0 ? m_ringBuffer.Read(chunk.data(), static_cast<unsigned>(std::min(kChunk, room))) : 0;

@@ -172,10 +172,17 @@ private:
     HWND ViewByTitle(HWND& remembered, const char* title);
     void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
+    // Queues a copy of the record as it is now, for a window that is always there
+    // and reads the report, not the vehicle's latest state.
+    void PostCopy(HWND hWnd, UINT message, const CarPtr& car);
+    struct CopyPool;
+    std::shared_ptr<CopyPool> m_pCopyPool;  // parse thread
     // Queues a state-tree message for the main window with its hand-over fields.
     void SendTreeMove(UINT message, const std::string& plate, const std::string& state,
                       const std::list<std::string>& path);
     void CopyDispatchState(CCarInfo& car);
+    // Whether the host takes new vehicles in batches and state changes queued.
+    bool TakesTreeBatches() const;
     // Files a new vehicle in the trees: into the batch, or one call at a time.
     void FileNewCarInTrees(const CCarInfo& car);
     // Before a change to vehicles in the trees: the batches queued reach them first.

@@ -184,9 +184,13 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     return 1;
 }
 
+bool CSocketManager::TakesTreeBatches() const {
+    return m_nTreeBatchSize > 0 && m_pHost && m_pHost->TakesTreeBatches() && MainWndIsWindow();
+}
+
 void CSocketManager::FileNewCarInTrees(const CCarInfo& ci) {
     const std::string label = Label(ci.m_strPlate, ci.m_strStateText);
-    if (m_nTreeBatchSize > 0 && m_pHost && m_pHost->TakesTreeBatches() && MainWndIsWindow()) {
+    if (TakesTreeBatches()) {
         // Three trips to the interface thread per vehicle took most of a fill's time;
         // a batch is filed in one turn there, its counts written once.
         if (!m_pTreeBatch) {
@@ -452,7 +456,23 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (item21 && ci.m_nUnauthorized == 1) SendTo(ViewByTitle(m_pUnauthorizedView, "未授权车辆"), WM_CAR_DATA_UPDATE, w, 0);
     SendTo(m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0);
 
-    if (!history && ci.m_strStateText != oldState && m_bParsing) {
+    if (!history && ci.m_strStateText != oldState && m_bParsing && TakesTreeBatches()) {
+        // One queued message instead of two round trips and two moves: it comes
+        // after the batches queued before it, so it never overtakes a new vehicle.
+        auto change = std::make_shared<TreeCarChange>();
+        change->label = Label(ci.m_strPlate, ci.m_strStateText);
+        change->oldLabel = ci.m_strPlate + "(" + oldState + ")";
+        change->classKey = ci.m_strClassKey;
+        change->plate = ci.m_strPlate;
+        change->oldState = oldState;
+        change->state = ci.m_strStateText;
+        FillPath(change->oldPath, oldState, ci.m_listClass);
+        FillPath(change->path, ci.m_strStateText, ci.m_listClass);
+        change->mark = ci.m_nUnauthorized;
+        FlushTreeBatch();
+        m_uiQueue.Send(
+            CUiPostQueue::Entry {MainWnd(), WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(change.get()), change, nullptr});
+    } else if (!history && ci.m_strStateText != oldState && m_bParsing) {
         WaitForTreeBatches();
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
                                                    ci.m_strPlate + "(" + oldState + ")");
@@ -472,7 +492,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     }
     if (!history && m_bParsing) {
         CheckOverSpeedAlarm(car);
-        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalDriveGrid), WM_ALARM_ILLEGALDRIVE, w, 0);
+        PostCopy(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalDriveGrid), WM_ALARM_ILLEGALDRIVE, car);
         PostCar(m_pHost->GetAlarmWindow(CServerLinkHost::FatigueGrid), WM_CAR_UPLOAD, car);
         COrvekApp* app = COrvekApp::GetApp();
         if (app && app->m_strKsbjSpeed == "1") CheckOverSpeedDialog(car);

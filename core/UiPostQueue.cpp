@@ -3,16 +3,48 @@
 #include "Messages.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
 struct CUiPostQueue::Shared {
     mutable std::mutex mutex;
+    std::condition_variable drained;  // entries were taken out
     std::vector<Entry> entries;
+    // Entries queued and not yet delivered or dropped: those waiting in `entries`
+    // and those a delivery has taken out and not reached yet.
+    std::size_t undelivered = 0;
     bool wakePending = false;
     std::atomic<long long> wakeUps {0};
+    std::atomic<long long> sliceUs {8000};
 
-    void Deliver() {
+    // Posts a wake-up unless one is pending; called with the mutex held.
+    bool NeedsWakeUp() {
+        const bool wake = !wakePending;
+        wakePending = true;
+        return wake;
+    }
+
+    static void PostWakeUp(const std::shared_ptr<Shared>& self) {
+        ++self->wakeUps;
+        std::weak_ptr<Shared> weak = self;
+        if (!PostToUiThread([weak] {
+                if (auto shared = weak.lock()) shared->Deliver(true, shared);
+            })) {
+            // No interface thread: nothing can be delivered, as a post would fail.
+            std::vector<Entry> dropped;
+            std::lock_guard<std::mutex> lock(self->mutex);
+            dropped.swap(self->entries);
+            self->undelivered -= dropped.size();
+            self->wakePending = false;
+            self->drained.notify_all();
+        }
+    }
+
+    // Delivers what is queued; a bounded delivery stops after the slice time and
+    // puts the rest back in front, behind a new wake-up.
+    void Deliver(bool bounded, const std::shared_ptr<Shared>& self) {
         std::vector<Entry> batch;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -20,11 +52,30 @@ struct CUiPostQueue::Shared {
             // Whatever is queued from here on posts a wake-up of its own.
             wakePending = false;
         }
-        for (Entry& e : batch) {
-            if (!::IsWindow(e.hWnd)) continue;
-            if (e.before) e.before();
-            ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
+        const auto start = std::chrono::steady_clock::now();
+        const auto slice = std::chrono::microseconds(sliceUs.load());
+        std::size_t i = 0;
+        while (i < batch.size()) {
+            Entry& e = batch[i++];
+            if (::IsWindow(e.hWnd)) {
+                if (e.before) e.before();
+                ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
+            }
+            e = Entry {};  // what it kept alive goes now
+            if (bounded && std::chrono::steady_clock::now() - start >= slice) break;
         }
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            undelivered -= i;
+            if (i < batch.size()) {
+                entries.insert(entries.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i)),
+                               std::make_move_iterator(batch.end()));
+                wake = NeedsWakeUp();
+            }
+        }
+        drained.notify_all();
+        if (wake) PostWakeUp(self);
     }
 };
 
@@ -37,21 +88,10 @@ void CUiPostQueue::Post(Entry entry) {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->entries.push_back(std::move(entry));
-        wake = !m_shared->wakePending;
-        m_shared->wakePending = true;
+        ++m_shared->undelivered;
+        wake = m_shared->NeedsWakeUp();
     }
-    if (!wake) return;
-    ++m_shared->wakeUps;
-    std::weak_ptr<Shared> weak = m_shared;
-    if (!PostToUiThread([weak] {
-            if (auto shared = weak.lock()) shared->Deliver();
-        })) {
-        // No interface thread: nothing can be delivered, as a post would fail.
-        std::vector<Entry> dropped;
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        dropped.swap(m_shared->entries);
-        m_shared->wakePending = false;
-    }
+    if (wake) Shared::PostWakeUp(m_shared);
 }
 
 void CUiPostQueue::Send(Entry entry) {
@@ -62,23 +102,39 @@ void CUiPostQueue::Send(Entry entry) {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->entries.push_back(std::move(entry));
+        ++m_shared->undelivered;
     }
     Deliver();
 }
 
 void CUiPostQueue::Deliver() {
-    if (IsUiThread()) m_shared->Deliver();
+    if (IsUiThread()) m_shared->Deliver(false, m_shared);
 }
+
+BOOL CUiPostQueue::WaitUntilBelow(std::size_t limit, const std::function<bool()>& stop) {
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    while (m_shared->undelivered > limit) {
+        if (stop && stop()) return FALSE;
+        m_shared->drained.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return TRUE;
+}
+
+void CUiPostQueue::SetSliceTime(std::chrono::microseconds slice) { m_shared->sliceUs = slice.count(); }
 
 void CUiPostQueue::Discard() {
     std::vector<Entry> dropped;
-    std::lock_guard<std::mutex> lock(m_shared->mutex);
-    dropped.swap(m_shared->entries);
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        dropped.swap(m_shared->entries);
+        m_shared->undelivered -= dropped.size();
+    }
+    m_shared->drained.notify_all();
 }
 
 std::size_t CUiPostQueue::GetQueued() const {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->entries.size();
+    return m_shared->undelivered;
 }
 
 long long CUiPostQueue::GetWakeUps() const { return m_shared->wakeUps; }

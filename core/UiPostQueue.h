@@ -3,9 +3,14 @@
 // thread queues them; the first one queued posts a single wake-up, which delivers
 // everything queued by then, in order, each to its window's handler as a send from
 // the interface thread would. A stream of many thousand messages a second so costs
-// a few wake-ups of the interface thread instead of one per message.
+// a few wake-ups of the interface thread instead of one per message. A wake-up
+// delivers for a few milliseconds at most and leaves the rest to the next one, so
+// paints, timers and input run in between; a producer that runs far ahead waits
+// (WaitUntilBelow) instead of growing the queue without bound.
 #include "WinMessages.h"
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -31,8 +36,15 @@ public:
     // Interface thread: delivers what is queued now. A window that is gone gets
     // nothing (its entry is dropped).
     void Deliver();
+    // Producer threads: waits while more than `limit` entries are queued, until the
+    // interface thread has delivered enough or `stop` answers true (asked every few
+    // milliseconds). FALSE when it ended by `stop`. Never waits on the interface thread.
+    BOOL WaitUntilBelow(std::size_t limit, const std::function<bool()>& stop);
+    // The most a wake-up delivers before it hands the rest to the next wake-up.
+    void SetSliceTime(std::chrono::microseconds slice);
     // Drops what waits.
     void Discard();
+    // Entries not delivered yet (also those a delivery in progress has not reached).
     std::size_t GetQueued() const;
     // Wake-ups posted so far (statistics, tests).
     long long GetWakeUps() const;

@@ -471,6 +471,7 @@ public:
     afx_msg LRESULT OnAddCheckClassNode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTreeCall(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTreeAddCars(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTreeChangeCar(WPARAM wParam, LPARAM lParam);
     afx_msg void OnKeyMonitorOn();
     afx_msg void OnKeyMonitorOff();
     afx_msg void OnUpdateKeyMonitor(CCmdUI* pCmdUI);

@@ -456,14 +456,25 @@ void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const 
     CCarStateTree* tree = m_treeState.get();
     const std::string name = CCarClassTree::StripCount(tree->GetItemText(current));
     if (name.empty()) return;
-    int n = 0;
-    for (HTREEITEM h = tree->GetChildItem(current); h; h = tree->GetNextSiblingItem(h)) ++n;
+    const int n = static_cast<int>(tree->GetChildCount(current));
     tree->SetItemText(current, (name + "(" + std::to_string(n) + ")").c_str());
     SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 1);
 }
 
 LRESULT CMainFrame::OnTreeAddCars(WPARAM, LPARAM lParam) {
     if (const auto* batch = reinterpret_cast<const TreeCarBatch*>(lParam)) FileCarBatch(*batch);
+    return 0;
+}
+
+LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
+    const auto* change = reinterpret_cast<const TreeCarChange*>(lParam);
+    if (!change) return 0;
+    // As the one-by-one calls do it: the class tree's text, the move out of the old
+    // state node and into the new one, then the mark.
+    void* item = UpdateCarInStateTree(change->label, change->classKey, change->oldLabel);
+    DelCarInStateTree(StateTreePath(change->oldPath, change->oldState), change->plate);
+    if (!change->plate.empty()) FileCarInStateTree(StateTreePath(change->path, change->state), change->plate);
+    SetTreeItemMark(item, change->mark);
     return 0;
 }
 
@@ -621,8 +632,15 @@ HTREEITEM WalkStatePath(CCarStateTree& tree, const std::vector<HTREEITEM>& roots
     return current;
 }
 
+// The vehicle item of the plate directly under the parent. Every vehicle filed in
+// the state tree is in its plate index, so the index answers; the parent's
+// vehicles are walked only when the indexed item lies elsewhere or the index lost
+// the plate (the same plate in two classes, one of them deleted).
 HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate) {
     const std::string key = CCarClassTree::StripCount(plate);
+    HTREEITEM known = tree.GetIndexedVehicle(plate);
+    if (known && tree.GetParentItem(known) == parent && CCarClassTree::StripCount(tree.GetItemText(known)) == key)
+        return known;
     for (HTREEITEM h = tree.GetChildItem(parent ? parent : TVI_ROOT); h; h = tree.GetNextSiblingItem(h)) {
         if (CCarClassTree::StripCount(tree.GetItemText(h)) == key) return h;
     }
@@ -645,8 +663,10 @@ BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const s
     const int n = open != std::string::npos && open >= 1 && open + 1 < stateText.size()
                       ? std::atoi(stateText.c_str() + open + 1)
                       : 0;
+    const bool indexed = tree->GetIndexedVehicle(plate) == item;
     if (!tree->DeleteItem(item)) return FALSE;
-    tree->UnindexVehicle(plate);
+    // Another item of the same plate keeps its entry.
+    if (indexed) tree->UnindexVehicle(plate);
     if (item == m_hLastStateCarItem) m_hLastStateCarItem = nullptr;
     if (!state) return TRUE;
     const std::string name = CCarClassTree::StripCount(stateText);

@@ -17,9 +17,7 @@ void CFatigueAlarmGrid::DefineColumns() {
 
 BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     std::lock_guard<std::mutex> g(m_lock);
-    for (const Listed& l : m_listCars)
-        if (l.carId == carId) return TRUE;
-    return FALSE;
+    return m_setListed.count(carId) ? TRUE : FALSE;
 }
 
 int CFatigueAlarmGrid::GetListedCount() const {
@@ -36,7 +34,11 @@ int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
 LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car) return 0;
-    // Posted: the parse thread may be writing the record meanwhile.
+    // Most reports are of vehicles neither fatigued nor listed, and change nothing:
+    // those are not copied. Posted: the parse thread may be writing the record.
+    bool fatigued = false;
+    ReadRecord([&] { fatigued = car->m_nFatigueFlag == 1; });
+    if (!fatigued && !FindCar(car->m_strCarID)) return 0;
     OnReport(CopyRecord(*car));
     return 0;
 }
@@ -57,6 +59,7 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_listCars.push_back({car.m_strCarID, car.m_strPlate});
+        m_setListed.insert(car.m_strCarID);
         n = static_cast<int>(m_listCars.size());
     }
     AddCarRow(car, n);
@@ -87,6 +90,7 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
             if (it->carId != carId) continue;
             plate = it->plate;
             m_listCars.erase(it);
+            m_setListed.erase(carId);
             break;
         }
     }
@@ -105,4 +109,5 @@ void CFatigueAlarmGrid::ClearRows() {
     for (std::size_t i = 0; i < m_listCars.size() && GetRowCount() > 1; ++i) DeleteRow(1);
     Refresh();
     m_listCars.clear();
+    m_setListed.clear();
 }

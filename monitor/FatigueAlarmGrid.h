@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CFatigueAlarmGrid : public CListGrid {
@@ -39,6 +40,7 @@ private:
     };
     mutable std::mutex m_lock;
     std::vector<Listed> m_listCars;
+    std::unordered_set<std::string> m_setListed;  // the IDs of m_listCars, for FindCar
     void UpdateSpeed(const CCarInfo& car);
     void AddCarRow(const CCarInfo& car, int n);
 };

@@ -220,6 +220,17 @@ CCarInfo CListGrid::CopyRecord(const CCarInfo& car) {
     return car;
 }
 
+void CListGrid::ReadRecord(const std::function<void()>& read) {
+    COrvekApp* app = COrvekApp::GetApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame) {
+        read();
+        return;
+    }
+    CCarTableLock lock(frame->m_SocketManager);
+    read();
+}
+
 void CListGrid::WriteListedRow(int n, const CCarInfo& car) {
     m_nNextRow = n + 1;
     SetRowCount(n + 1);

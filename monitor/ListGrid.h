@@ -51,6 +51,9 @@ public:
     // A copy of a record the parse thread may be writing (a posted one), taken
     // under the main link's table lock.
     static CCarInfo CopyRecord(const CCarInfo& car);
+    // Runs `read` with the vehicle table locked, for a look at a few fields of a
+    // posted record before deciding whether to copy it.
+    static void ReadRecord(const std::function<void()>& read);
 
     BOOL m_bHeaderSort = TRUE;
     CFont m_font;

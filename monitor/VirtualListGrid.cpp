@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 constexpr UINT_PTR kSortTimer = 0x5B2;
@@ -135,13 +138,49 @@ void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
             if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
         }
     }
-    std::vector<int> order(rows);
-    std::iota(order.begin(), order.end(), 1);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+    const std::vector<int> order = OrderByKeys(keys, ascending);
     ForgetCells();
     m_onReorder(order);
     Invalidate();
+}
+
+std::vector<int> CVirtualListGrid::OrderByKeys(const std::vector<std::string>& keys, bool ascending) {
+    const int rows = keys.empty() ? 0 : static_cast<int>(keys.size()) - 1;
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(rows));
+    // Up to this many texts the rows are counted into them; a door column of 100,000
+    // rows has four, and sorting its texts took tens of milliseconds.
+    constexpr std::size_t kFewTexts = 64;
+    std::unordered_map<std::string_view, int> texts;
+    std::vector<int> textOf(static_cast<std::size_t>(rows) + 1, 0);
+    bool few = true;
+    for (int r = 1; r <= rows && few; ++r) {
+        auto [it, added] = texts.try_emplace(keys[static_cast<std::size_t>(r)], static_cast<int>(texts.size()));
+        textOf[static_cast<std::size_t>(r)] = it->second;
+        few = texts.size() <= kFewTexts;
+    }
+    if (!few) {
+        for (int r = 1; r <= rows; ++r) order.push_back(r);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)]
+                             : keys[static_cast<std::size_t>(b)] < keys[static_cast<std::size_t>(a)];
+        });
+        return order;
+    }
+    // The texts in order, each text's first place in the result, then the rows.
+    std::vector<std::pair<std::string_view, int>> sorted(texts.begin(), texts.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const auto& a, const auto& b) { return ascending ? a.first < b.first : b.first < a.first; });
+    std::vector<int> count(texts.size(), 0), start(texts.size(), 0);
+    for (int r = 1; r <= rows; ++r) ++count[static_cast<std::size_t>(textOf[static_cast<std::size_t>(r)])];
+    int at = 0;
+    for (const auto& [text, id] : sorted) {
+        start[static_cast<std::size_t>(id)] = at;
+        at += count[static_cast<std::size_t>(id)];
+    }
+    order.assign(static_cast<std::size_t>(rows), 0);
+    for (int r = 1; r <= rows; ++r) order[static_cast<std::size_t>(start[static_cast<std::size_t>(textOf[static_cast<std::size_t>(r)])]++)] = r;
+    return order;
 }
 
 void CVirtualListGrid::SortRowsByLater(int column, bool ascending) {

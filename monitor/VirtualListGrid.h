@@ -40,6 +40,10 @@ public:
     std::function<bool(int column, std::vector<std::string>& keys)> m_columnTexts;
     // Orders the rows by a column's texts (through m_onReorder).
     void SortRowsBy(int column, bool ascending);
+    // The rows 1..n in the order of their keys (keys[0] is the header's and is not
+    // read), stable: rows with equal keys keep their order. A column of a few texts
+    // (states, doors) is ordered by counting its rows into the texts.
+    static std::vector<int> OrderByKeys(const std::vector<std::string>& keys, bool ascending);
     // The same, done with the others asked for meanwhile at most every kSortPeriodMs:
     // for orders asked by a stream of records, which the user sees only when the
     // list is painted. A title click or a new fill drops the order that waits.

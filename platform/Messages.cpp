@@ -56,6 +56,14 @@ bool g_uiWaiting = false;             // the UI thread sleeps in WaitServingSend
 // than that, so both sides look again for a short while before they sleep.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 101);
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::User + 102);
 
@@ -135,8 +143,11 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
     if (uiWaiting) g_uiCv.notify_all();
     if (wake) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
 
+    // Looking again without giving the processor away: a yield on a machine busy
+    // with other work hands it to another program for its whole time slice, and a
+    // handler that answered meanwhile then waits milliseconds for the sender.
     const auto spinUntil = Clock::now() + kSpin;
-    while (!Finished(*rec) && Clock::now() < spinUntil) std::this_thread::yield();
+    while (!Finished(*rec) && Clock::now() < spinUntil) CpuRelax();
     std::unique_lock<std::mutex> lock(g_mutex);
     if (timeoutMs == INFINITE) {
         g_doneCv.wait(lock, [&] { return Finished(*rec); });
@@ -165,7 +176,13 @@ void ServeSendsWhileTheyCome() {
     for (;;) {
         uithread::ServePendingSends();
         const auto gapEnd = std::min(Clock::now() + kServeGap, sliceEnd);
-        while (g_pendingCount == 0 && Clock::now() < gapEnd) std::this_thread::yield();
+        if (g_pendingCount == 0) {
+            // Asleep, not yielding: a sender wakes it at once (see WaitServingSends).
+            std::unique_lock<std::mutex> lock(g_mutex);
+            g_uiWaiting = true;
+            g_uiCv.wait_until(lock, gapEnd, [] { return !g_pending.empty(); });
+            g_uiWaiting = false;
+        }
         bool more = false, again = false;
         {
             std::lock_guard<std::mutex> lock(g_mutex);

@@ -2,7 +2,7 @@
 // link's class and vehicle records (the real link, fed from a worker as its parse
 // thread feeds it) in a real frame without a server: the whole fill in batches and,
 // for comparison, one vehicle at a time; one state change re-labelled in both
-// trees; and the plate search. Beside each, a reference of the same run: the
+// trees (as four calls and as the link's one message); and the plate search. Beside each, a reference of the same run: the
 // platform tree filled with the same items directly, and the bare scan of the
 // plates that the search starts with.
 // Run: build/bench/monitor_trees_bench [vehicles] [classes] [skip-one-by-one]
@@ -264,7 +264,32 @@ int main(int argc, char** argv) {
         car->m_strStateText = now;
     }
     std::sort(changes.begin(), changes.end());
-    std::printf("one state change, both trees, from a worker (incl. the thread hand-over): median %.3f ms, 99%% %.3f ms\n",
+    std::printf("one state change, both trees, as four calls from a worker (incl. the thread hand-overs): median %.3f "
+                "ms, 99%% %.3f ms\n",
+                changes[changes.size() / 2], changes[changes.size() * 99 / 100]);
+    // As the link hands it over now: one queued message, handled on the interface thread.
+    changes.clear();
+    for (int n = 0; n < 1000; ++n) {
+        const CarPtr& car = cars[static_cast<size_t>(n * 89) % cars.size()];
+        TreeCarChange change;
+        change.oldState = car->m_strStateText;
+        change.state = change.oldState == "离线" ? "行驶" : "离线";
+        change.label = Label(car->m_strPlate, change.state);
+        change.oldLabel = Label(car->m_strPlate, change.oldState);
+        change.classKey = car->m_strClassKey;
+        change.plate = car->m_strPlate;
+        change.oldPath = std::list<std::string>(car->m_listClass.begin(), car->m_listClass.end());
+        change.path = change.oldPath;
+        change.oldPath.push_front(change.oldState);
+        change.path.push_front(change.state);
+        const auto start = Clock::now();
+        ::SendMessage(wnd, WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&change));
+        changes.push_back(Ms(Clock::now() - start));
+        car->m_strStateText = change.state;
+    }
+    std::sort(changes.begin(), changes.end());
+    std::printf("one state change, both trees, as the link's one queued message (its handling on the interface "
+                "thread): median %.3f ms, 99%% %.3f ms\n",
                 changes[changes.size() / 2], changes[changes.size() * 99 / 100]);
 
     // The plate search in the classification tree.

@@ -86,6 +86,14 @@ protected:
                 s.text1 += std::to_string(car.mark);
             }
             break;
+        case WM_TREE_CHANGE_CAR: {
+            // "old -> new" labels, the class key, the new path and the mark.
+            const auto* change = reinterpret_cast<const TreeCarChange*>(lParam);
+            s.text1 = change->oldLabel + " -> " + change->label + " " + change->classKey;
+            s.text2 = change->oldState + " -> " + change->state + " " + std::to_string(change->mark);
+            s.path.assign(change->path.begin(), change->path.end());
+            break;
+        }
         case WM_STATETREE_SETCAR: case WM_STATETREE_RESETCAR:
             if (m_link) {
                 s.text1 = m_link->m_strTreeCar;
@@ -158,7 +166,6 @@ public:
                                const std::string& oldLabel) override {
         std::lock_guard<std::mutex> lock(mutex);
         treeCalls.push_back("update " + oldLabel + " -> " + newLabel + " " + classKey);
-        batchesAtUpdate.push_back(main.Count(WM_TREE_ADD_CARS));
         return reinterpret_cast<void*>(treeCalls.size());
     }
     bool TakesTreeBatches() override { return batches; }
@@ -184,7 +191,6 @@ public:
     std::map<std::string, std::unique_ptr<CRecordWnd>> views;
     std::mutex mutex;
     std::vector<std::string> treeCalls;
-    std::vector<int> batchesAtUpdate;  // batches the main window had when each update came
     bool batches = false;              // new vehicles as batches
     std::vector<std::string> answered;
     std::vector<std::string> driverTexts;

@@ -310,8 +310,31 @@ TEST_F(LinkTest, PositionUpdatesTheRecordAndTellsTheViews) {
         EXPECT_EQ(seen[0].speed, 40);
     }
     EXPECT_EQ(carView.Messages()[0].message, WM_MONITOR_CAR_UPDATE);
-    EXPECT_EQ(host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE), 1);
+    EXPECT_TRUE(PumpUntil([&] { return host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE) == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return host.fatigue.Count(WM_CAR_UPLOAD) == 1; }));
+}
+
+TEST_F(LinkTest, TheIllegalDrivingPageGetsEveryReportAsItWasThoughTheRecordMovedOn) {
+    // The page is always there, so its copy is queued, not sent: reports that come
+    // before the interface thread runs must still reach it each with its own speed.
+    // The second round is written into the copies the first one handed back.
+    AddCar("10000001", "A12345");
+    for (const std::vector<int>& round : {std::vector<int>{40, 0, 55}, std::vector<int>{7, 66, 12, 90}}) {
+        host.illegalDrive.Clear();
+        for (int speed : round) {
+            Rec q = PositionRecord("10000001", "20240102101011", speed, "行驶");
+            EXPECT_EQ(link.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
+        }
+        EXPECT_EQ(host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE), 0);
+        EXPECT_TRUE(PumpUntil([&] { return host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE) == static_cast<int>(round.size()); }));
+        std::vector<int> speeds;
+        for (const Seen& s : host.illegalDrive.Messages()) {
+            speeds.push_back(s.speed);
+            EXPECT_EQ(s.plate, "A12345");
+        }
+        EXPECT_EQ(speeds, round);
+        EXPECT_EQ(link.FindCar("10000001")->m_nSpeed, round.back());
+    }
 }
 
 TEST_F(LinkTest, PositionCases) {
@@ -384,8 +407,8 @@ TEST_F(LinkTest, StateChangeMovesTheVehicleInTheTree) {
 }
 
 TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
-    // Fed from a worker as the parse thread feeds it: the tree call of the state
-    // change is a send, which must not overtake the queued batch.
+    // Fed from a worker as the parse thread feeds it: the state change is queued
+    // behind the batches, with no round trip to the interface thread.
     host.batches = true;
     link.SetTreeBatchSize(3);
     std::atomic<bool> done {false};
@@ -401,19 +424,19 @@ TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
     worker.join();
     PumpFor(50);
-    // No vehicle was filed by itself; one update, after both batches.
-    ASSERT_EQ(host.treeCalls, (std::vector<std::string>{"update A5(行驶) -> A5(停车) KEY10000005", "mark 0"}));
-    EXPECT_EQ(host.batchesAtUpdate, std::vector<int>{2});
+    // No vehicle was filed by itself and no tree call made: one change, after both batches.
+    EXPECT_TRUE(host.treeCalls.empty());
     const auto seen = host.main.Messages();
-    ASSERT_EQ(seen.size(), 4u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].message, WM_TREE_ADD_CARS);
     EXPECT_EQ(seen[0].path, (std::vector<std::string>{"A1", "A2", "A3"}));
     EXPECT_EQ(seen[0].text1, "010");  // the second is marked
     EXPECT_EQ(seen[1].message, WM_TREE_ADD_CARS);
     EXPECT_EQ(seen[1].path, (std::vector<std::string>{"A4", "A5"}));
-    EXPECT_EQ(seen[2].message, WM_STATETREE_RESETCAR);
-    EXPECT_EQ(seen[3].message, WM_STATETREE_SETCAR);
-    EXPECT_EQ(seen[3].path, (std::vector<std::string>{"停车", "一队", "公司A"}));
+    EXPECT_EQ(seen[2].message, WM_TREE_CHANGE_CAR);
+    EXPECT_EQ(seen[2].text1, "A5(行驶) -> A5(停车) KEY10000005");
+    EXPECT_EQ(seen[2].text2, "行驶 -> 停车 0");
+    EXPECT_EQ(seen[2].path, (std::vector<std::string>{"停车", "一队", "公司A"}));
 
     // What a direct feeder leaves gathered goes out with StopLink; size 0 files one by one.
     host.main.Clear();

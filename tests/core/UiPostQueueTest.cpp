@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,6 +38,16 @@ protected:
 
 constexpr UINT kMsg = WM_USER + 7;
 
+// Waits without running the interface thread's loop.
+bool WaitUntil(const std::function<bool()>& pred, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST(UiPostQueue, AStreamFromAWorkerArrivesWholeInOrderBehindFewWakeUps) {
     EnsureUi();
     CSinkWnd sink;
@@ -58,6 +72,76 @@ TEST(UiPostQueue, AStreamFromAWorkerArrivesWholeInOrderBehindFewWakeUps) {
     }
     EXPECT_LT(queue.GetWakeUps(), kCount / 4);
     EXPECT_EQ(queue.GetQueued(), 0u);
+    sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, AWakeUpDeliversForItsSliceAndLeavesTheRestForTheNextInOrder) {
+    // Slow handlers: one wake-up must not hold the interface thread for all of them.
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    queue.SetSliceTime(std::chrono::milliseconds(4));
+    constexpr int kCount = 40;
+    for (int i = 0; i < kCount; ++i)
+        queue.Post({sink.m_hWnd, kMsg, static_cast<WPARAM>(i), 0, nullptr, [] {
+                        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+                        while (std::chrono::steady_clock::now() < until) {
+                        }
+                    }});
+    // Posted after the queue's wake-up: it runs between two slices.
+    std::size_t seenBetween = 0;
+    bool ran = false;
+    PostToUiThread([&] {
+        seenBetween = sink.got.size();
+        ran = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == static_cast<std::size_t>(kCount); }, 10000));
+    EXPECT_TRUE(ran);
+    EXPECT_GT(seenBetween, 0u);
+    EXPECT_LT(seenBetween, static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(sink.got[i].wParam, static_cast<WPARAM>(i));
+    EXPECT_EQ(queue.GetQueued(), 0u);
+    sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, AProducerFarAheadWaitsForTheInterfaceThreadOrItsStop) {
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    constexpr std::size_t kLimit = 64;
+    constexpr int kCount = 2000;
+    std::atomic<int> posted {0};
+    std::atomic<std::size_t> most {0};
+    std::thread worker([&] {
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_TRUE(queue.WaitUntilBelow(kLimit, nullptr));
+            queue.Post({sink.m_hWnd, kMsg, static_cast<WPARAM>(i), 0, nullptr, nullptr});
+            most = std::max<std::size_t>(most, queue.GetQueued());
+            ++posted;
+        }
+    });
+    // The interface thread does not run: the worker stops at the limit.
+    EXPECT_TRUE(WaitUntil([&] { return posted.load() > static_cast<int>(kLimit); }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(posted.load(), static_cast<int>(kLimit) + 1);
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == static_cast<std::size_t>(kCount); }, 10000));
+    worker.join();
+    EXPECT_LE(most.load(), kLimit + 1);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(sink.got[i].wParam, static_cast<WPARAM>(i));
+
+    // A stop ends the wait although nothing was delivered.
+    for (std::size_t i = 0; i <= kLimit; ++i) queue.Post({sink.m_hWnd, kMsg, 0, 0, nullptr, nullptr});
+    std::atomic<bool> stop {false};
+    std::atomic<int> waited {-1};
+    std::thread stopped([&] { waited = queue.WaitUntilBelow(kLimit, [&] { return stop.load(); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(waited.load(), -1);
+    stop = true;
+    stopped.join();
+    EXPECT_EQ(waited.load(), FALSE);
+    queue.Discard();
     sink.DestroyWindow();
 }
 

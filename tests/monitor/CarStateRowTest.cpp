@@ -6,8 +6,14 @@
 #include "ColumnChoice.h"
 #include "TempFolder.h"
 #include "VehicleStateTable.h"
+#include "VirtualListGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +192,32 @@ TEST(ColumnChoice, KeysInColumnOrderAndToggles) {
     EXPECT_NE(dir.Read("config_item.dat").find("Position=0"), std::string::npos);
     EXPECT_TRUE(CColumnChoice::Toggle(file, "CarListView", "Position"));
     EXPECT_NE(dir.Read("config_item.dat").find("Position=1"), std::string::npos);
+}
+
+TEST(VirtualListGrid, RowsOrderedByTheirTextsStablyWhetherTheTextsAreFewOrMany) {
+    // Few texts are counted into place, many are sorted; both must give the order a
+    // stable sort gives, equal texts keeping their rows' order.
+    struct Case {
+        const char* name;
+        int rows;
+        int texts;  // distinct texts, row r has text (r * 7) % texts
+    };
+    const Case cases[] = {{"empty", 0, 1}, {"one row", 1, 1},   {"doors", 1000, 4},
+                          {"at the limit", 640, 64}, {"one over", 650, 65}, {"all differ", 300, 300}};
+    for (const Case& c : cases) {
+        for (bool ascending : {true, false}) {
+            std::vector<std::string> keys(static_cast<std::size_t>(c.rows) + 1, "header");
+            for (int r = 1; r <= c.rows; ++r) keys[static_cast<std::size_t>(r)] = "门" + std::to_string((r * 7) % c.texts);
+            std::vector<int> expected(static_cast<std::size_t>(c.rows));
+            std::iota(expected.begin(), expected.end(), 1);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                return ascending ? keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)]
+                                 : keys[static_cast<std::size_t>(b)] < keys[static_cast<std::size_t>(a)];
+            });
+            EXPECT_EQ(CVirtualListGrid::OrderByKeys(keys, ascending), expected) << c.name << (ascending ? " up" : " down");
+        }
+    }
+    EXPECT_TRUE(CVirtualListGrid::OrderByKeys({}, true).empty());
 }
 
 }  // namespace

@@ -41,6 +41,77 @@ class FrameTrees : public FrameWithSim {
 protected:
     void BeforeFrame() override { m_app->m_strCount = "1"; }
 
+    struct Car {
+        const char* plate;
+        const char* state;
+        const char* classKey;
+        int mark;
+    };
+
+    // The link's hand-over path of a vehicle: its state, then its classes upwards.
+    // Class "T2" hangs under a top class that is no state-tree root.
+    static std::list<std::string> Handed(const Car& car) {
+        const std::string key = car.classKey;
+        if (key == "T2") return {car.state, "别的车队", "没有的公司"};
+        return {car.state, key == "T3" ? "二队" : "测试车队", "测试公司"};
+    }
+
+    // Empty trees with the classes "测试公司" (T0) > "测试车队" (T1), "二队" (T3), and
+    // "别的车队" (T2).
+    void ResetTestTrees() {
+        CSocketManager& link = m_frame->m_SocketManager;
+        m_frame->ClearTrees();
+        m_frame->m_nTreeCarCount = 0;
+        m_frame->m_wndStatusBar.ResetStateCounts();
+        {
+            CCarTableLock lock(link);
+            link.m_mapClassName["T0"] = "测试公司";
+            link.m_mapClassName["T1"] = "测试车队";
+            link.m_mapClassName["T2"] = "别的车队";
+            link.m_mapClassName["T3"] = "二队";
+        }
+        std::string top = "T0", team = "T1", other = "T2", second = "T3", root = "0";
+        for (UINT message : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE}) {
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&top), reinterpret_cast<LPARAM>(&root));
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&team), reinterpret_cast<LPARAM>(&top));
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&other), reinterpret_cast<LPARAM>(&root));
+            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&second), reinterpret_cast<LPARAM>(&top));
+        }
+    }
+
+    // A new vehicle as the link files one by itself: three calls.
+    void FileOne(const Car& car) {
+        CSocketManager& link = m_frame->m_SocketManager;
+        const std::string label = std::string(car.plate) + "(" + car.state + ")";
+        void* item = m_frame->InsertCarInStateTree(label, car.classKey);
+        link.m_strTreeCar = car.plate;
+        link.m_strTreeState = car.state;
+        link.m_listTreePath = Handed(car);
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+        if (car.mark == 1) m_frame->SetTreeItemMark(item, 1);
+    }
+
+    // Both trees as depth, text and colour per item; the vehicle count; the bar's counts.
+    std::vector<std::string> Snapshot() {
+        std::vector<std::string> lines;
+        CCarClassTree& classes = *m_frame->GetClassTree();
+        CCarStateTree& states = *m_frame->GetStateTree();
+        for (CCarClassTree* tree : {&classes, static_cast<CCarClassTree*>(&states)}) {
+            for (HTREEITEM h : AllItems(*tree)) {
+                auto colour = tree->GetItemColors().find(h);
+                int depth = 0;
+                for (HTREEITEM up = tree->GetParentItem(h); up; up = tree->GetParentItem(up)) ++depth;
+                lines.push_back(std::to_string(depth) + " " + tree->GetItemText(h) + " " +
+                                std::to_string(colour == tree->GetItemColors().end() ? -1 : static_cast<int>(colour->second)));
+            }
+            lines.push_back("--");
+        }
+        lines.push_back(std::to_string(m_frame->m_nTreeCarCount));
+        for (const auto& [name, count] : m_frame->m_wndStatusBar.GetStateCounts())
+            if (count) lines.push_back(name + std::to_string(count));
+        return lines;
+    }
+
     // The table's plate -> state, with the link quiet.
     std::map<std::string, std::string> TableStates() {
         std::map<std::string, std::string> states;
@@ -217,15 +288,8 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
     // The same vehicles filed one at a time (as the link did, three calls each) and
     // as one batch must leave both trees, their colours and the counts alike.
     Quieten();
-    CSocketManager& link = m_frame->m_SocketManager;
     CCarClassTree& classes = *m_frame->GetClassTree();
     CCarStateTree& states = *m_frame->GetStateTree();
-    struct Car {
-        const char* plate;
-        const char* state;
-        const char* classKey;
-        int mark;
-    };
     // One vehicle filed before; then a batch with a key vehicle, one of the monitor
     // list, one of an unknown class and one whose top class is no state-tree root.
     const Car before = {"测A0", "行驶", "T1", 0};
@@ -234,61 +298,13 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
         {"测A4", "未定位", "T1", 0}, {"测B1", "行驶", "NOCLASS", 0}, {"测A5", "停车", "T2", 0},
     };
     m_app->m_arrMonitorList = {"测A4"};
-    auto handed = [](const Car& car) {
-        const bool other = std::string(car.classKey) == "T2";
-        return std::list<std::string>{car.state, other ? "别的车队" : "测试车队", other ? "没有的公司" : "测试公司"};
-    };
-    auto reset = [&] {
-        m_frame->ClearTrees();
-        m_frame->m_nTreeCarCount = 0;
-        m_frame->m_wndStatusBar.ResetStateCounts();
-        {
-            CCarTableLock lock(link);
-            link.m_mapClassName["T0"] = "测试公司";
-            link.m_mapClassName["T1"] = "测试车队";
-            link.m_mapClassName["T2"] = "别的车队";
-        }
-        std::string top = "T0", team = "T1", other = "T2", root = "0";
-        for (UINT message : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE}) {
-            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&top), reinterpret_cast<LPARAM>(&root));
-            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&team), reinterpret_cast<LPARAM>(&top));
-            m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&other), reinterpret_cast<LPARAM>(&root));
-        }
-    };
-    auto fileOne = [&](const Car& car) {
-        const std::string label = std::string(car.plate) + "(" + car.state + ")";
-        void* item = m_frame->InsertCarInStateTree(label, car.classKey);
-        link.m_strTreeCar = car.plate;
-        link.m_strTreeState = car.state;
-        link.m_listTreePath = handed(car);
-        m_frame->SendMessage(WM_STATETREE_SETCAR);
-        if (car.mark == 1) m_frame->SetTreeItemMark(item, 1);
-    };
-    // Both trees as depth, text and colour per item; the vehicle count; the bar's counts.
-    auto snapshot = [&] {
-        std::vector<std::string> lines;
-        for (CCarClassTree* tree : {&classes, static_cast<CCarClassTree*>(&states)}) {
-            for (HTREEITEM h : AllItems(*tree)) {
-                auto colour = tree->GetItemColors().find(h);
-                int depth = 0;
-                for (HTREEITEM up = tree->GetParentItem(h); up; up = tree->GetParentItem(up)) ++depth;
-                lines.push_back(std::to_string(depth) + " " + tree->GetItemText(h) + " " +
-                                std::to_string(colour == tree->GetItemColors().end() ? -1 : static_cast<int>(colour->second)));
-            }
-            lines.push_back("--");
-        }
-        lines.push_back(std::to_string(m_frame->m_nTreeCarCount));
-        for (const auto& [name, count] : m_frame->m_wndStatusBar.GetStateCounts())
-            if (count) lines.push_back(name + std::to_string(count));
-        return lines;
-    };
-    reset();
-    fileOne(before);
-    for (const Car& car : batch) fileOne(car);
-    const auto oneByOne = snapshot();
+    ResetTestTrees();
+    FileOne(before);
+    for (const Car& car : batch) FileOne(car);
+    const auto oneByOne = Snapshot();
 
-    reset();
-    fileOne(before);
+    ResetTestTrees();
+    FileOne(before);
     TreeCarBatch cars;
     for (const Car& car : batch) {
         TreeCarFiling& filing = cars.emplace_back();
@@ -296,11 +312,11 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
         filing.classKey = car.classKey;
         filing.plate = car.plate;
         filing.state = car.state;
-        filing.path = handed(car);
+        filing.path = Handed(car);
         filing.mark = car.mark;
     }
     m_frame->SendMessage(WM_TREE_ADD_CARS, 0, reinterpret_cast<LPARAM>(&cars));
-    EXPECT_EQ(snapshot(), oneByOne);
+    EXPECT_EQ(Snapshot(), oneByOne);
 
     // And what that is: counts over the known class, the state nodes, the marks.
     HTREEITEM team = m_frame->m_mapClassItems.at("T1");
@@ -316,6 +332,80 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
     EXPECT_EQ(classes.GetItemColors().at(classes.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
     EXPECT_EQ(states.GetItemColors().at(states.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
     m_app->m_arrMonitorList.clear();
+}
+
+TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) {
+    // The link's state change as one queued message must leave the trees as its
+    // four calls did (class text, the move out, the move in, the mark), also for a
+    // plate that two classes share and for the last vehicle of a state node.
+    Quieten();
+    CSocketManager& link = m_frame->m_SocketManager;
+    const Car cars[] = {
+        {"测A1", "行驶", "T1", 0}, {"测A2", "行驶", "T1", 0}, {"测A3", "离线", "T1", 0},
+        {"测D1", "行驶", "T1", 0}, {"测D1", "停车", "T3", 0},  // the same plate in two classes
+    };
+    struct Change {
+        Car car;
+        const char* to;
+        int mark;
+    };
+    const Change changes[] = {
+        {cars[0], "离线", 0},  // online to offline; its state node keeps one
+        {cars[2], "停车", 1},  // offline to online, marked; its state node goes
+        {cars[1], "停车", 0},  // into a node that exists
+        {cars[4], "行驶", 0},  // the shared plate of the other class, filed last
+        {cars[3], "离线", 0},  // the shared plate whose item the index no longer holds
+    };
+    auto label = [](const char* plate, const std::string& state) { return std::string(plate) + "(" + state + ")"; };
+    auto fill = [&] {
+        ResetTestTrees();
+        for (const Car& car : cars) FileOne(car);
+    };
+    fill();
+    for (const Change& c : changes) {
+        void* item = m_frame->UpdateCarInStateTree(label(c.car.plate, c.to), c.car.classKey, label(c.car.plate, c.car.state));
+        link.m_strTreeCar = c.car.plate;
+        link.m_strTreeState.clear();
+        link.m_listTreePath = Handed(c.car);
+        m_frame->SendMessage(WM_STATETREE_RESETCAR);
+        Car moved = c.car;
+        moved.state = c.to;
+        link.m_strTreeState = c.to;
+        link.m_listTreePath = Handed(moved);
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+        m_frame->SetTreeItemMark(item, c.mark);
+    }
+    const auto oneByOne = Snapshot();
+
+    fill();
+    for (const Change& c : changes) {
+        TreeCarChange change;
+        change.label = label(c.car.plate, c.to);
+        change.oldLabel = label(c.car.plate, c.car.state);
+        change.classKey = c.car.classKey;
+        change.plate = c.car.plate;
+        change.oldState = c.car.state;
+        change.state = c.to;
+        change.oldPath = Handed(c.car);
+        Car moved = c.car;
+        moved.state = c.to;
+        change.path = Handed(moved);
+        change.mark = c.mark;
+        m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&change));
+    }
+    EXPECT_EQ(Snapshot(), oneByOne);
+    // What that is: every vehicle once under its new state, the emptied node gone.
+    CCarStateTree& states = *m_frame->GetStateTree();
+    std::vector<std::string> team, other;
+    for (HTREEITEM h : Children(states, m_frame->m_mapStateClassItems.at("T1"))) {
+        std::string line = states.GetItemText(h) + ":";
+        for (HTREEITEM car : Children(states, h)) line += " " + states.GetItemText(car);
+        team.push_back(line);
+    }
+    EXPECT_EQ(team, (std::vector<std::string>{"离线(2): 测A1 测D1", "停车(2): 测A3 测A2"}));
+    EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T1")), "测试车队(2/4)");
+    EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T3")), "二队(1/1)");
+    EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T0")), "测试公司(3/5)");
 }
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
