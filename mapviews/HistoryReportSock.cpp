@@ -11,8 +11,8 @@
 #include <cstring>
 #include <thread>
 
-CHistoryReportSock::CHistoryReportSock(const std::string& plate, const std::string& filePath)
-    : CSocketManager(1, 10485760), m_strPlate(plate), m_strFilePath(filePath), m_buffer(PARES_BUF_SIZE, 0) {
+CHistoryReportSock::CHistoryReportSock(const std::string& plate, const std::string& filePath, int ringSize)
+    : CSocketManager(1, ringSize), m_strPlate(plate), m_strFilePath(filePath), m_buffer(PARES_BUF_SIZE, 0) {
     ClearPoints();
 }
 

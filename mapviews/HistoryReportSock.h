@@ -15,7 +15,9 @@
 
 class CHistoryReportSock : public CSocketManager {
 public:
-    CHistoryReportSock(const std::string& plate, const std::string& filePath);
+    // ringSize: the receive ring's bytes (4096 .. 10485760); a report link keeps the
+    // largest, a caller that only feeds ProcRcvTCPData may take a small one.
+    CHistoryReportSock(const std::string& plate, const std::string& filePath, int ringSize = 10485760);
     ~CHistoryReportSock() override;
 
     // Reassembly of the received bytes (chunks of any size); 0 to go on, 1 after the

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "GbkText.h"
 #include "KorbexEngine.h"
@@ -67,6 +69,26 @@ std::string ThreeDigits(unsigned n) {
     if (n < 10) return StrFormat("00%1u", n);
     if (n < 100) return StrFormat("0%2u", n);
     return StrFormat("%3u", n);
+}
+
+// The degrees (a, b) whose degree files are among the folder's names, a first,
+// then b: the names sort as their three-digit numbers do.
+std::vector<std::pair<unsigned, unsigned>> DegreesAmong(const std::set<std::string>& names) {
+    std::vector<std::pair<unsigned, unsigned>> degrees;
+    auto number = [](const std::string& n, std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = at; i < at + 3; ++i) {
+            if (n[i] < '0' || n[i] > '9') return 360u;
+            v = v * 10 + static_cast<unsigned>(n[i] - '0');
+        }
+        return v;
+    };
+    for (const std::string& n : names) {
+        if (n.size() != 12 || n[0] != 'g' || n[4] != '_') continue;
+        const unsigned a = number(n, 1), b = number(n, 5);
+        if (a < 360 && b < 360 && n == CKorbexEngine::DegreeFileName("", a, b)) degrees.emplace_back(a, b);
+    }
+    return degrees;
 }
 }  // namespace
 
@@ -166,54 +188,51 @@ void CKorbexEngine::ExportCountySigns() {
 
 void CKorbexEngine::SortDegreeFiles() {
     std::string folder = paths::MapWindowsPath(m_strExportFolder);
-    std::set<std::string> existing = FolderNames(folder);
-    for (unsigned a = 0; a < 360; ++a)
-        for (unsigned b = 0; b < 360; ++b) {
-            std::string name = DegreeFileName(folder, a, b);
-            if (!existing.count(DegreeFileName("", a, b))) continue;
-            std::filesystem::path path = paths::ToFsPath(name);
-            std::string bytes;
-            if (!ReadWhole(path, bytes)) continue;
-            DWORD count = RecordCount(bytes);
-            if (count == 0) continue;
-            std::vector<const char*> recs(count);
-            for (DWORD i = 0; i < count; ++i) recs[i] = bytes.data() + 4 + i * kRecord;
-            std::stable_sort(recs.begin(), recs.end(), [](const char* l, const char* r) {
-                DWORD lx = GetLe32(l), rx = GetLe32(r);
-                if (lx != rx) return lx < rx;
-                return GetLe32(l + 4) < GetLe32(r + 4);
-            });
-            std::string sorted(4, '\0'), index(4, '\0');
-            DWORD prevX = 0, prevY = 0, cells = 0;
-            char b4[4];
-            for (DWORD i = 0; i < count; ++i) {
-                sorted.append(recs[i], kRecord);
-                DWORD cx = GetLe32(recs[i]) / 6000u * 6000u, cy = GetLe32(recs[i] + 4) / 6000u * 6000u;
-                if (cx >= prevX && (cx != prevX || cy != prevY)) {
-                    DWORD offset = i * static_cast<DWORD>(kRecord);
-                    if (offset > 4) {
-                        PutLe32(b4, offset);
-                        index.append(b4, 4);
-                    }
-                    for (DWORD v : {cx, cy, offset}) {
-                        PutLe32(b4, v);
-                        index.append(b4, 4);
-                    }
-                    prevX = cx;
-                    prevY = cy;
-                    ++cells;
+    for (const auto& [a, b] : DegreesAmong(FolderNames(folder))) {
+        std::string name = DegreeFileName(folder, a, b);
+        std::filesystem::path path = paths::ToFsPath(name);
+        std::string bytes;
+        if (!ReadWhole(path, bytes)) continue;
+        DWORD count = RecordCount(bytes);
+        if (count == 0) continue;
+        std::vector<const char*> recs(count);
+        for (DWORD i = 0; i < count; ++i) recs[i] = bytes.data() + 4 + i * kRecord;
+        std::stable_sort(recs.begin(), recs.end(), [](const char* l, const char* r) {
+            DWORD lx = GetLe32(l), rx = GetLe32(r);
+            if (lx != rx) return lx < rx;
+            return GetLe32(l + 4) < GetLe32(r + 4);
+        });
+        std::string sorted(4, '\0'), index(4, '\0');
+        DWORD prevX = 0, prevY = 0, cells = 0;
+        char b4[4];
+        for (DWORD i = 0; i < count; ++i) {
+            sorted.append(recs[i], kRecord);
+            DWORD cx = GetLe32(recs[i]) / 6000u * 6000u, cy = GetLe32(recs[i] + 4) / 6000u * 6000u;
+            if (cx >= prevX && (cx != prevX || cy != prevY)) {
+                DWORD offset = i * static_cast<DWORD>(kRecord);
+                if (offset > 4) {
+                    PutLe32(b4, offset);
+                    index.append(b4, 4);
                 }
+                for (DWORD v : {cx, cy, offset}) {
+                    PutLe32(b4, v);
+                    index.append(b4, 4);
+                }
+                prevX = cx;
+                prevY = cy;
+                ++cells;
             }
-            DWORD end = count * static_cast<DWORD>(kRecord);
-            if (end > 4 && cells > 0) {
-                PutLe32(b4, end);
-                index.append(b4, 4);
-            }
-            PutLe32(sorted.data(), count);
-            PutLe32(index.data(), cells);
-            if (!WriteWhole(paths::ToFsPath(name + ".daa"), sorted) || !WriteWhole(paths::ToFsPath(name + ".fen"), index))
-                CLog::LogString(0, "CKorbexEngine::SortDegreeFiles 创建文件出错 " + name);
         }
+        DWORD end = count * static_cast<DWORD>(kRecord);
+        if (end > 4 && cells > 0) {
+            PutLe32(b4, end);
+            index.append(b4, 4);
+        }
+        PutLe32(sorted.data(), count);
+        PutLe32(index.data(), cells);
+        if (!WriteWhole(paths::ToFsPath(name + ".daa"), sorted) || !WriteWhole(paths::ToFsPath(name + ".fen"), index))
+            CLog::LogString(0, "CKorbexEngine::SortDegreeFiles 创建文件出错 " + name);
+    }
 }
 
 void CKorbexEngine::MergeDegreeFiles() {
@@ -224,17 +243,14 @@ void CKorbexEngine::MergeDegreeFiles() {
         DWORD cells;
     };
     std::vector<Degree> degrees;
-    std::set<std::string> existing = FolderNames(folder);
-    for (unsigned a = 0; a < 360; ++a)
-        for (unsigned b = 0; b < 360; ++b) {
-            std::string name = DegreeFileName(folder, a, b);
-            if (!existing.count(DegreeFileName("", a, b))) continue;
-            std::string fen;
-            DWORD cells = 0;
-            if (ReadWhole(paths::ToFsPath(name + ".fen"), fen) && fen.size() >= 4)
-                cells = std::min<DWORD>(GetLe32(fen.data()), static_cast<DWORD>((fen.size() - 4) / 16));
-            degrees.push_back({a, b, name, cells});
-        }
+    for (const auto& [a, b] : DegreesAmong(FolderNames(folder))) {
+        std::string name = DegreeFileName(folder, a, b);
+        std::string fen;
+        DWORD cells = 0;
+        if (ReadWhole(paths::ToFsPath(name + ".fen"), fen) && fen.size() >= 4)
+            cells = std::min<DWORD>(GetLe32(fen.data()), static_cast<DWORD>((fen.size() - 4) / 16));
+        degrees.push_back({a, b, name, cells});
+    }
     const DWORD n = static_cast<DWORD>(degrees.size());
     ShowMessage(StrFormat("读到总数:%d", static_cast<int>(n)));
     std::string out(4, '\0');

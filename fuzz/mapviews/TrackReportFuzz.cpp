@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    CHistoryReportSock sock("F1", "/nonexistent/report.csv");
+    // The smallest receive ring: the input never reaches it, and clearing the
+    // link's 10 MB one for every input held the target to a few executions a second.
+    CHistoryReportSock sock("F1", "/nonexistent/report.csv", 4096);
     sock.SetHost(g_host);
     sock.m_nFilePauseMs = 0;
     sock.m_nFileType = data[0] & 1;

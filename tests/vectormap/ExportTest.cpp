@@ -1,6 +1,9 @@
 // Sign export: degree files, sorted files with their minute-cell index, merged index.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "MapFixture.h"
 
 namespace {
@@ -85,6 +88,25 @@ TEST(SignExport, MinuteCellIndexOfASortedFile) {
     EXPECT_EQ(Le32(spu, cellAt + 32 + 12), base + 276 + 276);
     EXPECT_EQ(Le32(spu, base), bx + 3);
     EXPECT_EQ(Le32(spu, base + 276 + 4), by + 6001);
+}
+
+TEST(SignExport, MergeListsTheDegreeFilesInOrderAndNothingThatOnlyLooksLikeOne) {
+    TempFolder folder;
+    CKorbexEngine e;
+    e.m_strExportFolder = folder.Path() + "/";
+    for (const char* name : {"g114_000.phe", "g113_359.phe", "g113_002.phe", "g360_000.phe", "g113_360.phe",
+                             "g113_02.phe", "g113_0x2.phe", "h113_002.phe", "g113_002.phe.bak", "g113-002.phe"})
+        folder.Write(name, DegreeFile({}));
+    e.SortDegreeFiles();
+    e.MergeDegreeFiles();
+    const std::string spu = folder.Read("telephone.spu");
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expect = {{113, 2}, {113, 359}, {114, 0}};
+    ASSERT_EQ(spu.size(), 4 + 16 * expect.size());
+    EXPECT_EQ(Le32(spu, 0), expect.size());
+    for (std::size_t i = 0; i < expect.size(); ++i) {
+        EXPECT_EQ(Le32(spu, 4 + 16 * i), expect[i].first * 360000) << i;
+        EXPECT_EQ(Le32(spu, 8 + 16 * i), expect[i].second * 360000) << i;
+    }
 }
 
 TEST(SignExport, ExportsTheSignsOfEveryCounty) {
