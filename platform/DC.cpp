@@ -1626,7 +1626,7 @@ bool TransparentCopy(CDC::Impl* d, CDC::Impl* s, const Transfer& t, QRgb key) {
             int lo = std::max(r.left(), -ox), hi = std::min(r.right(), sw - 1 - ox);
             if (srow == nullptr || lo > hi) lo = r.right() + 1, hi = r.right();
             for (int x = r.left(); x < lo; ++x) row[x] = key == 0 ? row[x] : 0xFF000000;
-            const QRgb* from = srow + ox;
+            const QRgb* from = srow != nullptr ? srow + ox : nullptr;  // unused when the row is outside
             for (int x = lo; x <= hi; ++x) {
                 const QRgb sp = from[x] & 0x00FFFFFF;
                 row[x] = sp == key ? row[x] : sp | 0xFF000000;
