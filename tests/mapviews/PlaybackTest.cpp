@@ -3,6 +3,7 @@
 // of the track, the rewind's stop, the watchdog and the empty transfer.
 #include "CarInfo.h"
 #include "ClientMessages.h"
+#include "MapViewFixture.h"
 #include "MapViewTestHost.h"
 #include "OrvekApp.h"
 #include "OrvekView.h"
@@ -66,25 +67,13 @@ public:
     }
 };
 
-class PlaybackTest : public ::testing::Test {
+class PlaybackTest : public MapViewFixture<CClockView> {
 protected:
-    static void SetUpTestSuite() { EnsureUi(); }
     void SetUp() override {
-        m_app = std::make_unique<COrvekApp>();
-        m_host = std::make_unique<CTestMapHost>();
-        ASSERT_TRUE(m_host->CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
-        m_app->m_pMainWnd = m_host.get();
+        MapViewFixture::SetUp();
         m_host->AddCar("10000001", "沪A10000", 121.5, 31.25);
-        m_view = std::make_unique<CClockView>();
         m_view->m_strCarName = "沪A10000";
         m_view->m_bPageReady = TRUE;
-    }
-    void TearDown() override {
-        m_view.reset();
-        m_app->m_pMainWnd = nullptr;
-        m_host->DestroyWindow();
-        m_host.reset();
-        m_app.reset();
     }
     // History mode, n points from the server, the end of the transfer.
     void Replay(int n, int interval = 200) {
@@ -100,9 +89,6 @@ protected:
         }
         m_view->OnHistoryEnd(0, 0);
     }
-    std::unique_ptr<COrvekApp> m_app;
-    std::unique_ptr<CTestMapHost> m_host;
-    std::unique_ptr<CClockView> m_view;
 };
 
 TEST_F(PlaybackTest, ThreePointsPlayOneTwoTwoThenPauseAtTheEnd) {
