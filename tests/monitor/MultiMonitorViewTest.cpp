@@ -347,20 +347,26 @@ protected:
     }
 };
 
-// Off until the menu's synthetic click is understood: offscreen, the menu closes on
-// the click but the entry's command never reaches the view, so the test fails every
-// run without telling anything about the view.
-TEST_F(MultiCarSendMessage, DISABLED_TheMenuEntrySendsToTheVehiclesInTheWindowByClickAndByKey) {
+// Each right click lands in the window while another one is active (the news the
+// start-up opens): the click makes it active, so its menu's commands reach it.
+TEST_F(MultiCarSendMessage, TheMenuEntrySendsToTheVehiclesInTheWindowByClickAndByKey) {
     m_frame->m_rights.SendMessage = 1;
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->FindView("最新消息") != nullptr; }, 5000));
     m_frame->OpenView("多车监控", FALSE);
     auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView("多车监控"));
     ASSERT_NE(view, nullptr);
+    CView* news = m_frame->FindView("最新消息");
+    auto newsActive = [&] {
+        m_frame->MDIActivate(news->GetParentFrame());
+        ASSERT_EQ(m_frame->GetActiveView(), news);
+    };
     ASSERT_TRUE(view->m_bMultiTavlinCreated) << "the picture map";
     CTavlinVer2& map = *view->m_pMultiTavlinVer2;
     // Far from the demo city: no vehicle inside, nothing opens.
     map.setZoom(2);
     map.setCenter(100.0, 45.0);
     ASSERT_TRUE(view->PlatesInView().empty());
+    newsActive();
     RightClickAndPick(view, [](QMenu* menu) { ClickEntry(menu, 1351); });
     EXPECT_TRUE(PumpUntil([&] { return m_frame->GetPaneText(0) == "视图内没有车辆"; }, 2000)) << m_frame->GetPaneText(0);
     EXPECT_EQ(m_frame->GetSendMsgDlg(), nullptr);
@@ -393,6 +399,7 @@ TEST_F(MultiCarSendMessage, DISABLED_TheMenuEntrySendsToTheVehiclesInTheWindowBy
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg()) dlg->ShowWindow(SW_HIDE);
+        newsActive();
         RightClickAndPick(view, c.pick);
         ASSERT_TRUE(PumpUntil([&] {
             CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();
