@@ -169,7 +169,20 @@ protected:
         main->ShowWindow(SW_SHOW);
         return main;
     }
+    // The main frame with two documents of a template, each in its child and view.
+    void MakeTwoDocuments() {
+        MakeMain();
+        auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
+        AfxGetDocManager()->AddDocTemplate(tmpl);
+        for (int i = 0; i < 2; ++i) {
+            docs[i] = tmpl->OpenDocumentFile(nullptr);
+            ASSERT_NE(docs[i], nullptr);
+            views[i] = static_cast<CTestView*>(docs[i]->GetViews()[0]);
+        }
+    }
     CTestMainFrame* main = nullptr;
+    CDocument* docs[2] = {};
+    CTestView* views[2] = {};
 };
 
 // ---------------------------------------------------------------- row layout
@@ -428,14 +441,9 @@ TEST_F(FramesTest, CascadeTileMaximiseAndWindowList) {
 }
 
 TEST_F(FramesTest, ActivationTellsTheViews) {
-    MakeMain();
-    auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
-    AfxGetDocManager()->AddDocTemplate(tmpl);
-    CDocument* d1 = tmpl->OpenDocumentFile(nullptr);
-    CDocument* d2 = tmpl->OpenDocumentFile(nullptr);
-    ASSERT_TRUE(d1 && d2);
-    auto* v1 = static_cast<CTestView*>(d1->GetViews()[0]);
-    auto* v2 = static_cast<CTestView*>(d2->GetViews()[0]);
+    ASSERT_NO_FATAL_FAILURE(MakeTwoDocuments());
+    CDocument *d1 = docs[0], *d2 = docs[1];
+    CTestView *v1 = views[0], *v2 = views[1];
     const int a1 = v1->activations;
     const int dv2 = v2->deactivations;
     main->MDIActivate(v1->GetParentFrame());
@@ -449,14 +457,8 @@ TEST_F(FramesTest, ActivationTellsTheViews) {
 }
 
 TEST_F(FramesTest, APressInAViewOfAnInactiveChildActivatesItFirst) {
-    MakeMain();
-    auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
-    AfxGetDocManager()->AddDocTemplate(tmpl);
-    CDocument* d1 = tmpl->OpenDocumentFile(nullptr);
-    CDocument* d2 = tmpl->OpenDocumentFile(nullptr);
-    ASSERT_TRUE(d1 && d2);
-    auto* v1 = static_cast<CTestView*>(d1->GetViews()[0]);
-    auto* v2 = static_cast<CTestView*>(d2->GetViews()[0]);
+    ASSERT_NO_FATAL_FAILURE(MakeTwoDocuments());
+    CTestView *v1 = views[0], *v2 = views[1];
     PumpFor(20);
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
