@@ -235,8 +235,16 @@ TEST_F(BigScreenFilter, TheStripSitsAtTheTopAndRefreshSetsTheWindowsFilters) {
     view->GetWindowRect(&window);
     view->ScreenToClient(&window);
     EXPECT_EQ(rc.top, window.top + 2);
-    EXPECT_EQ(rc.Height(), 45);
+    EXPECT_GE(rc.Height(), 45);
     EXPECT_EQ(rc.Width(), window.Width());
+    // Every filter and "刷新" inside the strip, however narrow the window.
+    for (CWnd* c = bar->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+        CRect control;
+        c->GetWindowRect(&control);
+        bar->ScreenToClient(&control);
+        EXPECT_LE(control.right, rc.Width()) << c->GetDlgCtrlID();
+        EXPECT_LE(control.bottom, rc.Height()) << c->GetDlgCtrlID();
+    }
 
     auto* type = dynamic_cast<CComboBox*>(bar->GetDlgItem(1435));
     auto* area = dynamic_cast<CComboBox*>(bar->GetDlgItem(1439));
