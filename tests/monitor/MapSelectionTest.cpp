@@ -69,13 +69,21 @@ TEST(MultiCarFilterBar, ListsOfferEachDepartmentOnceAndTheCountedStates) {
     EXPECT_TRUE(CMultiCarFilterBar::MonitorStates(names, {}).empty());
 }
 
-TEST(MultiCarFilterBar, RefreshTakesTheChoicesAndThePlate) {
-    EnsureUi();
-    ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+// The strip made in a window of its own, without a main frame.
+class MultiCarFilterStrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        ASSERT_TRUE(parent.Make(2000, 300));
+        ASSERT_TRUE(bar.Create(CMultiCarFilterBar::IDD, &parent));
+    }
+    void TearDown() override { bar.DestroyWindow(); }
     CNotifyParent parent;
-    ASSERT_TRUE(parent.Make(700, 100));
-    CMultiCarFilterBar bar(&parent);
-    ASSERT_TRUE(bar.Create(CMultiCarFilterBar::IDD, &parent));
+    CMultiCarFilterBar bar {&parent};
+};
+
+TEST_F(MultiCarFilterStrip, RefreshTakesTheChoicesAndThePlate) {
     // Without a main frame each list holds its "all" entry only.
     const std::pair<int, const char*> alls[] = {
         {1437, "所有任务"}, {1436, "所有状态"}, {1434, "所有部门"}, {1435, "所有类型"}, {1439, "所有区域"}};
@@ -99,18 +107,11 @@ TEST(MultiCarFilterBar, RefreshTakesTheChoicesAndThePlate) {
     bar.GetDlgItem(1440)->SetWindowText("沪A");
     bar.SendMessage(WM_COMMAND, MAKEWPARAM(1438, BN_CLICKED), reinterpret_cast<LPARAM>(bar.GetDlgItem(1438)->m_hWnd));
     EXPECT_EQ(bar.m_strPlate, "沪A");
-    bar.DestroyWindow();
 }
 
 // A window narrower than the strip: the filters flow into more rows instead of
 // running off its right edge (where "刷新", the only way to apply them, was lost).
-TEST(MultiCarFilterBar, TheStripFlowsIntoRowsThatFitTheWidth) {
-    EnsureUi();
-    ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
-    CNotifyParent parent;
-    ASSERT_TRUE(parent.Make(2000, 300));
-    CMultiCarFilterBar bar(&parent);
-    ASSERT_TRUE(bar.Create(CMultiCarFilterBar::IDD, &parent));
+TEST_F(MultiCarFilterStrip, FlowsIntoRowsThatFitTheWidth) {
     CRect strip;
     bar.GetClientRect(&strip);
     auto rectOf = [&](CWnd* w) {
@@ -148,7 +149,6 @@ TEST(MultiCarFilterBar, TheStripFlowsIntoRowsThatFitTheWidth) {
         }
         if (c.rows == 1) EXPECT_EQ(now, before);
     }
-    bar.DestroyWindow();
 }
 
 // 上海行政区域 (branch) > 静安区 (areas a1, a2, a3); 线路 (lines l1); a class
