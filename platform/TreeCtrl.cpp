@@ -33,8 +33,29 @@ namespace {
 // items, and later items compare greater.
 std::atomic<std::uintptr_t> g_nextHandle{1};
 
+// The label is kept once, as the GBK text the callers gave; the view gets it
+// converted when it asks (only for the rows it draws or measures). A QTreeWidgetItem
+// holding its own copy as well cost a string and two lists per item, which a tree
+// of every vehicle in a fleet multiplies.
 class TreeItem : public QTreeWidgetItem {
 public:
+    QVariant data(int column, int role) const override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return ctrl::ToQ(text);
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            SetText(ctrl::FromQ(value.toString()));
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    // Sets the label and tells the view, which repaints and re-measures the row.
+    void SetText(std::string label) {
+        text = std::move(label);
+        emitDataChanged();
+    }
+
     HTREEITEM handle = nullptr;
     std::string text;
     LPARAM lParam = 0;
@@ -851,7 +872,6 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
     auto* it = new TreeItem;
     it->handle = reinterpret_cast<HTREEITEM>(g_nextHandle.fetch_add(1));
     it->text = (tv.mask & TVIF_TEXT) && tv.pszText != nullptr ? tv.pszText : "";
-    it->setText(0, ctrl::ToQ(it->text));
     if (tv.mask & TVIF_IMAGE) it->image = tv.iImage;
     if (tv.mask & TVIF_SELECTEDIMAGE) it->selImage = tv.iSelectedImage;
     if (tv.mask & TVIF_PARAM) it->lParam = tv.lParam;
@@ -1118,8 +1138,7 @@ std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
     TreeItem* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
-    it->text = lpszItem != nullptr ? lpszItem : "";
-    it->setText(0, ctrl::ToQ(it->text));
+    it->SetText(lpszItem != nullptr ? lpszItem : "");
     m_pTree->Repaint();
     return TRUE;
 }
