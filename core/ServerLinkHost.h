@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CCarInfo;
 class CSocketManager;
 
 // A new vehicle for the trees, as the link hands them over in batches to a host
@@ -68,6 +69,10 @@ public:
     // tells whether it is in playback mode. Null when none.
     virtual HWND FindVehicleView(const std::string& title, BOOL* playback) = 0;
     virtual HWND GetAlarmWindow(AlarmWindow which) = 0;
+    // Whether a position report is to be handed to the alarm window (asked once per
+    // report, in the order the reports are handed on, before the hand-over). A window
+    // whose list the report cannot change answers false and is spared the report.
+    virtual bool AlarmWindowWants(AlarmWindow /*which*/, const CCarInfo& /*car*/) { return true; }
 
     // Tree items are opaque; null when nothing was inserted or found.
     virtual void* InsertCarInStateTree(const std::string& label, const std::string& classKey) = 0;

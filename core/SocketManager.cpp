@@ -81,6 +81,13 @@ void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     if (hWnd && ::IsWindow(hWnd)) ::SendMessage(hWnd, message, wParam, lParam);
 }
 
+HWND CSocketManager::WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car) {
+    HWND h = m_pHost ? m_pHost->GetAlarmWindow(which) : nullptr;
+    // The parse thread is the only writer of the records: it reads this one unlocked.
+    if (!h || !::IsWindow(h) || !m_pHost->AlarmWindowWants(which, car)) return nullptr;
+    return h;
+}
+
 void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
     if (hWnd && ::IsWindow(hWnd))
         m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr});

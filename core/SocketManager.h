@@ -172,6 +172,8 @@ private:
     HWND ViewByTitle(HWND& remembered, const char* title);
     void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
+    // The alarm window, when it is there and wants this report (parse thread).
+    HWND WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car);
     // Queues a copy of the record as it is now, for a window that is always there
     // and reads the report, not the vehicle's latest state.
     void PostCopy(HWND hWnd, UINT message, const CarPtr& car);

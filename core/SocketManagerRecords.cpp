@@ -492,8 +492,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     }
     if (!history && m_bParsing) {
         CheckOverSpeedAlarm(car);
-        PostCopy(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalDriveGrid), WM_ALARM_ILLEGALDRIVE, car);
-        PostCar(m_pHost->GetAlarmWindow(CServerLinkHost::FatigueGrid), WM_CAR_UPLOAD, car);
+        PostCopy(WantingAlarmWindow(CServerLinkHost::IllegalDriveGrid, ci), WM_ALARM_ILLEGALDRIVE, car);
+        PostCar(WantingAlarmWindow(CServerLinkHost::FatigueGrid, ci), WM_CAR_UPLOAD, car);
         COrvekApp* app = COrvekApp::GetApp();
         if (app && app->m_strKsbjSpeed == "1") CheckOverSpeedDialog(car);
         if (app && app->m_strKsbjTire == "1") CheckFatigue(car);
@@ -565,7 +565,7 @@ void CSocketManager::CheckOverSpeedDialog(const CarPtr& car) {
 
 void CSocketManager::CheckFatigue(const CarPtr& car) {
     if (!m_pHost) return;
-    PostCar(m_pHost->GetAlarmWindow(CServerLinkHost::FatigueDialogGrid), WM_CAR_UPLOAD, car);
+    PostCar(WantingAlarmWindow(CServerLinkHost::FatigueDialogGrid, *car), WM_CAR_UPLOAD, car);
     if (car->m_nFatigueFlag == 1 && m_pHost->FatigueGridHasCar(car->m_strCarID) == 0) m_pHost->ShowFatigueDialog();
 }
 

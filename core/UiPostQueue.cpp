@@ -12,6 +12,7 @@ struct CUiPostQueue::Shared {
     mutable std::mutex mutex;
     std::condition_variable drained;  // entries were taken out
     std::vector<Entry> entries;
+    std::vector<Entry> spare;  // a delivered batch's storage, for the next entries
     // Entries queued and not yet delivered or dropped: those waiting in `entries`
     // and those a delivery has taken out and not reached yet.
     std::size_t undelivered = 0;
@@ -49,6 +50,7 @@ struct CUiPostQueue::Shared {
         {
             std::lock_guard<std::mutex> lock(mutex);
             batch.swap(entries);
+            entries.swap(spare);
             // Whatever is queued from here on posts a wake-up of its own.
             wakePending = false;
         }
@@ -73,6 +75,10 @@ struct CUiPostQueue::Shared {
                                std::make_move_iterator(batch.end()));
                 wake = NeedsWakeUp();
             }
+            // Kept for the queue's next entries: growing a new vector for every
+            // wake-up's worth of entries cost the producer more than queueing them.
+            batch.clear();
+            if (batch.capacity() > spare.capacity()) spare.swap(batch);
         }
         drained.notify_all();
         if (wake) PostWakeUp(self);

@@ -353,6 +353,7 @@ public:
     HWND FindViewByTitle(const std::string& title) override;
     HWND FindVehicleView(const std::string& title, BOOL* playback) override;
     HWND GetAlarmWindow(AlarmWindow which) override;
+    bool AlarmWindowWants(AlarmWindow which, const CCarInfo& car) override;
     void* InsertCarInStateTree(const std::string& label, const std::string& classKey) override;
     void* UpdateCarInStateTree(const std::string& newLabel, const std::string& classKey,
                                const std::string& oldLabel) override;

@@ -269,6 +269,20 @@ HWND CMainFrame::GetAlarmWindow(AlarmWindow which) {
     return m_alarms->handles[which];
 }
 
+// The lists that position reports rarely change filter them on the link's thread,
+// so the parse thread neither copies nor queues, and the interface thread neither
+// wakes nor looks, for the many reports that change nothing.
+bool CMainFrame::AlarmWindowWants(AlarmWindow which, const CCarInfo& car) {
+    if (!m_alarms || GetAlarmWindow(which) == nullptr) return true;
+    AlarmPages& a = *m_alarms;
+    switch (which) {
+    case IllegalDriveGrid: return a.illegalDrive->WantsReport(car) != FALSE;
+    case FatigueGrid: return a.fatigue->WantsReport(car) != FALSE;
+    case FatigueDialogGrid: return a.fatigueDlg->m_grid.WantsReport(car) != FALSE;
+    default: return true;
+    }
+}
+
 int CMainFrame::FatigueGridHasCar(const std::string& carId) {
     CFatigueAlarmDlg* dlg = GetFatigueDlg();
     return dlg && dlg->m_grid.FindCar(carId) ? 1 : 0;

@@ -20,6 +20,15 @@ BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     return m_setListed.count(carId) ? TRUE : FALSE;
 }
 
+BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (car.m_nFatigueFlag == 1) {
+        m_setFlaggedLast.insert(car.m_strCarID);
+        return TRUE;
+    }
+    return m_setFlaggedLast.erase(car.m_strCarID) ? TRUE : FALSE;
+}
+
 int CFatigueAlarmGrid::GetListedCount() const {
     std::lock_guard<std::mutex> g(m_lock);
     return static_cast<int>(m_listCars.size());

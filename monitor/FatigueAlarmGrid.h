@@ -27,6 +27,12 @@ public:
     int GetListedCount() const;
     // Handles one report (the record's fields as they are now).
     void OnReport(const CCarInfo& car);
+    // Any thread; asked for each report, in the order the reports are handed on.
+    // Whether this report can change the list: it carries the flag, or the last one
+    // handed on for its vehicle did (the vehicle may be listed, and a report without
+    // the flag takes it out). A report of a vehicle neither flagged nor listed
+    // changes nothing and need not reach the grid.
+    BOOL WantsReport(const CCarInfo& car);
 
     CAlarmSound m_sound;
 
@@ -41,6 +47,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Listed> m_listCars;
     std::unordered_set<std::string> m_setListed;  // the IDs of m_listCars, for FindCar
+    std::unordered_set<std::string> m_setFlaggedLast;  // WantsReport: last report handed on was flagged
     void UpdateSpeed(const CCarInfo& car);
     void AddCarRow(const CCarInfo& car, int n);
 };

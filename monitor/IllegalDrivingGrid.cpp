@@ -26,6 +26,35 @@ void CIllegalDrivingGrid::DefineColumns() {
 void CIllegalDrivingGrid::SetTimeWindow(const std::string& start, const std::string& end) {
     m_strWindowStart = start;
     m_strWindowEnd = end;
+    std::lock_guard<std::mutex> g(m_gateLock);
+    m_strGateStart = start;
+    m_strGateEnd = end;
+}
+
+void CIllegalDrivingGrid::SetMinSpeed(std::int16_t speed) {
+    m_nMinSpeed = speed;
+    std::lock_guard<std::mutex> g(m_gateLock);
+    m_nGateMinSpeed = speed;
+}
+
+void CIllegalDrivingGrid::SetLingerSeconds(int seconds) {
+    m_nLingerSeconds = seconds;
+    std::lock_guard<std::mutex> g(m_gateLock);
+    m_nGateLinger = seconds;
+}
+
+BOOL CIllegalDrivingGrid::WantsReport(const CCarInfo& car) {
+    std::lock_guard<std::mutex> g(m_gateLock);
+    // The grid's own rule and linger (OnAlarmIllegalDrive), over the reports handed on.
+    if (car.m_byLiveByte != 0 && m_strGateStart <= car.m_strGpsTime && car.m_strGpsTime <= m_strGateEnd &&
+        car.m_nSpeed >= m_nGateMinSpeed) {
+        m_mapGate[car.m_strCarID] = car.m_strGpsTime;
+        return TRUE;
+    }
+    auto it = m_mapGate.find(car.m_strCarID);
+    if (it == m_mapGate.end()) return FALSE;
+    if (SecondsBetween(it->second, car.m_strGpsTime) >= m_nGateLinger) m_mapGate.erase(it);
+    return TRUE;
 }
 
 BOOL CIllegalDrivingGrid::IsInWindow(const std::string& time) const {

@@ -8,7 +8,9 @@
 #include "ListGrid.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CIllegalDrivingGrid : public CListGrid {
@@ -20,11 +22,16 @@ public:
     afx_msg LRESULT OnAlarmIllegalDrive(WPARAM wParam, LPARAM lParam);
 
     void SetTimeWindow(const std::string& start, const std::string& end);
-    void SetMinSpeed(std::int16_t speed) { m_nMinSpeed = speed; }
-    void SetLingerSeconds(int seconds) { m_nLingerSeconds = seconds; }
+    void SetMinSpeed(std::int16_t speed);
+    void SetLingerSeconds(int seconds);
     BOOL IsInWindow(const std::string& time) const;
     BOOL IsAboveMinSpeed(std::int16_t speed) const { return speed >= m_nMinSpeed; }
     BOOL MeetsRule(const CCarInfo& car) const;
+    // Any thread; asked for each report, in the order the reports are handed on.
+    // Whether this report can change the list: it meets the rule, or its vehicle may
+    // be listed (it met the rule before and has not yet left by the rule's linger
+    // time). Other reports change nothing and need not reach the grid.
+    BOOL WantsReport(const CCarInfo& car);
     // "hh:mm:ss" in seconds; -1 for a text of another length.
     static int TimeTextToSeconds(const std::string& text);
     // later − earlier in seconds; 0 when either is no time.
@@ -54,6 +61,14 @@ private:
         std::string lastIllegal;
     };
     std::vector<Listed> m_listCars;
+    // WantsReport's side, for the reports handed on: the rule as set (the setters
+    // keep it equal to the members above) and, per vehicle that met it, the last
+    // time it did, until a report outside it comes the linger time later.
+    std::mutex m_gateLock;
+    std::string m_strGateStart, m_strGateEnd;
+    std::int16_t m_nGateMinSpeed = 10;
+    int m_nGateLinger = 300;
+    std::unordered_map<std::string, std::string> m_mapGate;
     void UpdateSpeed(const CCarInfo& car);
     void AddCarRow(const CCarInfo& car, int n);
 };

@@ -47,7 +47,16 @@ CVehicleStateTable::CVehicleStateTable() {
     }
 }
 
-CVehicleStateTable::~CVehicleStateTable() = default;
+CVehicleStateTable::~CVehicleStateTable() {
+    for (auto& [key, icon] : m_mapCarIcons) Keep(icon, nullptr);
+    for (auto& [slot, rec] : m_mapTaxiIcons) Keep(rec.icon, nullptr);
+    for (auto& [index, icon] : m_mapDirIcons) Keep(icon, nullptr);
+}
+
+void CVehicleStateTable::Keep(HICON& slot, HICON icon) {
+    if (slot && slot != icon) DestroyIcon(slot);
+    slot = icon;
+}
 
 std::string CVehicleStateTable::GetStateName(int index) const {
     return index >= 0 && index < kStateCount ? m_strNames[index] : std::string();
@@ -105,7 +114,7 @@ BOOL CVehicleStateTable::LoadCarIcons(const std::string& root) {
         for (int color = 0; color < 8; ++color) {
             for (int dir = 0; dir < 24; ++dir) {
                 const std::string file = CarIconPath(base, type, color, dir);
-                m_mapCarIcons[{type, color, dir}] = LoadIfPresent(file);
+                Keep(m_mapCarIcons[{type, color, dir}], LoadIfPresent(file));
             }
         }
     }
@@ -132,7 +141,11 @@ BOOL CVehicleStateTable::LoadTaxiIcons(const std::string& root) {
                 const std::string& name = m_mapDirFile[d];
                 HICON icon = LoadIfPresent(folder + name);
                 if (!icon) continue;
-                m_mapTaxiIcons[first + d] = TaxiIcon {std::atoi(name.substr(0, 3).c_str()), dispatch, motion, icon};
+                TaxiIcon& rec = m_mapTaxiIcons[first + d];
+                rec.heading = std::atoi(name.substr(0, 3).c_str());
+                rec.dispatchState = dispatch;
+                rec.motionState = motion;
+                Keep(rec.icon, icon);
             }
         }
     }
@@ -144,7 +157,7 @@ void CVehicleStateTable::LoadDirectionIcons(const std::string& folder) {
     if (!HasBackslash(base)) base += '\\';
     for (int heading = 0; heading <= 345; heading += 15) {
         HICON icon = LoadIfPresent(StrFormat("%s%03d.ico", base.c_str(), heading));
-        if (icon) m_mapDirIcons[heading / 15] = icon;
+        if (icon) Keep(m_mapDirIcons[heading / 15], icon);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The one place that turns a vehicle's state text into a display colour, a colour
 // index and a vehicle icon. Built whole in its constructor; the icon maps are filled
-// once by the load operations and read only afterwards. Icons live as long as the
-// program: the table never destroys them.
+// once by the load operations and read only afterwards. The table owns its icons:
+// a reload replaces (and destroys) the icons it had, and the destructor destroys
+// the rest, so a handle it hands out is valid while the table lives.
 #include "GdiTypes.h"
 #include "WinTypes.h"
 
@@ -22,6 +23,8 @@ public:
 
     CVehicleStateTable();
     virtual ~CVehicleStateTable();
+    CVehicleStateTable(const CVehicleStateTable&) = delete;
+    CVehicleStateTable& operator=(const CVehicleStateTable&) = delete;
 
     static constexpr int kStateCount = 8;
 
@@ -54,6 +57,8 @@ public:
 
 private:
     void FillFolderMaps();
+    // Stores an icon in a slot of the table, destroying the one it held.
+    static void Keep(HICON& slot, HICON icon);
 
     std::map<CarIconKey, HICON> m_mapCarIcons;
     std::map<int, TaxiIcon> m_mapTaxiIcons;

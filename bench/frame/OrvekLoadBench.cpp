@@ -12,7 +12,11 @@
 //   ref_records_per_s, ref_cpu_us  the same round of records through the link with
 //                  windows that do nothing (ServerLinkBench's figure), in this run;
 //   cpu_vs_ref     cpu_us over ref_cpu_us.
+// BM_StandInAlone gives what the stand-in offers a reader that only drains the
+// socket (offered_per_s), the ceiling of what the runs above can be offered.
 // Run: build/bench/orvek_load_bench (about two minutes).
+#include "BlockingSocket.h"
+#include "LoginFrame.h"
 #include "MonitorSim.h"
 #include "NoOpLinkHost.h"
 #include "Process.h"
@@ -240,6 +244,48 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
     sim.Stop();
 }
 
+// The stand-in's main link drained by a reader that does nothing else: records
+// offered per second once the vehicle list is through.
+void BM_StandInAlone(benchmark::State& state, int fleetSize, int intervalMs) {
+    SimConfig config;
+    config.fleetSize = fleetSize;
+    config.intervalMs = intervalMs;
+    CMonitorSim sim(config);
+    if (!sim.Start()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    for (auto _ : state) {
+        CBlockingSocket socket;
+        if (!socket.Connect("127.0.0.1", std::to_string(sim.GetPort()), 5000)) {
+            state.SkipWithError("no connection to the stand-in");
+            break;
+        }
+        BYTE login[255];
+        BuildLoginPacket(login, "admin", "admin", 8, 0, nullptr, 0x1A);
+        socket.SendAll(login, LOGIN_FRAME_SIZE, 5000);
+        std::atomic<bool> stop {false};
+        std::thread drain([&] {
+            std::vector<char> buffer(1 << 20);
+            while (!stop && socket.Receive(buffer.data(), static_cast<int>(buffer.size()), 200) >= 0) {
+            }
+        });
+        std::this_thread::sleep_for(kWarmUp);
+        const long long sent0 = sim.GetRecordsSent();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const long long sent1 = sim.GetRecordsSent();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        drain.join();
+        socket.Close();
+        state.counters["offered_per_s"] = static_cast<double>(sent1 - sent0) / seconds;
+    }
+    sim.Stop();
+}
+
+BENCHMARK_CAPTURE(BM_StandInAlone, v10k_10ms, 10000, 10)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StandInAlone, v100k_100ms, 100000, 100)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v10k_100ms_closed, 10000, 100, false)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v10k_10ms_closed, 10000, 10, false)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_closed, 100000, 100, false)->Unit(benchmark::kSecond)->Iterations(1);

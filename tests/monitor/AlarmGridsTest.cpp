@@ -304,6 +304,76 @@ TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
     EXPECT_EQ(grid.GetRowCount(), 1);
 }
 
+// The lists that filter reports on the link's thread: a grid that gets only the
+// reports its filter lets through lists what one that gets every report lists,
+// after every report, while the many reports that change nothing stay away.
+TEST_F(AlarmGridsTest, FilteredReportsLeaveTheListsAsEveryReportWould) {
+    struct Step {
+        const char* id;
+        const char* time;
+        int speed;
+        int flag;  // the live byte for night driving, the fatigue flag for fatigue
+        const char* state;
+    };
+    // Night driving: 02:00:00 to 05:00:00 at 10 km/h or more with the live byte,
+    // 300 s to leave; fatigue: the flag joins, its absence or "离线" leaves.
+    const Step steps[] = {
+        {"1", "01:59:00", 40, 1, "行驶"}, {"2", "02:10:00", 40, 0, "行驶"}, {"1", "02:00:00", 40, 1, "行驶"},
+        {"3", "03:00:00", 9, 1, "行驶"},  {"1", "02:03:00", 0, 1, "停车"},  {"2", "03:00:00", 30, 1, "行驶"},
+        {"1", "02:04:59", 0, 1, "停车"},  {"1", "02:05:00", 0, 0, "停车"},  {"1", "02:06:00", 0, 0, "停车"},
+        {"1", "02:07:00", 20, 1, "行驶"}, {"3", "04:00:00", 50, 1, "离线"}, {"3", "04:01:00", 50, 1, "离线"},
+        {"2", "05:04:00", 20, 1, "行驶"}, {"2", "05:04:10", 20, 0, "行驶"}, {"4", "12:00:00", 0, 0, "行驶"},
+        {"1", "12:00:00", 0, 0, "行驶"},  {"4", "12:00:01", 0, 1, "行驶"},
+    };
+    auto report = [](const Step& s) {
+        CCarInfo car = Car(s.id, std::string("沪A") + s.id);
+        car.m_strGpsTime = s.time;
+        car.m_nSpeed = static_cast<std::int16_t>(s.speed);
+        car.m_strStateText = s.state;
+        car.m_byLiveByte = static_cast<BYTE>(s.flag);
+        car.m_nFatigueFlag = static_cast<BYTE>(s.flag);
+        return car;
+    };
+    auto rows = [](const CGridCtrl& grid) {
+        std::vector<std::string> out;
+        for (int r = 1; r < grid.GetRowCount(); ++r) out.push_back(Row(grid, r)[2] + "/" + Row(grid, r)[3]);
+        return out;
+    };
+    CIllegalDrivingGrid nightAll, nightGated;
+    CFatigueAlarmGrid fatigueAll, fatigueGated;
+    Make(nightAll, 101);
+    Make(nightGated, 102);
+    Make(fatigueAll, 103);
+    Make(fatigueGated, 104);
+    int nightHeld = 0, fatigueHeld = 0;
+    for (const Step& s : steps) {
+        const CCarInfo car = report(s);
+        const std::string at = std::string(s.id) + " " + s.time;
+        nightAll.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        if (nightGated.WantsReport(car)) nightGated.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        else ++nightHeld;
+        fatigueAll.OnReport(car);
+        if (fatigueGated.WantsReport(car)) fatigueGated.OnReport(car);
+        else ++fatigueHeld;
+        EXPECT_EQ(rows(nightGated), rows(nightAll)) << at;
+        for (const char* id : {"1", "2", "3", "4"})
+            EXPECT_EQ(nightGated.GetLastIllegalTime(id), nightAll.GetLastIllegalTime(id)) << at << " vehicle " << id;
+        EXPECT_EQ(rows(fatigueGated), rows(fatigueAll)) << at;
+    }
+    EXPECT_EQ(nightAll.GetListedCount(), 1);
+    EXPECT_TRUE(nightAll.FindCar("3"));
+    EXPECT_EQ(fatigueAll.GetListedCount(), 1);
+    EXPECT_TRUE(fatigueAll.FindCar("4"));
+    EXPECT_EQ(nightHeld, 7);
+    EXPECT_EQ(fatigueHeld, 3);
+    // Emptied by the frame (a user switch): the filter still lets through what a
+    // report delivered after the emptying may need.
+    nightAll.ClearPending();
+    nightGated.ClearPending();
+    const CCarInfo late = report({"3", "04:03:00", 0, 0, "停车"});
+    EXPECT_TRUE(nightGated.WantsReport(late));
+}
+
 TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
     // The lookup waits until the test lets it go, so a second report of the same
     // vehicle arrives while its address is pending.

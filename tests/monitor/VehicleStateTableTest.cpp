@@ -1,6 +1,7 @@
 // The vehicle state table: state texts to colours, colour indexes and icon folders,
 // heading arithmetic, icon paths and the icon lookups over the drawn icon sets.
 #include "DirectionText.h"
+#include "GdiObjects.h"
 #include "OrvekApp.h"
 #include "VehicleStateTable.h"
 
@@ -97,6 +98,11 @@ TEST(VehicleStateTable, DrawnIconSetsLoadAndAnswerLookups) {
     EXPECT_EQ(table.DirectionIcons().size(), 24u);
     EXPECT_EQ(table.GetDirectionIcon(353), table.DirectionIcons().at(0));
     EXPECT_EQ(table.GetDirectionIcon(352), table.DirectionIcons().at(23));
+
+    // A reload replaces the set: the handles it answers are the new, live ones.
+    table.LoadDirectionIcons(std::string(ORVEK_BIN_DIR) + "\\GpsIcon\\WayIco\\");
+    ASSERT_EQ(table.DirectionIcons().size(), 24u);
+    EXPECT_EQ(GetIconSize(table.GetDirectionIcon(0)), CSize(32, 32));
 }
 
 TEST(VehicleStateTable, LargeIconFollowsTheSizeModeTypeAndKind) {
