@@ -13,6 +13,9 @@ public:
     static constexpr int kFences = 4;
     virtual ~CMultiCarFilter() = default;
     virtual CWnd* GetBarWindow() = 0;
+    // Lays the strip out for a width: its filters, each with its caption, flow into
+    // as many rows as the width needs. Returns the height those rows take.
+    virtual int FitWidth(int cx) = 0;
     // Vehicle type, department, monitoring state, task state, area, plate.
     virtual std::array<std::string, 6> GetFilterTexts() const = 0;
     // "A区".."D区", each as longitude, latitude pairs.

@@ -23,6 +23,7 @@
 #include "TavlinVer2.h"
 #include "WinApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -267,7 +268,9 @@ void CShowMapView::LayOutBigScreen() {
     // The strip across the top over the map; the map keeps the big screen's height.
     if (m_pFilterBar) {
         if (CWnd* bar = m_pFilterBar->GetBarWindow(); bar && bar->GetSafeHwnd()) {
-            bar->SetWindowPos(nullptr, 0, window.top + 2, window.Width(), 45, SWP_NOZORDER | SWP_NOACTIVATE);
+            // One row is 45 high; a window too narrow for the row gets more rows.
+            const int height = std::max(45, m_pFilterBar->FitWidth(window.Width()));
+            bar->SetWindowPos(nullptr, 0, window.top + 2, window.Width(), height, SWP_NOZORDER | SWP_NOACTIVATE);
             bar->ShowWindow(SW_SHOW);
             bar->BringWindowToTop();
         }

@@ -122,7 +122,50 @@ BOOL CMultiCarFilterBar::OnInitDialog() {
     fill(IDC_AREA, "所有区域", m_strArea,
          frame ? std::vector<std::string>{"A区", "B区", "C区", "D区"} : std::vector<std::string>{});
     if (frame) LoadPolygons();
+    m_groups.clear();
+    bool captionOpen = false;
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        CRect rc;
+        child->GetWindowRect(&rc);
+        ScreenToClient(&rc);
+        const bool caption = child->GetDlgCtrlID() == 0xFFFF || child->GetDlgCtrlID() == -1;
+        if (!captionOpen) m_groups.emplace_back();
+        m_groups.back().push_back(Placed{child, rc});
+        captionOpen = caption;
+    }
+    CRect client;
+    GetClientRect(&client);
+    m_nRowHeight = client.Height();
     return TRUE;
+}
+
+int CMultiCarFilterBar::FitWidth(int cx) {
+    if (m_groups.empty()) return m_nRowHeight;
+    auto left = [](const std::vector<Placed>& g) { return g.front().rect.left; };
+    auto right = [](const std::vector<Placed>& g) {
+        LONG r = g.front().rect.right;
+        for (const Placed& p : g) r = std::max(r, p.rect.right);
+        return r;
+    };
+    const LONG margin = left(m_groups.front());
+    LONG x = margin;
+    int row = 0;
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        const std::vector<Placed>& g = m_groups[i];
+        const LONG width = right(g) - left(g);
+        // A group that does not fit goes to the start of the next row; alone on a row
+        // it stays, whatever it needs.
+        if (x > margin && x + width > cx - margin) {
+            ++row;
+            x = margin;
+        }
+        const LONG dx = x - left(g), dy = static_cast<LONG>(row) * m_nRowHeight;
+        for (const Placed& p : g)
+            p.wnd->SetWindowPos(nullptr, p.rect.left + dx, p.rect.top + dy, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        x += width + (i + 1 < m_groups.size() ? left(m_groups[i + 1]) - right(g) : 0);
+    }
+    return (row + 1) * m_nRowHeight;
 }
 
 void CMultiCarFilterBar::OnRefresh() {

@@ -56,6 +56,7 @@ public:
     std::array<Polygon, 4> m_polygons;
 
     CWnd* GetBarWindow() override { return this; }
+    int FitWidth(int cx) override;
     std::array<std::string, 6> GetFilterTexts() const override;
     std::array<std::vector<double>, kFences> GetFences() const override;
 
@@ -66,4 +67,12 @@ protected:
 
 private:
     CComboBox* Combo(int id);
+    // The controls where the template puts them, in groups that stay together: a
+    // caption with the box after it, or a control alone.
+    struct Placed {
+        CWnd* wnd;
+        CRect rect;
+    };
+    std::vector<std::vector<Placed>> m_groups;
+    int m_nRowHeight = 0;
 };

@@ -64,6 +64,16 @@ void CMDIChildWnd::MDIActivate() {
     if (m_pMDIFrame && m_pMDIFrame->GetMDIClient()) m_pMDIFrame->GetMDIClient()->Activate(this);
 }
 
+void CMDIChildWnd::ActivateOnPress(CWnd* pPressed) {
+    // Up the child windows only: a pop-up (a dialog, a floating bar) activates nothing.
+    for (CWnd* w = pPressed; w != nullptr && (w->GetStyle() & WS_CHILD); w = w->GetParent()) {
+        auto* child = DYNAMIC_DOWNCAST(CMDIChildWnd, w);
+        if (child == nullptr) continue;
+        if (child->m_pMDIFrame && child->m_pMDIFrame->MDIGetActive() != child) child->MDIActivate();
+        return;
+    }
+}
+
 void CMDIChildWnd::MDIDestroy() { DestroyWindow(); }
 
 void CMDIChildWnd::MDIMaximize() {

@@ -27,6 +27,10 @@ public:
     void MDIMinimize();
     BOOL IsMDIMaximized() const;
     BOOL IsMDIMinimized() const;
+    // A mouse press in a window inside a child that is not the active one makes
+    // that child active before the window sees the press, so the press and what
+    // it opens (a context menu's commands) go to the window clicked on.
+    static void ActivateOnPress(CWnd* pPressed);
 
     // Activation inside the MDI area; the default tells the active view.
     virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);

@@ -1,7 +1,9 @@
 // "多车监控" with 10,000 vehicles in view on a 1920 x 1080 overlay: a full redraw
 // (areas, icons, labels, the tip), and a filter change (the bar's six texts with a
 // 1000-point fence, then the redraw of what passes); against the same number of
-// plain discs on a filled buffer in the same run.
+// plain discs on a filled buffer in the same run. Over the picture map (the
+// control built beside the benchmarks), a mouse move with its search for the
+// vehicle under the pointer, off every vehicle and over one.
 #include "CarInfo.h"
 #include "DC.h"
 #include "GdiObjects.h"
@@ -9,6 +11,7 @@
 #include "MapViewTestHost.h"
 #include "OrvekApp.h"
 #include "ShowMapView.h"
+#include "TavlinVer2.h"
 #include "WinApp.h"
 #include "platform/UiTestSupport.h"
 
@@ -111,6 +114,62 @@ void BM_MultiCarFilterChange(benchmark::State& state) {
     state.counters["vehicles passing (last)"] = passed;
 }
 BENCHMARK(BM_MultiCarFilterChange)->Unit(benchmark::kMillisecond);
+
+// The picture map: the control over the whole 1920 x 1080 view, at the finest zoom
+// that holds all 10,000 vehicles.
+struct PictureScene : MultiScene {
+    // The view's mouse move, as the control's window hands it on.
+    struct CPictureView : CShowMapView {
+        using CShowMapView::OnMouseMove;
+    };
+    CPictureView* picture = nullptr;
+    bool ok = false;
+
+    PictureScene() {
+        view = std::make_unique<CPictureView>();
+        picture = static_cast<CPictureView*>(view.get());
+        picture->m_strMultiServerFlag = "1";
+        picture->m_rcMap = picture->m_rcClient = RECT {0, 0, kW, kH};
+        picture->m_pMultiTavlinVer2 = std::make_unique<CTavlinVer2>();
+        CTavlinVer2& map = *picture->m_pMultiTavlinVer2;
+        if (!map.Create(nullptr, "map", WS_CHILD | WS_VISIBLE, RECT {0, 0, kW, kH}, host.get(), 1825)) return;
+        picture->m_bMultiTavlinCreated = 1;
+        for (short zoom = 2; zoom <= 12; ++zoom) {
+            map.setZoom(zoom);
+            map.setCenter(121.48, 31.23);
+            picture->m_nMultiPicShift = map.getZoom();
+            if (picture->PlatesInView().size() == static_cast<std::size_t>(kCars)) break;
+        }
+        ok = picture->PlatesInView().size() == static_cast<std::size_t>(kCars);
+    }
+    // Where a vehicle is drawn, in the window.
+    CPoint WhereIs(const CCarInfo& car) {
+        CTavlinVer2& map = *picture->m_pMultiTavlinVer2;
+        double lng = car.m_dRawLng, lat = car.m_dRawLat;
+        map.EncryptGPSUseCache(&lng, &lat);
+        const LONG viewX = map.getXbyLng(map.getLngbyViewX(0)), viewY = map.getYbyLat(map.getLatbyViewY(0));
+        const short shift = picture->m_nMultiPicShift;
+        return CPoint((map.getXbyLng(lng) - viewX) >> shift, (map.getYbyLat(lat) - viewY) >> shift);
+    }
+};
+
+void BM_PictureMapMouseMove(benchmark::State& state) {
+    PictureScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the picture map control was not made, or not every vehicle is in view");
+        return;
+    }
+    // Off every vehicle: the whole table searched. Over one (the table's last): the
+    // search ends at the first vehicle within reach of the pointer, its tip shown.
+    CPoint at(2, 2);
+    if (state.range(0) != 0) {
+        CCarTableLock lock(*scene.host->GetCarLink());
+        at = scene.WhereIs(*scene.host->GetCarLink()->m_mapCarList.rbegin()->second);
+    }
+    for (auto _ : state) scene.picture->OnMouseMove(0, at);
+    state.counters["tip shown"] = scene.picture->m_pTip != nullptr;
+}
+BENCHMARK(BM_PictureMapMouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceFillAndDiscs10k(benchmark::State& state) {
     MultiScene scene;

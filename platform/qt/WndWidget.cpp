@@ -2,6 +2,7 @@
 
 #include "DC.h"
 #include "GbkText.h"
+#include "MDIChildWnd.h"
 #include "SysColors.h"
 #include "WinApp.h"
 #include "qt/UiThread.h"
@@ -167,6 +168,10 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
         if (msg == WM_MOUSEMOVE) {
             d->lastMouse = p;
             if ((d->trackFlags & TME_HOVER) && d->hoverTimer) d->hoverTimer->start(d->hoverMs);
+        }
+        if (down) {
+            CMDIChildWnd::ActivateOnPress(wnd);
+            if (!IsWindow(self)) return true;
         }
         if (msg == WM_MOUSEMOVE || down) {
             if (QWidget::mouseGrabber() != widget)
@@ -401,6 +406,11 @@ bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
         default: return false;
         }
         if (e->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) msg = WM_LBUTTONDBLCLK;
+        if (down) {
+            const HWND self = wnd->m_hWnd;
+            CMDIChildWnd::ActivateOnPress(wnd);
+            if (!IsWindow(self)) return true;
+        }
         const QPoint p = me->position().toPoint();
         const QPoint g = me->globalPosition().toPoint();
         MSG m{wnd->m_hWnd, msg, flags, MAKELPARAM(p.x(), p.y()), GetTickCount(), {g.x(), g.y()}};

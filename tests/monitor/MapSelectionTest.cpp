@@ -69,13 +69,21 @@ TEST(MultiCarFilterBar, ListsOfferEachDepartmentOnceAndTheCountedStates) {
     EXPECT_TRUE(CMultiCarFilterBar::MonitorStates(names, {}).empty());
 }
 
-TEST(MultiCarFilterBar, RefreshTakesTheChoicesAndThePlate) {
-    EnsureUi();
-    ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+// The strip made in a window of its own, without a main frame.
+class MultiCarFilterStrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureUi();
+        ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/orvek.rc"));
+        ASSERT_TRUE(parent.Make(2000, 300));
+        ASSERT_TRUE(bar.Create(CMultiCarFilterBar::IDD, &parent));
+    }
+    void TearDown() override { bar.DestroyWindow(); }
     CNotifyParent parent;
-    ASSERT_TRUE(parent.Make(700, 100));
-    CMultiCarFilterBar bar(&parent);
-    ASSERT_TRUE(bar.Create(CMultiCarFilterBar::IDD, &parent));
+    CMultiCarFilterBar bar {&parent};
+};
+
+TEST_F(MultiCarFilterStrip, RefreshTakesTheChoicesAndThePlate) {
     // Without a main frame each list holds its "all" entry only.
     const std::pair<int, const char*> alls[] = {
         {1437, "所有任务"}, {1436, "所有状态"}, {1434, "所有部门"}, {1435, "所有类型"}, {1439, "所有区域"}};
@@ -99,7 +107,48 @@ TEST(MultiCarFilterBar, RefreshTakesTheChoicesAndThePlate) {
     bar.GetDlgItem(1440)->SetWindowText("沪A");
     bar.SendMessage(WM_COMMAND, MAKEWPARAM(1438, BN_CLICKED), reinterpret_cast<LPARAM>(bar.GetDlgItem(1438)->m_hWnd));
     EXPECT_EQ(bar.m_strPlate, "沪A");
-    bar.DestroyWindow();
+}
+
+// A window narrower than the strip: the filters flow into more rows instead of
+// running off its right edge (where "刷新", the only way to apply them, was lost).
+TEST_F(MultiCarFilterStrip, FlowsIntoRowsThatFitTheWidth) {
+    CRect strip;
+    bar.GetClientRect(&strip);
+    auto rectOf = [&](CWnd* w) {
+        CRect rc;
+        w->GetWindowRect(&rc);
+        bar.ScreenToClient(&rc);
+        return rc;
+    };
+    std::vector<CWnd*> controls;
+    std::vector<CRect> before;
+    for (CWnd* c = bar.GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+        controls.push_back(c);
+        before.push_back(rectOf(c));
+    }
+    ASSERT_EQ(controls.size(), 13u);
+    const struct {
+        int width, rows;
+    } cases[] = {{strip.Width() + 40, 1}, {strip.Width() * 2 / 3, 2}, {strip.Width() / 3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int height = bar.FitWidth(c.width);
+        EXPECT_EQ(height, c.rows * strip.Height());
+        std::vector<CRect> now;
+        for (CWnd* w : controls) now.push_back(rectOf(w));
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_LE(now[i].right, c.width) << i;
+            EXPECT_LE(now[i].bottom, height) << i;
+            EXPECT_EQ(now[i].Size(), before[i].Size()) << i;
+            for (std::size_t k = 0; k < i; ++k) EXPECT_FALSE(CRect().IntersectRect(now[i], now[k])) << i << " over " << k;
+        }
+        // Each caption stays just before its box, on the same row.
+        for (std::size_t i = 0; i + 1 < now.size(); i += 2) {
+            EXPECT_EQ(now[i + 1].left - now[i].right, before[i + 1].left - before[i].right) << i;
+            EXPECT_EQ(now[i + 1].top - now[i].top, before[i + 1].top - before[i].top) << i;
+        }
+        if (c.rows == 1) EXPECT_EQ(now, before);
+    }
 }
 
 // 上海行政区域 (branch) > 静安区 (areas a1, a2, a3); 线路 (lines l1); a class

@@ -235,8 +235,16 @@ TEST_F(BigScreenFilter, TheStripSitsAtTheTopAndRefreshSetsTheWindowsFilters) {
     view->GetWindowRect(&window);
     view->ScreenToClient(&window);
     EXPECT_EQ(rc.top, window.top + 2);
-    EXPECT_EQ(rc.Height(), 45);
+    EXPECT_GE(rc.Height(), 45);
     EXPECT_EQ(rc.Width(), window.Width());
+    // Every filter and "刷新" inside the strip, however narrow the window.
+    for (CWnd* c = bar->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+        CRect control;
+        c->GetWindowRect(&control);
+        bar->ScreenToClient(&control);
+        EXPECT_LE(control.right, rc.Width()) << c->GetDlgCtrlID();
+        EXPECT_LE(control.bottom, rc.Height()) << c->GetDlgCtrlID();
+    }
 
     auto* type = dynamic_cast<CComboBox*>(bar->GetDlgItem(1435));
     auto* area = dynamic_cast<CComboBox*>(bar->GetDlgItem(1439));
@@ -347,20 +355,26 @@ protected:
     }
 };
 
-// Off until the menu's synthetic click is understood: offscreen, the menu closes on
-// the click but the entry's command never reaches the view, so the test fails every
-// run without telling anything about the view.
-TEST_F(MultiCarSendMessage, DISABLED_TheMenuEntrySendsToTheVehiclesInTheWindowByClickAndByKey) {
+// Each right click lands in the window while another one is active (the news the
+// start-up opens): the click makes it active, so its menu's commands reach it.
+TEST_F(MultiCarSendMessage, TheMenuEntrySendsToTheVehiclesInTheWindowByClickAndByKey) {
     m_frame->m_rights.SendMessage = 1;
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->FindView("最新消息") != nullptr; }, 5000));
     m_frame->OpenView("多车监控", FALSE);
     auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView("多车监控"));
     ASSERT_NE(view, nullptr);
+    CView* news = m_frame->FindView("最新消息");
+    auto newsActive = [&] {
+        m_frame->MDIActivate(news->GetParentFrame());
+        ASSERT_EQ(m_frame->GetActiveView(), news);
+    };
     ASSERT_TRUE(view->m_bMultiTavlinCreated) << "the picture map";
     CTavlinVer2& map = *view->m_pMultiTavlinVer2;
     // Far from the demo city: no vehicle inside, nothing opens.
     map.setZoom(2);
     map.setCenter(100.0, 45.0);
     ASSERT_TRUE(view->PlatesInView().empty());
+    newsActive();
     RightClickAndPick(view, [](QMenu* menu) { ClickEntry(menu, 1351); });
     EXPECT_TRUE(PumpUntil([&] { return m_frame->GetPaneText(0) == "视图内没有车辆"; }, 2000)) << m_frame->GetPaneText(0);
     EXPECT_EQ(m_frame->GetSendMsgDlg(), nullptr);
@@ -393,6 +407,7 @@ TEST_F(MultiCarSendMessage, DISABLED_TheMenuEntrySendsToTheVehiclesInTheWindowBy
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg()) dlg->ShowWindow(SW_HIDE);
+        newsActive();
         RightClickAndPick(view, c.pick);
         ASSERT_TRUE(PumpUntil([&] {
             CSendGRPSMsgDlg* dlg = m_frame->GetSendMsgDlg();

@@ -8,6 +8,7 @@
 #include "Document.h"
 #include "FormView.h"
 #include "FrameWnd.h"
+#include "ItemViewTestSupport.h"
 #include "MDIChildWnd.h"
 #include "MDIFrameWnd.h"
 #include "MiniDockFrameWnd.h"
@@ -55,6 +56,8 @@ public:
     int activations = 0;
     int deactivations = 0;
     LPARAM lastHint = -1;
+    // The frame's active view when a press arrived.
+    CView* activeAtPress = nullptr;
     void OnInitialUpdate() override { ++initialUpdates; CView::OnInitialUpdate(); }
     void OnUpdate(CView* s, LPARAM hint, CObject* h) override { ++updates; lastHint = hint; CView::OnUpdate(s, hint, h); }
     void OnActivateView(BOOL b, CView* a, CView* d) override {
@@ -67,12 +70,20 @@ protected:
     void OnViewCommand() { g_trace.push_back("view"); }
     // The view also handles 1005: it must win over the document.
     void OnShared() { g_trace.push_back("view1005"); }
+    void NotePress() {
+        auto* top = DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd());
+        activeAtPress = top ? top->GetActiveView() : nullptr;
+    }
+    void OnLButtonDown(UINT, CPoint) { NotePress(); }
+    void OnRButtonDown(UINT, CPoint) { NotePress(); }
     DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CTestView, CView)
 BEGIN_MESSAGE_MAP(CTestView, CView)
     ON_COMMAND(1001, OnViewCommand)
     ON_COMMAND(1005, OnShared)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 class COtherView : public CTestView {
@@ -158,7 +169,20 @@ protected:
         main->ShowWindow(SW_SHOW);
         return main;
     }
+    // The main frame with two documents of a template, each in its child and view.
+    void MakeTwoDocuments() {
+        MakeMain();
+        auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
+        AfxGetDocManager()->AddDocTemplate(tmpl);
+        for (int i = 0; i < 2; ++i) {
+            docs[i] = tmpl->OpenDocumentFile(nullptr);
+            ASSERT_NE(docs[i], nullptr);
+            views[i] = static_cast<CTestView*>(docs[i]->GetViews()[0]);
+        }
+    }
     CTestMainFrame* main = nullptr;
+    CDocument* docs[2] = {};
+    CTestView* views[2] = {};
 };
 
 // ---------------------------------------------------------------- row layout
@@ -417,14 +441,9 @@ TEST_F(FramesTest, CascadeTileMaximiseAndWindowList) {
 }
 
 TEST_F(FramesTest, ActivationTellsTheViews) {
-    MakeMain();
-    auto* tmpl = new CMultiDocTemplate(129, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestChild), RUNTIME_CLASS(CTestView));
-    AfxGetDocManager()->AddDocTemplate(tmpl);
-    CDocument* d1 = tmpl->OpenDocumentFile(nullptr);
-    CDocument* d2 = tmpl->OpenDocumentFile(nullptr);
-    ASSERT_TRUE(d1 && d2);
-    auto* v1 = static_cast<CTestView*>(d1->GetViews()[0]);
-    auto* v2 = static_cast<CTestView*>(d2->GetViews()[0]);
+    ASSERT_NO_FATAL_FAILURE(MakeTwoDocuments());
+    CDocument *d1 = docs[0], *d2 = docs[1];
+    CTestView *v1 = views[0], *v2 = views[1];
     const int a1 = v1->activations;
     const int dv2 = v2->deactivations;
     main->MDIActivate(v1->GetParentFrame());
@@ -435,6 +454,26 @@ TEST_F(FramesTest, ActivationTellsTheViews) {
     SendCommand(main, 1002);
     EXPECT_EQ(static_cast<CTestDoc*>(d1)->docCommands, 1);
     EXPECT_EQ(static_cast<CTestDoc*>(d2)->docCommands, 0);
+}
+
+TEST_F(FramesTest, APressInAViewOfAnInactiveChildActivatesItFirst) {
+    ASSERT_NO_FATAL_FAILURE(MakeTwoDocuments());
+    CTestView *v1 = views[0], *v2 = views[1];
+    PumpFor(20);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+        main->MDIActivate(v2->GetParentFrame());
+        ASSERT_EQ(main->GetActiveView(), v2);
+        v1->activeAtPress = nullptr;
+        MouseAt(v1, 20, 20, button);
+        // Active already when the view handles the press (a context menu opened there
+        // sends its commands through the active view).
+        EXPECT_EQ(v1->activeAtPress, v1);
+        EXPECT_EQ(main->MDIGetActive(), v1->GetParentFrame());
+        // A press in the active child changes nothing.
+        MouseAt(v1, 30, 30, button);
+        EXPECT_EQ(main->GetActiveView(), v1);
+    }
 }
 
 // ---------------------------------------------------------------- docking

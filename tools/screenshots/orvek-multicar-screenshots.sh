@@ -78,14 +78,21 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   sleep 6
   xdotool mousemove '"$BUTTON1_X"' 48 click 1
   sleep 8
+  if [ "$BIGSCREEN" = 1 ]; then
+    # The picture map starts over the port: the wheel steps it out to the city.
+    xdotool mousemove 600 450
+    for _ in 1 2 3; do xdotool click '"$WHEEL_OUT"'; sleep 0.5; done
+    sleep 4
+  fi
   import -window root '"'$out/orvek-multicar$SUFFIX.png'"' || true
   if [ "$BIGSCREEN" = 1 ]; then
     xdotool key alt+v
     sleep 1
     xdotool key Up Return
     sleep 3
-    # The wheel steps the map out from the port to the city, where the fleet runs.
-    xdotool mousemove 900 120
+    # The wheel steps the map out from the port to the city, where the fleet runs
+    # (over the map, below the filter strip).
+    xdotool mousemove 600 450
     for _ in 1 2 3; do xdotool click '"$WHEEL_OUT"'; sleep 0.5; done
     sleep 4
     import -window root '"'$out/orvek-big-screen.png'"' || true
