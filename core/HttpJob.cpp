@@ -6,6 +6,7 @@
 #include "Log.h"
 
 #include <json/json.h>
+#include <cmath>
 
 #include <memory>
 #include <mutex>
@@ -112,7 +113,8 @@ BOOL CHttpJob::ParseConvertReply() {
     for (int i = 0; i < items && i < static_cast<int>(entries->size()); ++i) {
         const Json::Value& e = (*entries)[i];
         if (!e.isObject()) continue;
-        if (e.isMember("error") && e["error"].isNumeric() && e["error"].asInt() != 0) continue;
+        // A non-zero error code, whatever its size (one beyond an int is an error too).
+        if (e.isMember("error") && e["error"].isNumeric() && std::fabs(e["error"].asDouble()) >= 1.0) continue;
         double lat = 0, lng = 0;
         const bool okX = e["x"].isString() && base64.DecodeDouble(e["x"].asString(), &lng);
         const bool okY = e["y"].isString() && base64.DecodeDouble(e["y"].asString(), &lat);

@@ -7,6 +7,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -51,7 +53,9 @@ bool CAreaData::ParseReply(const std::string& body) {
         if (!area.isObject() || !area["geometrys"].isArray()) continue;
         for (const Json::Value& geometry : area["geometrys"]) {
             if (!geometry.isObject() || !geometry["points"].isArray() || !geometry["geometryType"].isNumeric()) continue;
-            const int type = geometry["geometryType"].asInt();
+            // Numbers of any size: one outside the known types is no shape.
+            const double kind = geometry["geometryType"].asDouble();
+            const int type = kind >= 3 && kind < 6 ? static_cast<int>(kind) : 0;
             const Json::Value& points = geometry["points"];
             if (type == 3 || type == 4) {
                 std::vector<AreaPoint> shape;
@@ -62,7 +66,8 @@ bool CAreaData::ParseReply(const std::string& body) {
             } else if (type == 5) {
                 for (const Json::Value& p : points) {
                     if (!p.isObject()) continue;
-                    const int radius = p["radius"].isNumeric() ? static_cast<int>(p["radius"].asDouble()) : 0;
+                    const double r = p["radius"].isNumeric() ? p["radius"].asDouble() : 0.0;
+                    const int radius = static_cast<int>(std::clamp(r, double(INT_MIN), double(INT_MAX)));
                     m_listAreaCircles.push_back({radius, number(p["longitude"]), number(p["latitude"])});
                 }
             }

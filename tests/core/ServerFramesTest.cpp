@@ -170,6 +170,17 @@ TEST(CarCoordConvertJob, WritesTheWebPosition) {
     EXPECT_TRUE(job.ParseResponse());
     EXPECT_DOUBLE_EQ(car.m_dWebLng, 121.475899);
     EXPECT_DOUBLE_EQ(car.m_dWebLat, 31.234567);
+    // Error codes beyond an int are errors too, not a reason to stop.
+    for (const char* error : {"066666666666", "-3000000000", "1e300", "0.5"}) {
+        CCarInfo other;
+        CCarCoordConvertJob big;
+        big.AddCar(&other);
+        big.m_strResponse = std::string("{\"status\":\"ok\",\"result\":[{\"error\":") + error +
+                            ",\"x\":\"MTIxLjQ3NTg5OQ==\",\"y\":\"MzEuMjM0NTY3\"}]}";
+        const bool fraction = std::string(error) == "0.5";  // an error code of 0 after all
+        EXPECT_EQ(big.ParseResponse(), fraction ? TRUE : FALSE) << error;
+        EXPECT_EQ(other.m_dWebLng, fraction ? 121.475899 : 0.0) << error;
+    }
 }
 
 }  // namespace

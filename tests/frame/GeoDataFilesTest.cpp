@@ -12,6 +12,8 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <tinyxml.h>
 
 #include <filesystem>
@@ -163,6 +165,9 @@ TEST(AreaData, RepliesGiveOutlinesAndCirclesAndShortOrBrokenOnesFail) {
         {reply("{\"geometryType\":5,\"points\":[{\"longitude\":1,\"latitude\":2,\"radius\":300},{\"longitude\":3}]}"), true, 0, 2},
         {reply("{\"geometryType\":6,\"points\":[" + p3 + "]}"), true, 0, 0},
         {reply("{\"points\":[" + p3 + "]},{\"geometryType\":\"4\"},{\"geometryType\":3}"), true, 0, 0},
+        // Numbers beyond an int: no type, and a radius held at the largest.
+        {reply("{\"geometryType\":1e20,\"points\":[" + p3 + "]},{\"geometryType\":-3000000000,\"points\":[]}"), true, 0, 0},
+        {reply("{\"geometryType\":5,\"points\":[{\"longitude\":1,\"latitude\":2,\"radius\":1e20}]}"), true, 0, 1},
         {reply(huge), true, 1, 0},
         {"{\"data\":{\"other\":1},\"pad\":\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"}", true, 0, 0},
         {std::string(50, ' '), false, 0, 0},
@@ -175,12 +180,14 @@ TEST(AreaData, RepliesGiveOutlinesAndCirclesAndShortOrBrokenOnesFail) {
         EXPECT_EQ(data.m_listAreaShapes.size(), c.shapes) << c.body.substr(0, 80);
         EXPECT_EQ(data.m_listAreaCircles.size(), c.circles) << c.body.substr(0, 80);
     }
-    EXPECT_EQ(cases[7].body.size(), 50u);
+    EXPECT_EQ(cases[9].body.size(), 50u);
     CAreaData data;
     ASSERT_TRUE(data.ParseReply(cases[0].body));
     EXPECT_DOUBLE_EQ(data.m_listAreaShapes[0][2].longitude, 121.3);
     ASSERT_TRUE(data.ParseReply(cases[1].body));
     EXPECT_EQ(data.m_listAreaCircles[0].radius, 300);
+    ASSERT_TRUE(data.ParseReply(cases[5].body));
+    EXPECT_EQ(data.m_listAreaCircles.back().radius, INT_MAX);
 }
 
 TEST(AreaData, DownloadsFromTheWebServicesAndFailsCleanly) {
