@@ -1,6 +1,7 @@
 #include "TreeCtrl.h"
 
 #include "Edit.h"
+#include "FlatIdMap.h"
 #include "GbkText.h"
 #include "ImageList.h"
 #include "Log.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
@@ -33,8 +33,29 @@ namespace {
 // items, and later items compare greater.
 std::atomic<std::uintptr_t> g_nextHandle{1};
 
+// The label is kept once, as the GBK text the callers gave; the view gets it
+// converted when it asks (only for the rows it draws or measures). A QTreeWidgetItem
+// holding its own copy as well cost a string and two lists per item, which a tree
+// of every vehicle in a fleet multiplies.
 class TreeItem : public QTreeWidgetItem {
 public:
+    QVariant data(int column, int role) const override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return ctrl::ToQ(text);
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+            SetText(ctrl::FromQ(value.toString()));
+            return;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    // Sets the label and tells the view, which repaints and re-measures the row.
+    void SetText(std::string label) {
+        text = std::move(label);
+        emitDataChanged();
+    }
+
     HTREEITEM handle = nullptr;
     std::string text;
     LPARAM lParam = 0;
@@ -57,7 +78,7 @@ struct ItemParts {
 struct CTreeCtrl::Impl {
     CTreeCtrl* owner = nullptr;
     TreeView* view = nullptr;
-    std::unordered_map<HTREEITEM, TreeItem*> items;
+    CFlatIdMap<TreeItem*> items;  // by handle
     TreeItem* caret = nullptr;
     TreeItem* dropTarget = nullptr;
     CImageList* normal = nullptr;
@@ -86,8 +107,8 @@ struct CTreeCtrl::Impl {
 
     TreeItem* Item(HTREEITEM h) const {
         if (h == nullptr) return nullptr;
-        auto it = items.find(h);
-        return it == items.end() ? nullptr : it->second;
+        TreeItem* const* found = items.Find(reinterpret_cast<std::uintptr_t>(h));
+        return found != nullptr ? *found : nullptr;
     }
     static TreeItem* Of(QTreeWidgetItem* i) { return static_cast<TreeItem*>(i); }
     static HTREEITEM H(QTreeWidgetItem* i) { return i != nullptr ? Of(i)->handle : nullptr; }
@@ -309,7 +330,7 @@ void CTreeCtrl::Impl::Forget(TreeItem* it) {
     FillItem(nm.itemOld, it);
     nm.itemOld.state &= ~TVIS_SELECTED;
     Notify(&nm.hdr, TVN_DELETEITEM);
-    items.erase(it->handle);
+    items.Erase(reinterpret_cast<std::uintptr_t>(it->handle));
     if (caret == it) caret = nullptr;
     if (dropTarget == it) dropTarget = nullptr;
     if (editItem == it) editItem = nullptr;
@@ -729,7 +750,7 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     Impl* d = m_pTree.get();
     auto* view = new TreeView(d);
     d->view = view;
-    d->items.clear();
+    d->items.Clear();
     d->caret = d->dropTarget = nullptr;
     view->setColumnCount(1);
     view->setHeaderHidden(true);
@@ -793,7 +814,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if ((changed & TVS_CHECKBOXES) && d->stateList == nullptr) {
             // Turning check boxes on gives every item an empty box; off takes them away.
             const UINT image = (ss->styleNew & TVS_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
-            for (auto& [h, it] : d->items) it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image;
+            d->items.ForEach([image](std::uint64_t, TreeItem* it) { it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image; });
         }
         d->view->viewport()->update();
         return 0;
@@ -823,7 +844,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return CWnd::DefWindowProc(message, wParam, lParam);
     case WM_NCDESTROY: {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
-        d->items.clear();
+        d->items.Clear();
         d->caret = d->dropTarget = nullptr;
         if (auto* delegate = dynamic_cast<TreeDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->view->Detach();
@@ -851,7 +872,6 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
     auto* it = new TreeItem;
     it->handle = reinterpret_cast<HTREEITEM>(g_nextHandle.fetch_add(1));
     it->text = (tv.mask & TVIF_TEXT) && tv.pszText != nullptr ? tv.pszText : "";
-    it->setText(0, ctrl::ToQ(it->text));
     if (tv.mask & TVIF_IMAGE) it->image = tv.iImage;
     if (tv.mask & TVIF_SELECTEDIMAGE) it->selImage = tv.iSelectedImage;
     if (tv.mask & TVIF_PARAM) it->lParam = tv.lParam;
@@ -873,7 +893,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
         if (i >= 0) at = i + 1;
     }
     parent->insertChild(at, it);
-    d->items[it->handle] = it;
+    d->items.Set(reinterpret_cast<std::uintptr_t>(it->handle), it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) it->setExpanded(true);
     return it->handle;
 }
@@ -940,12 +960,12 @@ BOOL CTreeCtrl::DeleteAllItems() {
     QTreeWidgetItem* root = d->view->invisibleRootItem();
     for (int i = 0; i < root->childCount(); ++i) d->Forget(Impl::Of(root->child(i)));
     d->view->clear();
-    d->items.clear();
+    d->items.Clear();
     d->caret = d->dropTarget = nullptr;
     return TRUE;
 }
 
-UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(m_pTree->items.size()); }
+UINT CTreeCtrl::GetCount() const { return static_cast<UINT>(m_pTree->items.Size()); }
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
     switch (nCode) {
@@ -1118,8 +1138,7 @@ std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
     TreeItem* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
-    it->text = lpszItem != nullptr ? lpszItem : "";
-    it->setText(0, ctrl::ToQ(it->text));
+    it->SetText(lpszItem != nullptr ? lpszItem : "");
     m_pTree->Repaint();
     return TRUE;
 }

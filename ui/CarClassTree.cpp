@@ -6,6 +6,7 @@
 #include "OwnerDrawMenu.h"
 #include "WinApp.h"
 
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 
@@ -48,15 +49,23 @@ void CCarClassTree::ClearHighlights() {
     m_mapHighlight.clear();
 }
 
-void CCarClassTree::IndexVehicle(const std::string& plate, HTREEITEM hItem) { m_mapPlateItems[StripCount(plate)] = hItem; }
+std::uint64_t CCarClassTree::PlateKey(const std::string& plate) {
+    const std::string_view key = std::string_view(plate).substr(0, plate.find('('));
+    const std::uint64_t h = std::hash<std::string_view>{}(key);
+    return h != 0 ? h : 1;
+}
 
-void CCarClassTree::UnindexVehicle(const std::string& plate) { m_mapPlateItems.erase(StripCount(plate)); }
+void CCarClassTree::IndexVehicle(const std::string& plate, HTREEITEM hItem) {
+    m_mapPlateItems.Set(PlateKey(plate), hItem);
+}
 
-void CCarClassTree::ClearIndex() { m_mapPlateItems.clear(); }
+void CCarClassTree::UnindexVehicle(const std::string& plate) { m_mapPlateItems.Erase(PlateKey(plate)); }
+
+void CCarClassTree::ClearIndex() { m_mapPlateItems.Clear(); }
 
 HTREEITEM CCarClassTree::GetIndexedVehicle(const std::string& plate) const {
-    auto it = m_mapPlateItems.find(StripCount(plate));
-    return it == m_mapPlateItems.end() ? nullptr : it->second;
+    const HTREEITEM* found = m_mapPlateItems.Find(PlateKey(plate));
+    return found != nullptr ? *found : nullptr;
 }
 
 HTREEITEM CCarClassTree::FindChildItem(HTREEITEM hParent, const std::string& name) const {
@@ -73,8 +82,8 @@ HTREEITEM CCarClassTree::FindVehicleItem(HTREEITEM hStart, const std::string& pl
     if (!m_hWnd) return nullptr;
     const std::string key = StripCount(plate);
     // The index answers when its item still reads the plate and lies under the start.
-    if (auto it = m_mapPlateItems.find(key); it != m_mapPlateItems.end()) {
-        HTREEITEM h = it->second;
+    if (const HTREEITEM* found = m_mapPlateItems.Find(PlateKey(key))) {
+        HTREEITEM h = *found;
         if (!ItemHasChildren(h) && StripCount(GetItemText(h)) == key) {
             if (!hStart) return h;
             for (HTREEITEM up = GetParentItem(h); up; up = GetParentItem(up)) {

@@ -4,11 +4,11 @@
 // highlight, text colour), a plate search that marks and steps through its
 // matches, a vehicle's window on double-click and the vehicle menu on right-click.
 // Items carry text only; the frame writes the texts and counts.
+#include "FlatIdMap.h"
 #include "TreeCtrl.h"
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CMenu;
@@ -40,9 +40,13 @@ public:
     // childless item whose text before "(" equals the plate's.
     HTREEITEM FindVehicleItem(HTREEITEM hStart, const std::string& plate) const;
     static std::string StripCount(const std::string& text);
+    // The index's key of a plate (its text before "("): a non-zero hash.
+    static std::uint64_t PlateKey(const std::string& plate);
 
     // The frame's index of vehicle items by plate, so a search need not walk the
-    // tree; an entry found stale is ignored and the tree is walked.
+    // tree; an entry found stale is ignored and the tree is walked. The index keeps
+    // a 64-bit hash of the plate, not the plate: two plates of one hash share an
+    // entry, which then reads stale for one of them.
     void IndexVehicle(const std::string& plate, HTREEITEM hItem);
     void UnindexVehicle(const std::string& plate);
     // The item the index holds for the plate (unchecked), or null.
@@ -95,7 +99,7 @@ protected:
     std::vector<HTREEITEM> m_listFound;
     int m_nStep = 0;
     int m_nFoundCount = 0;
-    std::unordered_map<std::string, HTREEITEM> m_mapPlateItems;
+    CFlatIdMap<HTREEITEM> m_mapPlateItems;  // by PlateKey
     CPoint m_ptRClick{0, 0};
     bool m_bRedrawDeferred = false;
 };

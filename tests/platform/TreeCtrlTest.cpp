@@ -373,6 +373,39 @@ TEST(TreeCtrl, ThreeStateImagesFromTheTreesOwnList) {
     parent.DestroyWindow();
 }
 
+// The view reads an item's label from the tree's own text: a label set at insertion
+// and one changed later are measured and drawn as they now read.
+TEST(TreeCtrl, RenamedLabelsAreMeasuredAndDrawnAnew) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM item = tree.InsertItem("沪A1");
+    const HTREEITEM other = tree.InsertItem("沪A2");
+    CRect before, after;
+    ASSERT_TRUE(tree.GetItemRect(item, &before, TRUE));
+    ASSERT_TRUE(tree.SetItemText(item, "沪A12345(在线 120km/h)"));
+    ASSERT_TRUE(tree.GetItemRect(item, &after, TRUE));
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_GT(after.Width(), before.Width() * 3);
+    EXPECT_EQ(tree.GetItemText(item), "沪A12345(在线 120km/h)");
+    PumpFor(20);
+    // Ink beyond the old label's end on the renamed row, none on the other row there.
+    auto inkBetween = [&](CSnapshot& shot, const CRect& row, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = row.top + 1; y < row.bottom - 1; ++y)
+                if (shot.At(x, y) != RGB(255, 255, 255)) return true;
+        return false;
+    };
+    CRect otherRow;
+    ASSERT_TRUE(tree.GetItemRect(other, &otherRow, TRUE));
+    CSnapshot shot(&tree);
+    EXPECT_TRUE(inkBetween(shot, after, before.right + 2, after.right - 2));
+    EXPECT_FALSE(inkBetween(shot, otherRow, before.right + 2, after.right - 2));
+    parent.DestroyWindow();
+}
+
 TEST(TreeCtrl, CustomDrawColoursReachThePixels) {
     EnsureUi();
     for (bool reflected : {false, true}) {
