@@ -89,8 +89,11 @@ HWND CSocketManager::WantingAlarmWindow(CServerLinkHost::AlarmWindow which, cons
 }
 
 void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
+    // The handlers read the record as it is when they run: a second post of the
+    // same record that finds the first one still waiting adds nothing.
     if (hWnd && ::IsWindow(hWnd))
-        m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr});
+        m_uiQueue.PostMerged(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr},
+                             reinterpret_cast<std::uintptr_t>(car.get()), &CUiPostQueue::KeepWaiting);
 }
 
 // Copies handed to the interface thread come back here when delivered and are

@@ -29,6 +29,20 @@ void FillPath(std::list<std::string>& path, const std::string& state, const std:
     path.insert(path.end(), classes.begin(), classes.end());
 }
 
+// A vehicle's state change folded into its earlier one that still waits: from the
+// earlier one's old state straight to the new one, with the latest mark.
+bool MergeTreeChange(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming) {
+    auto* w = reinterpret_cast<TreeCarChange*>(waiting.lParam);
+    const auto* in = reinterpret_cast<const TreeCarChange*>(incoming.lParam);
+    if (!w || !in || w->plate != in->plate) return false;
+    w->label = in->label;
+    w->classKey = in->classKey;
+    w->state = in->state;
+    w->path = in->path;
+    w->mark = in->mark;
+    return true;
+}
+
 bool RentEdition() {
     COrvekApp* app = COrvekApp::GetApp();
     return app && app->m_strFunctionType == "RENT";
@@ -472,8 +486,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         FillPath(change->path, ci.m_strStateText, ci.m_listClass);
         change->mark = ci.m_nUnauthorized;
         FlushTreeBatch();
-        m_uiQueue.Send(
-            CUiPostQueue::Entry {MainWnd(), WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(change.get()), change, nullptr});
+        CUiPostQueue::Entry entry {MainWnd(), WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(change.get()), change, nullptr};
+        if (IsUiThread()) m_uiQueue.Send(std::move(entry));
+        else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &MergeTreeChange);
     } else if (!history && ci.m_strStateText != oldState && m_bParsing) {
         WaitForTreeBatches();
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,

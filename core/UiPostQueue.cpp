@@ -6,13 +6,38 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
+
+namespace {
+
+struct MergeKey {
+    HWND hWnd;
+    UINT message;
+    std::uintptr_t key;
+    bool operator==(const MergeKey&) const = default;
+};
+
+struct MergeKeyHash {
+    std::size_t operator()(const MergeKey& k) const {
+        std::size_t h = std::hash<std::uintptr_t> {}(k.key);
+        h ^= std::hash<const void*> {}(k.hWnd) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h ^ (std::hash<UINT> {}(k.message) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
+
+}  // namespace
 
 struct CUiPostQueue::Shared {
     mutable std::mutex mutex;
     std::condition_variable drained;  // entries were taken out
     std::vector<Entry> entries;
     std::vector<Entry> spare;  // a delivered batch's storage, for the next entries
+    // Where each mergeable entry waits in `entries`; emptied whenever a delivery
+    // takes the entries or puts some back, so only entries no delivery has seen
+    // are merged into.
+    std::unordered_map<MergeKey, std::size_t, MergeKeyHash> waiting;
+    long long merged = 0;
     // Entries queued and not yet delivered or dropped: those waiting in `entries`
     // and those a delivery has taken out and not reached yet.
     std::size_t undelivered = 0;
@@ -38,6 +63,7 @@ struct CUiPostQueue::Shared {
             std::lock_guard<std::mutex> lock(self->mutex);
             dropped.swap(self->entries);
             self->undelivered -= dropped.size();
+            self->waiting.clear();
             self->wakePending = false;
             self->drained.notify_all();
         }
@@ -51,6 +77,7 @@ struct CUiPostQueue::Shared {
             std::lock_guard<std::mutex> lock(mutex);
             batch.swap(entries);
             entries.swap(spare);
+            waiting.clear();
             // Whatever is queued from here on posts a wake-up of its own.
             wakePending = false;
         }
@@ -73,6 +100,7 @@ struct CUiPostQueue::Shared {
             if (i < batch.size()) {
                 entries.insert(entries.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i)),
                                std::make_move_iterator(batch.end()));
+                waiting.clear();  // the places moved
                 wake = NeedsWakeUp();
             }
             // Kept for the queue's next entries: growing a new vector for every
@@ -96,6 +124,25 @@ void CUiPostQueue::Post(Entry entry) {
         m_shared->entries.push_back(std::move(entry));
         ++m_shared->undelivered;
         wake = m_shared->NeedsWakeUp();
+    }
+    if (wake) Shared::PostWakeUp(m_shared);
+}
+
+void CUiPostQueue::PostMerged(Entry entry, std::uintptr_t key, Merge merge) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        const MergeKey k {entry.hWnd, entry.message, key};
+        auto it = m_shared->waiting.find(k);
+        if (it != m_shared->waiting.end() && it->second < m_shared->entries.size() &&
+            merge(m_shared->entries[it->second], entry)) {
+            ++m_shared->merged;
+        } else {
+            m_shared->waiting[k] = m_shared->entries.size();
+            m_shared->entries.push_back(std::move(entry));
+            ++m_shared->undelivered;
+            wake = m_shared->NeedsWakeUp();
+        }
     }
     if (wake) Shared::PostWakeUp(m_shared);
 }
@@ -134,6 +181,7 @@ void CUiPostQueue::Discard() {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         dropped.swap(m_shared->entries);
         m_shared->undelivered -= dropped.size();
+        m_shared->waiting.clear();
     }
     m_shared->drained.notify_all();
 }
@@ -144,3 +192,8 @@ std::size_t CUiPostQueue::GetQueued() const {
 }
 
 long long CUiPostQueue::GetWakeUps() const { return m_shared->wakeUps; }
+
+long long CUiPostQueue::GetMerged() const {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->merged;
+}

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,18 @@ public:
 
     // Queued; the interface thread is woken unless a wake-up is already pending.
     void Post(Entry entry);
+    // Folds an entry into one that waits for the same window and message under the
+    // same key (the waiting one keeps its place); true when it did.
+    using Merge = bool (*)(Entry& waiting, Entry& incoming);
+    // As Post, unless an entry for the same window and message with the same key
+    // still waits (no delivery has taken it yet) and `merge` folds the new one into
+    // it. For messages whose handler reads what is current when it runs (a record
+    // of the vehicle table) or that carry a change another one may extend: one
+    // delivery instead of several when the interface thread falls behind.
+    void PostMerged(Entry entry, std::uintptr_t key, Merge merge);
+    // Keeps the waiting entry and drops the new one: its handler reads the same
+    // current state when it runs.
+    static bool KeepWaiting(Entry&, Entry&) { return true; }
     // On the interface thread: everything queued before, then this, delivered now.
     // On any other thread: as Post.
     void Send(Entry entry);
@@ -46,6 +59,8 @@ public:
     void Discard();
     // Entries not delivered yet (also those a delivery in progress has not reached).
     std::size_t GetQueued() const;
+    // Entries folded into waiting ones so far (statistics, tests).
+    long long GetMerged() const;
     // Wake-ups posted so far (statistics, tests).
     long long GetWakeUps() const;
 

@@ -187,7 +187,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
     AlarmPages& a = *m_alarms;
     if (const auto* record = reinterpret_cast<const CCarInfo*>(wParam)) {
         // Posted: the parse thread may be writing the record meanwhile.
-        const CCarInfo car = CListGrid::CopyRecord(*record);
+        const CCarInfo car = CListGrid::CopyListFields(*record);
         const std::string& d = car.m_strGpsDate;
         int h = 0, mi = 0, s = 0;
         if (!car.m_strGpsTime.empty()) std::sscanf(car.m_strGpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);

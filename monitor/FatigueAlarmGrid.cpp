@@ -35,6 +35,18 @@ int CFatigueAlarmGrid::GetListedCount() const {
 }
 
 int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
+    // Rows follow the list unless a header click sorted them: the listed place is
+    // tried first, so a report of a listed vehicle does not read every row.
+    int listed = -1;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        for (std::size_t i = 0; i < m_listCars.size(); ++i)
+            if (m_listCars[i].plate == plate) {
+                listed = static_cast<int>(i) + 1;
+                break;
+            }
+    }
+    if (listed > 0 && listed < m_nNextRow && listed < GetRowCount() && GetItemText(listed, 2) == plate) return listed;
     for (int r = 1; r < m_nNextRow && r < GetRowCount(); ++r)
         if (GetItemText(r, 2) == plate) return r;
     return -1;
@@ -45,10 +57,9 @@ LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
     if (!car) return 0;
     // Most reports are of vehicles neither fatigued nor listed, and change nothing:
     // those are not copied. Posted: the parse thread may be writing the record.
-    bool fatigued = false;
-    ReadRecord([&] { fatigued = car->m_nFatigueFlag == 1; });
-    if (!fatigued && !FindCar(car->m_strCarID)) return 0;
-    OnReport(CopyRecord(*car));
+    const CCarInfo copy = CopyListFields(*car);
+    if (copy.m_nFatigueFlag != 1 && !FindCar(copy.m_strCarID)) return 0;
+    OnReport(copy);
     return 0;
 }
 

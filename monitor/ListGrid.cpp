@@ -220,6 +220,30 @@ CCarInfo CListGrid::CopyRecord(const CCarInfo& car) {
     return car;
 }
 
+CCarInfo CListGrid::CopyListFields(const CCarInfo& car) {
+    CCarInfo copy;
+    ReadRecord([&] {
+        copy.m_strCarID = car.m_strCarID;
+        copy.m_strPlate = car.m_strPlate;
+        copy.m_strCompanyName = car.m_strCompanyName;
+        copy.m_strBranch = car.m_strBranch;
+        copy.m_strStateText = car.m_strStateText;
+        copy.m_nSpeed = car.m_nSpeed;
+        copy.m_strGpsDate = car.m_strGpsDate;
+        copy.m_strGpsTime = car.m_strGpsTime;
+        copy.m_strLngText = car.m_strLngText;
+        copy.m_strLatText = car.m_strLatText;
+        copy.m_dLat2 = car.m_dLat2;
+        copy.m_dLng2 = car.m_dLng2;
+        copy.m_nFatigueFlag = car.m_nFatigueFlag;
+        copy.m_bOverSpeed = car.m_bOverSpeed;
+        copy.m_tmOverSpeedStart = car.m_tmOverSpeedStart;
+        copy.m_tmOverSpeedLast = car.m_tmOverSpeedLast;
+        copy.m_strTailText1 = car.m_strTailText1;
+    });
+    return copy;
+}
+
 void CListGrid::ReadRecord(const std::function<void()>& read) {
     COrvekApp* app = COrvekApp::GetApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;

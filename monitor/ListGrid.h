@@ -51,6 +51,11 @@ public:
     // A copy of a record the parse thread may be writing (a posted one), taken
     // under the main link's table lock.
     static CCarInfo CopyRecord(const CCarInfo& car);
+    // The same for the fields the alarm lists show and decide by (ID, plate,
+    // classes, state, speed, GPS date and time, position texts and second position,
+    // the fatigue flag, the over-speed start, the first tail text); the others keep
+    // their initial values. For handlers that run for many reports a second.
+    static CCarInfo CopyListFields(const CCarInfo& car);
     // Runs `read` with the vehicle table locked, for a look at a few fields of a
     // posted record before deciding whether to copy it.
     static void ReadRecord(const std::function<void()>& read);

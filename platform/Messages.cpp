@@ -79,8 +79,12 @@ struct PostedEvent : QEvent {
 // short while is far cheaper than going back to the event loop and being woken
 // again, so the wake-up serves sends while they keep coming, within a time slice
 // after which the loop handles its other events (paints, input) and comes back.
+// The wait for the next send is asleep on a condition the sender signals; on a busy
+// machine the sender is often descheduled for a while between two records, and
+// a gap too short sends the interface thread back to its loop, so that the next
+// send pays a wake-up of the whole loop.
 constexpr auto kServeSlice = std::chrono::milliseconds(4);
-constexpr auto kServeGap = std::chrono::microseconds(30);
+constexpr auto kServeGap = std::chrono::microseconds(500);
 
 void ServeSendsWhileTheyCome();
 
@@ -145,9 +149,13 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
 
     // Looking again without giving the processor away: a yield on a machine busy
     // with other work hands it to another program for its whole time slice, and a
-    // handler that answered meanwhile then waits milliseconds for the sender.
-    const auto spinUntil = Clock::now() + kSpin;
-    while (!Finished(*rec) && Clock::now() < spinUntil) CpuRelax();
+    // handler that answered meanwhile then waits milliseconds for the sender. Only
+    // while the interface thread serves sends: one that must first be woken in its
+    // loop takes longer than the spin, which would only burn the processor.
+    if (!wake) {
+        const auto spinUntil = Clock::now() + kSpin;
+        while (!Finished(*rec) && Clock::now() < spinUntil) CpuRelax();
+    }
     std::unique_lock<std::mutex> lock(g_mutex);
     if (timeoutMs == INFINITE) {
         g_doneCv.wait(lock, [&] { return Finished(*rec); });

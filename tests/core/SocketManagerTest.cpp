@@ -450,6 +450,42 @@ TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
     EXPECT_EQ(host.treeCalls.back(), "insert A7(行驶) KEY10000007");
 }
 
+TEST_F(LinkTest, ChangesOfOneVehicleThatWaitTogetherArriveAsOne) {
+    // The interface thread is busy while the parse thread queues: each vehicle's
+    // state changes fold into one move from its first old state to its last new
+    // one, and its over-speed posts into one (the handler reads the record as it is).
+    host.batches = true;
+    link.SetTreeBatchSize(2);
+    std::thread worker([&] {
+        Dispatch(0x50, ListRecord("10000001", "A1", "行驶", "公司A", "一队", true, 80, 0));
+        Dispatch(0x50, ListRecord("10000002", "A2", "行驶", "公司A", "一队", true, 80, 0));
+        Dispatch(0x51, PositionRecord("10000001", "20240102101011", 0, "停车"));
+        Dispatch(0x51, PositionRecord("10000002", "20240102101011", 90, "行驶"));
+        Dispatch(0x51, PositionRecord("10000001", "20240102101012", 0, "离线"));
+        Dispatch(0x51, PositionRecord("10000002", "20240102101012", 95, "行驶"));
+        Dispatch(0x51, PositionRecord("10000001", "20240102101013", 0, "停车"));
+        Dispatch(0x51, PositionRecord("10000002", "20240102101013", 0, "停车"));
+    });
+    worker.join();
+    PumpFor(50);
+    std::vector<std::string> got;
+    for (const auto& s : host.main.Messages()) {
+        if (s.message == WM_TREE_ADD_CARS) got.push_back("add");
+        else if (s.message == WM_TREE_CHANGE_CAR) got.push_back(s.text1 + " / " + s.text2 + " / " + s.path.front());
+        else if (s.message == WM_ALARM_OVERSPEED) got.push_back("over-speed " + s.plate);
+        else got.push_back("other " + std::to_string(s.message));
+    }
+    const std::vector<std::string> expected = {
+        "add",
+        "A1(行驶) -> A1(停车) KEY10000001 / 行驶 -> 停车 0 / 停车",
+        "over-speed A2",
+        "A2(行驶) -> A2(停车) KEY10000002 / 行驶 -> 停车 0 / 停车",
+    };
+    EXPECT_EQ(got, expected);
+    // Each report still reached the night-driving list as it was.
+    EXPECT_EQ(host.illegalDrive.Count(WM_ALARM_ILLEGALDRIVE), 6);
+}
+
 TEST_F(LinkTest, NearDestinationIsCleared) {
     struct Case {
         double metresNorth;

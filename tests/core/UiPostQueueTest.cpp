@@ -26,17 +26,28 @@ public:
     };
     std::vector<Got> got;
     long handOver = -1;
+    std::function<void(const Got&)> onGot;
     BOOL CreateTop() { return CreateEx(0, nullptr, "sink", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message < WM_USER) return CWnd::WindowProc(message, wParam, lParam);
         got.push_back({message, wParam, handOver});
+        if (onGot) onGot(got.back());
         return 0;
     }
 };
 
 constexpr UINT kMsg = WM_USER + 7;
+constexpr UINT kOther = WM_USER + 8;
+
+// Merges by taking the newer value (lParam holds the key's own value, wParam the
+// value to deliver); refuses keys above 100, as a merge may.
+bool TakeNewer(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming) {
+    if (incoming.lParam > 100) return false;
+    waiting.wParam = incoming.wParam;
+    return true;
+}
 
 // Waits without running the interface thread's loop.
 bool WaitUntil(const std::function<bool()>& pred, int milliseconds) {
@@ -183,6 +194,75 @@ TEST(UiPostQueue, GoneWindowsAndAGoneQueueGetNothingAndHeldDataIsFreed) {
     ASSERT_EQ(kept.got.size(), 1u);
     EXPECT_EQ(kept.got[0].wParam, 2u);
     kept.DestroyWindow();
+}
+
+TEST(UiPostQueue, EntriesOfOneKeyMergeWhileTheyWaitInTheFirstOnesPlace) {
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    auto post = [&](UINT message, std::uintptr_t key, WPARAM value) {
+        queue.PostMerged({sink.m_hWnd, message, value, static_cast<LPARAM>(key), nullptr, nullptr}, key, &TakeNewer);
+    };
+    // (message, key, value): merged per message and key; key 200's merge refuses.
+    post(kMsg, 1, 10);
+    post(kMsg, 2, 20);
+    queue.Post({sink.m_hWnd, kMsg, 99, 0, nullptr, nullptr});
+    post(kMsg, 1, 11);
+    post(kOther, 1, 30);
+    post(kMsg, 200, 40);
+    post(kMsg, 2, 21);
+    post(kMsg, 200, 41);
+    post(kMsg, 1, 12);
+    EXPECT_EQ(queue.GetQueued(), 6u);
+    EXPECT_EQ(queue.GetMerged(), 3);
+    // The first delivery posts the same key again: a delivery has taken the waiting
+    // one, so the new one is queued on its own and comes after.
+    bool again = false;
+    sink.onGot = [&](const CSinkWnd::Got&) {
+        if (!again) post(kMsg, 1, 13);
+        again = true;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 7; }));
+    PumpFor(20);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const auto& g : sink.got) got.emplace_back(g.message, g.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{kMsg, 12}, {kMsg, 21}, {kMsg, 99}, {kOther, 30},
+                                                           {kMsg, 40}, {kMsg, 41}, {kMsg, 13}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(queue.GetQueued(), 0u);
+    sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, MergedUpdatesFromAWorkerEndWithEachKeysLastValue) {
+    // A worker far ahead of the interface thread: fewer deliveries than posts, none
+    // lost (delivered plus merged is what was posted), and each key's last
+    // delivery carries its last value.
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    constexpr int kKeys = 50, kRounds = 400;
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        for (int round = 0; round < kRounds; ++round)
+            for (int key = 0; key < kKeys; ++key)
+                queue.PostMerged({sink.m_hWnd, kMsg, static_cast<WPARAM>(key * 100000 + round), key, nullptr, nullptr},
+                                 static_cast<std::uintptr_t>(key), &TakeNewer);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done && queue.GetQueued() == 0; }, 20000));
+    worker.join();
+    PumpFor(20);
+    std::vector<int> last(kKeys, -1);
+    for (const auto& g : sink.got) {
+        const int key = static_cast<int>(g.wParam / 100000), round = static_cast<int>(g.wParam % 100000);
+        ASSERT_GT(round, last[key]) << "key " << key << " went back";
+        last[key] = round;
+    }
+    for (int key = 0; key < kKeys; ++key) EXPECT_EQ(last[key], kRounds - 1) << "key " << key;
+    EXPECT_EQ(static_cast<long long>(sink.got.size()) + queue.GetMerged(), kKeys * kRounds);
+    sink.DestroyWindow();
 }
 
 }  // namespace

@@ -299,6 +299,19 @@ TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
     grid.OnReport(cars[2]);
     EXPECT_EQ(grid.GetItemText(1, 3), "61");
     EXPECT_TRUE(grid.FindCar("3"));
+    // Sorted by a header click, rows no longer follow the list: the speed still
+    // goes to the vehicle's own row.
+    CCarInfo fourth = Car("4", "沪A4");
+    fourth.m_nFatigueFlag = 1;
+    grid.OnReport(fourth);
+    CCellID header(0, 2);
+    grid.OnFixedRowClick(header);
+    grid.OnFixedRowClick(header);  // descending: 沪A4 first
+    ASSERT_EQ(grid.GetItemText(1, 2), "沪A4");
+    cars[2].m_nSpeed = 77;
+    grid.OnReport(cars[2]);
+    EXPECT_EQ(grid.GetItemText(2, 3), "77");
+    EXPECT_EQ(grid.GetItemText(1, 3), "95");
     grid.ClearRows();
     EXPECT_EQ(grid.GetListedCount(), 0);
     EXPECT_EQ(grid.GetRowCount(), 1);
