@@ -2,11 +2,15 @@
 // A peer on 127.0.0.1 for the fuzz targets of network readers: every connection
 // made to it gets the current input as the whole of what the far end sends, and
 // then the end of the stream. What the reader sends is read and dropped. One
-// thread of its own, for the whole fuzzing run.
+// thread of its own, for the whole fuzzing run. A target that waits until the
+// peer is done with its connection (WaitServed) keeps each input's allocations
+// within that input, so the fuzzer has no reason to look for a leak after it.
 #include "TcpConnection.h"
 #include "TcpListener.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +32,16 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_reply = std::move(bytes);
     }
+    // The connections served to the end so far.
+    int Served() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_served;
+    }
+    // Waits until `count` connections have been served (at most ms); false on time-out.
+    bool WaitServed(int count, int ms = 2000) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_served >= count; });
+    }
 
 private:
     void Serve() {
@@ -46,12 +60,21 @@ private:
             char sink[4096];
             for (int i = 0; i < 100 && c->Read(sink, sizeof sink, 20) > 0; ++i) {
             }
+            c.reset();
+            reply = std::string();
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                ++m_served;
+            }
+            m_done.notify_all();
         }
     }
 
     CTcpListener m_listener;
     std::mutex m_lock;
     std::string m_reply;
+    int m_served = 0;
+    std::condition_variable m_done;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

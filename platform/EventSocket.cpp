@@ -37,16 +37,28 @@ struct CEventSocket::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     QEventLoop* waitLoop = nullptr;  // a ConnectAndWait in progress
     int waitResult = 0;
+    int notifying = 0;  // notifications of this socket running now (nested ones too)
 
     void DropNotifiers() {
         for (QSocketNotifier** n : {&readNotifier, &writeNotifier}) {
             if (!*n) continue;
             (*n)->setEnabled(false);
             QObject::disconnect(*n, nullptr, nullptr, nullptr);
-            // It may be the one whose notification is running right now.
-            (*n)->deleteLater();
+            // Inside a notification the notifier may be the one whose signal is
+            // running; otherwise it goes at once, not at some later turn of the loop.
+            if (notifying > 0) (*n)->deleteLater();
+            else delete *n;
             *n = nullptr;
         }
+    }
+
+    // Runs a notification handler, which may delete the socket itself.
+    template <typename Handler>
+    void Notify(Handler handler) {
+        std::shared_ptr<bool> living = alive;
+        ++notifying;
+        handler();
+        if (*living) --notifying;
     }
 
     void CloseSocket() {
@@ -154,8 +166,8 @@ BOOL CEventSocket::Create() {
     d.readNotifier->setEnabled(false);
     d.writeNotifier->setEnabled(false);
     Impl* impl = &d;
-    QObject::connect(d.readNotifier, &QSocketNotifier::activated, [impl] { impl->OnReadable(); });
-    QObject::connect(d.writeNotifier, &QSocketNotifier::activated, [impl] { impl->OnWritable(); });
+    QObject::connect(d.readNotifier, &QSocketNotifier::activated, [impl] { impl->Notify([impl] { impl->OnReadable(); }); });
+    QObject::connect(d.writeNotifier, &QSocketNotifier::activated, [impl] { impl->Notify([impl] { impl->OnWritable(); }); });
     SetError(0);
     return TRUE;
 }

@@ -3,6 +3,8 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <bit>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -25,19 +27,27 @@ BOOL COffsetGrid::LoadFile(std::string_view gbkPath) {
         CLog::LogString(1, "COffsetGrid::LoadFile no grid file, positions stay uncorrected");
         return FALSE;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return LoadBytes(bytes);
+}
+
+BOOL COffsetGrid::LoadBytes(std::string_view bytes) {
     if (bytes.size() != kFileSize) {
         CLog::LogFormat(0, "COffsetGrid::LoadFile size %zu != %zu", bytes.size(), kFileSize);
         return FALSE;
     }
-    auto cell = [&](std::size_t i) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
-        return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                            std::uint32_t(p[3]) << 24);
+    // The file's cells are little-endian int32, as they are in memory here.
+    auto cells = [](const char* from, std::size_t count) {
+        std::vector<std::int32_t> out(count);
+        std::memcpy(out.data(), from, count * sizeof(std::int32_t));
+        if constexpr (std::endian::native == std::endian::big) {
+            for (std::int32_t& c : out) c = std::int32_t(__builtin_bswap32(std::uint32_t(c)));
+        }
+        return out;
     };
-    std::vector<std::int32_t> fine(kFineSide * kFineSide), coarse(kCoarseSide * kCoarseSide);
-    for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = cell(i);
-    for (std::size_t i = 0; i < coarse.size(); ++i) coarse[i] = cell(fine.size() + i);
+    const std::size_t fineCount = std::size_t(kFineSide) * kFineSide;
+    std::vector<std::int32_t> fine = cells(bytes.data(), fineCount);
+    std::vector<std::int32_t> coarse = cells(bytes.data() + fineCount * 4, std::size_t(kCoarseSide) * kCoarseSide);
     return SetCells(std::move(fine), std::move(coarse));
 }
 

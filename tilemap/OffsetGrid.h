@@ -19,6 +19,8 @@ public:
     // FALSE when the file is missing or not exactly kFileSize bytes; the grids then
     // stay as they were.
     BOOL LoadFile(std::string_view gbkPath);
+    // The same from a grid file's bytes already in memory.
+    BOOL LoadBytes(std::string_view bytes);
     // Sets both grids at once (tests, or a caller that has the cells elsewhere).
     BOOL SetCells(std::vector<std::int32_t> fine, std::vector<std::int32_t> coarse);
     bool IsLoaded() const { return !m_fine.empty(); }

@@ -232,7 +232,15 @@ BOOL CAnimatedPicture::LoadFromMemory(const void* data, std::size_t size) {
         m_isGif = TRUE;
         return FALSE;
     }
-    return PrepareBuffer(width, height);
+    // Frames without a picture to draw them on (a screen of no size, or too large
+    // for one) are not kept: nothing may step through them.
+    if (!PrepareBuffer(width, height)) {
+        CLog::LogFormat(0, "CAnimatedPicture::LoadFromMemory no picture of %dx%d for the frames", width, height);
+        Clear();
+        m_isGif = TRUE;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CAnimatedPicture::ExtractFrame(Frame& frame) {

@@ -54,7 +54,6 @@ BOOL CMapFile::Open(const std::string& path) {
     m_pFile = f;
     m_nFileSize = ec ? 0 : static_cast<std::uint64_t>(size);
     m_nPos = 0;
-    m_buffer.resize(kWindow);
     m_nWindow = kFirstWindow;
     m_nBufferStart = 0;
     m_nBufferLength = 0;
@@ -88,7 +87,10 @@ bool CMapFile::Get(void* dst, std::size_t n) {
         m_nWindow = onward ? std::min(kWindow, 2 * m_nWindow) : kFirstWindow;
         if (!onward && std::fseek(m_pFile, static_cast<long>(pos), SEEK_SET) != 0) return false;
         m_nBufferStart = pos;
-        m_nBufferLength = std::fread(m_buffer.data(), 1, m_nWindow, m_pFile);
+        // The buffer grows with the window, up to what is left of the file.
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_nWindow, m_nFileSize - pos));
+        if (m_buffer.size() < want) m_buffer.resize(want);
+        m_nBufferLength = std::fread(m_buffer.data(), 1, want, m_pFile);
         if (m_nBufferLength == 0) return false;
     }
     m_nPos += n;

@@ -42,14 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartUi();
     static CLoopbackReply peer;
     peer.SetReply(std::string(reinterpret_cast<const char*>(data), size));
-    CQuietRequestSocket socket;
-    if (!socket.ConnectServerTo("127.0.0.1", peer.Port())) return 0;
-    socket.SendRequest("12345678", "extra");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!socket.IsIdle() && std::chrono::steady_clock::now() < deadline) {
-        PumpWaitingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int served = peer.Served();
+    {
+        CQuietRequestSocket socket;
+        if (!socket.ConnectServerTo("127.0.0.1", peer.Port())) return 0;
+        socket.SendRequest("12345678", "extra");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!socket.IsIdle() && std::chrono::steady_clock::now() < deadline) {
+            PumpWaitingMessages();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        socket.GetReplyText();
     }
-    socket.GetReplyText();
+    // The peer is done with this connection (closed with the socket) before the next input.
+    peer.WaitServed(served + 1);
     return 0;
 }

@@ -14,12 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The stream twice: the second copy's first frame lets the first copy's last go.
     splitter.Input(data, size);
     splitter.Input(data, size);
+    // The decoder is made at the first video frame: most inputs have none, and
+    // making one costs more than all the rest.
     CH264Decoder decoder;
-    if (!decoder.Create()) std::abort();
     int pictures = 0;
     while (auto frame = splitter.TakeFirst()) {
-        if (CStreamSplitter::MarkerAt(frame->data.data()) == CStreamSplitter::Marker::Video &&
-            decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) {
+        const bool video = CStreamSplitter::MarkerAt(frame->data.data()) == CStreamSplitter::Marker::Video;
+        if (video && !decoder.IsCreated() && !decoder.Create()) std::abort();
+        if (video && decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) {
             if (decoder.PictureWidth() <= 0 || decoder.PictureHeight() <= 0) std::abort();
             const BYTE *y, *u, *v;
             decoder.ToPlanar(y, u, v);

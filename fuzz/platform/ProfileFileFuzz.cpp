@@ -11,14 +11,20 @@
 #include <random>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 8192) return 0;  // a settings file is small
     static const std::string file = "/tmp/orvek-fuzz-profile-" + std::to_string(std::random_device{}()) + ".ini";
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 
     char buffer[64];
     GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, file.c_str());
+    // Every read parses the whole file again: a few sections and keys show the
+    // lookups, and more would only repeat the parse.
+    int sections = 0, keys = 0;
     for (const std::string& section : GetPrivateProfileSectionNames(file)) {
+        if (++sections > 4) break;
         for (const std::string& key : GetPrivateProfileKeys(section, file)) {
+            if (++keys > 8) break;
             GetPrivateProfileString(section.c_str(), key.c_str(), "", buffer, 7, file.c_str());
             GetPrivateProfileInt(section.c_str(), key.c_str(), 0, file.c_str());
         }

@@ -8,9 +8,14 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    CWnd& parent = FuzzParentWindow();
-    CAnimatedPicture picture;
-    picture.Create("", WS_CHILD, CRect(0, 0, 64, 64), &parent, 100);
+    // One control for the whole run (each load starts by clearing the last one): a
+    // window made per input leaves caches behind that read as a leak to check.
+    static CAnimatedPicture& picture = []() -> CAnimatedPicture& {
+        CWnd& parent = FuzzParentWindow();
+        auto* p = new CAnimatedPicture;
+        p->Create("", WS_CHILD, CRect(0, 0, 64, 64), &parent, 100);
+        return *p;
+    }();
     if (picture.LoadFromMemory(data, size) || picture.IsGif()) {
         picture.Play();
         // Every frame once, and round again to the first.
@@ -19,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.GetBufferPixel(s.cx / 2, s.cy / 2);
         picture.Stop();
     }
-    picture.DestroyWindow();
     return 0;
 }

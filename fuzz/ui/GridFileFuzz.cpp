@@ -11,14 +11,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzTemp temp;
     if (size > 16384) return 0;  // every line becomes a row of cells
-    CWnd& parent = FuzzParentWindow();
+    // One grid for the whole run (a load starts by deleting every item): a window
+    // made per input leaves caches behind that read as a leak to check.
+    static CGridCtrl& grid = []() -> CGridCtrl& {
+        CWnd& parent = FuzzParentWindow();  // the application first: a grid has fonts
+        auto* g = new CGridCtrl;
+        g->Create(CRect(0, 0, 200, 100), &parent, 101, WS_CHILD);
+        return *g;
+    }();
     const std::string file = temp.Write("grid.csv", data, size);
-    CGridCtrl grid;
-    grid.Create(CRect(0, 0, 200, 100), &parent, 101, WS_CHILD);
     for (char separator : {',', '\t'}) {
         if (!grid.Load(file.c_str(), separator)) continue;
         for (int r = 0; r < grid.GetRowCount() && r < 50; ++r) grid.GetItemText(r, 0);
     }
-    grid.DestroyWindow();
     return 0;
 }

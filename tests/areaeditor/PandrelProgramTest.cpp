@@ -153,7 +153,9 @@ TEST_F(PandrelProgram, DrawsAnAreaMakesARuleSavesAndFindsThemAgain) {
     ASSERT_NE(frame->GetData().GetRuleSet().FindRule("冷链进出"), nullptr);
     EXPECT_TRUE(frame->GetData().IsDataModified());
 
-    // Saved; "继续操作" answered Yes downloads again without asking.
+    // Saved; "继续操作" answered Yes downloads again without asking, which replaces
+    // the area set: `area` is gone after the save.
+    const std::string areaName = area.GetName();
     boxes.texts.clear();
     frame->SendMessage(WM_COMMAND, ID_SAVE, 0);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"数据已经成功保存到服务器，继续操作吗？"}));
@@ -163,9 +165,8 @@ TEST_F(PandrelProgram, DrawsAnAreaMakesARuleSavesAndFindsThemAgain) {
     EXPECT_EQ(stored.areas[0].shapes[0].points.size(), 3u);
     ASSERT_EQ(stored.rules.size(), 1u);
     EXPECT_EQ(stored.rules[0].vehicles.size(), 2u);
-    EXPECT_EQ(stored.rules[0].areas, (std::vector<std::string>{area.GetName()}));
+    EXPECT_EQ(stored.rules[0].areas, (std::vector<std::string>{areaName}));
     EXPECT_FALSE(frame->GetData().IsDataModified());
-    const std::string areaName = area.GetName();
 
     // A second start downloads both as they were saved.
     CloseFrame();

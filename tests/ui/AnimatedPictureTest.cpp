@@ -147,6 +147,21 @@ TEST_F(AnimatedPicture, MalformedDataIsRefusedWithoutReadingPastIt) {
     EXPECT_FALSE(pic.LoadFromMemory(bad.data(), bad.size()));
 }
 
+TEST_F(AnimatedPicture, FramesOnAScreenWithNoPictureForItAreRefusedAndNeverStepped) {
+    // Logical screens of no width and of a width no picture can have.
+    for (int width : {0, 40000}) {
+        Bytes gif = Gif({{0, 0, 1, 20, 2}, {1, 0, 2, 20, 2}});
+        gif[6] = static_cast<std::uint8_t>(width & 0xFF);
+        gif[7] = static_cast<std::uint8_t>(width >> 8);
+        EXPECT_FALSE(pic.LoadFromMemory(gif.data(), gif.size())) << width;
+        EXPECT_EQ(pic.GetFrameCount(), 0) << width;
+        pic.Play();
+        EXPECT_FALSE(pic.IsRunning()) << width;
+        for (int i = 0; i < 3; ++i) pic.StepFrame();  // wrapping round used to draw on no picture
+        EXPECT_EQ(pic.GetBufferPixel(0, 0), CLR_INVALID) << width;
+    }
+}
+
 TEST_F(AnimatedPicture, OtherPicturesShowStillAtTheirSize) {
     TempFolder tmp;
     CBitmap bmp;

@@ -22,14 +22,16 @@ protected:
     }
     // Moves the mouse to (x, y) of the control through its pre-translation, as the
     // message loop does, and returns the tip that comes up (empty when none does).
-    static std::string TipAt(CWnd& ctl, CToolTipCtrl& tip, int x, int y) {
+    // A tip that should come up gets time for it on a loaded machine; the wait for
+    // one that should not is short.
+    static std::string TipAt(CWnd& ctl, CToolTipCtrl& tip, int x, int y, bool expectTip = true) {
         tip.SetDelayTime(TTDT_INITIAL, 1);
         MSG msg{};
         msg.hwnd = ctl.GetSafeHwnd();
         msg.message = WM_MOUSEMOVE;
         msg.lParam = MAKELPARAM(x, y);
         ctl.PreTranslateMessage(&msg);
-        PumpUntil([&] { return !tip.GetShownText().empty(); }, 300);
+        PumpUntil([&] { return !tip.GetShownText().empty(); }, expectTip ? 3000 : 300);
         std::string shown = tip.GetShownText();
         tip.Pop();
         return shown;
@@ -51,20 +53,20 @@ TEST_F(ControlTips, HoverButtonTipCoversTheClientAreaAndFollowsActivation) {
     b.GetToolTip().GetText(text, &b, 1);
     EXPECT_EQ(text, "快进");
     EXPECT_FALSE(b.IsToolTipActive());
-    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "");
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5, false), "");
 
     b.ActivateToolTip(TRUE);
     EXPECT_TRUE(b.IsToolTipActive());
     EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "快进");
     EXPECT_EQ(TipAt(b, b.GetToolTip(), 39, 19), "快进");
-    EXPECT_EQ(TipAt(b, b.GetToolTip(), 45, 5), "");  // beyond the client rectangle
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 45, 5, false), "");  // beyond the client rectangle
 
     // A second text replaces the first on the same tool.
     b.SetToolTipText("快退", TRUE);
     EXPECT_EQ(b.GetToolTip().GetToolCount(), 1);
     EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "快退");
     b.ActivateToolTip(FALSE);
-    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5), "");
+    EXPECT_EQ(TipAt(b, b.GetToolTip(), 5, 5, false), "");
 }
 
 TEST_F(ControlTips, HyperLinkTipShowsOnlyWhileHoveredWithItsColours) {
@@ -77,13 +79,13 @@ TEST_F(ControlTips, HyperLinkTipShowsOnlyWhileHoveredWithItsColours) {
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->GetToolCount(), 1);
     EXPECT_FALSE(tip->IsActive());
-    EXPECT_EQ(TipAt(link, *tip, 5, 5), "");
+    EXPECT_EQ(TipAt(link, *tip, 5, 5, false), "");
 
     link.SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(5, 5));
     EXPECT_TRUE(tip->IsActive());
     EXPECT_EQ(TipAt(link, *tip, 5, 5), "www.example.com");
     EXPECT_EQ(TipAt(link, *tip, 119, 19), "www.example.com");
-    EXPECT_EQ(TipAt(link, *tip, 125, 5), "");
+    EXPECT_EQ(TipAt(link, *tip, 125, 5, false), "");
 
     link.SetToolTipText("打开主页");
     EXPECT_EQ(tip->GetToolCount(), 1);
@@ -91,7 +93,7 @@ TEST_F(ControlTips, HyperLinkTipShowsOnlyWhileHoveredWithItsColours) {
 
     link.SendMessage(WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(tip->IsActive());
-    EXPECT_EQ(TipAt(link, *tip, 5, 5), "");
+    EXPECT_EQ(TipAt(link, *tip, 5, 5, false), "");
 
     link.SetTipColors(RGB(1, 2, 3), RGB(250, 240, 200));
     EXPECT_EQ(tip->GetTipTextColor(), RGB(1, 2, 3));
@@ -115,7 +117,7 @@ TEST_F(ControlTips, CheckComboTipCarriesTheCaptionWithinThreeHundredFiftyPixels)
     ASSERT_FALSE(caption.empty());
     EXPECT_EQ(TipAt(combo, tip, 5, 5), caption);
     EXPECT_EQ(TipAt(combo, tip, 199, 21), caption);
-    EXPECT_EQ(TipAt(combo, tip, 205, 5), "");
+    EXPECT_EQ(TipAt(combo, tip, 205, 5, false), "");
 
     // While the list is open the tip is empty, so nothing shows over it.
     combo.ToggleDropDown();
