@@ -81,6 +81,24 @@ void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     if (hWnd && ::IsWindow(hWnd)) ::SendMessage(hWnd, message, wParam, lParam);
 }
 
+void CSocketManager::SendInTurn(std::initializer_list<ViewSend> sends) {
+    int open = 0;
+    for (const ViewSend& s : sends)
+        if (s.hWnd && ::IsWindow(s.hWnd)) ++open;
+    if (open == 0) return;
+    if (open == 1 || IsUiThread()) {
+        for (const ViewSend& s : sends) SendTo(s.hWnd, s.message, s.wParam, s.lParam);
+        return;
+    }
+    // With several views open each record was a round trip per view; the handlers
+    // are the same, in the same order, and the record still waits for all of them.
+    RunOnUiThread([&sends] {
+        for (const ViewSend& s : sends)
+            if (s.hWnd && ::IsWindow(s.hWnd)) ::SendMessage(s.hWnd, s.message, s.wParam, s.lParam);
+        return LRESULT(0);
+    });
+}
+
 HWND CSocketManager::WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car) {
     HWND h = m_pHost ? m_pHost->GetAlarmWindow(which) : nullptr;
     // The parse thread is the only writer of the records: it reads this one unlocked.

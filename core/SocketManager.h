@@ -27,6 +27,7 @@
 #include "UiPostQueue.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -171,6 +172,16 @@ private:
     BOOL MainWndIsWindow() const;
     HWND ViewByTitle(HWND& remembered, const char* title);
     void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Sends that follow one another with nothing between them, made in one trip to
+    // the interface thread: each handler runs in turn, in this order, while the
+    // caller waits, as with one SendTo each; a window gone by then gets nothing.
+    struct ViewSend {
+        HWND hWnd;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    void SendInTurn(std::initializer_list<ViewSend> sends);
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
     // The alarm window, when it is there and wants this report (parse thread).
     HWND WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car);

@@ -469,8 +469,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     }
     CCarInfo& ci = *car;
     WPARAM w = reinterpret_cast<WPARAM>(car.get());
-    if (item21 && ci.m_nUnauthorized == 1) SendTo(ViewByTitle(m_pUnauthorizedView, "未授权车辆"), WM_CAR_DATA_UPDATE, w, 0);
-    SendTo(m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0);
+    SendInTurn({{item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr,
+                 WM_CAR_DATA_UPDATE, w, 0},
+                {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0}});
 
     if (!history && ci.m_strStateText != oldState && m_bParsing && TakesTreeBatches()) {
         // One queued message instead of two round trips and two moves: it comes
@@ -516,11 +517,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         if (app && app->m_strKsbjTire == "1") CheckFatigue(car);
     }
     m_pCarView = m_pHost->FindViewByTitle(title);
-    SendTo(m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink);
-    if (!history) SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
-    SendTo(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0);
-    if (history && ci.m_strPlate == GetPlaybackPlate())
-        SendTo(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, w, 0);
+    SendInTurn({{m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink},
+                {!history ? ViewByTitle(m_pCarStateView, kCarStateTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0},
+                {ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0},
+                {history && ci.m_strPlate == GetPlaybackPlate() ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr,
+                 WM_HISTORY_POINT, w, 0}});
     return 1;
 }
 

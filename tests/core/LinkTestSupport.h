@@ -28,6 +28,7 @@ struct Seen {
     std::string text1;  // class ID / tree car / status car ID
     std::string text2;  // parent ID / tree state
     std::vector<std::string> path;
+    long order = 0;  // when, among the messages of every recording window
 };
 
 class CRecordWnd : public CWnd {
@@ -104,6 +105,8 @@ protected:
         default: break;
         }
         if (m_delayMs > 0) ::Sleep(static_cast<DWORD>(m_delayMs.load()));
+        static std::atomic<long> s_order {0};
+        s.order = ++s_order;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_seen.push_back(s);
         return 0;

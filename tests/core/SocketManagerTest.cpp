@@ -314,6 +314,40 @@ TEST_F(LinkTest, PositionUpdatesTheRecordAndTellsTheViews) {
     EXPECT_TRUE(PumpUntil([&] { return host.fatigue.Count(WM_CAR_UPLOAD) == 1; }));
 }
 
+TEST_F(LinkTest, FromTheParseThreadEveryOpenViewHasItsSendBeforeTheRecordIsDone) {
+    // The views' sends travel together to the interface thread, yet each view has
+    // run its handler, in the record's order, when the parser goes on; a view that
+    // closed gets nothing.
+    AddCar("10000001", "A12345");
+    CRecordWnd& multi = host.View("多选监控");
+    CRecordWnd& carView = host.View("A12345");
+    CRecordWnd& stateList = host.View("运营状况");
+    CRecordWnd& overSpeed = host.View("超速监控");
+    stateList.m_delayMs = 5;  // a slow handler: the parser must still wait for it
+    std::vector<std::size_t> countsWhenDone;
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        Dispatch(0x51, PositionRecord("10000001", "20240102101011", 40, "行驶"));
+        for (CRecordWnd* w : {&multi, &carView, &stateList, &overSpeed}) countsWhenDone.push_back(w->Messages().size());
+        RunOnUiThread([&] { return LRESULT(overSpeed.DestroyWindow()); });
+        Dispatch(0x51, PositionRecord("10000001", "20240102101012", 41, "行驶"));
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_EQ(countsWhenDone, (std::vector<std::size_t> {1, 1, 1, 1}));
+    const Seen first[] = {multi.Messages()[0], carView.Messages()[0], stateList.Messages()[0]};
+    EXPECT_EQ(first[0].message, WM_CAR_DATA_UPDATE);
+    EXPECT_EQ(first[1].message, WM_MONITOR_CAR_UPDATE);
+    EXPECT_EQ(first[2].message, WM_CAR_DATA_UPDATE);
+    EXPECT_LT(first[0].order, first[1].order);
+    EXPECT_LT(first[1].order, first[2].order);
+    EXPECT_LT(first[2].order, overSpeed.Messages()[0].order);
+    EXPECT_EQ(multi.Messages().size(), 2u);
+    EXPECT_EQ(stateList.Messages().back().speed, 41);
+    EXPECT_EQ(overSpeed.Messages().size(), 1u);
+}
+
 TEST_F(LinkTest, TheIllegalDrivingPageGetsEveryReportAsItWasThoughTheRecordMovedOn) {
     // The page is always there, so its copy is queued, not sent: reports that come
     // before the interface thread runs must still reach it each with its own speed.
