@@ -4,6 +4,7 @@
 #include "AutoHideFrame.h"
 #include "ChildFrame.h"
 #include "GbkText.h"
+#include "GdiObjects.h"
 #include "ClientMessages.h"
 #include "DocManager.h"
 #include "DocTemplate.h"
@@ -221,6 +222,9 @@ BOOL COrvekApp::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = frame;
+    // The program's icon (the tabs' too) on the main window, and so on its children.
+    frame->SetIcon(LoadIconResource(128, 32, 32), TRUE);
+    frame->SetIcon(LoadIconResource(128, 16, 16), FALSE);
     if (auto* autoHide = dynamic_cast<CAutoHideFrame*>(frame)) autoHide->ShowAtStart(SW_SHOWMAXIMIZED);
     else frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();

@@ -2,6 +2,7 @@
 
 #include "DocManager.h"
 #include "DockBar.h"
+#include "GdiObjects.h"
 #include "Document.h"
 #include "Log.h"
 #include "MiniDockFrameWnd.h"
@@ -178,6 +179,11 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     if (res.FindMenu(nIDResource) != nullptr) m_nIDMenuToLoad = nIDResource;
     const BOOL ok = Create(nullptr, m_strTitle.c_str(), dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
     m_nIDMenuToLoad = 0;
+    // The frame's icon is the resource's, when there is one.
+    if (ok && HasIconResource(nIDResource)) {
+        SetIcon(LoadIconResource(nIDResource, 32, 32), TRUE);
+        SetIcon(LoadIconResource(nIDResource, 16, 16), FALSE);
+    }
     return ok;
 }
 

@@ -828,6 +828,8 @@ HICON LoadIconResource(UINT nID, int cx, int cy) {
     return LoadIconFromFile(file.c_str(), cx, cy);
 }
 
+BOOL HasIconResource(UINT nID) { return ResourceFile(nID, {".ico", ".png", ".bmp"}).empty() ? FALSE : TRUE; }
+
 BOOL DestroyIcon(HICON hIcon) { return gdi::As<IconData>(hIcon, GdiKind::Icon) ? DestroyHandle(hIcon) : FALSE; }
 
 CSize GetIconSize(HICON hIcon) {

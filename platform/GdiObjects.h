@@ -154,6 +154,8 @@ HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName);
 HICON LoadIconFromFile(LPCTSTR lpszPath, int cx = 0, int cy = 0);
 // An icon from the "res" folder by numeric id ("res/<id>.ico" or .png).
 HICON LoadIconResource(UINT nID, int cx = 0, int cy = 0);
+// Whether the res folder holds an icon nID (nothing logged when it does not).
+BOOL HasIconResource(UINT nID);
 BOOL DestroyIcon(HICON hIcon);
 // A cursor from monochrome masks (rows of bits, WORD-aligned): AND 1 / XOR 0 is
 // transparent, 0/0 black, 0/1 white, 1/1 the screen inverted (drawn black).

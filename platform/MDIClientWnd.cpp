@@ -216,6 +216,8 @@ BOOL CMDIClientWnd::AddChild(CMDIChildWnd* pChild, const RECT* pRect) {
     sub->setWidget(inner);
     sub->setWindowTitle(inner->windowTitle());
     m_pArea->area->addSubWindow(sub);
+    // A child without icons of its own shows the main window's, not the toolkit's.
+    if (!pChild->GetIcon(TRUE) && !pChild->GetIcon(FALSE)) sub->setWindowIcon(m_pArea->area->window()->windowIcon());
     sub->hide();
     inner->setVisible((pChild->GetStyle() & WS_VISIBLE) != 0);
     auto* filter = new SubWindowFilter(pChild->m_hWnd, sub);

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QEventLoop>
 #include <QPainter>
@@ -139,14 +140,17 @@ std::vector<CWnd*> ChildWindows(const CWnd* wnd, bool owned = false) {
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-// Shows the window's icons on its Qt window (title bar, task bar), both sizes.
+// Shows the window's icons on its Qt window (title bar, task bar), both sizes; an
+// MDI child's on its frame in the client area.
 void ApplyWindowIcon(CWnd::Impl* d) {
-    if (!d->widget || !d->widget->isWindow()) return;
+    if (!d->widget) return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(d->widget->parentWidget());
+    if (!d->widget->isWindow() && !sub) return;
     QIcon icon;
     for (HICON h : {d->iconBig, d->iconSmall}) {
         if (auto* i = gdi::As<IconData>(h, GdiKind::Icon)) icon.addPixmap(QPixmap::fromImage(i->image));
     }
-    d->widget->setWindowIcon(icon);
+    (sub ? static_cast<QWidget*>(sub) : d->widget.data())->setWindowIcon(icon);
 }
 
 void ApplyWindowFlags(QWidget* w, DWORD style, DWORD exStyle, bool owned) {

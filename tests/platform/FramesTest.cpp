@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
 #include <string>
 #include <vector>
 
@@ -474,6 +479,27 @@ TEST_F(FramesTest, APressInAViewOfAnInactiveChildActivatesItFirst) {
         MouseAt(v1, 30, 30, button);
         EXPECT_EQ(main->GetActiveView(), v1);
     }
+}
+
+TEST_F(FramesTest, ChildrenShowTheMainWindowsIconOrTheirOwn) {
+    MakeMain();
+    QTemporaryDir dir;
+    auto iconOf = [&](Qt::GlobalColor colour) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(colour);
+        const QString file = dir.filePath(QString::number(colour) + ".png");
+        image.save(file);
+        return LoadIconFromFile(file.toLocal8Bit().constData());
+    };
+    auto shown = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+    main->SetIcon(iconOf(Qt::red), FALSE);
+    auto* child = new CMDIChildWnd;
+    ASSERT_TRUE(child->Create(nullptr, "child", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, main));
+    auto* sub = qobject_cast<QMdiSubWindow*>(WidgetOf(child)->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(shown(sub->windowIcon()), QColor(Qt::red));
+    child->SetIcon(iconOf(Qt::blue), FALSE);
+    EXPECT_EQ(shown(sub->windowIcon()), QColor(Qt::blue));
 }
 
 // ---------------------------------------------------------------- docking

@@ -10,43 +10,12 @@
 # moved with the variables below.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+. "$here/lib-sim.sh"
 cmake --build "$build" --target Orvek MonitorSim orvek_icons
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 40 </dev/null >"$work/sim.out" 2>&1 &
-sim_pid=$!
-port=
-for _ in $(seq 1 50); do
-  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
-
-app="$work/Orvek"
-mkdir -p "$app"
-cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
-      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" \
-      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
-cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
-sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
+start_sim --fleet 40
+copy_orvek
 : >"$app/mapabc_60.zip"
-(umask 077; printf 'admin\n' >"$work/password")
-# A runtime and settings folder of its own: another Orvek running on this machine
-# holds the single-instance lock of the user's.
-mkdir -m 700 "$work/run" "$work/config"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 
 MENU=${MENU:-"247 11"}          # the menu bar's "调度"
 ITEM=${ITEM:-"262 33"}          # its first entry, "发送信息"

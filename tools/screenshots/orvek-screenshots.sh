@@ -7,38 +7,11 @@
 # Usage: tools/screenshots/orvek-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+. "$here/lib-sim.sh"
 cmake --build "$build" --target Orvek MonitorSim orvek_icons demo_map
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 40 </dev/null >"$work/sim.out" 2>&1 &
-sim_pid=$!
-port=
-for _ in $(seq 1 50); do
-  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
-
-app="$work/Orvek"
-mkdir -p "$app"
-cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
-      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" \
-      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$build/bin/Map" "$build/bin/components.ini" "$build/bin/"*.so "$app/"
-cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
-sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
-(umask 077; printf 'admin\n' >"$work/password")
+start_sim --fleet 40
+copy_orvek Map components.ini '*.so'
 
 shoot() {  # name seconds buttons command...: buttons are the toolbar's places to press
   name=$1; seconds=$2; buttons=$3; shift 3

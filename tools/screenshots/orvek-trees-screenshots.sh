@@ -6,42 +6,15 @@
 # Usage: tools/screenshots/orvek-trees-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+. "$here/lib-sim.sh"
 cmake --build "$build" --target Orvek MonitorSim orvek_icons
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
 printf 'admin admin VEHICLE_MONITOR,HISTORY_PLAY,SEND_MESSAGE,GLOBAL_EYE,VIEW_MAP_AREA\n' >"$work/users"
-"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 40 --users "$work/users" </dev/null >"$work/sim.out" 2>&1 &
-sim_pid=$!
-port=
-for _ in $(seq 1 50); do
-  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
-http_port=$(sed -n 's/.*web services on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
-
-app="$work/Orvek"
-mkdir -p "$app"
-cp -r "$build/bin/Orvek" "$build/bin/LogConfigFile.ini" "$build/bin/resources" "$build/bin/LoginImages" \
-      "$build/bin/res" "$build/bin/toolbar" "$build/bin/interface.xml" "$build/bin/version_config.xml" \
-      "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
-cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
+start_sim --fleet 40 --users "$work/users"
+copy_orvek
 : >"$app/mapabc_60.zip"
-sed -i -e "s/^PORT_0=.*/PORT_0=$port\r\nGISIONFO_URL_0=http:\/\/127.0.0.1:$http_port\/gis\/\r/" "$app/config.dat"
+server_keys "GISIONFO_URL_0=http://127.0.0.1:$http_port/gis/"
 printf '[Count]\r\nsCount=1\r\n' >>"$app/config.dat"
-(umask 077; printf 'admin\n' >"$work/password")
 
 # shoot NAME "xdotool words" SECONDS: the words run 10 s after the start.
 shoot() {

@@ -8,47 +8,16 @@
 # Usage: tools/screenshots/orvek-video-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+. "$here/lib-sim.sh"
 cmake --build "$build" --target Orvek MonitorSim VideoSim NetVideo orvek_icons
 
-work=$(mktemp -d)
-sim_pid=
-video_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  [ -n "$video_pid" ] && kill "$video_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-first_line() {  # file pattern: the port the server printed
-  for _ in $(seq 1 50); do
-    p=$(sed -n "s/^$2 on 127\.0\.0\.1:\([0-9]*\),.*/\1/p" "$1")
-    [ -n "$p" ] && { echo "$p"; return; }
-    sleep 0.1
-  done
-}
-"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 20 </dev/null >"$work/sim.out" 2>&1 &
-sim_pid=$!
-"$build/bin/VideoSim" --port 0 --devices 20 --first-id 10000001 --quota-user admin --quota 5400 </dev/null >"$work/video.out" 2>&1 &
-video_pid=$!
-port=$(first_line "$work/sim.out" "monitoring server")
-video_port=$(first_line "$work/video.out" "video server")
-[ -n "$port" ] && [ -n "$video_port" ] || { echo "a stand-in did not start"; cat "$work"/*.out; exit 1; }
-
-app="$work/Orvek"
-mkdir -p "$app"
-cp -r "$build/bin/Orvek" "$build/bin"/*.so "$build/bin/components.ini" "$build/bin/LogConfigFile.ini" \
-      "$build/bin/resources" "$build/bin/LoginImages" "$build/bin/res" "$build/bin/toolbar" \
-      "$build/bin/interface.xml" "$build/bin/version_config.xml" "$build/bin/GpsIcon" "$build/bin/GpsIcon2" "$app/"
-cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
-sed -i -e "s/^PORT_0=.*/PORT_0=$port\r\nVideoIP_0=127.0.0.1\r\nVideoPort_0=$video_port\r\nVideoSerUrl_0=http:\/\/127.0.0.1\/video\r/" \
-    "$app/config.dat"
+start_sim --fleet 20
+run_stand_in video VideoSim --port 0 --devices 20 --first-id 10000001 --quota-user admin --quota 5400
+video_port=$(port_of video "video server")
+[ -n "$video_port" ] || { echo "the video stand-in did not start"; cat "$work/video.out"; exit 1; }
+copy_orvek '*.so' components.ini
+server_keys "VideoIP_0=127.0.0.1" "VideoPort_0=$video_port" "VideoSerUrl_0=http://127.0.0.1/video"
 : >"$app/mapabc_60.zip"
-(umask 077; printf 'admin\n' >"$work/password")
 
 # Toolbar button 3 is "运营状况"; ROW_X/ROW_Y a row of its grid; the channel items
 # are the first entries of the row's menu, MENU_STEP pixels apart.

@@ -7,50 +7,19 @@
 # Usage: tools/screenshots/playback-window-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+. "$here/lib-sim.sh"
 cmake --build "$build" --target Orvek MonitorSim TileServer orvek_icons
 
-work=$(mktemp -d)
-sim_pid=
-tiles_pid=
-cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  [ -n "$tiles_pid" ] && kill "$tiles_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
 printf 'admin admin VEHICLE_MONITOR,HISTORY_PLAY\n' >"$work/users"
-"$build/bin/MonitorSim" --port 0 --http-port 0 --fleet 20 --users "$work/users" </dev/null >"$work/sim.out" 2>&1 &
-sim_pid=$!
-"$build/bin/TileServer" --port 0 --seconds 3600 --www "$build/bin/mapabc" </dev/null >"$work/tiles.out" 2>&1 &
-tiles_pid=$!
-port=; tile_port=
-for _ in $(seq 1 50); do
-  port=$(sed -n 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
-  tile_port=$(sed -n 's/^TileServer listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/tiles.out")
-  [ -n "$port" ] && [ -n "$tile_port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.out"; exit 1; }
-
-app="$work/Orvek"
-mkdir -p "$app"
-cp -r "$build/bin/"* "$app/"
-cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
+start_sim --fleet 20 --users "$work/users"
+start_tiles --seconds 3600 --www "$build/bin/mapabc"
+copy_orvek '*'
 : >"$app/mapabc_60.zip"
 config="$app/config.dat"
-sed -i -e 's/^IP_0=.*/IP_0=127.0.0.1\r/' -e "s/^PORT_0=.*/PORT_0=$port\r/" "$config"
+sed -i -e 's/^IP_0=.*/IP_0=127.0.0.1\r/' "$config"
 # The picture-map control takes its tiles from the [Proxy] host.
 printf '[MapSelect]\r\nTileUrl=http://127.0.0.1:%s/demo/{z}/{x}/{y}.gif\r\n[Proxy]\r\nIP=127.0.0.1\r\nPORT=%s\r\n' \
   "$tile_port" "$tile_port" >>"$config"
-(umask 077; printf 'admin\n' >"$work/password")
-mkdir -p "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 
 # shoot NAME FLAG STEPS: Orvek with [HistoryView] flag FLAG, STEPS run by xdotool.
 shoot() {
