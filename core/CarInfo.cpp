@@ -66,14 +66,19 @@ void CCarInfo::CopyFrom(const CCarInfo& other) {
     m_bDestination = other.m_bDestination;
     m_strCarType = other.m_strCarType;
     m_byExtraCount = other.m_byExtraCount;
-    m_strExtraText = other.m_strExtraText;
     m_byViewFlag1 = other.m_byViewFlag1;
     m_byViewFlag2 = other.m_byViewFlag2;
     m_byExtraPairCount = other.m_byExtraPairCount;
     for (const auto& [key, value] : other.m_mapExtra) m_mapExtra[key] = value;
     m_history = other.m_history;
-    m_strWaybill = other.m_strWaybill;
-    m_strDriverInfo = other.m_strDriverInfo;
+    // The dispatch texts but the dispatch state, which is the vehicle's own.
+    if (m_dispatch.IsMade() || other.m_dispatch.IsMade()) {
+        const CCarInfoDispatch& from = other.Dispatch();
+        CCarInfoDispatch& to = m_dispatch.Edit();
+        to.m_strExtraText = from.m_strExtraText;
+        to.m_strWaybill = from.m_strWaybill;
+        to.m_strDriverInfo = from.m_strDriverInfo;
+    }
 }
 
 std::string CCarInfo::GetDriverListText() const {
@@ -97,13 +102,13 @@ void CCarInfo::BuildTipText(std::string& out) const {
     AddLine(out, "时间", m_strGpsTime);
     AddLine(out, "分公司", m_strBranch);
     if (special.empty()) {
-        if (!m_strWaybill.empty()) AddLine(out, "电子运单", m_strWaybill);
-        if (!m_strDriverInfo.empty()) AddLine(out, "驾驶员信息", m_strDriverInfo);
+        if (!Dispatch().m_strWaybill.empty()) AddLine(out, "电子运单", Dispatch().m_strWaybill);
+        if (!Dispatch().m_strDriverInfo.empty()) AddLine(out, "驾驶员信息", Dispatch().m_strDriverInfo);
         for (const std::string& driver : m_arrDriverInfo) AddLine(out, "驾驶员信息", driver);
     }
-    AddLine(out, "位置", m_strPosition);
-    AddLine(out, "路名", m_strRoadName);
-    AddLine(out, "路口", m_strCrossing);
+    AddLine(out, "位置", Address().m_strPosition);
+    AddLine(out, "路名", Address().m_strRoadName);
+    AddLine(out, "路口", Address().m_strCrossing);
     if (!m_strOwnerPhone.empty()) AddLine(out, "车主电话", m_strOwnerPhone);
     out.resize(out.size() - 2);  // the last line has no line break
     out = gbk::Left(out, kMaxTipBytes);
@@ -114,7 +119,7 @@ void CCarInfo::BuildDispatchTipText(std::string& out) const {
     bool serverFlag = app && app->m_strServerFlag == "1";
     if (serverFlag && !app->m_strBigScreenUrl.empty()) {
         out = m_strPlate + " \r\n" + m_strStateText + "\r\n" +
-              (m_strDispatchState.empty() ? std::string("调度状态") : m_strDispatchState) + "\r\n";
+              (Dispatch().m_strDispatchState.empty() ? std::string("调度状态") : Dispatch().m_strDispatchState) + "\r\n";
     } else if (serverFlag) {
         out.clear();
         AddLine(out, "车牌", m_strPlate);

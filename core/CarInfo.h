@@ -5,12 +5,14 @@
 //
 // A table holds one record per vehicle, so the record is kept small: its members are
 // ordered by size, and the groups of fields that only some records fill (rental
-// contract, alarm times, timetable, history-link texts) live out of line, made at
-// their first write. Read them through Rent(), Alarms(), Timetable() and History(),
-// which give the initial values for a vehicle that never had them; write them
-// through EditRent() and the like.
+// contract, alarm times, timetable, history-link texts, address and dispatch texts)
+// live out of line, made at their first write. Read them through Rent(), Alarms(),
+// Timetable(), History(), Address() and Dispatch(), which give the initial values
+// for a vehicle that never had them; write them through EditRent() and the like.
+#include "CarInfoAddress.h"
 #include "CarInfoAlarms.h"
 #include "CarInfoBase.h"
+#include "CarInfoDispatch.h"
 #include "CarInfoHistory.h"
 #include "CarInfoPart.h"
 #include "CarInfoRent.h"
@@ -47,11 +49,20 @@ public:
     CCarInfoTimetable& EditTimetable() { return m_timetable.Edit(); }
     const CCarInfoHistory& History() const { return m_history.Get(); }
     CCarInfoHistory& EditHistory() { return m_history.Edit(); }
+    const CCarInfoAddress& Address() const { return m_address.Get(); }
+    CCarInfoAddress& EditAddress() { return m_address.Edit(); }
+    const CCarInfoDispatch& Dispatch() const { return m_dispatch.Get(); }
+    CCarInfoDispatch& EditDispatch() { return m_dispatch.Edit(); }
+    // Writes one dispatch text; an empty text for a vehicle without any makes none
+    // (the records carry the texts, mostly empty, in every report).
+    void SetDispatchText(std::string CCarInfoDispatch::*field, std::string text) {
+        if (text.empty() && !m_dispatch.IsMade()) return;
+        m_dispatch.Edit().*field = std::move(text);
+    }
 
     std::string m_strDeviceID;
     std::string m_strTailText3;
     std::string m_strStateText;
-    std::string m_strDispatchState;
     std::string m_strStateText2;
     std::string m_strLatText;
     std::string m_strLngText;
@@ -63,14 +74,8 @@ public:
     std::string m_strOwnerPhone;
     std::string m_strListText1;
     std::string m_strCarType;  // "-1" none
-    std::string m_strExtraText;
     std::string m_strClassKey;
     std::string m_strCarKey2;
-    std::string m_strPosition;
-    std::string m_strRoadName;
-    std::string m_strCrossing;
-    std::string m_strWaybill;
-    std::string m_strDriverInfo;
     std::vector<std::string> m_arrDriverInfo;
     std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
 
@@ -112,4 +117,6 @@ private:
     CCarInfoPart<CCarInfoAlarms> m_alarms;
     CCarInfoPart<CCarInfoTimetable> m_timetable;
     CCarInfoPart<CCarInfoHistory> m_history;
+    CCarInfoPart<CCarInfoAddress> m_address;
+    CCarInfoPart<CCarInfoDispatch> m_dispatch;
 };

@@ -503,7 +503,7 @@ void CSocketManager::CopyDispatchState(CCarInfo& car) {
     if (!DispatchFeatureOn()) return;
     CAutoLock lock(m_csDispatch);
     auto it = m_mapDispatchStatus.find(car.m_strCarID);
-    if (it != m_mapDispatchStatus.end()) car.m_strDispatchState = it->second;
+    if (it != m_mapDispatchStatus.end()) car.SetDispatchText(&CCarInfoDispatch::m_strDispatchState, it->second);
 }
 
 std::string CSocketManager::GetDispatchStatus(const std::string& carId) {

@@ -149,7 +149,8 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_strCarType = ReadZString(r, c, L);
     if (c + 1 < L) {
         ci.m_byExtraCount = ReadByteAt(r, c++, L);
-        for (int k = 0; k < ci.m_byExtraCount; ++k) ci.m_strExtraText = ReadZString(r, c, L);
+        for (int k = 0; k < ci.m_byExtraCount; ++k)
+            ci.SetDispatchText(&CCarInfoDispatch::m_strExtraText, ReadZString(r, c, L));
     }
     ci.m_byExtraPairCount = ReadByteAt(r, c++, L);
     for (int k = 0; k < ci.m_byExtraPairCount; ++k) {
@@ -437,7 +438,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         do {
             if (!(c < L)) break;
             ci.m_byExtraCount = ReadByteAt(r, c++, L);
-            for (int k = 0; k < ci.m_byExtraCount; ++k) ci.m_strExtraText = ReadZString(r, c, L);
+            for (int k = 0; k < ci.m_byExtraCount; ++k)
+                ci.SetDispatchText(&CCarInfoDispatch::m_strExtraText, ReadZString(r, c, L));
             if (history) {
                 if (!(c < L)) break;
                 CCarInfoHistory& hist = ci.EditHistory();
@@ -451,8 +453,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
             if (!(c < L)) break;
             if (!ReadThirdPosition(r, c, L, &ci) && history) return fail();
             if (!(c < L)) break;
-            ci.m_strWaybill = ReadZString(r, c, L);
-            ci.m_strDriverInfo = ReadZString(r, c, L);
+            ci.SetDispatchText(&CCarInfoDispatch::m_strWaybill, ReadZString(r, c, L));
+            ci.SetDispatchText(&CCarInfoDispatch::m_strDriverInfo, ReadZString(r, c, L));
             if (!(c < L)) break;
             ci.m_nDoor1 = ReadByteAt(r, c++, L);
             ci.m_nDoor3 = ReadByteAt(r, c++, L);

@@ -50,7 +50,7 @@ void UsePoint(std::string_view line, CCarInfo& car) {
     const BYTE textFlag = PairAt(line, 46);
     // A line of 48 characters has no separator and no text: what follows it is the
     // next line's, never this point's.
-    if (textFlag > 0 && line.size() > 48 && line[48] != '\0') car.m_strExtraText = std::string(line.substr(49));
+    if (textFlag > 0 && line.size() > 48 && line[48] != '\0') car.EditDispatch().m_strExtraText = std::string(line.substr(49));
 }
 
 }  // namespace

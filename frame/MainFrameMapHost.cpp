@@ -26,7 +26,7 @@ HICON CMainFrame::GetCarIcon(const CCarInfo& car) {
     // The taxi icons when the picture-map server flag and a count text are set.
     COrvekApp* app = COrvekApp::GetApp();
     if (app && app->m_strServerFlag == "1" && !app->m_strCount.empty())
-        return m_stateTable.GetTaxiIcon(car.m_strStateText, car.m_strDispatchState, car.m_nDirection);
+        return m_stateTable.GetTaxiIcon(car.m_strStateText, car.Dispatch().m_strDispatchState, car.m_nDirection);
     return m_stateTable.GetCarIcon(car.m_strStateText, car.m_byListByte1, car.m_nDirection);
 }
 

@@ -143,7 +143,7 @@ BOOL CHistoryReportSock::ParseReportRecord(const BYTE* r, int L) {
     ReadBinaryLatLng(r, c, L, &car);
     if (L - c >= 2) {
         const int n = ReadByteAt(r, c++, L);
-        for (int k = 0; k < n && c < L; ++k) car.m_strExtraText = ReadZString(r, c, L);
+        for (int k = 0; k < n && c < L; ++k) car.SetDispatchText(&CCarInfoDispatch::m_strExtraText, ReadZString(r, c, L));
     }
     // The counter travels with the record: the filing below reads it from there.
     car.m_nListValue = counter;

@@ -98,9 +98,7 @@ void COrvekView::LookupAddress(const CCarInfo& car) {
         CMapViewHost* host = CMapViewHost::Get();
         if (CSocketManager* link = host ? host->GetCarLink() : nullptr) {
             CCarTableLock lock(*link);
-            m_pCarInfo->m_strPosition = cached.position;
-            m_pCarInfo->m_strRoadName = cached.road;
-            m_pCarInfo->m_strCrossing = cached.crossroad;
+            m_pCarInfo->EditAddress() = CCarInfoAddress{cached.position, cached.road, cached.crossroad};
         }
     }
 }
@@ -134,9 +132,7 @@ void COrvekView::Redraw(CDC* dc) {
             car.CopyFrom(*m_pCarInfo);
             car.m_strCarID = m_pCarInfo->m_strCarID;
             car.m_strPlate = m_pCarInfo->m_strPlate;
-            car.m_strPosition = m_pCarInfo->m_strPosition;
-            car.m_strRoadName = m_pCarInfo->m_strRoadName;
-            car.m_strCrossing = m_pCarInfo->m_strCrossing;
+            car.EditAddress() = m_pCarInfo->Address();
             car.m_dLng2 = m_pCarInfo->m_dLng2;
             car.m_dLat2 = m_pCarInfo->m_dLat2;
             car.m_dWebLng = m_pCarInfo->m_dWebLng;

@@ -191,7 +191,7 @@ void COrvekView::DrawPlaybackOnPictureMap(CDC* pDC, LONG x0, LONG y0, short nZoo
     }
     CCarInfo car;
     car.m_strStateText = p.strState;
-    car.m_strDispatchState = p.strDispatchState;
+    car.SetDispatchText(&CCarInfoDispatch::m_strDispatchState, p.strDispatchState);
     car.m_byListByte1 = m_byIconKind;
     car.m_nDirection = p.nDirection;
     car.m_nSpeed = p.nSpeed;

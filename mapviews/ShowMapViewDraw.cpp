@@ -132,7 +132,7 @@ BOOL CShowMapView::PassesFilters(const CCarInfo& car) const {
                 return FALSE;
         }
     }
-    if (!Open(m_strFilterTask, "所有任务") && car.m_strDispatchState != m_strFilterTask) return FALSE;
+    if (!Open(m_strFilterTask, "所有任务") && car.Dispatch().m_strDispatchState != m_strFilterTask) return FALSE;
     if (!m_strFilterPlate.empty() && car.m_strPlate.find(m_strFilterPlate) == std::string::npos) return FALSE;
     return TRUE;
 }

@@ -13,10 +13,10 @@ TrackPoint TrackPoint::FromCar(const CCarInfo& car) {
     p.strGpsDate = car.m_strGpsDate;
     p.strGpsTime = car.m_strGpsTime;
     p.strState = car.m_strStateText;
-    p.strDispatchState = car.m_strDispatchState;
+    p.strDispatchState = car.Dispatch().m_strDispatchState;
     p.strLatText = car.m_strLatText;
     p.strLngText = car.m_strLngText;
-    p.strExtra1 = car.m_strExtraText;
+    p.strExtra1 = car.Dispatch().m_strExtraText;
     p.byStatus = car.m_byState;
     p.bySpeedLimit = car.m_bySpeedLimit;
     p.nDirection = car.m_nDirection;

@@ -598,9 +598,7 @@ LRESULT CWebGisView::OnAddressReady(WPARAM, LPARAM) {
         for (const auto& a : answers) {
             CarPtr car = link->FindCar(a.carId);
             if (!car) continue;
-            car->m_strPosition = a.position;
-            car->m_strRoadName = a.road;
-            car->m_strCrossing = a.crossroad;
+            car->EditAddress() = CCarInfoAddress{a.position, a.road, a.crossroad};
         }
     }
     RedrawMap();

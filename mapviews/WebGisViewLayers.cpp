@@ -526,9 +526,7 @@ std::shared_ptr<CCarInfo> CWebGisView::ShowCarTip(CDC* pDC, const std::shared_pt
             CMapViewHost* host = CMapViewHost::Get();
             if (CSocketManager* link = host ? host->GetCarLink() : nullptr) {
                 CCarTableLock lock(*link);
-                car->m_strPosition = cached.position;
-                car->m_strRoadName = cached.road;
-                car->m_strCrossing = cached.crossroad;
+                car->EditAddress() = CCarInfoAddress{cached.position, cached.road, cached.crossroad};
             }
         }
     }

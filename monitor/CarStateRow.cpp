@@ -105,8 +105,8 @@ std::vector<CarStateCell> CCarStateRow::Build(const CCarInfo& car, int row, cons
     cells[12] = Cell(phones);
     cells[13] = Cell(cards);
     cells[14] = Cell(car.m_strSupplier);
-    cells[15] = Cell(address ? *address : car.m_strPosition);
-    cells[16] = Cell(crossroad ? *crossroad : car.m_strCrossing);
+    cells[15] = Cell(address ? *address : car.Address().m_strPosition);
+    cells[16] = Cell(crossroad ? *crossroad : car.Address().m_strCrossing);
     return cells;
 }
 

@@ -56,7 +56,7 @@ MultiTrackPoint CMultiMonitorView::PointOf(const CCarInfo& car) {
     p.type = car.m_byListByte1;
     p.state = car.m_strStateText;
     p.heading = car.m_nDirection;
-    p.dispatch = car.m_strDispatchState;
+    p.dispatch = car.Dispatch().m_strDispatchState;
     return p;
 }
 

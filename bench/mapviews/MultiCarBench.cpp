@@ -58,7 +58,7 @@ struct MultiScene {
             auto car = host->AddCar(std::to_string(100000 + i), plate, lng(random), lat(random), i % 90);
             car->m_strStateText = kStates[i % 5];
             car->m_strBranch = i % 2 ? "一分公司" : "二分公司";
-            car->m_strDispatchState = i % 3 ? "空闲中" : "作业中";
+            car->EditDispatch().m_strDispatchState = i % 3 ? "空闲中" : "作业中";
         }
         // Ten polygon areas and ten circles of the frame.
         for (int i = 0; i < 10; ++i) {

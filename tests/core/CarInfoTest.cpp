@@ -15,9 +15,9 @@ CCarInfo SampleCar() {
     car.m_strGpsDate = "20170102";
     car.m_strGpsTime = "10:00:00";
     car.m_strBranch = "一分公司";
-    car.m_strPosition = "人民广场";
-    car.m_strRoadName = "南京路";
-    car.m_strCrossing = "西藏路";
+    car.EditAddress().m_strPosition = "人民广场";
+    car.EditAddress().m_strRoadName = "南京路";
+    car.EditAddress().m_strCrossing = "西藏路";
     return car;
 }
 
@@ -29,7 +29,7 @@ TEST(CarInfoTest, NewRecordStartsEmptyWithItsMarkers) {
     EXPECT_EQ(car.m_dDestLat, -1.0);
     EXPECT_EQ(car.m_dDestLng, -1.0);
     EXPECT_EQ(car.m_nOnlineState, -1);
-    EXPECT_TRUE(car.m_strCarID.empty() && car.m_strPlate.empty() && car.m_strPosition.empty());
+    EXPECT_TRUE(car.m_strCarID.empty() && car.m_strPlate.empty() && car.Address().m_strPosition.empty());
     EXPECT_TRUE(car.m_listClass.empty() && car.m_mapExtra.empty());
 }
 
@@ -48,14 +48,14 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     source.m_arrDriverInfo = {"张三|138|IC1"};
     source.m_mapExtra = {{"1", "a"}, {"2", "b"}};
     source.m_dWebLat = 31.2;
-    source.m_strPosition = "source address";
+    source.EditAddress().m_strPosition = "source address";
     source.m_nOnlineState = 1;
     CCarInfo target;
     target.m_listClass = {"x", "y", "z"};
     target.m_arrDriverInfo = {"old1", "old2"};
     target.m_mapExtra = {{"2", "old"}, {"9", "mine"}};
-    target.m_strPosition = "my address";
-    target.m_strRoadName = "my road";
+    target.EditAddress().m_strPosition = "my address";
+    target.EditAddress().m_strRoadName = "my road";
     target.m_dWebLat = 5;
     target.m_dWebLng = 6;
     target.m_strDeviceID = "dev";
@@ -65,8 +65,26 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     EXPECT_EQ(target.m_listClass, (std::list<std::string> {"车队", "公司"}));
     EXPECT_EQ(target.m_arrDriverInfo, source.m_arrDriverInfo);
     EXPECT_EQ(target.m_mapExtra, (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
-    EXPECT_EQ(target.m_strPosition, "my address");
-    EXPECT_EQ(target.m_strRoadName, "my road");
+    EXPECT_EQ(target.Address().m_strPosition, "my address");
+    EXPECT_EQ(target.Address().m_strRoadName, "my road");
+    CCarInfo plain;
+    plain.CopyFrom(source);
+    EXPECT_EQ(plain.Address().m_strPosition, "") << "the address is the record's own, never copied";
+
+    // Task, waybill and driver texts are copied, also when the source has none; the
+    // dispatch state stays the record's own.
+    source.EditDispatch() = CCarInfoDispatch{"source state", "task", "W1", "D1"};
+    plain.CopyFrom(source);
+    EXPECT_EQ(plain.Dispatch().m_strExtraText, "task");
+    EXPECT_EQ(plain.Dispatch().m_strWaybill, "W1");
+    EXPECT_EQ(plain.Dispatch().m_strDriverInfo, "D1");
+    EXPECT_EQ(plain.Dispatch().m_strDispatchState, "");
+    plain.EditDispatch().m_strDispatchState = "mine";
+    plain.CopyFrom(CCarInfo());
+    EXPECT_EQ(plain.Dispatch().m_strExtraText, "");
+    EXPECT_EQ(plain.Dispatch().m_strWaybill, "");
+    EXPECT_EQ(plain.Dispatch().m_strDriverInfo, "");
+    EXPECT_EQ(plain.Dispatch().m_strDispatchState, "mine");
     EXPECT_EQ(target.m_dWebLat, 5);
     EXPECT_EQ(target.m_dWebLng, 6);
     EXPECT_EQ(target.m_strDeviceID, "dev");
@@ -83,8 +101,8 @@ TEST(CarInfoTest, TipTextLinesAndTheirOrder) {
               "分公司:一分公司\r\n位置:人民广场\r\n路名:南京路\r\n路口:西藏路");  // no line break at the end
 
     car.m_strCarType = "-1";
-    car.m_strWaybill = "W1";
-    car.m_strDriverInfo = "D";
+    car.EditDispatch().m_strWaybill = "W1";
+    car.EditDispatch().m_strDriverInfo = "D";
     car.m_arrDriverInfo = {"张三|138"};
     car.m_strOwnerPhone = "139";
     car.BuildTipText(tip);
@@ -100,7 +118,7 @@ TEST(CarInfoTest, TipTextLinesAndTheirOrder) {
     EXPECT_EQ(tip.find("驾驶员信息"), std::string::npos);
     EXPECT_EQ(tip.find("车型"), std::string::npos);
 
-    car.m_strPosition = std::string(2000, 'p');
+    car.EditAddress().m_strPosition = std::string(2000, 'p');
     car.BuildTipText(tip);
     EXPECT_LE(tip.size(), 1023u);
 }
@@ -118,7 +136,7 @@ TEST(CarInfoTest, DispatchTipFollowsTheServerSettings) {
     app.m_strBigScreenUrl = "http://big";
     car.BuildDispatchTipText(tip);
     EXPECT_EQ(tip, "沪A12345 \r\n行驶\r\n调度状态\r\n");
-    car.m_strDispatchState = "空车";
+    car.EditDispatch().m_strDispatchState = "空车";
     car.BuildDispatchTipText(tip);
     EXPECT_EQ(tip, "沪A12345 \r\n行驶\r\n空车\r\n");
 }

@@ -302,7 +302,7 @@ TEST_F(LinkTest, PositionUpdatesTheRecordAndTellsTheViews) {
     CarPtr car = link.FindCar("10000001");
     EXPECT_EQ(car->m_nSpeed, 40);
     EXPECT_EQ(car->m_nDirection, 45);
-    EXPECT_EQ(car->m_strWaybill, "W1");
+    EXPECT_EQ(car->Dispatch().m_strWaybill, "W1");
     EXPECT_NEAR(car->m_dRawLat, 31.25, 1e-6);
     for (CRecordWnd* w : {&carView, &stateList, &overSpeed, &multi}) {
         auto seen = w->Messages();

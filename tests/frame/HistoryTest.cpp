@@ -65,7 +65,7 @@ std::vector<Seen> Read(const std::string& text, int start = 0, int end = 86400) 
     std::vector<Seen> out;
     CCarInfo car;
     CBackupTrackReader::ReadPoints(text, start, end, car, [&](const CCarInfo& c) {
-        out.push_back({c.m_strGpsTime, c.m_strStateText, c.m_strExtraText, c.m_dRawLat, c.m_dRawLng, c.m_nSpeed,
+        out.push_back({c.m_strGpsTime, c.m_strStateText, c.Dispatch().m_strExtraText, c.m_dRawLat, c.m_dRawLng, c.m_nSpeed,
                        c.m_nDirection, c.m_nListValue});
     });
     return out;

@@ -46,10 +46,10 @@ TEST(GisViewRules, LineColoursLabelPlacesAndVehicleTips) {
     EXPECT_EQ(CGisView::VehicleTip(car), "") << "no GPS time yet";
     car.m_strGpsDate = "20261217";
     car.m_strGpsTime = "10:00:00";
-    car.m_strPosition = "南京路";
+    car.EditAddress().m_strPosition = "南京路";
     EXPECT_EQ(CGisView::VehicleTip(car),
               "车牌:沪A1\r\n车类型:客车\r\n服务商:甲\r\n时间:20261217 10:00:00\r\n状态:行驶\r\n速度:40 km/h\r\n当前位置:暂无");
-    EXPECT_EQ(car.m_strPosition, "南京路") << "the shared record keeps its position text";
+    EXPECT_EQ(car.Address().m_strPosition, "南京路") << "the shared record keeps its position text";
 }
 
 class GisViewTest : public ::testing::Test {

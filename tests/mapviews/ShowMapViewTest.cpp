@@ -51,7 +51,7 @@ CCarInfo Car(const std::string& plate, const std::string& state, const std::stri
     car.m_strPlate = plate;
     car.m_strStateText = state;
     car.m_strBranch = branch;
-    car.m_strDispatchState = task;
+    car.EditDispatch().m_strDispatchState = task;
     car.m_dLng2 = lng;
     car.m_dLat2 = lat;
     return car;

@@ -32,8 +32,8 @@ CCarInfo Car() {
     car.m_dRawLat = CCarStateRow::kDefaultRefLat + 1;
     car.m_dRawLng = CCarStateRow::kDefaultRefLng;
     car.m_strSupplier = "供应商";
-    car.m_strPosition = "人民广场";
-    car.m_strCrossing = "西藏路/南京路";
+    car.EditAddress().m_strPosition = "人民广场";
+    car.EditAddress().m_strCrossing = "西藏路/南京路";
     return car;
 }
 

@@ -301,7 +301,7 @@ TEST(MultiMonitorViewRules, HeadingMarksAndTrackPoints) {
     car.m_byListByte1 = 2;
     car.m_strStateText = "熄火";
     car.m_nDirection = 275;
-    car.m_strDispatchState = "空闲中";
+    car.EditDispatch().m_strDispatchState = "空闲中";
     car.m_nSpeed = 40;
     const MultiTrackPoint p = CMultiMonitorView::PointOf(car);
     EXPECT_EQ(p.lat, 31.5);

@@ -39,10 +39,10 @@ team="${TEAM_X:-52} ${TEAM_Y:-149}"
 shoot orvek-trees-class "mousemove $first click --repeat 2 --delay 150 1 sleep 1 \
   mousemove $team click --repeat 2 --delay 150 1" 2
 # The state page: its tab, the first class opened, its first team, its first state.
-shoot orvek-trees-state "mousemove ${STATE_TAB_X:-91} ${TAB_Y:-863} click 1 sleep 1 \
+shoot orvek-trees-state "mousemove ${STATE_TAB_X:-91} ${TAB_Y:-753} click 1 sleep 1 \
   mousemove $first click --repeat 2 --delay 150 1 sleep 1 \
   mousemove $team click --repeat 2 --delay 150 1 sleep 1 \
   mousemove ${STATE_X:-70} ${STATE_Y:-165} click --repeat 2 --delay 150 1" 2
 # The geographic page, filled from the simulator's geographic package.
-shoot orvek-trees-geo "mousemove ${GEO_TAB_X:-148} ${TAB_Y:-863} click 1" 3
+shoot orvek-trees-geo "mousemove ${GEO_TAB_X:-148} ${TAB_Y:-753} click 1" 3
 echo "screenshots in $out"
