@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,18 +166,27 @@ std::map<int, long long>& ResidentByFleet() {
     return rss;
 }
 
+// The simulator with FLEETSIZE vehicles reporting every INTERVALMS; nothing, with
+// the run marked skipped, when it did not start.
+std::unique_ptr<CMonitorSim> StartStandIn(benchmark::State& state, int fleetSize, int intervalMs) {
+    SimConfig config;
+    config.fleetSize = fleetSize;
+    config.intervalMs = intervalMs;
+    auto sim = std::make_unique<CMonitorSim>(config);
+    if (!sim->Start()) {
+        state.SkipWithError("the stand-in did not start");
+        return nullptr;
+    }
+    return sim;
+}
+
 void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views) {
     double refRate = 0, refCpu = 0;
     LinkReference(fleetSize, &refRate, &refCpu);
 
-    SimConfig config;
-    config.fleetSize = fleetSize;
-    config.intervalMs = intervalMs;
-    CMonitorSim sim(config);
-    if (!sim.Start()) {
-        state.SkipWithError("the stand-in did not start");
-        return;
-    }
+    auto started = StartStandIn(state, fleetSize, intervalMs);
+    if (!started) return;
+    CMonitorSim& sim = *started;
     const fs::path dir = fs::path(ORVEK_BENCH_DIR) / "orvek-load" /
                          ("v" + std::to_string(fleetSize) + "_" + std::to_string(intervalMs) + (views ? "_views" : "_closed"));
     for (auto _ : state) {
@@ -247,14 +257,9 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
 // The stand-in's main link drained by a reader that does nothing else: records
 // offered per second once the vehicle list is through.
 void BM_StandInAlone(benchmark::State& state, int fleetSize, int intervalMs) {
-    SimConfig config;
-    config.fleetSize = fleetSize;
-    config.intervalMs = intervalMs;
-    CMonitorSim sim(config);
-    if (!sim.Start()) {
-        state.SkipWithError("the stand-in did not start");
-        return;
-    }
+    auto started = StartStandIn(state, fleetSize, intervalMs);
+    if (!started) return;
+    CMonitorSim& sim = *started;
     for (auto _ : state) {
         CBlockingSocket socket;
         if (!socket.Connect("127.0.0.1", std::to_string(sim.GetPort()), 5000)) {
