@@ -247,8 +247,17 @@ TEST(FrameMenu, ExitIsEnabledEverywhereAndClosesTheMainWindow) {
     EXPECT_EQ(frame->closes, 1);  // not the main window any more: nothing to close
     app->m_pMainWnd = frame;
     frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    app->m_pMainWnd = oldMain;
     EXPECT_FALSE(::IsWindow(h));
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    // The main window gone, the application quits: its loop takes the quit and ends
+    // (and no later modal loop of this program ends by it). A quit that never came
+    // ends the loop with 1 instead of hanging.
+    QTimer missing;
+    missing.setSingleShot(true);
+    QObject::connect(&missing, &QTimer::timeout, [] { PostQuitMessage(1); });
+    missing.start(10000);
+    EXPECT_EQ(app->Run(), 0);
+    app->m_pMainWnd = oldMain;
 }
 
 TEST(FrameMenu, TitlesOpenFromTheKeyboard) {

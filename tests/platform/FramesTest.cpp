@@ -159,11 +159,14 @@ protected:
             AfxRegisterRuntimeClass(c);
     }
     void TearDown() override {
+        // No longer the main window before it goes: a main window that goes asks the
+        // application to quit, and with no application loop here to take the quit it
+        // would end every modal loop of the tests after this one.
+        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
         AfxGetDocManager()->CloseAllDocuments(FALSE);
         AfxGetDocManager()->RemoveAll();
         if (main && main->m_hWnd) main->DestroyWindow();
         main = nullptr;
-        if (AfxGetApp()) AfxGetApp()->m_pMainWnd = nullptr;
         PumpFor(20);
     }
     CTestMainFrame* MakeMain() {
@@ -440,6 +443,8 @@ TEST_F(FramesTest, CascadeTileMaximiseAndWindowList) {
     PumpFor(10);
     EXPECT_EQ(main->GetMDIChildren().size(), 2u);
     EXPECT_NE(main->MDIGetActive(), nullptr);
+    // The frame goes with its children (no longer the main window first: see TearDown).
+    AfxGetApp()->m_pMainWnd = nullptr;
     main->DestroyWindow();
     PumpFor(10);
     main = nullptr;
