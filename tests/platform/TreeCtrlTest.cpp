@@ -216,15 +216,24 @@ TEST(TreeCtrl, SiblingStepsFollowChildrenThatComeAndGo) {
     parent.DestroyWindow();
 }
 
+// A tree of the given height in a parent that records its notifications.
+class TreeRows : public ::testing::Test {
+protected:
+    void Make(int height) {
+        EnsureUi();
+        ASSERT_TRUE(parent.Make());
+        ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, height), &parent, kTree));
+    }
+    void TearDown() override { parent.DestroyWindow(); }
+    CNotifyParent parent;
+    CTreeCtrl tree;
+};
+
 // Where an insertion puts the item, for each kind of place, into children "a" "c"
 // "e" of one parent; an item named as the place that is not a child of that parent
 // (another parent's, a deleted one) puts it at the end.
-TEST(TreeCtrl, InsertPositionsTable) {
-    EnsureUi();
-    CNotifyParent parent;
-    ASSERT_TRUE(parent.Make());
-    CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+TEST_F(TreeRows, InsertPositionsTable) {
+    Make(220);
     enum Place { kFirst, kLast, kSort, kNull, kAfterA, kAfterE, kAfterOther, kAfterDeleted };
     struct Case {
         Place place;
@@ -270,18 +279,13 @@ TEST(TreeCtrl, InsertPositionsTable) {
             lastTop = r.top;
         }
     }
-    parent.DestroyWindow();
 }
 
 // Rows of the children of an item with many, while random children are deleted and
 // inserted at every kind of place: the walk, the item's place on the screen and a
 // hit test on that place all agree with a plain list kept beside.
-TEST(TreeCtrl, RowsStayRightThroughManyDeletionsAndInsertions) {
-    EnsureUi();
-    CNotifyParent parent;
-    ASSERT_TRUE(parent.Make());
-    CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 400), &parent, kTree));
+TEST_F(TreeRows, RowsStayRightThroughManyDeletionsAndInsertions) {
+    Make(400);
     const HTREEITEM top = tree.InsertItem("state");
     std::vector<HTREEITEM> mirror;
     int made = 0;
@@ -338,17 +342,12 @@ TEST(TreeCtrl, RowsStayRightThroughManyDeletionsAndInsertions) {
     check(30);
     for (int n = 0; n < 150; ++n) mirror.insert(mirror.begin(), tree.InsertItem("x", top, TVI_FIRST));
     check(31);
-    parent.DestroyWindow();
 }
 
 // Sorting moves expanded children with their rows open: their own children stay
 // on the screen right below them, and a collapse-reset takes children away.
-TEST(TreeCtrl, SortingKeepsExpandedChildrenOpenInTheirNewPlaces) {
-    EnsureUi();
-    CNotifyParent parent;
-    ASSERT_TRUE(parent.Make());
-    CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 400), &parent, kTree));
+TEST_F(TreeRows, SortingKeepsExpandedChildrenOpenInTheirNewPlaces) {
+    Make(400);
     const HTREEITEM top = tree.InsertItem("top");
     const HTREEITEM c = tree.InsertItem("c", top);
     const HTREEITEM b = tree.InsertItem("b", top);
@@ -388,7 +387,6 @@ TEST(TreeCtrl, SortingKeepsExpandedChildrenOpenInTheirNewPlaces) {
     CRect r;
     ASSERT_TRUE(tree.GetItemRect(c, &r, FALSE));
     EXPECT_EQ(tree.HitTest(CPoint(70, r.bottom + r.Height() / 2)), nullptr);
-    parent.DestroyWindow();
 }
 
 TEST(TreeCtrl, HitTestNamesThePartsOfARow) {
