@@ -1,11 +1,13 @@
 // The cost of a full repaint of a 1920x1080 back buffer holding a grid of 2,000
-// text cells, of a send from a worker thread to a window and back, and of the
-// vehicle trees' work: a vehicle moved between two state items of 10,000 vehicles
-// each, beside the same moves in two plain vectors of pointers, and the memory a
-// row of a tree takes.
+// text cells, of a send from a worker thread to a window and back, of asking for
+// an alarm sound (a door alarm per door opening) against reading its file, and of
+// the vehicle trees' work: a vehicle moved between two state items of 10,000
+// vehicles each, beside the same moves in two plain vectors of pointers, and the
+// memory a row of a tree takes.
 // Run with QT_QPA_PLATFORM=offscreen where there is no display.
 #include "DC.h"
 #include "Messages.h"
+#include "SoundPlayer.h"
 #include "TreeCtrl.h"
 #include "WinApp.h"
 #include "Wnd.h"
@@ -19,6 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -117,6 +122,57 @@ void BM_CrossThreadSendRoundTrip(benchmark::State& state) {
     wnd.DestroyWindow();
 }
 BENCHMARK(BM_CrossThreadSendRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A second of 16-bit mono sound at 8 kHz, the size of a short alarm.
+struct TempWave {
+    std::string path;
+    ~TempWave() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+std::string AlarmWave() {
+    static const TempWave file{[] {
+        const std::string name = (std::filesystem::temp_directory_path() /
+                                  ("orvek-bench-alarm-" + std::to_string(std::random_device{}()) + ".wav")).string();
+        const std::uint32_t rate = 8000, dataBytes = rate * 2;
+        std::string bytes = "RIFF";
+        auto le = [&bytes](std::uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        le(36 + dataBytes, 4);
+        bytes += "WAVEfmt ";
+        le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate * 2, 4), le(2, 2), le(16, 2);
+        bytes += "data";
+        le(dataBytes, 4);
+        for (std::uint32_t i = 0; i < dataBytes / 2; ++i) le((i * 37) & 0x7FFF, 2);
+        std::ofstream(name, std::ios::binary) << bytes;
+        return name;
+    }()};
+    return file.path;
+}
+
+// The caller's cost of one asynchronous sound from a file: the sound thread plays
+// it (or finds no device) on its own.
+void BM_PlayAlarmSoundAsync(benchmark::State& state) {
+    const std::string wav = AlarmWave();
+    for (auto _ : state) benchmark::DoNotOptimize(PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
+    PlaySound(nullptr, nullptr, 0);
+}
+BENCHMARK(BM_PlayAlarmSoundAsync)->Unit(benchmark::kMicrosecond);
+
+// Reference: reading and parsing the same file once.
+void BM_ReadAlarmWaveFile(benchmark::State& state) {
+    const std::string wav = AlarmWave();
+    for (auto _ : state) {
+        std::ifstream in(wav, std::ios::binary);
+        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CSoundPlayer::Wave wave;
+        benchmark::DoNotOptimize(CSoundPlayer::ParseWave(bytes.data(), bytes.size(), wave));
+    }
+}
+BENCHMARK(BM_ReadAlarmWaveFile)->Unit(benchmark::kMicrosecond);
 
 // A vehicle's label, as the state tree shows it.
 std::string Plate(int i) {

@@ -959,8 +959,11 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
             pumpSome(0, 10);
         }
     }
-    // The last window stays open while the feed stops. The worker may be waiting
-    // for its last send: sends are served until it has ended.
+    // The last window stays open, and has had a record of its own (a loaded machine
+    // may starve the feed for a while), when the feed stops. The worker may be
+    // waiting for its last send: sends are served until it has ended.
+    EXPECT_TRUE(PumpUntil([&] { return !g_multiLog.stretches.back().speeds.empty(); }, 10000))
+        << "the window left open never had a record";
     stop = true;
     std::atomic<bool> joined {false};
     std::thread joiner([&] {

@@ -324,16 +324,27 @@ TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {
     ASSERT_TRUE(PumpUntil([&] { return over->IsWindowVisible() && over->m_grid.GetRowCount() > 1; }, 8000));
     EXPECT_EQ(over->m_grid.GetColumnCount(), 7);
     EXPECT_EQ(over->m_grid.GetItemText(1, 5), "-");
-    std::set<std::string> overLimit;
+    // The list is the set as the frame last took it; the set moves on with every
+    // report, so the first row names a vehicle of the set once the frame has taken
+    // the latest change (a loaded machine may be a few changes behind).
+    auto firstRowOverLimit = [&] {
+        if (over->m_grid.GetRowCount() < 2) return false;
+        const std::string plate = over->m_grid.GetItemText(1, 2);
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapOverSpeed)
+            if (car && car->m_strPlate == plate) return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(firstRowOverLimit, 8000)) << over->m_grid.GetItemText(1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() > 0; }, 8000));
+    std::string fatigueId;
     {
         CCarTableLock lock(m_frame->m_SocketManager);
-        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapOverSpeed) overLimit.insert(car->m_strPlate);
+        const auto& ids = m_frame->m_SocketManager.m_mapPlateToId;
+        const auto it = ids.find(fatigue->m_grid.GetItemText(1, 2));
+        if (it != ids.end()) fatigueId = it->second;
     }
-    EXPECT_TRUE(overLimit.count(over->m_grid.GetItemText(1, 2))) << over->m_grid.GetItemText(1, 2);
-    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() > 0; }, 8000));
-    EXPECT_EQ(m_frame->FatigueGridHasCar(
-                  m_frame->m_SocketManager.m_mapPlateToId[fatigue->m_grid.GetItemText(1, 2)]),
-              1);
+    EXPECT_EQ(m_frame->FatigueGridHasCar(fatigueId), 1) << fatigue->m_grid.GetItemText(1, 2);
 }
 
 }  // namespace

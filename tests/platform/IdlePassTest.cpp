@@ -81,7 +81,12 @@ TEST(IdlePass, FollowsChangesAtTheNextPassAndIsNotBoughtBySends) {
     Change inFlood, afterFlood;
     std::atomic<int> phase {0};  // 1 flooding, 2 flood over, 3 done
     std::atomic<int> floodPasses {0};
+    std::atomic<long long> floodMs {0};
     std::atomic<int> sends {0};
+    // The flood lasts a second and a half and at least this many sends (a loaded
+    // machine sends fewer a second), fifteen seconds at the most: the loop gives up
+    // twenty seconds after the change.
+    constexpr int kFloodSends = 1001;
     const HWND target = sink.m_hWnd;
     std::thread worker;
 
@@ -104,7 +109,12 @@ TEST(IdlePass, FollowsChangesAtTheNextPassAndIsNotBoughtBySends) {
             const auto start = Clock::now();
             const int passesBefore = frame->passes;
             bool flipped = false;
-            while (Clock::now() - start < std::chrono::milliseconds(1500)) {
+            auto flooding = [&] {
+                const auto spent = Clock::now() - start;
+                return spent < std::chrono::seconds(15) &&
+                       (spent < std::chrono::milliseconds(1500) || sends < kFloodSends);
+            };
+            while (flooding()) {
                 if (!flipped && Clock::now() - start > std::chrono::milliseconds(500)) {
                     inFlood.passesAt = frame->passes.load();
                     inFlood.atMs = nowMs();
@@ -115,6 +125,7 @@ TEST(IdlePass, FollowsChangesAtTheNextPassAndIsNotBoughtBySends) {
                 ++sends;
             }
             floodPasses = frame->passes - passesBefore;
+            floodMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             // Wait for the change to show before the next one.
             for (int i = 0; i < 2000 && inFlood.passesSeen < 0; ++i) ::Sleep(1);
             phase = 2;
@@ -130,10 +141,12 @@ TEST(IdlePass, FollowsChangesAtTheNextPassAndIsNotBoughtBySends) {
     worker.join();
     AfxGetApp()->m_pMainWnd = nullptr;
 
-    EXPECT_GT(sends.load(), 1000);
+    EXPECT_GE(sends.load(), kFloodSends);
     EXPECT_EQ(sink.received.load(), sends.load());
-    // About six passes in a second and a half at four a second; never one a send.
-    EXPECT_LE(floodPasses.load(), 12) << sends.load() << " sends";
+    // About four passes a second (six in the shortest flood, a second and a half),
+    // never one a send.
+    EXPECT_LE(floodPasses.load(), (floodMs.load() * 8 + 999) / 1000)
+        << sends.load() << " sends in " << floodMs.load() << " ms";
     for (const Change* c : {&inFlood, &afterFlood}) {
         ASSERT_GE(c->passesSeen, 0) << "the button never followed the change";
         EXPECT_LE(c->passesSeen - c->passesAt, 1);
