@@ -456,7 +456,6 @@ void CSocketManager::ClearCarData() {
     m_arrClassPairs.clear();
     m_arrCarID.clear();
     m_mapCarList.clear();
-    m_mapIdToPlate.clear();
     m_mapPlateToId.clear();
     m_mapCarToKey.clear();
     m_mapStatusItems.clear();
@@ -483,8 +482,7 @@ int CSocketManager::SelectDocView(const std::string& title) {
 
 CarPtr CSocketManager::FindCar(const std::string& carId) {
     CAutoLock lock(m_csTable);
-    auto it = m_mapCarList.find(carId);
-    return it == m_mapCarList.end() ? nullptr : it->second;
+    return m_mapCarList.Get(carId);
 }
 
 std::size_t CSocketManager::GetCarCount() {

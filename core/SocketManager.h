@@ -18,6 +18,7 @@
 //    pending sends meanwhile, so the two never wait for each other.
 #include "CarInfo.h"
 #include "CarStatusItem.h"
+#include "CarTable.h"
 #include "CarStatusRecord.h"
 #include "RecordFieldReader.h"
 #include "RingBuffer.h"
@@ -46,8 +47,6 @@ extern std::atomic<int> g_nHistoryRequester;
 // The plate chosen for the playback window.
 void SetPlaybackPlate(const std::string& plate);
 std::string GetPlaybackPlate();
-
-using CarPtr = std::shared_ptr<CCarInfo>;
 
 class CSocketManager : public CSocketLink, public CRecordFieldReader {
 public:
@@ -132,10 +131,11 @@ public:
     std::map<std::string, std::string> m_mapDispatchStatus;  // own lock: m_csDispatch
     std::vector<std::string> m_arrClassPairs;
     std::map<std::string, std::string> m_mapDeviceToCar;
-    std::map<std::string, CarPtr> m_mapCarList;
+    CCarTable m_mapCarList;
     std::map<std::string, CarPtr> m_mapOverSpeed;
     std::vector<std::string> m_arrCarID;
-    std::map<std::string, std::string> m_mapIdToPlate;
+    // Read from the records of m_mapCarList: filing a vehicle there files its plate.
+    const CIdToPlateView m_mapIdToPlate {m_mapCarList};
     std::map<std::string, std::string> m_mapPlateToId;
     std::map<std::string, std::string> m_mapClassName;
     std::map<std::string, std::string> m_mapKeyToCar;

@@ -191,7 +191,6 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
             m_mapKeyToCar.emplace(ci.m_strCarKey2, id);
             m_mapCarToKey[id] = ci.m_strCarKey2;
         }
-        m_mapIdToPlate[id] = ci.m_strPlate;
         m_mapPlateToId[ci.m_strPlate] = id;
         if (!ci.m_strDeviceID.empty()) m_mapDeviceToCar[ci.m_strDeviceID] = id;
     }

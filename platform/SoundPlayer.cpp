@@ -8,8 +8,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -71,17 +74,71 @@ BOOL CSoundPlayer::ParseWave(const BYTE* data, std::size_t size, Wave& wave) {
 }
 
 struct CSoundPlayer::Impl {
-    std::function<std::unique_ptr<CAudioDevice>()> factory = [] { return CAudioDevice::CreateSystemDevice(); };
-    std::mutex lock;  // guards thread start and stop
+    using Factory = std::function<std::unique_ptr<CAudioDevice>()>;
+    struct Request {
+        std::shared_ptr<const Wave> wave;
+        bool loop = false;
+        unsigned long long id = 0;
+    };
+
+    // One thread plays every sound, started with the first one and ended with the
+    // player: a sound asked for while another plays only cuts the old one off, so
+    // the caller never waits for a device to close nor for a thread to start.
+    std::mutex lock;  // guards everything below but the atomics and the flight count
+    std::condition_variable cond;
     std::thread worker;
-    std::atomic<bool> stop{false};
+    Factory factory = [] { return CAudioDevice::CreateSystemDevice(); };
+    std::optional<Request> pending;
+    unsigned long long lastId = 0;   // of the last request made
+    unsigned long long doneId = 0;   // of the last request played out, cut off or dropped
+    bool busy = false;               // the worker is playing a request
+    bool quit = false;
+    std::atomic<bool> stop{false};   // cuts off the sound playing
     std::atomic<bool> playing{false};
     std::mutex flightLock;
     std::condition_variable flightCond;
     int inFlight = 0;
 
-    void Run(Wave wave, bool loop) {
-        std::unique_ptr<CAudioDevice> device = factory ? factory() : nullptr;
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            quit = true;
+            pending.reset();
+            cond.notify_all();
+        }
+        CutOff();
+        if (worker.joinable()) worker.join();
+    }
+
+    // Wakes a sound waiting for the device with the stop flag set.
+    void CutOff() {
+        stop = true;
+        std::lock_guard<std::mutex> g(flightLock);
+        flightCond.notify_all();
+    }
+
+    void Loop() {
+        std::unique_lock<std::mutex> g(lock);
+        for (;;) {
+            cond.wait(g, [this] { return quit || pending.has_value(); });
+            if (quit) return;
+            Request request = std::move(*pending);
+            pending.reset();
+            Factory make = factory;
+            stop = false;
+            busy = true;
+            g.unlock();
+            Run(*request.wave, request.loop, make);
+            g.lock();
+            busy = false;
+            doneId = request.id;
+            if (!pending) playing = false;
+            cond.notify_all();
+        }
+    }
+
+    void Run(const Wave& wave, bool loop, const Factory& make) {
+        std::unique_ptr<CAudioDevice> device = make ? make() : nullptr;
         const int bytesPerSecond = wave.sampleRate * wave.channels * 2;
         const int blockBytes = std::max(256, (bytesPerSecond / 10) & ~3);
         {
@@ -95,14 +152,14 @@ struct CSoundPlayer::Impl {
         };
         if (!device || !device->OpenPlayback(wave.sampleRate, wave.channels, blockBytes, onDone)) {
             CLog::LogString(0, "CSoundPlayer::Play no audio device, the sound is skipped");
-            playing = false;
             return;
         }
+        std::vector<BYTE> block(static_cast<std::size_t>(blockBytes), 0);
         do {
             for (std::size_t pos = 0; pos < wave.pcm16.size() && !stop; pos += static_cast<std::size_t>(blockBytes)) {
-                std::vector<BYTE> block(static_cast<std::size_t>(blockBytes), 0);
                 const std::size_t n = std::min<std::size_t>(block.size(), wave.pcm16.size() - pos);
                 std::memcpy(block.data(), wave.pcm16.data() + pos, n);
+                std::memset(block.data() + n, 0, block.size() - n);
                 {
                     std::unique_lock<std::mutex> g(flightLock);
                     flightCond.wait(g, [&] { return inFlight < kBlocksInFlight || stop; });
@@ -122,19 +179,23 @@ struct CSoundPlayer::Impl {
             flightCond.wait(g, [&] { return inFlight <= 0 || stop; });
         }
         device->Close();
-        playing = false;
     }
 
-    void StopLocked() {
-        stop = true;
-        flightCond.notify_all();
-        if (worker.joinable()) worker.join();
-        stop = false;
+    // Drops what waits and cuts off what plays; returns when nothing plays.
+    void StopAndWait(std::unique_lock<std::mutex>& g) {
+        if (pending) {
+            doneId = pending->id;
+            pending.reset();
+        }
+        CutOff();
+        cond.notify_all();
+        cond.wait(g, [this] { return !busy; });
+        playing = false;
     }
 };
 
 CSoundPlayer::CSoundPlayer() : m_pImpl(std::make_unique<Impl>()) {}
-CSoundPlayer::~CSoundPlayer() { Stop(); }
+CSoundPlayer::~CSoundPlayer() = default;
 
 CSoundPlayer& CSoundPlayer::Instance() {
     static CSoundPlayer player;
@@ -142,37 +203,90 @@ CSoundPlayer& CSoundPlayer::Instance() {
 }
 
 BOOL CSoundPlayer::Play(Wave wave, BOOL bLoop, BOOL bWait) {
-    std::unique_lock<std::mutex> g(m_pImpl->lock);
-    m_pImpl->StopLocked();
-    m_pImpl->playing = true;
-    m_pImpl->worker = std::thread([this, w = std::move(wave), loop = bLoop != FALSE]() mutable {
-        m_pImpl->Run(std::move(w), loop);
-    });
-    if (bWait && !bLoop) {
-        m_pImpl->worker.join();
-    }
+    return Play(std::make_shared<const Wave>(std::move(wave)), bLoop, bWait);
+}
+
+BOOL CSoundPlayer::Play(std::shared_ptr<const Wave> wave, BOOL bLoop, BOOL bWait) {
+    if (!wave) return FALSE;
+    Impl& impl = *m_pImpl;
+    std::unique_lock<std::mutex> g(impl.lock);
+    if (!impl.worker.joinable()) impl.worker = std::thread([&impl] { impl.Loop(); });
+    const unsigned long long id = ++impl.lastId;
+    if (impl.pending) impl.doneId = impl.pending->id;  // replaced before it started
+    impl.pending = Impl::Request{std::move(wave), bLoop != FALSE, id};
+    impl.playing = true;
+    impl.CutOff();
+    impl.cond.notify_all();
+    if (bWait && !bLoop) impl.cond.wait(g, [&impl, id] { return impl.doneId >= id; });
     return TRUE;
 }
 
 void CSoundPlayer::Stop() {
-    std::lock_guard<std::mutex> g(m_pImpl->lock);
-    m_pImpl->StopLocked();
+    std::unique_lock<std::mutex> g(m_pImpl->lock);
+    m_pImpl->StopAndWait(g);
 }
 
 BOOL CSoundPlayer::IsPlaying() const { return m_pImpl->playing ? TRUE : FALSE; }
 
 void CSoundPlayer::SetDeviceFactory(std::function<std::unique_ptr<CAudioDevice>()> factory) {
-    std::lock_guard<std::mutex> g(m_pImpl->lock);
-    m_pImpl->StopLocked();
+    std::unique_lock<std::mutex> g(m_pImpl->lock);
+    m_pImpl->StopAndWait(g);
     m_pImpl->factory = std::move(factory);
 }
+
+namespace {
+
+// Waves read from files, kept while the file keeps its size and time: alarms
+// play the same few files again and again.
+class CWaveFileCache {
+public:
+    std::shared_ptr<const CSoundPlayer::Wave> Get(const std::string& path) {
+        std::error_code ec;
+        const std::filesystem::path fsPath = paths::ToFsPath(path);
+        const auto size = std::filesystem::file_size(fsPath, ec);
+        if (ec) return nullptr;
+        const auto time = std::filesystem::last_write_time(fsPath, ec);
+        if (ec) return nullptr;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            auto it = m_waves.find(path);
+            if (it != m_waves.end() && it->second.size == size && it->second.time == time) return it->second.wave;
+        }
+        std::ifstream in(fsPath, std::ios::binary);
+        if (!in) return nullptr;
+        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto wave = std::make_shared<CSoundPlayer::Wave>();
+        if (!CSoundPlayer::ParseWave(bytes.data(), bytes.size(), *wave)) return nullptr;
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_waves.size() >= kMaxFiles) m_waves.clear();
+        m_waves[path] = Entry{size, time, wave};
+        return wave;
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 16;
+    struct Entry {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        std::shared_ptr<const CSoundPlayer::Wave> wave;
+    };
+    std::mutex m_lock;
+    std::map<std::string, Entry> m_waves;
+};
+
+CWaveFileCache& WaveFiles() {
+    static CWaveFileCache cache;
+    return cache;
+}
+
+}  // namespace
 
 BOOL PlaySound(const char* pszSound, void* /*hmod*/, DWORD fdwSound) {
     if (pszSound == nullptr || (fdwSound & SND_PURGE) != 0) {
         CSoundPlayer::Instance().Stop();
         return TRUE;
     }
-    CSoundPlayer::Wave wave;
+    std::shared_ptr<const CSoundPlayer::Wave> wave;
     if ((fdwSound & SND_MEMORY) != 0) {
         const auto* bytes = reinterpret_cast<const BYTE*>(pszSound);
         if (std::memcmp(bytes, "RIFF", 4) != 0) {
@@ -180,16 +294,16 @@ BOOL PlaySound(const char* pszSound, void* /*hmod*/, DWORD fdwSound) {
             return FALSE;
         }
         const std::size_t size = static_cast<std::size_t>(Le32(bytes + 4)) + 8;
-        if (!CSoundPlayer::ParseWave(bytes, size, wave)) return FALSE;
+        auto parsed = std::make_shared<CSoundPlayer::Wave>();
+        if (!CSoundPlayer::ParseWave(bytes, size, *parsed)) return FALSE;
+        wave = std::move(parsed);
     } else {
         const std::string path = paths::MapWindowsPath(pszSound);
-        std::ifstream in(paths::ToFsPath(path), std::ios::binary);
-        if (!in) {
-            CLog::LogString(0, StrFormat("PlaySound cannot open %s", path.c_str()));
+        wave = WaveFiles().Get(path);
+        if (!wave) {
+            CLog::LogString(0, StrFormat("PlaySound cannot play %s", path.c_str()));
             return FALSE;
         }
-        std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!CSoundPlayer::ParseWave(bytes.data(), bytes.size(), wave)) return FALSE;
     }
     return CSoundPlayer::Instance().Play(std::move(wave), (fdwSound & SND_LOOP) != 0,
                                          (fdwSound & SND_ASYNC) == 0);

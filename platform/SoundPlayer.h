@@ -1,6 +1,8 @@
 #pragma once
-// Sound: PlaySound of a WAV file or of a WAV held in memory. Sounds play on a
-// thread the player owns; a new sound cuts off the one playing. Without an audio
+// Sound: PlaySound of a WAV file or of a WAV held in memory. Sounds play on one
+// thread the player owns for its whole life; a new sound cuts off the one playing
+// without waiting for it. Files are read once and read again only when their size
+// or time changes. Without an audio
 // device the sound is skipped and logged, and the program goes on silently.
 #include "WinTypes.h"
 
@@ -44,6 +46,7 @@ public:
     // Stops what plays, then plays the wave (repeating with bLoop). bWait: returns
     // when the sound has ended (or was cut off).
     BOOL Play(Wave wave, BOOL bLoop, BOOL bWait);
+    BOOL Play(std::shared_ptr<const Wave> wave, BOOL bLoop, BOOL bWait);
     void Stop();
     BOOL IsPlaying() const;
     // The device sounds go to; by default the system's. For tests.

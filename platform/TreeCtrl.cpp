@@ -9,6 +9,7 @@
 #include "qt/CtrlSupport.h"
 #include "qt/ItemViewSupport.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -18,11 +19,12 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
@@ -33,35 +35,177 @@ namespace {
 // items, and later items compare greater.
 std::atomic<std::uintptr_t> g_nextHandle{1};
 
-// The label is kept once, as the GBK text the callers gave; the view gets it
-// converted when it asks (only for the rows it draws or measures). A QTreeWidgetItem
-// holding its own copy as well cost a string and two lists per item, which a tree
-// of every vehicle in a fleet multiplies.
-class TreeItem : public QTreeWidgetItem {
-public:
-    QVariant data(int column, int role) const override {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return ctrl::ToQ(text);
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant& value) override {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            SetText(ctrl::FromQ(value.toString()));
-            return;
-        }
-        QTreeWidgetItem::setData(column, role, value);
-    }
-    // Sets the label and tells the view, which repaints and re-measures the row.
-    void SetText(std::string label) {
-        text = std::move(label);
-        emitDataChanged();
-    }
+// An item. A tree of every vehicle in a fleet holds one per vehicle, in several
+// trees at once, so it is kept small: the label once, as the GBK text the callers
+// gave (converted only for the rows the view draws or measures), and the list of
+// children only where there are children.
+struct Node {
+    struct Kids {
+        std::vector<Node*> list;
+        // Every child below this place knows its row exactly; the rows of those at
+        // or after it are hints that removals and insertions there have made stale.
+        std::size_t exact = 0;
+    };
 
-    HTREEITEM handle = nullptr;
+    Node* parent = nullptr;  // null for the invisible root
+    std::unique_ptr<Kids> kids;
     std::string text;
+    HTREEITEM handle = nullptr;
     LPARAM lParam = 0;
     int image = 0;
     int selImage = 0;
-    UINT state = 0;  // TVIS_ bits the tree keeps (not SELECTED / EXPANDED, which come from the view)
+    UINT state = 0;  // TVIS_ bits the tree keeps, TVIS_EXPANDED among them (not SELECTED: the caret)
+    int row = 0;     // the place among the parent's children, exact or a hint (see Kids::exact)
+
+    std::size_t Count() const { return kids ? kids->list.size() : 0; }
+    Node* Child(std::size_t i) const { return kids && i < kids->list.size() ? kids->list[i] : nullptr; }
+    bool Expanded() const { return (state & TVIS_EXPANDED) != 0; }
+};
+
+// How far either side of a stale row hint a node is looked for before its
+// siblings are numbered anew: a removal or insertion before it moves it by one.
+constexpr int kRowSearch = 64;
+
+// The row of a node among its parent's children, without a search of the whole
+// list: the hint is checked, then looked around, and only when the node has moved
+// further than that are the stale rows numbered again (once for many changes).
+int RowOf(const Node* n) {
+    Node::Kids& k = *n->parent->kids;
+    const auto size = static_cast<int>(k.list.size());
+    const int hint = n->row;
+    if (hint >= 0 && hint < size && k.list[static_cast<std::size_t>(hint)] == n) return hint;
+    for (int d = 1; d <= kRowSearch; ++d) {
+        if (hint - d >= 0 && hint - d < size && k.list[static_cast<std::size_t>(hint - d)] == n)
+            return const_cast<Node*>(n)->row = hint - d;
+        if (hint + d >= 0 && hint + d < size && k.list[static_cast<std::size_t>(hint + d)] == n)
+            return const_cast<Node*>(n)->row = hint + d;
+    }
+    for (std::size_t i = k.exact; i < k.list.size(); ++i) k.list[i]->row = static_cast<int>(i);
+    k.exact = k.list.size();
+    return n->row;
+}
+
+void DeleteTree(Node* n) {
+    if (n->kids)
+        for (Node* c : n->kids->list) DeleteTree(c);
+    delete n;
+}
+
+// The items as the view sees them: one column, each index's internal pointer the
+// node. Changes come through the members below, which tell the view.
+class TreeModel : public QAbstractItemModel {
+public:
+    TreeModel() { m_root.kids = std::make_unique<Node::Kids>(); }
+    ~TreeModel() override {
+        for (Node* c : m_root.kids->list) DeleteTree(c);
+    }
+
+    Node* Root() { return &m_root; }
+    Node* NodeOf(const QModelIndex& i) const {
+        return i.isValid() ? static_cast<Node*>(i.internalPointer()) : const_cast<Node*>(&m_root);
+    }
+    QModelIndex IndexOf(const Node* n) const {
+        if (n == nullptr || n == &m_root) return {};
+        return createIndex(RowOf(n), 0, const_cast<Node*>(n));
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
+        const Node* p = NodeOf(parent);
+        if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= p->Count()) return {};
+        return createIndex(row, 0, p->kids->list[static_cast<std::size_t>(row)]);
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        if (!child.isValid()) return {};
+        return IndexOf(NodeOf(child)->parent);
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        if (parent.column() > 0) return 0;
+        return static_cast<int>(NodeOf(parent)->Count());
+    }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 1; }
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.column() <= 0 && NodeOf(parent)->Count() > 0;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        return ctrl::ToQ(NodeOf(index)->text);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    // Puts the node in at the row (clamped to the end).
+    void Insert(Node* parent, std::size_t at, Node* n) {
+        if (!parent->kids) parent->kids = std::make_unique<Node::Kids>();
+        Node::Kids& k = *parent->kids;
+        at = std::min(at, k.list.size());
+        const int row = static_cast<int>(at);
+        beginInsertRows(IndexOf(parent), row, row);
+        n->parent = parent;
+        n->row = row;
+        if (at == k.list.size()) {
+            k.list.push_back(n);
+            if (k.exact == at) k.exact = at + 1;
+        } else {
+            k.list.insert(k.list.begin() + row, n);
+            k.exact = std::min(k.exact, at);
+        }
+        endInsertRows();
+    }
+
+    // Takes the node (with its children) out of its parent; the caller deletes it.
+    void Remove(Node* n) {
+        Node* parent = n->parent;
+        Node::Kids& k = *parent->kids;
+        const int row = RowOf(n);
+        beginRemoveRows(IndexOf(parent), row, row);
+        k.list.erase(k.list.begin() + row);
+        k.exact = std::min(k.exact, static_cast<std::size_t>(row));
+        if (k.list.empty()) parent->kids.reset();
+        endRemoveRows();
+    }
+
+    // Takes every child of the node out; the caller deletes them.
+    std::vector<Node*> RemoveChildren(Node* parent) {
+        if (parent->Count() == 0) return {};
+        if (parent == &m_root) {
+            beginResetModel();
+            std::vector<Node*> all = std::move(m_root.kids->list);
+            m_root.kids->list.clear();
+            m_root.kids->exact = 0;
+            endResetModel();
+            return all;
+        }
+        beginRemoveRows(IndexOf(parent), 0, static_cast<int>(parent->Count()) - 1);
+        std::vector<Node*> all = std::move(parent->kids->list);
+        parent->kids.reset();
+        endRemoveRows();
+        return all;
+    }
+
+    // Orders the children; a stable sort. The view's remembered places (expanded
+    // items, the one under the mouse) follow their items.
+    void Sort(Node* parent, const std::function<bool(Node*, Node*)>& less) {
+        if (parent->Count() < 2) return;
+        const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
+        emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+        std::vector<Node*>& list = parent->kids->list;
+        std::stable_sort(list.begin(), list.end(), less);
+        for (std::size_t i = 0; i < list.size(); ++i) list[i]->row = static_cast<int>(i);
+        parent->kids->exact = list.size();
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) {
+            Node* n = NodeOf(i);
+            to.push_back(n->parent == parent ? createIndex(n->row, 0, n) : i);
+        }
+        changePersistentIndexList(from, to);
+        emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    Node m_root;
 };
 
 class TreeView;
@@ -78,9 +222,10 @@ struct ItemParts {
 struct CTreeCtrl::Impl {
     CTreeCtrl* owner = nullptr;
     TreeView* view = nullptr;
-    CFlatIdMap<TreeItem*> items;  // by handle
-    TreeItem* caret = nullptr;
-    TreeItem* dropTarget = nullptr;
+    TreeModel* model = nullptr;  // the view's, deleted with it
+    CFlatIdMap<Node*> items;     // by handle
+    Node* caret = nullptr;
+    Node* dropTarget = nullptr;
     CImageList* normal = nullptr;
     CImageList* stateList = nullptr;
     COLORREF bk = CLR_NONE;
@@ -89,29 +234,37 @@ struct CTreeCtrl::Impl {
     LRESULT paintAnswer = CDRF_DODEFAULT;  // what the pre-paint stage asked for
     // Label editing.
     std::unique_ptr<CEdit> edit;
-    TreeItem* editItem = nullptr;
+    Node* editItem = nullptr;
     bool ending = false;
     HTREEITEM restartEdit = nullptr;
 
-    // Where the last sibling step landed: walking a parent's children one after the
-    // other then costs a step each, not a search of the parent's list (Qt's
-    // indexOfChild is linear, which made a walk over 100,000 children quadratic).
-    mutable const QTreeWidgetItem* siblingAt = nullptr;
-    mutable int siblingIndex = -1;
-    int IndexInParent(const QTreeWidgetItem* p, QTreeWidgetItem* it) const {
-        if (it == siblingAt && siblingIndex >= 0 && siblingIndex < p->childCount() && p->child(siblingIndex) == it)
-            return siblingIndex;
-        return p->indexOfChild(it);
-    }
-    QTreeWidgetItem* Sibling(QTreeWidgetItem* it, int step) const;
-
-    TreeItem* Item(HTREEITEM h) const {
+    Node* Item(HTREEITEM h) const {
         if (h == nullptr) return nullptr;
-        TreeItem* const* found = items.Find(reinterpret_cast<std::uintptr_t>(h));
+        Node* const* found = items.Find(reinterpret_cast<std::uintptr_t>(h));
         return found != nullptr ? *found : nullptr;
     }
-    static TreeItem* Of(QTreeWidgetItem* i) { return static_cast<TreeItem*>(i); }
-    static HTREEITEM H(QTreeWidgetItem* i) { return i != nullptr ? Of(i)->handle : nullptr; }
+    // The item, or the invisible root for null and TVI_ROOT; null without a window.
+    Node* ParentOrRoot(HTREEITEM h) const {
+        if (model == nullptr) return nullptr;
+        return (h == nullptr || h == TVI_ROOT) ? model->Root() : Item(h);
+    }
+    bool IsRoot(const Node* n) const { return n != nullptr && n->parent == nullptr; }
+    static HTREEITEM H(const Node* n) { return n != nullptr ? n->handle : nullptr; }
+    // The parent item, null for a top-level item.
+    static Node* Up(const Node* n) { return n->parent != nullptr && n->parent->parent != nullptr ? n->parent : nullptr; }
+    QModelIndex IndexOf(const Node* n) const { return model->IndexOf(n); }
+    // Every parent is expanded: the item has a row in the view.
+    static bool Shown(const Node* n) {
+        for (const Node* p = Up(n); p != nullptr; p = Up(p))
+            if (!p->Expanded()) return false;
+        return true;
+    }
+    static Node* NextVisible(const Node* n);
+    static Node* PrevVisible(const Node* n);
+    static Node* Sibling(const Node* n, int step) {
+        const int i = RowOf(n) + step;
+        return i < 0 ? nullptr : n->parent->Child(static_cast<std::size_t>(i));
+    }
     DWORD Style() const { return owner->GetStyle(); }
     bool HasStateSlot() const { return stateList != nullptr || (Style() & TVS_CHECKBOXES); }
     QSize StateSize() const {
@@ -120,16 +273,18 @@ struct CTreeCtrl::Impl {
     }
     COLORREF Bk() const { return bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : bk; }
     COLORREF Fg() const { return fg == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : fg; }
-    UINT StateOf(TreeItem* it) const;
-    int Depth(TreeItem* it) const {
+    UINT StateOf(const Node* it) const;
+    static int Depth(const Node* it) {
         int d = 0;
-        for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent()) ++d;
+        for (const Node* p = Up(it); p != nullptr; p = Up(p)) ++d;
         return d;
     }
-    ItemParts Layout(TreeItem* it, const QRect& cell) const;
+    ItemParts Layout(const Node* it, const QRect& cell) const;
+    void SetExpanded(Node* it, bool expand);
+    void ScrollTo(const Node* it, QAbstractItemView::ScrollHint hint = QAbstractItemView::EnsureVisible);
 
     LRESULT Notify(NMHDR* nm, UINT code) { return itemview::Notify(owner, nm, code); }
-    void FillItem(TVITEM& tv, TreeItem* it) const {
+    void FillItem(TVITEM& tv, const Node* it) const {
         tv.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
         if (it == nullptr) return;
         tv.hItem = it->handle;
@@ -139,13 +294,13 @@ struct CTreeCtrl::Impl {
         tv.iImage = it->image;
         tv.iSelectedImage = it->selImage;
     }
-    bool SetCaret(TreeItem* it, UINT action);
-    bool DoExpand(TreeItem* it, UINT code, bool byUser);
-    void ToggleStateImage(TreeItem* it);
-    void Forget(TreeItem* it);
+    bool SetCaret(Node* it, UINT action);
+    bool DoExpand(Node* it, UINT code, bool byUser);
+    void ToggleStateImage(Node* it);
+    void Forget(Node* it);
     void Repaint();
-    void SortItems(QTreeWidgetItem* parent, const std::function<bool(TreeItem*, TreeItem*)>& less);
-    bool BeginEdit(TreeItem* it);
+    void SortItems(Node* parent, const std::function<bool(Node*, Node*)>& less);
+    bool BeginEdit(Node* it);
     void EndEdit(bool cancel);
     HTREEITEM HitTest(QPoint pt, UINT* flags) const;
     void DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -166,15 +321,14 @@ private:
     CTreeCtrl::Impl* m_d;
 };
 
-class TreeView : public QTreeWidget {
+class TreeView : public QTreeView {
 public:
     explicit TreeView(CTreeCtrl::Impl* d) : m_d(d) {}
     QMouseEvent* pending = nullptr;
     QKeyEvent* pendingKey = nullptr;
 
-    TreeItem* ItemAt(const QModelIndex& i) const { return static_cast<TreeItem*>(itemFromIndex(i)); }
-    QModelIndex IndexOf(QTreeWidgetItem* it) const { return indexFromItem(it); }
-    void BaseKey(QKeyEvent* e) { QTreeWidget::keyPressEvent(e); }
+    static Node* ItemAt(const QModelIndex& i) { return i.isValid() ? static_cast<Node*>(i.internalPointer()) : nullptr; }
+    void BaseKey(QKeyEvent* e) { QTreeView::keyPressEvent(e); }
     // The window is gone; the widget waits for its deletion and shows nothing more.
     void Detach() { m_d = nullptr; }
 
@@ -189,7 +343,7 @@ protected:
         const UINT vk = itemview::KeyToVk(e->key());
         if (m_d == nullptr) return;
         if (vk == 0) {
-            QTreeWidget::keyPressEvent(e);
+            QTreeView::keyPressEvent(e);
             return;
         }
         pendingKey = e;
@@ -202,7 +356,7 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
-    // Taken here in every case: an ignored event would go on to the tree widget
+    // Taken here in every case: an ignored event would go on to the tree view
     // and its parents as their own input.
     void Route(QMouseEvent* e) {
         if (m_d != nullptr) itemview::RouteMouse(m_d->owner, e, &pending);
@@ -222,15 +376,39 @@ void CopyText(const std::string& text, TVITEM& tv) {
 
 // ---------------------------------------------------------------- Impl
 
-UINT CTreeCtrl::Impl::StateOf(TreeItem* it) const {
+UINT CTreeCtrl::Impl::StateOf(const Node* it) const {
     UINT s = it->state;
     if (it == caret) s |= TVIS_SELECTED;
     if (it == dropTarget) s |= TVIS_DROPHILITED;
-    if (it->isExpanded()) s |= TVIS_EXPANDED;
     return s;
 }
 
-ItemParts CTreeCtrl::Impl::Layout(TreeItem* it, const QRect& cell) const {
+Node* CTreeCtrl::Impl::NextVisible(const Node* n) {
+    if (n->Expanded() && n->Count() > 0) return n->Child(0);
+    for (const Node* at = n; at != nullptr && at->parent != nullptr; at = at->parent) {
+        if (Node* next = Sibling(at, 1)) return next;
+    }
+    return nullptr;
+}
+
+Node* CTreeCtrl::Impl::PrevVisible(const Node* n) {
+    Node* prev = Sibling(n, -1);
+    if (prev == nullptr) return Up(n);
+    while (prev->Expanded() && prev->Count() > 0) prev = prev->Child(prev->Count() - 1);
+    return prev;
+}
+
+void CTreeCtrl::Impl::SetExpanded(Node* it, bool expand) {
+    if (expand) it->state |= TVIS_EXPANDED;
+    else it->state &= ~TVIS_EXPANDED;
+    if (view != nullptr) view->setExpanded(IndexOf(it), expand);
+}
+
+void CTreeCtrl::Impl::ScrollTo(const Node* it, QAbstractItemView::ScrollHint hint) {
+    if (view != nullptr && it != nullptr) view->scrollTo(IndexOf(it), hint);
+}
+
+ItemParts CTreeCtrl::Impl::Layout(const Node* it, const QRect& cell) const {
     ItemParts p;
     int x = cell.left();
     const int h = cell.height();
@@ -246,7 +424,7 @@ ItemParts CTreeCtrl::Impl::Layout(TreeItem* it, const QRect& cell) const {
     }
     QFont f = view->font();
     if (it->state & TVIS_BOLD) f.setBold(true);
-    const int w = QFontMetrics(f).horizontalAdvance(it->data(0, Qt::DisplayRole).toString()) + 4;
+    const int w = QFontMetrics(f).horizontalAdvance(ctrl::ToQ(it->text)) + 4;
     p.label = QRect(x, cell.top(), w, h);
     return p;
 }
@@ -255,7 +433,7 @@ void CTreeCtrl::Impl::Repaint() {
     if (view != nullptr) view->viewport()->update();
 }
 
-bool CTreeCtrl::Impl::SetCaret(TreeItem* it, UINT action) {
+bool CTreeCtrl::Impl::SetCaret(Node* it, UINT action) {
     if (it == caret) return true;
     NMTREEVIEW nm{};
     nm.action = action;
@@ -265,7 +443,7 @@ bool CTreeCtrl::Impl::SetCaret(TreeItem* it, UINT action) {
     if (Notify(&nm.hdr, TVN_SELCHANGING) != 0) return false;
     if (!IsWindow(self) || (it != nullptr && Item(it->handle) != it)) return false;
     caret = it;
-    if (it != nullptr) view->scrollToItem(it);
+    ScrollTo(it);
     Repaint();
     NMTREEVIEW done{};
     done.action = action;
@@ -275,14 +453,14 @@ bool CTreeCtrl::Impl::SetCaret(TreeItem* it, UINT action) {
     return true;
 }
 
-bool CTreeCtrl::Impl::DoExpand(TreeItem* it, UINT code, bool byUser) {
+bool CTreeCtrl::Impl::DoExpand(Node* it, UINT code, bool byUser) {
     if (it == nullptr) return false;
     UINT action = code & TVE_TOGGLE;
-    if (action == TVE_TOGGLE) action = it->isExpanded() ? TVE_COLLAPSE : TVE_EXPAND;
+    if (action == TVE_TOGGLE) action = it->Expanded() ? TVE_COLLAPSE : TVE_EXPAND;
     if (action == 0) return false;
     const bool expand = action == TVE_EXPAND;
-    if (it->childCount() == 0) return false;
-    if (it->isExpanded() == expand) return true;
+    if (it->Count() == 0) return false;
+    if (it->Expanded() == expand) return true;
     // Programmatic expansion notifies until the item was expanded once.
     const bool notify = byUser || (expand && !(it->state & TVIS_EXPANDEDONCE));
     const HTREEITEM h = it->handle;
@@ -293,11 +471,11 @@ bool CTreeCtrl::Impl::DoExpand(TreeItem* it, UINT code, bool byUser) {
         if (Notify(&nm.hdr, TVN_ITEMEXPANDING) != 0) return false;
         if (Item(h) != it) return false;
     }
-    it->setExpanded(expand);
+    SetExpanded(it, expand);
     if (expand) it->state |= TVIS_EXPANDEDONCE;
     if (!expand && caret != nullptr && caret != it) {
         // A caret hidden by the collapse moves up to the collapsed item.
-        for (QTreeWidgetItem* p = caret->parent(); p != nullptr; p = p->parent()) {
+        for (Node* p = Up(caret); p != nullptr; p = Up(p)) {
             if (p == it) {
                 SetCaret(it, TVC_UNKNOWN);
                 break;
@@ -313,7 +491,7 @@ bool CTreeCtrl::Impl::DoExpand(TreeItem* it, UINT code, bool byUser) {
     return true;
 }
 
-void CTreeCtrl::Impl::ToggleStateImage(TreeItem* it) {
+void CTreeCtrl::Impl::ToggleStateImage(Node* it) {
     // Check boxes flip between unticked (1) and ticked (2); a state list of its
     // own is stepped through, wrapping back to 1.
     const UINT index = (it->state & TVIS_STATEIMAGEMASK) >> 12;
@@ -324,8 +502,8 @@ void CTreeCtrl::Impl::ToggleStateImage(TreeItem* it) {
     Repaint();
 }
 
-void CTreeCtrl::Impl::Forget(TreeItem* it) {
-    for (int i = 0; i < it->childCount(); ++i) Forget(Of(it->child(i)));
+void CTreeCtrl::Impl::Forget(Node* it) {
+    for (std::size_t i = 0; i < it->Count(); ++i) Forget(it->Child(i));
     NMTREEVIEW nm{};
     FillItem(nm.itemOld, it);
     nm.itemOld.state &= ~TVIS_SELECTED;
@@ -336,23 +514,8 @@ void CTreeCtrl::Impl::Forget(TreeItem* it) {
     if (editItem == it) editItem = nullptr;
 }
 
-void CTreeCtrl::Impl::SortItems(QTreeWidgetItem* parent, const std::function<bool(TreeItem*, TreeItem*)>& less) {
-    QList<QTreeWidgetItem*> kids = parent->takeChildren();
-    std::vector<TreeItem*> v;
-    v.reserve(static_cast<std::size_t>(kids.size()));
-    for (QTreeWidgetItem* k : kids) v.push_back(Of(k));
-    // Expansion is lost when items are taken out; keep it.
-    std::vector<std::pair<TreeItem*, bool>> expanded;
-    std::function<void(TreeItem*)> note = [&](TreeItem* t) {
-        expanded.push_back({t, t->isExpanded()});
-        for (int i = 0; i < t->childCount(); ++i) note(Of(t->child(i)));
-    };
-    for (TreeItem* t : v) note(t);
-    std::stable_sort(v.begin(), v.end(), less);
-    QList<QTreeWidgetItem*> sorted;
-    for (TreeItem* t : v) sorted.push_back(t);
-    parent->addChildren(sorted);
-    for (auto& [t, e] : expanded) t->setExpanded(e);
+void CTreeCtrl::Impl::SortItems(Node* parent, const std::function<bool(Node*, Node*)>& less) {
+    model->Sort(parent, less);
 }
 
 HTREEITEM CTreeCtrl::Impl::HitTest(QPoint pt, UINT* flags) const {
@@ -365,7 +528,7 @@ HTREEITEM CTreeCtrl::Impl::HitTest(QPoint pt, UINT* flags) const {
     if (pt.x() >= client.width()) f |= TVHT_TORIGHT;
     if (f == 0) {
         const QModelIndex idx = view->indexAt(pt);
-        TreeItem* it = idx.isValid() ? view->ItemAt(idx) : nullptr;
+        Node* it = TreeView::ItemAt(idx);
         if (it == nullptr) {
             f = TVHT_NOWHERE;
         } else {
@@ -373,7 +536,7 @@ HTREEITEM CTreeCtrl::Impl::HitTest(QPoint pt, UINT* flags) const {
             const QRect cell = view->visualRect(idx);
             const ItemParts parts = Layout(it, cell);
             if (pt.x() < cell.left()) {
-                const bool button = (Style() & TVS_HASBUTTONS) && it->childCount() > 0 &&
+                const bool button = (Style() & TVS_HASBUTTONS) && it->Count() > 0 &&
                                     pt.x() >= cell.left() - view->indentation();
                 f = button ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
             } else if (parts.state.isValid() && pt.x() <= parts.state.right()) {
@@ -395,7 +558,7 @@ void CTreeCtrl::Impl::DefaultMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
     const QPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     const HWND self = owner->GetSafeHwnd();
     UINT flags = 0;
-    TreeItem* it = Item(HitTest(pt, &flags));
+    Node* it = Item(HitTest(pt, &flags));
     const HTREEITEM h = it != nullptr ? it->handle : nullptr;
     switch (msg) {
     case WM_LBUTTONDOWN:
@@ -445,17 +608,17 @@ void CTreeCtrl::Impl::DefaultKey(UINT vk) {
     kd.wVKey = static_cast<WORD>(vk);
     Notify(&kd.hdr, TVN_KEYDOWN);
     if (!IsWindow(self)) return;
-    auto at = [&](QTreeWidgetItem* i) { return static_cast<TreeItem*>(i); };
-    TreeItem* cur = caret;
-    auto step = [&](int n) -> TreeItem* {
-        QModelIndex idx = cur != nullptr ? view->IndexOf(cur) : QModelIndex();
-        if (!idx.isValid()) return at(view->topLevelItem(0));
+    Node* cur = caret;
+    Node* first = model->Root()->Child(0);
+    auto step = [&](int n) -> Node* {
+        if (cur == nullptr || !Shown(cur)) return first;
+        Node* at = cur;
         for (int k = 0; k < std::abs(n); ++k) {
-            const QModelIndex next = n > 0 ? view->indexBelow(idx) : view->indexAbove(idx);
-            if (!next.isValid()) break;
-            idx = next;
+            Node* next = n > 0 ? NextVisible(at) : PrevVisible(at);
+            if (next == nullptr) break;
+            at = next;
         }
-        return view->ItemAt(idx);
+        return at;
     };
     const int page = std::max(1, static_cast<int>(owner->GetVisibleCount()) - 1);
     switch (vk) {
@@ -463,17 +626,17 @@ void CTreeCtrl::Impl::DefaultKey(UINT vk) {
     case VK_DOWN: SetCaret(step(1), TVC_BYKEYBOARD); break;
     case VK_PRIOR: SetCaret(step(-page), TVC_BYKEYBOARD); break;
     case VK_NEXT: SetCaret(step(page), TVC_BYKEYBOARD); break;
-    case VK_HOME: SetCaret(at(view->topLevelItem(0)), TVC_BYKEYBOARD); break;
+    case VK_HOME: SetCaret(first, TVC_BYKEYBOARD); break;
     case VK_END: SetCaret(Item(owner->GetLastVisibleItem()), TVC_BYKEYBOARD); break;
     case VK_LEFT:
         if (cur == nullptr) break;
-        if (cur->isExpanded()) DoExpand(cur, TVE_COLLAPSE, true);
-        else if (cur->parent() != nullptr) SetCaret(at(cur->parent()), TVC_BYKEYBOARD);
+        if (cur->Expanded()) DoExpand(cur, TVE_COLLAPSE, true);
+        else if (Up(cur) != nullptr) SetCaret(Up(cur), TVC_BYKEYBOARD);
         break;
     case VK_RIGHT:
-        if (cur == nullptr || cur->childCount() == 0) break;
-        if (!cur->isExpanded()) DoExpand(cur, TVE_EXPAND, true);
-        else SetCaret(at(cur->child(0)), TVC_BYKEYBOARD);
+        if (cur == nullptr || cur->Count() == 0) break;
+        if (!cur->Expanded()) DoExpand(cur, TVE_EXPAND, true);
+        else SetCaret(cur->Child(0), TVC_BYKEYBOARD);
         break;
     case VK_ADD:
         if (cur != nullptr) DoExpand(cur, TVE_EXPAND, true);
@@ -494,11 +657,11 @@ void CTreeCtrl::Impl::DefaultKey(UINT vk) {
     }
 }
 
-bool CTreeCtrl::Impl::BeginEdit(TreeItem* it) {
+bool CTreeCtrl::Impl::BeginEdit(Node* it) {
     if (edit) EndEdit(false);
     if (Item(it->handle) != it) return false;
-    view->scrollToItem(it);
-    const QRect cell = view->visualRect(view->IndexOf(it));
+    ScrollTo(it);
+    const QRect cell = view->visualRect(IndexOf(it));
     const ItemParts parts = Layout(it, cell);
     QRect r = parts.label.adjusted(-1, -1, 40, 1);
     r.setRight(std::min(r.right(), std::max(parts.label.right(), view->viewport()->width() - 1)));
@@ -544,7 +707,7 @@ void CTreeCtrl::Impl::EndEdit(bool cancel) {
     if (!edit || ending) return;
     ending = true;
     const HWND self = owner->GetSafeHwnd();
-    TreeItem* it = editItem;
+    Node* it = editItem;
     std::string text = edit->GetWindowText();
     if (it != nullptr && Item(it->handle) == it) {
         NMTVDISPINFO di{};
@@ -578,7 +741,7 @@ QSize TreeDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) co
 
 void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (m_d == nullptr || m_d->view == nullptr) return;
-    TreeItem* it = m_d->view->ItemAt(index);
+    const Node* it = TreeView::ItemAt(index);
     if (it == nullptr) return;
     const DWORD style = m_d->Style();
     const bool focused = m_d->view->hasFocus() || (m_d->edit && WidgetOf(m_d->edit.get()) &&
@@ -642,7 +805,7 @@ void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setFont(f);
     painter->setPen(gdi::ToQColor(text));
     painter->drawText(parts.label.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      it->data(0, Qt::DisplayRole).toString());
+                      ctrl::ToQ(it->text));
     if (it == m_d->caret && focused && !m_d->edit) {
         QPen pen(gdi::ToQColor(text), 1, Qt::DotLine);
         painter->setPen(pen);
@@ -671,7 +834,7 @@ void TreeView::paintEvent(QPaintEvent* e) {
     cd.nmcd.rc = RECT{0, 0, viewport()->width(), viewport()->height()};
     m_d->paintAnswer = m_d->Notify(&cd.nmcd.hdr, NM_CUSTOMDRAW);
     if (!IsWindow(self) || (m_d->paintAnswer & CDRF_SKIPDEFAULT)) return;
-    QTreeWidget::paintEvent(e);
+    QTreeView::paintEvent(e);
     if ((m_d->paintAnswer & CDRF_NOTIFYPOSTPAINT) && IsWindow(self)) {
         NMTVCUSTOMDRAW post{};
         post.nmcd.dwDrawStage = CDDS_POSTPAINT;
@@ -683,7 +846,7 @@ void TreeView::paintEvent(QPaintEvent* e) {
 void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
     // The classic look: dotted lines (TVS_HASLINES) and boxed plus and minus
     // buttons (TVS_HASBUTTONS), one indent per level.
-    TreeItem* it = ItemAt(index);
+    const Node* it = ItemAt(index);
     if (it == nullptr || m_d == nullptr) return;
     const DWORD style = m_d->Style();
     const int indent = indentation();
@@ -697,31 +860,30 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
     };
     // The column of each level, from the item's own outwards.
     int x = rect.right() + 1 - indent;
-    QTreeWidgetItem* level = it;
+    const Node* level = it;
     bool own = true;
-    while (x >= rect.left() - 1 && level != nullptr) {
+    while (x >= rect.left() - 1 && level != nullptr && level->parent != nullptr) {
         const int cx = x + indent / 2;
-        QTreeWidgetItem* parent = level->parent();
-        const int pos = parent != nullptr ? parent->indexOfChild(level) : indexOfTopLevelItem(level);
-        const int siblings = parent != nullptr ? parent->childCount() : topLevelItemCount();
-        const bool hasNext = pos + 1 < siblings;
+        const Node* parent = level->parent;
+        const int pos = own ? index.row() : RowOf(level);
+        const bool hasNext = static_cast<std::size_t>(pos) + 1 < parent->Count();
         if (style & TVS_HASLINES) {
             if (own) {
-                const bool hasAbove = parent != nullptr || pos > 0;
+                const bool hasAbove = parent->parent != nullptr || pos > 0;
                 vline(cx, hasAbove ? rect.top() : mid, hasNext ? rect.bottom() : mid);
                 painter->drawLine(cx, mid, x + indent - 2, mid);
             } else if (hasNext) {
                 vline(cx, rect.top(), rect.bottom());
             }
         }
-        if (own && (style & TVS_HASBUTTONS) && it->childCount() > 0) {
+        if (own && (style & TVS_HASBUTTONS) && it->Count() > 0) {
             const QRect box(cx - 4, mid - 4, 8, 8);
             painter->fillRect(box, gdi::ToQColor(m_d->Bk()));
             painter->setPen(lineColor);
             painter->drawRect(box);
             painter->setPen(Qt::black);
             painter->drawLine(cx - 2, mid, cx + 2, mid);
-            if (!it->isExpanded()) painter->drawLine(cx, mid - 2, cx, mid + 2);
+            if (!it->Expanded()) painter->drawLine(cx, mid - 2, cx, mid + 2);
         }
         own = false;
         level = parent;
@@ -752,7 +914,11 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     d->view = view;
     d->items.Clear();
     d->caret = d->dropTarget = nullptr;
-    view->setColumnCount(1);
+    // The model goes with the view, which may outlive the window a little.
+    auto* model = new TreeModel;
+    model->setParent(view);
+    view->setModel(model);
+    d->model = model;
     view->setHeaderHidden(true);
     view->header()->setStretchLastSection(true);
     auto* delegate = new TreeDelegate(d);
@@ -773,6 +939,7 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     d->itemHeight = std::max(16, QFontMetrics(view->font()).height() + 2);
     if (!CreateOverNativeWidget(view, dwExStyle, lpszWindowName, dwStyle, rect, pParentWnd, nID)) {
         d->view = nullptr;
+        d->model = nullptr;
         return FALSE;
     }
     return TRUE;
@@ -814,7 +981,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if ((changed & TVS_CHECKBOXES) && d->stateList == nullptr) {
             // Turning check boxes on gives every item an empty box; off takes them away.
             const UINT image = (ss->styleNew & TVS_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
-            d->items.ForEach([image](std::uint64_t, TreeItem* it) { it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image; });
+            d->items.ForEach([image](std::uint64_t, Node* it) { it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image; });
         }
         d->view->viewport()->update();
         return 0;
@@ -849,6 +1016,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (auto* delegate = dynamic_cast<TreeDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->view->Detach();
         d->view = nullptr;
+        d->model = nullptr;
         return r;
     }
     default: return CWnd::DefWindowProc(message, wParam, lParam);
@@ -860,16 +1028,13 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
     Impl* d = m_pTree.get();
     if (d->view == nullptr || p == nullptr) return nullptr;
-    QTreeWidgetItem* parent = d->view->invisibleRootItem();
-    if (p->hParent != nullptr && p->hParent != TVI_ROOT) {
-        parent = d->Item(p->hParent);
-        if (parent == nullptr) {
-            CLog::LogString(0, "CTreeCtrl::InsertItem unknown parent item");
-            return nullptr;
-        }
+    Node* parent = d->ParentOrRoot(p->hParent);
+    if (parent == nullptr) {
+        CLog::LogString(0, "CTreeCtrl::InsertItem unknown parent item");
+        return nullptr;
     }
     const TVITEM& tv = p->item;
-    auto* it = new TreeItem;
+    auto* it = new Node;
     it->handle = reinterpret_cast<HTREEITEM>(g_nextHandle.fetch_add(1));
     it->text = (tv.mask & TVIF_TEXT) && tv.pszText != nullptr ? tv.pszText : "";
     if (tv.mask & TVIF_IMAGE) it->image = tv.iImage;
@@ -880,21 +1045,21 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
         const UINT keep = tv.stateMask & ~(TVIS_SELECTED | TVIS_EXPANDED);
         it->state = (it->state & ~keep) | (tv.state & keep);
     }
-    const int count = parent->childCount();
-    int at = count;
+    const std::size_t count = parent->Count();
+    std::size_t at = count;
     if (p->hInsertAfter == TVI_FIRST) {
         at = 0;
     } else if (p->hInsertAfter == TVI_SORT) {
         at = 0;
-        while (at < count && gbk::CompareNoCase(Impl::Of(parent->child(at))->text, it->text) <= 0) ++at;
+        while (at < count && gbk::CompareNoCase(parent->Child(at)->text, it->text) <= 0) ++at;
     } else if (p->hInsertAfter != TVI_LAST && p->hInsertAfter != nullptr) {
-        TreeItem* after = d->Item(p->hInsertAfter);
-        const int i = after != nullptr ? parent->indexOfChild(after) : -1;
-        if (i >= 0) at = i + 1;
+        // After an item of another parent, or of none: at the end.
+        const Node* after = d->Item(p->hInsertAfter);
+        if (after != nullptr && after->parent == parent) at = static_cast<std::size_t>(RowOf(after)) + 1;
     }
-    parent->insertChild(at, it);
+    d->model->Insert(parent, at, it);
     d->items.Set(reinterpret_cast<std::uintptr_t>(it->handle), it);
-    if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) it->setExpanded(true);
+    if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) d->SetExpanded(it, true);
     return it->handle;
 }
 
@@ -927,27 +1092,29 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
     if (d->view == nullptr) return FALSE;
     if (hItem == TVI_ROOT || hItem == nullptr) return DeleteAllItems();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr) return FALSE;
-    for (QTreeWidgetItem* e = d->editItem; e != nullptr; e = e->parent()) {
+    for (const Node* e = d->editItem; e != nullptr; e = Impl::Up(e)) {
         if (e == it) {
             d->EndEdit(true);
             break;
         }
     }
+    // The handler of the end of the edit may have deleted it already.
+    if (d->Item(hItem) != it) return TRUE;
     // A caret inside what goes moves to a neighbour, as the original's did.
     bool caretGoes = false;
-    for (QTreeWidgetItem* c = d->caret; c != nullptr; c = c->parent()) caretGoes = caretGoes || c == it;
-    QTreeWidgetItem* parent = it->parent() != nullptr ? it->parent() : d->view->invisibleRootItem();
-    const int pos = parent->indexOfChild(it);
-    TreeItem* next = nullptr;
+    for (const Node* c = d->caret; c != nullptr; c = Impl::Up(c)) caretGoes = caretGoes || c == it;
+    Node* next = nullptr;
     if (caretGoes) {
-        if (pos + 1 < parent->childCount()) next = Impl::Of(parent->child(pos + 1));
-        else if (pos > 0) next = Impl::Of(parent->child(pos - 1));
-        else if (parent != d->view->invisibleRootItem()) next = Impl::Of(parent);
+        next = Impl::Sibling(it, 1);
+        if (next == nullptr) next = Impl::Sibling(it, -1);
+        if (next == nullptr) next = Impl::Up(it);
     }
     d->Forget(it);
-    delete parent->takeChild(parent->indexOfChild(it));
+    if (d->model == nullptr) return TRUE;  // a handler of the notices destroyed the tree
+    d->model->Remove(it);
+    DeleteTree(it);
     if (caretGoes && next != nullptr && d->Item(next->handle) == next) d->SetCaret(next, TVC_UNKNOWN);
     d->Repaint();
     return TRUE;
@@ -957,9 +1124,9 @@ BOOL CTreeCtrl::DeleteAllItems() {
     Impl* d = m_pTree.get();
     if (d->view == nullptr) return FALSE;
     if (d->editItem != nullptr) d->EndEdit(true);
-    QTreeWidgetItem* root = d->view->invisibleRootItem();
-    for (int i = 0; i < root->childCount(); ++i) d->Forget(Impl::Of(root->child(i)));
-    d->view->clear();
+    Node* root = d->model->Root();
+    for (std::size_t i = 0; i < root->Count(); ++i) d->Forget(root->Child(i));
+    for (Node* n : d->model->RemoveChildren(root)) DeleteTree(n);
     d->items.Clear();
     d->caret = d->dropTarget = nullptr;
     return TRUE;
@@ -985,43 +1152,28 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
 }
 
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    if (d->view == nullptr) return nullptr;
-    QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
-    return p != nullptr && p->childCount() > 0 ? Impl::H(p->child(0)) : nullptr;
-}
-
-QTreeWidgetItem* CTreeCtrl::Impl::Sibling(QTreeWidgetItem* it, int step) const {
-    const QTreeWidgetItem* p = it->parent() != nullptr ? it->parent() : view->invisibleRootItem();
-    const int i = IndexInParent(p, it) + step;
-    if (i < 0 || i >= p->childCount()) return nullptr;
-    siblingAt = p->child(i);
-    siblingIndex = i;
-    return p->child(i);
+    const Node* p = m_pTree->ParentOrRoot(hItem);
+    return p != nullptr ? Impl::H(p->Child(0)) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
-    return it != nullptr ? Impl::H(d->Sibling(it, 1)) : nullptr;
+    const Node* it = m_pTree->Item(hItem);
+    return it != nullptr ? Impl::H(Impl::Sibling(it, 1)) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
-    return it != nullptr ? Impl::H(d->Sibling(it, -1)) : nullptr;
+    const Node* it = m_pTree->Item(hItem);
+    return it != nullptr ? Impl::H(Impl::Sibling(it, -1)) : nullptr;
 }
 
 UINT CTreeCtrl::GetChildCount(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    if (d->view == nullptr) return 0;
-    const QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
-    return p != nullptr ? static_cast<UINT>(p->childCount()) : 0;
+    const Node* p = m_pTree->ParentOrRoot(hItem);
+    return p != nullptr ? static_cast<UINT>(p->Count()) : 0;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM hItem) const {
-    TreeItem* it = m_pTree->Item(hItem);
-    return it != nullptr ? Impl::H(it->parent()) : nullptr;
+    const Node* it = m_pTree->Item(hItem);
+    return it != nullptr ? Impl::H(Impl::Up(it)) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetRootItem() const { return GetChildItem(TVI_ROOT); }
@@ -1030,39 +1182,35 @@ HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
     const Impl* d = m_pTree.get();
     if (d->view == nullptr) return nullptr;
     const QModelIndex idx = d->view->indexAt(QPoint(1, 1));
-    return idx.isValid() ? Impl::H(d->view->ItemAt(idx)) : GetRootItem();
+    return idx.isValid() ? Impl::H(TreeView::ItemAt(idx)) : GetRootItem();
 }
 
 HTREEITEM CTreeCtrl::GetNextVisibleItem(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
-    if (it == nullptr) return nullptr;
-    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
-        if (!p->isExpanded()) return nullptr;
-    const QModelIndex next = d->view->indexBelow(d->view->IndexOf(it));
-    return next.isValid() ? Impl::H(d->view->ItemAt(next)) : nullptr;
+    const Node* it = m_pTree->Item(hItem);
+    if (it == nullptr || !Impl::Shown(it)) return nullptr;
+    return Impl::H(Impl::NextVisible(it));
 }
 
 HTREEITEM CTreeCtrl::GetPrevVisibleItem(HTREEITEM hItem) const {
-    const Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
-    if (it == nullptr) return nullptr;
-    const QModelIndex prev = d->view->indexAbove(d->view->IndexOf(it));
-    return prev.isValid() ? Impl::H(d->view->ItemAt(prev)) : nullptr;
+    const Node* it = m_pTree->Item(hItem);
+    if (it == nullptr || !Impl::Shown(it)) return nullptr;
+    return Impl::H(Impl::PrevVisible(it));
 }
 
 HTREEITEM CTreeCtrl::GetLastVisibleItem() const {
-    HTREEITEM last = nullptr;
-    for (HTREEITEM h = GetRootItem(); h != nullptr; h = GetNextVisibleItem(h)) last = h;
-    return last;
+    const Node* root = m_pTree->ParentOrRoot(TVI_ROOT);
+    if (root == nullptr || root->Count() == 0) return nullptr;
+    const Node* last = root->Child(root->Count() - 1);
+    while (last->Expanded() && last->Count() > 0) last = last->Child(last->Count() - 1);
+    return last->handle;
 }
 
 HTREEITEM CTreeCtrl::GetSelectedItem() const { return Impl::H(m_pTree->caret); }
 HTREEITEM CTreeCtrl::GetDropHilightItem() const { return Impl::H(m_pTree->dropTarget); }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const {
-    TreeItem* it = m_pTree->Item(hItem);
-    return it != nullptr && it->childCount() > 0;
+    Node* it = m_pTree->Item(hItem);
+    return it != nullptr && it->Count() > 0;
 }
 
 BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT nCode) {
@@ -1077,19 +1225,19 @@ BOOL CTreeCtrl::Select(HTREEITEM hItem, UINT nCode) {
 BOOL CTreeCtrl::SelectItem(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
     if (d->view == nullptr) return FALSE;
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (hItem != nullptr && it == nullptr) return FALSE;
     if (it != nullptr) {
         // The caret is always visible: its parents open.
-        for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
-            if (!p->isExpanded()) d->DoExpand(Impl::Of(p), TVE_EXPAND, false);
+        for (Node* p = Impl::Up(it); p != nullptr; p = Impl::Up(p))
+            if (!p->Expanded()) d->DoExpand(p, TVE_EXPAND, false);
     }
     return d->SetCaret(it, TVC_UNKNOWN);
 }
 
 BOOL CTreeCtrl::SelectDropTarget(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (hItem != nullptr && it == nullptr) return FALSE;
     d->dropTarget = it;
     d->Repaint();
@@ -1098,23 +1246,20 @@ BOOL CTreeCtrl::SelectDropTarget(HTREEITEM hItem) {
 
 BOOL CTreeCtrl::SelectSetFirstVisible(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr) return FALSE;
-    d->view->scrollToItem(it, QAbstractItemView::PositionAtTop);
+    d->ScrollTo(it, QAbstractItemView::PositionAtTop);
     return TRUE;
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr) return FALSE;
     const BOOL ok = d->DoExpand(it, nCode, false);
-    if (ok && (nCode & TVE_COLLAPSERESET) && !it->isExpanded()) {
-        while (it->childCount() > 0) {
-            TreeItem* c = Impl::Of(it->child(0));
-            d->Forget(c);
-            delete it->takeChild(0);
-        }
+    if (ok && (nCode & TVE_COLLAPSERESET) && !it->Expanded()) {
+        for (std::size_t i = 0; i < it->Count(); ++i) d->Forget(it->Child(i));
+        for (Node* c : d->model->RemoveChildren(it)) DeleteTree(c);
         it->state &= ~TVIS_EXPANDEDONCE;
     }
     return ok;
@@ -1122,29 +1267,29 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
 
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr) return FALSE;
-    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
-        if (!p->isExpanded()) d->DoExpand(Impl::Of(p), TVE_EXPAND, false);
-    d->view->scrollToItem(it);
+    for (Node* p = Impl::Up(it); p != nullptr; p = Impl::Up(p))
+        if (!p->Expanded()) d->DoExpand(p, TVE_EXPAND, false);
+    d->ScrollTo(it);
     return TRUE;
 }
 
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     return it != nullptr ? it->text : std::string();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
-    it->SetText(lpszItem != nullptr ? lpszItem : "");
+    it->text = lpszItem != nullptr ? lpszItem : "";
     m_pTree->Repaint();
     return TRUE;
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
     nImage = it->image;
     nSelectedImage = it->selImage;
@@ -1152,7 +1297,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) 
 }
 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
     it->image = nImage;
     it->selImage = nSelectedImage;
@@ -1161,17 +1306,17 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
 }
 
 UINT CTreeCtrl::GetItemState(HTREEITEM hItem, UINT nStateMask) const {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     return it != nullptr ? m_pTree->StateOf(it) & nStateMask : 0;
 }
 
 BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr) return FALSE;
     if (nStateMask & TVIS_EXPANDED) {
         // As on the original, only the look changes: no notifications.
-        it->setExpanded((nState & TVIS_EXPANDED) != 0);
+        d->SetExpanded(it, (nState & TVIS_EXPANDED) != 0);
     }
     const UINT keep = nStateMask & ~TVIS_EXPANDED;
     it->state = (it->state & ~keep) | (nState & keep);
@@ -1180,12 +1325,12 @@ BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM hItem) const {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     return it != nullptr ? static_cast<DWORD_PTR>(it->lParam) : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
-    TreeItem* it = m_pTree->Item(hItem);
+    Node* it = m_pTree->Item(hItem);
     if (it == nullptr) return FALSE;
     it->lParam = static_cast<LPARAM>(dwData);
     return TRUE;
@@ -1193,20 +1338,20 @@ BOOL CTreeCtrl::SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
 
 BOOL CTreeCtrl::GetItem(TVITEM* p) const {
     if (p == nullptr) return FALSE;
-    TreeItem* it = m_pTree->Item(p->hItem);
+    Node* it = m_pTree->Item(p->hItem);
     if (it == nullptr) return FALSE;
     if (p->mask & TVIF_TEXT) CopyText(it->text, *p);
     if (p->mask & TVIF_IMAGE) p->iImage = it->image;
     if (p->mask & TVIF_SELECTEDIMAGE) p->iSelectedImage = it->selImage;
     if (p->mask & TVIF_PARAM) p->lParam = it->lParam;
     if (p->mask & TVIF_STATE) p->state = m_pTree->StateOf(it) & p->stateMask;
-    if (p->mask & TVIF_CHILDREN) p->cChildren = it->childCount() > 0 ? 1 : 0;
+    if (p->mask & TVIF_CHILDREN) p->cChildren = it->Count() > 0 ? 1 : 0;
     return TRUE;
 }
 
 BOOL CTreeCtrl::SetItem(TVITEM* p) {
     if (p == nullptr || m_pTree->Item(p->hItem) == nullptr) return FALSE;
-    TreeItem* it = m_pTree->Item(p->hItem);
+    Node* it = m_pTree->Item(p->hItem);
     if (p->mask & TVIF_TEXT) SetItemText(p->hItem, p->pszText);
     if (p->mask & TVIF_IMAGE) it->image = p->iImage;
     if (p->mask & TVIF_SELECTEDIMAGE) it->selImage = p->iSelectedImage;
@@ -1291,11 +1436,10 @@ UINT CTreeCtrl::GetVisibleCount() const {
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const {
     const Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (it == nullptr || lpRect == nullptr) return FALSE;
-    for (QTreeWidgetItem* p = it->parent(); p != nullptr; p = p->parent())
-        if (!p->isExpanded()) return FALSE;
-    const QRect cell = d->view->visualRect(d->view->IndexOf(it));
+    if (!Impl::Shown(it)) return FALSE;
+    const QRect cell = d->view->visualRect(d->IndexOf(it));
     if (!cell.isValid()) return FALSE;
     if (bTextOnly) {
         const QRect label = d->Layout(it, cell).label;
@@ -1320,9 +1464,9 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* p) const {
 BOOL CTreeCtrl::SortChildren(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
     if (d->view == nullptr) return FALSE;
-    QTreeWidgetItem* p = (hItem == nullptr || hItem == TVI_ROOT) ? d->view->invisibleRootItem() : d->Item(hItem);
+    Node* p = d->ParentOrRoot(hItem);
     if (p == nullptr) return FALSE;
-    d->SortItems(p, [](TreeItem* a, TreeItem* b) { return gbk::CompareNoCase(a->text, b->text) < 0; });
+    d->SortItems(p, [](Node* a, Node* b) { return gbk::CompareNoCase(a->text, b->text) < 0; });
     d->Repaint();
     return TRUE;
 }
@@ -1330,19 +1474,18 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM hItem) {
 BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort) {
     Impl* d = m_pTree.get();
     if (d->view == nullptr || pSort == nullptr || pSort->lpfnCompare == nullptr) return FALSE;
-    QTreeWidgetItem* p = (pSort->hParent == nullptr || pSort->hParent == TVI_ROOT) ? d->view->invisibleRootItem()
-                                                                                     : d->Item(pSort->hParent);
+    Node* p = d->ParentOrRoot(pSort->hParent);
     if (p == nullptr) return FALSE;
     const PFNTVCOMPARE cmp = pSort->lpfnCompare;
     const LPARAM data = pSort->lParam;
-    d->SortItems(p, [cmp, data](TreeItem* a, TreeItem* b) { return cmp(a->lParam, b->lParam, data) < 0; });
+    d->SortItems(p, [cmp, data](Node* a, Node* b) { return cmp(a->lParam, b->lParam, data) < 0; });
     d->Repaint();
     return TRUE;
 }
 
 CEdit* CTreeCtrl::EditLabel(HTREEITEM hItem) {
     Impl* d = m_pTree.get();
-    TreeItem* it = d->Item(hItem);
+    Node* it = d->Item(hItem);
     if (d->view == nullptr || it == nullptr) return nullptr;
     if (d->ending) {
         // Asked from the end-of-edit handler: starts once that edit is gone.

@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1000; ++i) {
             char plate[16];
             std::snprintf(plate, sizeof plate, "沪A%05d", i);
-            link.m_mapIdToPlate[std::to_string(10000000 + i)] = plate;
+            auto car = std::make_shared<CCarInfo>();
+            car->m_strCarID = std::to_string(10000000 + i);
+            car->m_strPlate = plate;
+            link.m_mapCarList[car->m_strCarID] = car;
         }
     }
     std::string stream;

@@ -58,7 +58,6 @@ public:
         CCarTableLock lock(m_link);
         m_link.m_mapCarList[id] = car;
         m_link.m_mapPlateToId[plate] = id;
-        m_link.m_mapIdToPlate[id] = plate;
         return car;
     }
     // An area of one closed polygon, ticked.

@@ -52,7 +52,6 @@ public:
         link.m_arrCarID.push_back(id);
         link.m_mapCarList[id] = car;
         link.m_mapPlateToId[plate] = id;
-        link.m_mapIdToPlate[id] = plate;
     }
 };
 

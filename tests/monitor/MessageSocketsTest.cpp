@@ -104,7 +104,6 @@ protected:
             car->m_strPlate = v.plate;
             host.link.m_mapCarList[v.id] = car;
             host.link.m_mapPlateToId[v.plate] = v.id;
-            host.link.m_mapIdToPlate[v.id] = v.plate;
         }
         CMessageHost::Set(&host);
         CCommandSocket::SetTimeouts(60000, 5000);

@@ -128,6 +128,48 @@ TEST(SoundPlayer, NewSoundCutsOffTheOld) {
     player.SetDeviceFactory(nullptr);
 }
 
+// Door alarms ask for the same file many times a second: the caller never waits,
+// the last sound asked for is the one heard, and every device opened is closed.
+TEST(SoundPlayer, ABurstOfSoundsEndsWithTheLastAndClosesEveryDevice) {
+    TempFolder dir;
+    DeviceLog log;
+    CSoundPlayer& player = CSoundPlayer::Instance();
+    player.SetDeviceFactory([&log] { return std::make_unique<FakeDevice>(&log); });
+    const std::string a = Sox(dir, "a.wav", "-r 8000 -c 1 -b 16 -e signed-integer");
+    const std::string b = Sox(dir, "b.wav", "-r 22050 -c 1 -b 16 -e signed-integer");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
+    ASSERT_TRUE(PlaySound(b.c_str(), nullptr, SND_FILENAME | SND_SYNC));
+    EXPECT_FALSE(player.IsPlaying());
+    {
+        std::lock_guard<std::mutex> g(log.lock);
+        ASSERT_FALSE(log.rates.empty());
+        EXPECT_EQ(log.rates.back(), 22050);
+        EXPECT_LE(log.rates.size(), 301u);
+        EXPECT_EQ(log.closes, static_cast<int>(log.rates.size()));
+    }
+    // A file written anew under the same name is read anew.
+    ASSERT_EQ(Sox(dir, "a.wav", "-r 16000 -c 2 -b 16 -e signed-integer"), a);
+    ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_SYNC));
+    {
+        std::lock_guard<std::mutex> g(log.lock);
+        EXPECT_EQ(log.rates.back(), 16000);
+    }
+    // A synchronous sound returns whether it played out or was stopped from
+    // another thread meanwhile.
+    ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PlaySound(nullptr, nullptr, 0);
+    });
+    ASSERT_TRUE(PlaySound(b.c_str(), nullptr, SND_FILENAME | SND_SYNC));
+    later.join();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(log.closes, static_cast<int>(log.rates.size()));
+    player.SetDeviceFactory(nullptr);
+}
+
 TEST(SoundPlayer, WithoutDeviceStaysSilent) {
     TempFolder dir;
     CSoundPlayer& player = CSoundPlayer::Instance();

@@ -216,6 +216,179 @@ TEST(TreeCtrl, SiblingStepsFollowChildrenThatComeAndGo) {
     parent.DestroyWindow();
 }
 
+// A tree of the given height in a parent that records its notifications.
+class TreeRows : public ::testing::Test {
+protected:
+    void Make(int height) {
+        EnsureUi();
+        ASSERT_TRUE(parent.Make());
+        ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, height), &parent, kTree));
+    }
+    void TearDown() override { parent.DestroyWindow(); }
+    CNotifyParent parent;
+    CTreeCtrl tree;
+};
+
+// Where an insertion puts the item, for each kind of place, into children "a" "c"
+// "e" of one parent; an item named as the place that is not a child of that parent
+// (another parent's, a deleted one) puts it at the end.
+TEST_F(TreeRows, InsertPositionsTable) {
+    Make(220);
+    enum Place { kFirst, kLast, kSort, kNull, kAfterA, kAfterE, kAfterOther, kAfterDeleted };
+    struct Case {
+        Place place;
+        const char* text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {kFirst, "z", {"z", "a", "c", "e"}},
+        {kLast, "b", {"a", "c", "e", "b"}},
+        {kNull, "b", {"a", "c", "e", "b"}},
+        {kSort, "d", {"a", "c", "d", "e"}},
+        {kSort, "C", {"a", "c", "C", "e"}},  // after the items it equals, case ignored
+        {kSort, "0", {"0", "a", "c", "e"}},
+        {kSort, "f", {"a", "c", "e", "f"}},
+        {kAfterA, "b", {"a", "b", "c", "e"}},
+        {kAfterE, "f", {"a", "c", "e", "f"}},
+        {kAfterOther, "x", {"a", "c", "e", "x"}},
+        {kAfterDeleted, "x", {"a", "c", "e", "x"}},
+    };
+    for (const Case& c : cases) {
+        tree.DeleteAllItems();
+        const HTREEITEM top = tree.InsertItem("top");
+        const HTREEITEM other = tree.InsertItem("other");
+        const HTREEITEM otherChild = tree.InsertItem("o", other);
+        const HTREEITEM a = tree.InsertItem("a", top);
+        tree.InsertItem("c", top);
+        const HTREEITEM e = tree.InsertItem("e", top);
+        const HTREEITEM gone = tree.InsertItem("gone", top);
+        tree.DeleteItem(gone);
+        const HTREEITEM places[] = {TVI_FIRST, TVI_LAST, TVI_SORT, nullptr, a, e, otherChild, gone};
+        const HTREEITEM made = tree.InsertItem(c.text, top, places[c.place]);
+        ASSERT_NE(made, nullptr) << c.text;
+        std::vector<std::string> order;
+        for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h))
+            order.push_back(tree.GetItemText(h));
+        EXPECT_EQ(order, c.expected) << "place " << c.place << " text " << c.text;
+        // The view puts the rows in the same order.
+        tree.Expand(top, TVE_EXPAND);
+        int lastTop = -1;
+        for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h)) {
+            CRect r;
+            ASSERT_TRUE(tree.GetItemRect(h, &r, FALSE));
+            EXPECT_GT(r.top, lastTop) << tree.GetItemText(h);
+            lastTop = r.top;
+        }
+    }
+}
+
+// Rows of the children of an item with many, while random children are deleted and
+// inserted at every kind of place: the walk, the item's place on the screen and a
+// hit test on that place all agree with a plain list kept beside.
+TEST_F(TreeRows, RowsStayRightThroughManyDeletionsAndInsertions) {
+    Make(400);
+    const HTREEITEM top = tree.InsertItem("state");
+    std::vector<HTREEITEM> mirror;
+    int made = 0;
+    for (; made < 400; ++made) mirror.push_back(tree.InsertItem(std::to_string(made).c_str(), top));
+    tree.Expand(top, TVE_EXPAND);
+    unsigned seed = 12345;
+    auto random = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    auto check = [&](int round) {
+        std::vector<HTREEITEM> walked;
+        for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h)) walked.push_back(h);
+        ASSERT_EQ(walked, mirror) << "round " << round;
+        CRect first;
+        ASSERT_TRUE(tree.GetItemRect(top, &first, FALSE));
+        const int height = first.Height();
+        for (std::size_t i = 0; i < mirror.size(); i += 7) {
+            CRect r;
+            ASSERT_TRUE(tree.GetItemRect(mirror[i], &r, FALSE));
+            ASSERT_EQ(r.top, first.top + height * static_cast<int>(i + 1)) << "round " << round << " row " << i;
+            if (r.bottom < 400) {
+                EXPECT_EQ(tree.HitTest(CPoint(60, r.top + height / 2)), mirror[i]) << "round " << round;
+            }
+        }
+        for (std::size_t i = 1; i < mirror.size(); i += 13)
+            ASSERT_EQ(tree.GetPrevSiblingItem(mirror[i]), mirror[i - 1]) << "round " << round;
+    };
+    for (int round = 0; round < 30; ++round) {
+        for (int n = 0; n < 40; ++n) {
+            const std::size_t at = random(mirror.size());
+            switch (random(5)) {
+            case 0:
+            case 1:
+                ASSERT_TRUE(tree.DeleteItem(mirror[at]));
+                mirror.erase(mirror.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            case 2: mirror.insert(mirror.begin(), tree.InsertItem(std::to_string(made++).c_str(), top, TVI_FIRST)); break;
+            case 3:
+                mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                              tree.InsertItem(std::to_string(made++).c_str(), top, mirror[at]));
+                break;
+            default: mirror.push_back(tree.InsertItem(std::to_string(made++).c_str(), top)); break;
+            }
+        }
+        if (round % 3 == 0) PumpFor(5);
+        check(round);
+    }
+    // Many more deletions in front of the rest than a stale row is looked around by.
+    for (int n = 0; n < 150; ++n) {
+        ASSERT_TRUE(tree.DeleteItem(mirror[1]));
+        mirror.erase(mirror.begin() + 1);
+    }
+    check(30);
+    for (int n = 0; n < 150; ++n) mirror.insert(mirror.begin(), tree.InsertItem("x", top, TVI_FIRST));
+    check(31);
+}
+
+// Sorting moves expanded children with their rows open: their own children stay
+// on the screen right below them, and a collapse-reset takes children away.
+TEST_F(TreeRows, SortingKeepsExpandedChildrenOpenInTheirNewPlaces) {
+    Make(400);
+    const HTREEITEM top = tree.InsertItem("top");
+    const HTREEITEM c = tree.InsertItem("c", top);
+    const HTREEITEM b = tree.InsertItem("b", top);
+    const HTREEITEM a = tree.InsertItem("a", top);
+    const HTREEITEM underC = tree.InsertItem("c1", c);
+    tree.InsertItem("b1", b);
+    const HTREEITEM underA = tree.InsertItem("a1", a);
+    tree.Expand(top, TVE_EXPAND);
+    tree.Expand(c, TVE_EXPAND);
+    tree.Expand(a, TVE_EXPAND);
+    PumpFor(5);
+    ASSERT_TRUE(tree.SortChildren(top));
+    PumpFor(5);
+    // top, a, a1, b, c, c1
+    const HTREEITEM rows[] = {top, a, underA, b, c, underC};
+    CRect first;
+    ASSERT_TRUE(tree.GetItemRect(top, &first, FALSE));
+    for (int i = 0; i < 6; ++i) {
+        CRect r;
+        ASSERT_TRUE(tree.GetItemRect(rows[i], &r, FALSE)) << i;
+        EXPECT_EQ(r.top, first.top + first.Height() * i) << tree.GetItemText(rows[i]);
+        EXPECT_EQ(tree.HitTest(CPoint(70, r.top + r.Height() / 2)), rows[i]) << tree.GetItemText(rows[i]);
+    }
+    EXPECT_EQ(tree.GetItemState(a, TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_EQ(tree.GetItemState(b, TVIS_EXPANDED), 0u);
+    EXPECT_EQ(tree.GetNextVisibleItem(underA), b);
+    EXPECT_EQ(tree.GetPrevVisibleItem(b), underA);
+    EXPECT_EQ(tree.GetLastVisibleItem(), underC);
+
+    parent.Clear();
+    ASSERT_TRUE(tree.Expand(c, TVE_COLLAPSE | TVE_COLLAPSERESET));
+    EXPECT_EQ(parent.Count(TVN_DELETEITEM), 1);
+    EXPECT_FALSE(tree.ItemHasChildren(c));
+    EXPECT_EQ(tree.GetItemText(underC), "");
+    EXPECT_EQ(tree.GetLastVisibleItem(), c);
+    PumpFor(5);
+    CRect r;
+    ASSERT_TRUE(tree.GetItemRect(c, &r, FALSE));
+    EXPECT_EQ(tree.HitTest(CPoint(70, r.bottom + r.Height() / 2)), nullptr);
+}
+
 TEST(TreeCtrl, HitTestNamesThePartsOfARow) {
     EnsureUi();
     CNotifyParent parent;

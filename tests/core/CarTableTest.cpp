@@ -1,0 +1,221 @@
+// The vehicle table and its ID -> plate view against the ordered maps they stand for:
+// every step of a case is done to both, and then every lookup, the walk in ID order
+// and the view must agree.
+#include "CarInfo.h"
+#include "CarTable.h"
+#include "SimFleet.h"
+#include "SocketManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+CarPtr Car(const std::string& id, const std::string& plate) {
+    auto car = std::make_shared<CCarInfo>();
+    car->m_strCarID = id;
+    car->m_strPlate = plate;
+    return car;
+}
+
+// The table and the plain map, changed together.
+struct Pair {
+    CCarTable table;
+    std::map<std::string, CarPtr> plain;
+    CIdToPlateView plates {table};
+
+    void File(const std::string& id, const std::string& plate) {
+        CarPtr car = Car(id, plate);
+        const bool added = table.emplace(id, car).second;
+        EXPECT_EQ(added, plain.emplace(id, car).second) << "emplace " << id;
+    }
+    void Assign(const std::string& id, CarPtr car) {
+        table[id] = car;
+        plain[id] = car;
+    }
+    void Erase(const std::string& id) { EXPECT_EQ(table.erase(id), plain.erase(id)) << "erase " << id; }
+    void EraseFound(const std::string& id) {
+        auto it = table.find(id);
+        auto p = plain.find(id);
+        ASSERT_EQ(it == table.end(), p == plain.end()) << id;
+        if (p == plain.end()) return;
+        auto next = table.erase(it);
+        auto plainNext = plain.erase(p);
+        EXPECT_EQ(next == table.end() ? std::string("<end>") : next->first,
+                  plainNext == plain.end() ? std::string("<end>") : plainNext->first);
+    }
+    void Clear() {
+        table.clear();
+        plain.clear();
+    }
+
+    // Lookups of every key in PROBE, the walks, and the view.
+    void Check(const std::vector<std::string>& probe, const std::string& step) {
+        ASSERT_EQ(table.size(), plain.size()) << step;
+        EXPECT_EQ(table.empty(), plain.empty()) << step;
+        std::vector<std::string> walked, expected;
+        for (const auto& [id, car] : table) walked.push_back(id);
+        for (const auto& [id, car] : plain) expected.push_back(id);
+        ASSERT_EQ(walked, expected) << step;
+        if (!plain.empty()) {
+            EXPECT_EQ(table.rbegin()->first, plain.rbegin()->first) << step;
+        }
+
+        std::map<std::string, std::string> plainPlates;
+        for (const auto& [id, car] : plain)
+            if (car) plainPlates[id] = car->m_strPlate;
+        std::map<std::string, std::string> viewed;
+        for (const auto& [id, plate] : plates) viewed[id] = plate;
+        EXPECT_EQ(viewed, plainPlates) << step;
+        EXPECT_EQ(plates.size(), plainPlates.size()) << step;
+
+        for (const std::string& id : probe) {
+            auto p = plain.find(id);
+            auto it = table.find(id);
+            ASSERT_EQ(it == table.end(), p == plain.end()) << step << " find " << id;
+            EXPECT_EQ(table.count(id), plain.count(id)) << step << " " << id;
+            EXPECT_EQ(table.Get(id), p == plain.end() ? nullptr : p->second) << step << " " << id;
+            if (p != plain.end()) {
+                EXPECT_EQ(it->first, id);
+                EXPECT_EQ(it->second, p->second) << step << " " << id;
+                EXPECT_EQ(table.at(id), p->second);
+            } else {
+                EXPECT_THROW(table.at(id), std::out_of_range) << step << " " << id;
+            }
+            auto q = plainPlates.find(id);
+            auto v = plates.find(id);
+            ASSERT_EQ(v == plates.end(), q == plainPlates.end()) << step << " plate of " << id;
+            EXPECT_EQ(plates.count(id), plainPlates.count(id)) << step << " " << id;
+            if (q != plainPlates.end()) {
+                EXPECT_EQ(v->first, id);
+                EXPECT_EQ(v->second, q->second) << step << " " << id;
+                EXPECT_EQ(plates.at(id), q->second);
+            } else {
+                EXPECT_THROW(plates.at(id), std::out_of_range) << step << " " << id;
+            }
+        }
+    }
+};
+
+std::string Id(int n) { return std::to_string(10000000 + n); }
+
+}  // namespace
+
+TEST(CarTable, AgreesWithTheOrderedMapStepByStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Pair&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"filed", [](Pair& t) { for (int n : {5, 1, 9, 3}) t.File(Id(n), "P" + std::to_string(n)); }},
+        {"filed twice keeps the first", [](Pair& t) { t.File(Id(1), "A"); t.File(Id(1), "B"); }},
+        {"empty and odd IDs", [](Pair& t) { t.File("", "none"); t.File(" 7 ", "blank"); t.File("沪A", "gbk"); }},
+        {"re-plated by a new record under the ID",
+         [](Pair& t) { t.File(Id(2), "old"); t.Assign(Id(2), Car(Id(2), "new")); }},
+        {"record-less entry made by []", [](Pair& t) { t.File(Id(1), "A"); (void)t.table[Id(4)]; t.plain[Id(4)]; }},
+        {"removed by ID, present and absent",
+         [](Pair& t) {
+             for (int n = 0; n < 40; ++n) t.File(Id(n), "P");
+             for (int n = 0; n < 40; n += 3) t.Erase(Id(n));
+             t.Erase(Id(99));
+         }},
+        {"removed through find", [](Pair& t) {
+             for (int n = 0; n < 40; ++n) t.File(Id(n), "P");
+             for (int n = 39; n >= 0; n -= 2) t.EraseFound(Id(n));
+             t.EraseFound(Id(99));
+         }},
+        {"cleared and refilled", [](Pair& t) {
+             for (int n = 0; n < 300; ++n) t.File(Id(n), "A" + std::to_string(n));
+             t.Clear();
+             for (int n = 150; n < 500; ++n) t.File(Id(n), "B" + std::to_string(n));
+         }},
+        {"grown past several sizes then emptied one by one", [](Pair& t) {
+             for (int n = 0; n < 5000; ++n) t.File(Id(n * 7 % 5000), "P");
+             for (int n = 0; n < 5000; ++n) t.Erase(Id(n * 3 % 5000));
+             t.File(Id(1), "again");
+         }},
+    };
+    std::vector<std::string> probe = {"", " 7 ", "沪A", Id(99), Id(5000)};
+    for (int n = 0; n < 500; ++n) probe.push_back(Id(n));
+    for (const Case& c : cases) {
+        Pair t;
+        t.Check(probe, std::string(c.name) + " (empty)");
+        c.run(t);
+        t.Check(probe, c.name);
+    }
+}
+
+// Random filing, re-filing and removal over a small set of IDs, so erased entries
+// leave runs of neighbours in the index that must stay reachable.
+TEST(CarTable, AgreesWithTheOrderedMapUnderRandomChanges) {
+    Pair t;
+    std::mt19937 random(7);
+    std::vector<std::string> probe;
+    for (int n = 0; n < 700; ++n) probe.push_back(Id(n));
+    for (int step = 0; step < 40000; ++step) {
+        const std::string id = Id(static_cast<int>(random() % 700));
+        switch (random() % 8) {
+        case 0: case 1: case 2: t.File(id, "P" + std::to_string(step)); break;
+        case 3: t.Assign(id, Car(id, "R" + std::to_string(step))); break;
+        case 4: case 5: t.Erase(id); break;
+        case 6: t.EraseFound(id); break;
+        case 7: if (step % 5000 == 7) t.Clear(); break;
+        }
+        if (step % 4000 == 0) t.Check(probe, "step " + std::to_string(step));
+    }
+    t.Check(probe, "end");
+}
+
+// The parse thread files the fleet and the table is cleared and filled again while a
+// reader under the table lock looks vehicles up: every vehicle found is the one filed
+// under its ID, with its own plate.
+TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndClears) {
+    CSimFleet fleet(3000, 1);
+    std::vector<std::string> records, ids;
+    std::map<std::string, std::string> plateOf;
+    for (const SimVehicle& v : fleet.Vehicles()) {
+        records.push_back(fleet.ListRecord(v));
+        ids.push_back(v.id);
+        plateOf[v.id] = v.plate;
+    }
+    CSocketManager link(0, 4096);
+    std::atomic<bool> done {false};
+    std::atomic<long> found {0}, wrong {0};
+    std::thread reader([&] {
+        std::mt19937 random(3);
+        while (!done) {
+            const std::string& id = ids[random() % ids.size()];
+            CCarTableLock lock(link);
+            auto it = link.m_mapCarList.find(id);
+            auto plate = link.m_mapIdToPlate.find(id);
+            if ((it == link.m_mapCarList.end()) != (plate == link.m_mapIdToPlate.end())) ++wrong;
+            if (it == link.m_mapCarList.end()) continue;
+            ++found;
+            const std::string& expected = plateOf.at(id);
+            auto back = link.m_mapPlateToId.find(expected);
+            if (it->second->m_strCarID != id || it->second->m_strPlate != expected || plate->second != expected ||
+                back == link.m_mapPlateToId.end() || back->second != id)
+                ++wrong;
+        }
+    });
+    for (int round = 0; round < 4; ++round) {
+        for (const std::string& r : records)
+            ASSERT_EQ(link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size())), 1);
+        for (std::size_t n = 0; n < ids.size(); n += 97) ASSERT_EQ(link.FindCar(ids[n])->m_strPlate, plateOf[ids[n]]);
+        if (round < 3) link.ClearCarData();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(link.GetCarCount(), ids.size());
+    EXPECT_EQ(link.m_mapIdToPlate.size(), ids.size());
+}
