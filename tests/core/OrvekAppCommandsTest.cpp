@@ -74,10 +74,13 @@ TEST(OrvekAppCommands, NewOpenAndPrintSetUpReachTheClassLibraryHandlers) {
         EXPECT_EQ(info.pTarget, &app) << id;
     }
 
+    // No longer the main window before it goes: a main window that goes asks the
+    // application to quit, and with no application loop here to take the quit every
+    // later modal loop of the program would end at once.
+    app.m_pMainWnd = nullptr;
     AfxGetDocManager()->CloseAllDocuments(FALSE);
     AfxGetDocManager()->RemoveAll();
     main->DestroyWindow();
-    app.m_pMainWnd = nullptr;
     PumpFor(20);
 
     CWinApp plain("plain");

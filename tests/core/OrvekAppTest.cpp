@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,8 +24,15 @@ protected:
         m_app.m_strExeName = "Orvek";
         m_app.m_strConfigFile = "config.dat";
         CSavedPassword::SetKeyFile(m_dir.File("password.key"));
+        // Answered here: with the interface of an earlier test up, a box would wait
+        // for a user.
+        AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
     }
     void TearDown() override {
+        AfxSetMessageBoxHook(nullptr);
         CSavedPassword::SetKeyFile("");
         CDesCipher::SetLinkKey("");
     }
@@ -37,6 +46,7 @@ protected:
 
     TempFolder m_dir;
     COrvekApp m_app;
+    std::vector<std::string> m_boxes;
 };
 
 const char kServers[] =
@@ -107,6 +117,7 @@ TEST_F(OrvekAppTest, FailedInterfaceFileLeavesTheSettingsUnread) {
     m_dir.Write("config.dat", "[WndCount]\r\nWndCount=9\r\n[FUNCTION]\r\nFUNCTION_TYPE=MAIN\r\n");
     std::filesystem::remove(m_dir.File("interface.xml"));
     m_app.LoadConfig(TRUE);
+    EXPECT_EQ(m_boxes, (std::vector<std::string> {"载入interface.xml失败，请确保文件存在"}));
     EXPECT_EQ(m_app.m_nWndCount, 4);
     EXPECT_EQ(m_app.m_nMaxSpeed, 90);
     EXPECT_EQ(m_app.m_nMobileMsgPort, 95);

@@ -492,24 +492,27 @@ TEST_F(MainFrameTest, OpeningATitleTwiceReusesTheWindowAndTabsFollow) {
 
     // Closing a window takes its tab away and clears its open flag.
     m_frame->FindFrameByTitle("位置列表")->SendMessage(WM_CLOSE);
-    PumpFor(50);
-    EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetWindowNum() == 1; }));
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
     EXPECT_EQ(Tabs()->GetWindowNum(), 2);
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 1);
     // The command closes an open view, found by its title.
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
-    PumpFor(50);
-    EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetWindowNum() == 1; }));
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
 }
 
 TEST_F(MainFrameTest, TitlesWithoutAViewOpenNothing) {
-    m_frame->OpenView("多车监控", FALSE);
     m_frame->OpenView("不是窗口", FALSE);
     EXPECT_EQ(Tabs()->GetWindowNum(), 0);
-    EXPECT_EQ(*m_frame->ViewFlag("多车监控"), 0);
+    // The map views are not part of these tests, unless the history tests installed
+    // them earlier in the same process: then the map window has its view.
+    if (AfxFindRuntimeClass("CShowMapView") == nullptr) {
+        m_frame->OpenView("多车监控", FALSE);
+        EXPECT_EQ(Tabs()->GetWindowNum(), 0);
+        EXPECT_EQ(*m_frame->ViewFlag("多车监控"), 0);
+    }
 }
 
 TEST_F(MainFrameTest, WindowsDialogTilesTheSelectionAndMinimisesTheRest) {

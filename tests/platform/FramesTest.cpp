@@ -497,14 +497,20 @@ TEST_F(FramesTest, ChildrenShowTheMainWindowsIconOrTheirOwn) {
         return LoadIconFromFile(file.toLocal8Bit().constData());
     };
     auto shown = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
-    main->SetIcon(iconOf(Qt::red), FALSE);
+    // A window shows a copy of the icon it is given; the icons stay the test's own.
+    const HICON red = iconOf(Qt::red), blue = iconOf(Qt::blue);
+    main->SetIcon(red, FALSE);
     auto* child = new CMDIChildWnd;
     ASSERT_TRUE(child->Create(nullptr, "child", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, main));
     auto* sub = qobject_cast<QMdiSubWindow*>(WidgetOf(child)->parentWidget());
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(shown(sub->windowIcon()), QColor(Qt::red));
-    child->SetIcon(iconOf(Qt::blue), FALSE);
+    child->SetIcon(blue, FALSE);
     EXPECT_EQ(shown(sub->windowIcon()), QColor(Qt::blue));
+    child->DestroyWindow();
+    main->SetIcon(nullptr, FALSE);
+    DestroyIcon(red);
+    DestroyIcon(blue);
 }
 
 // ---------------------------------------------------------------- docking

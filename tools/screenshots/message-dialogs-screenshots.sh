@@ -116,5 +116,9 @@ status=0
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$work/shoot.sh" "$app/Orvek" "admin&" --password-file "$work/password" ||
   status=$?
 [ "$status" = 0 ] || tail -5 "$work/orvek.log"
-echo "$out/message-cost.png $out/message-received.png $out/message-position-report.png"
+if [ "$STEP" = probe ]; then
+  echo "$out/message-cost.png $out/message-probe-dispatch.png $out/message-probe-reports.png"
+else
+  echo "$out/message-cost.png $out/message-received.png $out/message-position-report.png"
+fi
 exit "$status"
