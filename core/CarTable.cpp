@@ -5,41 +5,46 @@
 #include <functional>
 #include <stdexcept>
 
-std::size_t CCarTable::Home(const std::string& id) const {
-    return std::hash<std::string> {}(id) & (m_slots.size() - 1);
-}
+std::size_t CCarTable::Hash(const std::string& id) { return std::hash<std::string> {}(id); }
 
 CCarTable::iterator CCarTable::Lookup(const std::string& id) const {
     if (m_slots.empty()) return End();
     const iterator free = End();
-    for (std::size_t i = Home(id);; i = Next(i)) {
+    const std::size_t hash = Hash(id);
+    const unsigned char tag = Tag(hash);
+    for (std::size_t i = Home(hash);; i = Next(i)) {
         const iterator it = m_slots[i];
-        if (it == free || it->first == id) return it;
+        if (it == free) return it;
+        if (m_tags[i] == tag && it->first == id) return it;
     }
 }
 
 void CCarTable::Index(iterator it) {
-    std::size_t i = Home(it->first);
+    const std::size_t hash = Hash(it->first);
+    std::size_t i = Home(hash);
     while (m_slots[i] != End()) i = Next(i);
     m_slots[i] = it;
+    m_tags[i] = Tag(hash);
 }
 
 void CCarTable::Unindex(const std::string& id) {
     if (m_slots.empty()) return;
     const iterator free = End();
-    std::size_t hole = Home(id);
+    const std::size_t hash = Hash(id);
+    std::size_t hole = Home(hash);
     for (;; hole = Next(hole)) {
         if (m_slots[hole] == free) return;
-        if (m_slots[hole]->first == id) break;
+        if (m_tags[hole] == Tag(hash) && m_slots[hole]->first == id) break;
     }
     // Entries after the hole whose home lies at or before it move into it, so every
     // entry stays reachable from its home without a free slot on the way.
     for (std::size_t i = Next(hole);; i = Next(i)) {
         if (m_slots[i] == free) break;
-        const std::size_t home = Home(m_slots[i]->first);
+        const std::size_t home = Home(Hash(m_slots[i]->first));
         const bool movable = hole <= i ? (home <= hole || home > i) : (home <= hole && home > i);
         if (!movable) continue;
         m_slots[hole] = m_slots[i];
+        m_tags[hole] = m_tags[i];
         hole = i;
     }
     m_slots[hole] = free;
@@ -48,11 +53,8 @@ void CCarTable::Unindex(const std::string& id) {
 void CCarTable::Grow() {
     const std::size_t size = m_slots.empty() ? 16 : m_slots.size() * 2;
     m_slots.assign(size, End());
-    for (iterator it = m_map.begin(); it != m_map.end(); ++it) {
-        std::size_t i = Home(it->first);
-        while (m_slots[i] != End()) i = Next(i);
-        m_slots[i] = it;
-    }
+    m_tags.assign(size, 0);
+    for (iterator it = m_map.begin(); it != m_map.end(); ++it) Index(it);
 }
 
 CarPtr& CCarTable::at(const std::string& id) {
@@ -90,6 +92,7 @@ CCarTable::iterator CCarTable::erase(iterator it) {
 void CCarTable::clear() {
     m_map.clear();
     std::vector<iterator>().swap(m_slots);
+    std::vector<unsigned char>().swap(m_tags);
 }
 
 CIdToPlateView::value_type CIdToPlateView::const_iterator::operator*() const {

@@ -75,7 +75,11 @@ private:
     void Index(iterator it);
     void Unindex(const std::string& id);
     void Grow();
-    std::size_t Home(const std::string& id) const;
+    static std::size_t Hash(const std::string& id);
+    std::size_t Home(std::size_t hash) const { return hash & (m_slots.size() - 1); }
+    // A byte of the hash kept beside each slot: a probe reads the map's entry only
+    // when it matches, so passing other vehicles' slots costs no trip to their nodes.
+    static unsigned char Tag(std::size_t hash) { return static_cast<unsigned char>(hash >> 56); }
     std::size_t Next(std::size_t i) const { return (i + 1) & (m_slots.size() - 1); }
 
     Map m_map;
@@ -83,6 +87,7 @@ private:
     // fifths full; end() marks a free slot. An erase moves the entries behind it back,
     // so no marks of erased entries are left to probe over.
     std::vector<iterator> m_slots;
+    std::vector<unsigned char> m_tags;
 };
 
 // Vehicle ID -> plate, read from the table's records: find, count, at and iteration in

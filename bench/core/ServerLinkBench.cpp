@@ -88,36 +88,43 @@ void BM_TableMemoryPerVehicle(benchmark::State& state) {
 }
 BENCHMARK(BM_TableMemoryPerVehicle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The IDs of a fleet of 100,000 in the order the position records look them up.
-const std::vector<std::string>& LookupOrder() {
-    static const std::vector<std::string> ids = [] {
+// The IDs of a fleet of 100,000: in ID order (the stand-in reports its fleet so) or
+// shuffled (a real fleet's reports come as the vehicles send them).
+const std::vector<std::string>& LookupOrder(bool shuffled) {
+    static const std::vector<std::string> inOrder = [] {
         CSimFleet fleet(100000, 5);
         std::vector<std::string> out;
         for (const SimVehicle& v : fleet.Vehicles()) out.push_back(v.id);
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    static const std::vector<std::string> mixed = [] {
+        std::vector<std::string> out = inOrder;
         std::shuffle(out.begin(), out.end(), std::mt19937(5));
         return out;
     }();
-    return ids;
+    return shuffled ? mixed : inOrder;
 }
 
 template <class Table>
 void FindEveryVehicle(benchmark::State& state) {
+    const std::vector<std::string>& ids = LookupOrder(state.range(0) != 0);
     Table table;
-    for (const std::string& id : LookupOrder()) table[id] = std::make_shared<CCarInfo>();
+    for (const std::string& id : ids) table[id] = std::make_shared<CCarInfo>();
     std::size_t found = 0;
     for (auto _ : state)
-        for (const std::string& id : LookupOrder()) {
+        for (const std::string& id : ids) {
             auto it = table.find(id);
             found += it != table.end() && it->second;
         }
     benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(static_cast<long long>(state.iterations() * LookupOrder().size()));
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * ids.size()));
 }
 void BM_FindVehicle_Table(benchmark::State& state) { FindEveryVehicle<CCarTable>(state); }
-BENCHMARK(BM_FindVehicle_Table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindVehicle_Table)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The reference: the ordered map the table stands for.
 void BM_FindVehicle_OrderedMap(benchmark::State& state) { FindEveryVehicle<std::map<std::string, CarPtr>>(state); }
-BENCHMARK(BM_FindVehicle_OrderedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindVehicle_OrderedMap)->ArgName("shuffled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_EndToEndFromTheStandIn(benchmark::State& state) {
     Host();
