@@ -79,19 +79,15 @@ int CIllegalDrivingGrid::SecondsBetween(const std::string& earlier, const std::s
 
 BOOL CIllegalDrivingGrid::FindCar(const std::string& carId) {
     m_nFoundPos = -1;
-    for (std::size_t i = 0; i < m_listCars.size(); ++i) {
-        if (m_listCars[i].carId == carId) {
-            m_nFoundPos = static_cast<int>(i) + 1;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    auto it = m_mapListed.find(carId);
+    if (it == m_mapListed.end()) return FALSE;
+    m_nFoundPos = static_cast<int>(it->second) + 1;
+    return TRUE;
 }
 
 std::string CIllegalDrivingGrid::GetLastIllegalTime(const std::string& carId) const {
-    for (const Listed& l : m_listCars)
-        if (l.carId == carId) return l.lastIllegal;
-    return {};
+    auto it = m_mapListed.find(carId);
+    return it == m_mapListed.end() ? std::string() : m_listCars[it->second].lastIllegal;
 }
 
 LRESULT CIllegalDrivingGrid::OnAlarmIllegalDrive(WPARAM wParam, LPARAM) {
@@ -102,6 +98,7 @@ LRESULT CIllegalDrivingGrid::OnAlarmIllegalDrive(WPARAM wParam, LPARAM) {
             m_listCars[m_nFoundPos - 1].lastIllegal = car->m_strGpsTime;
             UpdateSpeed(*car);
         } else {
+            m_mapListed[car->m_strCarID] = m_listCars.size();
             m_listCars.push_back({car->m_strCarID, car->m_strGpsTime});
             AddCarRow(*car, static_cast<int>(m_listCars.size()));
             COrvekApp* app = COrvekApp::GetApp();
@@ -129,15 +126,13 @@ void CIllegalDrivingGrid::AddCarRow(const CCarInfo& car, int n) {
 }
 
 void CIllegalDrivingGrid::RemoveCar(const std::string& carId) {
-    int pos = 0;
-    for (std::size_t i = 0; i < m_listCars.size(); ++i) {
-        if (m_listCars[i].carId == carId) {
-            pos = static_cast<int>(i) + 1;
-            m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-    }
-    if (pos == 0) return;
+    auto found = m_mapListed.find(carId);
+    if (found == m_mapListed.end()) return;
+    const std::size_t at = found->second;
+    m_mapListed.erase(found);
+    m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < m_listCars.size(); ++i) m_mapListed[m_listCars[i].carId] = i;
+    const int pos = static_cast<int>(at) + 1;
     DeleteRow(pos);
     --m_nNextRow;
     RenumberFrom(pos);

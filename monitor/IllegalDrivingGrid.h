@@ -39,7 +39,10 @@ public:
     BOOL FindCar(const std::string& carId);
     void RemoveCar(const std::string& carId);
     // Forgets the listed vehicles; their rows stay until new vehicles overwrite them.
-    void ClearPending() { m_listCars.clear(); }
+    void ClearPending() {
+        m_listCars.clear();
+        m_mapListed.clear();
+    }
     int GetListedCount() const { return static_cast<int>(m_listCars.size()); }
     // The last time the vehicle met the rule, "" when it is not listed.
     std::string GetLastIllegalTime(const std::string& carId) const;
@@ -61,6 +64,9 @@ private:
         std::string lastIllegal;
     };
     std::vector<Listed> m_listCars;
+    // The place of each listed vehicle in m_listCars: every report of a vehicle
+    // under the rule looks it up, and thousands may be listed.
+    std::unordered_map<std::string, std::size_t> m_mapListed;
     // WantsReport's side, for the reports handed on: the rule as set (the setters
     // keep it equal to the members above) and, per vehicle that met it, the last
     // time it did, until a report outside it comes the linger time later.

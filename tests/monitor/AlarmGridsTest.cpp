@@ -258,6 +258,11 @@ TEST_F(AlarmGridsTest, IllegalDrivingJoinsAndLeaves) {
     grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[1]), 0);
     EXPECT_EQ(grid.GetItemText(1, 3), "33");
     EXPECT_EQ(grid.GetLastIllegalTime("2"), "04:59:00");
+    cars[2].m_nSpeed = 44;
+    cars[2].m_strGpsTime = "04:59:30";
+    grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[2]), 0);
+    EXPECT_EQ(grid.GetItemText(2, 3), "44");
+    EXPECT_EQ(grid.GetLastIllegalTime("3"), "04:59:30");
     // The next night: a negative difference keeps it listed.
     cars[1].m_strGpsTime = "00:10:00";
     grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&cars[1]), 0);
