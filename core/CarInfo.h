@@ -9,6 +9,8 @@
 // live out of line, made at their first write. Read them through Rent(), Alarms(),
 // Timetable(), History(), Address() and Dispatch(), which give the initial values
 // for a vehicle that never had them; write them through EditRent() and the like.
+// The names a whole class of vehicles repeats (group, class, type, supplier) are
+// shared texts: one pointer each instead of a string per vehicle.
 #include "CarInfoAddress.h"
 #include "CarInfoAlarms.h"
 #include "CarInfoBase.h"
@@ -17,6 +19,7 @@
 #include "CarInfoPart.h"
 #include "CarInfoRent.h"
 #include "CarInfoTimetable.h"
+#include "SharedText.h"
 
 #include <ctime>
 #include <map>
@@ -67,14 +70,14 @@ public:
     std::string m_strLatText;
     std::string m_strLngText;
     std::string m_strSim;
-    std::string m_strCompanyName;
-    std::string m_strBranch;
+    CSharedText m_strCompanyName;
+    CSharedText m_strBranch;
     std::string m_strTailText1;
-    std::string m_strSupplier;
+    CSharedText m_strSupplier;
     std::string m_strOwnerPhone;
-    std::string m_strListText1;
-    std::string m_strCarType;  // "-1" none
-    std::string m_strClassKey;
+    CSharedText m_strListText1;
+    CSharedText m_strCarType;  // "-1" none
+    CSharedText m_strClassKey;
     std::string m_strCarKey2;
     std::vector<std::string> m_arrDriverInfo;
     std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text

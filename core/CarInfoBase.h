@@ -1,6 +1,7 @@
 #pragma once
 // The core every vehicle record has. Texts are GBK; an empty text means the value
 // has not arrived. In every coordinate pair the latitude comes first.
+#include "SharedText.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ public:
     std::string m_strGpsDate;  // YYYYMMDD
     std::string m_strGpsTime;  // HH:MM:SS
     // Class path: the head is the deepest class, the tail the company.
-    std::list<std::string> m_listClass;
+    std::list<CSharedText> m_listClass;
     double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form
     double m_dLngDM = 0;
     std::int16_t m_nDirection = 0;

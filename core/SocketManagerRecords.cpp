@@ -23,7 +23,7 @@ std::string Label(const std::string& plate, const std::string& state) {
     return state.empty() ? plate : plate + "(" + state + ")";
 }
 
-void FillPath(std::list<std::string>& path, const std::string& state, const std::list<std::string>& classes) {
+void FillPath(std::list<std::string>& path, const std::string& state, const std::list<CSharedText>& classes) {
     path.clear();
     path.push_back(state);
     path.insert(path.end(), classes.begin(), classes.end());

@@ -255,9 +255,9 @@ BOOL CTGView::SaveToFile(std::string path) {
             if (car != frame->m_SocketManager.m_mapCarList.end() && car->second) {
                 const int average = static_cast<int>(sum / std::max(rows, 1));
                 summary = "公司,";
-                AppendCsvField(summary, car->second->m_strCompanyName);
+                AppendCsvField(summary, car->second->m_strCompanyName.str());
                 summary += "\r\n线路,";
-                AppendCsvField(summary, car->second->m_strBranch);
+                AppendCsvField(summary, car->second->m_strBranch.str());
                 summary += "\r\n车牌,";
                 AppendCsvField(summary, last.strPlate);
                 summary += StrFormat("\r\n里程,%.1f km\r\n最高时速,%d km/h\r\n平均时速,%d km/h\r\n\r\n",

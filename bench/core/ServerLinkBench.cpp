@@ -1,7 +1,8 @@
 // The server link's receiving half: position records ('Q') per second through
 // reassembly, dispatch and the vehicle table with windows that do nothing; memory
-// per vehicle in a table of 100,000; and records per second end to end from the
-// monitoring-server stand-in over loopback. Windows are hidden (offscreen).
+// per vehicle in a table of 100,000; a vehicle found by ID in a table of 100,000
+// beside the same look-up in an ordered map; and records per second end to end from
+// the monitoring-server stand-in over loopback. Windows are hidden (offscreen).
 #include "LoginFrame.h"
 #include "MonitorSim.h"
 #include "NoOpLinkHost.h"
@@ -12,10 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,37 @@ void BM_TableMemoryPerVehicle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableMemoryPerVehicle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The IDs of a fleet of 100,000 in the order the position records look them up.
+const std::vector<std::string>& LookupOrder() {
+    static const std::vector<std::string> ids = [] {
+        CSimFleet fleet(100000, 5);
+        std::vector<std::string> out;
+        for (const SimVehicle& v : fleet.Vehicles()) out.push_back(v.id);
+        std::shuffle(out.begin(), out.end(), std::mt19937(5));
+        return out;
+    }();
+    return ids;
+}
+
+template <class Table>
+void FindEveryVehicle(benchmark::State& state) {
+    Table table;
+    for (const std::string& id : LookupOrder()) table[id] = std::make_shared<CCarInfo>();
+    std::size_t found = 0;
+    for (auto _ : state)
+        for (const std::string& id : LookupOrder()) {
+            auto it = table.find(id);
+            found += it != table.end() && it->second;
+        }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * LookupOrder().size()));
+}
+void BM_FindVehicle_Table(benchmark::State& state) { FindEveryVehicle<CCarTable>(state); }
+BENCHMARK(BM_FindVehicle_Table)->Unit(benchmark::kMillisecond);
+// The reference: the ordered map the table stands for.
+void BM_FindVehicle_OrderedMap(benchmark::State& state) { FindEveryVehicle<std::map<std::string, CarPtr>>(state); }
+BENCHMARK(BM_FindVehicle_OrderedMap)->Unit(benchmark::kMillisecond);
 
 void BM_EndToEndFromTheStandIn(benchmark::State& state) {
     Host();

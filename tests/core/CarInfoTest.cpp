@@ -62,7 +62,7 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     target.CopyFrom(source);
     EXPECT_EQ(target.m_strPlate, source.m_strPlate);
     EXPECT_EQ(target.m_nSpeed, 62);
-    EXPECT_EQ(target.m_listClass, (std::list<std::string> {"车队", "公司"}));
+    EXPECT_EQ(target.m_listClass, (std::list<CSharedText> {"车队", "公司"}));
     EXPECT_EQ(target.m_arrDriverInfo, source.m_arrDriverInfo);
     EXPECT_EQ(target.m_mapExtra, (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
     EXPECT_EQ(target.Address().m_strPosition, "my address");

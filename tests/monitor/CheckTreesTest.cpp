@@ -187,7 +187,7 @@ protected:
         auto car = std::make_shared<CCarInfo>();
         car->m_strCarID = id;
         car->m_strPlate = plate;
-        car->m_listClass = std::move(classes);
+        car->m_listClass.assign(classes.begin(), classes.end());
         link.m_mapCarList[id] = car;
         link.m_arrCarID.push_back(id);
     }
