@@ -472,9 +472,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
                  WM_CAR_DATA_UPDATE, w, 0},
                 {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0}});
 
-    if (!history && ci.m_strStateText != oldState && m_bParsing && TakesTreeBatches()) {
+    if (!history && ci.m_strStateText != oldState && TakesTreeBatches()) {
         // One queued message instead of two round trips and two moves: it comes
         // after the batches queued before it, so it never overtakes a new vehicle.
+        // Queued even when the link is stopping: the table holds the new state
+        // already, and the stop delivers what was queued.
         auto change = std::make_shared<TreeCarChange>();
         change->label = Label(ci.m_strPlate, ci.m_strStateText);
         change->oldLabel = ci.m_strPlate + "(" + oldState + ")";

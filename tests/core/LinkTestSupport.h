@@ -12,6 +12,7 @@
 #include "platform/UiTestSupport.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,6 +54,8 @@ public:
     }
     // A handler that takes this long, to catch a link stopped while it sends.
     std::atomic<int> m_delayMs {0};
+    // Runs in the handler of every message (set before the messages come).
+    std::function<void(UINT)> m_onMessage;
     CSocketManager* m_link;
 
 protected:
@@ -105,6 +108,7 @@ protected:
         default: break;
         }
         if (m_delayMs > 0) ::Sleep(static_cast<DWORD>(m_delayMs.load()));
+        if (m_onMessage) m_onMessage(message);
         static std::atomic<long> s_order {0};
         s.order = ++s_order;
         std::lock_guard<std::mutex> lock(m_mutex);

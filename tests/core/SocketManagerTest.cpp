@@ -484,6 +484,25 @@ TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
     EXPECT_EQ(host.treeCalls.back(), "insert A7(行驶) KEY10000007");
 }
 
+TEST_F(LinkTest, AStateChangeParsedAsTheLinkStopsStillReachesTheTree) {
+    // The record's new state is in the table before the tree hears of it: a link
+    // stopped in between must still queue the move, or the vehicle stays filed
+    // under its old state and is filed twice at its next change.
+    host.batches = true;
+    link.SetTreeBatchSize(2);
+    Dispatch(0x50, ListRecord("10000001", "A1", "行驶", "公司A", "一队", true, 80, 0));
+    link.StopLink();
+    link.SetParsing(TRUE);
+    host.main.Clear();
+    host.View(CSocketManager::kMultiMonitorTitle).m_onMessage = [this](UINT message) {
+        if (message == WM_CAR_DATA_UPDATE) link.SetParsing(FALSE);
+    };
+    Dispatch(0x51, PositionRecord("10000001", "20240102101011", 0, "停车"));
+    link.StopLink();
+    ASSERT_EQ(host.main.Count(WM_TREE_CHANGE_CAR), 1);
+    EXPECT_EQ(host.main.Messages().back().text1, "A1(行驶) -> A1(停车) KEY10000001");
+}
+
 TEST_F(LinkTest, ChangesOfOneVehicleThatWaitTogetherArriveAsOne) {
     // The interface thread is busy while the parse thread queues: each vehicle's
     // state changes fold into one move from its first old state to its last new
