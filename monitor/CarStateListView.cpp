@@ -427,6 +427,17 @@ void CCarStateListView::FillList() {
 }
 
 void CCarStateListView::RebuildRowIndex() {
+    // A reordering keeps the same vehicles: their entries take the new rows in
+    // place, which spares building 100,000 entries again every quarter second.
+    if (m_rowOfCar.size() == m_rows.size()) {
+        std::size_t i = 0;
+        for (; i < m_rows.size(); ++i) {
+            auto it = m_rowOfCar.find(m_rows[i].car->m_strCarID);
+            if (it == m_rowOfCar.end()) break;
+            it->second = static_cast<int>(i) + 1;
+        }
+        if (i == m_rows.size()) return;
+    }
     m_rowOfCar.clear();
     m_rowOfCar.reserve(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i) m_rowOfCar[m_rows[i].car->m_strCarID] = static_cast<int>(i) + 1;

@@ -13,6 +13,7 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "GridCtrl.h"
+#include "OrvekApp.h"
 #include "Messages.h"
 #include "ViewManager.h"
 #include "VirtualListGrid.h"
@@ -154,6 +155,28 @@ int main(int argc, char** argv) {
     }
     std::sort(paints.begin(), paints.end());
 
+    // The door-alarm ordering the list makes (at most) every quarter second while
+    // doors open, over every row; beside it, one pass of the grid over the same
+    // rows' door texts alone.
+    std::vector<double> sorts, doorTexts;
+    // The list orders by doors only where door alarms are on.
+    COrvekApp* app = COrvekApp::GetApp();
+    const int doorAlarms = app->m_nAlarmBeepDoorState;
+    app->m_nAlarmBeepDoorState = 1;
+    for (int i = 0; i < 10; ++i) {
+        auto t = Clock::now();
+        grid->SortRowsBy(5, false);
+        sorts.push_back(Ms(Clock::now() - t));
+        std::vector<std::string> keys(static_cast<std::size_t>(vehicles) + 1);
+        t = Clock::now();
+        for (int r = 1; r <= vehicles; ++r)
+            keys[static_cast<std::size_t>(r)] = CCarStateRow::DoorCell(cars[r - 1]->m_nDoor1, cars[r - 1]->m_nDoor3).text;
+        doorTexts.push_back(Ms(Clock::now() - t));
+    }
+    app->m_nAlarmBeepDoorState = doorAlarms;
+    std::sort(sorts.begin(), sorts.end());
+    std::sort(doorTexts.begin(), doorTexts.end());
+
     // Reference: the grid's own cells holding the same texts for every vehicle.
     const std::size_t refBefore = Resident();
     auto* reference = new CGridCtrl(1, CCarStateRow::kMainColumns, 1, 0);
@@ -226,6 +249,9 @@ int main(int argc, char** argv) {
                 paints[paints.size() / 2], paints.front(), paints.back());
     std::printf("  reference, the same rows as cells     median %.2f ms, best %.2f ms, worst %.2f ms\n",
                 refPaints[refPaints.size() / 2], refPaints.front(), refPaints.back());
+    std::printf("door-alarm ordering of every row        median %.1f ms, worst %.1f ms\n", sorts[sorts.size() / 2],
+                sorts.back());
+    std::printf("  reference, the door texts alone       median %.1f ms\n", doorTexts[doorTexts.size() / 2]);
     std::printf("list memory per vehicle (heap)          %.0f bytes\n", double(listBytes) / vehicles);
     std::printf("  reference, the same rows as cells     %.0f bytes (resident)\n", double(refBytes) / vehicles);
     std::printf("records sent to the view                %.0f a second\n", sent / liveSeconds);
