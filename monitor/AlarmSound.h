@@ -1,8 +1,7 @@
 #pragma once
 // The alarm sound of the alarm lists: "alarm.wav" of the program's sound folder.
-// Play returns at once: the file is read and handed to the sound layer on a
-// thread of its own, so a slow or missing sound device never holds the interface
-// up. Requests that come while one is being started fold into one.
+// Play returns at once: the sound layer plays on its own thread, and a new sound
+// cuts off the one before it. A missing file is reported once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +18,6 @@ public:
 
     // Tests: called with the file on every Play, on the caller's thread.
     static void SetPlayHook(std::function<void(const std::string& file)> hook);
-    // Stops the sound thread (at exit; a later Play starts it again).
+    // Stops the sound that plays (at exit).
     static void Shutdown();
 };
