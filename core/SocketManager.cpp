@@ -485,6 +485,15 @@ CarPtr CSocketManager::FindCar(const std::string& carId) {
     return m_mapCarList.Get(carId);
 }
 
+BOOL CSocketManager::FileCar(const CarPtr& car) {
+    if (!car) return FALSE;
+    const auto [it, filed] = m_mapCarList.emplace(car->m_strCarID, car);
+    if (!filed) return FALSE;
+    m_mapPlateToId.File(it);
+    if (!car->m_strDeviceID.empty()) m_mapDeviceToCar.File(it);
+    return TRUE;
+}
+
 std::size_t CSocketManager::GetCarCount() {
     CAutoLock lock(m_csTable);
     return m_mapCarList.size();

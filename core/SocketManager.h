@@ -98,6 +98,10 @@ public:
     // Table access for the UI thread: hold a CCarTableLock while reading.
     CCriticalSection& GetTableLock() { return m_csTable; }
     CarPtr FindCar(const std::string& carId);
+    // Files a record in the vehicle table under its ID, with its plate and (when it has
+    // one) its device ID, as a list record does: FALSE, and nothing filed, when the ID
+    // is filed already. Hold the table lock (the parse thread's list records take it).
+    BOOL FileCar(const CarPtr& car);
     std::size_t GetCarCount();
     // The byte count waiting in the ring buffer (for tests and statistics).
     int GetQueuedBytes() const { return m_ringBuffer.GetDataSize(); }
@@ -130,13 +134,15 @@ public:
     // Guarded by the table lock.
     std::map<std::string, std::string> m_mapDispatchStatus;  // own lock: m_csDispatch
     std::vector<std::string> m_arrClassPairs;
-    std::map<std::string, std::string> m_mapDeviceToCar;
     CCarTable m_mapCarList;
+    // Device ID -> vehicle ID, read from the records of m_mapCarList (FileCar).
+    CCarTextIndex m_mapDeviceToCar {m_mapCarList, &CCarInfo::m_strDeviceID};
     std::map<std::string, CarPtr> m_mapOverSpeed;
     std::vector<std::string> m_arrCarID;
     // Read from the records of m_mapCarList: filing a vehicle there files its plate.
     const CIdToPlateView m_mapIdToPlate {m_mapCarList};
-    std::map<std::string, std::string> m_mapPlateToId;
+    // Plate -> vehicle ID, read from the records of m_mapCarList (FileCar).
+    CCarTextIndex m_mapPlateToId {m_mapCarList, &CCarInfo::m_strPlate};
     std::map<std::string, std::string> m_mapClassName;
     std::map<std::string, std::string> m_mapKeyToCar;
     std::map<std::string, std::string> m_mapCarToKey;

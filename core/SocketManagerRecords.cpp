@@ -180,7 +180,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     CopyDispatchState(ci);
     {
         CAutoLock lock(m_csTable);
-        if (!m_mapCarList.emplace(id, car).second) {
+        if (!FileCar(car)) {
             CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey");
             return 0;
         }
@@ -191,8 +191,6 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
             m_mapKeyToCar.emplace(ci.m_strCarKey2, id);
             m_mapCarToKey[id] = ci.m_strCarKey2;
         }
-        m_mapPlateToId[ci.m_strPlate] = id;
-        if (!ci.m_strDeviceID.empty()) m_mapDeviceToCar[ci.m_strDeviceID] = id;
     }
     FileNewCarInTrees(ci);
     return 1;

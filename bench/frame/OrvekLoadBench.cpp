@@ -14,7 +14,8 @@
 //   cpu_vs_ref     cpu_us over ref_cpu_us.
 // BM_StandInAlone gives what the stand-in offers a reader that only drains the
 // socket (offered_per_s), the ceiling of what the runs above can be offered.
-// Run: build/bench/orvek_load_bench (about two minutes).
+// Run: build/bench/orvek_load_bench (about two minutes). ORVEK_BENCH_WRAP puts a command
+// before Orvek (a profiler: ORVEK_BENCH_WRAP="heaptrack -o FILE").
 #include "BlockingSocket.h"
 #include "LoginFrame.h"
 #include "MonitorSim.h"
@@ -198,7 +199,11 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         const char* xvfb = std::getenv("ORVEK_BENCH_XVFB");
         if (xvfb && *xvfb == '1') command += "xvfb-run -a -s '-screen 0 1600x900x24' ";
         else command += "QT_QPA_PLATFORM=offscreen ";
-        command += "timeout 400 ./Orvek 'admin&' --password-file " + Quote((dir / "password").string()) + " >" +
+        // A profiler to run Orvek under, e.g. ORVEK_BENCH_WRAP='heaptrack -o /tmp/orvek'.
+        const char* wrap = std::getenv("ORVEK_BENCH_WRAP");
+        command += "timeout 400 ";
+        if (wrap && *wrap) command += std::string(wrap) + " ";
+        command += "./Orvek 'admin&' --password-file " + Quote((dir / "password").string()) + " >" +
                    Quote((dir / "orvek.out").string()) + " 2>&1";
         std::thread orvek([command] { (void)std::system(command.c_str()); });
         auto stop = [&] {

@@ -1,6 +1,6 @@
-// The vehicle table and its ID -> plate view against the ordered maps they stand for:
-// every step of a case is done to both, and then every lookup, the walk in ID order
-// and the view must agree.
+// The vehicle table, its ID -> plate view and its plate and device indexes against the
+// ordered maps they stand for: every step of a case is done to both, and then every
+// lookup, the walks and the views must agree.
 #include "CarInfo.h"
 #include "CarTable.h"
 #include "SimFleet.h"
@@ -107,14 +107,104 @@ struct Pair {
 
 std::string Id(int n) { return std::to_string(10000000 + n); }
 
+template <class Fixture>
+struct Case {
+    const char* name;
+    std::function<void(Fixture&)> run;
+};
+
+// Each case on a fixture of its own, checked before and after its steps.
+template <class Fixture>
+void RunCases(const std::vector<Case<Fixture>>& cases, const std::vector<std::string>& probe) {
+    for (const Case<Fixture>& c : cases) {
+        Fixture t;
+        t.Check(probe, std::string(c.name) + " (empty)");
+        c.run(t);
+        t.Check(probe, c.name);
+    }
+}
+
+// The table with its plate and device indexes, filed as the link files a list
+// record, beside the plain maps the link kept before: plate -> ID and device -> ID,
+// the vehicle filed last winning a shared text, emptied with the table. A vehicle
+// erased from the table takes its entries along where they are still its own.
+struct Filed {
+    CCarTable table;
+    CCarTextIndex plates {table, &CCarInfo::m_strPlate};
+    CCarTextIndex devices {table, &CCarInfo::m_strDeviceID};
+    std::map<std::string, CarPtr> plainCars;
+    std::map<std::string, std::string> plainPlates, plainDevices;
+
+    void File(const std::string& id, const std::string& plate, const std::string& device = "") {
+        CarPtr car = Car(id, plate);
+        car->m_strDeviceID = device;
+        const auto [it, added] = table.emplace(id, car);
+        ASSERT_EQ(added, plainCars.emplace(id, car).second) << "file " << id;
+        if (!added) return;
+        plates.File(it);
+        plainPlates[plate] = id;
+        if (device.empty()) return;
+        devices.File(it);
+        plainDevices[device] = id;
+    }
+    void Erase(const std::string& id) {
+        auto p = plainCars.find(id);
+        if (p != plainCars.end()) {
+            auto own = [&](std::map<std::string, std::string>& m, const std::string& text) {
+                auto e = m.find(text);
+                if (e != m.end() && e->second == id) m.erase(e);
+            };
+            own(plainPlates, p->second->m_strPlate);
+            own(plainDevices, p->second->m_strDeviceID);
+            plainCars.erase(p);
+        }
+        table.erase(id);
+    }
+    void Clear() {
+        table.clear();
+        plainCars.clear();
+        plainPlates.clear();
+        plainDevices.clear();
+    }
+
+    static void Agree(const CCarTextIndex& index, const std::map<std::string, std::string>& plain,
+                      const std::vector<std::string>& probe, const std::string& step) {
+        std::vector<std::pair<std::string, std::string>> walked, expected(plain.begin(), plain.end());
+        for (const auto& [text, id] : index) walked.emplace_back(text, id);
+        EXPECT_EQ(walked, expected) << step;
+        EXPECT_EQ(index.size(), plain.size()) << step;
+        EXPECT_EQ(index.empty(), plain.empty()) << step;
+        for (const std::string& text : probe) {
+            auto p = plain.find(text);
+            auto it = index.find(text);
+            ASSERT_EQ(it == index.end(), p == plain.end()) << step << " find " << text;
+            EXPECT_EQ(index.count(text), plain.count(text)) << step << " " << text;
+            if (p == plain.end()) {
+                EXPECT_THROW(index.at(text), std::out_of_range) << step << " " << text;
+                continue;
+            }
+            EXPECT_EQ(it->first, text) << step;
+            EXPECT_EQ(it->second, p->second) << step << " " << text;
+            EXPECT_EQ(index.at(text), p->second) << step << " " << text;
+            // Walking on from a found entry goes on in text order.
+            ++it;
+            ++p;
+            ASSERT_EQ(it == index.end(), p == plain.end()) << step << " after " << text;
+            if (p != plain.end()) EXPECT_EQ(it->first, p->first) << step << " after " << text;
+        }
+    }
+    void Check(const std::vector<std::string>& probe, const std::string& step) {
+        ASSERT_EQ(table.size(), plainCars.size()) << step;
+        Agree(plates, plainPlates, probe, step + " plates");
+        Agree(devices, plainDevices, probe, step + " devices");
+    }
+};
+
+
 }  // namespace
 
 TEST(CarTable, AgreesWithTheOrderedMapStepByStep) {
-    struct Case {
-        const char* name;
-        std::function<void(Pair&)> run;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Case<Pair>> cases = {
         {"filed", [](Pair& t) { for (int n : {5, 1, 9, 3}) t.File(Id(n), "P" + std::to_string(n)); }},
         {"filed twice keeps the first", [](Pair& t) { t.File(Id(1), "A"); t.File(Id(1), "B"); }},
         {"empty and odd IDs", [](Pair& t) { t.File("", "none"); t.File(" 7 ", "blank"); t.File("沪A", "gbk"); }},
@@ -145,12 +235,64 @@ TEST(CarTable, AgreesWithTheOrderedMapStepByStep) {
     };
     std::vector<std::string> probe = {"", " 7 ", "沪A", Id(99), Id(5000)};
     for (int n = 0; n < 500; ++n) probe.push_back(Id(n));
-    for (const Case& c : cases) {
-        Pair t;
-        t.Check(probe, std::string(c.name) + " (empty)");
-        c.run(t);
-        t.Check(probe, c.name);
+    RunCases(cases, probe);
+}
+
+TEST(CarTable, PlateAndDeviceIndexesAgreeWithTheMapsTheLinkKept) {
+    const std::vector<Case<Filed>> cases = {
+        {"filed", [](Filed& t) { for (int n : {5, 1, 9, 3}) t.File(Id(n), "P" + std::to_string(n), "D" + std::to_string(n)); }},
+        {"no device, empty plate", [](Filed& t) { t.File(Id(1), "A"); t.File(Id(2), "", "D2"); t.File(Id(3), "C", ""); }},
+        {"a shared plate goes to the vehicle filed last",
+         [](Filed& t) { t.File(Id(9), "沪A1", "D9"); t.File(Id(2), "沪A1", "D2"); t.File(Id(5), "B", "D5"); }},
+        {"a shared device goes to the vehicle filed last",
+         [](Filed& t) { t.File(Id(1), "A", "D"); t.File(Id(7), "B", "D"); t.File(Id(3), "C", "D"); }},
+        {"an ID filed again keeps its first record",
+         [](Filed& t) { t.File(Id(1), "A", "D1"); t.File(Id(1), "B", "D2"); }},
+        {"the winner of a shared plate erased",
+         [](Filed& t) { t.File(Id(1), "A", "D"); t.File(Id(2), "A", "D"); t.Erase(Id(2)); t.File(Id(3), "B"); }},
+        {"the loser of a shared plate erased",
+         [](Filed& t) { t.File(Id(1), "A", "D"); t.File(Id(2), "A", "D"); t.Erase(Id(1)); t.Erase(Id(9)); }},
+        {"cleared and refilled, vehicles re-plated and given other devices", [](Filed& t) {
+             for (int n = 0; n < 300; ++n) t.File(Id(n), "A" + std::to_string(n), "D" + std::to_string(n));
+             t.Clear();
+             for (int n = 150; n < 500; ++n) t.File(Id(n), "A" + std::to_string(n % 200), "D" + std::to_string(n + 1));
+         }},
+        {"grown past several sizes, then half erased", [](Filed& t) {
+             for (int n = 0; n < 3000; ++n) t.File(Id(n * 7 % 3000), "P" + std::to_string(n % 1000), "D" + std::to_string(n));
+             for (int n = 0; n < 3000; n += 2) t.Erase(Id(n));
+         }},
+    };
+    std::vector<std::string> probe = {"", "A", "B", "C", "D", "沪A1", "none"};
+    for (int n = 0; n < 600; ++n) {
+        probe.push_back("A" + std::to_string(n));
+        probe.push_back("P" + std::to_string(n));
+        probe.push_back("D" + std::to_string(n));
     }
+    RunCases(cases, probe);
+}
+
+// Random filing, erasing and clearing over a few plates and devices that many
+// vehicles share.
+TEST(CarTable, PlateAndDeviceIndexesAgreeUnderRandomChanges) {
+    Filed t;
+    std::mt19937 random(11);
+    std::vector<std::string> probe;
+    for (int n = 0; n < 60; ++n) {
+        probe.push_back("P" + std::to_string(n));
+        probe.push_back("D" + std::to_string(n));
+    }
+    for (int step = 0; step < 20000; ++step) {
+        const std::string id = Id(static_cast<int>(random() % 400));
+        switch (random() % 6) {
+        case 0: case 1: case 2:
+            t.File(id, "P" + std::to_string(random() % 60), random() % 3 ? "D" + std::to_string(random() % 60) : "");
+            break;
+        case 3: case 4: t.Erase(id); break;
+        case 5: if (step % 3000 == 5) t.Clear(); break;
+        }
+        if (step % 2000 == 0) t.Check(probe, "step " + std::to_string(step));
+    }
+    t.Check(probe, "end");
 }
 
 // Random filing, re-filing and removal over a small set of IDs, so erased entries
@@ -201,8 +343,10 @@ TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndCl
             ++found;
             const std::string& expected = plateOf.at(id);
             auto back = link.m_mapPlateToId.find(expected);
+            auto device = link.m_mapDeviceToCar.find(id);  // the stand-in's devices carry the vehicle's ID
             if (it->second->m_strCarID != id || it->second->m_strPlate != expected || plate->second != expected ||
-                back == link.m_mapPlateToId.end() || back->second != id)
+                back == link.m_mapPlateToId.end() || back->second != id || device == link.m_mapDeviceToCar.end() ||
+                device->second != id)
                 ++wrong;
         }
     });
@@ -218,4 +362,6 @@ TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndCl
     EXPECT_GT(found.load(), 0);
     EXPECT_EQ(link.GetCarCount(), ids.size());
     EXPECT_EQ(link.m_mapIdToPlate.size(), ids.size());
+    EXPECT_EQ(link.m_mapPlateToId.size(), ids.size());
+    EXPECT_EQ(link.m_mapDeviceToCar.size(), ids.size());
 }

@@ -193,8 +193,8 @@ TEST_F(LinkTest, ListRecordFilesTheVehicle) {
     EXPECT_EQ(car->m_mapExtra["5"], "v5");
     EXPECT_EQ(car->m_strDeviceID, "DEV  10000001 ");
     EXPECT_EQ((std::list<CSharedText>{"一队", "公司A"}), car->m_listClass);
-    EXPECT_EQ(link.m_mapPlateToId["A12345"], "10000001");
-    EXPECT_EQ(link.m_mapDeviceToCar["DEV  10000001 "], "10000001");
+    EXPECT_EQ(link.m_mapPlateToId.at("A12345"), "10000001");
+    EXPECT_EQ(link.m_mapDeviceToCar.at("DEV  10000001 "), "10000001");
     EXPECT_EQ(host.treeCalls.front(), "insert A12345(行驶) KEY  10000001 ");
     auto seen = host.main.Messages();
     ASSERT_EQ(seen.size(), 1u);

@@ -56,8 +56,7 @@ public:
         car->m_bySpeedLimit = static_cast<BYTE>(limit);
         car->m_strStateText = "行驶";
         CCarTableLock lock(m_link);
-        m_link.m_mapCarList[id] = car;
-        m_link.m_mapPlateToId[plate] = id;
+        m_link.FileCar(car);
         return car;
     }
     // An area of one closed polygon, ticked.

@@ -130,7 +130,7 @@ TEST_F(AlarmPagesTest, PagesFillFromTheLinkWithTheirCountsInTheCaptions) {
     EXPECT_EQ(over->GetItemText(1, 7).size(), 19u);
     EXPECT_FALSE(m_frame->m_SocketManager.m_mapPlateToId.find(over->GetItemText(1, 2)) ==
                  m_frame->m_SocketManager.m_mapPlateToId.end());
-    EXPECT_NE(m_frame->GetOverSpeedReportTime(m_frame->m_SocketManager.m_mapPlateToId[over->GetItemText(1, 2)]), 0);
+    EXPECT_NE(m_frame->GetOverSpeedReportTime(m_frame->m_SocketManager.m_mapPlateToId.at(over->GetItemText(1, 2))), 0);
     // Disconnecting empties every page and shows zero counts.
     m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
     for (const Page& p : pages) EXPECT_EQ(Title(p.word), StrFormat("%s(0)", p.word)) << p.word;

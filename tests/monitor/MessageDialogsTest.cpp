@@ -50,8 +50,7 @@ public:
         car->m_strSim = sim;
         car->m_listClass = {"一公司", "一队"};
         link.m_arrCarID.push_back(id);
-        link.m_mapCarList[id] = car;
-        link.m_mapPlateToId[plate] = id;
+        link.FileCar(car);
     }
 };
 

@@ -102,8 +102,7 @@ protected:
             auto car = std::make_shared<CCarInfo>();
             car->m_strCarID = v.id;
             car->m_strPlate = v.plate;
-            host.link.m_mapCarList[v.id] = car;
-            host.link.m_mapPlateToId[v.plate] = v.id;
+            host.link.FileCar(car);
         }
         CMessageHost::Set(&host);
         CCommandSocket::SetTimeouts(60000, 5000);
