@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -320,6 +321,45 @@ TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
     grid.ClearRows();
     EXPECT_EQ(grid.GetListedCount(), 0);
     EXPECT_EQ(grid.GetRowCount(), 1);
+}
+
+// Vehicles join, leave and report new speeds in random order, some sharing a
+// plate: after every report the rows are the listed vehicles in the order they
+// joined, numbered from 1, each with its own last speed.
+TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingPlates) {
+    CFatigueAlarmGrid grid;
+    Make(grid);
+    struct Listed {
+        std::string id, plate;
+        int speed;
+    };
+    std::vector<Listed> model;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int v = static_cast<int>(next(40));
+        CCarInfo car = Car(std::to_string(v), "沪B" + std::to_string(v % 25));  // 15 plates are shared
+        car.m_nSpeed = static_cast<std::int16_t>(next(120));
+        car.m_nFatigueFlag = next(3) != 0 ? 1 : 0;
+        if (next(20) == 0) car.m_strStateText = "离线";
+        grid.OnReport(car);
+        auto it = std::find_if(model.begin(), model.end(), [&](const Listed& l) { return l.id == car.m_strCarID; });
+        const bool stays = car.m_nFatigueFlag == 1 && car.m_strStateText != "离线";
+        if (!stays && it != model.end()) model.erase(it);
+        else if (stays && it != model.end()) it->speed = car.m_nSpeed;
+        else if (stays) model.push_back({car.m_strCarID, car.m_strPlate, car.m_nSpeed});
+        ASSERT_EQ(grid.GetListedCount(), static_cast<int>(model.size())) << "step " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            const std::vector<std::string> row = Row(grid, static_cast<int>(i) + 1);
+            ASSERT_EQ(row[0], std::to_string(i + 1)) << "step " << step;
+            ASSERT_EQ(row[2], model[i].plate) << "step " << step;
+            ASSERT_EQ(row[3], std::to_string(model[i].speed)) << "step " << step << " vehicle " << model[i].id;
+            ASSERT_TRUE(grid.FindCar(model[i].id));
+        }
+    }
 }
 
 // The lists that filter reports on the link's thread: a grid that gets only the
