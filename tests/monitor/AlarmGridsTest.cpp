@@ -504,6 +504,46 @@ TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
     m_app->SetRegeoFetcher(nullptr);
 }
 
+// Without an address service the rows' addresses are emptied and the queue does
+// not grow; once a service is chosen again, new positions are looked up.
+TEST_F(AlarmGridsTest, OverSpeedAddressesWithoutAServiceAreEmptiedUntilOneIsChosen) {
+    std::atomic<int> asked {0};
+    m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+    m_app->SetRegeoFetcher([&](const std::string&) {
+        ++asked;
+        return gbk::ToUtf8(R"({"formatted_address":"南京东路","province":"上海市"})");
+    });
+    {
+        COverSpeedAlarmGrid grid;
+        Make(grid);
+        CCarInfo cars[3] = {Car("1", "沪A1"), Car("2", "沪A2"), Car("3", "沪A3")};
+        grid.AddAlarm(cars[0]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 5) == "南京东路"; }));
+        // The worker reads the address setting only while rows wait: none does now.
+        ASSERT_EQ(grid.GetQueuedCount(), 0);
+        m_app->m_strGisServerUrl.clear();
+        cars[0].m_dLat2 = 31.3;
+        grid.AddAlarm(cars[0]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 5).empty() && grid.GetQueuedCount() == 0; }));
+        for (int round = 0; round < 50; ++round)
+            for (CCarInfo& car : cars) {
+                car.m_dLng2 = 121 + round / 100.0;
+                grid.AddAlarm(car);
+            }
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetQueuedCount() == 0; }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(grid.GetRowCount(), 4);
+        for (int r = 1; r <= 3; ++r) EXPECT_EQ(grid.GetItemText(r, 4), "") << r;
+        m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+        grid.AddAlarm(cars[1]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(2, 5) == "南京东路"; }));
+        EXPECT_EQ(grid.GetItemText(2, 4), "上海市");
+        EXPECT_EQ(asked, 2);
+        grid.DestroyWindow();  // joins the worker
+    }
+    m_app->SetRegeoFetcher(nullptr);
+}
+
 TEST_F(AlarmGridsTest, MissingSoundFileIsNoFault) {
     CAlarmSound::SetPlayHook(nullptr);
     CAlarmSound sound;
