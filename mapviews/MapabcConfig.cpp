@@ -62,6 +62,7 @@ CMapabcConfig::~CMapabcConfig() = default;
 
 BOOL CMapabcConfig::SetMapabcAddr(const std::string& address) {
     m_strMapabcAddr = address;
+    m_bUnknownLogged = false;
     return GetMapabcHtml();
 }
 
@@ -113,6 +114,6 @@ BOOL CMapabcConfig::GetRegeoUrl(std::string* url, const std::string& location) {
                QueryValue(document);
         return TRUE;
     }
-    CLog::LogFormat(0, "没有找到匹配字符串，当前的字符串为%s", m_strMapabcAddr.c_str());
+    if (!m_bUnknownLogged.exchange(true)) CLog::LogFormat(0, "没有找到匹配字符串，当前的字符串为%s", m_strMapabcAddr.c_str());
     return FALSE;
 }

@@ -10,6 +10,7 @@
 #include "MapPageConfig.h"
 #include "Unzipper.h"
 
+#include <atomic>
 #include <string>
 
 class CMapabcConfig : public CMapPageConfig {
@@ -22,11 +23,14 @@ public:
     // Unpacks the selected server's package; FALSE (logged) when it has none or it
     // cannot be unpacked.
     BOOL GetMapabcHtml();
+    // Any thread. An address that is neither server is logged once until the
+    // address is set again: every over-speed row asks, many times a second.
     BOOL GetRegeoUrl(std::string* url, const std::string& location) override;
 
     std::string m_strMapabcAddr;
     std::string m_strConfigFile;
     CUnzipper m_Unzipper;
+    std::atomic<bool> m_bUnknownLogged {false};
 
     // The names of the two servers in the application's list.
     static const char* const kOfficialServer;

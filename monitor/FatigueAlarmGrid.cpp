@@ -17,11 +17,11 @@ void CFatigueAlarmGrid::DefineColumns() {
 
 BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_setListed.count(carId) ? TRUE : FALSE;
+    return m_mapListed.count(carId) ? TRUE : FALSE;
 }
 
 BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::lock_guard<std::mutex> g(m_gateLock);
     if (car.m_nFatigueFlag == 1) {
         m_setFlaggedLast.insert(car.m_strCarID);
         return TRUE;
@@ -32,6 +32,20 @@ BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
 int CFatigueAlarmGrid::GetListedCount() const {
     std::lock_guard<std::mutex> g(m_lock);
     return static_cast<int>(m_listCars.size());
+}
+
+int CFatigueAlarmGrid::FindRowOfCar(const std::string& carId) const {
+    int listed = -1;
+    std::string plate;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_mapListed.find(carId);
+        if (it == m_mapListed.end()) return -1;
+        listed = static_cast<int>(it->second) + 1;
+        plate = m_listCars[it->second].plate;
+    }
+    if (listed < m_nNextRow && listed < GetRowCount() && GetItemText(listed, 2) == plate) return listed;
+    return FindRowByPlate(plate);
 }
 
 int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
@@ -78,8 +92,8 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     int n = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
+        m_mapListed.emplace(car.m_strCarID, m_listCars.size());
         m_listCars.push_back({car.m_strCarID, car.m_strPlate});
-        m_setListed.insert(car.m_strCarID);
         n = static_cast<int>(m_listCars.size());
     }
     AddCarRow(car, n);
@@ -88,7 +102,7 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
 }
 
 void CFatigueAlarmGrid::UpdateSpeed(const CCarInfo& car) {
-    const int r = FindRowByPlate(car.m_strPlate);
+    const int r = FindRowOfCar(car.m_strCarID);
     if (r < 0) return;
     SetItemText(r, 3, StrFormat("%d", car.m_nSpeed).c_str());
     InvalidateRowStrip(r);
@@ -103,20 +117,18 @@ void CFatigueAlarmGrid::AddCarRow(const CCarInfo& car, int n) {
 }
 
 void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
-    std::string plate;
+    // Exactly this vehicle's row: a plate that is part of a longer one must not
+    // take the other vehicle's row with it. Found while it is still listed.
+    const int r = FindRowOfCar(carId);
     {
         std::lock_guard<std::mutex> g(m_lock);
-        for (auto it = m_listCars.begin(); it != m_listCars.end(); ++it) {
-            if (it->carId != carId) continue;
-            plate = it->plate;
-            m_listCars.erase(it);
-            m_setListed.erase(carId);
-            break;
-        }
+        auto it = m_mapListed.find(carId);
+        if (it == m_mapListed.end()) return;
+        const std::size_t at = it->second;
+        m_mapListed.erase(it);
+        m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
+        for (std::size_t i = at; i < m_listCars.size(); ++i) m_mapListed[m_listCars[i].carId] = i;
     }
-    // Exactly this vehicle's row: a plate that is part of a longer one must not
-    // take the other vehicle's row with it.
-    const int r = plate.empty() ? -1 : FindRowByPlate(plate);
     if (r < 0) return;
     DeleteRow(r);
     --m_nNextRow;
@@ -129,5 +141,5 @@ void CFatigueAlarmGrid::ClearRows() {
     for (std::size_t i = 0; i < m_listCars.size() && GetRowCount() > 1; ++i) DeleteRow(1);
     Refresh();
     m_listCars.clear();
-    m_setListed.clear();
+    m_mapListed.clear();
 }

@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,8 +47,16 @@ private:
     };
     mutable std::mutex m_lock;
     std::vector<Listed> m_listCars;
-    std::unordered_set<std::string> m_setListed;  // the IDs of m_listCars, for FindCar
-    std::unordered_set<std::string> m_setFlaggedLast;  // WantsReport: last report handed on was flagged
+    // The place of each listed vehicle in m_listCars, by ID: every report of a
+    // listed vehicle finds its row, and hundreds may be listed.
+    std::unordered_map<std::string, std::size_t> m_mapListed;
+    // WantsReport's own: asked on the link's thread for every report, it must not
+    // wait while the interface thread works on the list.
+    std::mutex m_gateLock;
+    std::unordered_set<std::string> m_setFlaggedLast;  // last report handed on was flagged
+    // The row of a listed vehicle (its place in the list, checked against the
+    // plate shown there, else the row showing its plate); -1 when none.
+    int FindRowOfCar(const std::string& carId) const;
     void UpdateSpeed(const CCarInfo& car);
     void AddCarRow(const CCarInfo& car, int n);
 };

@@ -44,6 +44,9 @@ struct COverSpeedAlarmGrid::Queue {
     int lastRow = 0;
     unsigned clears = 0;
     unsigned generations = 0;
+    // No address service is set: rows wait unsignalled and the worker empties
+    // them now and then, instead of waking for each row to find no service.
+    bool noService = false;
     std::atomic<bool> run {false};
     std::thread thread;
     HWND window = nullptr;
@@ -105,8 +108,11 @@ void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
     const int n = BeginKeyedRow(car.m_strPlate, app ? app->m_nAlarmBeep : 0, isNew);
     {
         std::lock_guard<std::mutex> g(m_pQueue->lock);
+        // The worker sleeps only on an empty queue: a row added to others is
+        // taken in turn without a wake-up.
+        const bool wasEmpty = m_pQueue->rows.empty();
         m_pQueue->rows[n] = {car.m_dLat2, car.m_dLng2, ++m_pQueue->generations};
-        m_pQueue->wake.notify_one();
+        if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
     std::time_t end = -1;
     const std::string endText = EndTimeText(car.m_strGpsDate, car.m_strGpsTime, car.m_tmOverSpeedStart, &end);
@@ -196,6 +202,12 @@ void COverSpeedAlarmGrid::AddressWorker() {
     Queue& q = *m_pQueue;
     std::unique_lock<std::mutex> g(q.lock);
     while (q.run) {
+        if (q.noService) {
+            // Looked at again a second later, in case a service was chosen.
+            q.wake.wait_for(g, std::chrono::seconds(1));
+            q.noService = false;
+            continue;
+        }
         if (q.rows.empty()) {
             q.wake.wait_for(g, std::chrono::milliseconds(100));
             continue;
@@ -206,10 +218,27 @@ void COverSpeedAlarmGrid::AddressWorker() {
         const Queue::Entry entry = it->second;
         const unsigned clears = q.clears;
         g.unlock();
+        COrvekApp* app = COrvekApp::GetApp();
+        const std::string location = StrFormat("%f,%f", entry.lng, entry.lat);
+        if (!app || app->GetRegeoUrl(location).empty()) {
+            // Without a service every row's address is empty: the rows waiting now
+            // are emptied together.
+            g.lock();
+            if (clears != q.clears) continue;
+            for (const auto& [waiting, unused] : q.rows) {
+                auto found = std::make_unique<AddressFound>();
+                found->row = waiting;
+                found->clears = clears;
+                PostMessageOwned(q.window, WM_OVERSPEED_ADDRESS, std::move(found));
+            }
+            q.rows.clear();
+            q.lastRow = 0;
+            q.noService = true;
+            continue;
+        }
         auto found = std::make_unique<AddressFound>();
         std::string unused;
-        COrvekApp* app = COrvekApp::GetApp();
-        if (app) app->GetAddress(entry.lng, entry.lat, found->province, found->address, found->crossroad, unused);
+        app->GetAddress(entry.lng, entry.lat, found->province, found->address, found->crossroad, unused);
         g.lock();
         if (clears != q.clears) continue;
         auto now = q.rows.find(row);

@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace {
@@ -121,7 +122,9 @@ public:
 Dispatcher* g_dispatcher = nullptr;
 
 // Handles: a counter that never repeats, so a stale handle can never name a new window.
-std::mutex g_handleMutex;
+// Every message and every IsWindow, on any thread, reads the table; windows come
+// and go seldom: readers share the lock.
+std::shared_mutex g_handleMutex;
 std::unordered_map<std::uintptr_t, CWnd*> g_handles;
 std::uintptr_t g_nextHandle = 0x10000;
 
@@ -285,7 +288,7 @@ bool DispatchToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRE
 }
 
 HWND RegisterHandle(CWnd* wnd) {
-    std::lock_guard<std::mutex> lock(g_handleMutex);
+    std::lock_guard<std::shared_mutex> lock(g_handleMutex);
     const std::uintptr_t h = g_nextHandle;
     g_nextHandle += 4;
     g_handles[h] = wnd;
@@ -293,13 +296,13 @@ HWND RegisterHandle(CWnd* wnd) {
 }
 
 void UnregisterHandle(HWND hWnd) {
-    std::lock_guard<std::mutex> lock(g_handleMutex);
+    std::lock_guard<std::shared_mutex> lock(g_handleMutex);
     g_handles.erase(reinterpret_cast<std::uintptr_t>(hWnd));
 }
 
 CWnd* LookupHandle(HWND hWnd) {
     if (hWnd == nullptr) return nullptr;
-    std::lock_guard<std::mutex> lock(g_handleMutex);
+    std::shared_lock<std::shared_mutex> lock(g_handleMutex);
     auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(hWnd));
     return it == g_handles.end() ? nullptr : it->second;
 }

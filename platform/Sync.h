@@ -9,7 +9,15 @@
 
 class CCriticalSection {
 public:
+    // Critical sections guard short spans that threads on other cores take in turn
+    // (the link writing a record while the interface thread reads another): a
+    // short spin before sleeping saves the sleep and the wake-up, two kernel
+    // calls, most times. The spin is bounded; then it waits as any lock does.
     BOOL Lock() {
+        for (int i = 0; i < kSpins; ++i) {
+            if (m_mutex.try_lock()) return TRUE;
+            Relax();
+        }
         m_mutex.lock();
         return TRUE;
     }
@@ -19,6 +27,14 @@ public:
     }
 
 private:
+    static constexpr int kSpins = 64;
+    static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
     std::recursive_mutex m_mutex;
 };
 

@@ -6,7 +6,9 @@
 #include "DemoCity.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
+#include "GbkText.h"
 #include "HttpClient.h"
+#include "Log.h"
 #include "MapBarView.h"
 #include "MapabcConfig.h"
 #include "MonitorSim.h"
@@ -66,6 +68,46 @@ TEST_F(MapConfigTest, RequestAddressesOfBothServers) {
     url = "unchanged";
     EXPECT_FALSE(c->GetRegeoUrl(&url, "1,2"));
     EXPECT_EQ(url, "unchanged");
+}
+
+// With no address service selected, the over-speed list still asks for every
+// row it fills: the log holds the refusal once, not once per row, so it neither
+// fills the disk nor turns over and loses what came before.
+TEST_F(MapConfigTest, AnUnknownAddressIsLoggedOnceUntilTheAddressIsSetAgain) {
+    m_dir.Write("log.ini", "[Log]\r\nFile=regeo.log\r\nLevel=2\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(m_dir.File("log.ini")));
+    auto config = std::make_unique<CMapabcConfig>();
+    CMapabcConfig* c = config.get();
+    m_app->SetMapabcConfig(std::move(config));
+    m_app->SetGisServer(CMapabcConfig::kOfficialServer);  // lists the servers' addresses
+    auto refusals = [&] {
+        CLog::Flush();
+        const std::string log = gbk::FromUtf8(m_dir.Read("regeo.log"));
+        int n = 0;
+        for (std::size_t at = log.find("没有找到匹配字符串"); at != std::string::npos; at = log.find("没有找到匹配字符串", at + 1)) ++n;
+        return n;
+    };
+    struct Step {
+        const char* address;  // set before the asks; nullptr keeps the one before
+        int asks;
+        bool known;
+        int refusalsAfter;
+    };
+    const Step steps[] = {
+        {"http://elsewhere", 500, false, 1},
+        {nullptr, 500, false, 1},
+        {"http://127.0.0.1:1", 3, true, 1},  // the official server: no refusal
+        {"", 200, false, 2},                 // no server at all, once more
+        {"http://other", 1, false, 3},
+    };
+    for (const Step& step : steps) {
+        if (step.address) c->SetMapabcAddr(step.address);
+        for (int i = 0; i < step.asks; ++i) {
+            std::string url;
+            EXPECT_EQ(c->GetRegeoUrl(&url, "1,2") != FALSE, step.known);
+        }
+        EXPECT_EQ(refusals(), step.refusalsAfter) << (step.address ? step.address : "(kept)");
+    }
 }
 
 TEST_F(MapConfigTest, SimulatorAnswersBothRequestFormsForTheDemoCity) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -322,6 +323,45 @@ TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
     EXPECT_EQ(grid.GetRowCount(), 1);
 }
 
+// Vehicles join, leave and report new speeds in random order, some sharing a
+// plate: after every report the rows are the listed vehicles in the order they
+// joined, numbered from 1, each with its own last speed.
+TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingPlates) {
+    CFatigueAlarmGrid grid;
+    Make(grid);
+    struct Listed {
+        std::string id, plate;
+        int speed;
+    };
+    std::vector<Listed> model;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int v = static_cast<int>(next(40));
+        CCarInfo car = Car(std::to_string(v), "沪B" + std::to_string(v % 25));  // 15 plates are shared
+        car.m_nSpeed = static_cast<std::int16_t>(next(120));
+        car.m_nFatigueFlag = next(3) != 0 ? 1 : 0;
+        if (next(20) == 0) car.m_strStateText = "离线";
+        grid.OnReport(car);
+        auto it = std::find_if(model.begin(), model.end(), [&](const Listed& l) { return l.id == car.m_strCarID; });
+        const bool stays = car.m_nFatigueFlag == 1 && car.m_strStateText != "离线";
+        if (!stays && it != model.end()) model.erase(it);
+        else if (stays && it != model.end()) it->speed = car.m_nSpeed;
+        else if (stays) model.push_back({car.m_strCarID, car.m_strPlate, car.m_nSpeed});
+        ASSERT_EQ(grid.GetListedCount(), static_cast<int>(model.size())) << "step " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            const std::vector<std::string> row = Row(grid, static_cast<int>(i) + 1);
+            ASSERT_EQ(row[0], std::to_string(i + 1)) << "step " << step;
+            ASSERT_EQ(row[2], model[i].plate) << "step " << step;
+            ASSERT_EQ(row[3], std::to_string(model[i].speed)) << "step " << step << " vehicle " << model[i].id;
+            ASSERT_TRUE(grid.FindCar(model[i].id));
+        }
+    }
+}
+
 // The lists that filter reports on the link's thread: a grid that gets only the
 // reports its filter lets through lists what one that gets every report lists,
 // after every report, while the many reports that change nothing stay away.
@@ -459,6 +499,46 @@ TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
         PumpFor(300);
         EXPECT_EQ(grid.GetRowCount(), 5);
         EXPECT_EQ(grid.GetItemText(1, 5), "");
+        grid.DestroyWindow();  // joins the worker
+    }
+    m_app->SetRegeoFetcher(nullptr);
+}
+
+// Without an address service the rows' addresses are emptied and the queue does
+// not grow; once a service is chosen again, new positions are looked up.
+TEST_F(AlarmGridsTest, OverSpeedAddressesWithoutAServiceAreEmptiedUntilOneIsChosen) {
+    std::atomic<int> asked {0};
+    m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+    m_app->SetRegeoFetcher([&](const std::string&) {
+        ++asked;
+        return gbk::ToUtf8(R"({"formatted_address":"南京东路","province":"上海市"})");
+    });
+    {
+        COverSpeedAlarmGrid grid;
+        Make(grid);
+        CCarInfo cars[3] = {Car("1", "沪A1"), Car("2", "沪A2"), Car("3", "沪A3")};
+        grid.AddAlarm(cars[0]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 5) == "南京东路"; }));
+        // The worker reads the address setting only while rows wait: none does now.
+        ASSERT_EQ(grid.GetQueuedCount(), 0);
+        m_app->m_strGisServerUrl.clear();
+        cars[0].m_dLat2 = 31.3;
+        grid.AddAlarm(cars[0]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(1, 5).empty() && grid.GetQueuedCount() == 0; }));
+        for (int round = 0; round < 50; ++round)
+            for (CCarInfo& car : cars) {
+                car.m_dLng2 = 121 + round / 100.0;
+                grid.AddAlarm(car);
+            }
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetQueuedCount() == 0; }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(grid.GetRowCount(), 4);
+        for (int r = 1; r <= 3; ++r) EXPECT_EQ(grid.GetItemText(r, 4), "") << r;
+        m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+        grid.AddAlarm(cars[1]);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetItemText(2, 5) == "南京东路"; }));
+        EXPECT_EQ(grid.GetItemText(2, 4), "上海市");
+        EXPECT_EQ(asked, 2);
         grid.DestroyWindow();  // joins the worker
     }
     m_app->SetRegeoFetcher(nullptr);
