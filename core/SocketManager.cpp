@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "Messages.h"
 #include "OrvekApp.h"
+#include "RecyclePool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -114,43 +115,16 @@ void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
                              reinterpret_cast<std::uintptr_t>(car.get()), &CUiPostQueue::KeepWaiting);
 }
 
-// Copies handed to the interface thread come back here when delivered and are
-// written over by later copies: assigning into a record keeps its texts' storage,
-// where a new copy per report allocated and freed every text and the class list.
-struct CSocketManager::CopyPool {
-    static constexpr std::size_t kKept = 1024;
-    std::mutex mutex;
-    std::vector<std::unique_ptr<CCarInfo>> spare;
-
-    static std::shared_ptr<CCarInfo> Take(const std::shared_ptr<CopyPool>& pool, const CCarInfo& from) {
-        std::unique_ptr<CCarInfo> copy;
-        {
-            std::lock_guard<std::mutex> lock(pool->mutex);
-            if (!pool->spare.empty()) {
-                copy = std::move(pool->spare.back());
-                pool->spare.pop_back();
-            }
-        }
-        if (copy) *copy = from;
-        else copy = std::make_unique<CCarInfo>(from);
-        std::weak_ptr<CopyPool> home = pool;
-        return std::shared_ptr<CCarInfo>(copy.release(), [home](CCarInfo* done) {
-            std::unique_ptr<CCarInfo> owned(done);
-            if (auto p = home.lock()) {
-                std::lock_guard<std::mutex> lock(p->mutex);
-                if (p->spare.size() < kKept) p->spare.push_back(std::move(owned));
-            }
-        });
-    }
-};
+struct CSocketManager::CopyPool : CRecyclePool<CCarInfo> {};
 
 void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
     if (!hWnd || !::IsWindow(hWnd)) return;
+    // Copies come back when delivered and are written over by later ones.
     if (!m_pCopyPool) m_pCopyPool = std::make_shared<CopyPool>();
-    std::shared_ptr<CCarInfo> copy;
+    std::shared_ptr<CCarInfo> copy = m_pCopyPool->Take();
     {
         CAutoLock lock(m_csTable);
-        copy = CopyPool::Take(m_pCopyPool, *car);
+        *copy = *car;
     }
     m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr});
 }

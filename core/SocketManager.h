@@ -196,6 +196,8 @@ private:
     void PostCopy(HWND hWnd, UINT message, const CarPtr& car);
     struct CopyPool;
     std::shared_ptr<CopyPool> m_pCopyPool;  // parse thread
+    struct TreeChangePool;
+    std::shared_ptr<TreeChangePool> m_pTreeChangePool;  // parse thread
     // Queues a state-tree message for the main window with its hand-over fields.
     void SendTreeMove(UINT message, const std::string& plate, const std::string& state,
                       const std::list<std::string>& path);

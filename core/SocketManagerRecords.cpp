@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Messages.h"
 #include "OrvekApp.h"
+#include "RecyclePool.h"
 #include "SocketManager.h"
 
 #include <cmath>
@@ -23,10 +24,21 @@ std::string Label(const std::string& plate, const std::string& state) {
     return state.empty() ? plate : plate + "(" + state + ")";
 }
 
+// The path's own nodes are written over, so a path filled again (a change taken
+// back from its pool) allocates only for what it grew by.
 void FillPath(std::list<std::string>& path, const std::string& state, const std::list<CSharedText>& classes) {
-    path.clear();
-    path.push_back(state);
-    path.insert(path.end(), classes.begin(), classes.end());
+    auto at = path.begin();
+    auto put = [&path, &at](const std::string& text) {
+        if (at == path.end()) {
+            path.push_back(text);
+        } else {
+            *at = text;
+            ++at;
+        }
+    };
+    put(state);
+    for (const CSharedText& c : classes) put(c);
+    path.erase(at, path.end());
 }
 
 // A vehicle's state change folded into its earlier one that still waits: from the
@@ -70,13 +82,16 @@ bool IsEarlier(const std::string& date, const std::string& time, const std::stri
         oldDate.compare(6, 2, "31") <= 0 && date.compare(0, 4, "1970") >= 0 && oldDate.compare(0, 4, "1970") >= 0) {
         const int byDate = date.compare(oldDate);
         if (byDate != 0) return byDate < 0;
-        const std::string old = oldTime.substr(0, 2) + oldTime.substr(3, 2) + oldTime.substr(6, 2);
-        return time < old;
+        const char old[6] = {oldTime[0], oldTime[1], oldTime[3], oldTime[4], oldTime[6], oldTime[7]};
+        return time.compare(0, 6, old, 6) < 0;
     }
     return CRecordFieldReader::MakeGpsTime(date, TimeText(time)) < CRecordFieldReader::MakeGpsTime(oldDate, oldTime);
 }
 
 }  // namespace
+
+// State changes handed to the trees come back when delivered.
+struct CSocketManager::TreeChangePool : CRecyclePool<TreeCarChange> {};
 
 // ---------------------------------------------------------------- 'P'
 
@@ -475,7 +490,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         // after the batches queued before it, so it never overtakes a new vehicle.
         // Queued even when the link is stopping: the table holds the new state
         // already, and the stop delivers what was queued.
-        auto change = std::make_shared<TreeCarChange>();
+        if (!m_pTreeChangePool) m_pTreeChangePool = std::make_shared<TreeChangePool>();
+        std::shared_ptr<TreeCarChange> change = m_pTreeChangePool->Take();
         change->label = Label(ci.m_strPlate, ci.m_strStateText);
         change->oldLabel = ci.m_strPlate + "(" + oldState + ")";
         change->classKey = ci.m_strClassKey;

@@ -503,6 +503,41 @@ TEST_F(LinkTest, AStateChangeParsedAsTheLinkStopsStillReachesTheTree) {
     EXPECT_EQ(host.main.Messages().back().text1, "A1(行驶) -> A1(停车) KEY10000001");
 }
 
+// State changes handed to the trees are taken back and filled again for later
+// changes: each arrives with its own vehicle's labels and paths, never with what
+// a longer path of another vehicle left behind.
+TEST_F(LinkTest, ReusedStateChangesCarryOnlyTheirOwnVehiclesPaths) {
+    host.batches = true;
+    link.SetTreeBatchSize(1);
+    Dispatch(0x50, ListRecord("10000001", "A1", "行驶", "公司A", "一队", true, 80, 0));
+    Dispatch(0x50, ListRecord("10000002", "B2", "行驶", "公司B", "", true, 80, 0));
+    link.FindCar("10000002")->m_listClass = {CSharedText("公司B")};  // a class of one level
+    struct Step {
+        const char* id;
+        const char* time;
+        const char* state;
+        const char* change;  // labels, class key
+        std::vector<std::string> path;
+    };
+    const Step steps[] = {
+        {"10000001", "20240102101011", "停车", "A1(行驶) -> A1(停车) KEY10000001", {"停车", "一队", "公司A"}},
+        {"10000002", "20240102101011", "停车", "B2(行驶) -> B2(停车) KEY10000002", {"停车", "公司B"}},
+        {"10000001", "20240102101012", "离线", "A1(停车) -> A1(离线) KEY10000001", {"离线", "一队", "公司A"}},
+        {"10000002", "20240102101012", "行驶", "B2(停车) -> B2(行驶) KEY10000002", {"行驶", "公司B"}},
+    };
+    for (const Step& step : steps) {
+        host.main.Clear();
+        Dispatch(0x51, PositionRecord(step.id, step.time, 0, step.state));
+        ASSERT_TRUE(PumpUntil([&] { return host.main.Count(WM_TREE_CHANGE_CAR) == 1; })) << step.change;
+        PumpFor(20);  // the delivered change goes back to be filled again
+        for (const auto& s : host.main.Messages()) {
+            if (s.message != WM_TREE_CHANGE_CAR) continue;
+            EXPECT_EQ(s.text1, step.change);
+            EXPECT_EQ(s.path, step.path) << step.change;
+        }
+    }
+}
+
 TEST_F(LinkTest, ChangesOfOneVehicleThatWaitTogetherArriveAsOne) {
     // The interface thread is busy while the parse thread queues: each vehicle's
     // state changes fold into one move from its first old state to its last new
