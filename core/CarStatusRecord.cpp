@@ -1,5 +1,9 @@
 #include "CarStatusRecord.h"
 
+#include "RecordFieldReader.h"
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -21,10 +25,8 @@ CCarStatusRecord::CCarStatusRecord(const CCarStatusRecord& other)
       m_date(other.m_date),
       m_time(other.m_time),
       m_dataTime(other.m_dataTime),
-      m_lngText(other.m_lngText),
-      m_latText(other.m_latText),
-      m_dLat(other.m_dLat),
-      m_dLng(other.m_dLng),
+      m_lat(other.m_lat),
+      m_lng(other.m_lng),
       m_nTailByte(other.m_nTailByte),
       m_nStateByte(other.m_nStateByte),
       m_nStatus1(other.m_nStatus1),
@@ -101,17 +103,50 @@ bool Unmake(Short& out, const std::string& text, Pieces pieces, std::string (*fo
 
 }  // namespace
 
+namespace {
+
+// The bytes a coordinate was read from, found from the text and the degrees the reader
+// made of them (an empty text and 0 for none); false when no bytes make both.
+bool UnmakeCoordinate(std::uint8_t (&bytes)[4], bool& set, const std::string& text, double degrees) {
+    set = !text.empty() || degrees != 0;
+    if (!set) return true;
+    int d = -1, m = -1, s = -1;
+    if (std::sscanf(text.c_str(), "%d°%d′%d″", &d, &m, &s) != 3 || d < 0 || d > 255 || m < 0 || m > 255) return false;
+    const double rest = std::fabs(degrees) - d - (m & 0x7F) / 60.0;
+    const long nearest = std::lround(rest * 600000.0);
+    for (long f = nearest - 1; f <= nearest + 1; ++f) {
+        if (f < 0 || f > 0xFFFF) continue;
+        const std::uint8_t tried[4] = {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m),
+                                       static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f & 0xFF)};
+        CRecordFieldReader::Coordinate c;
+        if (CRecordFieldReader::DecodeCoordinate(tried, c) && c.text == text && c.degrees == degrees) {
+            std::memcpy(bytes, tried, sizeof tried);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text and the degrees of a coordinate as read, into the item's fields.
+void MakeCoordinate(const std::uint8_t* bytes, std::string& text, double& degrees) {
+    CRecordFieldReader::Coordinate c;
+    if (!CRecordFieldReader::DecodeCoordinate(bytes, c)) return;
+    text = c.text;
+    degrees = c.degrees;
+}
+
+}  // namespace
+
 void CCarStatusRecord::Store(const CCarStatusItem& item) {
     m_strText1 = item.m_strText1;
     m_strText2 = item.m_strText2;
     m_nSpeed = item.m_nSpeed;
     m_nDirection = item.m_nDirection;
-    m_dLat = item.m_dLat;
-    m_dLng = item.m_dLng;
     const bool fits = Unmake(m_date, item.m_strDate, kDatePieces, DateText) &&
                       Unmake(m_time, item.m_strTime, kTimePieces, TimeText) &&
                       Unmake(m_dataTime, item.m_strDataTime, kDataTimePieces, DataTimeText) &&
-                      m_lngText.Set(item.m_strLngText) && m_latText.Set(item.m_strLatText) &&
+                      UnmakeCoordinate(m_lat.bytes, m_lat.set, item.m_strLatText, item.m_dLat) &&
+                      UnmakeCoordinate(m_lng.bytes, m_lng.set, item.m_strLngText, item.m_dLng) &&
                       item.m_dReserved1 == 0 && item.m_dReserved2 == 0 && FitsByte(item.m_nTailByte) &&
                       FitsByte(item.m_nStateByte) && FitsByte(item.m_nStatus1) && FitsByte(item.m_nStatus2) &&
                       FitsByte(item.m_nStatus3) && FitsByte(item.m_nStatus4);
@@ -146,18 +181,23 @@ void CCarStatusRecord::SetDataTime(const std::string& dataTime) {
     if (m_pWhole || dataTime.empty() || !m_dataTime.Set(dataTime)) Whole().m_strDataTime = DataTimeText(dataTime);
 }
 
-void CCarStatusRecord::SetLat(const std::string& text, double degrees) {
-    m_dLat = degrees;
-    if (!m_pWhole && m_latText.Set(text)) return;
-    Whole().m_strLatText = text;
-    m_pWhole->m_dLat = degrees;
+void CCarStatusRecord::SetLat(const std::uint8_t* bytes) {
+    if (bytes[0] == 0xFF || bytes[0] == 0xFC) return;
+    if (m_pWhole) return MakeCoordinate(bytes, m_pWhole->m_strLatText, m_pWhole->m_dLat);
+    std::memcpy(m_lat.bytes, bytes, sizeof m_lat.bytes);
+    m_lat.set = true;
 }
 
-void CCarStatusRecord::SetLng(const std::string& text, double degrees) {
-    m_dLng = degrees;
-    if (!m_pWhole && m_lngText.Set(text)) return;
-    Whole().m_strLngText = text;
-    m_pWhole->m_dLng = degrees;
+void CCarStatusRecord::SetLng(const std::uint8_t* bytes) {
+    if (bytes[0] == 0xFF || bytes[0] == 0xFC) return;
+    if (m_pWhole) return MakeCoordinate(bytes, m_pWhole->m_strLngText, m_pWhole->m_dLng);
+    std::memcpy(m_lng.bytes, bytes, sizeof m_lng.bytes);
+    m_lng.set = true;
+}
+
+void CCarStatusRecord::SetTailByte(std::uint8_t value) {
+    if (m_pWhole) m_pWhole->m_nTailByte = value;
+    else m_nTailByte = value;
 }
 
 void CCarStatusRecord::SetStateAndStatus(std::uint8_t state, std::uint8_t s1, std::uint8_t s2, std::uint8_t s3,
@@ -181,10 +221,8 @@ CCarStatusItem CCarStatusRecord::Expand(const std::string& carId) const {
     } else {
         if (m_date.size) item.m_strDate = DateText(m_date.Get());
         if (m_time.size) item.m_strTime = TimeText(m_time.Get());
-        item.m_strLngText = m_lngText.Get();
-        item.m_strLatText = m_latText.Get();
-        item.m_dLat = m_dLat;
-        item.m_dLng = m_dLng;
+        if (m_lat.set) MakeCoordinate(m_lat.bytes, item.m_strLatText, item.m_dLat);
+        if (m_lng.set) MakeCoordinate(m_lng.bytes, item.m_strLngText, item.m_dLng);
         item.m_nTailByte = m_nTailByte;
         item.m_nStateByte = m_nStateByte;
         if (m_dataTime.size) item.m_strDataTime = DataTimeText(m_dataTime.Get());

@@ -1,10 +1,10 @@
 #pragma once
 // How the link keeps a vehicle's status snapshot (`CCarStatusItem`) for the whole
 // fleet: the same values, with the short texts of the snapshot held in place instead
-// of in strings of their own (the dates and times as the record's digits, made into
-// their texts when read), the company text shared with every vehicle that names it,
-// and without the vehicle ID, which is the key it is filed under. The full item is
-// made when one is asked for.
+// of in strings of their own (the dates, times and coordinates as the record's bytes,
+// made into their texts and degrees when read), the company text shared with every
+// vehicle that names it, and without the vehicle ID, which is the key it is filed
+// under. The full item is made when one is asked for.
 #include "CarStatusItem.h"
 #include "SharedText.h"
 
@@ -31,8 +31,11 @@ public:
     void SetDate(const std::string& date);
     void SetTime(const std::string& hhmmss);
     void SetDataTime(const std::string& dataTime);
-    void SetLat(const std::string& text, double degrees);
-    void SetLng(const std::string& text, double degrees);
+    // The four bytes of a latitude or longitude as read; a mark of no position keeps
+    // what the record had.
+    void SetLat(const std::uint8_t* bytes);
+    void SetLng(const std::uint8_t* bytes);
+    void SetTailByte(std::uint8_t value);
     void SetStateAndStatus(std::uint8_t state, std::uint8_t s1, std::uint8_t s2, std::uint8_t s3, std::uint8_t s4);
 
     // The texts the record's parser makes of the values as read.
@@ -67,10 +70,13 @@ private:
     ShortText<8> m_date;
     ShortText<6> m_time;
     ShortText<14> m_dataTime;
-    ShortText<15> m_lngText;  // "%d°%d′%d″"
-    ShortText<15> m_latText;
-    double m_dLat = 0;
-    double m_dLng = 0;
+    // A coordinate as read, when there was one.
+    struct Coordinate {
+        std::uint8_t bytes[4] {};
+        bool set = false;
+    };
+    Coordinate m_lat;
+    Coordinate m_lng;
     std::uint8_t m_nTailByte = 0, m_nStateByte = 0;
     std::uint8_t m_nStatus1 = 0, m_nStatus2 = 0, m_nStatus3 = 0, m_nStatus4 = 0;
     // An item whose values do not fit the short forms (no record of the server

@@ -285,8 +285,8 @@ int CRecordFieldReader::ReadFourthPosition(const BYTE* record, int& cursor, int 
 
 namespace {
 
-// The latitude and the longitude of a status record, each handed to its setter when
-// it is a position: 1 when both were.
+// The latitude and the longitude of a status record, each handed to its setter with
+// its bytes when it is a position: 1 when both were.
 template <class SetLat, class SetLng>
 int ReadStatusCoordinates(const BYTE* record, int& cursor, int length, SetLat setLat, SetLng setLng) {
     if (!record || cursor < 0) return 0;
@@ -294,10 +294,10 @@ int ReadStatusCoordinates(const BYTE* record, int& cursor, int length, SetLat se
     CRecordFieldReader::Coordinate c;
     bool latOk = false, lngOk = false;
     if (!(start + 4 < length)) return 0;
-    if ((latOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLat(c);
+    if ((latOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLat(record + cursor, c);
     cursor += 4;
     if (!(start + 8 < length)) return 0;
-    if ((lngOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLng(c);
+    if ((lngOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLng(record + cursor, c);
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
 }
@@ -308,11 +308,11 @@ int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int 
     if (!item) return 0;
     return ReadStatusCoordinates(
         record, cursor, length,
-        [item](const Coordinate& c) {
+        [item](const BYTE*, const Coordinate& c) {
             item->m_strLatText = c.text;
             item->m_dLat = c.degrees;
         },
-        [item](const Coordinate& c) {
+        [item](const BYTE*, const Coordinate& c) {
             item->m_strLngText = c.text;
             item->m_dLng = c.degrees;
         });
@@ -321,6 +321,6 @@ int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int 
 int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusRecord* item) {
     if (!item) return 0;
     return ReadStatusCoordinates(
-        record, cursor, length, [item](const Coordinate& c) { item->SetLat(c.text, c.degrees); },
-        [item](const Coordinate& c) { item->SetLng(c.text, c.degrees); });
+        record, cursor, length, [item](const BYTE* bytes, const Coordinate&) { item->SetLat(bytes); },
+        [item](const BYTE* bytes, const Coordinate&) { item->SetLng(bytes); });
 }

@@ -236,14 +236,15 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
         return 0;
     }
     c += 6;
-    CCarStatusItem item;
-    item.m_strDate = CCarStatusRecord::DateText(date);
-    item.m_strTime = TimeText(time);
-    item.m_strCarID = gbk::Trim(ReadZString(r, c, L));
+    // Read straight into the form the table keeps.
+    CCarStatusRecord item;
+    item.SetDate(date);
+    item.SetTime(time);
+    const std::string id = gbk::Trim(ReadZString(r, c, L));
     ReadStatusPosition(r, c, L, &item);
     auto file = [&] {
         CAutoLock lock(m_csTable);
-        m_mapStatusItems.emplace(item.m_strCarID, CCarStatusRecord(item));
+        m_mapStatusItems.emplace(id, std::move(item));
     };
     if (c + 2 >= L) { file(); return 0; }
     item.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
@@ -251,18 +252,17 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
     if (c + 2 >= L) { file(); return 0; }
     item.m_nDirection = static_cast<std::int16_t>(ReadWordAt(r, c, L));
     c += 2;
-    item.m_nStateByte = ReadByteAt(r, c++, L);
+    const BYTE state = ReadByteAt(r, c++, L);
     std::string dt = ReadFixedString(r, 14, c, L);
     if (dt.size() != 14) return 0;
     c += 14;
-    item.m_strDataTime = CCarStatusRecord::DataTimeText(dt);
-    item.m_nStatus1 = ReadByteAt(r, c++, L);
-    item.m_nStatus2 = ReadByteAt(r, c++, L);
-    item.m_nStatus3 = ReadByteAt(r, c++, L);
-    item.m_nStatus4 = ReadByteAt(r, c++, L);
+    item.SetDataTime(dt);
+    const BYTE s1 = ReadByteAt(r, c++, L), s2 = ReadByteAt(r, c++, L);
+    const BYTE s3 = ReadByteAt(r, c++, L), s4 = ReadByteAt(r, c++, L);
+    item.SetStateAndStatus(state, s1, s2, s3, s4);
     item.m_strText1 = ReadZString(r, c, L);
     item.m_strText2 = ReadZString(r, c, L);
-    item.m_nTailByte = ReadByteAt(r, c++, L);
+    item.SetTailByte(ReadByteAt(r, c++, L));
     file();
     return 1;
 }
