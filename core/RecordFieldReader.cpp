@@ -2,6 +2,7 @@
 
 #include "CarInfo.h"
 #include "CarStatusItem.h"
+#include "CarStatusRecord.h"
 #include "GbkText.h"
 #include "Log.h"
 
@@ -282,22 +283,44 @@ int CRecordFieldReader::ReadFourthPosition(const BYTE* record, int& cursor, int 
     return latOk && lngOk ? 1 : 0;
 }
 
-int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusItem* item) {
-    if (!record || !item || cursor < 0) return 0;
+namespace {
+
+// The latitude and the longitude of a status record, each handed to its setter with
+// its bytes when it is a position: 1 when both were.
+template <class SetLat, class SetLng>
+int ReadStatusCoordinates(const BYTE* record, int& cursor, int length, SetLat setLat, SetLng setLng) {
+    if (!record || cursor < 0) return 0;
     int start = cursor;
-    Coordinate c;
+    CRecordFieldReader::Coordinate c;
     bool latOk = false, lngOk = false;
     if (!(start + 4 < length)) return 0;
-    if ((latOk = DecodeCoordinate(record + cursor, c))) {
-        item->m_strLatText = c.text;
-        item->m_dLat = c.degrees;
-    }
+    if ((latOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLat(record + cursor, c);
     cursor += 4;
     if (!(start + 8 < length)) return 0;
-    if ((lngOk = DecodeCoordinate(record + cursor, c))) {
-        item->m_strLngText = c.text;
-        item->m_dLng = c.degrees;
-    }
+    if ((lngOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLng(record + cursor, c);
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
+}
+
+}  // namespace
+
+int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusItem* item) {
+    if (!item) return 0;
+    return ReadStatusCoordinates(
+        record, cursor, length,
+        [item](const BYTE*, const Coordinate& c) {
+            item->m_strLatText = c.text;
+            item->m_dLat = c.degrees;
+        },
+        [item](const BYTE*, const Coordinate& c) {
+            item->m_strLngText = c.text;
+            item->m_dLng = c.degrees;
+        });
+}
+
+int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusRecord* item) {
+    if (!item) return 0;
+    return ReadStatusCoordinates(
+        record, cursor, length, [item](const BYTE* bytes, const Coordinate&) { item->SetLat(bytes); },
+        [item](const BYTE* bytes, const Coordinate&) { item->SetLng(bytes); });
 }

@@ -15,6 +15,7 @@
 
 class CCarInfo;
 class CCarStatusItem;
+class CCarStatusRecord;
 
 // Up to n characters from the start offset, ending early at a zero byte or at the
 // end of the record. Nothing is moved.
@@ -66,4 +67,6 @@ public:
     static int ReadThirdPosition(const BYTE* record, int& cursor, int length, CCarInfo* car);
     static int ReadFourthPosition(const BYTE* record, int& cursor, int length, CCarInfo* car);
     static int ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusItem* item);
+    // The same into a record the link keeps.
+    static int ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusRecord* item);
 };

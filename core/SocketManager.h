@@ -19,7 +19,7 @@
 #include "CarInfo.h"
 #include "CarStatusItem.h"
 #include "CarTable.h"
-#include "CarStatusRecord.h"
+#include "CarStatusTable.h"
 #include "RecordFieldReader.h"
 #include "RingBuffer.h"
 #include "ServerLinkHost.h"
@@ -146,7 +146,7 @@ public:
     std::map<std::string, std::string> m_mapClassName;
     std::map<std::string, std::string> m_mapKeyToCar;
     std::map<std::string, std::string> m_mapCarToKey;
-    std::map<std::string, CCarStatusRecord> m_mapStatusItems;
+    CCarStatusTable m_mapStatusItems;
 
     // Hand-over fields of the state-tree messages, read by the frame during the send.
     // The parse thread queues the moves (CUiPostQueue); the fields are set on the

@@ -13,12 +13,7 @@
 
 namespace {
 
-std::string TimeText(const std::string& hhmmss) {
-    std::string t;
-    t.reserve(8);
-    t.append(hhmmss, 0, 2).append(1, ':').append(hhmmss, 2, 2).append(1, ':').append(hhmmss, 4, 2);
-    return t;
-}
+std::string TimeText(const std::string& hhmmss) { return CCarStatusRecord::TimeText(hhmmss); }
 
 std::string Label(const std::string& plate, const std::string& state) {
     return state.empty() ? plate : plate + "(" + state + ")";
@@ -256,15 +251,15 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
         return 0;
     }
     c += 6;
-    CCarStatusItem item;
-    item.m_strDate = StrFormat("%s年%s月%s日", date.substr(0, 4).c_str(), date.size() > 4 ? date.substr(4, 2).c_str() : "",
-                               date.size() > 6 ? date.substr(6, 2).c_str() : "");
-    item.m_strTime = TimeText(time);
-    item.m_strCarID = gbk::Trim(ReadZString(r, c, L));
+    // Read straight into the form the table keeps.
+    CCarStatusRecord item;
+    item.SetDate(date);
+    item.SetTime(time);
+    const std::string id = gbk::Trim(ReadZString(r, c, L));
     ReadStatusPosition(r, c, L, &item);
     auto file = [&] {
         CAutoLock lock(m_csTable);
-        m_mapStatusItems.emplace(item.m_strCarID, CCarStatusRecord(item));
+        m_mapStatusItems.emplace(id, std::move(item));
     };
     if (c + 2 >= L) { file(); return 0; }
     item.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
@@ -272,20 +267,17 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
     if (c + 2 >= L) { file(); return 0; }
     item.m_nDirection = static_cast<std::int16_t>(ReadWordAt(r, c, L));
     c += 2;
-    item.m_nStateByte = ReadByteAt(r, c++, L);
+    const BYTE state = ReadByteAt(r, c++, L);
     std::string dt = ReadFixedString(r, 14, c, L);
     if (dt.size() != 14) return 0;
     c += 14;
-    item.m_strDataTime = StrFormat("%s年%s月%s日 %s:%s:%s", dt.substr(0, 4).c_str(), dt.substr(4, 2).c_str(),
-                                   dt.substr(6, 2).c_str(), dt.substr(8, 2).c_str(), dt.substr(10, 2).c_str(),
-                                   dt.substr(12, 2).c_str());
-    item.m_nStatus1 = ReadByteAt(r, c++, L);
-    item.m_nStatus2 = ReadByteAt(r, c++, L);
-    item.m_nStatus3 = ReadByteAt(r, c++, L);
-    item.m_nStatus4 = ReadByteAt(r, c++, L);
+    item.SetDataTime(dt);
+    const BYTE s1 = ReadByteAt(r, c++, L), s2 = ReadByteAt(r, c++, L);
+    const BYTE s3 = ReadByteAt(r, c++, L), s4 = ReadByteAt(r, c++, L);
+    item.SetStateAndStatus(state, s1, s2, s3, s4);
     item.m_strText1 = ReadZString(r, c, L);
     item.m_strText2 = ReadZString(r, c, L);
-    item.m_nTailByte = ReadByteAt(r, c++, L);
+    item.SetTailByte(ReadByteAt(r, c++, L));
     file();
     return 1;
 }
@@ -301,49 +293,42 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
     }
     c += 6;
     std::string id = gbk::Trim(ReadZString(r, c, L));
-    CCarStatusItem copy;
     {
         CAutoLock lock(m_csTable);
-        auto it = m_mapStatusItems.find(id);
-        if (it == m_mapStatusItems.end()) return 1;
-        // Read, updated and filed again on every way out, also where the record
-        // ends early: what was read until then stays.
-        CCarStatusItem item = it->second.Expand(id);
-        struct StoreBack {
-            CCarStatusRecord& record;
-            const CCarStatusItem& item;
-            ~StoreBack() { record.Store(item); }
-        } storeBack {it->second, item};
-        item.m_strDate = StrFormat("%s年%s月%s日", date.substr(0, 4).c_str(),
-                                   date.size() > 4 ? date.substr(4, 2).c_str() : "",
-                                   date.size() > 6 ? date.substr(6, 2).c_str() : "");
-        item.m_strTime = TimeText(time);
-        item.m_strCarID = id;
-        ReadStatusPosition(r, c, L, &item);
+        CCarStatusRecord* item = m_mapStatusItems.Get(id);
+        if (!item) return 1;
+        // Each value is stored as it is read, so where the record ends early what was
+        // read until then stays.
+        item->SetDate(date);
+        item->SetTime(time);
+        ReadStatusPosition(r, c, L, item);
         if (c + 2 >= L) return 0;
         std::int16_t speed = static_cast<std::int16_t>(ReadWordAt(r, c, L));
         c += 2;
         if (c + 2 >= L) return 0;
         std::int16_t direction = static_cast<std::int16_t>(ReadWordAt(r, c, L));
         c += 2;
-        item.m_nSpeed = speed;
-        item.m_nDirection = direction;
+        item->m_nSpeed = speed;
+        item->m_nDirection = direction;
         BYTE state = ReadByteAt(r, c++, L);
         std::string dt = ReadFixedString(r, 14, c, L);
         if (dt.size() != 14) return 0;
         c += 14;
-        item.m_nStateByte = state;
-        item.m_strDataTime = StrFormat("%s年%s月%s日 %s:%s:%s", dt.substr(0, 4).c_str(), dt.substr(4, 2).c_str(),
-                                       dt.substr(6, 2).c_str(), dt.substr(8, 2).c_str(), dt.substr(10, 2).c_str(),
-                                       dt.substr(12, 2).c_str());
-        item.m_nStatus1 = ReadByteAt(r, c++, L);
-        item.m_nStatus2 = ReadByteAt(r, c++, L);
-        item.m_nStatus3 = ReadByteAt(r, c++, L);
-        item.m_nStatus4 = ReadByteAt(r, c++, L);
-        copy = item;
+        item->SetDataTime(dt);
+        const BYTE s1 = ReadByteAt(r, c++, L), s2 = ReadByteAt(r, c++, L);
+        const BYTE s3 = ReadByteAt(r, c++, L), s4 = ReadByteAt(r, c++, L);
+        item->SetStateAndStatus(state, s1, s2, s3, s4);
     }
     if (MainWndIsWindow()) {
         HWND v = ViewByTitle(m_pMonitorStateView, "监控状态");
+        // The copy is made only for a view that takes it.
+        CCarStatusItem copy;
+        if (v) {
+            CAutoLock lock(m_csTable);
+            const CCarStatusRecord* item = m_mapStatusItems.Get(id);
+            if (!item) return 1;
+            copy = item->Expand(id);
+        }
         SendTo(v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(&copy), 0);
     }
     return 1;

@@ -1,6 +1,6 @@
-// The server link's receiving half: position records ('Q') per second through
-// reassembly, dispatch and the vehicle table with windows that do nothing; memory
-// per vehicle in a table of 100,000; a vehicle found by ID in a table of 100,000
+// The server link's receiving half: position records ('Q') and status updates ('I')
+// per second through reassembly, dispatch and the vehicle table with windows that do
+// nothing; memory per vehicle in a table of 100,000, and of their status snapshots; a vehicle found by ID in a table of 100,000
 // beside the same look-up in an ordered map; and records per second end to end from
 // the monitoring-server stand-in over loopback. Windows are hidden (offscreen).
 #include "LoginFrame.h"
@@ -41,6 +41,14 @@ void FillTable(CSocketManager& link, const CSimFleet& fleet) {
     }
 }
 
+// The stream through the link's reassembly in the receive thread's chunks.
+void Feed(CSocketManager& link, const std::string& stream) {
+    for (std::size_t p = 0; p < stream.size(); p += 16384) {
+        const std::size_t n = std::min<std::size_t>(16384, stream.size() - p);
+        link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(stream.data() + p), static_cast<int>(n));
+    }
+}
+
 void BM_PositionRecords(benchmark::State& state) {
     CSimFleet fleet(1000, 7);
     CSocketManager link(0, 4096);
@@ -53,22 +61,42 @@ void BM_PositionRecords(benchmark::State& state) {
     const std::string now = fleet.Now();
     for (const SimVehicle& v : fleet.Vehicles()) stream += SimFrame(0x51, fleet.PositionRecord(v, false, now));
     const long long before = link.GetFrameCount();
-    for (auto _ : state) {
-        for (std::size_t p = 0; p < stream.size(); p += 16384) {
-            const std::size_t n = std::min<std::size_t>(16384, stream.size() - p);
-            link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(stream.data() + p), static_cast<int>(n));
-        }
-    }
+    for (auto _ : state) Feed(link, stream);
     state.SetItemsProcessed(link.GetFrameCount() - before);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(stream.size()));
 }
 BENCHMARK(BM_PositionRecords)->Unit(benchmark::kMillisecond);
 
+// One round of status updates ('I') for a fleet of 1,000 or 100,000 vehicles whose
+// snapshots ('H') are in, through reassembly and dispatch; BM_PositionRecords is the
+// figure to read it beside.
+void BM_StatusRecords(benchmark::State& state) {
+    CSimFleet fleet(static_cast<int>(state.range(0)), 7);
+    CSocketManager link(0, 4096);
+    link.SetHost(&Host());
+    link.SetParsing(TRUE);
+    for (const SimVehicle& v : fleet.Vehicles()) {
+        const std::string r = fleet.StatusRecord(v, true);
+        link.SaveCarLastInfo_0x48(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+    }
+    fleet.Advance(5);
+    std::string stream;
+    for (const SimVehicle& v : fleet.Vehicles()) stream += SimFrame(0x49, fleet.StatusRecord(v, false));
+    const long long before = link.GetFrameCount();
+    for (auto _ : state) Feed(link, stream);
+    state.SetItemsProcessed(link.GetFrameCount() - before);
+}
+BENCHMARK(BM_StatusRecords)->ArgName("vehicles")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_TableMemoryPerVehicle(benchmark::State& state) {
     Host();
     CSimFleet fleet(100000, 11);
     std::vector<std::string> records;
-    for (const SimVehicle& v : fleet.Vehicles()) records.push_back(fleet.ListRecord(v));
+    std::vector<std::string> snapshots;
+    for (const SimVehicle& v : fleet.Vehicles()) {
+        records.push_back(fleet.ListRecord(v));
+        snapshots.push_back(fleet.StatusRecord(v, true));
+    }
     for (auto _ : state) {
         CSocketManager link(0, 4096);
         link.SetHost(&Host());
@@ -81,6 +109,13 @@ void BM_TableMemoryPerVehicle(benchmark::State& state) {
         state.counters["bytes_per_vehicle"] = static_cast<double>(g_allocated.load()) / records.size();
         state.counters["held_per_vehicle"] = static_cast<double>(g_held.load()) / records.size();
         state.counters["sizeof_CCarInfo"] = sizeof(CCarInfo);
+        // The status snapshots of the same fleet.
+        g_held = 0;
+        g_counting = true;
+        for (const std::string& r : snapshots)
+            link.SaveCarLastInfo_0x48(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
+        g_counting = false;
+        state.counters["status_held_per_vehicle"] = static_cast<double>(g_held.load()) / snapshots.size();
         state.PauseTiming();
         link.ClearCarData();
         state.ResumeTiming();

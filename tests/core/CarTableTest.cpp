@@ -1,7 +1,8 @@
-// The vehicle table, its ID -> plate view and its plate and device indexes against the
-// ordered maps they stand for: every step of a case is done to both, and then every
-// lookup, the walks and the views must agree.
+// The vehicle table, its ID -> plate view, its plate and device indexes and the status
+// table against the ordered maps they stand for: every step of a case is done to both,
+// and then every lookup, the walks and the views must agree.
 #include "CarInfo.h"
+#include "CarStatusTable.h"
 #include "CarTable.h"
 #include "SimFleet.h"
 #include "SocketManager.h"
@@ -24,6 +25,18 @@ CarPtr Car(const std::string& id, const std::string& plate) {
     car->m_strCarID = id;
     car->m_strPlate = plate;
     return car;
+}
+
+// The sizes and the walks in order of a table and the plain map agree, each entry read
+// as VALUE reads it.
+template <class Table, class Plain, class Value>
+void ExpectSameWalk(const Table& table, const Plain& plain, Value value, const std::string& step) {
+    ASSERT_EQ(table.size(), plain.size()) << step;
+    EXPECT_EQ(table.empty(), plain.empty()) << step;
+    std::vector<decltype(value(*plain.begin()))> walked, expected;
+    for (const auto& entry : table) walked.push_back(value(entry));
+    for (const auto& entry : plain) expected.push_back(value(entry));
+    EXPECT_EQ(walked, expected) << step;
 }
 
 // The table and the plain map, changed together.
@@ -59,12 +72,8 @@ struct Pair {
 
     // Lookups of every key in PROBE, the walks, and the view.
     void Check(const std::vector<std::string>& probe, const std::string& step) {
+        ExpectSameWalk(table, plain, [](const auto& entry) { return entry.first; }, step);
         ASSERT_EQ(table.size(), plain.size()) << step;
-        EXPECT_EQ(table.empty(), plain.empty()) << step;
-        std::vector<std::string> walked, expected;
-        for (const auto& [id, car] : table) walked.push_back(id);
-        for (const auto& [id, car] : plain) expected.push_back(id);
-        ASSERT_EQ(walked, expected) << step;
         if (!plain.empty()) {
             EXPECT_EQ(table.rbegin()->first, plain.rbegin()->first) << step;
         }
@@ -100,6 +109,61 @@ struct Pair {
                 EXPECT_EQ(plates.at(id), q->second);
             } else {
                 EXPECT_THROW(plates.at(id), std::out_of_range) << step << " " << id;
+            }
+        }
+    }
+};
+
+CCarStatusRecord Status(int speed, const std::string& company = "公司") {
+    CCarStatusRecord r;
+    r.m_nSpeed = static_cast<std::int16_t>(speed);
+    r.m_strText1 = company;
+    return r;
+}
+
+// The status table beside the ordered map of status records the link kept.
+struct Both {
+    CCarStatusTable table;
+    std::map<std::string, CCarStatusRecord> plain;
+
+    void File(const std::string& id, int speed) {
+        const auto [it, added] = table.emplace(id, Status(speed));
+        EXPECT_EQ(added, plain.emplace(id, Status(speed)).second) << id;
+        EXPECT_EQ(it->first, id);
+    }
+    void Touch(const std::string& id, int speed) {
+        table[id].m_nSpeed = static_cast<std::int16_t>(speed);
+        plain[id].m_nSpeed = static_cast<std::int16_t>(speed);
+    }
+    void Clear() {
+        table.clear();
+        plain.clear();
+    }
+
+    void Check(const std::vector<std::string>& probe, const std::string& step) {
+        ExpectSameWalk(table, plain, [](const auto& e) { return std::make_pair(std::string(e.first), int(e.second.m_nSpeed)); },
+                       step);
+        ASSERT_EQ(table.size(), plain.size()) << step;
+        const CCarStatusTable& readOnly = table;
+        for (const std::string& id : probe) {
+            auto p = plain.find(id);
+            auto it = readOnly.find(id);
+            ASSERT_EQ(it == readOnly.end(), p == plain.end()) << step << " find " << id;
+            EXPECT_EQ(table.count(id), plain.count(id)) << step << " " << id;
+            EXPECT_EQ(table.Get(id) != nullptr, p != plain.end()) << step << " " << id;
+            if (p == plain.end()) {
+                EXPECT_THROW(readOnly.at(id), std::out_of_range) << step << " " << id;
+                continue;
+            }
+            EXPECT_EQ(it->first, id);
+            EXPECT_EQ(it->second.m_nSpeed, p->second.m_nSpeed) << step << " " << id;
+            EXPECT_EQ(&table.at(id), table.Get(id)) << step << " " << id;
+            // Walking on from a found entry goes on in ID order.
+            ++it;
+            ++p;
+            ASSERT_EQ(it == readOnly.end(), p == plain.end()) << step << " after " << id;
+            if (p != plain.end()) {
+                EXPECT_EQ(it->first, p->first) << step << " after " << id;
             }
         }
     }
@@ -169,11 +233,8 @@ struct Filed {
 
     static void Agree(const CCarTextIndex& index, const std::map<std::string, std::string>& plain,
                       const std::vector<std::string>& probe, const std::string& step) {
-        std::vector<std::pair<std::string, std::string>> walked, expected(plain.begin(), plain.end());
-        for (const auto& [text, id] : index) walked.emplace_back(text, id);
-        EXPECT_EQ(walked, expected) << step;
-        EXPECT_EQ(index.size(), plain.size()) << step;
-        EXPECT_EQ(index.empty(), plain.empty()) << step;
+        ExpectSameWalk(index, plain, [](const auto& e) { return std::pair<std::string, std::string>(e.first, e.second); },
+                       step);
         for (const std::string& text : probe) {
             auto p = plain.find(text);
             auto it = index.find(text);
@@ -190,7 +251,9 @@ struct Filed {
             ++it;
             ++p;
             ASSERT_EQ(it == index.end(), p == plain.end()) << step << " after " << text;
-            if (p != plain.end()) EXPECT_EQ(it->first, p->first) << step << " after " << text;
+            if (p != plain.end()) {
+                EXPECT_EQ(it->first, p->first) << step << " after " << text;
+            }
         }
     }
     void Check(const std::vector<std::string>& probe, const std::string& step) {
@@ -364,4 +427,38 @@ TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndCl
     EXPECT_EQ(link.m_mapIdToPlate.size(), ids.size());
     EXPECT_EQ(link.m_mapPlateToId.size(), ids.size());
     EXPECT_EQ(link.m_mapDeviceToCar.size(), ids.size());
+}
+
+TEST(CarStatusTable, AgreesWithTheOrderedMapStepByStep) {
+    const std::vector<Case<Both>> cases = {
+        {"filed out of order", [](Both& t) { for (int n : {5, 1, 9, 3}) t.File(Id(n), n); }},
+        {"filed twice keeps the first", [](Both& t) { t.File(Id(1), 10); t.File(Id(1), 20); }},
+        {"empty and odd IDs", [](Both& t) { t.File("", 1); t.File(" 7 ", 2); t.File("沪A", 3); }},
+        {"made by [] and changed through it", [](Both& t) { t.File(Id(1), 1); t.Touch(Id(4), 40); t.Touch(Id(1), 11); }},
+        {"cleared and refilled", [](Both& t) {
+             for (int n = 0; n < 300; ++n) t.File(Id(n), n);
+             t.Clear();
+             for (int n = 150; n < 500; ++n) t.File(Id(n), -n);
+         }},
+        {"grown past several blocks and index sizes", [](Both& t) {
+             for (int n = 0; n < 5000; ++n) t.File(Id(n * 7 % 5000), n);
+         }},
+    };
+    std::vector<std::string> probe = {"", " 7 ", "沪A", Id(99), Id(5000)};
+    for (int n = 0; n < 500; ++n) probe.push_back(Id(n));
+    RunCases(cases, probe);
+}
+
+// A record found stays where it is while the table grows: the parse thread keeps the
+// one it updates, and a window keeps what it found while it reads under the lock.
+TEST(CarStatusTable, RecordsStayInPlaceWhileOthersAreFiled) {
+    CCarStatusTable table;
+    std::mt19937 random(5);
+    std::map<std::string, CCarStatusRecord*> kept;
+    for (int n = 0; n < 20000; ++n) {
+        const std::string id = Id(static_cast<int>(random() % 1000000));
+        const auto [it, added] = table.emplace(id, Status(n % 300));
+        if (added && n % 50 == 0) kept[id] = &it->second;
+    }
+    for (const auto& [id, record] : kept) EXPECT_EQ(table.Get(id), record) << id;
 }

@@ -3,10 +3,12 @@
 #include "Hex.h"
 #include "LinkTestSupport.h"
 #include "OrvekApp.h"
+#include "StatusItemCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -287,6 +289,57 @@ TEST_F(LinkTest, StatusSnapshotIsKeptAndUpdatesAreSent) {
     auto seen = view.Messages();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text1, "10000001");
+}
+
+// An update stores what it reads until the record ends: the fields read before an early
+// end stay, the others keep what the vehicle had.
+TEST_F(LinkTest, StatusUpdateStoresWhatItReadsUntilTheRecordEnds) {
+    // A whole update, cut where a case says.
+    auto head = [] { return Rec().fixed("20250304").fixed("111213").z("10000001"); };
+    auto motion = [](Rec r) { return r.w(66).w(7); };
+    auto rest = [](Rec r) { return r.b(1).fixed("20250304111213").b(5).b(6).b(7).b(8); };
+    // The item after the update, from the one before, as far as each part is read.
+    auto readPosition = [](bool lat) {
+        return [lat](CCarStatusItem& i) {
+            i.m_strDate = "2025年03月04日";
+            i.m_strTime = "11:12:13";
+            Rec p = (lat ? Rec().coord(30, 2, 0) : Rec().noCoord()).coord(120, 3, 0).b(0);
+            int at = 0;
+            CRecordFieldReader::ReadStatusPosition(p.data(), at, p.size(), &i);
+        };
+    };
+    auto readMotion = [](CCarStatusItem& i) {
+        i.m_nSpeed = 66;
+        i.m_nDirection = 7;
+    };
+    auto readRest = [](CCarStatusItem& i) {
+        i.m_strDataTime = "2025年03月04日 11:12:13";
+        SetStatusCodes(i, 1, 5, 6, 7, 8);
+    };
+    struct Case {
+        const char* name;
+        Rec update;
+        int result;
+        std::vector<std::function<void(CCarStatusItem&)>> changes;
+    };
+    const Rec position = head().coord(30, 2, 0).coord(120, 3, 0);
+    const std::vector<Case> cases = {
+        {"whole", rest(motion(position)), 1, {readPosition(true), readMotion, readRest}},
+        {"ends inside the speed", Rec(position).b(0), 0, {readPosition(true)}},
+        {"ends after the speed", Rec(position).w(66), 0, {readPosition(true)}},
+        {"ends inside the data time", motion(position).b(1).fixed("2025030411121"), 0, {readPosition(true), readMotion}},
+        {"no latitude", rest(motion(head().noCoord().coord(120, 3, 0))), 1,
+         {readPosition(false), readMotion, readRest}},
+    };
+    for (const Case& c : cases) {
+        link.ClearCarData();
+        Rec h = StatusRecord("10000001", 10, true);
+        ASSERT_EQ(link.SaveCarLastInfo_0x48(h.data(), h.size()), 1);
+        CCarStatusItem expected = link.m_mapStatusItems.at("10000001").Expand("10000001");
+        for (const auto& change : c.changes) change(expected);
+        EXPECT_EQ(link.SaveCarLastInfo_0x49(c.update.data(), c.update.size()), c.result) << c.name;
+        ExpectSame(link.m_mapStatusItems.at("10000001").Expand("10000001"), expected, c.name);
+    }
 }
 
 // ------------------------------------------------------------------ 'Q'

@@ -2,7 +2,8 @@
 # Pictures of Orvek under a virtual X display, against the monitoring-server
 # simulator: the login dialog as a user first sees it, the main window after a
 # login from the command line, and the fleet: the user presses the toolbar's
-# "运营状况" and the screen is saved FLEET_SECONDS (20) later. Orvek runs from a copy
+# "运营状况" (or "监控状态", the vehicles' last status) and the screen is saved
+# FLEET_SECONDS (20) later. Orvek runs from a copy
 # of its program folder, so the build's own settings stay as they are.
 # Usage: tools/screenshots/orvek-screenshots.sh [build folder] [output folder]
 set -eu
@@ -61,4 +62,6 @@ shoot_input orvek-find-road 4 "search --sync --name 实时监控 windowfocus --s
   '790 401 6' '866 401 20'; do set -- \$f; xdotool mousemove \$1 \$2 click 1 sleep 0.3 key ctrl+a sleep 0.2 type --delay 80 \$3; \
   done; xdotool mousemove 729 592 click 1" "$app/Orvek" "admin&" --password-file "$work/password"
 shoot orvek-fleet "${FLEET_SECONDS:-20}" 3 "$app/Orvek" "admin&" --password-file "$work/password"
-echo "$out/orvek-login.png $out/orvek-login-refused.png $out/orvek-menu-keys.png $out/orvek-main.png $out/orvek-find-road.png $out/orvek-fleet.png"
+shoot orvek-monitor-state "${FLEET_SECONDS:-20}" 4 "$app/Orvek" "admin&" --password-file "$work/password"
+echo "$out/orvek-login.png $out/orvek-login-refused.png $out/orvek-menu-keys.png $out/orvek-main.png $out/orvek-find-road.png \
+  $out/orvek-fleet.png $out/orvek-monitor-state.png"
