@@ -67,6 +67,9 @@ copy_orvek() {
   done
   cp "$here/../../resources/orvek/config.dat" "$here/../../resources/orvek/config_item.dat" "$app/"
   sed -i -e "s/^PORT_0=.*/PORT_0=$port\r/" "$app/config.dat"
+  # The simulator's address service, as make run sets it.
+  printf '[GisServer]\r\nOfficial=http://127.0.0.1:%s\r\nVelnor=http://127.0.0.1:%s/velnor\r\nSearchPort=%s\r\n' \
+    "$http_port" "$http_port" "$http_port" >>"$app/config.dat"
   (umask 077; printf 'admin\n' >"$work/password")
   mkdir -m 700 "$work/run" "$work/config"
   export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"

@@ -13,10 +13,6 @@ cmake --build "$build" --target Orvek MonitorSim orvek_icons orvek_sounds
 start_sim --fleet 60 --events 6 --clock 02:58:00
 copy_orvek sound
 : >"$app/mapabc_60.zip"
-# The simulator's address service, as make run sets it: the over-speed rows show
-# their addresses.
-printf '[GisServer]\r\nOfficial=http://127.0.0.1:%s\r\nVelnor=http://127.0.0.1:%s/velnor\r\nSearchPort=%s\r\n' \
-  "$http_port" "$http_port" "$http_port" >>"$app/config.dat"
 
 # The alarm bar is docked at the bottom; the user drags its top edge (EDGE_Y) up
 # to BAR_TOP to see more rows. Its tabs then sit along its bottom edge, left to
