@@ -4,15 +4,14 @@
 #include "GdiObjects.h"
 #include "Log.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNAMIC(CIconComboBox, CComboBox)
 
 CIconComboBox::CIconComboBox() = default;
 
 CIconComboBox::~CIconComboBox() {
-    if (!m_hWnd) return;
-    for (int i = 0; i < GetCount(); ++i) {
-        if (auto* icon = reinterpret_cast<HICON>(GetItemData(i))) DestroyIcon(icon);
-    }
+    for (HICON icon : m_icons) DestroyIcon(icon);
 }
 
 int CIconComboBox::AddIcon(LPCTSTR lpszPath) { return InsertIcon(-1, lpszPath); }
@@ -29,6 +28,7 @@ int CIconComboBox::InsertIcon(int nIndex, LPCTSTR lpszPath) {
         return index;
     }
     SetItemData(index, reinterpret_cast<std::uintptr_t>(icon));
+    m_icons.push_back(icon);
     return index;
 }
 
@@ -52,7 +52,13 @@ void CIconComboBox::SelectIcon(LPCTSTR lpszPath) {
 
 void CIconComboBox::DeleteIcon(int nIndex) {
     if (nIndex < 0 || nIndex >= GetCount()) return;
-    if (auto* icon = reinterpret_cast<HICON>(GetItemData(nIndex))) DestroyIcon(icon);
+    if (auto* icon = reinterpret_cast<HICON>(GetItemData(nIndex))) {
+        auto owned = std::find(m_icons.begin(), m_icons.end(), icon);
+        if (owned != m_icons.end()) {
+            m_icons.erase(owned);
+            DestroyIcon(icon);
+        }
+    }
     DeleteString(static_cast<UINT>(nIndex));
 }
 

@@ -4,6 +4,8 @@
 #include "ComboBox.h"
 #include "OwnerDrawTypes.h"
 
+#include <vector>
+
 class CIconComboBox : public CComboBox {
     DECLARE_DYNAMIC(CIconComboBox)
 
@@ -31,4 +33,7 @@ public:
 
 private:
     int FindPath(LPCTSTR lpszPath) const;
+    // Every icon the list loaded and has not deleted: the list's window may be
+    // gone, and its items with it, before the list is.
+    std::vector<HICON> m_icons;
 };
