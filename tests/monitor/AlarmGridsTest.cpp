@@ -550,7 +550,10 @@ TEST_F(AlarmGridsTest, MissingSoundFileIsNoFault) {
     sound.m_strFolder = "/nonexistent/sound/";
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) sound.Play();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    // A play that waited for a device or read the folder again each time would
+    // take seconds; the bound leaves room for a sanitized build on a busy machine
+    // (100 plays took 52 ms there).
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
     CAlarmSound::Shutdown();
 }
 
