@@ -24,17 +24,19 @@ std::uint32_t CCarStatusTable::Lookup(const std::string& id) const {
     }
 }
 
+void CCarStatusTable::Place(std::uint32_t e) {
+    const std::size_t hash = Hash(At(e).id);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i] != kNone) i = (i + 1) & mask;
+    m_slots[i] = e;
+    m_tags[i] = Tag(hash);
+}
+
 void CCarStatusTable::Grow() {
     m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, kNone);
     m_tags.assign(m_slots.size(), 0);
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::uint32_t e = 0; e < m_count; ++e) {
-        const std::size_t hash = Hash(At(e).id);
-        std::size_t i = hash & mask;
-        while (m_slots[i] != kNone) i = (i + 1) & mask;
-        m_slots[i] = e;
-        m_tags[i] = Tag(hash);
-    }
+    for (std::uint32_t e = 0; e < m_count; ++e) Place(e);
 }
 
 std::pair<CCarStatusTable::iterator, bool> CCarStatusTable::emplace(const std::string& id, CCarStatusRecord record) {
@@ -48,16 +50,8 @@ std::pair<CCarStatusTable::iterator, bool> CCarStatusTable::emplace(const std::s
     entry.record = std::move(record);
     ++m_count;
     // The new entry is indexed by Grow, or here.
-    if (m_count * 5 > m_slots.size() * 4) {
-        Grow();
-    } else {
-        const std::size_t hash = Hash(id);
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = hash & mask;
-        while (m_slots[i] != kNone) i = (i + 1) & mask;
-        m_slots[i] = e;
-        m_tags[i] = Tag(hash);
-    }
+    if (m_count * 5 > m_slots.size() * 4) Grow();
+    else Place(e);
     m_sortedValid = false;
     return {iterator(this, e, kUnknown), true};
 }

@@ -113,6 +113,8 @@ private:
     Entry& At(std::uint32_t e) { return m_blocks[e >> kBlockShift][e & (kBlockSize - 1)]; }
     const Entry& At(std::uint32_t e) const { return m_blocks[e >> kBlockShift][e & (kBlockSize - 1)]; }
     std::uint32_t Lookup(const std::string& id) const;
+    // Files an entry in the first free slot from its ID's home.
+    void Place(std::uint32_t e);
     void Grow();
     // The walk in ID order: the entry at a place of it (kNone past the end), and the
     // place after an entry's.
