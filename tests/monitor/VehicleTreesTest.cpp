@@ -216,8 +216,8 @@ TEST_F(VehicleTrees, DeletedItemsLeaveTheColourMapsWhileVehiclesMoveBetweenItems
         moving = next;
     }
     tree.DeleteItem(carB);
-    EXPECT_EQ(tree.GetItemColors(), (std::map<HTREEITEM, COLORREF>{{carA, CCarClassTree::kKeyMonitorColor},
-                                                                   {moving, 0}}));
+    EXPECT_EQ(tree.GetItemColors(), (std::unordered_map<HTREEITEM, COLORREF>{{carA, CCarClassTree::kKeyMonitorColor},
+                                                                             {moving, 0}}));
     EXPECT_TRUE(tree.GetHighlights().empty());
     EXPECT_EQ(tree.Paint(carA).first, CCarClassTree::kKeyMonitorColor);
     // Deleting a class takes its vehicles' colours along.
