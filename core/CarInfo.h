@@ -19,6 +19,7 @@
 #include "CarInfoPart.h"
 #include "CarInfoRent.h"
 #include "CarInfoTimetable.h"
+#include "CompactText.h"
 #include "SharedText.h"
 
 #include <ctime>
@@ -64,21 +65,21 @@ public:
     }
 
     std::string m_strDeviceID;
-    std::string m_strTailText3;
-    std::string m_strStateText;
-    std::string m_strStateText2;
-    std::string m_strLatText;
-    std::string m_strLngText;
-    std::string m_strSim;
+    CCompactText m_strTailText3;
+    CCompactText m_strStateText;
+    CCompactText m_strStateText2;
+    CCompactText m_strLatText;
+    CCompactText m_strLngText;
+    CCompactText m_strSim;
     CSharedText m_strCompanyName;
     CSharedText m_strBranch;
-    std::string m_strTailText1;
+    CCompactText m_strTailText1;
     CSharedText m_strSupplier;
-    std::string m_strOwnerPhone;
+    CCompactText m_strOwnerPhone;
     CSharedText m_strListText1;
     CSharedText m_strCarType;  // "-1" none
     CSharedText m_strClassKey;
-    std::string m_strCarKey2;
+    CCompactText m_strCarKey2;
     std::vector<std::string> m_arrDriverInfo;
     std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
 

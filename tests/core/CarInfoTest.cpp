@@ -189,3 +189,30 @@ TEST(CarInfoTest, GroupsOutOfLineReadAsInitialUntilWrittenAndCopyAsTheirFieldsDo
     EXPECT_EQ(source.Rent().m_strContractNo, "HT1");
     EXPECT_EQ(copy.Alarms().m_strStopTime2, "20240102101010");
 }
+
+TEST(CarInfoTest, CompactTextsReadWriteAndCopyAsTheirFieldsDo) {
+    // The record's texts kept in the compact form, and whether CopyFrom takes them.
+    const std::pair<CCompactText CCarInfo::*, bool> fields[] = {
+        {&CCarInfo::m_strStateText, true},   {&CCarInfo::m_strStateText2, true}, {&CCarInfo::m_strLatText, true},
+        {&CCarInfo::m_strLngText, true},     {&CCarInfo::m_strSim, true},        {&CCarInfo::m_strTailText3, false},
+        {&CCarInfo::m_strTailText1, false},  {&CCarInfo::m_strOwnerPhone, false}, {&CCarInfo::m_strCarKey2, false},
+    };
+    const std::string texts[] = {"", "-1", "行驶", "121°28′30″", std::string(15, '7'), std::string(16, '8'),
+                                 "浦东服务网点（北区）第二停车场"};
+    for (const auto& [field, copied] : fields) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            CCarInfo source;
+            source.*field = text;
+            EXPECT_EQ((source.*field).str(), text);
+            CCarInfo target;
+            target.*field = "mine, longer than fifteen bytes";
+            target.CopyFrom(source);
+            EXPECT_EQ((target.*field).str(), copied ? text : "mine, longer than fifteen bytes");
+            CCarInfo copy = source;
+            source.*field = "changed";
+            EXPECT_EQ((copy.*field).str(), text) << "a copy owns its texts";
+        }
+    }
+    EXPECT_TRUE(CCarInfo().m_strStateText.empty());
+}
