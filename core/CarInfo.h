@@ -8,7 +8,9 @@
 // contract, alarm times, timetable, history-link texts, address and dispatch texts)
 // live out of line, made at their first write. Read them through Rent(), Alarms(),
 // Timetable(), History(), Address() and Dispatch(), which give the initial values
-// for a vehicle that never had them; write them through EditRent() and the like.
+// for a vehicle that never had them; write them through EditRent() and the like. The
+// keyed texts are such a group too (m_mapExtra.Get() and Edit()). Texts that are
+// mostly short or empty are compact texts: 16 bytes instead of a string's 32.
 // The names a whole class of vehicles repeats (group, class, type, supplier) are
 // shared texts: one pointer each instead of a string per vehicle.
 #include "CarInfoAddress.h"
@@ -81,7 +83,8 @@ public:
     CSharedText m_strClassKey;
     CCompactText m_strCarKey2;
     std::vector<std::string> m_arrDriverInfo;
-    std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
+    // Keyed texts, key byte in decimal -> text: out of line, as most vehicles have none.
+    CCarInfoPart<std::map<std::string, std::string>> m_mapExtra;
 
     double m_dLat4 = 0;
     double m_dLng4 = 0;

@@ -172,7 +172,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_byExtraPairCount = ReadByteAt(r, c++, L);
     for (int k = 0; k < ci.m_byExtraPairCount; ++k) {
         int key = ReadByteAt(r, c++, L);
-        ci.m_mapExtra[StrFormat("%d", key)] = ReadZString(r, c, L);
+        ci.m_mapExtra.Edit()[StrFormat("%d", key)] = ReadZString(r, c, L);
     }
     ci.m_strClassKey = ReadZString(r, c, L);
     ci.m_strCarKey2 = ReadZString(r, c, L);

@@ -57,6 +57,8 @@ public:
         SetShort(0);
     }
     char operator[](std::size_t i) const noexcept { return c_str()[i]; }
+    const char* begin() const noexcept { return c_str(); }
+    const char* end() const noexcept { return c_str() + size(); }
     std::string_view view() const noexcept { return {c_str(), size()}; }
     std::string str() const { return std::string(view()); }
     operator std::string() const { return str(); }
