@@ -752,7 +752,7 @@ private:
         std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
-        std::map<std::string, std::time_t> reportTimes;
+        std::unordered_map<std::string, std::time_t> reportTimes;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

@@ -127,7 +127,10 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
         const std::size_t at = it->second;
         m_mapListed.erase(it);
         m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
-        for (std::size_t i = at; i < m_listCars.size(); ++i) m_mapListed[m_listCars[i].carId] = i;
+        // The vehicles after it move up one place; their entries are adjusted in
+        // place, without looking each one up again.
+        for (auto& entry : m_mapListed)
+            if (entry.second > at) --entry.second;
     }
     if (r < 0) return;
     DeleteRow(r);

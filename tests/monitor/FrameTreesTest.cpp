@@ -406,6 +406,27 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T1")), "测试车队(2/4)");
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T3")), "二队(1/1)");
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T0")), "测试公司(3/5)");
+
+    // Every move makes a new item in the state tree: the colour of the item it
+    // leaves goes with that item (the marked vehicle moves once more), so the
+    // colours kept never outnumber the items however long the link runs.
+    TreeCarChange again;
+    again.label = label("测A3", "行驶");
+    again.oldLabel = label("测A3", "停车");
+    again.classKey = "T1";
+    again.plate = "测A3";
+    again.oldState = "停车";
+    again.state = "行驶";
+    again.oldPath = Handed({"测A3", "停车", "T1", 1});
+    again.path = Handed({"测A3", "行驶", "T1", 1});
+    again.mark = 1;
+    m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&again));
+    EXPECT_EQ(states.GetItemColors().at(states.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
+    for (CCarClassTree* tree : {m_frame->GetClassTree(), static_cast<CCarClassTree*>(&states)}) {
+        const std::vector<HTREEITEM> items = AllItems(*tree);
+        const std::set<HTREEITEM> live(items.begin(), items.end());
+        for (const auto& [h, colour] : tree->GetItemColors()) EXPECT_TRUE(live.count(h)) << "colour " << colour;
+    }
 }
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
