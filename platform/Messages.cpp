@@ -188,6 +188,13 @@ void ServeSendsWhileTheyCome() {
         uithread::ServePendingSends();
         const auto gapEnd = std::min(Clock::now() + kServeGap, sliceEnd);
         if (g_pendingCount == 0) {
+            // The sender parses its next record in a few microseconds: look for it
+            // awake first. Going to sleep and being woken costs both threads more
+            // than that in the kernel, and makes the sender pay for the wake-up.
+            const auto spinUntil = std::min(Clock::now() + kSpin, gapEnd);
+            while (g_pendingCount == 0 && Clock::now() < spinUntil) CpuRelax();
+        }
+        if (g_pendingCount == 0) {
             // Asleep, not yielding: a sender wakes it at once (see WaitServingSends).
             std::unique_lock<std::mutex> lock(g_mutex);
             g_uiWaiting = true;

@@ -5,7 +5,9 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -97,6 +99,14 @@ struct CSoundPlayer::Impl {
     std::atomic<bool> playing{false};
     std::mutex flightLock;
     std::condition_variable flightCond;
+    // A machine without an audio device: alarms ask for sounds many times a
+    // second, and each try reads the sound system's configuration again and logs.
+    // After a failed open the sounds are skipped without trying for a while (1 s,
+    // doubling to a minute while it keeps failing), and the failure is logged once
+    // until a device opens. Worker-thread state, but reset by SetDeviceFactory.
+    std::chrono::steady_clock::time_point retryAt{};
+    std::chrono::milliseconds retryGap{0};
+    bool missingLogged = false;
     int inFlight = 0;
 
     ~Impl() {
@@ -137,8 +147,10 @@ struct CSoundPlayer::Impl {
         }
     }
 
+    static constexpr std::chrono::milliseconds kFirstRetry{1000};
+    static constexpr std::chrono::milliseconds kLastRetry{60000};
+
     void Run(const Wave& wave, bool loop, const Factory& make) {
-        std::unique_ptr<CAudioDevice> device = make ? make() : nullptr;
         const int bytesPerSecond = wave.sampleRate * wave.channels * 2;
         const int blockBytes = std::max(256, (bytesPerSecond / 10) & ~3);
         {
@@ -150,9 +162,27 @@ struct CSoundPlayer::Impl {
             --inFlight;
             flightCond.notify_all();
         };
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (now < retryAt) return;  // skipped: no device, looked for a moment ago
+        }
+        std::unique_ptr<CAudioDevice> device = make ? make() : nullptr;
         if (!device || !device->OpenPlayback(wave.sampleRate, wave.channels, blockBytes, onDone)) {
-            CLog::LogString(0, "CSoundPlayer::Play no audio device, the sound is skipped");
+            std::lock_guard<std::mutex> g(lock);
+            if (!missingLogged) {
+                CLog::LogString(0, "CSoundPlayer::Play no audio device, sounds are skipped until one opens");
+                missingLogged = true;
+            }
+            retryGap = std::min<std::chrono::milliseconds>(std::max<std::chrono::milliseconds>(retryGap * 2, kFirstRetry),
+                                                          kLastRetry);
+            retryAt = now + retryGap;
             return;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            missingLogged = false;
+            retryGap = std::chrono::milliseconds(0);
         }
         std::vector<BYTE> block(static_cast<std::size_t>(blockBytes), 0);
         do {
@@ -232,6 +262,10 @@ void CSoundPlayer::SetDeviceFactory(std::function<std::unique_ptr<CAudioDevice>(
     std::unique_lock<std::mutex> g(m_pImpl->lock);
     m_pImpl->StopAndWait(g);
     m_pImpl->factory = std::move(factory);
+    // Another device: tried at the next sound.
+    m_pImpl->retryAt = {};
+    m_pImpl->retryGap = std::chrono::milliseconds(0);
+    m_pImpl->missingLogged = false;
 }
 
 namespace {

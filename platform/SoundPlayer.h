@@ -2,8 +2,9 @@
 // Sound: PlaySound of a WAV file or of a WAV held in memory. Sounds play on one
 // thread the player owns for its whole life; a new sound cuts off the one playing
 // without waiting for it. Files are read once and read again only when their size
-// or time changes. Without an audio
-// device the sound is skipped and logged, and the program goes on silently.
+// or time changes. Without an audio device the sound is skipped, logged once, and
+// the program goes on silently; the device is looked for again a second later,
+// then at longer gaps up to a minute while there is none.
 #include "WinTypes.h"
 
 #include <functional>

@@ -181,4 +181,44 @@ TEST(SoundPlayer, WithoutDeviceStaysSilent) {
     player.SetDeviceFactory(nullptr);
 }
 
+// Alarms ask for a sound many times a second. Without a device each try costs the
+// sound system's set-up and a log line, so it is tried again only after a while,
+// and a new device is tried at once.
+TEST(SoundPlayer, WithoutDeviceLooksForOneOnlyNowAndThen) {
+    TempFolder dir;
+    CSoundPlayer& player = CSoundPlayer::Instance();
+    std::atomic<int> tries{0};
+    player.SetDeviceFactory([&tries] {
+        ++tries;
+        return std::unique_ptr<CAudioDevice>();
+    });
+    const std::string a = Sox(dir, "a.wav", "-r 8000 -c 1 -b 16 -e signed-integer");
+    ASSERT_FALSE(a.empty());
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_SYNC));
+    const auto burst = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LE(tries.load(), 1 + burst / 1000) << "50 sounds in " << burst << " ms";
+
+    // Looked for again after about a second, not before.
+    const int before = tries;
+    while (tries == before && Clock::now() - start < std::chrono::seconds(10)) {
+        PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_SYNC);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(tries.load(), before + 1);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(900));
+
+    // A device given now is used by the next sound.
+    DeviceLog log;
+    player.SetDeviceFactory([&log] { return std::make_unique<FakeDevice>(&log); });
+    EXPECT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_SYNC));
+    {
+        std::lock_guard<std::mutex> g(log.lock);
+        EXPECT_EQ(log.rates.size(), 1u);
+    }
+    EXPECT_GT(log.bytes.load(), 0);
+    player.SetDeviceFactory(nullptr);
+}
+
 }  // namespace
