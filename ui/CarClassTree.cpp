@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CCarClassTree, CTreeCtrl)
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRClick)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, OnItemExpanding)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, OnItemExpanded)
+    ON_NOTIFY_REFLECT_EX(TVN_DELETEITEM, OnDeleteItem)
     ON_WM_RBUTTONDOWN()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -36,6 +37,15 @@ std::string CCarClassTree::StripCount(const std::string& text) {
 }
 
 void CCarClassTree::SetItemColor(HTREEITEM hItem, COLORREF color) { m_mapTextColor[hItem] = color; }
+
+BOOL CCarClassTree::OnDeleteItem(NMHDR* pNMHDR, LRESULT*) {
+    // The colours of an item go with it (handles are never given out again); the
+    // owner still hears of the deletion.
+    const auto* nm = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
+    m_mapTextColor.erase(nm->itemOld.hItem);
+    m_mapHighlight.erase(nm->itemOld.hItem);
+    return FALSE;
+}
 
 void CCarClassTree::SetItemBkColor(HTREEITEM hItem, COLORREF color) { m_mapHighlight[hItem] = color; }
 

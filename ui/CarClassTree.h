@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CMenu;
@@ -63,7 +64,7 @@ public:
     static void BuildSearchMenu(CMenu* pMenu);
 
     const std::map<HTREEITEM, COLORREF>& GetHighlights() const { return m_mapHighlight; }
-    const std::map<HTREEITEM, COLORREF>& GetItemColors() const { return m_mapTextColor; }
+    const std::unordered_map<HTREEITEM, COLORREF>& GetItemColors() const { return m_mapTextColor; }
     const std::vector<HTREEITEM>& GetFoundItems() const { return m_listFound; }
     int GetStep() const { return m_nStep; }
     int GetFoundCount() const { return m_nFoundCount; }
@@ -90,12 +91,15 @@ protected:
     afx_msg void OnRClick(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
     std::map<HTREEITEM, COLORREF> m_mapHighlight;
-    std::map<HTREEITEM, COLORREF> m_mapTextColor;
+    // Written for every vehicle the link moves between state nodes (each move is a
+    // new item), read at every item's paint: hashed, and an item's entry goes with it.
+    std::unordered_map<HTREEITEM, COLORREF> m_mapTextColor;
     std::vector<HTREEITEM> m_listFound;
     int m_nStep = 0;
     int m_nFoundCount = 0;

@@ -202,6 +202,29 @@ TEST_F(VehicleTrees, PaintsKeyMonitoredTextAndHighlightsFromItsMaps) {
     EXPECT_EQ(result, CDRF_NOTIFYITEMDRAW);
 }
 
+TEST_F(VehicleTrees, DeletedItemsLeaveTheColourMapsWhileVehiclesMoveBetweenItems) {
+    tree.SetItemColor(carA, CCarClassTree::kKeyMonitorColor);
+    tree.SetItemColor(carB, 0);
+    tree.SetItemBkColor(carB, CCarClassTree::kFoundColor);
+    // A vehicle moved the way a state tree moves it: a new item, coloured, and the
+    // old one deleted, many times over.
+    HTREEITEM moving = carC;
+    for (int i = 0; i < 500; ++i) {
+        const HTREEITEM next = tree.InsertItem("沪C00001", i % 2 ? team1 : team2);
+        tree.SetItemColor(next, i % 3 ? 0 : CCarClassTree::kKeyMonitorColor);
+        tree.DeleteItem(moving);
+        moving = next;
+    }
+    tree.DeleteItem(carB);
+    EXPECT_EQ(tree.GetItemColors(), (std::unordered_map<HTREEITEM, COLORREF>{{carA, CCarClassTree::kKeyMonitorColor},
+                                                                             {moving, 0}}));
+    EXPECT_TRUE(tree.GetHighlights().empty());
+    EXPECT_EQ(tree.Paint(carA).first, CCarClassTree::kKeyMonitorColor);
+    // Deleting a class takes its vehicles' colours along.
+    tree.DeleteItem(company);
+    EXPECT_TRUE(tree.GetItemColors().empty());
+}
+
 TEST_F(VehicleTrees, DoubleClickOpensTheVehicleOrItsPlaybackAndNeverAClass) {
     tree.Expand(company, TVE_EXPAND);
     tree.Expand(team1, TVE_EXPAND);
