@@ -526,11 +526,19 @@ void CCarStateListView::DoorAlarm(CCarInfo& car) {
     // the alarms of a quarter second at once.
     if (m_pGrid) m_pGrid->SortRowsByLater(5, false);
     COrvekApp* app = COrvekApp::GetApp();
-    if (app) {
-        const std::string wav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
+    if (!app) return;
+    // Doors open every second somewhere in a large fleet: the file is looked for
+    // once a second, not at every alarm.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (m_nDoorWavCheckedMs < 0 || now - m_nDoorWavCheckedMs >= 1000) {
+        m_strDoorWav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
         std::error_code ec;
-        if (std::filesystem::exists(paths::ToFsPath(wav), ec)) PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
+        m_bDoorWavThere = std::filesystem::exists(paths::ToFsPath(m_strDoorWav), ec);
+        m_nDoorWavCheckedMs = now;
     }
+    if (m_bDoorWavThere) PlaySound(m_strDoorWav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
 }
 
 bool CCarStateListView::DoorTexts(int column, std::vector<std::string>& keys) {

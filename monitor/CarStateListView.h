@@ -13,7 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -120,7 +120,11 @@ private:
 
     std::vector<Row> m_rows;  // grid row r is m_rows[r - 1]
     std::unordered_map<std::string, int> m_rowOfCar;
-    std::map<std::string, DoorFlags> m_doorFlags;
+    std::unordered_map<std::string, DoorFlags> m_doorFlags;
+    // The door alarm's sound file, and whether it was there when last looked at.
+    std::string m_strDoorWav;
+    bool m_bDoorWavThere = false;
+    std::int64_t m_nDoorWavCheckedMs = -1;
     int m_nRowCount = 1;
     BOOL m_bRefreshing = FALSE;
     double m_dRefLat = CCarStateRow::kDefaultRefLat;

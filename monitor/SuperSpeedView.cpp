@@ -146,9 +146,22 @@ int CSuperSpeedView::SecondsBetween(const std::string& start, const std::string&
 }
 
 std::string CSuperSpeedView::CurrentText(const CCarInfo& car) {
+    std::string text;
+    AssignCurrentText(text, car);
+    return text;
+}
+
+void CSuperSpeedView::AssignCurrentText(std::string& out, const CCarInfo& car) {
+    // Written in place: every report of a vehicle under the limit renews its start.
     const std::string& d = car.m_strGpsDate;
-    if (d.size() != 8) return {};
-    return d.substr(2, 2) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2) + " " + car.m_strGpsTime;
+    if (d.size() != 8) return;
+    out.assign(d, 2, 2);
+    out += '/';
+    out.append(d, 4, 2);
+    out += '/';
+    out.append(d, 6, 2);
+    out += ' ';
+    out += car.m_strGpsTime;
 }
 
 std::string CSuperSpeedView::GetStartText(const std::string& carId) const {
@@ -375,7 +388,7 @@ void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
             m_pGrid->InvalidateRect(&strip, FALSE);
         }
     } else if (car.m_nSpeed < m_nMaxSpeed && car.m_strGpsDate.size() == 8) {
-        m_state[car.m_strCarID].startText = CurrentText(car);
+        AssignCurrentText(m_state[car.m_strCarID].startText, car);
     }
 }
 

@@ -45,6 +45,8 @@ public:
     static int SecondsBetween(const std::string& start, const std::string& current);
     // The report's time as "YY/MM/DD hh:mm:ss"; empty when its date is not 8 characters.
     static std::string CurrentText(const CCarInfo& car);
+    // The same written over a text of the caller's (nothing written for another date).
+    static void AssignCurrentText(std::string& out, const CCarInfo& car);
 
     void FillList(bool keepStart);
     void RefreshList();

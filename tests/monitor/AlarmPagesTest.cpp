@@ -312,6 +312,80 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     EXPECT_EQ(grid->GetItemText(1, 1), plate);
 }
 
+// The outlet view finds a reported vehicle's row through the plates it noted: after
+// any mix of reports (new plates, listed ones, plates two vehicles share), header
+// clicks and queries, it answers as reading the rows from the first would, and
+// each report lands in that row.
+TEST_F(AlarmPagesTest, OutletViewFindsThePlatesRowAsReadingTheRowsWould) {
+    Start("MAIN");
+    PumpFor(500);
+    m_frame->OpenView(CCopyrightCarView::kTitle, FALSE);
+    auto* view = dynamic_cast<CCopyrightCarView*>(m_frame->FindView(CCopyrightCarView::kTitle));
+    ASSERT_NE(view, nullptr);
+    Quieten();
+    CGridCtrl* grid = view->GetGrid();
+    auto firstRow = [grid](const std::string& plate) {
+        for (int r = 1; r < grid->GetRowCount(); ++r)
+            if (grid->GetItemText(r, 1) == plate) return r;
+        return -1;
+    };
+    std::vector<std::string> plates;
+    for (int r = 1; r < grid->GetRowCount(); ++r) plates.push_back(grid->GetItemText(r, 1));
+    ASSERT_FALSE(plates.empty());
+    std::string firstId;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        firstId = m_frame->m_SocketManager.m_mapPlateToId.at(plates[0]);
+    }
+    for (int k = 0; k < 12; ++k) plates.push_back("测Q" + std::to_string(k));
+    std::uint32_t seed = 2024;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::uint32_t what = next(12);
+        if (what <= 1) {
+            CCellID header(0, 1 + static_cast<int>(next(3)));
+            grid->OnFixedRowClick(header);
+        } else if (what == 2) {
+            // The table's vehicles again, the reported ones gone; every other time
+            // with a second vehicle of the first plate, so two rows show it.
+            {
+                CCarTableLock lock(m_frame->m_SocketManager);
+                auto& table = m_frame->m_SocketManager.m_mapCarList;
+                if (table.erase("twin") == 0) {
+                    auto twin = std::make_shared<CCarInfo>(*table.at(firstId));
+                    twin->m_strCarID = "twin";
+                    twin->m_dRawLat = twin->m_dLat4 + 0.5;  // further from the outlet
+                    twin->m_dRawLng = twin->m_dLng4;
+                    table["twin"] = twin;
+                }
+            }
+            view->OnQuery();
+        } else {
+            // Reports of vehicles with a listed plate or a new one.
+            CCarInfo car;
+            const std::size_t k = next(static_cast<std::uint32_t>(plates.size()));
+            car.m_strPlate = plates[k];
+            car.m_nUnauthorized = 1;
+            car.m_strTailText3 = "测试网点";
+            car.m_dLat4 = 31.0;
+            car.m_dLng4 = 121.0;
+            car.m_dRawLat = 31.0 + 0.01 * next(50);
+            car.m_dRawLng = 121.0;
+            const int before = firstRow(car.m_strPlate);
+            const int rows = grid->GetRowCount();
+            view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(&car));
+            const int row = before > 0 ? before : rows;
+            ASSERT_EQ(grid->GetRowCount(), before > 0 ? rows : rows + 1) << "step " << step;
+            ASSERT_EQ(grid->GetItemText(row, 1), car.m_strPlate) << "step " << step;
+            ASSERT_EQ(grid->GetItemText(row, 3), std::to_string(CCopyrightCarView::DistanceKm(car))) << "step " << step;
+        }
+        for (const std::string& plate : plates) ASSERT_EQ(view->FindRow(plate), firstRow(plate)) << plate << " step " << step;
+    }
+}
+
 TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {
     Start("MAIN", "1");
     m_sim->RaiseAlarm("speed");
