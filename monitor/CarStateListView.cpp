@@ -427,6 +427,9 @@ void CCarStateListView::FillList() {
 }
 
 void CCarStateListView::RebuildRowIndex() {
+    m_rowOfRecord.Clear();
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), static_cast<int>(i) + 1);
     // A reordering keeps the same vehicles: their entries take the new rows in
     // place, which spares building 100,000 entries again every quarter second.
     if (m_rowOfCar.size() == m_rows.size()) {
@@ -464,6 +467,13 @@ int CCarStateListView::FindCarRow(const std::string& carId) const {
     return found == m_rowOfCar.end() ? -1 : found->second;
 }
 
+int CCarStateListView::FindRecordRow(const CCarInfo& car) const {
+    // The rows hold the table's records, which the reports carry; a record the
+    // table replaced since the list was filled is found by its ID.
+    const int* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(&car));
+    return listed ? *listed : FindCarRow(car.m_strCarID);
+}
+
 void CCarStateListView::OnFind() {
     if (!m_pGrid) return;
     std::string text;
@@ -495,7 +505,7 @@ std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
 LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
-    const int row = FindCarRow(car->m_strCarID);
+    const int row = FindRecordRow(*car);
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) DoorAlarm(*car);

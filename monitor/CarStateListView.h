@@ -8,6 +8,7 @@
 // vehicle's record: the cells are read from the record (under the table lock) when
 // they are painted, so a row costs a few dozen bytes instead of seventeen cells.
 #include "CarStateRow.h"
+#include "FlatIdMap.h"
 #include "StateListHost.h"
 #include "View.h"
 
@@ -47,6 +48,8 @@ public:
     void FillList();
     int FindRow(const std::string& plate) const;   // "查询": the first row containing the text
     int FindCarRow(const std::string& carId) const;  // the row of exactly this vehicle, or -1
+    // The row a report of this record repaints: its vehicle's, or -1.
+    int FindRecordRow(const CCarInfo& car) const;
     void SetRowAddress(const std::string& carId, const std::string& address, const std::string& crossroad);
     // The texts of one grid row as they are painted (row 0: the titles).
     std::vector<CarStateCell> GetRowCells(int row);
@@ -120,6 +123,9 @@ private:
 
     std::vector<Row> m_rows;  // grid row r is m_rows[r - 1]
     std::unordered_map<std::string, int> m_rowOfCar;
+    // The same by the address of the listed record, which the link's reports carry:
+    // one probe instead of hashing the ID for every report.
+    CFlatIdMap<int> m_rowOfRecord;
     std::unordered_map<std::string, DoorFlags> m_doorFlags;
     // The door alarm's sound file, and whether it was there when last looked at.
     std::string m_strDoorWav;

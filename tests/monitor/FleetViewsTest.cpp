@@ -143,6 +143,53 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
     EXPECT_EQ(view->FindCarRow("10000024"), 1);
 }
 
+// A report finds its vehicle's row through the record it carries: after sorts by
+// any column, refreshes, and records the table replaced (found by their IDs), each
+// vehicle's row is the one that shows its plate, as reading the rows would find it.
+TEST_F(FleetViewsTest, ReportsFindTheirRowsThroughSortsRefreshesAndReplacedRecords) {
+    Quieten();
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = static_cast<CVirtualListGrid*>(view->GetGrid());
+    auto records = [this] {
+        std::vector<CarPtr> cars;
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) cars.push_back(car);
+        return cars;
+    };
+    auto plainRow = [view](const std::string& plate) {
+        for (int r = 1; r <= view->GetListedCount(); ++r)
+            if (view->GetRowCells(r)[2].text == plate) return r;
+        return -1;
+    };
+    std::uint32_t seed = 77;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<CarPtr> oldRecords;  // records the table no longer holds
+    for (int step = 0; step < 60; ++step) {
+        switch (next(3)) {
+        case 0: grid->SortRowsBy(1 + static_cast<int>(next(7)), next(2) == 0); break;
+        case 1: view->OnRefresh(); break;
+        default: {
+            // The table takes a new record for a vehicle, as a reload does.
+            CCarTableLock lock(m_frame->m_SocketManager);
+            auto& table = m_frame->m_SocketManager.m_mapCarList;
+            auto it = std::next(table.begin(), static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(table.size()))));
+            oldRecords.push_back(it->second);
+            it->second = std::make_shared<CCarInfo>(*it->second);
+        }
+        }
+        for (const CarPtr& car : records()) {
+            const int row = view->FindRecordRow(*car);
+            ASSERT_EQ(row, plainRow(car->m_strPlate)) << car->m_strPlate << " step " << step;
+            ASSERT_EQ(row, view->FindCarRow(car->m_strCarID)) << car->m_strPlate << " step " << step;
+        }
+        for (const CarPtr& car : oldRecords) ASSERT_EQ(view->FindRecordRow(*car), view->FindCarRow(car->m_strCarID));
+    }
+}
+
 // Door alarms from a stream of records order the list with those of a quarter
 // second at once: open doors come first, the user sees no order older than that.
 TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
