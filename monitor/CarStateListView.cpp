@@ -427,9 +427,19 @@ void CCarStateListView::FillList() {
 }
 
 void CCarStateListView::RebuildRowIndex() {
-    m_rowOfRecord.Clear();
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), static_cast<int>(i) + 1);
+    // By record: a reordering keeps the records, which take their new rows and keep
+    // the door flags they found.
+    bool reordered = m_rowOfRecord.Size() == m_rows.size();
+    for (std::size_t i = 0; reordered && i < m_rows.size(); ++i) {
+        RecordRow* entry = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()));
+        if (entry) entry->row = static_cast<int>(i) + 1;
+        else reordered = false;
+    }
+    if (!reordered) {
+        m_rowOfRecord.Clear();
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), RecordRow {static_cast<int>(i) + 1});
+    }
     // A reordering keeps the same vehicles: their entries take the new rows in
     // place, which spares building 100,000 entries again every quarter second.
     if (m_rowOfCar.size() == m_rows.size()) {
@@ -470,8 +480,8 @@ int CCarStateListView::FindCarRow(const std::string& carId) const {
 int CCarStateListView::FindRecordRow(const CCarInfo& car) const {
     // The rows hold the table's records, which the reports carry; a record the
     // table replaced since the list was filled is found by its ID.
-    const int* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(&car));
-    return listed ? *listed : FindCarRow(car.m_strCarID);
+    const RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(&car));
+    return listed ? listed->row : FindCarRow(car.m_strCarID);
 }
 
 void CCarStateListView::OnFind() {
@@ -505,16 +515,20 @@ std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
 LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
-    const int row = FindRecordRow(*car);
+    RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
+    const int row = listed ? listed->row : FindCarRow(car->m_strCarID);
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
-    if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) DoorAlarm(*car);
+    if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
+        if (listed && !listed->doors) listed->doors = &m_doorFlags[car->m_strCarID];
+        DoorAlarm(*car, listed ? listed->doors : nullptr);
+    }
     if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
 }
 
-void CCarStateListView::DoorAlarm(CCarInfo& car) {
-    DoorFlags& flags = m_doorFlags[car.m_strCarID];
+void CCarStateListView::DoorAlarm(CCarInfo& car, DoorFlags* known) {
+    DoorFlags& flags = known ? *known : m_doorFlags[car.m_strCarID];
     // A door that is not open may alarm again at its next opening.
     if (car.m_nDoor1 != 1) flags.door1 = 0;
     if (car.m_nDoor3 != 1) flags.door3 = 0;

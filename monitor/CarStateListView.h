@@ -107,7 +107,8 @@ private:
     void ApplyColumnChoice();
     void ReorderRows(const std::vector<int>& order);
     void RebuildRowIndex();
-    void DoorAlarm(CCarInfo& car);
+    // flags: the vehicle's door flags when the caller knows them (else looked up by ID).
+    void DoorAlarm(CCarInfo& car, DoorFlags* flags);
     bool DoorTexts(int column, std::vector<std::string>& keys);
     void StartAddressWorker();
     void StopAddressWorker();
@@ -124,8 +125,13 @@ private:
     std::vector<Row> m_rows;  // grid row r is m_rows[r - 1]
     std::unordered_map<std::string, int> m_rowOfCar;
     // The same by the address of the listed record, which the link's reports carry:
-    // one probe instead of hashing the ID for every report.
-    CFlatIdMap<int> m_rowOfRecord;
+    // one probe instead of hashing the ID for every report. It also keeps where the
+    // vehicle's door flags are, once looked up (entries of m_doorFlags stay put).
+    struct RecordRow {
+        int row = 0;
+        DoorFlags* doors = nullptr;
+    };
+    CFlatIdMap<RecordRow> m_rowOfRecord;
     std::unordered_map<std::string, DoorFlags> m_doorFlags;
     // The door alarm's sound file, and whether it was there when last looked at.
     std::string m_strDoorWav;

@@ -249,6 +249,49 @@ TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
     EXPECT_TRUE(openedFirst(kOpened + 1));
 }
 
+// A door alarms once per opening, also when the list is reordered between its
+// reports: a report of a door still open orders nothing; closed and opened again,
+// it alarms again.
+TEST_F(FleetViewsTest, ADoorAlarmsOncePerOpeningAcrossReorders) {
+    Quieten();
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = view->GetGrid();
+    std::vector<CarPtr> cars;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            car->m_nDoor1 = car->m_nDoor3 = 0;
+            cars.push_back(car);
+        }
+    }
+    auto report = [&](const CarPtr& car, int door1, int door3) {
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            car->m_nDoor1 = door1;
+            car->m_nDoor3 = door3;
+        }
+        view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()));
+    };
+    auto settled = [&] { return PumpUntil([&] { return !grid->HasPendingSort(); }, 3000); };
+    for (const CarPtr& car : cars) report(car, 0, 0);
+    ASSERT_TRUE(settled());
+    struct Step {
+        std::size_t car;
+        int door1, door3;
+        bool alarms;
+    };
+    const Step steps[] = {
+        {3, 1, 0, true},  {3, 1, 0, false}, {5, 1, 1, true},  {5, 1, 1, false}, {3, 1, 1, true},
+        {3, 0, 1, false}, {3, 1, 1, true},  {5, 0, 0, false}, {5, 0, 1, true},  {7, 2, 0, false},
+    };
+    for (const Step& s : steps) {
+        report(cars[s.car], s.door1, s.door3);
+        EXPECT_EQ(grid->HasPendingSort(), s.alarms) << "vehicle " << s.car << " doors " << s.door1 << s.door3;
+        ASSERT_TRUE(settled());  // the list is reordered before the next report
+    }
+}
+
 TEST_F(FleetViewsTest, StatusViewFollowsTheStatusRecords) {
     auto* view = Open<CMonitorState>(CMonitorState::kTitle);
     ASSERT_NE(view, nullptr);
