@@ -4,6 +4,7 @@
 // long they have been over it (A under the duration unit, B from one unit with
 // one warning sound, C from one and a half). The list is rebuilt on a timer and
 // a listed vehicle's row follows its position reports.
+#include "FlatIdMap.h"
 #include "View.h"
 
 #include <memory>
@@ -106,7 +107,12 @@ private:
     std::vector<std::string> m_arTitles;
     std::vector<std::string> m_arSelPlates;
     std::string m_strMenuCarId;
-    std::unordered_map<std::string, CarState> m_state;
+    std::unordered_map<std::string, CarState> m_state;  // entries are never removed
+    // The entry of m_state a record's vehicle has, by the record's address: every
+    // report of every vehicle renews its start. Checked against the ID, since a
+    // record the table dropped may leave its address to another vehicle's.
+    CFlatIdMap<std::pair<const std::string, CarState>*> m_stateOfRecord;
+    CarState& StateOf(const CCarInfo& car);
     int m_nColumnCount = 16;
     int m_nRowCount = 1;
     int m_nStripHeight = 30;

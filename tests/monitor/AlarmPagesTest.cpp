@@ -21,6 +21,7 @@
 #include "View.h"
 #include "platform/MenuPicker.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -310,6 +311,40 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     view->OnQuery();
     EXPECT_EQ(view->GetListedCount(), 1);
     EXPECT_EQ(grid->GetItemText(1, 1), plate);
+}
+
+// The over-speed view keeps each vehicle's start (the last report under the limit)
+// by its ID, also when one record's place in memory serves another vehicle later,
+// as a record the table dropped may leave its place to a new one.
+TEST_F(AlarmPagesTest, OverSpeedStartsFollowEachVehicleWhateverRecordCarriesIt) {
+    Start("MAIN");
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    Quieten();
+    struct Report {
+        int record;  // which of two record places carries it
+        const char* id;
+        const char* time;
+        int speed;
+    };
+    const Report reports[] = {
+        {0, "s1", "10:00:00", 10}, {0, "s2", "10:00:05", 20}, {1, "s1", "10:00:10", 200}, {0, "s3", "10:00:15", 30},
+        {1, "s2", "10:00:20", 200}, {0, "s1", "10:00:25", 40}, {1, "s3", "10:00:30", 50},  {0, "s2", "10:00:35", 60},
+    };
+    CCarInfo records[2];
+    std::map<std::string, std::string> starts;
+    for (const Report& r : reports) {
+        CCarInfo& car = records[r.record];
+        car.m_strCarID = r.id;
+        car.m_strPlate = std::string("测S") + r.id;  // listed nowhere: only the start moves
+        car.m_strGpsDate = "20261218";
+        car.m_strGpsTime = r.time;
+        car.m_nSpeed = static_cast<std::int16_t>(r.speed);
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&car));
+        if (r.speed < view->m_nMaxSpeed) starts[r.id] = std::string("26/12/18 ") + r.time;
+        for (const auto& [id, start] : starts) EXPECT_EQ(view->GetStartText(id), start) << id << " after " << r.id << " " << r.time;
+    }
 }
 
 // The outlet view finds a reported vehicle's row through the plates it noted: after
