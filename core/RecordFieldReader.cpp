@@ -157,15 +157,37 @@ std::time_t CRecordFieldReader::MakeGpsTime(const std::string& date, const std::
     } else if (year < 1970) {
         year = 1970;
     }
-    std::tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    const auto local = [](int y, int mo, int d, int h, int mi, int sec) {
+        std::tm tm {};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = sec;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    if (minute < 0 || minute > 59 || second < 0 || second > 59) return local(year, month, day, hour, minute, second);
+    // Every position report asks for its time, and the reports of a whole fleet share
+    // the same few hours. The full conversion takes the time zone's lock, which every
+    // other thread asking for a local time contends for; so the start of the last hour
+    // is kept per thread, and a time within it is the start plus its minutes and
+    // seconds, as long as the clock does not change within that hour (the next hour
+    // starts 3600 s later). An hour with a change is converted in full.
+    struct Hour {
+        int year = -1, month = 0, day = 0, hour = 0;
+        std::time_t start = -1;
+        bool steady = false;
+    };
+    thread_local Hour last;
+    if (last.year != year || last.month != month || last.day != day || last.hour != hour) {
+        const std::time_t start = local(year, month, day, hour, 0, 0);
+        const std::time_t next = local(year, month, day, hour + 1, 0, 0);
+        last = Hour{year, month, day, hour, start, start != -1 && next != -1 && next - start == 3600};
+    }
+    if (!last.steady) return local(year, month, day, hour, minute, second);
+    return last.start + minute * 60 + second;
 }
 
 double CRecordFieldReader::ParseDdmmValue(double value, BOOL threeDigit) {

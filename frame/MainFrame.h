@@ -452,6 +452,11 @@ public:
     // the state (empty without classes).
     std::vector<std::string> HandOverPath(const std::string& state) const;
     static std::vector<std::string> StateTreePath(const std::list<std::string>& handed, const std::string& state);
+    // The same into a vector of the caller's, whose texts are written over.
+    static void FillStateTreePath(std::vector<std::string>& path, const std::list<std::string>& handed,
+                                  const std::string& state);
+    // The paths of the state change being handled, kept for the next one.
+    std::vector<std::string> m_changeOldPath, m_changePath;
     void FileCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
     // Files the vehicle under its state node (made as needed) without counting: the
     // vehicle's item, the state node in stateNode (null at the root), *inserted set
@@ -752,7 +757,7 @@ private:
         std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
-        std::map<std::string, std::time_t> reportTimes;
+        std::unordered_map<std::string, std::time_t> reportTimes;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

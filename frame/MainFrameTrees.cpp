@@ -372,13 +372,21 @@ std::vector<std::string> CMainFrame::HandOverPath(const std::string& state) cons
 }
 
 std::vector<std::string> CMainFrame::StateTreePath(const std::list<std::string>& handed, const std::string& state) {
+    std::vector<std::string> path;
+    FillStateTreePath(path, handed, state);
+    return path;
+}
+
+void CMainFrame::FillStateTreePath(std::vector<std::string>& path, const std::list<std::string>& handed,
+                                   const std::string& state) {
     // The link hands over its path as the state followed by the classes from the
     // vehicle's own class up to the top.
-    if (handed.size() <= 1) return {};
-    std::vector<std::string> path(std::next(handed.begin()), handed.end());
-    std::reverse(path.begin(), path.end());
+    if (handed.size() <= 1) {
+        path.clear();
+        return;
+    }
+    path.assign(handed.rbegin(), std::prev(handed.rend()));
     path.push_back(state);
-    return path;
 }
 
 HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
@@ -472,8 +480,12 @@ LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
     // As the one-by-one calls do it: the class tree's text, the move out of the old
     // state node and into the new one, then the mark.
     void* item = UpdateCarInStateTree(change->label, change->classKey, change->oldLabel);
-    DelCarInStateTree(StateTreePath(change->oldPath, change->oldState), change->plate);
-    if (!change->plate.empty()) FileCarInStateTree(StateTreePath(change->path, change->state), change->plate);
+    FillStateTreePath(m_changeOldPath, change->oldPath, change->oldState);
+    DelCarInStateTree(m_changeOldPath, change->plate);
+    if (!change->plate.empty()) {
+        FillStateTreePath(m_changePath, change->path, change->state);
+        FileCarInStateTree(m_changePath, change->plate);
+    }
     SetTreeItemMark(item, change->mark);
     return 0;
 }

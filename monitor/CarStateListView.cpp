@@ -427,6 +427,19 @@ void CCarStateListView::FillList() {
 }
 
 void CCarStateListView::RebuildRowIndex() {
+    // By record: a reordering keeps the records, which take their new rows and keep
+    // the door flags they found.
+    bool reordered = m_rowOfRecord.Size() == m_rows.size();
+    for (std::size_t i = 0; reordered && i < m_rows.size(); ++i) {
+        RecordRow* entry = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()));
+        if (entry) entry->row = static_cast<int>(i) + 1;
+        else reordered = false;
+    }
+    if (!reordered) {
+        m_rowOfRecord.Clear();
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), RecordRow {static_cast<int>(i) + 1});
+    }
     // A reordering keeps the same vehicles: their entries take the new rows in
     // place, which spares building 100,000 entries again every quarter second.
     if (m_rowOfCar.size() == m_rows.size()) {
@@ -464,6 +477,13 @@ int CCarStateListView::FindCarRow(const std::string& carId) const {
     return found == m_rowOfCar.end() ? -1 : found->second;
 }
 
+int CCarStateListView::FindRecordRow(const CCarInfo& car) const {
+    // The rows hold the table's records, which the reports carry; a record the
+    // table replaced since the list was filled is found by its ID.
+    const RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(&car));
+    return listed ? listed->row : FindCarRow(car.m_strCarID);
+}
+
 void CCarStateListView::OnFind() {
     if (!m_pGrid) return;
     std::string text;
@@ -495,16 +515,20 @@ std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
 LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
-    const int row = FindCarRow(car->m_strCarID);
+    RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
+    const int row = listed ? listed->row : FindCarRow(car->m_strCarID);
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
-    if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) DoorAlarm(*car);
+    if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
+        if (listed && !listed->doors) listed->doors = &m_doorFlags[car->m_strCarID];
+        DoorAlarm(*car, listed ? listed->doors : nullptr);
+    }
     if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
 }
 
-void CCarStateListView::DoorAlarm(CCarInfo& car) {
-    DoorFlags& flags = m_doorFlags[car.m_strCarID];
+void CCarStateListView::DoorAlarm(CCarInfo& car, DoorFlags* known) {
+    DoorFlags& flags = known ? *known : m_doorFlags[car.m_strCarID];
     // A door that is not open may alarm again at its next opening.
     if (car.m_nDoor1 != 1) flags.door1 = 0;
     if (car.m_nDoor3 != 1) flags.door3 = 0;
@@ -526,11 +550,19 @@ void CCarStateListView::DoorAlarm(CCarInfo& car) {
     // the alarms of a quarter second at once.
     if (m_pGrid) m_pGrid->SortRowsByLater(5, false);
     COrvekApp* app = COrvekApp::GetApp();
-    if (app) {
-        const std::string wav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
+    if (!app) return;
+    // Doors open every second somewhere in a large fleet: the file is looked for
+    // once a second, not at every alarm.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    if (m_nDoorWavCheckedMs < 0 || now - m_nDoorWavCheckedMs >= 1000) {
+        m_strDoorWav = paths::Join(paths::Join(app->m_strAppPath, "sound"), "alarm.wav");
         std::error_code ec;
-        if (std::filesystem::exists(paths::ToFsPath(wav), ec)) PlaySound(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
+        m_bDoorWavThere = std::filesystem::exists(paths::ToFsPath(m_strDoorWav), ec);
+        m_nDoorWavCheckedMs = now;
     }
+    if (m_bDoorWavThere) PlaySound(m_strDoorWav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
 }
 
 bool CCarStateListView::DoorTexts(int column, std::vector<std::string>& keys) {

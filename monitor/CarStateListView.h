@@ -8,12 +8,13 @@
 // vehicle's record: the cells are read from the record (under the table lock) when
 // they are painted, so a row costs a few dozen bytes instead of seventeen cells.
 #include "CarStateRow.h"
+#include "FlatIdMap.h"
 #include "StateListHost.h"
 #include "View.h"
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,8 @@ public:
     void FillList();
     int FindRow(const std::string& plate) const;   // "查询": the first row containing the text
     int FindCarRow(const std::string& carId) const;  // the row of exactly this vehicle, or -1
+    // The row a report of this record repaints: its vehicle's, or -1.
+    int FindRecordRow(const CCarInfo& car) const;
     void SetRowAddress(const std::string& carId, const std::string& address, const std::string& crossroad);
     // The texts of one grid row as they are painted (row 0: the titles).
     std::vector<CarStateCell> GetRowCells(int row);
@@ -104,7 +107,8 @@ private:
     void ApplyColumnChoice();
     void ReorderRows(const std::vector<int>& order);
     void RebuildRowIndex();
-    void DoorAlarm(CCarInfo& car);
+    // flags: the vehicle's door flags when the caller knows them (else looked up by ID).
+    void DoorAlarm(CCarInfo& car, DoorFlags* flags);
     bool DoorTexts(int column, std::vector<std::string>& keys);
     void StartAddressWorker();
     void StopAddressWorker();
@@ -120,7 +124,19 @@ private:
 
     std::vector<Row> m_rows;  // grid row r is m_rows[r - 1]
     std::unordered_map<std::string, int> m_rowOfCar;
-    std::map<std::string, DoorFlags> m_doorFlags;
+    // The same by the address of the listed record, which the link's reports carry:
+    // one probe instead of hashing the ID for every report. It also keeps where the
+    // vehicle's door flags are, once looked up (entries of m_doorFlags stay put).
+    struct RecordRow {
+        int row = 0;
+        DoorFlags* doors = nullptr;
+    };
+    CFlatIdMap<RecordRow> m_rowOfRecord;
+    std::unordered_map<std::string, DoorFlags> m_doorFlags;
+    // The door alarm's sound file, and whether it was there when last looked at.
+    std::string m_strDoorWav;
+    bool m_bDoorWavThere = false;
+    std::int64_t m_nDoorWavCheckedMs = -1;
     int m_nRowCount = 1;
     BOOL m_bRefreshing = FALSE;
     double m_dRefLat = CCarStateRow::kDefaultRefLat;

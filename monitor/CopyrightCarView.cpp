@@ -120,9 +120,7 @@ void CCopyrightCarView::FillList() {
             if (!car || car->m_nUnauthorized == 0 || car->m_strPlate.empty() || car->m_strTailText3.empty()) continue;
             if (!plate.empty() && car->m_strPlate.find(plate) == std::string::npos) continue;
             if (!outlet.empty() && car->m_strTailText3 != outlet) continue;
-            ++m_nRowCount;
-            m_pGrid->SetRowCount(m_nRowCount);
-            FillRow(*car, m_nRowCount - 1);
+            AppendRow(*car);
         }
     }
     m_pGrid->Invalidate();
@@ -137,9 +135,18 @@ void CCopyrightCarView::FillRow(const CCarInfo& car, int row) {
     m_pGrid->SetSortColumn(m_nSavedSortColumn);
 }
 
+void CCopyrightCarView::AppendRow(const CCarInfo& car) {
+    ++m_nRowCount;
+    m_pGrid->SetRowCount(m_nRowCount);
+    FillRow(car, m_nRowCount - 1);
+    if (!m_rowOfPlate.emplace(car.m_strPlate, m_nRowCount - 1).second) m_bSharedPlate = true;
+}
+
 void CCopyrightCarView::ClearList() {
     while (m_pGrid && m_pGrid->GetRowCount() > 1) m_pGrid->DeleteRow(m_pGrid->GetRowCount() - 1);
     m_nRowCount = 1;
+    m_rowOfPlate.clear();
+    m_bSharedPlate = false;
 }
 
 void CCopyrightCarView::OnQuery() {
@@ -147,10 +154,28 @@ void CCopyrightCarView::OnQuery() {
     FillList();
 }
 
+bool CCopyrightCarView::RowShows(int row, const std::string& plate) const {
+    const CGridCellBase* cell = row > 0 && row < m_pGrid->GetRowCount() ? m_pGrid->GetCell(row, 1) : nullptr;
+    const char* text = cell ? cell->GetText() : nullptr;
+    return text && plate == text;
+}
+
 int CCopyrightCarView::FindRow(const std::string& plate) const {
+    if (!m_pGrid) return -1;
+    // Every report of a listed vehicle asks: the noted row answers unless a
+    // header click moved it, or the plate is listed more than once and the
+    // first of its rows is wanted.
+    auto noted = m_rowOfPlate.find(plate);
+    if (!m_bSharedPlate) {
+        if (noted == m_rowOfPlate.end()) return -1;
+        if (RowShows(noted->second, plate)) return noted->second;
+    }
     // Exactly this vehicle: a plate that is part of a longer one is another vehicle.
-    for (int r = 1; m_pGrid && r < m_pGrid->GetRowCount(); ++r)
-        if (m_pGrid->GetItemText(r, 1) == plate) return r;
+    for (int r = 1; r < m_pGrid->GetRowCount(); ++r) {
+        if (!RowShows(r, plate)) continue;
+        if (noted != m_rowOfPlate.end()) noted->second = r;
+        return r;
+    }
     return -1;
 }
 
@@ -167,9 +192,7 @@ LRESULT CCopyrightCarView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     std::string plate = m_edtPlate ? m_edtPlate->GetWindowText() : std::string();
     while (!plate.empty() && plate.back() == ' ') plate.pop_back();
     if (m_cbOutlet->GetCurSel() < 1 && plate.empty() && !car->m_strPlate.empty()) {
-        ++m_nRowCount;
-        m_pGrid->SetRowCount(m_nRowCount);
-        FillRow(*car, m_nRowCount - 1);
+        AppendRow(*car);
         m_pGrid->Invalidate();
     }
     return 0;

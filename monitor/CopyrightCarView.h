@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CButton;
@@ -52,7 +53,10 @@ protected:
 private:
     CMainFrame* Frame() const;
     void FillRow(const CCarInfo& car, int row);
+    // A row at the end for the vehicle, its plate noted.
+    void AppendRow(const CCarInfo& car);
     void ClearList();
+    bool RowShows(int row, const std::string& plate) const;
 
     std::unique_ptr<CFont> m_fontCtrl, m_fontGrid;
     std::vector<std::string> m_arTitles;
@@ -63,4 +67,9 @@ private:
     int m_nStripHeight = 30;
     int m_nRowCount = 1;
     int m_nSavedSortColumn = -1;
+    // The row each listed plate was last found in (a header click moves rows: an
+    // entry is checked against the row before it is used). While no plate is
+    // listed twice, a plate missing here is in no row.
+    mutable std::unordered_map<std::string, int> m_rowOfPlate;
+    bool m_bSharedPlate = false;
 };

@@ -5,6 +5,8 @@
 #include "GbkText.h"
 #include "OrvekApp.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CFatigueAlarmGrid, CListGrid)
     ON_MESSAGE(WM_CAR_UPLOAD, OnCarUpload)
 END_MESSAGE_MAP()
@@ -41,11 +43,18 @@ int CFatigueAlarmGrid::FindRowOfCar(const std::string& carId) const {
         std::lock_guard<std::mutex> g(m_lock);
         auto it = m_mapListed.find(carId);
         if (it == m_mapListed.end()) return -1;
-        listed = static_cast<int>(it->second) + 1;
-        plate = m_listCars[it->second].plate;
+        const std::size_t at = PlaceOf(it->second);
+        listed = static_cast<int>(at) + 1;
+        plate = m_listCars[at].plate;
     }
     if (listed < m_nNextRow && listed < GetRowCount() && GetItemText(listed, 2) == plate) return listed;
     return FindRowByPlate(plate);
+}
+
+std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
+    const auto it = std::lower_bound(m_listCars.begin(), m_listCars.end(), joined,
+                                     [](const Listed& l, std::uint64_t n) { return l.joined < n; });
+    return static_cast<std::size_t>(it - m_listCars.begin());
 }
 
 int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
@@ -92,8 +101,8 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     int n = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_mapListed.emplace(car.m_strCarID, m_listCars.size());
-        m_listCars.push_back({car.m_strCarID, car.m_strPlate});
+        m_mapListed.emplace(car.m_strCarID, ++m_nJoined);
+        m_listCars.push_back({m_nJoined, car.m_strCarID, car.m_strPlate});
         n = static_cast<int>(m_listCars.size());
     }
     AddCarRow(car, n);
@@ -124,10 +133,9 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
         std::lock_guard<std::mutex> g(m_lock);
         auto it = m_mapListed.find(carId);
         if (it == m_mapListed.end()) return;
-        const std::size_t at = it->second;
+        const std::size_t at = PlaceOf(it->second);
         m_mapListed.erase(it);
         m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
-        for (std::size_t i = at; i < m_listCars.size(); ++i) m_mapListed[m_listCars[i].carId] = i;
     }
     if (r < 0) return;
     DeleteRow(r);

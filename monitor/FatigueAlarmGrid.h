@@ -7,6 +7,7 @@
 #include "AlarmSound.h"
 #include "ListGrid.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -42,14 +43,19 @@ protected:
 
 private:
     struct Listed {
+        std::uint64_t joined = 0;  // the order of joining: m_listCars is sorted by it
         std::string carId;
         std::string plate;
     };
     mutable std::mutex m_lock;
     std::vector<Listed> m_listCars;
-    // The place of each listed vehicle in m_listCars, by ID: every report of a
-    // listed vehicle finds its row, and hundreds may be listed.
-    std::unordered_map<std::string, std::size_t> m_mapListed;
+    // When each listed vehicle joined, by ID: every report of a listed vehicle
+    // finds its place in m_listCars (and so its row) by that number, and a vehicle
+    // that leaves changes no other entry, however many are listed.
+    std::unordered_map<std::string, std::uint64_t> m_mapListed;
+    std::uint64_t m_nJoined = 0;
+    // The place in m_listCars of the vehicle that joined as the number (under m_lock).
+    std::size_t PlaceOf(std::uint64_t joined) const;
     // WantsReport's own: asked on the link's thread for every report, it must not
     // wait while the interface thread works on the list.
     std::mutex m_gateLock;

@@ -131,7 +131,10 @@ void CIllegalDrivingGrid::RemoveCar(const std::string& carId) {
     const std::size_t at = found->second;
     m_mapListed.erase(found);
     m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = at; i < m_listCars.size(); ++i) m_mapListed[m_listCars[i].carId] = i;
+    // The vehicles after it move up one place; their entries are adjusted in
+    // place, without looking each one up again.
+    for (auto& entry : m_mapListed)
+        if (entry.second > at) --entry.second;
     const int pos = static_cast<int>(at) + 1;
     DeleteRow(pos);
     --m_nNextRow;

@@ -7,6 +7,8 @@
 #include "OrvekApp.h"
 #include "GbkText.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr COLORREF kFixedBack = 0xDCF2F4;
@@ -206,9 +208,18 @@ LRESULT CListGrid::FileAlarm(WPARAM record, int soundSwitch, const char* titleFo
 
 void CListGrid::RenumberFrom(int row) {
     // Each row below the deleted one moved up one place: its number follows.
-    for (int p = row; p < GetRowCount() && !GetItemText(p, 0).empty(); ++p) {
-        const int v = std::atoi(GetItemText(p, 0).c_str());
-        if (v - 1 >= 1 && v - 1 < GetRowCount()) SetItemText(v - 1, 0, StrFormat("%d", v - 1).c_str());
+    // The numbers are read and written in place: a long list renumbers thousands of
+    // rows for each vehicle that leaves it.
+    const int rows = GetRowCount();
+    char digits[16];
+    for (int p = row; p < rows; ++p) {
+        const CGridCellBase* cell = GetCell(p, 0);
+        const char* text = cell ? cell->GetText() : nullptr;
+        if (!text || !*text) break;
+        const int v = std::atoi(text);
+        if (v - 1 < 1 || v - 1 >= rows) continue;
+        *std::to_chars(digits, digits + sizeof digits - 1, v - 1).ptr = '\0';
+        SetItemText(v - 1, 0, digits);
     }
 }
 

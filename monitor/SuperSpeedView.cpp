@@ -146,9 +146,22 @@ int CSuperSpeedView::SecondsBetween(const std::string& start, const std::string&
 }
 
 std::string CSuperSpeedView::CurrentText(const CCarInfo& car) {
+    std::string text;
+    AssignCurrentText(text, car);
+    return text;
+}
+
+void CSuperSpeedView::AssignCurrentText(std::string& out, const CCarInfo& car) {
+    // Written in place: every report of a vehicle under the limit renews its start.
     const std::string& d = car.m_strGpsDate;
-    if (d.size() != 8) return {};
-    return d.substr(2, 2) + "/" + d.substr(4, 2) + "/" + d.substr(6, 2) + " " + car.m_strGpsTime;
+    if (d.size() != 8) return;
+    out.assign(d, 2, 2);
+    out += '/';
+    out.append(d, 4, 2);
+    out += '/';
+    out.append(d, 6, 2);
+    out += ' ';
+    out += car.m_strGpsTime;
 }
 
 std::string CSuperSpeedView::GetStartText(const std::string& carId) const {
@@ -336,7 +349,7 @@ void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
 }
 
 void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart) {
-    CarState& st = m_state[car.m_strCarID];
+    CarState& st = StateOf(car);
     const std::string current = CurrentText(car);
     st.atLimit = car.m_nSpeed >= m_nMaxSpeed;
     if (keepStart) m_pGrid->SetItemText(row, 7, st.startText.c_str());
@@ -359,6 +372,16 @@ void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool ke
 
 // ---------------------------------------------------------------- the link's reports
 
+CSuperSpeedView::CarState& CSuperSpeedView::StateOf(const CCarInfo& car) {
+    const auto key = reinterpret_cast<std::uintptr_t>(&car);
+    if (auto* const* known = m_stateOfRecord.Find(key); known && (*known)->first == car.m_strCarID) return (*known)->second;
+    // Records the table replaced leave entries behind: they are dropped now and then.
+    if (m_stateOfRecord.Size() > 2 * m_state.size() + 64) m_stateOfRecord.Clear();
+    auto& entry = *m_state.try_emplace(car.m_strCarID).first;
+    m_stateOfRecord.Set(key, &entry);
+    return entry.second;
+}
+
 void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
     if (!m_pGrid) return;
     const auto& keys = m_pGrid->GetKeyToRowMap();
@@ -375,7 +398,7 @@ void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
             m_pGrid->InvalidateRect(&strip, FALSE);
         }
     } else if (car.m_nSpeed < m_nMaxSpeed && car.m_strGpsDate.size() == 8) {
-        m_state[car.m_strCarID].startText = CurrentText(car);
+        AssignCurrentText(StateOf(car).startText, car);
     }
 }
 

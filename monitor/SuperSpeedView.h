@@ -4,6 +4,7 @@
 // long they have been over it (A under the duration unit, B from one unit with
 // one warning sound, C from one and a half). The list is rebuilt on a timer and
 // a listed vehicle's row follows its position reports.
+#include "FlatIdMap.h"
 #include "View.h"
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     static int SecondsBetween(const std::string& start, const std::string& current);
     // The report's time as "YY/MM/DD hh:mm:ss"; empty when its date is not 8 characters.
     static std::string CurrentText(const CCarInfo& car);
+    // The same written over a text of the caller's (nothing written for another date).
+    static void AssignCurrentText(std::string& out, const CCarInfo& car);
 
     void FillList(bool keepStart);
     void RefreshList();
@@ -104,7 +107,12 @@ private:
     std::vector<std::string> m_arTitles;
     std::vector<std::string> m_arSelPlates;
     std::string m_strMenuCarId;
-    std::unordered_map<std::string, CarState> m_state;
+    std::unordered_map<std::string, CarState> m_state;  // entries are never removed
+    // The entry of m_state a record's vehicle has, by the record's address: every
+    // report of every vehicle renews its start. Checked against the ID, since a
+    // record the table dropped may leave its address to another vehicle's.
+    CFlatIdMap<std::pair<const std::string, CarState>*> m_stateOfRecord;
+    CarState& StateOf(const CCarInfo& car);
     int m_nColumnCount = 16;
     int m_nRowCount = 1;
     int m_nStripHeight = 30;

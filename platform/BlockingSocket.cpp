@@ -223,17 +223,25 @@ int CBlockingSocket::Receive(void* buffer, int size, DWORD timeoutMs) {
         SetError(m_impl->shut ? WSAESHUTDOWN : WSAENOTSOCK);
         return m_impl->shut ? 0 : SOCKET_ERROR;
     }
+    // A busy link has bytes waiting nearly every time: the first read looks without
+    // waiting, so poll is asked only when nothing is there (it would double the
+    // system calls per read).
+    bool lookFirst = !m_impl->shut.load();
     const bool unlimited = timeoutMs == INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(unlimited ? 0 : timeoutMs);
     for (;;) {
-        switch (WaitFor(use.fd, use.wake, POLLIN, unlimited ? INFINITE : MillisecondsLeft(false, deadline),
-                        m_impl->shut)) {
-        case Wait::TimedOut: SetError(WSAETIMEDOUT); return 0;
-        case Wait::Woken: SetError(WSAESHUTDOWN); return 0;
-        case Wait::Failed: return SOCKET_ERROR;
-        case Wait::Ready: break;
+        if (!lookFirst) {
+            switch (WaitFor(use.fd, use.wake, POLLIN, unlimited ? INFINITE : MillisecondsLeft(false, deadline),
+                            m_impl->shut)) {
+            case Wait::TimedOut: SetError(WSAETIMEDOUT); return 0;
+            case Wait::Woken: SetError(WSAESHUTDOWN); return 0;
+            case Wait::Failed: return SOCKET_ERROR;
+            case Wait::Ready: break;
+            }
         }
-        ssize_t n = ::recv(use.fd, buffer, static_cast<size_t>(size), 0);
+        const int flags = lookFirst ? MSG_DONTWAIT : 0;
+        lookFirst = false;
+        ssize_t n = ::recv(use.fd, buffer, static_cast<size_t>(size), flags);
         if (n > 0) {
             SetError(0);
             return static_cast<int>(n);
@@ -242,7 +250,7 @@ int CBlockingSocket::Receive(void* buffer, int size, DWORD timeoutMs) {
             SetError(m_impl->shut ? WSAESHUTDOWN : WSAEDISCON);
             return 0;
         }
-        if (errno == EAGAIN || errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
         SetError(m_impl->shut ? WSAESHUTDOWN : net::ErrorFromErrno(errno));
         return net::GetLastError() == WSAESHUTDOWN ? 0 : SOCKET_ERROR;
     }

@@ -127,6 +127,11 @@ Dispatcher* g_dispatcher = nullptr;
 std::shared_mutex g_handleMutex;
 std::unordered_map<std::uintptr_t, CWnd*> g_handles;
 std::uintptr_t g_nextHandle = 0x10000;
+// Moves with every change of the table, under its lock. A thread keeps its last few
+// answers with the version they were read at: while the version stands they are
+// still true, and the shared lock's counter, written by every reader, stays out of
+// the way of two threads that ask many times a second.
+std::atomic<std::uint64_t> g_handleVersion{0};
 
 bool Finished(const SendRecord& r) { return r.state == SendRecord::Done || r.state == SendRecord::Cancelled; }
 
@@ -299,19 +304,33 @@ HWND RegisterHandle(CWnd* wnd) {
     const std::uintptr_t h = g_nextHandle;
     g_nextHandle += 4;
     g_handles[h] = wnd;
+    g_handleVersion.fetch_add(1, std::memory_order_release);
     return reinterpret_cast<HWND>(h);
 }
 
 void UnregisterHandle(HWND hWnd) {
     std::lock_guard<std::shared_mutex> lock(g_handleMutex);
     g_handles.erase(reinterpret_cast<std::uintptr_t>(hWnd));
+    g_handleVersion.fetch_add(1, std::memory_order_release);
 }
 
 CWnd* LookupHandle(HWND hWnd) {
     if (hWnd == nullptr) return nullptr;
+    const auto h = reinterpret_cast<std::uintptr_t>(hWnd);
+    struct Answer {
+        std::uintptr_t h = 0;
+        std::uint64_t version = ~std::uint64_t{0};
+        CWnd* wnd = nullptr;
+    };
+    thread_local Answer answers[8];
+    Answer& a = answers[(h >> 2) & 7];
+    if (a.h == h && a.version == g_handleVersion.load(std::memory_order_acquire)) return a.wnd;
     std::shared_lock<std::shared_mutex> lock(g_handleMutex);
-    auto it = g_handles.find(reinterpret_cast<std::uintptr_t>(hWnd));
-    return it == g_handles.end() ? nullptr : it->second;
+    auto it = g_handles.find(h);
+    a.h = h;
+    a.version = g_handleVersion.load(std::memory_order_relaxed);  // steady under the lock
+    a.wnd = it == g_handles.end() ? nullptr : it->second;
+    return a.wnd;
 }
 
 }  // namespace uithread

@@ -36,13 +36,15 @@ std::string CCarClassTree::StripCount(const std::string& text) {
     return open == std::string::npos ? text : text.substr(0, open);
 }
 
-void CCarClassTree::SetItemColor(HTREEITEM hItem, COLORREF color) { m_mapTextColor[hItem] = color; }
+void CCarClassTree::SetItemColor(HTREEITEM hItem, COLORREF color) {
+    m_mapTextColor.Set(reinterpret_cast<std::uintptr_t>(hItem), color);
+}
 
 BOOL CCarClassTree::OnDeleteItem(NMHDR* pNMHDR, LRESULT*) {
     // The colours of an item go with it (handles are never given out again); the
     // owner still hears of the deletion.
     const auto* nm = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
-    m_mapTextColor.erase(nm->itemOld.hItem);
+    m_mapTextColor.Erase(reinterpret_cast<std::uintptr_t>(nm->itemOld.hItem));
     m_mapHighlight.erase(nm->itemOld.hItem);
     return FALSE;
 }
@@ -200,7 +202,7 @@ void CCarClassTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
     } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
         const auto h = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
         if (auto it = m_mapHighlight.find(h); it != m_mapHighlight.end()) cd->clrTextBk = it->second;
-        if (auto it = m_mapTextColor.find(h); it != m_mapTextColor.end()) cd->clrText = it->second;
+        if (const COLORREF* colour = m_mapTextColor.Find(reinterpret_cast<std::uintptr_t>(h))) cd->clrText = *colour;
     }
 }
 

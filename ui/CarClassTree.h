@@ -9,7 +9,6 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CMenu;
@@ -64,7 +63,13 @@ public:
     static void BuildSearchMenu(CMenu* pMenu);
 
     const std::map<HTREEITEM, COLORREF>& GetHighlights() const { return m_mapHighlight; }
-    const std::unordered_map<HTREEITEM, COLORREF>& GetItemColors() const { return m_mapTextColor; }
+    // The text colour given to an item, or null.
+    const COLORREF* FindItemColor(HTREEITEM hItem) const { return m_mapTextColor.Find(reinterpret_cast<std::uintptr_t>(hItem)); }
+    // f(item, colour) for every item given a colour, in no particular order.
+    template <class F>
+    void ForEachItemColor(F&& f) const {
+        m_mapTextColor.ForEach([&f](std::uint64_t key, COLORREF colour) { f(reinterpret_cast<HTREEITEM>(key), colour); });
+    }
     const std::vector<HTREEITEM>& GetFoundItems() const { return m_listFound; }
     int GetStep() const { return m_nStep; }
     int GetFoundCount() const { return m_nFoundCount; }
@@ -99,7 +104,7 @@ protected:
     std::map<HTREEITEM, COLORREF> m_mapHighlight;
     // Written for every vehicle the link moves between state nodes (each move is a
     // new item), read at every item's paint: hashed, and an item's entry goes with it.
-    std::unordered_map<HTREEITEM, COLORREF> m_mapTextColor;
+    CFlatIdMap<COLORREF> m_mapTextColor;
     std::vector<HTREEITEM> m_listFound;
     int m_nStep = 0;
     int m_nFoundCount = 0;

@@ -171,9 +171,9 @@ public:
     CGridTitleTip& GetTitleTip() { return m_TitleTip; }
     void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
     void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
-    const std::map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
+    const std::unordered_map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
     // Lists that file one row per key keep the map themselves between sorts.
-    std::map<std::string, std::string>& GetKeyToRowMap() { return m_mapKeyToRow; }
+    std::unordered_map<std::string, std::string>& GetKeyToRowMap() { return m_mapKeyToRow; }
 
     // Virtual mode.
     void SetVirtualMode(BOOL bVirtual);
@@ -410,7 +410,7 @@ private:
     std::unordered_map<std::uint64_t, CCellID> m_SelectedCellMap, m_PrevSelectedCellMap;
     int m_nNoSortColumn = -1;
     int m_nKeyColumn = -1;
-    std::map<std::string, std::string> m_mapKeyToRow;
+    std::unordered_map<std::string, std::string> m_mapKeyToRow;  // asked for every report of a listed vehicle
     PFNLVCOMPARE m_pfnCompare = nullptr;
     CCellID m_LastDragOverCell;
     CGridTitleTip m_TitleTip;

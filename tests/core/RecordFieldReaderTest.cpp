@@ -2,11 +2,15 @@
 
 #include "CarInfo.h"
 #include "CarStatusItem.h"
+#include "GbkText.h"
 #include "Hex.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 using R = CRecordFieldReader;
 
@@ -207,6 +211,54 @@ TEST(RecordFieldReaderTest, SplitsAtTheFirstSeparatorAboveZero) {
         EXPECT_EQ(left, c.left) << c.text;
         EXPECT_EQ(right, c.right) << c.text;
     }
+}
+
+// Reports of a whole fleet share the same few hours: the conversion keeps the start
+// of the last hour. It must agree with the full conversion on the days the clocks
+// change, also where they change by half an hour. An hour that comes twice may be
+// read either way, as long as the time reads back as the one asked for.
+TEST(RecordFieldReaderTest, GpsTimesAgreeWithTheFullConversionWhenClocksChange) {
+    const char* const zones[] = {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                                 "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "CST-8"};
+    const char* const days[] = {"20240310", "20240331", "20240407", "20241006", "20241027", "20241103"};
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const char* zone : zones) {
+        SCOPED_TRACE(zone);
+        // Each zone starts on another hour than the last one ended on, so nothing
+        // kept from the zone before is reused.
+        setenv("TZ", zone, 1);
+        tzset();
+        int mismatches = 0;
+        for (const char* day : days) {
+            for (int minuteOfDay = 0; minuteOfDay < 24 * 60; ++minuteOfDay) {
+                const int h = minuteOfDay / 60, mi = minuteOfDay % 60, sec = (minuteOfDay * 7) % 60;
+                const std::string text = StrFormat("%02d:%02d:%02d", h, mi, sec);
+                const std::time_t got = R::MakeGpsTime(day, text);
+                std::tm tm {};
+                tm.tm_year = std::atoi(std::string(day, 4).c_str()) - 1900;
+                tm.tm_mon = std::atoi(std::string(day + 4, 2).c_str()) - 1;
+                tm.tm_mday = std::atoi(std::string(day + 6, 2).c_str());
+                tm.tm_hour = h;
+                tm.tm_min = mi;
+                tm.tm_sec = sec;
+                tm.tm_isdst = -1;
+                const std::time_t full = std::mktime(&tm);
+                if (got == full) continue;
+                auto readsBack = [&](std::time_t t) {
+                    std::tm back {};
+                    localtime_r(&t, &back);
+                    return back.tm_hour == h && back.tm_min == mi && back.tm_sec == sec;
+                };
+                if (readsBack(got) && readsBack(full)) continue;  // an hour that comes twice
+                if (++mismatches <= 5) ADD_FAILURE() << day << " " << text << ": " << got << " vs " << full;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(RecordFieldReaderTest, MakesGpsTimesWithFallbacks) {

@@ -590,8 +590,15 @@ TEST(AlarmViewRules, OverSpeedBands) {
     car.m_strGpsDate = "20261217";
     car.m_strGpsTime = "10:02:00";
     EXPECT_EQ(CSuperSpeedView::CurrentText(car), "26/12/17 10:02:00");
+    // Written over a kept start: nothing of a longer old text is left; a report
+    // without a whole date leaves the start as it was.
+    std::string kept = "25/01/01 23:59:59 and more of an older text";
+    CSuperSpeedView::AssignCurrentText(kept, car);
+    EXPECT_EQ(kept, "26/12/17 10:02:00");
     car.m_strGpsDate = "2026121";
     EXPECT_EQ(CSuperSpeedView::CurrentText(car), "");
+    CSuperSpeedView::AssignCurrentText(kept, car);
+    EXPECT_EQ(kept, "26/12/17 10:02:00");
 }
 
 TEST(AlarmViewRules, OutletDistance) {

@@ -21,6 +21,7 @@
 #include "View.h"
 #include "platform/MenuPicker.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -310,6 +311,114 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     view->OnQuery();
     EXPECT_EQ(view->GetListedCount(), 1);
     EXPECT_EQ(grid->GetItemText(1, 1), plate);
+}
+
+// The over-speed view keeps each vehicle's start (the last report under the limit)
+// by its ID, also when one record's place in memory serves another vehicle later,
+// as a record the table dropped may leave its place to a new one.
+TEST_F(AlarmPagesTest, OverSpeedStartsFollowEachVehicleWhateverRecordCarriesIt) {
+    Start("MAIN");
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    Quieten();
+    struct Report {
+        int record;  // which of two record places carries it
+        const char* id;
+        const char* time;
+        int speed;
+    };
+    const Report reports[] = {
+        {0, "s1", "10:00:00", 10}, {0, "s2", "10:00:05", 20}, {1, "s1", "10:00:10", 200}, {0, "s3", "10:00:15", 30},
+        {1, "s2", "10:00:20", 200}, {0, "s1", "10:00:25", 40}, {1, "s3", "10:00:30", 50},  {0, "s2", "10:00:35", 60},
+    };
+    CCarInfo records[2];
+    std::map<std::string, std::string> starts;
+    for (const Report& r : reports) {
+        CCarInfo& car = records[r.record];
+        car.m_strCarID = r.id;
+        car.m_strPlate = std::string("测S") + r.id;  // listed nowhere: only the start moves
+        car.m_strGpsDate = "20261218";
+        car.m_strGpsTime = r.time;
+        car.m_nSpeed = static_cast<std::int16_t>(r.speed);
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&car));
+        if (r.speed < view->m_nMaxSpeed) starts[r.id] = std::string("26/12/18 ") + r.time;
+        for (const auto& [id, start] : starts) EXPECT_EQ(view->GetStartText(id), start) << id << " after " << r.id << " " << r.time;
+    }
+}
+
+// The outlet view finds a reported vehicle's row through the plates it noted: after
+// any mix of reports (new plates, listed ones, plates two vehicles share), header
+// clicks and queries, it answers as reading the rows from the first would, and
+// each report lands in that row.
+TEST_F(AlarmPagesTest, OutletViewFindsThePlatesRowAsReadingTheRowsWould) {
+    Start("MAIN");
+    PumpFor(500);
+    m_frame->OpenView(CCopyrightCarView::kTitle, FALSE);
+    auto* view = dynamic_cast<CCopyrightCarView*>(m_frame->FindView(CCopyrightCarView::kTitle));
+    ASSERT_NE(view, nullptr);
+    Quieten();
+    CGridCtrl* grid = view->GetGrid();
+    auto firstRow = [grid](const std::string& plate) {
+        for (int r = 1; r < grid->GetRowCount(); ++r)
+            if (grid->GetItemText(r, 1) == plate) return r;
+        return -1;
+    };
+    std::vector<std::string> plates;
+    for (int r = 1; r < grid->GetRowCount(); ++r) plates.push_back(grid->GetItemText(r, 1));
+    ASSERT_FALSE(plates.empty());
+    std::string firstId;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        firstId = m_frame->m_SocketManager.m_mapPlateToId.at(plates[0]);
+    }
+    for (int k = 0; k < 12; ++k) plates.push_back("测Q" + std::to_string(k));
+    std::uint32_t seed = 2024;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::uint32_t what = next(12);
+        if (what <= 1) {
+            CCellID header(0, 1 + static_cast<int>(next(3)));
+            grid->OnFixedRowClick(header);
+        } else if (what == 2) {
+            // The table's vehicles again, the reported ones gone; every other time
+            // with a second vehicle of the first plate, so two rows show it.
+            {
+                CCarTableLock lock(m_frame->m_SocketManager);
+                auto& table = m_frame->m_SocketManager.m_mapCarList;
+                if (table.erase("twin") == 0) {
+                    auto twin = std::make_shared<CCarInfo>(*table.at(firstId));
+                    twin->m_strCarID = "twin";
+                    twin->m_dRawLat = twin->m_dLat4 + 0.5;  // further from the outlet
+                    twin->m_dRawLng = twin->m_dLng4;
+                    table["twin"] = twin;
+                }
+            }
+            view->OnQuery();
+        } else {
+            // Reports of vehicles with a listed plate or a new one.
+            CCarInfo car;
+            const std::size_t k = next(static_cast<std::uint32_t>(plates.size()));
+            car.m_strPlate = plates[k];
+            car.m_nUnauthorized = 1;
+            car.m_strTailText3 = "测试网点";
+            car.m_dLat4 = 31.0;
+            car.m_dLng4 = 121.0;
+            car.m_dRawLat = 31.0 + 0.01 * next(50);
+            car.m_dRawLng = 121.0;
+            const int before = firstRow(car.m_strPlate);
+            const int rows = grid->GetRowCount();
+            view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(&car));
+            const int row = before > 0 ? before : rows;
+            ASSERT_EQ(grid->GetRowCount(), before > 0 ? rows : rows + 1) << "step " << step;
+            ASSERT_EQ(grid->GetItemText(row, 1), car.m_strPlate) << "step " << step;
+            ASSERT_EQ(grid->GetItemText(row, 3), std::to_string(CCopyrightCarView::DistanceKm(car))) << "step " << step;
+        }
+        for (const std::string& plate : plates) ASSERT_EQ(view->FindRow(plate), firstRow(plate)) << plate << " step " << step;
+    }
 }
 
 TEST_F(AlarmPagesTest, AlarmDialogsShowTheVehiclesOverTheLimitAndInFatigue) {

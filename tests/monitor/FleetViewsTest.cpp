@@ -143,6 +143,53 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
     EXPECT_EQ(view->FindCarRow("10000024"), 1);
 }
 
+// A report finds its vehicle's row through the record it carries: after sorts by
+// any column, refreshes, and records the table replaced (found by their IDs), each
+// vehicle's row is the one that shows its plate, as reading the rows would find it.
+TEST_F(FleetViewsTest, ReportsFindTheirRowsThroughSortsRefreshesAndReplacedRecords) {
+    Quieten();
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = static_cast<CVirtualListGrid*>(view->GetGrid());
+    auto records = [this] {
+        std::vector<CarPtr> cars;
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) cars.push_back(car);
+        return cars;
+    };
+    auto plainRow = [view](const std::string& plate) {
+        for (int r = 1; r <= view->GetListedCount(); ++r)
+            if (view->GetRowCells(r)[2].text == plate) return r;
+        return -1;
+    };
+    std::uint32_t seed = 77;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<CarPtr> oldRecords;  // records the table no longer holds
+    for (int step = 0; step < 60; ++step) {
+        switch (next(3)) {
+        case 0: grid->SortRowsBy(1 + static_cast<int>(next(7)), next(2) == 0); break;
+        case 1: view->OnRefresh(); break;
+        default: {
+            // The table takes a new record for a vehicle, as a reload does.
+            CCarTableLock lock(m_frame->m_SocketManager);
+            auto& table = m_frame->m_SocketManager.m_mapCarList;
+            auto it = std::next(table.begin(), static_cast<std::ptrdiff_t>(next(static_cast<std::uint32_t>(table.size()))));
+            oldRecords.push_back(it->second);
+            it->second = std::make_shared<CCarInfo>(*it->second);
+        }
+        }
+        for (const CarPtr& car : records()) {
+            const int row = view->FindRecordRow(*car);
+            ASSERT_EQ(row, plainRow(car->m_strPlate)) << car->m_strPlate << " step " << step;
+            ASSERT_EQ(row, view->FindCarRow(car->m_strCarID)) << car->m_strPlate << " step " << step;
+        }
+        for (const CarPtr& car : oldRecords) ASSERT_EQ(view->FindRecordRow(*car), view->FindCarRow(car->m_strCarID));
+    }
+}
+
 // Door alarms from a stream of records order the list with those of a quarter
 // second at once: open doors come first, the user sees no order older than that.
 TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
@@ -200,6 +247,49 @@ TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {
     view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(cars.front().get()));
     EXPECT_TRUE(PumpUntil([&] { return sorts == 1; }, 3000));
     EXPECT_TRUE(openedFirst(kOpened + 1));
+}
+
+// A door alarms once per opening, also when the list is reordered between its
+// reports: a report of a door still open orders nothing; closed and opened again,
+// it alarms again.
+TEST_F(FleetViewsTest, ADoorAlarmsOncePerOpeningAcrossReorders) {
+    Quieten();
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = view->GetGrid();
+    std::vector<CarPtr> cars;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            car->m_nDoor1 = car->m_nDoor3 = 0;
+            cars.push_back(car);
+        }
+    }
+    auto report = [&](const CarPtr& car, int door1, int door3) {
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            car->m_nDoor1 = door1;
+            car->m_nDoor3 = door3;
+        }
+        view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()));
+    };
+    auto settled = [&] { return PumpUntil([&] { return !grid->HasPendingSort(); }, 3000); };
+    for (const CarPtr& car : cars) report(car, 0, 0);
+    ASSERT_TRUE(settled());
+    struct Step {
+        std::size_t car;
+        int door1, door3;
+        bool alarms;
+    };
+    const Step steps[] = {
+        {3, 1, 0, true},  {3, 1, 0, false}, {5, 1, 1, true},  {5, 1, 1, false}, {3, 1, 1, true},
+        {3, 0, 1, false}, {3, 1, 1, true},  {5, 0, 0, false}, {5, 0, 1, true},  {7, 2, 0, false},
+    };
+    for (const Step& s : steps) {
+        report(cars[s.car], s.door1, s.door3);
+        EXPECT_EQ(grid->HasPendingSort(), s.alarms) << "vehicle " << s.car << " doors " << s.door1 << s.door3;
+        ASSERT_TRUE(settled());  // the list is reordered before the next report
+    }
 }
 
 TEST_F(FleetViewsTest, StatusViewFollowsTheStatusRecords) {

@@ -37,6 +37,12 @@ void Leaves(CTreeCtrl& tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
 
 std::vector<HTREEITEM> AllItems(CTreeCtrl& tree) { return AllTreeItems(tree); }
 
+// The text colour an item was given, -1 for none.
+long ColourOf(const CCarClassTree& tree, HTREEITEM h) {
+    const COLORREF* colour = tree.FindItemColor(h);
+    return colour ? static_cast<long>(*colour) : -1;
+}
+
 class FrameTrees : public FrameWithSim {
 protected:
     void BeforeFrame() override { m_app->m_strCount = "1"; }
@@ -98,11 +104,10 @@ protected:
         CCarStateTree& states = *m_frame->GetStateTree();
         for (CCarClassTree* tree : {&classes, static_cast<CCarClassTree*>(&states)}) {
             for (HTREEITEM h : AllItems(*tree)) {
-                auto colour = tree->GetItemColors().find(h);
                 int depth = 0;
                 for (HTREEITEM up = tree->GetParentItem(h); up; up = tree->GetParentItem(up)) ++depth;
                 lines.push_back(std::to_string(depth) + " " + tree->GetItemText(h) + " " +
-                                std::to_string(colour == tree->GetItemColors().end() ? -1 : static_cast<int>(colour->second)));
+                                std::to_string(ColourOf(*tree, h)));
             }
             lines.push_back("--");
         }
@@ -329,8 +334,8 @@ TEST_F(FrameTrees, ABatchOfNewVehiclesFilesAsTheVehiclesOneByOneDo) {
     EXPECT_EQ(stateNodes, (std::vector<std::string>{"行驶(4)", "离线(1)", "未定位(1)"}));  // the state tree files by path
     EXPECT_EQ(states.GetItemText(states.FindVehicleItem(nullptr, "测A4")), "测A4(**)");
     EXPECT_EQ(states.FindVehicleItem(nullptr, "测A5"), nullptr);
-    EXPECT_EQ(classes.GetItemColors().at(classes.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
-    EXPECT_EQ(states.GetItemColors().at(states.FindVehicleItem(nullptr, "测A3")), CCarClassTree::kKeyMonitorColor);
+    EXPECT_EQ(ColourOf(classes, classes.FindVehicleItem(nullptr, "测A3")), long(CCarClassTree::kKeyMonitorColor));
+    EXPECT_EQ(ColourOf(states, states.FindVehicleItem(nullptr, "测A3")), long(CCarClassTree::kKeyMonitorColor));
     m_app->m_arrMonitorList.clear();
 }
 
@@ -406,6 +411,27 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T1")), "测试车队(2/4)");
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T3")), "二队(1/1)");
     EXPECT_EQ(m_frame->GetClassTree()->GetItemText(m_frame->m_mapClassItems.at("T0")), "测试公司(3/5)");
+
+    // Every move makes a new item in the state tree: the colour of the item it
+    // leaves goes with that item (the marked vehicle moves once more), so the
+    // colours kept never outnumber the items however long the link runs.
+    TreeCarChange again;
+    again.label = label("测A3", "行驶");
+    again.oldLabel = label("测A3", "停车");
+    again.classKey = "T1";
+    again.plate = "测A3";
+    again.oldState = "停车";
+    again.state = "行驶";
+    again.oldPath = Handed({"测A3", "停车", "T1", 1});
+    again.path = Handed({"测A3", "行驶", "T1", 1});
+    again.mark = 1;
+    m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&again));
+    EXPECT_EQ(ColourOf(states, states.FindVehicleItem(nullptr, "测A3")), long(CCarClassTree::kKeyMonitorColor));
+    for (CCarClassTree* tree : {m_frame->GetClassTree(), static_cast<CCarClassTree*>(&states)}) {
+        const std::vector<HTREEITEM> items = AllItems(*tree);
+        const std::set<HTREEITEM> live(items.begin(), items.end());
+        tree->ForEachItemColor([&live](HTREEITEM h, COLORREF colour) { EXPECT_TRUE(live.count(h)) << "colour " << colour; });
+    }
 }
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {

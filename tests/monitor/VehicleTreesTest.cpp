@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -203,6 +204,11 @@ TEST_F(VehicleTrees, PaintsKeyMonitoredTextAndHighlightsFromItsMaps) {
 }
 
 TEST_F(VehicleTrees, DeletedItemsLeaveTheColourMapsWhileVehiclesMoveBetweenItems) {
+    auto colours = [this] {
+        std::unordered_map<HTREEITEM, COLORREF> kept;
+        tree.ForEachItemColor([&kept](HTREEITEM h, COLORREF colour) { kept[h] = colour; });
+        return kept;
+    };
     tree.SetItemColor(carA, CCarClassTree::kKeyMonitorColor);
     tree.SetItemColor(carB, 0);
     tree.SetItemBkColor(carB, CCarClassTree::kFoundColor);
@@ -216,13 +222,13 @@ TEST_F(VehicleTrees, DeletedItemsLeaveTheColourMapsWhileVehiclesMoveBetweenItems
         moving = next;
     }
     tree.DeleteItem(carB);
-    EXPECT_EQ(tree.GetItemColors(), (std::unordered_map<HTREEITEM, COLORREF>{{carA, CCarClassTree::kKeyMonitorColor},
-                                                                             {moving, 0}}));
+    EXPECT_EQ(colours(), (std::unordered_map<HTREEITEM, COLORREF>{{carA, CCarClassTree::kKeyMonitorColor},
+                                                                       {moving, 0}}));
     EXPECT_TRUE(tree.GetHighlights().empty());
     EXPECT_EQ(tree.Paint(carA).first, CCarClassTree::kKeyMonitorColor);
     // Deleting a class takes its vehicles' colours along.
     tree.DeleteItem(company);
-    EXPECT_TRUE(tree.GetItemColors().empty());
+    EXPECT_TRUE(colours().empty());
 }
 
 TEST_F(VehicleTrees, DoubleClickOpensTheVehicleOrItsPlaybackAndNeverAClass) {

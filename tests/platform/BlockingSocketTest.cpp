@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,33 @@ TEST(BlockingSocket, TellsOrderlyCloseFromTimeOutAndReset) {
     ASSERT_TRUE(c.Connect("127.0.0.1", std::to_string(resetter.Port())));
     EXPECT_EQ(c.Receive(buf, sizeof(buf), 2000), SOCKET_ERROR);
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
+
+    // Reads that do not wait find the close or the reset once it has come, as a
+    // waiting read does.
+    struct Case {
+        const char* name;
+        std::function<void(int&)> server;
+        int result;
+        int error;
+    };
+    const Case cases[] = {
+        {"orderly close", [](int&) {}, 0, WSAEDISCON},
+        {"reset", [](int& fd) { LoopbackServer::Reset(fd); }, SOCKET_ERROR, WSAECONNRESET},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LoopbackServer server(k.server);
+        CBlockingSocket d;
+        ASSERT_TRUE(d.Connect("127.0.0.1", std::to_string(server.Port())));
+        int n = 0, error = WSAETIMEDOUT;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (error == WSAETIMEDOUT && Clock::now() < until) {
+            n = d.Receive(buf, sizeof(buf), 0);
+            error = CBlockingSocket::GetLastError();
+        }
+        EXPECT_EQ(n, k.result);
+        EXPECT_EQ(error, k.error);
+    }
 }
 
 TEST(BlockingSocket, RefusesBadArgumentsAndSecondConnect) {
