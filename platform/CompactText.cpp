@@ -9,38 +9,43 @@ CCompactText& CCompactText::assign(std::string_view text) {
     const std::size_t n = text.size();
     if (n > std::numeric_limits<std::uint32_t>::max() - sizeof(std::uint32_t) - 1)
         throw std::length_error("CCompactText: text too long");
+    const auto size = static_cast<std::uint32_t>(n);
+    char* old = nullptr;
     if (IsLong()) {
         char* buffer = LongBuffer();
         std::uint32_t capacity;
         std::memcpy(&capacity, buffer, sizeof capacity);
-        if (n <= capacity && n > kInPlace) {
-            // memmove: the text may be a part of this one.
+        if (n <= capacity) {
+            // In place of the old text (which the new one may be a part of); the
+            // closing zero goes first where the text grows, so it is never open.
             char* chars = buffer + sizeof capacity;
+            if (n > LongSize()) chars[n] = 0;
             std::memmove(chars, text.data(), n);
             chars[n] = 0;
-            const auto size = static_cast<std::uint32_t>(n);
             std::memcpy(m_bytes + sizeof(char*), &size, sizeof size);
             return *this;
         }
-    }
-    if (n <= kInPlace) {
-        // Copied out first: the text may be a part of this one's buffer.
+        old = buffer;
+    } else if (n <= kInPlace) {
+        // Marked as 15 bytes closed by the mark itself while the bytes change, so a
+        // reader stays inside the text.
         char copy[kInPlace];
         std::memcpy(copy, text.data(), n);
-        FreeLong();
+        SetMark(0);
+        if (n < kInPlace) m_bytes[n] = 0;
         std::memcpy(m_bytes, copy, n);
-        SetShort(n);
+        SetMark(static_cast<char>(kInPlace - n));
         return *this;
     }
-    const auto capacity = static_cast<std::uint32_t>(n);
-    char* buffer = static_cast<char*>(::operator new(sizeof capacity + n + 1));
-    std::memcpy(buffer, &capacity, sizeof capacity);
-    std::memcpy(buffer + sizeof capacity, text.data(), n);
-    buffer[sizeof capacity + n] = 0;
-    FreeLong();
+    char* buffer = static_cast<char*>(::operator new(sizeof size + n + 1));
+    std::memcpy(buffer, &size, sizeof size);
+    std::memcpy(buffer + sizeof size, text.data(), n);
+    buffer[sizeof size + n] = 0;
+    if (old == nullptr) SetMark(0);
     std::memcpy(m_bytes, &buffer, sizeof buffer);
-    std::memcpy(m_bytes + sizeof buffer, &capacity, sizeof capacity);
-    m_bytes[kInPlace] = kLong;
+    std::memcpy(m_bytes + sizeof buffer, &size, sizeof size);
+    SetMark(kLong);
+    ::operator delete(old);
     return *this;
 }
 

@@ -1,14 +1,20 @@
 #pragma once
 // A text in 16 bytes, for structures held once per vehicle of a fleet, where the 32
 // bytes of a std::string add up over texts that are mostly short or empty. A text of
-// up to 15 bytes sits in place; a longer one in a buffer of its own, which a later
-// text that fits reuses, as a std::string's does. Reads like a const std::string
-// (c_str, size, comparisons, +, a std::string made when one is wanted) and takes
-// std::string, string_view and C texts. Any bytes, zeros too; c_str() ends with a
-// zero byte.
+// up to 15 bytes sits in place; a longer one in a buffer of its own, which is kept for
+// every later text that fits, as a std::string keeps its own. Reads like a const
+// std::string (c_str, size, comparisons, +, a std::string made when one is wanted)
+// and takes std::string, string_view and C texts. Any bytes, zeros too; c_str() ends
+// with a zero byte.
+//
+// The vehicle records are read on the interface thread while the parse thread writes
+// them, without a lock. Such a reader may see a text half written, as with a
+// std::string, but never an address made of characters: a text in a buffer stays in
+// one, and the mark that a text is in a buffer is set only after the buffer's address.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <compare>
 #include <iosfwd>
 #include <string>
@@ -52,10 +58,7 @@ public:
     std::size_t size() const noexcept { return IsLong() ? LongSize() : kInPlace - static_cast<std::uint8_t>(m_bytes[kInPlace]); }
     std::size_t length() const noexcept { return size(); }
     bool empty() const noexcept { return size() == 0; }
-    void clear() noexcept {
-        FreeLong();
-        SetShort(0);
-    }
+    void clear() { assign(std::string_view()); }
     char operator[](std::size_t i) const noexcept { return c_str()[i]; }
     const char* begin() const noexcept { return c_str(); }
     const char* end() const noexcept { return c_str() + size(); }
@@ -103,7 +106,12 @@ private:
     // zero) and the next four the length.
     static constexpr std::size_t kInPlace = 15;
     static constexpr char kLong = static_cast<char>(0x80);
-    bool IsLong() const noexcept { return m_bytes[kInPlace] == kLong; }
+    bool IsLong() const noexcept {
+        return std::atomic_ref<char>(const_cast<char&>(m_bytes[kInPlace])).load(std::memory_order_acquire) == kLong;
+    }
+    void SetMark(char mark) noexcept {
+        std::atomic_ref<char>(m_bytes[kInPlace]).store(mark, std::memory_order_release);
+    }
     char* LongBuffer() const noexcept {
         char* p;
         std::memcpy(&p, m_bytes, sizeof p);

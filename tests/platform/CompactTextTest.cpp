@@ -1,6 +1,6 @@
 // The compact text against std::string doing the same: texts at and around the
 // 15 bytes kept in place, GBK bytes, zero bytes, copies, moves, texts assigned from a
-// part of themselves, and a long buffer reused for a shorter long text.
+// part of themselves, and a buffer kept for the later texts that fit.
 #include "CompactText.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,14 @@ TEST(CompactText, TakesAPartOfItselfAndReusesItsBuffer) {
     t = std::string(20, 'y');  // still too long to keep in place: the same buffer
     EXPECT_EQ(t.c_str(), buffer);
     ExpectSame(t, std::string(20, 'y'));
+    // A short text too: a reader on another thread never finds the buffer's
+    // address overwritten by characters.
+    t = "ab";
+    EXPECT_EQ(t.c_str(), buffer);
+    ExpectSame(t, "ab");
+    t.clear();
+    EXPECT_EQ(t.c_str(), buffer);
+    ExpectSame(t, "");
     t = std::string(41, 'z');  // longer than the buffer
     ExpectSame(t, std::string(41, 'z'));
     EXPECT_EQ(sizeof(CCompactText), 16u);
