@@ -69,7 +69,7 @@ void CCarInfo::CopyFrom(const CCarInfo& other) {
     m_byViewFlag1 = other.m_byViewFlag1;
     m_byViewFlag2 = other.m_byViewFlag2;
     m_byExtraPairCount = other.m_byExtraPairCount;
-    for (const auto& [key, value] : other.m_mapExtra) m_mapExtra[key] = value;
+    for (const auto& [key, value] : other.m_mapExtra.Get()) m_mapExtra.Edit()[key] = value;
     m_history = other.m_history;
     // The dispatch texts but the dispatch state, which is the vehicle's own.
     if (m_dispatch.IsMade() || other.m_dispatch.IsMade()) {

@@ -8,7 +8,9 @@
 // contract, alarm times, timetable, history-link texts, address and dispatch texts)
 // live out of line, made at their first write. Read them through Rent(), Alarms(),
 // Timetable(), History(), Address() and Dispatch(), which give the initial values
-// for a vehicle that never had them; write them through EditRent() and the like.
+// for a vehicle that never had them; write them through EditRent() and the like. The
+// keyed texts are such a group too (m_mapExtra.Get() and Edit()). Texts that are
+// mostly short or empty are compact texts: 16 bytes instead of a string's 32.
 // The names a whole class of vehicles repeats (group, class, type, supplier) are
 // shared texts: one pointer each instead of a string per vehicle.
 #include "CarInfoAddress.h"
@@ -19,6 +21,7 @@
 #include "CarInfoPart.h"
 #include "CarInfoRent.h"
 #include "CarInfoTimetable.h"
+#include "CompactText.h"
 #include "SharedText.h"
 
 #include <ctime>
@@ -64,23 +67,24 @@ public:
     }
 
     std::string m_strDeviceID;
-    std::string m_strTailText3;
-    std::string m_strStateText;
-    std::string m_strStateText2;
-    std::string m_strLatText;
-    std::string m_strLngText;
-    std::string m_strSim;
+    CCompactText m_strTailText3;
+    CCompactText m_strStateText;
+    CCompactText m_strStateText2;
+    CCompactText m_strLatText;
+    CCompactText m_strLngText;
+    CCompactText m_strSim;
     CSharedText m_strCompanyName;
     CSharedText m_strBranch;
-    std::string m_strTailText1;
+    CCompactText m_strTailText1;
     CSharedText m_strSupplier;
-    std::string m_strOwnerPhone;
+    CCompactText m_strOwnerPhone;
     CSharedText m_strListText1;
     CSharedText m_strCarType;  // "-1" none
     CSharedText m_strClassKey;
-    std::string m_strCarKey2;
+    CCompactText m_strCarKey2;
     std::vector<std::string> m_arrDriverInfo;
-    std::map<std::string, std::string> m_mapExtra;  // key byte in decimal -> text
+    // Keyed texts, key byte in decimal -> text: out of line, as most vehicles have none.
+    CCarInfoPart<std::map<std::string, std::string>> m_mapExtra;
 
     double m_dLat4 = 0;
     double m_dLng4 = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The core every vehicle record has. Texts are GBK; an empty text means the value
 // has not arrived. In every coordinate pair the latitude comes first.
+#include "CompactText.h"
 #include "SharedText.h"
 #include "WinTypes.h"
 
@@ -21,8 +22,8 @@ public:
     // table holds one record per vehicle, and padding between small members adds up.
     std::string m_strCarID;  // the terminal's number, key of the vehicle table
     std::string m_strPlate;
-    std::string m_strGpsDate;  // YYYYMMDD
-    std::string m_strGpsTime;  // HH:MM:SS
+    CCompactText m_strGpsDate;  // YYYYMMDD
+    CCompactText m_strGpsTime;  // HH:MM:SS
     // Class path: the head is the deepest class, the tail the company.
     std::list<CSharedText> m_listClass;
     double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form

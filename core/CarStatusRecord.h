@@ -6,6 +6,7 @@
 // vehicle that names it, and without the vehicle ID, which is the key it is filed
 // under. The full item is made when one is asked for.
 #include "CarStatusItem.h"
+#include "CompactText.h"
 #include "SharedText.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
 
     // Read often on their own (lists, filters).
     CSharedText m_strText1;
-    std::string m_strText2;
+    CCompactText m_strText2;
     std::int16_t m_nSpeed = 0;
     std::int16_t m_nDirection = 0;
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::size_t Hash(const std::string& id) { return std::hash<std::string> {}(id); }
+std::size_t Hash(std::string_view id) { return std::hash<std::string_view> {}(id); }
 unsigned char Tag(std::size_t hash) { return static_cast<unsigned char>(hash >> 56); }
 
 }  // namespace
@@ -25,7 +25,7 @@ std::uint32_t CCarStatusTable::Lookup(const std::string& id) const {
 }
 
 void CCarStatusTable::Place(std::uint32_t e) {
-    const std::size_t hash = Hash(At(e).id);
+    const std::size_t hash = Hash(At(e).id.view());
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = hash & mask;
     while (m_slots[i] != kNone) i = (i + 1) & mask;
@@ -88,8 +88,8 @@ std::uint32_t CCarStatusTable::EntryAt(std::size_t pos) const {
 std::size_t CCarStatusTable::Next(std::uint32_t entry, std::size_t pos) const {
     if (pos != kUnknown) return pos + 1;
     const std::vector<std::uint32_t>& sorted = Sorted();
-    const std::string& id = At(entry).id;
+    const CCompactText& id = At(entry).id;
     const auto it = std::lower_bound(sorted.begin(), sorted.end(), id,
-                                     [this](std::uint32_t e, const std::string& key) { return At(e).id < key; });
+                                     [this](std::uint32_t e, const CCompactText& key) { return At(e).id < key; });
     return static_cast<std::size_t>(it - sorted.begin()) + 1;
 }

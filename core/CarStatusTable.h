@@ -18,7 +18,7 @@
 
 class CCarStatusTable {
     struct Entry {
-        std::string id;
+        CCompactText id;
         CCarStatusRecord record;
     };
 
@@ -29,7 +29,7 @@ public:
         using Record = std::conditional_t<Const, const CCarStatusRecord, CCarStatusRecord>;
         using Table = std::conditional_t<Const, const CCarStatusTable, CCarStatusTable>;
         using iterator_category = std::forward_iterator_tag;
-        using value_type = std::pair<const std::string&, Record&>;
+        using value_type = std::pair<const CCompactText&, Record&>;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
         using reference = value_type;

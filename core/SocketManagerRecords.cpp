@@ -50,6 +50,15 @@ bool MergeTreeChange(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming
     return true;
 }
 
+// The state field of records 'P' and 'Q': the state text is what comes before the
+// first ",", the second state text what comes after it (kept when there is none).
+void SetStateTexts(CCarInfo& ci, const std::string& states) {
+    std::string state, rest = ci.m_strStateText2;
+    CRecordFieldReader::SplitAt(states, ",", state, rest);
+    ci.m_strStateText = state;
+    ci.m_strStateText2 = rest;
+}
+
 bool RentEdition() {
     COrvekApp* app = COrvekApp::GetApp();
     return app && app->m_strFunctionType == "RENT";
@@ -128,9 +137,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
         return 0;
     }
     ReadZString(r, c, L);
-    std::string states = ReadZString(r, c, L);
-    ci.m_strStateText = states;
-    SplitAt(states, ",", ci.m_strStateText, ci.m_strStateText2);
+    SetStateTexts(ci, ReadZString(r, c, L));
     ci.m_strCompanyName = ReadZString(r, c, L);
     ci.m_strPlate = ReadZString(r, c, L);
     int classes = ReadByteAt(r, c++, L);
@@ -165,7 +172,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_byExtraPairCount = ReadByteAt(r, c++, L);
     for (int k = 0; k < ci.m_byExtraPairCount; ++k) {
         int key = ReadByteAt(r, c++, L);
-        ci.m_mapExtra[StrFormat("%d", key)] = ReadZString(r, c, L);
+        ci.m_mapExtra.Edit()[StrFormat("%d", key)] = ReadZString(r, c, L);
     }
     ci.m_strClassKey = ReadZString(r, c, L);
     ci.m_strCarKey2 = ReadZString(r, c, L);
@@ -429,9 +436,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         c += 4;
         if (!ReadBinaryLatLng(r, c, L, &ci) && history) return fail();
         ReadZString(r, c, L);
-        std::string states = ReadZString(r, c, L);
-        ci.m_strStateText = states;
-        SplitAt(states, ",", ci.m_strStateText, ci.m_strStateText2);
+        SetStateTexts(ci, ReadZString(r, c, L));
         do {
             if (!(c < L)) break;
             ci.m_byExtraCount = ReadByteAt(r, c++, L);

@@ -34,8 +34,10 @@ void UsePoint(std::string_view line, CCarInfo& car) {
     if (located) {
         int cursor = 0;
         double lat = car.m_dRawLat, lng = car.m_dRawLng;
-        CRecordFieldReader::ReadLatLngValues(pos, cursor, 8, car.m_dLatDM, car.m_dLngDM, lat, lng, car.m_strLatText,
-                                             car.m_strLngText);
+        std::string latText = car.m_strLatText, lngText = car.m_strLngText;
+        CRecordFieldReader::ReadLatLngValues(pos, cursor, 8, car.m_dLatDM, car.m_dLngDM, lat, lng, latText, lngText);
+        car.m_strLatText = latText;
+        car.m_strLngText = lngText;
         car.m_dRawLat = car.m_dLat2 = lat;
         car.m_dRawLng = car.m_dLng2 = lng;
     }

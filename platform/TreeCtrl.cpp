@@ -1,5 +1,6 @@
 #include "TreeCtrl.h"
 
+#include "CompactText.h"
 #include "Edit.h"
 #include "FlatIdMap.h"
 #include "GbkText.h"
@@ -49,7 +50,7 @@ struct Node {
 
     Node* parent = nullptr;  // null for the invisible root
     std::unique_ptr<Kids> kids;
-    std::string text;
+    CCompactText text;
     HTREEITEM handle = nullptr;
     LPARAM lParam = 0;
     int image = 0;
@@ -1051,7 +1052,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
         at = 0;
     } else if (p->hInsertAfter == TVI_SORT) {
         at = 0;
-        while (at < count && gbk::CompareNoCase(parent->Child(at)->text, it->text) <= 0) ++at;
+        while (at < count && gbk::CompareNoCase(parent->Child(at)->text.view(), it->text.view()) <= 0) ++at;
     } else if (p->hInsertAfter != TVI_LAST && p->hInsertAfter != nullptr) {
         // After an item of another parent, or of none: at the end.
         const Node* after = d->Item(p->hInsertAfter);
@@ -1277,7 +1278,7 @@ BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
 
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     Node* it = m_pTree->Item(hItem);
-    return it != nullptr ? it->text : std::string();
+    return it != nullptr ? it->text.str() : std::string();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {
@@ -1466,7 +1467,7 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM hItem) {
     if (d->view == nullptr) return FALSE;
     Node* p = d->ParentOrRoot(hItem);
     if (p == nullptr) return FALSE;
-    d->SortItems(p, [](Node* a, Node* b) { return gbk::CompareNoCase(a->text, b->text) < 0; });
+    d->SortItems(p, [](Node* a, Node* b) { return gbk::CompareNoCase(a->text.view(), b->text.view()) < 0; });
     d->Repaint();
     return TRUE;
 }

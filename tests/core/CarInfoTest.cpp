@@ -30,7 +30,7 @@ TEST(CarInfoTest, NewRecordStartsEmptyWithItsMarkers) {
     EXPECT_EQ(car.m_dDestLng, -1.0);
     EXPECT_EQ(car.m_nOnlineState, -1);
     EXPECT_TRUE(car.m_strCarID.empty() && car.m_strPlate.empty() && car.Address().m_strPosition.empty());
-    EXPECT_TRUE(car.m_listClass.empty() && car.m_mapExtra.empty());
+    EXPECT_TRUE(car.m_listClass.empty() && car.m_mapExtra.Get().empty() && !car.m_mapExtra.IsMade());
 }
 
 TEST(CarInfoTest, GpsDateTimeTextNeedsAnEightDigitDate) {
@@ -46,14 +46,14 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     CCarInfo source = SampleCar();
     source.m_listClass = {"车队", "公司"};
     source.m_arrDriverInfo = {"张三|138|IC1"};
-    source.m_mapExtra = {{"1", "a"}, {"2", "b"}};
+    source.m_mapExtra.Edit() = {{"1", "a"}, {"2", "b"}};
     source.m_dWebLat = 31.2;
     source.EditAddress().m_strPosition = "source address";
     source.m_nOnlineState = 1;
     CCarInfo target;
     target.m_listClass = {"x", "y", "z"};
     target.m_arrDriverInfo = {"old1", "old2"};
-    target.m_mapExtra = {{"2", "old"}, {"9", "mine"}};
+    target.m_mapExtra.Edit() = {{"2", "old"}, {"9", "mine"}};
     target.EditAddress().m_strPosition = "my address";
     target.EditAddress().m_strRoadName = "my road";
     target.m_dWebLat = 5;
@@ -64,7 +64,7 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     EXPECT_EQ(target.m_nSpeed, 62);
     EXPECT_EQ(target.m_listClass, (std::list<CSharedText> {"车队", "公司"}));
     EXPECT_EQ(target.m_arrDriverInfo, source.m_arrDriverInfo);
-    EXPECT_EQ(target.m_mapExtra, (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
+    EXPECT_EQ(target.m_mapExtra.Get(), (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
     EXPECT_EQ(target.Address().m_strPosition, "my address");
     EXPECT_EQ(target.Address().m_strRoadName, "my road");
     CCarInfo plain;
@@ -188,4 +188,32 @@ TEST(CarInfoTest, GroupsOutOfLineReadAsInitialUntilWrittenAndCopyAsTheirFieldsDo
     copy.EditRent().m_strContractNo = "HT2";
     EXPECT_EQ(source.Rent().m_strContractNo, "HT1");
     EXPECT_EQ(copy.Alarms().m_strStopTime2, "20240102101010");
+}
+
+TEST(CarInfoTest, CompactTextsReadWriteAndCopyAsTheirFieldsDo) {
+    // The record's texts kept in the compact form, and whether CopyFrom takes them.
+    const std::pair<CCompactText CCarInfo::*, bool> fields[] = {
+        {&CCarInfo::m_strGpsDate, true},     {&CCarInfo::m_strGpsTime, true},
+        {&CCarInfo::m_strStateText, true},   {&CCarInfo::m_strStateText2, true}, {&CCarInfo::m_strLatText, true},
+        {&CCarInfo::m_strLngText, true},     {&CCarInfo::m_strSim, true},        {&CCarInfo::m_strTailText3, false},
+        {&CCarInfo::m_strTailText1, false},  {&CCarInfo::m_strOwnerPhone, false}, {&CCarInfo::m_strCarKey2, false},
+    };
+    const std::string texts[] = {"", "-1", "行驶", "121°28′30″", std::string(15, '7'), std::string(16, '8'),
+                                 "浦东服务网点（北区）第二停车场"};
+    for (const auto& [field, copied] : fields) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            CCarInfo source;
+            source.*field = text;
+            EXPECT_EQ((source.*field).str(), text);
+            CCarInfo target;
+            target.*field = "mine, longer than fifteen bytes";
+            target.CopyFrom(source);
+            EXPECT_EQ((target.*field).str(), copied ? text : "mine, longer than fifteen bytes");
+            CCarInfo copy = source;
+            source.*field = "changed";
+            EXPECT_EQ((copy.*field).str(), text) << "a copy owns its texts";
+        }
+    }
+    EXPECT_TRUE(CCarInfo().m_strStateText.empty());
 }

@@ -192,7 +192,7 @@ TEST_F(LinkTest, ListRecordFilesTheVehicle) {
     EXPECT_EQ(car->m_nListValue, 7);
     ASSERT_EQ(car->m_arrDriverInfo.size(), 1u);
     EXPECT_EQ(car->m_arrDriverInfo[0], "张三|1390|A1");
-    EXPECT_EQ(car->m_mapExtra["5"], "v5");
+    EXPECT_EQ(car->m_mapExtra.Get().at("5"), "v5");
     EXPECT_EQ(car->m_strDeviceID, "DEV  10000001 ");
     EXPECT_EQ((std::list<CSharedText>{"一队", "公司A"}), car->m_listClass);
     EXPECT_EQ(link.m_mapPlateToId.at("A12345"), "10000001");

@@ -2,12 +2,14 @@
 // flags, custom-draw colours on the painted pixels, expanding and selection
 // notifications that the parent may refuse, label editing.
 #include "Edit.h"
+#include "GbkText.h"
 #include "ImageList.h"
 #include "ItemViewTestSupport.h"
 #include "TreeCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -279,6 +281,48 @@ TEST_F(TreeRows, InsertPositionsTable) {
             lastTop = r.top;
         }
     }
+}
+
+// Labels of every length around what an item keeps in place, GBK ones among them:
+// read back, renamed to each other, copied out by GetItem, and sorted.
+TEST_F(TreeRows, LabelsOfAnyLengthReadRenameAndSort) {
+    Make(220);
+    const std::vector<std::string> labels = {
+        "",  "b", "沪A12345(行驶)", std::string(15, 'c'), std::string(16, 'C'), "沪B12399(离线)**",
+        "浦东客运(1/12500)", std::string(200, 'd') + "尾",
+    };
+    const HTREEITEM top = tree.InsertItem("top");
+    std::vector<HTREEITEM> items;
+    for (const std::string& label : labels) items.push_back(tree.InsertItem(label.c_str(), top, TVI_SORT));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(tree.GetItemText(items[i]), labels[i]);
+        // Renamed to every other label and back.
+        for (const std::string& other : labels) {
+            ASSERT_TRUE(tree.SetItemText(items[i], other.c_str()));
+            EXPECT_EQ(tree.GetItemText(items[i]), other);
+        }
+        ASSERT_TRUE(tree.SetItemText(items[i], labels[i].c_str()));
+        char buf[512];
+        TVITEM tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = items[i];
+        tv.pszText = buf;
+        tv.cchTextMax = sizeof buf;
+        ASSERT_TRUE(tree.GetItem(&tv));
+        EXPECT_EQ(std::string(buf), labels[i]);
+    }
+    std::vector<std::string> expected = labels;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return gbk::CompareNoCase(a, b) < 0; });
+    std::vector<std::string> order;
+    for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h))
+        order.push_back(tree.GetItemText(h));
+    EXPECT_EQ(order, expected);
+    ASSERT_TRUE(tree.SortChildren(top));
+    order.clear();
+    for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h))
+        order.push_back(tree.GetItemText(h));
+    EXPECT_EQ(order, expected);
 }
 
 // Rows of the children of an item with many, while random children are deleted and
