@@ -471,9 +471,13 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     }
     CCarInfo& ci = *car;
     WPARAM w = reinterpret_cast<WPARAM>(car.get());
-    SendInTurn({{item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr,
-                 WM_CAR_DATA_UPDATE, w, 0},
-                {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0}});
+    // The unauthorized-vehicle and multi-vehicle views are found now and updated in
+    // the one trip with the other views below: what they read of the record (plate,
+    // outlet, positions, state, heading, dispatch state) is not changed in between,
+    // and each trip to the interface thread is a wait for the parse thread.
+    const ViewSend unauthorized {item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr,
+                                 WM_CAR_DATA_UPDATE, w, 0};
+    const ViewSend multi {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0};
 
     if (!history && ci.m_strStateText != oldState && TakesTreeBatches()) {
         // One queued message instead of two round trips and two moves: it comes
@@ -522,7 +526,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         if (app && app->m_strKsbjTire == "1") CheckFatigue(car);
     }
     m_pCarView = m_pHost->FindViewByTitle(title);
-    SendInTurn({{m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink},
+    SendInTurn({unauthorized, multi, {m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink},
                 {!history ? ViewByTitle(m_pCarStateView, kCarStateTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0},
                 {ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0},
                 {history && ci.m_strPlate == GetPlaybackPlate() ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr,
