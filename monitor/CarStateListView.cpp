@@ -492,11 +492,33 @@ void CCarStateListView::OnFind() {
 }
 
 void CCarStateListView::ReorderRows(const std::vector<int>& order) {
+    // The door ordering reorders every row a few times a second. When the order
+    // holds every row once and both indexes hold every row (built together with the
+    // rows, so they agree with them), each entry takes its row's new number through
+    // its old one, without looking up 100,000 keys again.
+    const std::size_t n = m_rows.size();
+    bool remap = order.size() == n && m_rowOfRecord.Size() == n && m_rowOfCar.size() == n;
+    std::vector<int> newRow(remap ? n + 1 : 0, 0);
+    for (std::size_t i = 0; remap && i < n; ++i) {
+        const int from = order[i];
+        if (from < 1 || static_cast<std::size_t>(from) > n || newRow[static_cast<std::size_t>(from)] != 0) remap = false;
+        else newRow[static_cast<std::size_t>(from)] = static_cast<int>(i) + 1;
+    }
     std::vector<Row> sorted;
     sorted.reserve(order.size());
     for (int row : order) sorted.push_back(std::move(m_rows[row - 1]));
     m_rows = std::move(sorted);
-    RebuildRowIndex();
+    if (!remap) {
+        RebuildRowIndex();
+        return;
+    }
+    auto moved = [&newRow](int row) {
+        return row >= 1 && static_cast<std::size_t>(row) < newRow.size() ? newRow[static_cast<std::size_t>(row)] : 0;
+    };
+    bool whole = true;
+    m_rowOfRecord.ForEach([&](std::uint64_t, RecordRow& r) { whole = (r.row = moved(r.row)) > 0 && whole; });
+    for (auto& entry : m_rowOfCar) whole = (entry.second = moved(entry.second)) > 0 && whole;
+    if (!whole) RebuildRowIndex();
 }
 
 std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
