@@ -279,7 +279,7 @@ void CSuperSpeedView::ResetStartTimes() {
     if (!frame) return;
     CCarTableLock lock(frame->m_SocketManager);
     for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
-        if (car && car->m_strGpsDate.size() == 8) m_state[id].startText = CurrentText(*car);
+        if (car && car->m_strGpsDate.size() == 8) AssignCurrentText(StateOf(*car).startText, *car);
     }
 }
 
@@ -299,7 +299,9 @@ void CSuperSpeedView::FillList(bool keepStart) {
             if (!company.empty() && company != car->m_strCompanyName) continue;
             if (!klass.empty() && klass != car->m_strBranch) continue;
             if (m_bOverSpeedOnly && car->m_nSpeed < m_nMaxSpeed) {
-                if (car->m_strGpsDate.size() == 8) m_state[id].startText = CurrentText(*car);
+                // Found by the record and written in place: a refill renews the start
+                // of every vehicle under the limit, most of a large fleet.
+                if (car->m_strGpsDate.size() == 8) AssignCurrentText(StateOf(*car).startText, *car);
                 continue;
             }
             if (car->m_strStateText.find("正常") == std::string::npos &&
