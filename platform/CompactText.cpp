@@ -20,7 +20,7 @@ CCompactText& CCompactText::assign(std::string_view text) {
             // closing zero goes first where the text grows, so it is never open.
             char* chars = buffer + sizeof capacity;
             if (n > LongSize()) chars[n] = 0;
-            std::memmove(chars, text.data(), n);
+            if (n) std::memmove(chars, text.data(), n);  // an empty view may have no data
             chars[n] = 0;
             std::memcpy(m_bytes + sizeof(char*), &size, sizeof size);
             return *this;
@@ -30,7 +30,7 @@ CCompactText& CCompactText::assign(std::string_view text) {
         // Marked as 15 bytes closed by the mark itself while the bytes change, so a
         // reader stays inside the text.
         char copy[kInPlace];
-        std::memcpy(copy, text.data(), n);
+        if (n) std::memcpy(copy, text.data(), n);
         SetMark(0);
         if (n < kInPlace) m_bytes[n] = 0;
         std::memcpy(m_bytes, copy, n);
