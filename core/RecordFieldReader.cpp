@@ -5,6 +5,7 @@
 #include "CarStatusRecord.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "Time.h"
 
 #include <algorithm>
 #include <charconv>
@@ -157,17 +158,7 @@ std::time_t CRecordFieldReader::MakeGpsTime(const std::string& date, const std::
     } else if (year < 1970) {
         year = 1970;
     }
-    const auto local = [](int y, int mo, int d, int h, int mi, int sec) {
-        std::tm tm {};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_sec = sec;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
+    const auto local = [](int y, int mo, int d, int h, int mi, int sec) { return CTime(y, mo, d, h, mi, sec).GetTime(); };
     if (minute < 0 || minute > 59 || second < 0 || second > 59) return local(year, month, day, hour, minute, second);
     // Every position report asks for its time, and the reports of a whole fleet share
     // the same few hours. The full conversion takes the time zone's lock, which every

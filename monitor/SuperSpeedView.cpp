@@ -278,7 +278,8 @@ void CSuperSpeedView::ResetStartTimes() {
     CMainFrame* frame = Frame();
     if (!frame) return;
     CCarTableLock lock(frame->m_SocketManager);
-    for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
+    for (const auto& entry : frame->m_SocketManager.m_mapCarList) {
+        const auto& car = entry.second;
         if (car && car->m_strGpsDate.size() == 8) AssignCurrentText(StateOf(*car).startText, *car);
     }
 }
@@ -294,7 +295,8 @@ void CSuperSpeedView::FillList(bool keepStart) {
     keys.clear();
     {
         CCarTableLock lock(frame->m_SocketManager);
-        for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
+        for (const auto& entry : frame->m_SocketManager.m_mapCarList) {
+            const auto& car = entry.second;
             if (!car || car->m_strPlate.empty()) continue;
             if (!company.empty() && company != car->m_strCompanyName) continue;
             if (!klass.empty() && klass != car->m_strBranch) continue;

@@ -103,10 +103,10 @@ struct CSoundPlayer::Impl {
     // second, and each try reads the sound system's configuration again and logs.
     // After a failed open the sounds are skipped without trying for a while (1 s,
     // doubling to a minute while it keeps failing), and the failure is logged once
-    // until a device opens. Worker-thread state, but reset by SetDeviceFactory.
+    // until a device opens (a gap of 0: none missing). Worker-thread state, but
+    // reset by SetDeviceFactory.
     std::chrono::steady_clock::time_point retryAt{};
     std::chrono::milliseconds retryGap{0};
-    bool missingLogged = false;
     int inFlight = 0;
 
     ~Impl() {
@@ -170,10 +170,7 @@ struct CSoundPlayer::Impl {
         std::unique_ptr<CAudioDevice> device = make ? make() : nullptr;
         if (!device || !device->OpenPlayback(wave.sampleRate, wave.channels, blockBytes, onDone)) {
             std::lock_guard<std::mutex> g(lock);
-            if (!missingLogged) {
-                CLog::LogString(0, "CSoundPlayer::Play no audio device, sounds are skipped until one opens");
-                missingLogged = true;
-            }
+            if (retryGap.count() == 0) CLog::LogString(0, "CSoundPlayer::Play no audio device, sounds are skipped until one opens");
             retryGap = std::min<std::chrono::milliseconds>(std::max<std::chrono::milliseconds>(retryGap * 2, kFirstRetry),
                                                           kLastRetry);
             retryAt = now + retryGap;
@@ -181,7 +178,6 @@ struct CSoundPlayer::Impl {
         }
         {
             std::lock_guard<std::mutex> g(lock);
-            missingLogged = false;
             retryGap = std::chrono::milliseconds(0);
         }
         std::vector<BYTE> block(static_cast<std::size_t>(blockBytes), 0);
@@ -265,7 +261,6 @@ void CSoundPlayer::SetDeviceFactory(std::function<std::unique_ptr<CAudioDevice>(
     // Another device: tried at the next sound.
     m_pImpl->retryAt = {};
     m_pImpl->retryGap = std::chrono::milliseconds(0);
-    m_pImpl->missingLogged = false;
 }
 
 namespace {

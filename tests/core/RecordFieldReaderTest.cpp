@@ -213,6 +213,19 @@ TEST(RecordFieldReaderTest, SplitsAtTheFirstSeparatorAboveZero) {
     }
 }
 
+// The C library's own conversion of a local time, the reference for report times.
+static std::time_t FullConversion(int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
 // Reports of a whole fleet share the same few hours: the conversion keeps the start
 // of the last hour. It must agree with the full conversion on the days the clocks
 // change, also where they change by half an hour. An hour that comes twice may be
@@ -235,15 +248,9 @@ TEST(RecordFieldReaderTest, GpsTimesAgreeWithTheFullConversionWhenClocksChange) 
                 const int h = minuteOfDay / 60, mi = minuteOfDay % 60, sec = (minuteOfDay * 7) % 60;
                 const std::string text = StrFormat("%02d:%02d:%02d", h, mi, sec);
                 const std::time_t got = R::MakeGpsTime(day, text);
-                std::tm tm {};
-                tm.tm_year = std::atoi(std::string(day, 4).c_str()) - 1900;
-                tm.tm_mon = std::atoi(std::string(day + 4, 2).c_str()) - 1;
-                tm.tm_mday = std::atoi(std::string(day + 6, 2).c_str());
-                tm.tm_hour = h;
-                tm.tm_min = mi;
-                tm.tm_sec = sec;
-                tm.tm_isdst = -1;
-                const std::time_t full = std::mktime(&tm);
+                const std::time_t full = FullConversion(std::atoi(std::string(day, 4).c_str()),
+                                                        std::atoi(std::string(day + 4, 2).c_str()),
+                                                        std::atoi(std::string(day + 6, 2).c_str()), h, mi, sec);
                 if (got == full) continue;
                 auto readsBack = [&](std::time_t t) {
                     std::tm back {};
@@ -262,17 +269,7 @@ TEST(RecordFieldReaderTest, GpsTimesAgreeWithTheFullConversionWhenClocksChange) 
 }
 
 TEST(RecordFieldReaderTest, MakesGpsTimesWithFallbacks) {
-    auto local = [](int y, int mo, int d, int h, int mi, int s) {
-        std::tm tm {};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_sec = s;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
+    const auto local = FullConversion;
     EXPECT_EQ(R::MakeGpsTime("20170102", "10:20:30"), local(2017, 1, 2, 10, 20, 30));
     EXPECT_EQ(R::MakeGpsTime("20171340", "10:00:00"), local(2000, 1, 1, 10, 0, 0));  // month 13, day 40
     EXPECT_EQ(R::MakeGpsTime("19600505", "00:00:01"), local(1970, 5, 5, 0, 0, 1));

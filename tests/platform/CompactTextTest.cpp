@@ -81,7 +81,9 @@ TEST(CompactText, ComparesJoinsAndSearchesAsAStdString) {
             EXPECT_EQ(std::string(a) + tb, a + b);
             EXPECT_EQ(ta + "|", a + "|");
             EXPECT_EQ("|" + tb, "|" + b);
-            if (!b.empty()) EXPECT_EQ(ta.find(b), a.find(b));
+            if (!b.empty()) {
+                EXPECT_EQ(ta.find(b), a.find(b));
+            }
         }
         const CCompactText t(a);
         EXPECT_EQ(t.find('\xA1'), a.find('\xA1'));
