@@ -365,20 +365,24 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 
 INT_PTR CDialog::DoModal() {
     m_bModal = true;
-    CWnd* owner = m_pParentWnd != nullptr ? m_pParentWnd : AfxGetMainWnd();
-    if (owner != nullptr && owner->GetSafeHwnd() == nullptr) owner = nullptr;
-    if (!CreateFromTemplate(m_lpszTemplateName, owner, true)) {
+    // The window the dialog is placed over; without a parent, the innermost modal
+    // window running (a dialog opened by a dialog) or the main window.
+    CWnd* parent = m_pParentWnd != nullptr && m_pParentWnd->GetSafeHwnd() != nullptr ? m_pParentWnd
+                                                                                      : GetSafeOwner(nullptr);
+    if (!CreateFromTemplate(m_lpszTemplateName, parent, true)) {
         m_bModal = false;
         return -1;
     }
-    const BOOL ownerEnabled = owner != nullptr ? owner->IsWindowEnabled() : FALSE;
-    if (owner != nullptr && ownerEnabled) owner->EnableWindow(FALSE);
     INT_PTR result = IDCANCEL;
-    if (GetSafeHwnd() != nullptr) {
-        ShowWindow(SW_SHOW);
-        result = RunModalLoop(0);
+    {
+        // The owner is the parent's top-level window: a view's whole frame with its
+        // bars and menus is out of reach while the dialog runs.
+        ModalOwnerLock lock(GetSafeOwner(parent));
+        if (GetSafeHwnd() != nullptr) {
+            ShowWindow(SW_SHOW);
+            result = RunModalLoop(0);
+        }
     }
-    if (owner != nullptr && ownerEnabled && owner->GetSafeHwnd() != nullptr) owner->EnableWindow(TRUE);
     if (GetSafeHwnd() != nullptr) DestroyWindow();
     m_built.controls.clear();
     m_bModal = false;

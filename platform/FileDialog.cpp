@@ -26,6 +26,20 @@ QString QtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+// Runs the Qt file dialog modally over the owner the parent stands for, which takes
+// no input meanwhile; answers the path chosen, empty when cancelled.
+QString RunFileDialog(CWnd* pParent, const QString& title, const QString& start, const QString& filter,
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options) {
+    ModalOwnerLock lock(CWnd::GetSafeOwner(pParent));
+    QFileDialog dialog(pParent != nullptr ? WidgetOf(pParent) : nullptr, title, start, filter);
+    dialog.setOptions(options);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    ModalOwnerLock::Admit(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD,
@@ -37,7 +51,6 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const cha
       m_pParent(pParentWnd) {}
 
 int CFileDialog::DoModal() {
-    QWidget* parent = m_pParent != nullptr ? WidgetOf(m_pParent) : nullptr;
     QString start = ToQ(m_strInitialDir);
     if (!m_strPath.empty()) start = start.isEmpty() ? ToQ(m_strPath) : start + "/" + ToQ(m_strPath);
     const QString title = ToQ(m_strTitle);
@@ -45,8 +58,9 @@ int CFileDialog::DoModal() {
     // A filter is shown by its name alone, as written: names usually carry their
     // patterns already ("Track (*.trk)"), and Qt would show them a second time.
     const QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    QString chosen = m_bOpen ? QFileDialog::getOpenFileName(parent, title, start, filter, nullptr, options)
-                             : QFileDialog::getSaveFileName(parent, title, start, filter, nullptr, options);
+    QString chosen = RunFileDialog(m_pParent, title, start, filter,
+                                   m_bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile,
+                                   m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave, options);
     if (chosen.isEmpty()) return IDCANCEL;
     if (!m_bOpen && !m_strDefExt.empty() && !chosen.section('/', -1).contains('.'))
         chosen += "." + ToQ(m_strDefExt);
@@ -68,9 +82,8 @@ std::string CFileDialog::GetFileExt() const {
 BOOL BrowseForFolder(CWnd* pOwner, const char* lpszTitle, const char* lpszInitial, std::string& strFolder) {
     std::string initial = lpszInitial ? lpszInitial : "";
     if (!initial.empty() && (initial.back() == '\\' || initial.back() == '/')) initial.pop_back();
-    QWidget* parent = pOwner != nullptr ? WidgetOf(pOwner) : nullptr;
-    const QString chosen = QFileDialog::getExistingDirectory(parent, ToQ(lpszTitle ? lpszTitle : ""), ToQ(initial),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = RunFileDialog(pOwner, ToQ(lpszTitle ? lpszTitle : ""), ToQ(initial), QString(),
+                                         QFileDialog::Directory, QFileDialog::AcceptOpen, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty()) return FALSE;
     strFolder = FromQ(chosen);
     if (strFolder.empty() || strFolder.back() != '/') strFolder += '/';

@@ -62,6 +62,7 @@ int CFontDialog::DoModal() {
         initial.setStrikeOut(m_lf.lfStrikeOut != 0);
     }
 
+    ModalOwnerLock lock(CWnd::GetSafeOwner(m_pParent));
     QDialog dialog(m_pParent != nullptr ? WidgetOf(m_pParent) : nullptr);
     dialog.setObjectName("CFontDialog");
     dialog.setWindowTitle(ctrl::ToQ("字体"));
@@ -98,6 +99,7 @@ int CFontDialog::DoModal() {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
+    ModalOwnerLock::Admit(&dialog);
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     const QFont chosen = chooser->currentFont();
     // The family the initial face maps to keeps the face's own name.

@@ -8,6 +8,7 @@
 #include "TabCtrl.h"
 #include "WinApp.h"
 #include "WinMessages.h"
+#include "qt/WndPrivate.h"
 
 #include <algorithm>
 #include <memory>
@@ -261,12 +262,13 @@ INT_PTR OleCreatePropertyFrame(CWnd* pParent, LPCTSTR lpszCaption, const std::ve
         if (frame.GetSafeHwnd()) frame.DestroyWindow();
         return -1;
     }
-    CWnd* owner = pParent != nullptr && pParent->GetSafeHwnd() != nullptr ? pParent : nullptr;
-    const BOOL ownerEnabled = owner != nullptr ? owner->IsWindowEnabled() : FALSE;
-    if (ownerEnabled) owner->EnableWindow(FALSE);
-    frame.ShowWindow(SW_SHOW);
-    const INT_PTR result = frame.RunModalLoop(0);
-    if (ownerEnabled && owner->GetSafeHwnd() != nullptr) owner->EnableWindow(TRUE);
+    INT_PTR result = IDCANCEL;
+    {
+        ModalOwnerLock lock(pParent != nullptr && pParent->GetSafeHwnd() != nullptr ? CWnd::GetSafeOwner(pParent)
+                                                                                    : nullptr);
+        frame.ShowWindow(SW_SHOW);
+        result = frame.RunModalLoop(0);
+    }
     for (auto& page : frame.pages)
         if (page->GetSafeHwnd()) page->DestroyWindow();
     frame.DestroyWindow();

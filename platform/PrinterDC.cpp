@@ -251,9 +251,11 @@ BOOL AfxDoPrintDialog(CPrintInfo* pInfo, CWnd* pParent) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyTarget(printer, pInfo->m_setup);
     ApplyPage(printer, pInfo->m_setup);
+    ModalOwnerLock lock(CWnd::GetSafeOwner(pParent));
     QPrintDialog dialog(&printer, WidgetOf(pParent));
     dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()),
                      static_cast<int>(pInfo->GetMaxPage() == 0xFFFF ? pInfo->GetMinPage() : pInfo->GetMaxPage()));
+    ModalOwnerLock::Admit(&dialog);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         pInfo->m_setup.strOutputFile = gbk::FromUtf8(printer.outputFileName().toUtf8().toStdString());
@@ -273,7 +275,9 @@ BOOL AfxDoPrintSetupDialog(PRINTSETUP* pSetup, CWnd* pParent) {
     QPrinter printer(QPrinter::HighResolution);
     ApplyTarget(printer, *pSetup);
     ApplyPage(printer, *pSetup);
+    ModalOwnerLock lock(CWnd::GetSafeOwner(pParent));
     QPageSetupDialog dialog(&printer, WidgetOf(pParent));
+    ModalOwnerLock::Admit(&dialog);
     if (dialog.exec() != QDialog::Accepted) return FALSE;
     ReadPage(printer, *pSetup);
     return TRUE;

@@ -512,7 +512,10 @@ int TranslateAccelerator(HWND hWnd, HACCEL hAccel, MSG* pMsg) {
     if (GetKeyState(VK_MENU) < 0) state |= FALT;
     for (const ACCEL& a : *table) {
         if (a.key == pMsg->wParam && a.fVirt == state) {
-            ::SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+            // The key is taken; a disabled window (the owner of a modal window) gets no command.
+            const CWnd* target = CWnd::FromHandle(hWnd);
+            if (target == nullptr || target->IsWindowEnabled())
+                ::SendMessage(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
             return 1;
         }
     }

@@ -207,7 +207,10 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
             return MessageBox(hWnd, text.c_str(), caption.c_str(), uType);
         }));
     }
-    QWidget* parent = WidgetOf(CWnd::FromHandle(hWnd));
+    // The box is owned by the window's top-level window, which takes no input until it ends.
+    CWnd* owner = CWnd::FromHandle(hWnd) != nullptr ? CWnd::GetSafeOwner(CWnd::FromHandle(hWnd)) : nullptr;
+    ModalOwnerLock lock(owner);
+    QWidget* parent = WidgetOf(owner);
     if (parent) parent = parent->window();
     QMessageBox box(parent);
     box.setWindowTitle(QString::fromUtf8(gbk::ToUtf8(caption)));
@@ -252,6 +255,7 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
         box.setEscapeButton(hasCancel ? std::find_if(ids.begin(), ids.end(), [](auto& p) { return p.second == IDCANCEL; })->first
                                       : ids.front().first);
     if (uType & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    ModalOwnerLock::Admit(&box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [button, id] : ids)
@@ -260,7 +264,9 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
 }
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
-    CWnd* owner = AfxGetMainWnd();
+    // The innermost modal window owns it (a box from a dialog keeps the dialog out
+    // of reach too), else the main window.
+    CWnd* owner = CWnd::GetSafeOwner(nullptr);
     return MessageBox(owner ? owner->m_hWnd : nullptr, lpszText, nullptr, nType);
 }
 

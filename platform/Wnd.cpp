@@ -1612,6 +1612,11 @@ BOOL CWnd::FlashWindow(BOOL) {
 
 // ---------------------------------------------------------------- modal loop
 
+namespace {
+// The windows whose modal loops run, innermost last (UI thread only).
+std::vector<HWND> g_modalWindows;
+}  // namespace
+
 int CWnd::RunModalLoop(DWORD) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d || !IsUiThread()) return -1;
@@ -1622,7 +1627,9 @@ int CWnd::RunModalLoop(DWORD) {
     const HWND self = m_hWnd;
     QEventLoop loop;
     d->modalLoop = &loop;
+    g_modalWindows.push_back(self);
     loop.exec(QEventLoop::AllEvents);
+    g_modalWindows.erase(std::find(g_modalWindows.begin(), g_modalWindows.end(), self));
     if (!IsWindow(self)) return -1;
     d = m_pImpl.get();
     d->modalLoop = nullptr;
@@ -1640,6 +1647,33 @@ void CWnd::EndModalLoop(int nResult) {
 }
 
 BOOL CWnd::ContinueModal() { return m_pImpl && !m_pImpl->modalEnded && !uithread::QuitRequested(); }
+
+CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
+    // A pop-up cannot be owned by a child window: its top-level window owns it.
+    if (pParent != nullptr && pParent->GetSafeHwnd() != nullptr) return pParent->GetTopLevelParent();
+    // The innermost modal window that is a shown top-level window (a bar's drag
+    // loop runs on the bar, a child).
+    for (auto it = g_modalWindows.rbegin(); it != g_modalWindows.rend(); ++it) {
+        CWnd* w = FromHandle(*it);
+        if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) return w;
+    }
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr && main->GetSafeHwnd() != nullptr ? main : nullptr;
+}
+
+ModalOwnerLock::ModalOwnerLock(CWnd* owner) {
+    if (owner == nullptr || owner->GetSafeHwnd() == nullptr || !owner->IsWindowEnabled()) return;
+    m_hOwner = owner->GetSafeHwnd();
+    owner->EnableWindow(FALSE);
+}
+
+void ModalOwnerLock::Admit(QWidget* modal) {
+    if (modal != nullptr && modal->isWindow() && !modal->isEnabled()) modal->setEnabled(true);
+}
+
+ModalOwnerLock::~ModalOwnerLock() {
+    if (CWnd* owner = CWnd::FromHandle(m_hOwner)) owner->EnableWindow(TRUE);
+}
 
 // ---------------------------------------------------------------- procedure chains
 

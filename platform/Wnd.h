@@ -224,6 +224,10 @@ public:
     int RunModalLoop(DWORD dwFlags = 0);
     void EndModalLoop(int nResult);
     BOOL ContinueModal();
+    // The owner of a modal window started now: the top-level window of pParent;
+    // without one, the innermost modal window running, else the main window. The
+    // owner is disabled while the modal window runs.
+    static CWnd* GetSafeOwner(CWnd* pParent = nullptr);
 
     // The window's shape (a region in window coordinates; null: the whole window).
     // The window owns the region afterwards.

@@ -106,6 +106,24 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// Keeps the owner of a modal window disabled while the modal window runs, as the
+// original does for dialogs, message boxes and the common dialogs: none of the
+// user's input reaches the owner or its child windows meanwhile. An owner that was
+// disabled already is left as it is; one that was enabled is enabled again at the
+// end, if it still exists.
+class ModalOwnerLock {
+public:
+    explicit ModalOwnerLock(CWnd* owner);
+    ~ModalOwnerLock();
+    ModalOwnerLock(const ModalOwnerLock&) = delete;
+    ModalOwnerLock& operator=(const ModalOwnerLock&) = delete;
+    // A Qt dialog made as a window over the owner's widget would be disabled with
+    // it; the modal window itself takes input.
+    static void Admit(QWidget* modal);
+
+private:
+    HWND m_hOwner = nullptr;  // set only when this lock disabled it
+};
 // Makes a top-level window one whose frame and caption the layer draws (before it
 // is first shown).
 void AfxUseOwnFrame(CWnd* wnd);

@@ -138,9 +138,35 @@ WndWidget::WndWidget(CWnd* wnd, QWidget* parent) : QWidget(parent), m_wnd(wnd) {
     setMouseTracking(true);
 }
 
+namespace {
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool InputGoesNowhere(const QWidget* widget, const QEvent* e) {
+    // Qt checks this inside QWidget::event, which the layer's translation comes before.
+    return widget != nullptr && !widget->isEnabled() && IsUserInput(e->type());
+}
+
 bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
     CWnd::Impl* d = wnd->LayerImpl();
     const HWND self = wnd->m_hWnd;
+    // A disabled window, or one inside a disabled window (the owner of a modal
+    // window), gets no input: the event ends here. A move or size of an own frame
+    // under way still sees its release.
+    if (InputGoesNowhere(widget, e) && !(d->ownFrame && d->ncTrack != 0)) return true;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -377,6 +403,9 @@ bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
     if (wnd == nullptr || wnd != m_wnd) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     CWnd::Impl* d = wnd->LayerImpl();
+    // Input of a disabled control is Qt's to drop; none of it is offered to the
+    // windows' pre-translation (the frame's accelerators) nor activates a child.
+    if (InputGoesNowhere(widget, e)) return false;
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

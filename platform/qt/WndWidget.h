@@ -15,6 +15,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
+// Whether the event is the user's input (mouse, wheel, keys) to a widget that takes
+// none: disabled itself or inside a disabled window.
+bool InputGoesNowhere(const QWidget* widget, const QEvent* e);
 // Turns a widget's input event into window messages for wnd; true when the event
 // was consumed. Shared with windows over native widgets.
 bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e);
