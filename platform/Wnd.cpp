@@ -1667,6 +1667,17 @@ ModalOwnerLock::ModalOwnerLock(CWnd* owner) {
     owner->EnableWindow(FALSE);
 }
 
+void ActivateModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    for (auto it = g_modalWindows.rbegin(); modal == nullptr && it != g_modalWindows.rend(); ++it) {
+        CWnd* w = CWnd::FromHandle(*it);
+        if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) modal = WidgetOf(w);
+    }
+    if (modal == nullptr || modal->window() == QApplication::activeWindow()) return;
+    modal->window()->raise();
+    modal->window()->activateWindow();
+}
+
 void ModalOwnerLock::Admit(QWidget* modal) {
     if (modal != nullptr && modal->isWindow() && !modal->isEnabled()) modal->setEnabled(true);
 }

@@ -124,6 +124,9 @@ public:
 private:
     HWND m_hOwner = nullptr;  // set only when this lock disabled it
 };
+// A press on a window that takes no input brings the modal window that keeps it
+// so forward, as the original does: the user's next keys go there.
+void ActivateModalWindow();
 // Makes a top-level window one whose frame and caption the layer draws (before it
 // is first shown).
 void AfxUseOwnFrame(CWnd* wnd);

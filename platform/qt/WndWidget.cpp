@@ -166,7 +166,10 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
     // A disabled window, or one inside a disabled window (the owner of a modal
     // window), gets no input: the event ends here. A move or size of an own frame
     // under way still sees its release.
-    if (InputGoesNowhere(widget, e) && !(d->ownFrame && d->ncTrack != 0)) return true;
+    if (InputGoesNowhere(widget, e) && !(d->ownFrame && d->ncTrack != 0)) {
+        if (e->type() == QEvent::MouseButtonPress && !widget->window()->isEnabled()) ActivateModalWindow();
+        return true;
+    }
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -405,7 +408,10 @@ bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
     CWnd::Impl* d = wnd->LayerImpl();
     // Input of a disabled control is Qt's to drop; none of it is offered to the
     // windows' pre-translation (the frame's accelerators) nor activates a child.
-    if (InputGoesNowhere(widget, e)) return false;
+    if (InputGoesNowhere(widget, e)) {
+        if (e->type() == QEvent::MouseButtonPress && !widget->window()->isEnabled()) ActivateModalWindow();
+        return false;
+    }
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

@@ -245,9 +245,15 @@ TEST_F(ModalTest, TheFrameTakesInputBeforeAndAfterADialogButNotWhileItRuns) {
     Reached during;
     BOOL frameEnabled = TRUE;
     int countedByClick = 0;
+    bool dialogForward = false;
     CDialogDriver driver("外层对话框", [&](CWnd* active) {
         frameEnabled = m_frame->IsWindowEnabled();
         during = UseTheFrame();
+        // A press on the frame brings the dialog forward, where the next keys go.
+        m_frame->SetActiveWindow();
+        PumpUntil([&] { return CWnd::GetActiveWindow() == m_frame; }, 1000);
+        ClickCentre(m_b.view);
+        dialogForward = PumpUntil([&] { return CWnd::GetActiveWindow() == active; }, 1000);
         // The dialog's own buttons work meanwhile.
         ClickCentre(active->GetDlgItem(kCount));
         Flush();
@@ -262,6 +268,7 @@ TEST_F(ModalTest, TheFrameTakesInputBeforeAndAfterADialogButNotWhileItRuns) {
     EXPECT_FALSE(during.pressed) << "a click reached a child window of the frame";
     EXPECT_FALSE(during.activated) << "a click activated an MDI child of the frame";
     EXPECT_EQ(countedByClick, 1);
+    EXPECT_TRUE(dialogForward) << "a press on the frame left the dialog behind";
 
     EXPECT_TRUE(m_frame->IsWindowEnabled());
     const Reached after = UseTheFrame();
