@@ -3,10 +3,10 @@
 #include "Messages.h"
 
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -18,12 +18,77 @@ struct MergeKey {
     bool operator==(const MergeKey&) const = default;
 };
 
-struct MergeKeyHash {
-    std::size_t operator()(const MergeKey& k) const {
-        std::size_t h = std::hash<std::uintptr_t> {}(k.key);
-        h ^= std::hash<const void*> {}(k.hWnd) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-        return h ^ (std::hash<UINT> {}(k.message) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+// Where each mergeable entry waits, by window, message and key. Every delivery
+// empties it, many times a second, and a busy link files tens of thousands of keys
+// in between: open addressing in one array, emptied by a new generation number
+// instead of a walk, and nothing allocated per key.
+class CMergeIndex {
+public:
+    static constexpr std::size_t kNone = ~std::size_t {0};
+
+    std::size_t Find(const MergeKey& k) const {
+        if (m_slots.empty()) return kNone;
+        for (std::size_t i = Home(k);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& s = m_slots[i];
+            if (s.generation != m_generation) return kNone;
+            if (s.key == k) return s.index;
+        }
     }
+    void Set(const MergeKey& k, std::size_t index) {
+        if ((m_used + 1) * 2 > m_slots.size()) Grow();
+        for (std::size_t i = Home(k);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& s = m_slots[i];
+            if (s.generation != m_generation) {
+                s = Slot {k, index, m_generation};
+                ++m_used;
+                return;
+            }
+            if (s.key == k) {
+                s.index = index;
+                return;
+            }
+        }
+    }
+    void Clear() {
+        if (m_used == 0) return;
+        m_used = 0;
+        if (++m_generation == 0) {  // after four thousand million clears: start again from 1
+            for (Slot& s : m_slots) s.generation = 0;
+            m_generation = 1;
+        }
+    }
+
+private:
+    struct Slot {
+        MergeKey key {};
+        std::size_t index = 0;
+        std::uint32_t generation = 0;  // the slot is in use when it equals m_generation
+    };
+    std::size_t Home(const MergeKey& k) const {
+        // Keys are mostly addresses of records: mixed so aligned ones spread.
+        std::uint64_t h = static_cast<std::uint64_t>(k.key) ^
+                          (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.hWnd)) * 0xC2B2AE3D27D4EB4FULL) ^
+                          (static_cast<std::uint64_t>(k.message) << 32);
+        h *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<std::size_t>(h >> m_shift);
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const std::size_t size = old.empty() ? 256 : old.size() * 2;
+        m_slots.assign(size, Slot {});
+        m_shift = 64 - std::countr_zero(size);
+        const std::uint32_t was = m_generation;
+        m_generation = 1;
+        m_used = 0;
+        for (const Slot& s : old)
+            if (s.generation == was) Set(s.key, s.index);
+    }
+
+    std::vector<Slot> m_slots;  // a power of two in size, at most half full
+    std::uint32_t m_generation = 1;
+    std::size_t m_used = 0;
+    int m_shift = 64;
 };
 
 }  // namespace
@@ -36,7 +101,7 @@ struct CUiPostQueue::Shared {
     // Where each mergeable entry waits in `entries`; emptied whenever a delivery
     // takes the entries or puts some back, so only entries no delivery has seen
     // are merged into.
-    std::unordered_map<MergeKey, std::size_t, MergeKeyHash> waiting;
+    CMergeIndex waiting;
     long long merged = 0;
     // Entries queued and not yet delivered or dropped: those waiting in `entries`
     // and those a delivery has taken out and not reached yet.
@@ -63,7 +128,7 @@ struct CUiPostQueue::Shared {
             std::lock_guard<std::mutex> lock(self->mutex);
             dropped.swap(self->entries);
             self->undelivered -= dropped.size();
-            self->waiting.clear();
+            self->waiting.Clear();
             self->wakePending = false;
             self->drained.notify_all();
         }
@@ -77,7 +142,7 @@ struct CUiPostQueue::Shared {
             std::lock_guard<std::mutex> lock(mutex);
             batch.swap(entries);
             entries.swap(spare);
-            waiting.clear();
+            waiting.Clear();
             // Whatever is queued from here on posts a wake-up of its own.
             wakePending = false;
         }
@@ -90,7 +155,9 @@ struct CUiPostQueue::Shared {
                 if (e.before) e.before();
                 ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
             }
-            e = Entry {};  // what it kept alive goes now
+            // What it kept alive goes now.
+            e.keepAlive.reset();
+            e.before = nullptr;
             if (bounded && std::chrono::steady_clock::now() - start >= slice) break;
         }
         bool wake = false;
@@ -100,7 +167,7 @@ struct CUiPostQueue::Shared {
             if (i < batch.size()) {
                 entries.insert(entries.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i)),
                                std::make_move_iterator(batch.end()));
-                waiting.clear();  // the places moved
+                waiting.Clear();  // the places moved
                 wake = NeedsWakeUp();
             }
             // Kept for the queue's next entries: growing a new vector for every
@@ -133,12 +200,11 @@ void CUiPostQueue::PostMerged(Entry entry, std::uintptr_t key, Merge merge) {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         const MergeKey k {entry.hWnd, entry.message, key};
-        auto it = m_shared->waiting.find(k);
-        if (it != m_shared->waiting.end() && it->second < m_shared->entries.size() &&
-            merge(m_shared->entries[it->second], entry)) {
+        const std::size_t at = m_shared->waiting.Find(k);
+        if (at < m_shared->entries.size() && merge(m_shared->entries[at], entry)) {
             ++m_shared->merged;
         } else {
-            m_shared->waiting[k] = m_shared->entries.size();
+            m_shared->waiting.Set(k, m_shared->entries.size());
             m_shared->entries.push_back(std::move(entry));
             ++m_shared->undelivered;
             wake = m_shared->NeedsWakeUp();
@@ -181,7 +247,7 @@ void CUiPostQueue::Discard() {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         dropped.swap(m_shared->entries);
         m_shared->undelivered -= dropped.size();
-        m_shared->waiting.clear();
+        m_shared->waiting.Clear();
     }
     m_shared->drained.notify_all();
 }

@@ -408,7 +408,11 @@ LRESULT CMainFrame::OnRequestAccepted(WPARAM wParam, LPARAM) {
 HWND CMainFrame::GetMainWnd() { return m_hWnd; }
 
 HWND CMainFrame::FindViewByTitle(const std::string& title) {
-    return m_viewRegistry.FindView(StripTitleCount(title));
+    // Asked for several times a record: while no window is open it costs nothing,
+    // and the title is looked up up to its count without a copy.
+    if (m_viewRegistry.GetCount() == 0) return nullptr;
+    const std::string_view text(title);
+    return m_viewRegistry.FindView(text.substr(0, text.find('(')));
 }
 
 HWND CMainFrame::FindVehicleView(const std::string& title, BOOL* playback) {

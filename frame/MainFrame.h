@@ -46,6 +46,7 @@ class CFatigueAlarmGrid;
 class CIdleAlarmGrid;
 class CIllegalDrivingGrid;
 class CListGrid;
+struct AlarmRecordFields;
 class COverSpeedAlarmDlg;
 class COverSpeedAlarmGrid;
 class CTimeAreaAlarmGrid;
@@ -770,7 +771,16 @@ private:
         std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
-        std::unordered_map<std::string, std::time_t> reportTimes;
+        // The start of each vehicle's run of over-speed reports, with the GPS date and
+        // time of its last report: a report that repeats them (most do, the time has
+        // whole seconds) leaves the start as it is.
+        struct ReportTime {
+            std::time_t kept = 0;
+            std::string gpsDate, gpsTime;
+        };
+        std::unordered_map<std::string, ReportTime> reportTimes;
+        // The fields of the report being handled, read into the same texts each time.
+        std::unique_ptr<AlarmRecordFields> fields;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

@@ -38,19 +38,19 @@ void CViewRegistry::Reindex() {
     m_nCount.store(static_cast<int>(m_entries.size()), std::memory_order_release);
 }
 
-const CViewRegistry::Entry* CViewRegistry::Find(const std::string& caption) const {
+const CViewRegistry::Entry* CViewRegistry::Find(std::string_view caption) const {
     auto it = m_index.find(caption);
     return it == m_index.end() ? nullptr : &m_entries[it->second];
 }
 
-HWND CViewRegistry::FindView(const std::string& caption) const {
+HWND CViewRegistry::FindView(std::string_view caption) const {
     if (GetCount() == 0) return nullptr;
     CAutoLock lock(m_lock);
     const Entry* e = Find(caption);
     return e ? e->view : nullptr;
 }
 
-HWND CViewRegistry::FindFrame(const std::string& caption) const {
+HWND CViewRegistry::FindFrame(std::string_view caption) const {
     if (GetCount() == 0) return nullptr;
     CAutoLock lock(m_lock);
     const Entry* e = Find(caption);

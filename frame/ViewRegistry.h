@@ -8,7 +8,9 @@
 #include "WinMessages.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +24,8 @@ public:
 
     // Any thread: the view, or the child frame, of the first window in opening order
     // whose caption is the text; null when none.
-    HWND FindView(const std::string& caption) const;
-    HWND FindFrame(const std::string& caption) const;
+    HWND FindView(std::string_view caption) const;
+    HWND FindFrame(std::string_view caption) const;
     BOOL Has(HWND frame) const;
     int GetCount() const { return m_nCount.load(std::memory_order_acquire); }
 
@@ -33,11 +35,17 @@ private:
         std::string caption;
         HWND view;
     };
+    // Captions are looked up as they come (a view of the caller's text), without a
+    // string made for each look-up.
+    struct CaptionHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
     void Reindex();
-    const Entry* Find(const std::string& caption) const;
+    const Entry* Find(std::string_view caption) const;
 
     mutable CCriticalSection m_lock;
     std::vector<Entry> m_entries;                        // opening order
-    std::unordered_map<std::string, std::size_t> m_index;  // caption -> first entry
+    std::unordered_map<std::string, std::size_t, CaptionHash, std::equal_to<>> m_index;  // caption -> first entry
     std::atomic<int> m_nCount {0};
 };

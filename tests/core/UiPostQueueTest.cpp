@@ -10,8 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -263,6 +266,64 @@ TEST(UiPostQueue, MergedUpdatesFromAWorkerEndWithEachKeysLastValue) {
     for (int key = 0; key < kKeys; ++key) EXPECT_EQ(last[key], kRounds - 1) << "key " << key;
     EXPECT_EQ(static_cast<long long>(sink.got.size()) + queue.GetMerged(), kKeys * kRounds);
     sink.DestroyWindow();
+}
+
+TEST(UiPostQueue, MergesFollowAPlainSearchOverManyKeysAndDeliveries) {
+    // Rounds of posts over thousands of keys, two windows and two messages, each
+    // round delivered whole: what arrives is what a plain search of the waiting
+    // entries gives, however many keys a round files and however many rounds pass.
+    EnsureUi();
+    CSinkWnd first, second;
+    ASSERT_TRUE(first.CreateTop());
+    ASSERT_TRUE(second.CreateTop());
+    std::vector<std::pair<HWND, WPARAM>> delivered;
+    first.onGot = [&](const CSinkWnd::Got& g) { delivered.emplace_back(first.m_hWnd, g.wParam); };
+    second.onGot = [&](const CSinkWnd::Got& g) { delivered.emplace_back(second.m_hWnd, g.wParam); };
+    // Every seventh value refuses to merge; the waiting entry then stays as it is
+    // and the new one waits behind, as the one its key now finds.
+    auto merge = [](CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming) {
+        if (incoming.wParam % 7 == 0) return false;
+        waiting.wParam = incoming.wParam;
+        return true;
+    };
+    CUiPostQueue queue;
+    std::mt19937 random(21);
+    WPARAM value = 1;
+    long long merges = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int keys = round % 3 == 0 ? 5000 : 1 + static_cast<int>(random() % 300);
+        const int posts = 1 + static_cast<int>(random() % (2 * keys));
+        std::vector<std::pair<HWND, WPARAM>> expected;
+        std::map<std::tuple<HWND, UINT, std::uintptr_t>, std::size_t> waiting;
+        for (int p = 0; p < posts; ++p) {
+            const HWND wnd = random() % 2 ? first.m_hWnd : second.m_hWnd;
+            const UINT message = random() % 2 ? kMsg : kOther;
+            const std::uintptr_t key = random() % keys * 16;  // spaced as record addresses are
+            const WPARAM v = value++;
+            if (random() % 10 == 0) {  // a plain post between them
+                queue.Post({wnd, message, v, 0, nullptr, nullptr});
+                expected.emplace_back(wnd, v);
+                continue;
+            }
+            queue.PostMerged({wnd, message, v, 0, nullptr, nullptr}, key, merge);
+            auto it = waiting.find({wnd, message, key});
+            if (it != waiting.end() && v % 7 != 0) {
+                expected[it->second].second = v;
+                ++merges;
+            } else {
+                waiting[{wnd, message, key}] = expected.size();
+                expected.emplace_back(wnd, v);
+            }
+        }
+        delivered.clear();
+        queue.Deliver();
+        ASSERT_EQ(delivered, expected) << "round " << round;
+        ASSERT_EQ(queue.GetMerged(), merges) << "round " << round;
+    }
+    PumpFor(20);
+    EXPECT_EQ(queue.GetQueued(), 0u);
+    first.DestroyWindow();
+    second.DestroyWindow();
 }
 
 }  // namespace

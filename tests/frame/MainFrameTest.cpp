@@ -480,6 +480,10 @@ TEST_F(MainFrameTest, OpeningATitleTwiceReusesTheWindowAndTabsFollow) {
     EXPECT_EQ(m_frame->FindFrameByTitle("位置列表"), m_frame->MDIGetActive());
     // Look-ups by a tree caption drop the count after "(".
     EXPECT_EQ(m_frame->FindView("位置列表(5)"), m_frame->FindFrameByTitle("位置列表")->GetActiveView());
+    // So do the server link's, which read the registry of open windows off the interface thread.
+    const HWND positions = m_frame->FindFrameByTitle("位置列表")->GetActiveView()->GetSafeHwnd();
+    for (const char* title : {"位置列表", "位置列表(5)", "位置列表()"}) EXPECT_EQ(m_frame->FindViewByTitle(title), positions) << title;
+    for (const char* title : {"位置", "位置列表 ", "(位置列表)", ""}) EXPECT_EQ(m_frame->FindViewByTitle(title), nullptr) << title;
 
     // Renaming a window's document renames its tab.
     CFrameWnd* frame = m_frame->FindFrameByTitle("运营状况");
