@@ -659,6 +659,13 @@ TEST(TreeCtrl, RedrawOffHoldsTheRowsAndRedrawOnPaintsOnlyThem) {
     auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&tree));
     ASSERT_NE(view, nullptr);
     CPaintCounter rows(view->viewport()), beneath(WidgetOf(&two.parent));
+    // The first pictures of the new window are painted before counting starts.
+    for (int quiet = 0, tries = 0; quiet < 2 && tries < 40; ++tries) {
+        rows.count = beneath.count = 0;
+        PumpFor(50);
+        quiet = rows.count + beneath.count == 0 ? quiet + 1 : 0;
+    }
+    rows.count = beneath.count = 0;
     tree.SendMessage(WM_SETREDRAW, FALSE);
     for (int i = 0; i < 20; ++i) {
         tree.SetItemText(item, ("沪A1(" + std::to_string(i) + ")").c_str());
