@@ -332,6 +332,9 @@ void CSuperSpeedView::FillList(bool keepStart) {
 
 void CSuperSpeedView::BeginTimedRefill() {
     if (!m_pGrid || !Frame() || !GetSafeHwnd()) return;
+    // A tick during a walk lets it finish: with a short period on a busy machine,
+    // starting over at every tick would never show a list.
+    if (m_refill.running) return;
     ReadLimits();
     m_refill = Refill {};
     m_refill.running = true;
