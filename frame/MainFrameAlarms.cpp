@@ -179,7 +179,7 @@ std::time_t CMainFrame::NextOverSpeedReportTime(std::time_t kept, std::time_t re
 std::time_t CMainFrame::GetOverSpeedReportTime(const std::string& carId) const {
     if (!m_alarms) return 0;
     auto it = m_alarms->reportTimes.find(carId);
-    return it == m_alarms->reportTimes.end() ? 0 : it->second;
+    return it == m_alarms->reportTimes.end() ? 0 : it->second.kept;
 }
 
 LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
@@ -187,16 +187,24 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
     AlarmPages& a = *m_alarms;
     if (const auto* record = reinterpret_cast<const CCarInfo*>(wParam)) {
         // Posted: the parse thread may be writing the record meanwhile.
-        const CCarInfo car = CListGrid::CopyListFields(*record);
-        const std::string& d = car.m_strGpsDate;
-        int h = 0, mi = 0, s = 0;
-        if (!car.m_strGpsTime.empty()) std::sscanf(car.m_strGpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
-        const std::time_t t = d.size() >= 8 ? CTime(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
-                                                     std::atoi(d.substr(6, 2).c_str()), h, mi, s)
-                                                   .GetTime()
-                                             : 0;
-        std::time_t& kept = a.reportTimes[car.m_strCarID];
-        kept = NextOverSpeedReportTime(kept, t);
+        if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
+        AlarmRecordFields& car = *a.fields;
+        CListGrid::ReadFields(*record, car);
+        AlarmPages::ReportTime& kept = a.reportTimes[car.carId];
+        // The next start follows from the report's time alone, and a time given again
+        // gives the start it gave: only a new date or time is converted.
+        if (kept.kept == 0 || kept.gpsTime != car.gpsTime || kept.gpsDate != car.gpsDate) {
+            const std::string& d = car.gpsDate;
+            int h = 0, mi = 0, s = 0;
+            if (!car.gpsTime.empty()) std::sscanf(car.gpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
+            const std::time_t t = d.size() >= 8 ? CTime(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
+                                                         std::atoi(d.substr(6, 2).c_str()), h, mi, s)
+                                                       .GetTime()
+                                                 : 0;
+            kept.kept = NextOverSpeedReportTime(kept.kept, t);
+            kept.gpsDate = car.gpsDate;
+            kept.gpsTime = car.gpsTime;
+        }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
     }
     SetAlarmPageCaption("超速报警", StrFormat("超速报警(%d)", a.overSpeed->m_nLastRow));

@@ -17,6 +17,7 @@
 #include "RuntimeClassRegistry.h"
 #include "SendGRPSMsgDlg.h"
 #include "SuperSpeedView.h"
+#include "TimeText.h"
 #include "VehicleCheckTree.h"
 #include "View.h"
 #include "platform/MenuPicker.h"
@@ -437,6 +438,42 @@ TEST_F(AlarmPagesTest, OverSpeedStartsFollowEachVehicleWhateverRecordCarriesIt) 
         view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&car));
         if (r.speed < view->m_nMaxSpeed) starts[r.id] = std::string("26/12/18 ") + r.time;
         for (const auto& [id, start] : starts) EXPECT_EQ(view->GetStartText(id), start) << id << " after " << r.id << " " << r.time;
+    }
+}
+
+// The start of a vehicle's run of over-speed reports follows every report the frame
+// gets, also when reports repeat a time (most do: the time has whole seconds) or
+// another vehicle's reports come between; the row shows each vehicle's last report.
+TEST_F(AlarmPagesTest, OverSpeedRunStartFollowsEveryReportOfEachVehicle) {
+    Start("MAIN");
+    Quieten();
+    struct Report {
+        const char* id;
+        const char* time;
+    };
+    const Report reports[] = {
+        {"r1", "10:00:00"}, {"r1", "10:00:00"}, {"r2", "10:00:10"}, {"r1", "10:00:30"}, {"r1", "10:00:30"},
+        {"r2", "10:00:10"}, {"r1", "10:01:10"}, {"r1", "10:01:10"}, {"r2", "10:00:50"}, {"r2", "10:00:46"},
+        {"r1", "10:01:20"}, {"r2", "10:00:46"}, {"r2", "10:02:00"}, {"r1", "10:00:30"}, {"r1", "10:00:30"},
+    };
+    std::map<std::string, CCarInfo> cars;
+    std::map<std::string, std::time_t> kept;
+    for (const Report& r : reports) {
+        CCarInfo& car = cars[r.id];
+        car.m_strCarID = r.id;
+        car.m_strPlate = std::string("测T") + r.id;
+        car.m_strGpsDate = "20261218";
+        car.m_strGpsTime = r.time;
+        car.m_nSpeed = 120;
+        car.m_tmOverSpeedStart = ParseLocalTime("2026-12-18 09:59:00");
+        m_frame->SendMessage(WM_ALARM_OVERSPEED, reinterpret_cast<WPARAM>(&car), 0);
+        kept[r.id] = CMainFrame::NextOverSpeedReportTime(kept[r.id], ParseLocalTime(std::string("2026-12-18 ") + r.time));
+        for (const auto& [id, start] : kept)
+            EXPECT_EQ(m_frame->GetOverSpeedReportTime(id), start) << id << " after " << r.id << " " << r.time;
+        CListGrid* over = m_frame->GetAlarmGrid(1133);
+        const int row = over->FindRow(car.m_strPlate);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(over->GetItemText(row, 8), std::string("2026-12-18 ") + r.time);
     }
 }
 
