@@ -11,6 +11,7 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -147,19 +148,35 @@ void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
     AddAlarm(fields);
 }
 
-const COverSpeedAlarmGrid::RowTimes& COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car) {
+namespace {
+
+// Copies the text into the buffer when it fits, with its end; whether it did.
+template <std::size_t N>
+bool Keep(char (&buffer)[N], const std::string& text) {
+    if (text.size() >= N) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
     if (static_cast<std::size_t>(row) >= m_rowTimes.size()) m_rowTimes.resize(static_cast<std::size_t>(row) + 1);
     RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
-    if (t.made && t.start == car.overSpeedStart && t.gpsTime == car.gpsTime && t.gpsDate == car.gpsDate) return t;
-    if (!t.made || t.start != car.overSpeedStart) t.startText = FormatLocalTime(car.overSpeedStart, kTimeReadable);
+    if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
+        texts[0] = t.startText;
+        texts[1] = t.endText;
+        texts[2] = t.durationText;
+        return;
+    }
+    made[0] = FormatLocalTime(car.overSpeedStart, kTimeReadable);
     std::time_t end = -1;
-    t.endText = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
-    t.durationText = t.endText == "-" ? "-" : DurationText(car.overSpeedStart, end);
+    made[1] = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
+    made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
+    for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
     t.start = car.overSpeedStart;
-    t.gpsDate = car.gpsDate;
-    t.gpsTime = car.gpsTime;
-    t.made = true;
-    return t;
+    t.made = Keep(t.gpsDate, car.gpsDate) && Keep(t.gpsTime, car.gpsTime) && Keep(t.startText, made[0]) &&
+             Keep(t.endText, made[1]) && Keep(t.durationText, made[2]);
 }
 
 void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
@@ -176,15 +193,17 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
         m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
-    const RowTimes& times = TimesFor(n, car);
+    const char* times[3];
+    std::string made[3];
+    TimesFor(n, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
     changed |= SetChangedText(n, 2, car.plate);
     changed |= SetChangedNumber(n, 3, car.speed);
     changed |= SetChangedText(n, 12, car.tailText1);
-    changed |= SetChangedText(n, 7, times.startText);
-    changed |= SetChangedText(n, 8, times.endText);
-    changed |= SetChangedText(n, 9, times.durationText);
+    changed |= SetChangedText(n, 7, times[0]);
+    changed |= SetChangedText(n, 8, times[1]);
+    changed |= SetChangedText(n, 9, times[2]);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
     EndKeyedRow(car.plate, n, isNew);
