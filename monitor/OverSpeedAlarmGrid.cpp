@@ -23,6 +23,16 @@ constexpr COLORREF kHighlight = 0x808080;
 constexpr COLORREF kCellBack = 0xEEF6F4;
 constexpr int kColumns = 13;
 
+// Makes room for the entry of a row in a list by row number. The list grows by an
+// eighth at a time rather than doubling: it has an entry for every row of a list
+// that may hold a whole fleet.
+template <class T>
+void GrowTo(std::vector<T>& list, int row) {
+    const std::size_t want = static_cast<std::size_t>(row) + 1;
+    if (want > list.capacity()) list.reserve(want + want / 8);
+    list.resize(want);
+}
+
 struct AddressFound {
     int row = 0;
     unsigned clears = 0;
@@ -49,7 +59,7 @@ struct COverSpeedAlarmGrid::Queue {
         std::size_t size() const { return queued; }
         void Set(int row, double lat, double lng, unsigned generation) {
             if (row < 0) return;
-            if (static_cast<std::size_t>(row) >= byRow.size()) byRow.resize(static_cast<std::size_t>(row) + 1);
+            if (static_cast<std::size_t>(row) >= byRow.size()) GrowTo(byRow, row);
             Entry& e = byRow[static_cast<std::size_t>(row)];
             if (!e.queued) ++queued;
             e = {lat, lng, generation, true};
@@ -161,7 +171,7 @@ bool Keep(char (&buffer)[N], const std::string& text) {
 }  // namespace
 
 void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
-    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) m_rowTimes.resize(static_cast<std::size_t>(row) + 1);
+    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) GrowTo(m_rowTimes, row);
     RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
     if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
         texts[0] = t.startText;
