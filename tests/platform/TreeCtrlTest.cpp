@@ -623,6 +623,49 @@ TEST(TreeCtrl, RenamedLabelsAreMeasuredAndDrawnAnew) {
     parent.DestroyWindow();
 }
 
+// Counts the paint events a widget gets.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// A tree that changes many times with drawing off paints its rows once, when
+// drawing is on again, and never makes the window beneath it paint.
+TEST(TreeCtrl, RedrawOffHoldsTheRowsAndRedrawOnPaintsOnlyThem) {
+    EnsureUi();
+    CNotifyParent parent;
+    ASSERT_TRUE(parent.Make());
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
+    const HTREEITEM item = tree.InsertItem("沪A1");
+    tree.InsertItem("沪A2");
+    PumpFor(30);
+    auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&tree));
+    ASSERT_NE(view, nullptr);
+    CPaintCounter rows(view->viewport()), beneath(WidgetOf(&parent));
+    tree.SendMessage(WM_SETREDRAW, FALSE);
+    for (int i = 0; i < 20; ++i) {
+        tree.SetItemText(item, ("沪A1(" + std::to_string(i) + ")").c_str());
+        tree.InsertItem("沪B", TVI_ROOT);
+        tree.Invalidate();
+        PumpFor(2);
+    }
+    PumpFor(30);
+    EXPECT_EQ(rows.count, 0);
+    tree.SendMessage(WM_SETREDRAW, TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return rows.count > 0; }, 2000));
+    PumpFor(30);
+    EXPECT_EQ(beneath.count, 0);
+    parent.DestroyWindow();
+}
+
 TEST(TreeCtrl, CustomDrawColoursReachThePixels) {
     EnsureUi();
     for (bool reflected : {false, true}) {
