@@ -394,7 +394,8 @@ void CMainFrame::SetTreeItemMark(void* item, int mark) {
     const COLORREF color = mark == 1 ? CCarClassTree::kKeyMonitorColor : 0;
     if (m_treeClass && item) m_treeClass->SetItemColor(static_cast<HTREEITEM>(item), color);
     if (m_treeState && m_hLastStateCarItem) m_treeState->SetItemColor(m_hLastStateCarItem, color);
-    if (m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->Invalidate();
+    // Drawn again with the tree's other changes, a little later.
+    if (m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->DeferRedraw();
 }
 
 // ---------------------------------------------------------------- the state tree

@@ -422,6 +422,9 @@ void CCarStateListView::FillList() {
         }
     }
     m_nRowCount = static_cast<int>(m_rows.size()) + 1;
+    // Door flags are filed as doors first open; room for every row now, so that the
+    // table is not grown again (all 100,000 entries at once) while records come.
+    m_doorFlags.reserve(m_rows.size());
     m_pGrid->SetDataRowCount(m_nRowCount - 1);
     RebuildRowIndex();
     m_pGrid->Refresh();
@@ -485,15 +488,17 @@ void CCarStateListView::ReorderRows(const std::vector<int>& order) {
     // no order of these rows and changes nothing.
     const std::size_t n = m_rows.size();
     if (order.size() != n) return;
-    std::vector<int> newOrder(n);
-    std::vector<char> seen(n, 0);
+    // Kept between orderings: two fresh arrays of 100,000 entries cost more in page
+    // faults than the ordering itself.
+    m_newOrder.resize(n);
+    m_seen.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const int from = order[i];
-        if (from < 1 || static_cast<std::size_t>(from) > n || seen[static_cast<std::size_t>(from - 1)]) return;
-        seen[static_cast<std::size_t>(from - 1)] = 1;
-        newOrder[i] = m_order[static_cast<std::size_t>(from - 1)];
+        if (from < 1 || static_cast<std::size_t>(from) > n || m_seen[static_cast<std::size_t>(from - 1)]) return;
+        m_seen[static_cast<std::size_t>(from - 1)] = 1;
+        m_newOrder[i] = m_order[static_cast<std::size_t>(from - 1)];
     }
-    m_order = std::move(newOrder);
+    m_order.swap(m_newOrder);
     for (std::size_t i = 0; i < n; ++i) m_rowOf[static_cast<std::size_t>(m_order[i])] = static_cast<int>(i) + 1;
 }
 

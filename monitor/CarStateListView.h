@@ -131,6 +131,8 @@ private:
     std::vector<Row> m_rows;
     std::vector<int> m_order;
     std::vector<int> m_rowOf;
+    std::vector<int> m_newOrder;  // ReorderRows' room, kept
+    std::vector<char> m_seen;
     // Vehicle ID -> index in m_rows.
     std::unordered_map<std::string, int> m_rowOfCar;
     // The same by the address of the listed record, which the link's reports carry:

@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "OrvekApp.h"
 #include "Paths.h"
+#include "RecordFieldReader.h"
 #include "VideoViewRegistry.h"
 #include "XTFlatComboBox.h"
 
@@ -67,6 +68,16 @@ std::string Selected(const CXTFlatComboBox* box) {
     const int sel = box ? box->GetCurSel() : -1;
     if (sel > 0) box->GetLBText(sel, text);
     return text;
+}
+
+// A "YY/MM/DD hh:mm:ss" text (17 characters) as a local time, the year after 2000.
+// A refill compares two such times for every row and each report of a listed
+// vehicle its own two: the link's conversion of report times keeps the start of
+// the last hour, which spares most of them the time zone's lock and rules.
+std::time_t LocalTimeOf(const std::string& t) {
+    std::string date = "20";
+    date.append(t, 0, 2).append(t, 3, 2).append(t, 6, 2);
+    return CRecordFieldReader::MakeGpsTime(date, t.substr(9));
 }
 
 }  // namespace
@@ -133,18 +144,7 @@ CSuperSpeedView::Band CSuperSpeedView::BandOf(int s, int d, bool atLimit) {
 
 int CSuperSpeedView::SecondsBetween(const std::string& start, const std::string& current) {
     if (start.size() != 17 || current.size() != 17) return 0;
-    auto when = [](const std::string& t) {
-        std::tm tm {};
-        tm.tm_year = 100 + std::atoi(t.substr(0, 2).c_str());
-        tm.tm_mon = std::atoi(t.substr(3, 2).c_str()) - 1;
-        tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
-        tm.tm_hour = std::atoi(t.substr(9, 2).c_str());
-        tm.tm_min = std::atoi(t.substr(12, 2).c_str());
-        tm.tm_sec = std::atoi(t.substr(15, 2).c_str());
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
-    return static_cast<int>(when(current) - when(start));
+    return static_cast<int>(LocalTimeOf(current) - LocalTimeOf(start));
 }
 
 std::string CSuperSpeedView::CurrentText(const CCarInfo& car) {
@@ -332,6 +332,9 @@ void CSuperSpeedView::FillList(bool keepStart) {
 
 void CSuperSpeedView::BeginTimedRefill() {
     if (!m_pGrid || !Frame() || !GetSafeHwnd()) return;
+    // A tick during a walk lets it finish: with a short period on a busy machine,
+    // starting over at every tick would never show a list.
+    if (m_refill.running) return;
     ReadLimits();
     m_refill = Refill {};
     m_refill.running = true;

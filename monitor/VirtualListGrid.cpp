@@ -130,12 +130,12 @@ void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
     const int rows = GetRowCount() - 1;
     if (rows < 2 || !m_onReorder) return;
     if (m_columnClasses) {
-        std::vector<std::uint8_t> classes(static_cast<std::size_t>(rows) + 1, 0);
+        m_sortClasses.assign(static_cast<std::size_t>(rows) + 1, 0);
         std::vector<std::string> texts;
-        if (m_columnClasses(column, classes, texts) && classes.size() == static_cast<std::size_t>(rows) + 1) {
-            const std::vector<int> order = OrderByClasses(classes, texts, ascending);
+        if (m_columnClasses(column, m_sortClasses, texts) && m_sortClasses.size() == static_cast<std::size_t>(rows) + 1) {
+            OrderByClasses(m_sortClasses, texts, ascending, m_sortOrder);
             ForgetCells();
-            m_onReorder(order);
+            m_onReorder(m_sortOrder);
             Invalidate();
             return;
         }
@@ -191,8 +191,8 @@ std::vector<int> CVirtualListGrid::OrderByKeys(const std::vector<std::string>& k
     return order;
 }
 
-std::vector<int> CVirtualListGrid::OrderByClasses(const std::vector<std::uint8_t>& classes,
-                                                  const std::vector<std::string>& texts, bool ascending) {
+void CVirtualListGrid::OrderByClasses(const std::vector<std::uint8_t>& classes, const std::vector<std::string>& texts,
+                                      bool ascending, std::vector<int>& order) {
     const std::size_t rows = classes.empty() ? 0 : classes.size() - 1;
     // Each class's place among the texts; equal texts share one, so their rows keep
     // their order among each other as they do in OrderByKeys. A class without a text
@@ -213,10 +213,9 @@ std::vector<int> CVirtualListGrid::OrderByClasses(const std::vector<std::uint8_t
     std::vector<int> start(257, 0);
     for (std::size_t r = 1; r <= rows; ++r) ++start[static_cast<std::size_t>(rank[classes[r]]) + 1];
     for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-    std::vector<int> order(rows, 0);
+    order.resize(rows);
     for (std::size_t r = 1; r <= rows; ++r)
         order[static_cast<std::size_t>(start[static_cast<std::size_t>(rank[classes[r]])]++)] = static_cast<int>(r);
-    return order;
 }
 
 void CVirtualListGrid::SortRowsByLater(int column, bool ascending) {

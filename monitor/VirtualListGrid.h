@@ -46,9 +46,9 @@ public:
     // read), stable: rows with equal keys keep their order. A column of a few texts
     // (states, doors) is ordered by counting its rows into the texts.
     static std::vector<int> OrderByKeys(const std::vector<std::string>& keys, bool ascending);
-    // The order OrderByKeys gives the rows' texts, from their classes.
-    static std::vector<int> OrderByClasses(const std::vector<std::uint8_t>& classes, const std::vector<std::string>& texts,
-                                           bool ascending);
+    // The order OrderByKeys gives the rows' texts, from their classes, into order.
+    static void OrderByClasses(const std::vector<std::uint8_t>& classes, const std::vector<std::string>& texts,
+                               bool ascending, std::vector<int>& order);
     // The same, done with the others asked for meanwhile at most every kSortPeriodMs:
     // for orders asked by a stream of records, which the user sees only when the
     // list is painted. A title click or a new fill drops the order that waits.
@@ -73,4 +73,8 @@ private:
     int m_nPendingSortColumn = -1;
     bool m_bPendingSortAscending = true;
     std::vector<CarStateCell> m_cache;
+    // The room of the orderings by classes, kept: fresh arrays of every row cost
+    // more in page faults than the ordering itself.
+    std::vector<std::uint8_t> m_sortClasses;
+    std::vector<int> m_sortOrder;
 };

@@ -383,13 +383,25 @@ TEST_F(AlarmPagesTest, OverSpeedTimedRebuildShowsTheWholeNewListAtOnceWithTheCha
     view->RefreshList();
     EXPECT_EQ(rows(), sliced);
 
+    // A tick during a walk lets it go on: a vehicle it has passed comes with the next.
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(view->IsRefilling());
+    drive(cars[1], 93, "10:00:25");
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRefilling(); }, 5000));
+    EXPECT_EQ(plates().count(cars[1]->m_strPlate), 0u);
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRefilling(); }, 5000));
+    EXPECT_EQ(plates().count(cars[1]->m_strPlate), 1u);
+
     // A refresh by hand during the walk shows its own list; the walk ends unseen.
     view->SendMessage(WM_TIMER, 202);
     ASSERT_TRUE(view->IsRefilling());
     drive(cars[28], 91, "10:00:30");
     view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
     EXPECT_FALSE(view->IsRefilling());
-    EXPECT_EQ(plates(), (std::set<std::string> {walkedLast->m_strPlate, changed->m_strPlate, cars[28]->m_strPlate}));
+    EXPECT_EQ(plates(), (std::set<std::string> {cars[1]->m_strPlate, walkedLast->m_strPlate, changed->m_strPlate,
+                                                cars[28]->m_strPlate}));
     const auto byHand = rows();
     PumpFor(200);
     EXPECT_EQ(rows(), byHand);

@@ -249,12 +249,17 @@ TEST(VirtualListGrid, RowsOrderedByTheirClassesAsByTheTextsTheClassesStandFor) {
                 const std::size_t k = classes[static_cast<std::size_t>(r)];
                 keys[static_cast<std::size_t>(r)] = k < c.texts.size() ? c.texts[k] : std::string();
             }
-            for (bool ascending : {true, false})
-                EXPECT_EQ(CVirtualListGrid::OrderByClasses(classes, c.texts, ascending), CVirtualListGrid::OrderByKeys(keys, ascending))
-                    << c.name << " rows " << rows << (ascending ? " up" : " down");
+            for (bool ascending : {true, false}) {
+                // Written over what the room held before, as the grid keeps it.
+                std::vector<int> order(static_cast<std::size_t>(next(3000)), -1);
+                CVirtualListGrid::OrderByClasses(classes, c.texts, ascending, order);
+                EXPECT_EQ(order, CVirtualListGrid::OrderByKeys(keys, ascending)) << c.name << " rows " << rows << (ascending ? " up" : " down");
+            }
         }
     }
-    EXPECT_TRUE(CVirtualListGrid::OrderByClasses({}, {"a"}, true).empty());
+    std::vector<int> order {4, 2};
+    CVirtualListGrid::OrderByClasses({}, {"a"}, true, order);
+    EXPECT_TRUE(order.empty());
 }
 
 }  // namespace
