@@ -535,29 +535,31 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
 }
 
 void CSocketManager::CheckOverSpeedAlarm(const CarPtr& car) {
-    {
-        CAutoLock lock(m_csTable);
-        CCarInfo& ci = *car;
-        if (ci.m_strStateText != "正常" && ci.m_strStateText != "行驶") return;
-        if (ci.m_nSpeed < static_cast<std::int16_t>(ci.m_bySpeedLimit)) {
+    // The parse thread is the only writer of the records: it reads this one
+    // unlocked, and locks the table only for a write, which most reports of a
+    // vehicle over its limit do not make.
+    CCarInfo& ci = *car;
+    if (ci.m_strStateText != "正常" && ci.m_strStateText != "行驶") return;
+    if (ci.m_nSpeed < static_cast<std::int16_t>(ci.m_bySpeedLimit)) {
+        if (ci.m_bOverSpeed) {
+            CAutoLock lock(m_csTable);
             ci.m_bOverSpeed = 0;
-            return;
         }
-        if (!ci.m_strGpsTime.empty()) {
-            std::string date = ci.m_strGpsDate;
-            if (date.empty()) {
-                std::time_t now = std::time(nullptr);
-                std::tm tm {};
-                localtime_r(&now, &tm);
-                date = StrFormat("%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-            }
-            std::time_t t = MakeGpsTime(date, ci.m_strGpsTime);
-            if (!ci.m_bOverSpeed) {
-                ci.m_tmOverSpeedStart = t;
-                ci.m_tmOverSpeedLast = t;
-                ci.m_bOverSpeed = 1;
-            }
+        return;
+    }
+    if (!ci.m_strGpsTime.empty() && !ci.m_bOverSpeed) {
+        std::string date = ci.m_strGpsDate;
+        if (date.empty()) {
+            std::time_t now = std::time(nullptr);
+            std::tm tm {};
+            localtime_r(&now, &tm);
+            date = StrFormat("%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
         }
+        const std::time_t t = MakeGpsTime(date, ci.m_strGpsTime);
+        CAutoLock lock(m_csTable);
+        ci.m_tmOverSpeedStart = t;
+        ci.m_tmOverSpeedLast = t;
+        ci.m_bOverSpeed = 1;
     }
     if (MainWndIsWindow()) PostCar(MainWnd(), WM_ALARM_OVERSPEED, car);
 }

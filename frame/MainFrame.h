@@ -46,6 +46,7 @@ class CFatigueAlarmGrid;
 class CIdleAlarmGrid;
 class CIllegalDrivingGrid;
 class CListGrid;
+struct AlarmRecordFields;
 class COverSpeedAlarmDlg;
 class COverSpeedAlarmGrid;
 class CTimeAreaAlarmGrid;
@@ -469,6 +470,12 @@ public:
     void CountStateCar(const std::string& state, bool added);
     void ShowCarCounts();
     BOOL DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate);
+    // The vehicle's item directly under the state node (null: among the roots) taken
+    // out, the node's count lowered (the node goes with its last vehicle) and the
+    // status bar's share counted; the total is shown when showCount is set.
+    BOOL DelCarUnderStateNode(HTREEITEM state, const std::string& plate, bool showCount);
+    // The state node of a path key (see m_mapStateNodes), or null when none is known.
+    HTREEITEM KnownStateNode(const std::string& key);
     BOOL SetCarTextInStateTree(const std::vector<std::string>& path, const std::string& plate, const std::string& text);
     void AddClassNode(int tree, const std::string& id, const std::string& parent);
     bool CountsOn() const;
@@ -520,6 +527,13 @@ public:
     std::vector<HTREEITEM> m_listStateRoots;
     // The state tree's class nodes by their class path (names joined by zero bytes).
     std::unordered_map<std::string, HTREEITEM> m_mapStatePathItems;
+    // The state tree's state nodes by path: the class names from the top down, each
+    // ended by a zero byte, then the state. An entry whose node has gone is dropped
+    // when met; handles never come back, so it never names another item.
+    std::unordered_map<std::string, HTREEITEM> m_mapStateNodes;
+    std::string m_strStateKey;   // the key of the path being handled
+    std::string m_strNodeText;   // a state node's text being written
+    std::string m_strNodeName;   // a state node's name being counted
     std::string m_strClassTreeTitle = "车辆分类";
     std::string m_strStateTreeTitle = "状态分类";
     std::string m_strHistoryPlate;
@@ -757,7 +771,17 @@ private:
         std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
-        std::unordered_map<std::string, std::time_t> reportTimes;
+        // The start of each vehicle's run of over-speed reports, with the GPS date and
+        // time of its last report: a report that repeats them (most do, the time has
+        // whole seconds) leaves the start as it is.
+        struct ReportTime {
+            std::time_t kept = 0;
+            char gpsDate[9] = {}, gpsTime[9] = {};
+            bool known = false;  // the texts above are the last report's (they fit)
+        };
+        std::unordered_map<std::string, ReportTime> reportTimes;
+        // The fields of the report being handled, read into the same texts each time.
+        std::unique_ptr<AlarmRecordFields> fields;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

@@ -22,6 +22,8 @@
 #include "Time.h"
 #include "TimeText.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr UINT IDC_ALARM_BAR = 1130;
@@ -179,7 +181,7 @@ std::time_t CMainFrame::NextOverSpeedReportTime(std::time_t kept, std::time_t re
 std::time_t CMainFrame::GetOverSpeedReportTime(const std::string& carId) const {
     if (!m_alarms) return 0;
     auto it = m_alarms->reportTimes.find(carId);
-    return it == m_alarms->reportTimes.end() ? 0 : it->second;
+    return it == m_alarms->reportTimes.end() ? 0 : it->second.kept;
 }
 
 LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
@@ -187,16 +189,27 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
     AlarmPages& a = *m_alarms;
     if (const auto* record = reinterpret_cast<const CCarInfo*>(wParam)) {
         // Posted: the parse thread may be writing the record meanwhile.
-        const CCarInfo car = CListGrid::CopyListFields(*record);
-        const std::string& d = car.m_strGpsDate;
-        int h = 0, mi = 0, s = 0;
-        if (!car.m_strGpsTime.empty()) std::sscanf(car.m_strGpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
-        const std::time_t t = d.size() >= 8 ? CTime(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
-                                                     std::atoi(d.substr(6, 2).c_str()), h, mi, s)
-                                                   .GetTime()
-                                             : 0;
-        std::time_t& kept = a.reportTimes[car.m_strCarID];
-        kept = NextOverSpeedReportTime(kept, t);
+        if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
+        AlarmRecordFields& car = *a.fields;
+        CListGrid::ReadFields(*record, car);
+        AlarmPages::ReportTime& kept = a.reportTimes[car.carId];
+        // The next start follows from the report's time alone, and a time given again
+        // gives the start it gave: only a new date or time is converted.
+        if (!kept.known || car.gpsTime != kept.gpsTime || car.gpsDate != kept.gpsDate) {
+            const std::string& d = car.gpsDate;
+            int h = 0, mi = 0, s = 0;
+            if (!car.gpsTime.empty()) std::sscanf(car.gpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
+            const std::time_t t = d.size() >= 8 ? CTime(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
+                                                         std::atoi(d.substr(6, 2).c_str()), h, mi, s)
+                                                       .GetTime()
+                                                 : 0;
+            kept.kept = NextOverSpeedReportTime(kept.kept, t);
+            kept.known = car.gpsDate.size() < sizeof kept.gpsDate && car.gpsTime.size() < sizeof kept.gpsTime;
+            if (kept.known) {
+                std::memcpy(kept.gpsDate, car.gpsDate.c_str(), car.gpsDate.size() + 1);
+                std::memcpy(kept.gpsTime, car.gpsTime.c_str(), car.gpsTime.size() + 1);
+            }
+        }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
     }
     SetAlarmPageCaption("超速报警", StrFormat("超速报警(%d)", a.overSpeed->m_nLastRow));

@@ -24,7 +24,9 @@
 #include <iterator>
 #include <list>
 #include <unordered_map>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 void CMainFrame::OpenCarView(const std::string& title, BOOL bVehicle) { OpenView(title, bVehicle); }
 
@@ -154,14 +156,35 @@ void ReadCounts(const std::string& text, std::string& name, int& online, int& to
 
 // The two bytes after the first "(" of a vehicle text: the first character of its
 // state ("" without a state).
-std::string StateLead(const std::string& text) {
+std::string_view StateLead(std::string_view text) {
     const size_t open = text.find('(');
-    return open == std::string::npos ? std::string() : text.substr(open + 1, 2);
+    return open == std::string_view::npos ? std::string_view() : text.substr(open + 1, 2);
 }
 
-bool IsOffline(const std::string& text) {
-    const std::string lead = StateLead(text);
+bool IsOffline(std::string_view text) {
+    const std::string_view lead = StateLead(text);
     return lead == "离" || lead == "未";
+}
+
+// A text before its first "(" (the whole text without one).
+std::string_view Uncounted(std::string_view text) { return text.substr(0, text.find('(')); }
+
+// The key of a handed path among the frame's state nodes: the classes from the top
+// down, each ended by a zero byte, then the state; empty when the path has no class
+// (the vehicle is filed at the root).
+void StatePathKey(std::string& key, const std::list<std::string>& handed, const std::string& state) {
+    key.clear();
+    if (handed.size() <= 1) return;
+    for (auto c = handed.rbegin(); c != std::prev(handed.rend()); ++c) key.append(*c).push_back('\0');
+    key.append(state);
+}
+
+// "name(n)" into the buffer.
+void WriteNodeCount(std::string& text, std::string_view name, int n) {
+    char digits[16];
+    const int len = std::snprintf(digits, sizeof digits, "%d", n);
+    text.assign(name).push_back('(');
+    text.append(digits, static_cast<size_t>(len)).push_back(')');
 }
 
 }  // namespace
@@ -222,6 +245,7 @@ void CMainFrame::ClearTrees() {
     m_listClassRoots.clear();
     m_listStateRoots.clear();
     m_mapStatePathItems.clear();
+    m_mapStateNodes.clear();
     m_setClassParents.clear();
     m_hLastStateCarItem = nullptr;
 }
@@ -333,10 +357,18 @@ void* CMainFrame::UpdateCarInStateTree(const std::string& newLabel, const std::s
     if (!m_treeClass || !m_treeClass->GetSafeHwnd()) return nullptr;
     auto node = m_mapClassItems.find(classKey);
     if (node == m_mapClassItems.end()) return nullptr;
-    // The index finds the item without walking the class's vehicles.
-    HTREEITEM item = m_treeClass->FindVehicleItem(node->second, oldLabel);
-    if (!item || m_treeClass->GetParentItem(item) != node->second) item = m_treeClass->FindChildItem(node->second, oldLabel);
+    // The index finds the item without walking the class's vehicles: a vehicle
+    // directly under the class that still reads the plate answers at once.
+    HTREEITEM item = m_treeClass->GetIndexedVehicle(oldLabel);
+    if (!item || m_treeClass->GetParentItem(item) != node->second || m_treeClass->ItemHasChildren(item) ||
+        Uncounted(m_treeClass->GetItemTextView(item)) != Uncounted(oldLabel)) {
+        item = m_treeClass->FindVehicleItem(node->second, oldLabel);
+        if (!item || m_treeClass->GetParentItem(item) != node->second)
+            item = m_treeClass->FindChildItem(node->second, oldLabel);
+    }
     if (!item) return nullptr;
+    // The tree is drawn again a little later, once for many changes.
+    m_treeClass->DeferRedraw();
     m_treeClass->SetItemText(item, newLabel.c_str());
     if (CountsOn() && StateLead(oldLabel) != StateLead(newLabel)) {
         const bool wasOffline = IsOffline(oldLabel), isOffline = IsOffline(newLabel);
@@ -362,7 +394,8 @@ void CMainFrame::SetTreeItemMark(void* item, int mark) {
     const COLORREF color = mark == 1 ? CCarClassTree::kKeyMonitorColor : 0;
     if (m_treeClass && item) m_treeClass->SetItemColor(static_cast<HTREEITEM>(item), color);
     if (m_treeState && m_hLastStateCarItem) m_treeState->SetItemColor(m_hLastStateCarItem, color);
-    if (m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->Invalidate();
+    // Drawn again with the tree's other changes, a little later.
+    if (m_treeClass && m_treeClass->GetSafeHwnd()) m_treeClass->DeferRedraw();
 }
 
 // ---------------------------------------------------------------- the state tree
@@ -388,6 +421,44 @@ void CMainFrame::FillStateTreePath(std::vector<std::string>& path, const std::li
     path.assign(handed.rbegin(), std::prev(handed.rend()));
     path.push_back(state);
 }
+
+namespace {
+
+// The item the path leads to: the first name among the state roots (whole text),
+// the others by the text before "("; null when a step finds nothing.
+HTREEITEM WalkStatePath(CCarStateTree& tree, const std::vector<HTREEITEM>& roots, const std::vector<std::string>& path) {
+    HTREEITEM current = nullptr;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i == 0) {
+            for (HTREEITEM root : roots) {
+                if (tree.GetItemText(root) == path[0]) {
+                    current = root;
+                    break;
+                }
+            }
+        } else if (current) {
+            current = tree.FindChildItem(current, path[i]);
+        }
+        if (!current) return nullptr;
+    }
+    return current;
+}
+
+// The vehicle item of the plate directly under the parent. Every vehicle filed in
+// the state tree is in its plate index, so the index answers; the parent's
+// vehicles are walked only when the indexed item lies elsewhere or the index lost
+// the plate (the same plate in two classes, one of them deleted).
+HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate) {
+    const std::string_view key = Uncounted(plate);
+    HTREEITEM known = tree.GetIndexedVehicle(plate);
+    if (known && tree.GetParentItem(known) == parent && Uncounted(tree.GetItemTextView(known)) == key) return known;
+    for (HTREEITEM h = tree.GetChildItem(parent ? parent : TVI_ROOT); h; h = tree.GetNextSiblingItem(h)) {
+        if (Uncounted(tree.GetItemTextView(h)) == key) return h;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
                                           HTREEITEM& stateNode, HTREEITEM knownStateNode, bool* inserted) {
@@ -469,6 +540,16 @@ void CMainFrame::FileCarInStateTree(const std::vector<std::string>& path, const 
     SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 1);
 }
 
+HTREEITEM CMainFrame::KnownStateNode(const std::string& key) {
+    if (key.empty() || !m_treeState) return nullptr;
+    auto known = m_mapStateNodes.find(key);
+    if (known == m_mapStateNodes.end()) return nullptr;
+    // State nodes lie under a class: a node without a parent has gone.
+    if (m_treeState->GetParentItem(known->second)) return known->second;
+    m_mapStateNodes.erase(known);
+    return nullptr;
+}
+
 LRESULT CMainFrame::OnTreeAddCars(WPARAM, LPARAM lParam) {
     if (const auto* batch = reinterpret_cast<const TreeCarBatch*>(lParam)) FileCarBatch(*batch);
     return 0;
@@ -478,14 +559,47 @@ LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
     const auto* change = reinterpret_cast<const TreeCarChange*>(lParam);
     if (!change) return 0;
     // As the one-by-one calls do it: the class tree's text, the move out of the old
-    // state node and into the new one, then the mark.
+    // state node and into the new one, then the mark. The state nodes of known
+    // paths are not walked to, and the status bar's total is shown once.
     void* item = UpdateCarInStateTree(change->label, change->classKey, change->oldLabel);
-    FillStateTreePath(m_changeOldPath, change->oldPath, change->oldState);
-    DelCarInStateTree(m_changeOldPath, change->plate);
-    if (!change->plate.empty()) {
-        FillStateTreePath(m_changePath, change->path, change->state);
-        FileCarInStateTree(m_changePath, change->plate);
+    CCarStateTree* tree = m_treeState.get();
+    if (!tree || !tree->GetSafeHwnd()) {
+        CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
+        SetTreeItemMark(item, change->mark);
+        return 0;
     }
+    bool counted = false;
+    StatePathKey(m_strStateKey, change->oldPath, change->oldState);
+    HTREEITEM from = KnownStateNode(m_strStateKey);
+    if (!from) {
+        FillStateTreePath(m_changeOldPath, change->oldPath, change->oldState);
+        from = WalkStatePath(*tree, m_listStateRoots, m_changeOldPath);
+        if (from && !m_strStateKey.empty()) m_mapStateNodes[m_strStateKey] = from;
+    }
+    counted = DelCarUnderStateNode(from, change->plate, false) && from;
+    if (!change->plate.empty() && tree->GetSafeHwnd()) {
+        StatePathKey(m_strStateKey, change->path, change->state);
+        HTREEITEM to = KnownStateNode(m_strStateKey), node = nullptr;
+        HTREEITEM placed = nullptr;
+        if (to) {
+            placed = PlaceCarInStateTree({}, change->plate, node, to);
+        } else {
+            FillStateTreePath(m_changePath, change->path, change->state);
+            placed = PlaceCarInStateTree(m_changePath, change->plate, node);
+            if (node && !m_strStateKey.empty()) m_mapStateNodes[m_strStateKey] = node;
+        }
+        if (placed && node) {
+            const std::string_view name = Uncounted(tree->GetItemTextView(node));
+            if (!name.empty()) {
+                m_strNodeName.assign(name);
+                WriteNodeCount(m_strNodeText, m_strNodeName, static_cast<int>(tree->GetChildCount(node)));
+                tree->SetItemText(node, m_strNodeText.c_str());
+                CountStateCar(m_strNodeName, true);
+                counted = true;
+            }
+        }
+    }
+    if (counted) ShowCarCounts();
     SetTreeItemMark(item, change->mark);
     return 0;
 }
@@ -549,24 +663,18 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
     };
     std::vector<Touched> touched;
     std::map<HTREEITEM, size_t> touchedAt;
-    // The state node of each path is walked to once per batch (nothing is deleted in
-    // one); the class part of a path once per connection (class nodes of the state
+    // The state node of each path is walked to once (the frame keeps the nodes by
+    // path); the class part of a path once per connection (class nodes of the state
     // tree go only with the whole tree).
-    std::unordered_map<std::string, HTREEITEM> walked;
     std::string key;
     for (size_t i = 0; i < batch.size(); ++i) {
         const TreeCarFiling& car = batch[i];
         if (car.plate.empty()) continue;
         CCarStateTree* tree = m_treeState.get();
         if (!tree || !tree->GetSafeHwnd()) break;
-        key.clear();
-        if (car.path.size() > 1) {
-            for (auto c = car.path.rbegin(); c != std::prev(car.path.rend()); ++c) key.append(*c).push_back('\0');
-        }
-        const size_t classPart = key.size();
-        if (!key.empty()) key.append(car.state);
-        auto known = key.empty() ? walked.end() : walked.find(key);
-        HTREEITEM state = nullptr, knownNode = known != walked.end() ? known->second : nullptr;
+        StatePathKey(key, car.path, car.state);
+        const size_t classPart = key.empty() ? 0 : key.size() - car.state.size();
+        HTREEITEM state = nullptr, knownNode = KnownStateNode(key);
         bool inserted = false;
         if (!knownNode && classPart) {
             // A class known: only its state node is looked for (or made).
@@ -585,7 +693,7 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
             stateItems[i] = PlaceCarInStateTree(StateTreePath(car.path, car.state), car.plate, state, nullptr, &inserted);
             if (state && classPart) m_mapStatePathItems.emplace(key.substr(0, classPart), tree->GetParentItem(state));
         }
-        if (state && !key.empty()) walked.emplace(key, state);
+        if (state && !key.empty()) m_mapStateNodes[key] = state;
         if (!stateItems[i] || !state) continue;
         const std::string text = tree->GetItemText(state);
         auto at = touchedAt.find(state);
@@ -622,44 +730,6 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
     ShowCarCounts();
 }
 
-namespace {
-
-// The item the path leads to: the first name among the state roots (whole text),
-// the others by the text before "("; null when a step finds nothing.
-HTREEITEM WalkStatePath(CCarStateTree& tree, const std::vector<HTREEITEM>& roots, const std::vector<std::string>& path) {
-    HTREEITEM current = nullptr;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (i == 0) {
-            for (HTREEITEM root : roots) {
-                if (tree.GetItemText(root) == path[0]) {
-                    current = root;
-                    break;
-                }
-            }
-        } else if (current) {
-            current = tree.FindChildItem(current, path[i]);
-        }
-        if (!current) return nullptr;
-    }
-    return current;
-}
-
-// The vehicle item of the plate directly under the parent. Every vehicle filed in
-// the state tree is in its plate index, so the index answers; the parent's
-// vehicles are walked only when the indexed item lies elsewhere or the index lost
-// the plate (the same plate in two classes, one of them deleted).
-HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate) {
-    const std::string key = CCarClassTree::StripCount(plate);
-    HTREEITEM known = tree.GetIndexedVehicle(plate);
-    if (known && tree.GetParentItem(known) == parent && CCarClassTree::StripCount(tree.GetItemText(known)) == key)
-        return known;
-    for (HTREEITEM h = tree.GetChildItem(parent ? parent : TVI_ROOT); h; h = tree.GetNextSiblingItem(h)) {
-        if (CCarClassTree::StripCount(tree.GetItemText(h)) == key) return h;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
     CCarStateTree* tree = m_treeState.get();
@@ -667,24 +737,40 @@ BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const s
         CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
         return FALSE;
     }
-    HTREEITEM state = WalkStatePath(*tree, m_listStateRoots, path);
+    return DelCarUnderStateNode(WalkStatePath(*tree, m_listStateRoots, path), plate, true);
+}
+
+BOOL CMainFrame::DelCarUnderStateNode(HTREEITEM state, const std::string& plate, bool showCount) {
+    CCarStateTree* tree = m_treeState.get();
+    if (!tree || !tree->GetSafeHwnd()) return FALSE;
     HTREEITEM item = DirectChild(*tree, state, plate);
     if (!item) return FALSE;
-    const std::string stateText = state ? tree->GetItemText(state) : std::string();
+    // The node's text is read before anything changes: "name(n)".
+    const std::string_view stateText = state ? tree->GetItemTextView(state) : std::string_view();
     const size_t open = stateText.find('(');
-    const int n = open != std::string::npos && open >= 1 && open + 1 < stateText.size()
-                      ? std::atoi(stateText.c_str() + open + 1)
+    const int n = open != std::string_view::npos && open >= 1 && open + 1 < stateText.size()
+                      ? std::atoi(stateText.data() + open + 1)
                       : 0;
+    m_strNodeName.assign(Uncounted(stateText));
     const bool indexed = tree->GetIndexedVehicle(plate) == item;
+    tree->DeferRedraw();
     if (!tree->DeleteItem(item)) return FALSE;
     // Another item of the same plate keeps its entry.
     if (indexed) tree->UnindexVehicle(plate);
     if (item == m_hLastStateCarItem) m_hLastStateCarItem = nullptr;
     if (!state) return TRUE;
-    const std::string name = CCarClassTree::StripCount(stateText);
-    if (n == 1) tree->DeleteItem(state);
-    else tree->SetItemText(state, (name + "(" + std::to_string(n - 1) + ")").c_str());
-    SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 0);
+    if (n == 1) {
+        tree->DeleteItem(state);
+    } else {
+        WriteNodeCount(m_strNodeText, m_strNodeName, n - 1);
+        tree->SetItemText(state, m_strNodeText.c_str());
+    }
+    if (showCount) {
+        const std::string name = m_strNodeName;
+        SendMessage(WM_UPDATE_CAR_COUNT, reinterpret_cast<WPARAM>(&name), 0);
+    } else {
+        CountStateCar(m_strNodeName, false);
+    }
     return TRUE;
 }
 

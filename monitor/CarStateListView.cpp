@@ -178,7 +178,9 @@ void CCarStateListView::OnInitialUpdate() {
     m_pGrid->SetSingleRowSelection(TRUE);
     m_pGrid->m_rowCells = [this](int row) { return GetRowCells(row); };
     m_pGrid->m_onReorder = [this](const std::vector<int>& order) { ReorderRows(order); };
-    m_pGrid->m_columnTexts = [this](int column, std::vector<std::string>& keys) { return DoorTexts(column, keys); };
+    m_pGrid->m_columnClasses = [this](int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts) {
+        return DoorClasses(column, classes, texts);
+    };
     m_widths.assign(m_arrColumnNames.size(), 0);
     COrvekApp* app = COrvekApp::GetApp();
     if (m_bRent) {
@@ -420,6 +422,9 @@ void CCarStateListView::FillList() {
         }
     }
     m_nRowCount = static_cast<int>(m_rows.size()) + 1;
+    // Door flags are filed as doors first open; room for every row now, so that the
+    // table is not grown again (all 100,000 entries at once) while records come.
+    m_doorFlags.reserve(m_rows.size());
     m_pGrid->SetDataRowCount(m_nRowCount - 1);
     RebuildRowIndex();
     m_pGrid->Refresh();
@@ -427,33 +432,19 @@ void CCarStateListView::FillList() {
 }
 
 void CCarStateListView::RebuildRowIndex() {
-    // By record: a reordering keeps the records, which take their new rows and keep
-    // the door flags they found.
-    bool reordered = m_rowOfRecord.Size() == m_rows.size();
-    for (std::size_t i = 0; reordered && i < m_rows.size(); ++i) {
-        RecordRow* entry = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()));
-        if (entry) entry->row = static_cast<int>(i) + 1;
-        else reordered = false;
-    }
-    if (!reordered) {
-        m_rowOfRecord.Clear();
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), RecordRow {static_cast<int>(i) + 1});
-    }
-    // A reordering keeps the same vehicles: their entries take the new rows in
-    // place, which spares building 100,000 entries again every quarter second.
-    if (m_rowOfCar.size() == m_rows.size()) {
-        std::size_t i = 0;
-        for (; i < m_rows.size(); ++i) {
-            auto it = m_rowOfCar.find(m_rows[i].car->m_strCarID);
-            if (it == m_rowOfCar.end()) break;
-            it->second = static_cast<int>(i) + 1;
-        }
-        if (i == m_rows.size()) return;
-    }
+    // Built with the rows, in their fill order; a new order leaves them as they are.
+    const std::size_t n = m_rows.size();
+    m_order.resize(n);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_rowOf.resize(n);
+    std::iota(m_rowOf.begin(), m_rowOf.end(), 1);
+    m_rowOfRecord.Clear();
     m_rowOfCar.clear();
-    m_rowOfCar.reserve(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) m_rowOfCar[m_rows[i].car->m_strCarID] = static_cast<int>(i) + 1;
+    m_rowOfCar.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_rowOfRecord.Set(reinterpret_cast<std::uintptr_t>(m_rows[i].car.get()), RecordRow {static_cast<int>(i)});
+        m_rowOfCar[m_rows[i].car->m_strCarID] = static_cast<int>(i);
+    }
 }
 
 void CCarStateListView::OnRefresh() {
@@ -466,22 +457,22 @@ void CCarStateListView::OnRefresh() {
 
 int CCarStateListView::FindRow(const std::string& text) const {
     if (!m_pGrid) return -1;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].car->m_strPlate.find(text) != std::string::npos) return static_cast<int>(i) + 1;
+    for (int row = 1; row <= static_cast<int>(m_rows.size()); ++row) {
+        if (RowAt(row).car->m_strPlate.find(text) != std::string::npos) return row;
     }
     return -1;
 }
 
 int CCarStateListView::FindCarRow(const std::string& carId) const {
     auto found = m_rowOfCar.find(carId);
-    return found == m_rowOfCar.end() ? -1 : found->second;
+    return found == m_rowOfCar.end() ? -1 : m_rowOf[static_cast<std::size_t>(found->second)];
 }
 
 int CCarStateListView::FindRecordRow(const CCarInfo& car) const {
     // The rows hold the table's records, which the reports carry; a record the
     // table replaced since the list was filled is found by its ID.
     const RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(&car));
-    return listed ? listed->row : FindCarRow(car.m_strCarID);
+    return listed ? m_rowOf[static_cast<std::size_t>(listed->index)] : FindCarRow(car.m_strCarID);
 }
 
 void CCarStateListView::OnFind() {
@@ -492,39 +483,29 @@ void CCarStateListView::OnFind() {
 }
 
 void CCarStateListView::ReorderRows(const std::vector<int>& order) {
-    // The door ordering reorders every row a few times a second. When the order
-    // holds every row once and both indexes hold every row (built together with the
-    // rows, so they agree with them), each entry takes its row's new number through
-    // its old one, without looking up 100,000 keys again.
+    // The door ordering reorders every row a few times a second: only the two
+    // numbers of each row move. An order that does not hold every row once is
+    // no order of these rows and changes nothing.
     const std::size_t n = m_rows.size();
-    bool remap = order.size() == n && m_rowOfRecord.Size() == n && m_rowOfCar.size() == n;
-    std::vector<int> newRow(remap ? n + 1 : 0, 0);
-    for (std::size_t i = 0; remap && i < n; ++i) {
+    if (order.size() != n) return;
+    // Kept between orderings: two fresh arrays of 100,000 entries cost more in page
+    // faults than the ordering itself.
+    m_newOrder.resize(n);
+    m_seen.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
         const int from = order[i];
-        if (from < 1 || static_cast<std::size_t>(from) > n || newRow[static_cast<std::size_t>(from)] != 0) remap = false;
-        else newRow[static_cast<std::size_t>(from)] = static_cast<int>(i) + 1;
+        if (from < 1 || static_cast<std::size_t>(from) > n || m_seen[static_cast<std::size_t>(from - 1)]) return;
+        m_seen[static_cast<std::size_t>(from - 1)] = 1;
+        m_newOrder[i] = m_order[static_cast<std::size_t>(from - 1)];
     }
-    std::vector<Row> sorted;
-    sorted.reserve(order.size());
-    for (int row : order) sorted.push_back(std::move(m_rows[row - 1]));
-    m_rows = std::move(sorted);
-    if (!remap) {
-        RebuildRowIndex();
-        return;
-    }
-    auto moved = [&newRow](int row) {
-        return row >= 1 && static_cast<std::size_t>(row) < newRow.size() ? newRow[static_cast<std::size_t>(row)] : 0;
-    };
-    bool whole = true;
-    m_rowOfRecord.ForEach([&](std::uint64_t, RecordRow& r) { whole = (r.row = moved(r.row)) > 0 && whole; });
-    for (auto& entry : m_rowOfCar) whole = (entry.second = moved(entry.second)) > 0 && whole;
-    if (!whole) RebuildRowIndex();
+    m_order.swap(m_newOrder);
+    for (std::size_t i = 0; i < n; ++i) m_rowOf[static_cast<std::size_t>(m_order[i])] = static_cast<int>(i) + 1;
 }
 
 std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
     if (row == 0 && m_pGrid) return m_pGrid->GetRowCells(0);
     if (row < 1 || row > static_cast<int>(m_rows.size())) return {};
-    const Row& r = m_rows[row - 1];
+    const Row& r = RowAt(row);
     CMainFrame* frame = Frame();
     std::unique_ptr<CCarTableLock> lock;
     if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
@@ -538,7 +519,7 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
     RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
-    const int row = listed ? listed->row : FindCarRow(car->m_strCarID);
+    const int row = listed ? m_rowOf[static_cast<std::size_t>(listed->index)] : FindCarRow(car->m_strCarID);
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
@@ -587,16 +568,21 @@ void CCarStateListView::DoorAlarm(CCarInfo& car, DoorFlags* known) {
     if (m_bDoorWavThere) PlaySound(m_strDoorWav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
 }
 
-bool CCarStateListView::DoorTexts(int column, std::vector<std::string>& keys) {
+bool CCarStateListView::DoorClasses(int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts) {
     if (column != 5 || m_bRent) return false;
     COrvekApp* app = COrvekApp::GetApp();
     if (!app || app->m_nAlarmBeepDoorState != 1) return false;
+    // The door texts come of two flags: class = door 1 open + 2 x door 3 open.
+    texts.clear();
+    for (int c = 0; c < 4; ++c) texts.push_back(CCarStateRow::DoorCell(c & 1, (c >> 1) & 1).text);
     CMainFrame* frame = Frame();
     std::unique_ptr<CCarTableLock> lock;
     if (frame) lock = std::make_unique<CCarTableLock>(frame->m_SocketManager);
-    keys.assign(m_rows.size() + 1, std::string());
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        keys[i + 1] = CCarStateRow::DoorCell(m_rows[i].car->m_nDoor1, m_rows[i].car->m_nDoor3).text;
+    classes.assign(m_rows.size() + 1, 0);
+    for (int row = 1; row <= static_cast<int>(m_rows.size()); ++row) {
+        const CCarInfo& car = *RowAt(row).car;
+        classes[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>((car.m_nDoor1 == 1 ? 1 : 0) | (car.m_nDoor3 == 1 ? 2 : 0));
+    }
     return true;
 }
 
@@ -682,7 +668,7 @@ void CCarStateListView::SetRowAddress(const std::string& carId, const std::strin
     if (m_bRefreshing) return;
     const int row = FindCarRow(carId);
     if (row <= 0) return;
-    m_rows[row - 1].address = std::make_unique<std::pair<std::string, std::string>>(address, crossroad);
+    RowAt(row).address = std::make_unique<std::pair<std::string, std::string>>(address, crossroad);
     if (m_pGrid) m_pGrid->RepaintRow(row);
 }
 
@@ -694,7 +680,7 @@ void CCarStateListView::OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
     const auto* nm = reinterpret_cast<const GRIDNOTIFY*>(pNMHDR);
     if (!frame || !frame->m_SocketManager.IsOpen() || nm->iRow <= 0 || nm->iRow > static_cast<int>(m_rows.size()))
         return;
-    const std::string plate = TrimRight(m_rows[nm->iRow - 1].car->m_strPlate);
+    const std::string plate = TrimRight(RowAt(nm->iRow).car->m_strPlate);
     if (!plate.empty()) frame->OpenView(plate, TRUE);
 }
 

@@ -107,9 +107,12 @@ private:
     void ApplyColumnChoice();
     void ReorderRows(const std::vector<int>& order);
     void RebuildRowIndex();
+    // The row shown as grid row r (1 up).
+    Row& RowAt(int row) { return m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row - 1)])]; }
+    const Row& RowAt(int row) const { return m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row - 1)])]; }
     // flags: the vehicle's door flags when the caller knows them (else looked up by ID).
     void DoorAlarm(CCarInfo& car, DoorFlags* flags);
-    bool DoorTexts(int column, std::vector<std::string>& keys);
+    bool DoorClasses(int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts);
     void StartAddressWorker();
     void StopAddressWorker();
     void AddressWorker();
@@ -122,13 +125,21 @@ private:
     std::unique_ptr<CFont> m_fontBar, m_fontGrid;
     std::vector<int> m_widths;  // the columns' widths, 0 hidden
 
-    std::vector<Row> m_rows;  // grid row r is m_rows[r - 1]
+    // The rows in the order of the fill; grid row r shows m_rows[m_order[r - 1]], and
+    // m_rowOf[i] is the grid row of m_rows[i]. A new order (the door ordering, a
+    // title click) changes only these two: the rows and their indexes stay put.
+    std::vector<Row> m_rows;
+    std::vector<int> m_order;
+    std::vector<int> m_rowOf;
+    std::vector<int> m_newOrder;  // ReorderRows' room, kept
+    std::vector<char> m_seen;
+    // Vehicle ID -> index in m_rows.
     std::unordered_map<std::string, int> m_rowOfCar;
     // The same by the address of the listed record, which the link's reports carry:
     // one probe instead of hashing the ID for every report. It also keeps where the
     // vehicle's door flags are, once looked up (entries of m_doorFlags stay put).
     struct RecordRow {
-        int row = 0;
+        int index = 0;  // in m_rows
         DoorFlags* doors = nullptr;
     };
     CFlatIdMap<RecordRow> m_rowOfRecord;

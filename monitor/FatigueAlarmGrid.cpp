@@ -47,7 +47,7 @@ int CFatigueAlarmGrid::FindRowOfCar(const std::string& carId) const {
         listed = static_cast<int>(at) + 1;
         plate = m_listCars[at].plate;
     }
-    if (listed < m_nNextRow && listed < GetRowCount() && GetItemText(listed, 2) == plate) return listed;
+    if (listed < m_nNextRow && listed < GetRowCount() && CellIs(listed, 2, plate)) return listed;
     return FindRowByPlate(plate);
 }
 
@@ -69,31 +69,41 @@ int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
                 break;
             }
     }
-    if (listed > 0 && listed < m_nNextRow && listed < GetRowCount() && GetItemText(listed, 2) == plate) return listed;
+    if (listed > 0 && listed < m_nNextRow && listed < GetRowCount() && CellIs(listed, 2, plate)) return listed;
     for (int r = 1; r < m_nNextRow && r < GetRowCount(); ++r)
-        if (GetItemText(r, 2) == plate) return r;
+        if (CellIs(r, 2, plate)) return r;
     return -1;
 }
 
 LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car) return 0;
-    // Most reports are of vehicles neither fatigued nor listed, and change nothing:
-    // those are not copied. Posted: the parse thread may be writing the record.
-    const CCarInfo copy = CopyListFields(*car);
-    if (copy.m_nFatigueFlag != 1 && !FindCar(copy.m_strCarID)) return 0;
-    OnReport(copy);
+    // Posted: the parse thread may be writing the record. Most reports are of
+    // vehicles neither fatigued nor listed, and change nothing.
+    // What decides is read first; the texts a new row shows only for a vehicle that
+    // joins, and the decision is then made again on the whole of that reading.
+    ReadFields(*car, m_fields, true);
+    const bool listed = FindCar(m_fields.carId);
+    if (m_fields.fatigueFlag != 1 && !listed) return 0;
+    if (!listed && m_fields.state.compare(0, 4, "离线") != 0) ReadFields(*car, m_fields);
+    OnReport(m_fields);
     return 0;
 }
 
 void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
-    if (car.m_nFatigueFlag != 1) {
-        if (FindCar(car.m_strCarID)) RemoveCar(car.m_strCarID);
+    AlarmRecordFields fields;
+    fields.Assign(car);
+    OnReport(fields);
+}
+
+void CFatigueAlarmGrid::OnReport(const AlarmRecordFields& car) {
+    if (car.fatigueFlag != 1) {
+        if (FindCar(car.carId)) RemoveCar(car.carId);
         return;
     }
-    const bool offline = car.m_strStateText.compare(0, 4, "离线") == 0;
-    if (FindCar(car.m_strCarID)) {
-        if (offline) RemoveCar(car.m_strCarID);
+    const bool offline = car.state.compare(0, 4, "离线") == 0;
+    if (FindCar(car.carId)) {
+        if (offline) RemoveCar(car.carId);
         else UpdateSpeed(car);
         return;
     }
@@ -101,8 +111,8 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     int n = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_mapListed.emplace(car.m_strCarID, ++m_nJoined);
-        m_listCars.push_back({m_nJoined, car.m_strCarID, car.m_strPlate});
+        m_mapListed.emplace(car.carId, ++m_nJoined);
+        m_listCars.push_back({m_nJoined, car.carId, car.plate});
         n = static_cast<int>(m_listCars.size());
     }
     AddCarRow(car, n);
@@ -110,18 +120,17 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     if (app && app->m_nAlarmBeepTireDrive == 1) m_sound.Play();
 }
 
-void CFatigueAlarmGrid::UpdateSpeed(const CCarInfo& car) {
-    const int r = FindRowOfCar(car.m_strCarID);
+void CFatigueAlarmGrid::UpdateSpeed(const AlarmRecordFields& car) {
+    const int r = FindRowOfCar(car.carId);
     if (r < 0) return;
-    SetItemText(r, 3, StrFormat("%d", car.m_nSpeed).c_str());
-    InvalidateRowStrip(r);
+    if (SetChangedNumber(r, 3, car.speed)) InvalidateRowStrip(r);
 }
 
-void CFatigueAlarmGrid::AddCarRow(const CCarInfo& car, int n) {
+void CFatigueAlarmGrid::AddCarRow(const AlarmRecordFields& car, int n) {
     WriteListedRow(n, car);
-    SetItemText(n, 4, car.m_strLngText.c_str());
-    SetItemText(n, 5, car.m_strLatText.c_str());
-    SetItemText(n, 6, car.m_strTailText1.c_str());
+    SetItemText(n, 4, car.lngText.c_str());
+    SetItemText(n, 5, car.latText.c_str());
+    SetItemText(n, 6, car.tailText1.c_str());
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

@@ -29,6 +29,7 @@ public:
     int GetListedCount() const;
     // Handles one report (the record's fields as they are now).
     void OnReport(const CCarInfo& car);
+    void OnReport(const AlarmRecordFields& car);
     // Any thread; asked for each report, in the order the reports are handed on.
     // Whether this report can change the list: it carries the flag, or the last one
     // handed on for its vehicle did (the vehicle may be listed, and a report without
@@ -63,6 +64,8 @@ private:
     // The row of a listed vehicle (its place in the list, checked against the
     // plate shown there, else the row showing its plate); -1 when none.
     int FindRowOfCar(const std::string& carId) const;
-    void UpdateSpeed(const CCarInfo& car);
-    void AddCarRow(const CCarInfo& car, int n);
+    void UpdateSpeed(const AlarmRecordFields& car);
+    void AddCarRow(const AlarmRecordFields& car, int n);
+    // The fields of the posted report being handled, read into the same texts each time.
+    AlarmRecordFields m_fields;
 };

@@ -8,6 +8,8 @@
 #include "GbkText.h"
 
 #include <charconv>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -206,16 +208,44 @@ LRESULT CListGrid::FileAlarm(WPARAM record, int soundSwitch, const char* titleFo
     return 0;
 }
 
+namespace {
+
+// Adds one to a decimal text in place (the buffer has room for one more digit).
+void StepDigits(char* digits) {
+    std::size_t n = std::strlen(digits);
+    while (n > 0) {
+        char& d = digits[--n];
+        if (d != '9') {
+            ++d;
+            return;
+        }
+        d = '0';
+    }
+    std::memmove(digits + 1, digits, std::strlen(digits) + 1);
+    digits[0] = '1';
+}
+
+}  // namespace
+
 void CListGrid::RenumberFrom(int row) {
     // Each row below the deleted one moved up one place: its number follows.
     // The numbers are read and written in place: a long list renumbers thousands of
-    // rows for each vehicle that leaves it.
+    // rows for each vehicle that leaves it. Row p shows p + 1 then, and gets p: the
+    // two texts are stepped along instead of each number being read and formatted;
+    // any other text is read as a number.
     const int rows = GetRowCount();
+    char shown[16], now[16];
+    *std::to_chars(shown, shown + sizeof shown - 1, row + 1).ptr = '\0';
+    *std::to_chars(now, now + sizeof now - 1, row).ptr = '\0';
     char digits[16];
-    for (int p = row; p < rows; ++p) {
+    for (int p = row; p < rows; ++p, StepDigits(shown), StepDigits(now)) {
         const CGridCellBase* cell = GetCell(p, 0);
         const char* text = cell ? cell->GetText() : nullptr;
         if (!text || !*text) break;
+        if (p >= 1 && std::strcmp(text, shown) == 0) {
+            SetItemText(p, 0, now);
+            continue;
+        }
         const int v = std::atoi(text);
         if (v - 1 < 1 || v - 1 >= rows) continue;
         *std::to_chars(digits, digits + sizeof digits - 1, v - 1).ptr = '\0';
@@ -231,39 +261,82 @@ CCarInfo CListGrid::CopyRecord(const CCarInfo& car) {
     return car;
 }
 
-CCarInfo CListGrid::CopyListFields(const CCarInfo& car) {
-    CCarInfo copy;
-    ReadRecord([&] {
-        copy.m_strCarID = car.m_strCarID;
-        copy.m_strPlate = car.m_strPlate;
-        copy.m_strCompanyName = car.m_strCompanyName;
-        copy.m_strBranch = car.m_strBranch;
-        copy.m_strStateText = car.m_strStateText;
-        copy.m_nSpeed = car.m_nSpeed;
-        copy.m_strGpsDate = car.m_strGpsDate;
-        copy.m_strGpsTime = car.m_strGpsTime;
-        copy.m_strLngText = car.m_strLngText;
-        copy.m_strLatText = car.m_strLatText;
-        copy.m_dLat2 = car.m_dLat2;
-        copy.m_dLng2 = car.m_dLng2;
-        copy.m_nFatigueFlag = car.m_nFatigueFlag;
-        copy.m_bOverSpeed = car.m_bOverSpeed;
-        copy.m_tmOverSpeedStart = car.m_tmOverSpeedStart;
-        copy.m_tmOverSpeedLast = car.m_tmOverSpeedLast;
-        copy.m_strTailText1 = car.m_strTailText1;
-    });
-    return copy;
+void AlarmRecordFields::Assign(const CCarInfo& car) {
+    carId = car.m_strCarID;
+    plate = car.m_strPlate;
+    company.assign(car.m_strCompanyName.c_str(), car.m_strCompanyName.size());
+    branch.assign(car.m_strBranch.c_str(), car.m_strBranch.size());
+    state.assign(car.m_strStateText.view());
+    speed = car.m_nSpeed;
+    gpsDate.assign(car.m_strGpsDate.view());
+    gpsTime.assign(car.m_strGpsTime.view());
+    lngText.assign(car.m_strLngText.view());
+    latText.assign(car.m_strLatText.view());
+    lat2 = car.m_dLat2;
+    lng2 = car.m_dLng2;
+    fatigueFlag = car.m_nFatigueFlag;
+    overSpeedStart = car.m_tmOverSpeedStart;
+    tailText1.assign(car.m_strTailText1.view());
 }
 
-void CListGrid::ReadRecord(const std::function<void()>& read) {
+void AlarmRecordFields::AssignState(const CCarInfo& car) {
+    carId = car.m_strCarID;
+    state.assign(car.m_strStateText.view());
+    speed = car.m_nSpeed;
+    fatigueFlag = car.m_nFatigueFlag;
+}
+
+void CListGrid::ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool stateOnly) {
     COrvekApp* app = COrvekApp::GetApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-    if (!frame) {
-        read();
-        return;
+    std::optional<CCarTableLock> lock;
+    if (frame) lock.emplace(frame->m_SocketManager);
+    if (stateOnly) out.AssignState(car);
+    else out.Assign(car);
+}
+
+bool CListGrid::CellIs(int row, int col, std::string_view text) const {
+    const CGridCellBase* cell = GetCell(row, col);
+    const char* now = cell ? cell->GetText() : nullptr;
+    return now && std::string_view(now) == text;
+}
+
+bool CListGrid::SetChangedText(int row, int col, const char* text) {
+    CGridCellBase* cell = GetCell(row, col);
+    if (!cell) return false;
+    const char* now = cell->GetText();
+    if (now && std::strcmp(now, text) == 0) {
+        // A write marks the column unsorted, and the header shows it: so does this one.
+        if (col == GetSortColumn()) SetSortColumn(-1);
+        return false;
     }
-    CCarTableLock lock(frame->m_SocketManager);
-    read();
+    SetItemText(row, col, text);
+    return true;
+}
+
+bool CListGrid::SetChangedClass(int row, int col, std::string_view company, std::string_view branch) {
+    const CGridCellBase* cell = GetCell(row, col);
+    if (!cell) return false;
+    const char* now = cell->GetText();
+    if (now) {
+        const std::string_view shown(now);
+        if (shown.size() == company.size() + 1 + branch.size() && shown.starts_with(company) &&
+            shown[company.size()] == ':' && shown.ends_with(branch)) {
+            if (col == GetSortColumn()) SetSortColumn(-1);
+            return false;
+        }
+    }
+    std::string text;
+    text.reserve(company.size() + 1 + branch.size());
+    text.append(company).append(1, ':').append(branch);
+    SetItemText(row, col, text.c_str());
+    return true;
+}
+
+bool CListGrid::SetChangedNumber(int row, int col, int value) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    return SetChangedText(row, col, digits);
 }
 
 void CListGrid::WriteListedRow(int n, const CCarInfo& car) {
@@ -273,6 +346,15 @@ void CListGrid::WriteListedRow(int n, const CCarInfo& car) {
     SetItemText(n, 1, ClassText(car).c_str());
     SetItemText(n, 2, car.m_strPlate.c_str());
     SetItemText(n, 3, StrFormat("%d", car.m_nSpeed).c_str());
+}
+
+void CListGrid::WriteListedRow(int n, const AlarmRecordFields& car) {
+    m_nNextRow = n + 1;
+    SetRowCount(n + 1);
+    SetChangedNumber(n, 0, n);
+    SetChangedClass(n, 1, car.company, car.branch);
+    SetChangedText(n, 2, car.plate);
+    SetChangedNumber(n, 3, car.speed);
 }
 
 BOOL CListGrid::CreateInDialog(CWnd* pDialog, bool alt) {

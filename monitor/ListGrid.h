@@ -5,11 +5,32 @@
 #include "GdiObjects.h"
 #include "GridCtrl.h"
 
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCarInfo;
+
+// The fields of a record that the alarm lists show and decide by (ID, plate,
+// classes, state, speed, GPS date and time, position texts and second position,
+// the fatigue flag, the over-speed start, the first tail text). A handler that
+// runs for many reports a second reads them into the same object each time: its
+// texts keep their storage, so a report costs no allocation.
+struct AlarmRecordFields {
+    std::string carId, plate, company, branch, state, gpsDate, gpsTime, lngText, latText, tailText1;
+    std::int16_t speed = 0;
+    double lat2 = 0, lng2 = 0;
+    std::int32_t fatigueFlag = 0;
+    std::time_t overSpeedStart = 0;
+    // Copies the fields of the record as they are (the caller holds what keeps it still).
+    void Assign(const CCarInfo& car);
+    // Only the ID, state, speed and fatigue flag: what decides whether a listed
+    // vehicle stays, leaves or shows a new speed.
+    void AssignState(const CCarInfo& car);
+};
 
 struct ListGridColumn {
     std::string title;
@@ -51,14 +72,10 @@ public:
     // A copy of a record the parse thread may be writing (a posted one), taken
     // under the main link's table lock.
     static CCarInfo CopyRecord(const CCarInfo& car);
-    // The same for the fields the alarm lists show and decide by (ID, plate,
-    // classes, state, speed, GPS date and time, position texts and second position,
-    // the fatigue flag, the over-speed start, the first tail text); the others keep
-    // their initial values. For handlers that run for many reports a second.
-    static CCarInfo CopyListFields(const CCarInfo& car);
-    // Runs `read` with the vehicle table locked, for a look at a few fields of a
-    // posted record before deciding whether to copy it.
-    static void ReadRecord(const std::function<void()>& read);
+    // The fields the alarm lists show and decide by, of a record the parse thread
+    // may be writing, read under the main link's table lock.
+    // `stateOnly`: AlarmRecordFields::AssignState instead.
+    static void ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool stateOnly = false);
 
     BOOL m_bHeaderSort = TRUE;
     CFont m_font;
@@ -85,6 +102,19 @@ protected:
                       const std::function<void(int, const CCarInfo&)>& fill);
     // Lists in list order: row n is the n-th vehicle; writes index, class, plate, speed.
     void WriteListedRow(int n, const CCarInfo& car);
+    void WriteListedRow(int n, const AlarmRecordFields& car);
+    // Writes the text into the cell unless the cell shows exactly that text already;
+    // whether it wrote. A report that changes nothing in a row writes nothing.
+    // (An unchanged cell of the sort column still marks the column unsorted, as a
+    // write does.)
+    bool SetChangedText(int row, int col, const char* text);
+    bool SetChangedText(int row, int col, const std::string& text) { return SetChangedText(row, col, text.c_str()); }
+    // The same for "company:first class" (ClassText), compared without being made.
+    bool SetChangedClass(int row, int col, std::string_view company, std::string_view branch);
+    // The same for "%d" of a number.
+    bool SetChangedNumber(int row, int col, int value);
+    // Whether the cell shows exactly this text.
+    bool CellIs(int row, int col, std::string_view text) const;
     // After a row was deleted: the rows from it on take their new numbers.
     void RenumberFrom(int row);
     // Gives the caption to the first alarm page whose title contains the key.

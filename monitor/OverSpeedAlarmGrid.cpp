@@ -11,7 +11,8 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
-#include <map>
+#include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,16 @@ constexpr UINT WM_OVERSPEED_ADDRESS = WM_USER + 0x2A1;
 constexpr COLORREF kHighlight = 0x808080;
 constexpr COLORREF kCellBack = 0xEEF6F4;
 constexpr int kColumns = 13;
+
+// Makes room for the entry of a row in a list by row number. The list grows by an
+// eighth at a time rather than doubling: it has an entry for every row of a list
+// that may hold a whole fleet.
+template <class T>
+void GrowTo(std::vector<T>& list, int row) {
+    const std::size_t want = static_cast<std::size_t>(row) + 1;
+    if (want > list.capacity()) list.reserve(want + want / 8);
+    list.resize(want);
+}
 
 struct AddressFound {
     int row = 0;
@@ -37,10 +48,51 @@ struct COverSpeedAlarmGrid::Queue {
     struct Entry {
         double lat = 0, lng = 0;
         unsigned generation = 0;
+        bool queued = false;
+    };
+    // The entries by row number: a report of a listed vehicle renews its row's entry
+    // in place. `queued` counts the rows waiting.
+    struct Rows {
+        std::vector<Entry> byRow;
+        std::size_t queued = 0;
+        bool empty() const { return queued == 0; }
+        std::size_t size() const { return queued; }
+        void Set(int row, double lat, double lng, unsigned generation) {
+            if (row < 0) return;
+            if (static_cast<std::size_t>(row) >= byRow.size()) GrowTo(byRow, row);
+            Entry& e = byRow[static_cast<std::size_t>(row)];
+            if (!e.queued) ++queued;
+            e = {lat, lng, generation, true};
+        }
+        void Erase(int row) {
+            Entry& e = byRow[static_cast<std::size_t>(row)];
+            if (e.queued) --queued;
+            e.queued = false;
+        }
+        const Entry* Find(int row) const {
+            if (row < 0 || static_cast<std::size_t>(row) >= byRow.size()) return nullptr;
+            const Entry& e = byRow[static_cast<std::size_t>(row)];
+            return e.queued ? &e : nullptr;
+        }
+        // The first waiting row after `after`, from the lowest again past the highest; -1 when none.
+        int NextAfter(int after) const {
+            if (queued == 0) return -1;
+            const int n = static_cast<int>(byRow.size());
+            for (int r = std::max(after + 1, 0); r < n; ++r)
+                if (byRow[static_cast<std::size_t>(r)].queued) return r;
+            for (int r = 0; r < n; ++r)
+                if (byRow[static_cast<std::size_t>(r)].queued) return r;
+            return -1;
+        }
+        // Every row leaves the queue; the storage stays for the rows to come.
+        void clear() {
+            for (Entry& e : byRow) e.queued = false;
+            queued = 0;
+        }
     };
     std::mutex lock;
     std::condition_variable wake;
-    std::map<int, Entry> rows;
+    Rows rows;
     int lastRow = 0;
     unsigned clears = 0;
     unsigned generations = 0;
@@ -101,36 +153,74 @@ std::string COverSpeedAlarmGrid::DurationText(std::time_t start, std::time_t end
 }
 
 void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
+    AlarmRecordFields fields;
+    fields.Assign(car);
+    AddAlarm(fields);
+}
+
+namespace {
+
+// Copies the text into the buffer when it fits, with its end; whether it did.
+template <std::size_t N>
+bool Keep(char (&buffer)[N], const std::string& text) {
+    if (text.size() >= N) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
+    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) GrowTo(m_rowTimes, row);
+    RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
+    if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
+        texts[0] = t.startText;
+        texts[1] = t.endText;
+        texts[2] = t.durationText;
+        return;
+    }
+    made[0] = FormatLocalTime(car.overSpeedStart, kTimeReadable);
+    std::time_t end = -1;
+    made[1] = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
+    made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
+    for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
+    t.start = car.overSpeedStart;
+    t.made = Keep(t.gpsDate, car.gpsDate) && Keep(t.gpsTime, car.gpsTime) && Keep(t.startText, made[0]) &&
+             Keep(t.endText, made[1]) && Keep(t.durationText, made[2]);
+}
+
+void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     m_nSavedSortColumn = GetSortColumn();
-    if (car.m_strPlate.empty()) return;
+    if (car.plate.empty()) return;
     COrvekApp* app = COrvekApp::GetApp();
     bool isNew = false;
-    const int n = BeginKeyedRow(car.m_strPlate, app ? app->m_nAlarmBeep : 0, isNew);
+    const int n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
     {
         std::lock_guard<std::mutex> g(m_pQueue->lock);
         // The worker sleeps only on an empty queue: a row added to others is
         // taken in turn without a wake-up.
         const bool wasEmpty = m_pQueue->rows.empty();
-        m_pQueue->rows[n] = {car.m_dLat2, car.m_dLng2, ++m_pQueue->generations};
+        m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
-    std::time_t end = -1;
-    const std::string endText = EndTimeText(car.m_strGpsDate, car.m_strGpsTime, car.m_tmOverSpeedStart, &end);
-    SetItemText(n, 0, StrFormat("%d", n).c_str());
-    SetItemText(n, 1, ClassText(car).c_str());
-    SetItemText(n, 2, car.m_strPlate.c_str());
-    SetItemText(n, 3, StrFormat("%d", car.m_nSpeed).c_str());
-    SetItemText(n, 12, car.m_strTailText1.c_str());
-    SetItemText(n, 7, FormatLocalTime(car.m_tmOverSpeedStart, kTimeReadable).c_str());
-    SetItemText(n, 8, endText.c_str());
-    SetItemText(n, 9, endText == "-" ? "-" : DurationText(car.m_tmOverSpeedStart, end).c_str());
-    SetItemText(n, 10, car.m_strLngText.c_str());
-    SetItemText(n, 11, car.m_strLatText.c_str());
-    EndKeyedRow(car.m_strPlate, n, isNew);
-    Highlight(n);
+    const char* times[3];
+    std::string made[3];
+    TimesFor(n, car, times, made);
+    bool changed = SetChangedNumber(n, 0, n);
+    changed |= SetChangedClass(n, 1, car.company, car.branch);
+    changed |= SetChangedText(n, 2, car.plate);
+    changed |= SetChangedNumber(n, 3, car.speed);
+    changed |= SetChangedText(n, 12, car.tailText1);
+    changed |= SetChangedText(n, 7, times[0]);
+    changed |= SetChangedText(n, 8, times[1]);
+    changed |= SetChangedText(n, 9, times[2]);
+    changed |= SetChangedText(n, 10, car.lngText);
+    changed |= SetChangedText(n, 11, car.latText);
+    EndKeyedRow(car.plate, n, isNew);
+    Highlight(n, changed || isNew);
 }
 
-void COverSpeedAlarmGrid::Highlight(int n) {
+void COverSpeedAlarmGrid::Highlight(int n, bool changed) {
     if (!GetSafeHwnd()) return;
     CRect client;
     GetClientRect(&client);
@@ -142,6 +232,9 @@ void COverSpeedAlarmGrid::Highlight(int n) {
             if (m_nHighlightRow < GetRowCount()) SetItemBkColour(m_nHighlightRow, c, kCellBack);
         }
         m_nHighlightRow = n;
+    } else if (!changed) {
+        // The newest row again, showing what it showed: nothing to repaint.
+        return;
     }
     Invalidate(FALSE);
 }
@@ -169,6 +262,7 @@ void COverSpeedAlarmGrid::LoadCurrentOverSpeed(CSocketManager& link) {
 
 void COverSpeedAlarmGrid::ClearAll() {
     ClearRows();
+    m_rowTimes.clear();
     std::lock_guard<std::mutex> g(m_pQueue->lock);
     m_pQueue->rows.clear();
     m_pQueue->lastRow = 0;
@@ -212,10 +306,8 @@ void COverSpeedAlarmGrid::AddressWorker() {
             q.wake.wait_for(g, std::chrono::milliseconds(100));
             continue;
         }
-        auto it = q.rows.upper_bound(q.lastRow);
-        if (it == q.rows.end()) it = q.rows.begin();
-        const int row = it->first;
-        const Queue::Entry entry = it->second;
+        const int row = q.rows.NextAfter(q.lastRow);
+        const Queue::Entry entry = *q.rows.Find(row);
         const unsigned clears = q.clears;
         g.unlock();
         COrvekApp* app = COrvekApp::GetApp();
@@ -225,7 +317,8 @@ void COverSpeedAlarmGrid::AddressWorker() {
             // are emptied together.
             g.lock();
             if (clears != q.clears) continue;
-            for (const auto& [waiting, unused] : q.rows) {
+            for (int waiting = 0; waiting < static_cast<int>(q.rows.byRow.size()); ++waiting) {
+                if (!q.rows.byRow[static_cast<std::size_t>(waiting)].queued) continue;
                 auto found = std::make_unique<AddressFound>();
                 found->row = waiting;
                 found->clears = clears;
@@ -241,9 +334,9 @@ void COverSpeedAlarmGrid::AddressWorker() {
         app->GetAddress(entry.lng, entry.lat, found->province, found->address, found->crossroad, unused);
         g.lock();
         if (clears != q.clears) continue;
-        auto now = q.rows.find(row);
-        if (now != q.rows.end() && now->second.generation == entry.generation) {
-            q.rows.erase(now);
+        const Queue::Entry* now = q.rows.Find(row);
+        if (now && now->generation == entry.generation) {
+            q.rows.Erase(row);
             q.lastRow = row;
         } else {
             // A newer position came for this row meanwhile: it is looked up next.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CCarInfo;
 class CSocketManager;
@@ -20,7 +21,10 @@ public:
     void DefineColumns() override;
     void DefineAltColumns() override;
     // Files or updates the vehicle's row; its position joins the address queue.
+    // Cells that already show their text are not written, and the grid is not
+    // repainted for a report that changes nothing it shows.
     void AddAlarm(const CCarInfo& car);
+    void AddAlarm(const AlarmRecordFields& car);
     // The dialog's list: one row per vehicle the link holds as over its limit now.
     void LoadCurrentOverSpeed(CSocketManager& link);
     // Empties the grid and the address queue; lookups in flight are dropped.
@@ -47,6 +51,21 @@ protected:
 private:
     struct Queue;
     std::unique_ptr<Queue> m_pQueue;
+    // The time texts of the last report written into each row, with what they were
+    // made from: most reports of a vehicle repeat its GPS time (it has whole seconds)
+    // and the start, and converting times is most of a row's cost. Checked against
+    // the report's own values, so a row that a sort gave another vehicle is only
+    // converted anew. Kept in place, a few dozen bytes a row; texts of other
+    // lengths than a report's are converted each time.
+    struct RowTimes {
+        std::time_t start = 0;
+        char gpsDate[9] = {}, gpsTime[9] = {};
+        char startText[20] = {}, endText[20] = {}, durationText[16] = {};
+        bool made = false;
+    };
+    std::vector<RowTimes> m_rowTimes;
+    // The row's texts for this report (start, end, duration), made anew when needed.
+    void TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]);
     void AddressWorker();
-    void Highlight(int row);
+    void Highlight(int row, bool changed);
 };

@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "OrvekApp.h"
 #include "Paths.h"
+#include "RecordFieldReader.h"
 #include "VideoViewRegistry.h"
 #include "XTFlatComboBox.h"
 
@@ -32,6 +33,7 @@ constexpr UINT IDC_COMPANY = 131, IDC_MAXSPEED = 132, IDC_DURATION = 133, IDC_RE
                IDC_QUERY = 136, IDC_TODAY = 137, IDC_OVERSPEED_ONLY = 138, IDC_CLASS = 139;
 constexpr UINT ID_OVERSPEED_SEND_MESSAGE = 1353;
 constexpr UINT_PTR kTimerId = 202;
+constexpr UINT WM_OVERSPEED_REFILL_SLICE = WM_APP + 0x246;
 constexpr const char* kSection = "SuperSpeedView";
 constexpr COLORREF kCellBack = 0xEEF6F4;
 
@@ -68,11 +70,22 @@ std::string Selected(const CXTFlatComboBox* box) {
     return text;
 }
 
+// A "YY/MM/DD hh:mm:ss" text (17 characters) as a local time, the year after 2000.
+// A refill compares two such times for every row and each report of a listed
+// vehicle its own two: the link's conversion of report times keeps the start of
+// the last hour, which spares most of them the time zone's lock and rules.
+std::time_t LocalTimeOf(const std::string& t) {
+    std::string date = "20";
+    date.append(t, 0, 2).append(t, 3, 2).append(t, 6, 2);
+    return CRecordFieldReader::MakeGpsTime(date, t.substr(9));
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSuperSpeedView, CView)
     ON_MESSAGE(WM_OVERSPEED_UPDATE, OnOverSpeedUpdate)
     ON_MESSAGE(WM_OVERSPEED_DEVICE_REFRESH, OnDeviceRefresh)
+    ON_MESSAGE(WM_OVERSPEED_REFILL_SLICE, OnRefillSlice)
     ON_WM_TIMER()
     ON_WM_SIZE()
     ON_WM_DESTROY()
@@ -131,18 +144,7 @@ CSuperSpeedView::Band CSuperSpeedView::BandOf(int s, int d, bool atLimit) {
 
 int CSuperSpeedView::SecondsBetween(const std::string& start, const std::string& current) {
     if (start.size() != 17 || current.size() != 17) return 0;
-    auto when = [](const std::string& t) {
-        std::tm tm {};
-        tm.tm_year = 100 + std::atoi(t.substr(0, 2).c_str());
-        tm.tm_mon = std::atoi(t.substr(3, 2).c_str()) - 1;
-        tm.tm_mday = std::atoi(t.substr(6, 2).c_str());
-        tm.tm_hour = std::atoi(t.substr(9, 2).c_str());
-        tm.tm_min = std::atoi(t.substr(12, 2).c_str());
-        tm.tm_sec = std::atoi(t.substr(15, 2).c_str());
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
-    return static_cast<int>(when(current) - when(start));
+    return static_cast<int>(LocalTimeOf(current) - LocalTimeOf(start));
 }
 
 std::string CSuperSpeedView::CurrentText(const CCarInfo& car) {
@@ -284,38 +286,105 @@ void CSuperSpeedView::ResetStartTimes() {
     }
 }
 
-void CSuperSpeedView::FillList(bool keepStart) {
-    CMainFrame* frame = Frame();
-    if (!m_pGrid || !frame) return;
-    const std::string company = Selected(m_cbCompany.get());
-    const std::string klass = Selected(m_cbClass.get());
+bool CSuperSpeedView::TakesRow(const CCarInfo& car, const std::string& company, const std::string& klass) {
+    if (car.m_strPlate.empty()) return false;
+    if (!company.empty() && company != car.m_strCompanyName) return false;
+    if (!klass.empty() && klass != car.m_strBranch) return false;
+    if (m_bOverSpeedOnly && car.m_nSpeed < m_nMaxSpeed) {
+        // Found by the record and written in place: a refill renews the start
+        // of every vehicle under the limit, most of a large fleet.
+        if (car.m_strGpsDate.size() == 8) AssignCurrentText(StateOf(car).startText, car);
+        return false;
+    }
+    return car.m_strStateText.find("正常") != std::string::npos || car.m_strStateText.find("行驶") != std::string::npos;
+}
+
+void CSuperSpeedView::ShowRows(const std::vector<const CCarInfo*>& cars, bool keepStart) {
     m_nRowCount = 1;
     m_pGrid->SetRowCount(1);
     auto& keys = m_pGrid->GetKeyToRowMap();
     keys.clear();
+    // All rows at once: the grid lays out its scroll range once, not per row.
+    m_pGrid->SetRowCount(static_cast<int>(cars.size()) + 1);
+    for (const CCarInfo* car : cars) {
+        ++m_nRowCount;
+        FillRow(*car, m_nRowCount - 1, keepStart);
+        keys[m_pGrid->GetItemText(m_nRowCount - 1, 2)] = StrFormat("%d", m_nRowCount - 1);
+    }
+}
+
+void CSuperSpeedView::FillList(bool keepStart) {
+    CMainFrame* frame = Frame();
+    if (!m_pGrid || !frame) return;
+    // A timed rebuild under way would show an older walk after this one.
+    EndTimedRefill();
+    const std::string company = Selected(m_cbCompany.get());
+    const std::string klass = Selected(m_cbClass.get());
     {
         CCarTableLock lock(frame->m_SocketManager);
-        for (const auto& entry : frame->m_SocketManager.m_mapCarList) {
-            const auto& car = entry.second;
-            if (!car || car->m_strPlate.empty()) continue;
-            if (!company.empty() && company != car->m_strCompanyName) continue;
-            if (!klass.empty() && klass != car->m_strBranch) continue;
-            if (m_bOverSpeedOnly && car->m_nSpeed < m_nMaxSpeed) {
-                // Found by the record and written in place: a refill renews the start
-                // of every vehicle under the limit, most of a large fleet.
-                if (car->m_strGpsDate.size() == 8) AssignCurrentText(StateOf(*car).startText, *car);
-                continue;
-            }
-            if (car->m_strStateText.find("正常") == std::string::npos &&
-                car->m_strStateText.find("行驶") == std::string::npos)
-                continue;
-            ++m_nRowCount;
-            m_pGrid->SetRowCount(m_nRowCount);
-            FillRow(*car, m_nRowCount - 1, keepStart);
-            keys[m_pGrid->GetItemText(m_nRowCount - 1, 2)] = StrFormat("%d", m_nRowCount - 1);
-        }
+        std::vector<const CCarInfo*> cars;
+        for (const auto& entry : frame->m_SocketManager.m_mapCarList)
+            if (entry.second && TakesRow(*entry.second, company, klass)) cars.push_back(entry.second.get());
+        ShowRows(cars, keepStart);
     }
     m_pGrid->Refresh();
+}
+
+void CSuperSpeedView::BeginTimedRefill() {
+    if (!m_pGrid || !Frame() || !GetSafeHwnd()) return;
+    // A tick during a walk lets it finish: with a short period on a busy machine,
+    // starting over at every tick would never show a list.
+    if (m_refill.running) return;
+    ReadLimits();
+    m_refill = Refill {};
+    m_refill.running = true;
+    m_refill.company = Selected(m_cbCompany.get());
+    m_refill.klass = Selected(m_cbClass.get());
+    OnRefillSlice(0, 0);
+}
+
+void CSuperSpeedView::EndTimedRefill() { m_refill = Refill {}; }
+
+LRESULT CSuperSpeedView::OnRefillSlice(WPARAM, LPARAM) {
+    CMainFrame* frame = Frame();
+    if (!m_refill.running) return 0;
+    if (!m_pGrid || !frame) {
+        EndTimedRefill();
+        return 0;
+    }
+    CSocketManager& link = frame->m_SocketManager;
+    if (!m_refill.through) {
+        {
+            CCarTableLock lock(link);
+            auto it = m_refill.walked ? link.m_mapCarList.upper_bound(m_refill.lastId) : link.m_mapCarList.begin();
+            for (int n = 0; it != link.m_mapCarList.end() && n < m_nRefillSlice; ++it, ++n) {
+                m_refill.lastId = it->first;
+                m_refill.walked = true;
+                if (it->second && TakesRow(*it->second, m_refill.company, m_refill.klass))
+                    m_refill.found.push_back(it->second);
+            }
+            // The rows are made in a pass of their own.
+            m_refill.through = it == link.m_mapCarList.end();
+        }
+        PostMessage(WM_OVERSPEED_REFILL_SLICE);
+        return 0;
+    }
+    {
+        // What the walk found, as it stands now: a vehicle the table dropped meanwhile
+        // is left out, and one whose report since puts it under the limit or out of
+        // service is treated as the walk treats it.
+        CCarTableLock lock(link);
+        std::vector<const CCarInfo*> cars;
+        cars.reserve(m_refill.found.size());
+        for (const auto& car : m_refill.found) {
+            if (link.m_mapCarList.Get(car->m_strCarID) != car) continue;
+            if (TakesRow(*car, m_refill.company, m_refill.klass)) cars.push_back(car.get());
+        }
+        ShowRows(cars, true);
+    }
+    EndTimedRefill();
+    m_pGrid->Refresh();
+    return 0;
 }
 
 void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
@@ -460,7 +529,7 @@ void CSuperSpeedView::RefreshList() {
 }
 
 void CSuperSpeedView::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == kTimerId) RefreshList();
+    if (nIDEvent == kTimerId) BeginTimedRefill();
     CView::OnTimer(nIDEvent);
 }
 
@@ -581,4 +650,5 @@ void CSuperSpeedView::OnDestroy() {
     }
     if (m_nTimer) KillTimer(kTimerId);
     m_nTimer = 0;
+    EndTimedRefill();
 }

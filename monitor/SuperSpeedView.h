@@ -4,6 +4,10 @@
 // long they have been over it (A under the duration unit, B from one unit with
 // one warning sound, C from one and a half). The list is rebuilt on a timer and
 // a listed vehicle's row follows its position reports.
+//
+// The timed rebuild walks the vehicle table a slice at a time between other
+// messages (a large fleet takes tens of milliseconds to walk) and shows the new
+// rows all at once when the walk is through; until then the list stays as it was.
 #include "FlatIdMap.h"
 #include "View.h"
 
@@ -51,6 +55,12 @@ public:
 
     void FillList(bool keepStart);
     void RefreshList();
+    // The timer's rebuild: RefreshList's, walked a slice at a time (see above).
+    void BeginTimedRefill();
+    bool IsRefilling() const { return m_refill.running; }
+    // Vehicles of the table walked in one slice.
+    static constexpr int kRefillSlice = 8192;
+    int m_nRefillSlice = kRefillSlice;
     int GetListedCount() const { return m_nRowCount - 1; }
     CGridCtrl* GetGrid() const { return m_pGrid.get(); }
     // The start text the view keeps for a vehicle ID.
@@ -72,6 +82,7 @@ public:
     afx_msg void OnUpdateToggleColumn(CCmdUI* pCmdUI);
     afx_msg LRESULT OnOverSpeedUpdate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceRefresh(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRefillSlice(WPARAM wParam, LPARAM lParam);
 
 protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
@@ -94,6 +105,12 @@ private:
     void ResetStartTimes();
     // The limit and unit typed in; a value that is no positive number keeps the old one.
     void ReadLimits();
+    // Whether a record of the table gets a row under the filters; a vehicle under the
+    // limit has its start renewed instead. Called under the table lock.
+    bool TakesRow(const CCarInfo& car, const std::string& company, const std::string& klass);
+    // The rows of these records in their order, replacing the list's (under the table lock).
+    void ShowRows(const std::vector<const CCarInfo*>& cars, bool keepStart);
+    void EndTimedRefill();
     void FillRow(const CCarInfo& car, int row, bool keepStart);
     void UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart);
     void UpdateCar(const CCarInfo& car);
@@ -113,6 +130,16 @@ private:
     // record the table dropped may leave its address to another vehicle's.
     CFlatIdMap<std::pair<const std::string, CarState>*> m_stateOfRecord;
     CarState& StateOf(const CCarInfo& car);
+    // The timed rebuild under way: its filters, where its walk stands and the records
+    // it has found so far (held, so a record the table drops meanwhile stays readable).
+    struct Refill {
+        bool running = false;
+        bool walked = false;   // lastId is the ID of the last record walked
+        bool through = false;  // the walk is done: the next pass shows the rows
+        std::string company, klass, lastId;
+        std::vector<std::shared_ptr<CCarInfo>> found;
+    };
+    Refill m_refill;
     int m_nColumnCount = 16;
     int m_nRowCount = 1;
     int m_nStripHeight = 30;

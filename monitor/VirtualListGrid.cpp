@@ -129,14 +129,22 @@ void CVirtualListGrid::OnFixedRowClick(CCellID& cell) {
 void CVirtualListGrid::SortRowsBy(int column, bool ascending) {
     const int rows = GetRowCount() - 1;
     if (rows < 2 || !m_onReorder) return;
-    std::vector<std::string> keys(static_cast<std::size_t>(rows) + 1);
-    if (!m_columnTexts || !m_columnTexts(column, keys) || keys.size() != static_cast<std::size_t>(rows) + 1) {
-        keys.assign(static_cast<std::size_t>(rows) + 1, std::string());
-        for (int r = 1; r <= rows; ++r) {
+    if (m_columnClasses) {
+        m_sortClasses.assign(static_cast<std::size_t>(rows) + 1, 0);
+        std::vector<std::string> texts;
+        if (m_columnClasses(column, m_sortClasses, texts) && m_sortClasses.size() == static_cast<std::size_t>(rows) + 1) {
+            OrderByClasses(m_sortClasses, texts, ascending, m_sortOrder);
             ForgetCells();
-            auto cells = GetRowCells(r);
-            if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
+            m_onReorder(m_sortOrder);
+            Invalidate();
+            return;
         }
+    }
+    std::vector<std::string> keys(static_cast<std::size_t>(rows) + 1);
+    for (int r = 1; r <= rows; ++r) {
+        ForgetCells();
+        auto cells = GetRowCells(r);
+        if (column < static_cast<int>(cells.size())) keys[r] = std::move(cells[column].text);
     }
     const std::vector<int> order = OrderByKeys(keys, ascending);
     ForgetCells();
@@ -181,6 +189,33 @@ std::vector<int> CVirtualListGrid::OrderByKeys(const std::vector<std::string>& k
     order.assign(static_cast<std::size_t>(rows), 0);
     for (int r = 1; r <= rows; ++r) order[static_cast<std::size_t>(start[static_cast<std::size_t>(textOf[static_cast<std::size_t>(r)])]++)] = r;
     return order;
+}
+
+void CVirtualListGrid::OrderByClasses(const std::vector<std::uint8_t>& classes, const std::vector<std::string>& texts,
+                                      bool ascending, std::vector<int>& order) {
+    const std::size_t rows = classes.empty() ? 0 : classes.size() - 1;
+    // Each class's place among the texts; equal texts share one, so their rows keep
+    // their order among each other as they do in OrderByKeys. A class without a text
+    // reads as the empty text.
+    std::vector<std::string_view> textOf(256);
+    for (std::size_t c = 0; c < texts.size() && c < textOf.size(); ++c) textOf[c] = texts[c];
+    std::vector<int> byText(256);
+    std::iota(byText.begin(), byText.end(), 0);
+    std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
+        return ascending ? textOf[static_cast<std::size_t>(a)] < textOf[static_cast<std::size_t>(b)]
+                         : textOf[static_cast<std::size_t>(b)] < textOf[static_cast<std::size_t>(a)];
+    });
+    std::vector<int> rank(256, 0);
+    for (std::size_t i = 1; i < byText.size(); ++i) {
+        const bool same = textOf[static_cast<std::size_t>(byText[i])] == textOf[static_cast<std::size_t>(byText[i - 1])];
+        rank[static_cast<std::size_t>(byText[i])] = rank[static_cast<std::size_t>(byText[i - 1])] + (same ? 0 : 1);
+    }
+    std::vector<int> start(257, 0);
+    for (std::size_t r = 1; r <= rows; ++r) ++start[static_cast<std::size_t>(rank[classes[r]]) + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    order.resize(rows);
+    for (std::size_t r = 1; r <= rows; ++r)
+        order[static_cast<std::size_t>(start[static_cast<std::size_t>(rank[classes[r]])]++)] = static_cast<int>(r);
 }
 
 void CVirtualListGrid::SortRowsByLater(int column, bool ascending) {

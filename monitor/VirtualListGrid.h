@@ -6,6 +6,7 @@
 #include "CarStateRow.h"
 #include "GridCtrl.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,15 +36,19 @@ public:
     void RepaintRow(int row);
     // All rows changed (a fill, a new order).
     void ForgetCells();
-    // The texts of one column for every data row (keys[row], 1 up), when the view can
-    // give them cheaper than whole rows; false leaves sorting to the rows' cells.
-    std::function<bool(int column, std::vector<std::string>& keys)> m_columnTexts;
+    // The texts of one column of a few texts for every data row, when the view can
+    // give them cheaper than whole rows: texts[classes[row]] is the text of data row
+    // row (1 up; classes[0] is not read); false leaves sorting to the rows' cells.
+    std::function<bool(int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts)> m_columnClasses;
     // Orders the rows by a column's texts (through m_onReorder).
     void SortRowsBy(int column, bool ascending);
     // The rows 1..n in the order of their keys (keys[0] is the header's and is not
     // read), stable: rows with equal keys keep their order. A column of a few texts
     // (states, doors) is ordered by counting its rows into the texts.
     static std::vector<int> OrderByKeys(const std::vector<std::string>& keys, bool ascending);
+    // The order OrderByKeys gives the rows' texts, from their classes, into order.
+    static void OrderByClasses(const std::vector<std::uint8_t>& classes, const std::vector<std::string>& texts,
+                               bool ascending, std::vector<int>& order);
     // The same, done with the others asked for meanwhile at most every kSortPeriodMs:
     // for orders asked by a stream of records, which the user sees only when the
     // list is painted. A title click or a new fill drops the order that waits.
@@ -68,4 +73,8 @@ private:
     int m_nPendingSortColumn = -1;
     bool m_bPendingSortAscending = true;
     std::vector<CarStateCell> m_cache;
+    // The room of the orderings by classes, kept: fresh arrays of every row cost
+    // more in page faults than the ordering itself.
+    std::vector<std::uint8_t> m_sortClasses;
+    std::vector<int> m_sortOrder;
 };

@@ -937,6 +937,9 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy((dwStyle & TVS_NOSCROLL) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     itemview::ApplyFrame(view, dwStyle, dwExStyle);
+    // The frame fills what its viewport and scroll bar leave (its border): a tree that
+    // is drawn again does not make the window beneath it paint too.
+    view->setAutoFillBackground(true);
     d->itemHeight = std::max(16, QFontMetrics(view->font()).height() + 2);
     if (!CreateOverNativeWidget(view, dwExStyle, lpszWindowName, dwStyle, rect, pParentWnd, nID)) {
         d->view = nullptr;
@@ -958,6 +961,11 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;  // the right click's menu request comes from the press
     case WM_KEYDOWN: d->DefaultKey(static_cast<UINT>(wParam)); return 0;
+    case WM_SETREDRAW:
+        // Only the rows stop and start drawing: the viewport paints its own background,
+        // so drawing them again repaints neither the frame nor the window beneath it.
+        d->view->viewport()->setUpdatesEnabled(wParam != 0);
+        return 0;
     case WM_VSCROLL: {
         QScrollBar* bar = d->view->verticalScrollBar();
         const int v = bar->value();
@@ -1279,6 +1287,11 @@ BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem) {
 std::string CTreeCtrl::GetItemText(HTREEITEM hItem) const {
     Node* it = m_pTree->Item(hItem);
     return it != nullptr ? it->text.str() : std::string();
+}
+
+std::string_view CTreeCtrl::GetItemTextView(HTREEITEM hItem) const {
+    Node* it = m_pTree->Item(hItem);
+    return it != nullptr ? it->text.view() : std::string_view("", 0);
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem) {

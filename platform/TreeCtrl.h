@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CEdit;
 class CImageList;
@@ -257,6 +258,9 @@ public:
 
     // Item attributes.
     std::string GetItemText(HTREEITEM hItem) const;
+    // The text without a copy: valid until the item's text changes or the item goes,
+    // and ended by a zero byte; empty for no item.
+    std::string_view GetItemTextView(HTREEITEM hItem) const;
     BOOL SetItemText(HTREEITEM hItem, LPCTSTR lpszItem);
     BOOL GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const;
     BOOL SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage);

@@ -25,7 +25,7 @@ END_MESSAGE_MAP()
 
 namespace {
 constexpr UINT_PTR kRedrawTimer = 0x5A17;
-constexpr UINT kRedrawDelayMs = 150;
+constexpr UINT kRedrawDelayMs = 100;
 }  // namespace
 
 CCarClassTree::CCarClassTree() = default;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -327,8 +328,11 @@ TEST_F(AlarmGridsTest, FatigueListFollowsTheFlagAndRemovesTheRightRow) {
 // plate: after every report the rows are the listed vehicles in the order they
 // joined, numbered from 1, each with its own last speed.
 TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingPlates) {
-    CFatigueAlarmGrid grid;
+    CFatigueAlarmGrid grid, posted;
     Make(grid);
+    // The second list gets the reports as the link hands them on: the record's
+    // address in a message, read by the list when it runs.
+    Make(posted, 101);
     struct Listed {
         std::string id, plate;
         int speed;
@@ -346,6 +350,18 @@ TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingP
         car.m_nFatigueFlag = next(3) != 0 ? 1 : 0;
         if (next(20) == 0) car.m_strStateText = "离线";
         grid.OnReport(car);
+        const int speedRow = [&] {
+            for (int r = 1; r < posted.GetRowCount(); ++r)
+                if (posted.FindCar(car.m_strCarID) && posted.GetItemText(r, 2) == car.m_strPlate) return r;
+            return -1;
+        }();
+        const std::string speedBefore = speedRow > 0 ? posted.GetItemText(speedRow, 3) : "";
+        posted.ValidateRect(nullptr);
+        posted.SendMessage(WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(&car), 0);
+        // A listed vehicle's report that leaves its speed as shown repaints nothing.
+        if (speedRow > 0 && posted.FindCar(car.m_strCarID) && speedBefore == std::to_string(car.m_nSpeed) &&
+            posted.GetItemText(speedRow, 2) == car.m_strPlate)
+            EXPECT_FALSE(posted.GetUpdateRect(nullptr)) << "step " << step;
         auto it = std::find_if(model.begin(), model.end(), [&](const Listed& l) { return l.id == car.m_strCarID; });
         const bool stays = car.m_nFatigueFlag == 1 && car.m_strStateText != "离线";
         if (!stays && it != model.end()) model.erase(it);
@@ -358,7 +374,9 @@ TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingP
             ASSERT_EQ(row[2], model[i].plate) << "step " << step;
             ASSERT_EQ(row[3], std::to_string(model[i].speed)) << "step " << step << " vehicle " << model[i].id;
             ASSERT_TRUE(grid.FindCar(model[i].id));
+            ASSERT_EQ(Row(posted, static_cast<int>(i) + 1), row) << "step " << step;
         }
+        ASSERT_EQ(posted.GetListedCount(), static_cast<int>(model.size())) << "step " << step;
     }
 }
 
@@ -540,6 +558,219 @@ TEST_F(AlarmGridsTest, OverSpeedAddressesWithoutAServiceAreEmptiedUntilOneIsChos
         EXPECT_EQ(grid.GetItemText(2, 4), "上海市");
         EXPECT_EQ(asked, 2);
         grid.DestroyWindow();  // joins the worker
+    }
+    m_app->SetRegeoFetcher(nullptr);
+}
+
+// After a row is deleted the rows below take their new numbers: column 0 ends as
+// the plain rule leaves it (from the row on, each number v read is written, less
+// one, into row v - 1, until an empty text), for lists long enough to carry a
+// number over into more digits and for numbers a sort or a hand left elsewhere.
+TEST_F(AlarmGridsTest, RowsBelowADeletedOneTakeTheirNewNumbers) {
+    struct Renumbering : CListGrid {
+        using CListGrid::RenumberFrom;
+    };
+    struct Case {
+        const char* name;
+        int rows;      // data rows, numbered 1 .. rows
+        int deleted;   // the row deleted
+        std::vector<std::pair<int, std::string>> odd;  // rows showing another text
+    };
+    const Case cases[] = {
+        {"short", 6, 2, {}},
+        {"into two digits", 14, 3, {}},
+        {"into three digits", 130, 5, {}},
+        {"the last row", 12, 12, {}},
+        {"the first row", 101, 1, {}},
+        {"a leading zero and a word", 20, 4, {{6, "07"}, {9, "x"}}},
+        {"swapped by a sort", 15, 2, {{5, "9"}, {9, "5"}}},
+        {"a number past the end", 10, 2, {{7, "40"}}},
+        {"an empty row stops it", 12, 3, {{8, ""}}},
+    };
+    for (const Case& c : cases) {
+        Renumbering grid;
+        Make(grid);
+        grid.SetRowCount(c.rows + 1);
+        std::vector<std::string> want(static_cast<std::size_t>(c.rows) + 1);
+        for (int r = 1; r <= c.rows; ++r) want[static_cast<std::size_t>(r)] = std::to_string(r);
+        for (const auto& [r, text] : c.odd) want[static_cast<std::size_t>(r)] = text;
+        for (int r = 1; r <= c.rows; ++r) grid.SetItemText(r, 0, want[static_cast<std::size_t>(r)].c_str());
+        grid.DeleteRow(c.deleted);
+        want.erase(want.begin() + c.deleted);
+        const int rows = static_cast<int>(want.size());
+        std::vector<std::string> plain = want;
+        for (int p = c.deleted; p < rows && !plain[static_cast<std::size_t>(p)].empty(); ++p) {
+            const int v = std::atoi(plain[static_cast<std::size_t>(p)].c_str());
+            if (v - 1 >= 1 && v - 1 < rows) plain[static_cast<std::size_t>(v - 1)] = std::to_string(v - 1);
+        }
+        grid.RenumberFrom(c.deleted);
+        for (int r = 1; r < rows; ++r) EXPECT_EQ(grid.GetItemText(r, 0), plain[static_cast<std::size_t>(r)]) << c.name << " row " << r;
+        grid.DestroyWindow();
+    }
+}
+
+// Reports of a few vehicles, many repeating the last one's time, start or texts,
+// with header sorts and emptyings between them: after every report each row shows
+// what its vehicle's last report makes of it, and the grid is repainted when a
+// report changed a row it shows or moved the highlight, not for one that did not.
+TEST_F(AlarmGridsTest, OverSpeedRowsFollowEveryReportAndRepaintOnlyForAChange) {
+    COverSpeedAlarmGrid grid;
+    Make(grid);
+    m_parent.ShowWindow(SW_SHOW);
+    struct Shown {
+        std::string cls, speed, start, end, duration, lng, lat, tail;
+    };
+    auto shown = [](const CCarInfo& car) {
+        std::time_t end = -1;
+        const std::string endText =
+            COverSpeedAlarmGrid::EndTimeText(car.m_strGpsDate, car.m_strGpsTime, car.m_tmOverSpeedStart, &end);
+        return Shown {CListGrid::ClassText(car), std::to_string(car.m_nSpeed),
+                      FormatLocalTime(car.m_tmOverSpeedStart, kTimeReadable), endText,
+                      endText == "-" ? "-" : COverSpeedAlarmGrid::DurationText(car.m_tmOverSpeedStart, end),
+                      car.m_strLngText, car.m_strLatText, car.m_strTailText1};
+    };
+    auto rowOf = [&grid](int r) {
+        return Shown {grid.GetItemText(r, 1), grid.GetItemText(r, 3), grid.GetItemText(r, 7), grid.GetItemText(r, 8),
+                      grid.GetItemText(r, 9), grid.GetItemText(r, 10), grid.GetItemText(r, 11), grid.GetItemText(r, 12)};
+    };
+    auto same = [](const Shown& a, const Shown& b) {
+        return a.cls == b.cls && a.speed == b.speed && a.start == b.start && a.end == b.end && a.duration == b.duration &&
+               a.lng == b.lng && a.lat == b.lat && a.tail == b.tail;
+    };
+    std::vector<CCarInfo> cars;
+    for (int v = 0; v < 6; ++v) {
+        CCarInfo car = Car(std::to_string(v), "沪C" + std::to_string(v));
+        car.m_tmOverSpeedStart = At("2026-12-17 09:59:00") + v;
+        cars.push_back(car);
+    }
+    std::map<std::string, Shown> model;  // by plate
+    std::uint32_t seed = 777;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int repaints = 0, quiet = 0;
+    std::uint32_t last = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        const std::uint32_t what = next(100);
+        if (what < 3) {
+            grid.ClearAll();
+            grid.InitGrid();
+            model.clear();
+            continue;
+        }
+        if (what < 7) {
+            CCellID header(0, static_cast<int>(1 + next(12)));
+            grid.OnFixedRowClick(header);
+            continue;
+        }
+        // A vehicle reports several times running (the newest row stays the same),
+        // most reports repeating the time (whole seconds) and the texts.
+        if (next(3) == 0) last = next(static_cast<std::uint32_t>(cars.size()));
+        CCarInfo& car = cars[last];
+        switch (next(16)) {
+        case 0: car.m_nSpeed = static_cast<std::int16_t>(80 + next(40)); break;
+        case 1: case 2: car.m_strGpsTime = StrFormat("10:%02u:%02u", next(3), next(60)); break;
+        case 3: car.m_tmOverSpeedStart = At("2026-12-17 09:58:00") + next(200); break;
+        case 4: car.m_strLngText = StrFormat("121°%02u'", next(60)); break;
+        case 5: car.m_strLatText = StrFormat("31°%02u'", next(60)); break;
+        case 6: car.m_strTailText1 = next(2) ? "" : "备注" + std::to_string(next(5)); break;
+        case 7: car.m_strBranch = next(2) ? "一队" : "二队"; break;
+        case 8: car.m_strGpsTime = StrFormat("%s", car.m_strTailText1.c_str()); break;  // no time at all
+        default: break;
+        }
+        const int before = grid.FindRow(car.m_strPlate);
+        const bool moves = before < 0 || grid.m_nHighlightRow != before;
+        const Shown want = shown(car);
+        const bool changes = moves || !same(model[car.m_strPlate], want);
+        grid.ValidateRect(nullptr);
+        grid.AddAlarm(car);
+        model[car.m_strPlate] = want;
+        CRect update;
+        const BOOL invalid = grid.GetUpdateRect(&update);
+        const int row = grid.FindRow(car.m_strPlate);
+        ASSERT_GT(row, 0) << at;
+        // A sorted grid repaints its header's arrow for every write, as it always did.
+        if (changes) {
+            EXPECT_TRUE(invalid && update.bottom > grid.GetFixedRowHeight()) << at;
+            ++repaints;
+        } else {
+            EXPECT_TRUE(!invalid || update.bottom <= grid.GetFixedRowHeight()) << at;
+            ++quiet;
+        }
+        ASSERT_EQ(grid.GetRowCount(), static_cast<int>(model.size()) + 1) << at;
+        for (int r = 1; r < grid.GetRowCount(); ++r) {
+            const std::string plate = grid.GetItemText(r, 2);
+            ASSERT_EQ(grid.GetItemText(r, 0), std::to_string(r)) << at;
+            ASSERT_EQ(grid.FindRow(plate), r) << at << " " << plate;
+            ASSERT_TRUE(model.count(plate)) << at << " " << plate;
+            const Shown& m = model[plate];
+            const Shown got = rowOf(r);
+            ASSERT_TRUE(same(got, m)) << at << " row " << r << " " << plate << ": speed " << got.speed << "/" << m.speed
+                                      << " end " << got.end << "/" << m.end << " duration " << got.duration << "/"
+                                      << m.duration << " start " << got.start << "/" << m.start << " class " << got.cls
+                                      << "/" << m.cls << " tail " << got.tail << "/" << m.tail;
+        }
+    }
+    // Both kinds of report came often enough to mean something.
+    EXPECT_GT(repaints, 300);
+    EXPECT_GT(quiet, 300);
+    grid.DestroyWindow();
+}
+
+// The address worker takes the waiting rows lowest first after the one it took
+// last, from the lowest again past the highest; a row reported again while its
+// lookup runs is looked up again in its turn.
+TEST_F(AlarmGridsTest, OverSpeedAddressesAreLookedUpInRowOrderAroundTheList) {
+    std::mutex lock;
+    std::condition_variable cond;
+    int allowed = 1;
+    std::vector<int> asked;  // the rows, by the latitude each position carries
+    m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+    m_app->SetRegeoFetcher([&](const std::string& url) {
+        std::unique_lock<std::mutex> g(lock);
+        for (int row = 1; row <= 9; ++row)
+            if (url.find(StrFormat(",%d.000000", 30 + row)) != std::string::npos) asked.push_back(row);
+        cond.notify_all();
+        cond.wait_for(g, std::chrono::seconds(5), [&] { return allowed > 0; });
+        --allowed;
+        return gbk::ToUtf8(R"({"formatted_address":"南京东路","province":"上海市"})");
+    });
+    auto askedCount = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return asked.size();
+    };
+    auto allow = [&](int n) {
+        std::lock_guard<std::mutex> g(lock);
+        allowed += n;
+        cond.notify_all();
+    };
+    {
+        COverSpeedAlarmGrid grid;
+        Make(grid);
+        std::vector<CCarInfo> cars;
+        for (int v = 1; v <= 5; ++v) {
+            cars.push_back(Car(std::to_string(v), "沪D" + std::to_string(v)));
+            cars.back().m_dLat2 = 30 + v;  // row v
+        }
+        grid.AddAlarm(cars[0]);
+        // Row 1's lookup is let through; rows 2 to 5 queue after it, and row 2's
+        // lookup waits.
+        ASSERT_TRUE(PumpUntil([&] { return askedCount() >= 1 && grid.GetQueuedCount() == 0; }));
+        for (int v : {2, 3, 4, 5}) grid.AddAlarm(cars[static_cast<std::size_t>(v - 1)]);
+        ASSERT_TRUE(PumpUntil([&] { return askedCount() >= 2; }));
+        // While row 2 is looked up, rows 1 and 2 are reported again.
+        grid.AddAlarm(cars[0]);
+        grid.AddAlarm(cars[1]);
+        allow(10);
+        ASSERT_TRUE(PumpUntil([&] { return grid.GetQueuedCount() == 0 && askedCount() >= 7; }));
+        {
+            std::lock_guard<std::mutex> g(lock);
+            // Row 2 again right after itself: its newer position was queued meanwhile.
+            EXPECT_EQ(asked, (std::vector<int> {1, 2, 2, 3, 4, 5, 1}));
+        }
+        grid.DestroyWindow();
     }
     m_app->SetRegeoFetcher(nullptr);
 }

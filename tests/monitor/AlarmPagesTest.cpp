@@ -17,6 +17,7 @@
 #include "RuntimeClassRegistry.h"
 #include "SendGRPSMsgDlg.h"
 #include "SuperSpeedView.h"
+#include "TimeText.h"
 #include "VehicleCheckTree.h"
 #include "View.h"
 #include "platform/MenuPicker.h"
@@ -313,6 +314,99 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     EXPECT_EQ(grid->GetItemText(1, 1), plate);
 }
 
+// The timer's rebuild of the over-speed list walks the table a slice at a time: the
+// old rows stay as they are until the walk is through, then the new ones come at
+// once, as the rebuild done in one go would make them at that moment, changes that
+// came meanwhile included; a refresh by hand meanwhile ends the walk.
+TEST_F(AlarmPagesTest, OverSpeedTimedRebuildShowsTheWholeNewListAtOnceWithTheChangesOfTheWalk) {
+    Start("MAIN");
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    Quieten();
+    CGridCtrl* grid = view->GetGrid();
+    auto rows = [&] {
+        std::vector<std::vector<std::string>> texts;
+        for (int r = 1; r < grid->GetRowCount(); ++r) {
+            texts.emplace_back();
+            for (int c = 0; c < CSuperSpeedView::kColumns; ++c) texts.back().push_back(grid->GetItemText(r, c));
+        }
+        return texts;
+    };
+    auto plates = [&] {
+        std::set<std::string> listed;
+        for (int r = 1; r < grid->GetRowCount(); ++r) listed.insert(grid->GetItemText(r, 2));
+        return listed;
+    };
+    std::vector<CarPtr> cars;  // in the table's order, which the walk follows
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) cars.push_back(car);
+    }
+    ASSERT_GE(cars.size(), 30u);
+    auto drive = [&](const CarPtr& car, int speed, const char* time) {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        car->m_nSpeed = static_cast<std::int16_t>(speed);
+        car->m_strStateText = "行驶";
+        car->m_strGpsDate = "20261218";
+        car->m_strGpsTime = time;
+    };
+    const CarPtr &walkedFirst = cars[2], &dropped = cars[4], &walkedLast = cars[20], &changed = cars[25];
+    for (const CarPtr& car : {walkedFirst, dropped, changed}) drive(car, 95, "10:00:00");
+    view->RefreshList();
+    const auto before = rows();
+    ASSERT_EQ(before.size(), 3u);
+
+    view->m_nRefillSlice = 7;
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(view->IsRefilling());
+    // Meanwhile: a vehicle the walk has passed slows down, one it has yet to reach
+    // speeds up, a listed one reports a new speed, and the table drops one.
+    drive(walkedFirst, 30, "10:00:20");
+    drive(walkedLast, 99, "10:00:20");
+    drive(changed, 97, "10:00:20");
+    EXPECT_EQ(rows(), before) << "the old rows stay until the walk is through";
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        m_frame->m_SocketManager.m_mapCarList.erase(dropped->m_strCarID);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRefilling(); }, 5000));
+    EXPECT_EQ(plates(), (std::set<std::string> {walkedLast->m_strPlate, changed->m_strPlate}));
+    EXPECT_EQ(grid->GetItemText(grid->GetKeyToRowMap().count(changed->m_strPlate)
+                                    ? std::atoi(grid->GetKeyToRowMap().at(changed->m_strPlate).c_str())
+                                    : -1,
+                                5),
+              "97 ");
+    EXPECT_EQ(view->GetStartText(walkedFirst->m_strCarID), "26/12/18 10:00:20");
+    // The same as the rebuild in one go gives now.
+    const auto sliced = rows();
+    view->RefreshList();
+    EXPECT_EQ(rows(), sliced);
+
+    // A tick during a walk lets it go on: a vehicle it has passed comes with the next.
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(view->IsRefilling());
+    drive(cars[1], 93, "10:00:25");
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRefilling(); }, 5000));
+    EXPECT_EQ(plates().count(cars[1]->m_strPlate), 0u);
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRefilling(); }, 5000));
+    EXPECT_EQ(plates().count(cars[1]->m_strPlate), 1u);
+
+    // A refresh by hand during the walk shows its own list; the walk ends unseen.
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(view->IsRefilling());
+    drive(cars[28], 91, "10:00:30");
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
+    EXPECT_FALSE(view->IsRefilling());
+    EXPECT_EQ(plates(), (std::set<std::string> {cars[1]->m_strPlate, walkedLast->m_strPlate, changed->m_strPlate,
+                                                cars[28]->m_strPlate}));
+    const auto byHand = rows();
+    PumpFor(200);
+    EXPECT_EQ(rows(), byHand);
+}
+
 // The over-speed view keeps each vehicle's start (the last report under the limit)
 // by its ID, also when one record's place in memory serves another vehicle later,
 // as a record the table dropped may leave its place to a new one.
@@ -344,6 +438,42 @@ TEST_F(AlarmPagesTest, OverSpeedStartsFollowEachVehicleWhateverRecordCarriesIt) 
         view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&car));
         if (r.speed < view->m_nMaxSpeed) starts[r.id] = std::string("26/12/18 ") + r.time;
         for (const auto& [id, start] : starts) EXPECT_EQ(view->GetStartText(id), start) << id << " after " << r.id << " " << r.time;
+    }
+}
+
+// The start of a vehicle's run of over-speed reports follows every report the frame
+// gets, also when reports repeat a time (most do: the time has whole seconds) or
+// another vehicle's reports come between; the row shows each vehicle's last report.
+TEST_F(AlarmPagesTest, OverSpeedRunStartFollowsEveryReportOfEachVehicle) {
+    Start("MAIN");
+    Quieten();
+    struct Report {
+        const char* id;
+        const char* time;
+    };
+    const Report reports[] = {
+        {"r1", "10:00:00"}, {"r1", "10:00:00"}, {"r2", "10:00:10"}, {"r1", "10:00:30"}, {"r1", "10:00:30"},
+        {"r2", "10:00:10"}, {"r1", "10:01:10"}, {"r1", "10:01:10"}, {"r2", "10:00:50"}, {"r2", "10:00:46"},
+        {"r1", "10:01:20"}, {"r2", "10:00:46"}, {"r2", "10:02:00"}, {"r1", "10:00:30"}, {"r1", "10:00:30"},
+    };
+    std::map<std::string, CCarInfo> cars;
+    std::map<std::string, std::time_t> kept;
+    for (const Report& r : reports) {
+        CCarInfo& car = cars[r.id];
+        car.m_strCarID = r.id;
+        car.m_strPlate = std::string("测T") + r.id;
+        car.m_strGpsDate = "20261218";
+        car.m_strGpsTime = r.time;
+        car.m_nSpeed = 120;
+        car.m_tmOverSpeedStart = ParseLocalTime("2026-12-18 09:59:00");
+        m_frame->SendMessage(WM_ALARM_OVERSPEED, reinterpret_cast<WPARAM>(&car), 0);
+        kept[r.id] = CMainFrame::NextOverSpeedReportTime(kept[r.id], ParseLocalTime(std::string("2026-12-18 ") + r.time));
+        for (const auto& [id, start] : kept)
+            EXPECT_EQ(m_frame->GetOverSpeedReportTime(id), start) << id << " after " << r.id << " " << r.time;
+        CListGrid* over = m_frame->GetAlarmGrid(1133);
+        const int row = over->FindRow(car.m_strPlate);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(over->GetItemText(row, 8), std::string("2026-12-18 ") + r.time);
     }
 }
 

@@ -220,4 +220,46 @@ TEST(VirtualListGrid, RowsOrderedByTheirTextsStablyWhetherTheTextsAreFewOrMany) 
     EXPECT_TRUE(CVirtualListGrid::OrderByKeys({}, true).empty());
 }
 
+TEST(VirtualListGrid, RowsOrderedByTheirClassesAsByTheTextsTheClassesStandFor) {
+    // The door column gives each row a class of a few texts: the order must be the one
+    // the texts themselves give, also where two classes share a text (the closed
+    // doors and the unknown ones both show nothing) or a class has no text.
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"doors", {"", "门1开", "门3开", "门1开/门3开"}},
+        {"two classes, one text", {"", "门1开", "", "门3开"}},
+        {"a class without a text", {"门1开", "门3开"}},
+        {"one text", {"x"}},
+        {"none", {}},
+    };
+    std::uint32_t seed = 5;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (const Case& c : cases) {
+        for (int rows : {0, 1, 2, 37, 1000}) {
+            std::vector<std::uint8_t> classes(static_cast<std::size_t>(rows) + 1, 0);
+            std::vector<std::string> keys(static_cast<std::size_t>(rows) + 1, "header");
+            for (int r = 1; r <= rows; ++r) {
+                classes[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(next(static_cast<std::uint32_t>(c.texts.size()) + 1));
+                const std::size_t k = classes[static_cast<std::size_t>(r)];
+                keys[static_cast<std::size_t>(r)] = k < c.texts.size() ? c.texts[k] : std::string();
+            }
+            for (bool ascending : {true, false}) {
+                // Written over what the room held before, as the grid keeps it.
+                std::vector<int> order(static_cast<std::size_t>(next(3000)), -1);
+                CVirtualListGrid::OrderByClasses(classes, c.texts, ascending, order);
+                EXPECT_EQ(order, CVirtualListGrid::OrderByKeys(keys, ascending)) << c.name << " rows " << rows << (ascending ? " up" : " down");
+            }
+        }
+    }
+    std::vector<int> order {4, 2};
+    CVirtualListGrid::OrderByClasses({}, {"a"}, true, order);
+    EXPECT_TRUE(order.empty());
+}
+
 }  // namespace

@@ -190,6 +190,73 @@ TEST_F(FleetViewsTest, ReportsFindTheirRowsThroughSortsRefreshesAndReplacedRecor
     }
 }
 
+// The door ordering and the title clicks only renumber the rows: after any mix of
+// door changes (each reported as the link reports it), orderings by the door column
+// and by others, and refreshes, the rows are the previous rows in the stable order of
+// the clicked column's texts, and every look-up answers as reading the rows would.
+TEST_F(FleetViewsTest, OrderingsRenumberTheRowsAsAStableSortOfTheirTextsWould) {
+    Quieten();
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    auto* grid = static_cast<CVirtualListGrid*>(view->GetGrid());
+    std::vector<CarPtr> cars;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) cars.push_back(car);
+    }
+    auto shown = [view](int column) {
+        std::vector<std::pair<std::string, std::string>> rows;  // plate, text of the column
+        for (int r = 1; r <= view->GetListedCount(); ++r) {
+            const auto cells = view->GetRowCells(r);
+            rows.emplace_back(cells[2].text, cells[static_cast<std::size_t>(column)].text);
+        }
+        return rows;
+    };
+    std::uint32_t seed = 91;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 80; ++step) {
+        switch (next(4)) {
+        case 0:
+        case 1: {
+            // A few vehicles open or close doors (2: neither open nor closed).
+            for (std::uint32_t k = next(4); k-- > 0;) {
+                const CarPtr& car = cars[next(static_cast<std::uint32_t>(cars.size()))];
+                {
+                    CCarTableLock lock(m_frame->m_SocketManager);
+                    car->m_nDoor1 = static_cast<int>(next(3));
+                    car->m_nDoor3 = static_cast<int>(next(3));
+                }
+                view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()));
+            }
+            const int column = next(3) == 0 ? 2 + static_cast<int>(next(6)) : 5;
+            const bool ascending = next(2) == 0;
+            auto expected = shown(column);
+            std::stable_sort(expected.begin(), expected.end(), [ascending](const auto& a, const auto& b) {
+                return ascending ? a.second < b.second : b.second < a.second;
+            });
+            grid->SortRowsBy(column, ascending);
+            ASSERT_EQ(shown(column), expected) << "step " << step << " column " << column;
+            break;
+        }
+        case 2: view->OnRefresh(); break;
+        default: PumpFor(20);  // the orderings door alarms asked for
+        }
+        for (int r = 1; r <= view->GetListedCount(); ++r) {
+            const std::string plate = view->GetRowCells(r)[2].text;
+            ASSERT_EQ(view->FindRow(plate), r) << plate << " step " << step;
+        }
+        for (const CarPtr& car : cars) {
+            const int row = view->FindRecordRow(*car);
+            ASSERT_GT(row, 0) << car->m_strPlate << " step " << step;
+            ASSERT_EQ(view->GetRowCells(row)[2].text, car->m_strPlate) << " step " << step;
+            ASSERT_EQ(view->FindCarRow(car->m_strCarID), row) << car->m_strPlate << " step " << step;
+        }
+    }
+}
+
 // Door alarms from a stream of records order the list with those of a quarter
 // second at once: open doors come first, the user sees no order older than that.
 TEST_F(FleetViewsTest, DoorAlarmsOrderTheListTogetherOpenDoorsFirst) {

@@ -12,9 +12,15 @@
 #include "GisLayerData.h"
 #include "MainStatusBar.h"
 #include "TreeTestSupport.h"
+#include "qt/WndPrivate.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
+
+#include <chrono>
 #include <list>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -36,6 +42,21 @@ void Leaves(CTreeCtrl& tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
 }
 
 std::vector<HTREEITEM> AllItems(CTreeCtrl& tree) { return AllTreeItems(tree); }
+
+// Counts the paints of a tree's rows.
+class CRowPaints : public QObject {
+public:
+    explicit CRowPaints(CTreeCtrl& tree) {
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&tree))) view->viewport()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 // The text colour an item was given, -1 for none.
 long ColourOf(const CCarClassTree& tree, HTREEITEM h) {
@@ -95,6 +116,42 @@ protected:
         link.m_listTreePath = Handed(car);
         m_frame->SendMessage(WM_STATETREE_SETCAR);
         if (car.mark == 1) m_frame->SetTreeItemMark(item, 1);
+    }
+
+    static std::string Label(const Car& car, const std::string& state) { return std::string(car.plate) + "(" + state + ")"; }
+
+    // A state change as the link made it one call at a time: the class tree's text,
+    // the move out (a walk of the old path), the move in (a walk of the new), the mark.
+    void ChangeOneByOne(const Car& car, const char* to, int mark) {
+        CSocketManager& link = m_frame->m_SocketManager;
+        void* item = m_frame->UpdateCarInStateTree(Label(car, to), car.classKey, Label(car, car.state));
+        link.m_strTreeCar = car.plate;
+        link.m_strTreeState.clear();
+        link.m_listTreePath = Handed(car);
+        m_frame->SendMessage(WM_STATETREE_RESETCAR);
+        Car moved = car;
+        moved.state = to;
+        link.m_strTreeState = to;
+        link.m_listTreePath = Handed(moved);
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+        m_frame->SetTreeItemMark(item, mark);
+    }
+
+    // The same change as the link's one message.
+    void ChangeInOneMessage(const Car& car, const char* to, int mark) {
+        TreeCarChange change;
+        change.label = Label(car, to);
+        change.oldLabel = Label(car, car.state);
+        change.classKey = car.classKey;
+        change.plate = car.plate;
+        change.oldState = car.state;
+        change.state = to;
+        change.oldPath = Handed(car);
+        Car moved = car;
+        moved.state = to;
+        change.path = Handed(moved);
+        change.mark = mark;
+        m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&change));
     }
 
     // Both trees as depth, text and colour per item; the vehicle count; the bar's counts.
@@ -344,7 +401,6 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
     // four calls did (class text, the move out, the move in, the mark), also for a
     // plate that two classes share and for the last vehicle of a state node.
     Quieten();
-    CSocketManager& link = m_frame->m_SocketManager;
     const Car cars[] = {
         {"测A1", "行驶", "T1", 0}, {"测A2", "行驶", "T1", 0}, {"测A3", "离线", "T1", 0},
         {"测D1", "行驶", "T1", 0}, {"测D1", "停车", "T3", 0},  // the same plate in two classes
@@ -367,37 +423,11 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
         for (const Car& car : cars) FileOne(car);
     };
     fill();
-    for (const Change& c : changes) {
-        void* item = m_frame->UpdateCarInStateTree(label(c.car.plate, c.to), c.car.classKey, label(c.car.plate, c.car.state));
-        link.m_strTreeCar = c.car.plate;
-        link.m_strTreeState.clear();
-        link.m_listTreePath = Handed(c.car);
-        m_frame->SendMessage(WM_STATETREE_RESETCAR);
-        Car moved = c.car;
-        moved.state = c.to;
-        link.m_strTreeState = c.to;
-        link.m_listTreePath = Handed(moved);
-        m_frame->SendMessage(WM_STATETREE_SETCAR);
-        m_frame->SetTreeItemMark(item, c.mark);
-    }
+    for (const Change& c : changes) ChangeOneByOne(c.car, c.to, c.mark);
     const auto oneByOne = Snapshot();
 
     fill();
-    for (const Change& c : changes) {
-        TreeCarChange change;
-        change.label = label(c.car.plate, c.to);
-        change.oldLabel = label(c.car.plate, c.car.state);
-        change.classKey = c.car.classKey;
-        change.plate = c.car.plate;
-        change.oldState = c.car.state;
-        change.state = c.to;
-        change.oldPath = Handed(c.car);
-        Car moved = c.car;
-        moved.state = c.to;
-        change.path = Handed(moved);
-        change.mark = c.mark;
-        m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&change));
-    }
+    for (const Change& c : changes) ChangeInOneMessage(c.car, c.to, c.mark);
     EXPECT_EQ(Snapshot(), oneByOne);
     // What that is: every vehicle once under its new state, the emptied node gone.
     CCarStateTree& states = *m_frame->GetStateTree();
@@ -431,6 +461,114 @@ TEST_F(FrameTrees, AStateChangeInOneMessageMovesTheVehicleAsTheOneByOneCallsDo) 
         const std::vector<HTREEITEM> items = AllItems(*tree);
         const std::set<HTREEITEM> live(items.begin(), items.end());
         tree->ForEachItemColor([&live](HTREEITEM h, COLORREF colour) { EXPECT_TRUE(live.count(h)) << "colour " << colour; });
+    }
+}
+
+TEST_F(FrameTrees, AStreamOfStateChangesLeavesTheTreesAsThePathWalksDo) {
+    // The frame keeps the state nodes by path instead of walking to them: a long
+    // random run of moves (nodes emptied and made again, marks, reconnects that
+    // refill the trees) as the link's one message must leave the trees as the
+    // one-by-one calls leave them, which walk every path.
+    Quieten();
+    const char* const stateNames[] = {"行驶", "停车", "离线", "报警"};
+    const char* const classKeys[] = {"T1", "T3", "T2"};
+    constexpr int kCars = 12;
+    std::vector<std::string> plates;
+    for (int i = 0; i < kCars; ++i) plates.push_back("测R" + std::to_string(i));
+    struct Step {
+        int car, to, mark;
+        bool reconnect;
+    };
+    std::vector<Step> steps;
+    std::mt19937 rng(21);
+    for (int i = 0; i < 400; ++i) {
+        steps.push_back({static_cast<int>(rng() % kCars), static_cast<int>(rng() % 4), static_cast<int>(rng() % 3) == 0,
+                         rng() % 61 == 0});
+    }
+    // Both trees after every step.
+    auto run = [&](bool oneMessage) {
+        std::vector<std::vector<std::string>> shots;
+        std::vector<int> at(kCars);
+        auto car = [&](int i) { return Car{plates[i].c_str(), stateNames[at[i]], classKeys[i % 3], 0}; };
+        auto refill = [&] {
+            ResetTestTrees();
+            for (int i = 0; i < kCars; ++i) FileOne(car(i));
+        };
+        for (int i = 0; i < kCars; ++i) at[i] = i % 4;
+        refill();
+        for (const Step& step : steps) {
+            if (step.reconnect) {
+                refill();
+            } else {
+                const int to = step.to != at[step.car] ? step.to : (step.to + 1) % 4;
+                if (oneMessage) ChangeInOneMessage(car(step.car), stateNames[to], step.mark);
+                else ChangeOneByOne(car(step.car), stateNames[to], step.mark);
+                at[step.car] = to;
+            }
+            shots.push_back(Snapshot());
+        }
+        return shots;
+    };
+    const auto walked = run(false);
+    const auto kept = run(true);
+    ASSERT_EQ(kept.size(), walked.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] == walked[i]) continue;
+        ADD_FAILURE() << "after step " << i;
+        EXPECT_EQ(kept[i], walked[i]);
+        break;
+    }
+    // And the state nodes count what lies under them.
+    CCarStateTree& states = *m_frame->GetStateTree();
+    int filed = 0;
+    for (HTREEITEM h : AllItems(states)) {
+        if (states.ItemDepth(h) != 3) continue;
+        const std::string text = states.GetItemText(h);
+        const auto cars = Children(states, h);
+        EXPECT_EQ(text, CCarClassTree::StripCount(text) + "(" + std::to_string(cars.size()) + ")");
+        filed += static_cast<int>(cars.size());
+    }
+    EXPECT_EQ(filed, kCars * 2 / 3);  // the class "T2" has no state-tree root
+}
+
+TEST_F(FrameTrees, TheClassTreeDrawsAStreamOfChangesAtAPaceAndAlwaysTheLastOne) {
+    // State changes (texts and marks) while the page shows the vehicles: the rows
+    // are drawn about ten times a second however many changes come, and once more
+    // after the last, so what is shown never stays behind.
+    Quieten();
+    ResetTestTrees();
+    std::vector<std::string> plates;
+    std::vector<Car> cars;
+    for (int i = 0; i < 6; ++i) plates.push_back("测P" + std::to_string(i));
+    for (int i = 0; i < 6; ++i) {
+        cars.push_back({plates[i].c_str(), "行驶", i % 2 ? "T1" : "T3", 0});
+        FileOne(cars.back());
+    }
+    CCarClassTree& classes = *m_frame->GetClassTree();
+    m_frame->GetTreeBar()->SetActivePage(0);
+    for (const char* key : {"T0", "T1", "T3"}) classes.Expand(m_frame->m_mapClassItems.at(key), TVE_EXPAND);
+    CRowPaints rows(classes);
+    ASSERT_TRUE(PumpUntil([&] { return rows.count > 0; }, 3000));
+    PumpFor(300);
+    rows.count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int atLastChange = 0;
+    for (int n = 0; n < 120; ++n) {
+        Car& car = cars[static_cast<size_t>(n) % cars.size()];
+        const char* to = std::string(car.state) == "行驶" ? "停车" : "行驶";
+        ChangeInOneMessage(car, to, n % 3 == 0);
+        car.state = to;
+        atLastChange = rows.count;
+        PumpFor(4);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(rows.count, static_cast<int>(ms / 100) + 2) << ms << " ms";
+    EXPECT_TRUE(PumpUntil([&] { return rows.count > atLastChange; }, 2000));
+    // What those rows read: the last state of every vehicle.
+    for (const Car& car : cars) {
+        const HTREEITEM item = classes.FindVehicleItem(nullptr, car.plate);
+        ASSERT_NE(item, nullptr) << car.plate;
+        EXPECT_EQ(classes.GetItemText(item), Label(car, car.state));
     }
 }
 

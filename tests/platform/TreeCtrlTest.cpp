@@ -590,16 +590,28 @@ TEST(TreeCtrl, ThreeStateImagesFromTheTreesOwnList) {
     parent.DestroyWindow();
 }
 
+// A plain tree of two vehicles in a window of its own.
+struct TwoVehicleTree {
+    CNotifyParent parent;
+    CTreeCtrl tree;
+    HTREEITEM item = nullptr, other = nullptr;
+    bool Make() {
+        EnsureUi();
+        if (!parent.Make() || !tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree)) return false;
+        item = tree.InsertItem("沪A1");
+        other = tree.InsertItem("沪A2");
+        return true;
+    }
+};
+
 // The view reads an item's label from the tree's own text: a label set at insertion
 // and one changed later are measured and drawn as they now read.
 TEST(TreeCtrl, RenamedLabelsAreMeasuredAndDrawnAnew) {
-    EnsureUi();
-    CNotifyParent parent;
-    ASSERT_TRUE(parent.Make());
-    CTreeCtrl tree;
-    ASSERT_TRUE(tree.Create(kStyle, CRect(0, 0, 300, 220), &parent, kTree));
-    const HTREEITEM item = tree.InsertItem("沪A1");
-    const HTREEITEM other = tree.InsertItem("沪A2");
+    TwoVehicleTree two;
+    ASSERT_TRUE(two.Make());
+    CTreeCtrl& tree = two.tree;
+    CNotifyParent& parent = two.parent;
+    const HTREEITEM item = two.item, other = two.other;
     CRect before, after;
     ASSERT_TRUE(tree.GetItemRect(item, &before, TRUE));
     ASSERT_TRUE(tree.SetItemText(item, "沪A12345(在线 120km/h)"));
@@ -621,6 +633,53 @@ TEST(TreeCtrl, RenamedLabelsAreMeasuredAndDrawnAnew) {
     EXPECT_TRUE(inkBetween(shot, after, before.right + 2, after.right - 2));
     EXPECT_FALSE(inkBetween(shot, otherRow, before.right + 2, after.right - 2));
     parent.DestroyWindow();
+}
+
+// Counts the paint events a widget gets.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// A tree that changes many times with drawing off paints its rows once, when
+// drawing is on again, and never makes the window beneath it paint.
+TEST(TreeCtrl, RedrawOffHoldsTheRowsAndRedrawOnPaintsOnlyThem) {
+    TwoVehicleTree two;
+    ASSERT_TRUE(two.Make());
+    CTreeCtrl& tree = two.tree;
+    const HTREEITEM item = two.item;
+    PumpFor(30);
+    auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&tree));
+    ASSERT_NE(view, nullptr);
+    CPaintCounter rows(view->viewport()), beneath(WidgetOf(&two.parent));
+    // The first pictures of the new window are painted before counting starts.
+    for (int quiet = 0, tries = 0; quiet < 2 && tries < 40; ++tries) {
+        rows.count = beneath.count = 0;
+        PumpFor(50);
+        quiet = rows.count + beneath.count == 0 ? quiet + 1 : 0;
+    }
+    rows.count = beneath.count = 0;
+    tree.SendMessage(WM_SETREDRAW, FALSE);
+    for (int i = 0; i < 20; ++i) {
+        tree.SetItemText(item, ("沪A1(" + std::to_string(i) + ")").c_str());
+        tree.InsertItem("沪B", TVI_ROOT);
+        tree.Invalidate();
+        PumpFor(2);
+    }
+    PumpFor(30);
+    EXPECT_EQ(rows.count, 0);
+    tree.SendMessage(WM_SETREDRAW, TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return rows.count > 0; }, 2000));
+    PumpFor(30);
+    EXPECT_EQ(beneath.count, 0);
+    two.parent.DestroyWindow();
 }
 
 TEST(TreeCtrl, CustomDrawColoursReachThePixels) {
