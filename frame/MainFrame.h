@@ -776,7 +776,8 @@ private:
         // whole seconds) leaves the start as it is.
         struct ReportTime {
             std::time_t kept = 0;
-            std::string gpsDate, gpsTime;
+            char gpsDate[9] = {}, gpsTime[9] = {};
+            bool known = false;  // the texts above are the last report's (they fit)
         };
         std::unordered_map<std::string, ReportTime> reportTimes;
         // The fields of the report being handled, read into the same texts each time.

@@ -22,6 +22,8 @@
 #include "Time.h"
 #include "TimeText.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr UINT IDC_ALARM_BAR = 1130;
@@ -193,7 +195,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         AlarmPages::ReportTime& kept = a.reportTimes[car.carId];
         // The next start follows from the report's time alone, and a time given again
         // gives the start it gave: only a new date or time is converted.
-        if (kept.kept == 0 || kept.gpsTime != car.gpsTime || kept.gpsDate != car.gpsDate) {
+        if (!kept.known || car.gpsTime != kept.gpsTime || car.gpsDate != kept.gpsDate) {
             const std::string& d = car.gpsDate;
             int h = 0, mi = 0, s = 0;
             if (!car.gpsTime.empty()) std::sscanf(car.gpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
@@ -202,8 +204,11 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
                                                        .GetTime()
                                                  : 0;
             kept.kept = NextOverSpeedReportTime(kept.kept, t);
-            kept.gpsDate = car.gpsDate;
-            kept.gpsTime = car.gpsTime;
+            kept.known = car.gpsDate.size() < sizeof kept.gpsDate && car.gpsTime.size() < sizeof kept.gpsTime;
+            if (kept.known) {
+                std::memcpy(kept.gpsDate, car.gpsDate.c_str(), car.gpsDate.size() + 1);
+                std::memcpy(kept.gpsTime, car.gpsTime.c_str(), car.gpsTime.size() + 1);
+            }
         }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
     }

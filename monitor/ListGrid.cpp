@@ -208,16 +208,44 @@ LRESULT CListGrid::FileAlarm(WPARAM record, int soundSwitch, const char* titleFo
     return 0;
 }
 
+namespace {
+
+// Adds one to a decimal text in place (the buffer has room for one more digit).
+void StepDigits(char* digits) {
+    std::size_t n = std::strlen(digits);
+    while (n > 0) {
+        char& d = digits[--n];
+        if (d != '9') {
+            ++d;
+            return;
+        }
+        d = '0';
+    }
+    std::memmove(digits + 1, digits, std::strlen(digits) + 1);
+    digits[0] = '1';
+}
+
+}  // namespace
+
 void CListGrid::RenumberFrom(int row) {
     // Each row below the deleted one moved up one place: its number follows.
     // The numbers are read and written in place: a long list renumbers thousands of
-    // rows for each vehicle that leaves it.
+    // rows for each vehicle that leaves it. Row p shows p + 1 then, and gets p: the
+    // two texts are stepped along instead of each number being read and formatted;
+    // any other text is read as a number.
     const int rows = GetRowCount();
+    char shown[16], now[16];
+    *std::to_chars(shown, shown + sizeof shown - 1, row + 1).ptr = '\0';
+    *std::to_chars(now, now + sizeof now - 1, row).ptr = '\0';
     char digits[16];
-    for (int p = row; p < rows; ++p) {
+    for (int p = row; p < rows; ++p, StepDigits(shown), StepDigits(now)) {
         const CGridCellBase* cell = GetCell(p, 0);
         const char* text = cell ? cell->GetText() : nullptr;
         if (!text || !*text) break;
+        if (p >= 1 && std::strcmp(text, shown) == 0) {
+            SetItemText(p, 0, now);
+            continue;
+        }
         const int v = std::atoi(text);
         if (v - 1 < 1 || v - 1 >= rows) continue;
         *std::to_chars(digits, digits + sizeof digits - 1, v - 1).ptr = '\0';

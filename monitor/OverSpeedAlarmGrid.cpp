@@ -11,6 +11,7 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,16 @@ constexpr UINT WM_OVERSPEED_ADDRESS = WM_USER + 0x2A1;
 constexpr COLORREF kHighlight = 0x808080;
 constexpr COLORREF kCellBack = 0xEEF6F4;
 constexpr int kColumns = 13;
+
+// Makes room for the entry of a row in a list by row number. The list grows by an
+// eighth at a time rather than doubling: it has an entry for every row of a list
+// that may hold a whole fleet.
+template <class T>
+void GrowTo(std::vector<T>& list, int row) {
+    const std::size_t want = static_cast<std::size_t>(row) + 1;
+    if (want > list.capacity()) list.reserve(want + want / 8);
+    list.resize(want);
+}
 
 struct AddressFound {
     int row = 0;
@@ -48,7 +59,7 @@ struct COverSpeedAlarmGrid::Queue {
         std::size_t size() const { return queued; }
         void Set(int row, double lat, double lng, unsigned generation) {
             if (row < 0) return;
-            if (static_cast<std::size_t>(row) >= byRow.size()) byRow.resize(static_cast<std::size_t>(row) + 1);
+            if (static_cast<std::size_t>(row) >= byRow.size()) GrowTo(byRow, row);
             Entry& e = byRow[static_cast<std::size_t>(row)];
             if (!e.queued) ++queued;
             e = {lat, lng, generation, true};
@@ -147,19 +158,35 @@ void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
     AddAlarm(fields);
 }
 
-const COverSpeedAlarmGrid::RowTimes& COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car) {
-    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) m_rowTimes.resize(static_cast<std::size_t>(row) + 1);
+namespace {
+
+// Copies the text into the buffer when it fits, with its end; whether it did.
+template <std::size_t N>
+bool Keep(char (&buffer)[N], const std::string& text) {
+    if (text.size() >= N) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
+    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) GrowTo(m_rowTimes, row);
     RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
-    if (t.made && t.start == car.overSpeedStart && t.gpsTime == car.gpsTime && t.gpsDate == car.gpsDate) return t;
-    if (!t.made || t.start != car.overSpeedStart) t.startText = FormatLocalTime(car.overSpeedStart, kTimeReadable);
+    if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
+        texts[0] = t.startText;
+        texts[1] = t.endText;
+        texts[2] = t.durationText;
+        return;
+    }
+    made[0] = FormatLocalTime(car.overSpeedStart, kTimeReadable);
     std::time_t end = -1;
-    t.endText = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
-    t.durationText = t.endText == "-" ? "-" : DurationText(car.overSpeedStart, end);
+    made[1] = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
+    made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
+    for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
     t.start = car.overSpeedStart;
-    t.gpsDate = car.gpsDate;
-    t.gpsTime = car.gpsTime;
-    t.made = true;
-    return t;
+    t.made = Keep(t.gpsDate, car.gpsDate) && Keep(t.gpsTime, car.gpsTime) && Keep(t.startText, made[0]) &&
+             Keep(t.endText, made[1]) && Keep(t.durationText, made[2]);
 }
 
 void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
@@ -176,15 +203,17 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
         m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
-    const RowTimes& times = TimesFor(n, car);
+    const char* times[3];
+    std::string made[3];
+    TimesFor(n, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
     changed |= SetChangedText(n, 2, car.plate);
     changed |= SetChangedNumber(n, 3, car.speed);
     changed |= SetChangedText(n, 12, car.tailText1);
-    changed |= SetChangedText(n, 7, times.startText);
-    changed |= SetChangedText(n, 8, times.endText);
-    changed |= SetChangedText(n, 9, times.durationText);
+    changed |= SetChangedText(n, 7, times[0]);
+    changed |= SetChangedText(n, 8, times[1]);
+    changed |= SetChangedText(n, 9, times[2]);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
     EndKeyedRow(car.plate, n, isNew);

@@ -55,15 +55,17 @@ private:
     // made from: most reports of a vehicle repeat its GPS time (it has whole seconds)
     // and the start, and converting times is most of a row's cost. Checked against
     // the report's own values, so a row that a sort gave another vehicle is only
-    // converted anew.
+    // converted anew. Kept in place, a few dozen bytes a row; texts of other
+    // lengths than a report's are converted each time.
     struct RowTimes {
         std::time_t start = 0;
-        std::string gpsDate, gpsTime;
-        std::string startText, endText, durationText;
+        char gpsDate[9] = {}, gpsTime[9] = {};
+        char startText[20] = {}, endText[20] = {}, durationText[16] = {};
         bool made = false;
     };
     std::vector<RowTimes> m_rowTimes;
-    const RowTimes& TimesFor(int row, const AlarmRecordFields& car);
+    // The row's texts for this report (start, end, duration), made anew when needed.
+    void TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]);
     void AddressWorker();
     void Highlight(int row, bool changed);
 };

@@ -562,6 +562,53 @@ TEST_F(AlarmGridsTest, OverSpeedAddressesWithoutAServiceAreEmptiedUntilOneIsChos
     m_app->SetRegeoFetcher(nullptr);
 }
 
+// After a row is deleted the rows below take their new numbers: column 0 ends as
+// the plain rule leaves it (from the row on, each number v read is written, less
+// one, into row v - 1, until an empty text), for lists long enough to carry a
+// number over into more digits and for numbers a sort or a hand left elsewhere.
+TEST_F(AlarmGridsTest, RowsBelowADeletedOneTakeTheirNewNumbers) {
+    struct Renumbering : CListGrid {
+        using CListGrid::RenumberFrom;
+    };
+    struct Case {
+        const char* name;
+        int rows;      // data rows, numbered 1 .. rows
+        int deleted;   // the row deleted
+        std::vector<std::pair<int, std::string>> odd;  // rows showing another text
+    };
+    const Case cases[] = {
+        {"short", 6, 2, {}},
+        {"into two digits", 14, 3, {}},
+        {"into three digits", 130, 5, {}},
+        {"the last row", 12, 12, {}},
+        {"the first row", 101, 1, {}},
+        {"a leading zero and a word", 20, 4, {{6, "07"}, {9, "x"}}},
+        {"swapped by a sort", 15, 2, {{5, "9"}, {9, "5"}}},
+        {"a number past the end", 10, 2, {{7, "40"}}},
+        {"an empty row stops it", 12, 3, {{8, ""}}},
+    };
+    for (const Case& c : cases) {
+        Renumbering grid;
+        Make(grid);
+        grid.SetRowCount(c.rows + 1);
+        std::vector<std::string> want(static_cast<std::size_t>(c.rows) + 1);
+        for (int r = 1; r <= c.rows; ++r) want[static_cast<std::size_t>(r)] = std::to_string(r);
+        for (const auto& [r, text] : c.odd) want[static_cast<std::size_t>(r)] = text;
+        for (int r = 1; r <= c.rows; ++r) grid.SetItemText(r, 0, want[static_cast<std::size_t>(r)].c_str());
+        grid.DeleteRow(c.deleted);
+        want.erase(want.begin() + c.deleted);
+        const int rows = static_cast<int>(want.size());
+        std::vector<std::string> plain = want;
+        for (int p = c.deleted; p < rows && !plain[static_cast<std::size_t>(p)].empty(); ++p) {
+            const int v = std::atoi(plain[static_cast<std::size_t>(p)].c_str());
+            if (v - 1 >= 1 && v - 1 < rows) plain[static_cast<std::size_t>(v - 1)] = std::to_string(v - 1);
+        }
+        grid.RenumberFrom(c.deleted);
+        for (int r = 1; r < rows; ++r) EXPECT_EQ(grid.GetItemText(r, 0), plain[static_cast<std::size_t>(r)]) << c.name << " row " << r;
+        grid.DestroyWindow();
+    }
+}
+
 // Reports of a few vehicles, many repeating the last one's time, start or texts,
 // with header sorts and emptyings between them: after every report each row shows
 // what its vehicle's last report makes of it, and the grid is repainted when a
