@@ -12,7 +12,12 @@
 #include "GisLayerData.h"
 #include "MainStatusBar.h"
 #include "TreeTestSupport.h"
+#include "qt/WndPrivate.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
+
+#include <chrono>
 #include <list>
 #include <map>
 #include <random>
@@ -37,6 +42,21 @@ void Leaves(CTreeCtrl& tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
 }
 
 std::vector<HTREEITEM> AllItems(CTreeCtrl& tree) { return AllTreeItems(tree); }
+
+// Counts the paints of a tree's rows.
+class CRowPaints : public QObject {
+public:
+    explicit CRowPaints(CTreeCtrl& tree) {
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&tree))) view->viewport()->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
 
 // The text colour an item was given, -1 for none.
 long ColourOf(const CCarClassTree& tree, HTREEITEM h) {
@@ -509,6 +529,47 @@ TEST_F(FrameTrees, AStreamOfStateChangesLeavesTheTreesAsThePathWalksDo) {
         filed += static_cast<int>(cars.size());
     }
     EXPECT_EQ(filed, kCars * 2 / 3);  // the class "T2" has no state-tree root
+}
+
+TEST_F(FrameTrees, TheClassTreeDrawsAStreamOfChangesAtAPaceAndAlwaysTheLastOne) {
+    // State changes (texts and marks) while the page shows the vehicles: the rows
+    // are drawn about ten times a second however many changes come, and once more
+    // after the last, so what is shown never stays behind.
+    Quieten();
+    ResetTestTrees();
+    std::vector<std::string> plates;
+    std::vector<Car> cars;
+    for (int i = 0; i < 6; ++i) plates.push_back("测P" + std::to_string(i));
+    for (int i = 0; i < 6; ++i) {
+        cars.push_back({plates[i].c_str(), "行驶", i % 2 ? "T1" : "T3", 0});
+        FileOne(cars.back());
+    }
+    CCarClassTree& classes = *m_frame->GetClassTree();
+    m_frame->GetTreeBar()->SetActivePage(0);
+    for (const char* key : {"T0", "T1", "T3"}) classes.Expand(m_frame->m_mapClassItems.at(key), TVE_EXPAND);
+    CRowPaints rows(classes);
+    ASSERT_TRUE(PumpUntil([&] { return rows.count > 0; }, 3000));
+    PumpFor(300);
+    rows.count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    int atLastChange = 0;
+    for (int n = 0; n < 120; ++n) {
+        Car& car = cars[static_cast<size_t>(n) % cars.size()];
+        const char* to = std::string(car.state) == "行驶" ? "停车" : "行驶";
+        ChangeInOneMessage(car, to, n % 3 == 0);
+        car.state = to;
+        atLastChange = rows.count;
+        PumpFor(4);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(rows.count, static_cast<int>(ms / 100) + 2) << ms << " ms";
+    EXPECT_TRUE(PumpUntil([&] { return rows.count > atLastChange; }, 2000));
+    // What those rows read: the last state of every vehicle.
+    for (const Car& car : cars) {
+        const HTREEITEM item = classes.FindVehicleItem(nullptr, car.plate);
+        ASSERT_NE(item, nullptr) << car.plate;
+        EXPECT_EQ(classes.GetItemText(item), Label(car, car.state));
+    }
 }
 
 TEST_F(FrameTrees, KeyMonitoringMarksBothTreesAndTheSearchFollowsTheActivePage) {
