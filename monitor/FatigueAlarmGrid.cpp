@@ -22,13 +22,23 @@ BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     return m_mapListed.count(carId) ? TRUE : FALSE;
 }
 
+std::size_t CFatigueAlarmGrid::GateSlot(const std::string& carId) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : carId) h = (h ^ c) * 16777619u;
+    return (h ^ (h >> 15)) & (kGateSlots - 1);
+}
+
 BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
+    std::atomic<std::uint16_t>& count = m_gateCounts[GateSlot(car.m_strCarID)];
+    if (car.m_nFatigueFlag != 1 && count.load(std::memory_order_acquire) == 0) return FALSE;
     std::lock_guard<std::mutex> g(m_gateLock);
     if (car.m_nFatigueFlag == 1) {
-        m_setFlaggedLast.insert(car.m_strCarID);
+        if (m_setFlaggedLast.insert(car.m_strCarID).second) count.fetch_add(1, std::memory_order_release);
         return TRUE;
     }
-    return m_setFlaggedLast.erase(car.m_strCarID) ? TRUE : FALSE;
+    if (!m_setFlaggedLast.erase(car.m_strCarID)) return FALSE;
+    count.fetch_sub(1, std::memory_order_release);
+    return TRUE;
 }
 
 int CFatigueAlarmGrid::GetListedCount() const {

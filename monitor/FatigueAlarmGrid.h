@@ -7,7 +7,9 @@
 #include "AlarmSound.h"
 #include "ListGrid.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -61,6 +63,13 @@ private:
     // wait while the interface thread works on the list.
     std::mutex m_gateLock;
     std::unordered_set<std::string> m_setFlaggedLast;  // last report handed on was flagged
+    // How many IDs of that set fall on each slot (by a hash of the ID): a report
+    // without the flag whose slot counts none is of a vehicle not in the set, and is
+    // answered without the lock or the set, as most reports are. Changed under the
+    // lock, after the set.
+    static constexpr std::size_t kGateSlots = 1 << 14;
+    static std::size_t GateSlot(const std::string& carId);
+    std::unique_ptr<std::atomic<std::uint16_t>[]> m_gateCounts {new std::atomic<std::uint16_t>[kGateSlots]()};
     // The row of a listed vehicle (its place in the list, checked against the
     // plate shown there, else the row showing its plate); -1 when none.
     int FindRowOfCar(const std::string& carId) const;

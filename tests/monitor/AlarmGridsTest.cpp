@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <mutex>
 
 namespace {
@@ -448,6 +449,31 @@ TEST_F(AlarmGridsTest, FilteredReportsLeaveTheListsAsEveryReportWould) {
     nightGated.ClearPending();
     const CCarInfo late = report({"3", "04:03:00", 0, 0, "停车"});
     EXPECT_TRUE(nightGated.WantsReport(late));
+}
+
+// The fatigue filter answers as its plain rule does (the flag, or the last report
+// it let through for the vehicle was flagged) for every report of a large fleet in
+// random order, many vehicles sharing the slots of its quick answer.
+TEST_F(AlarmGridsTest, FatigueFilterAnswersAsItsRuleOverAWholeFleet) {
+    CFatigueAlarmGrid grid;
+    std::set<std::string> flaggedLast;
+    std::uint32_t seed = 4242;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    CCarInfo car;
+    int let = 0;
+    for (int step = 0; step < 200000; ++step) {
+        car.m_strCarID = StrFormat("%08u", 10000000 + next(30000));
+        car.m_nFatigueFlag = next(10) == 0 ? 1 : 0;
+        const bool want = car.m_nFatigueFlag == 1 || flaggedLast.count(car.m_strCarID) > 0;
+        if (car.m_nFatigueFlag == 1) flaggedLast.insert(car.m_strCarID);
+        else flaggedLast.erase(car.m_strCarID);
+        ASSERT_EQ(grid.WantsReport(car) != FALSE, want) << "step " << step << " vehicle " << car.m_strCarID;
+        let += want;
+    }
+    EXPECT_GT(let, 30000);
 }
 
 TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {

@@ -405,6 +405,15 @@ TEST_F(AlarmPagesTest, OverSpeedTimedRebuildShowsTheWholeNewListAtOnceWithTheCha
     const auto byHand = rows();
     PumpFor(200);
     EXPECT_EQ(rows(), byHand);
+
+    // Closed during a walk: the slices still waiting find no view.
+    view->SendMessage(WM_TIMER, 202);
+    ASSERT_TRUE(view->IsRefilling());
+    CFrameWnd* child = m_frame->FindFrameByTitle(CSuperSpeedView::kTitle);
+    ASSERT_NE(child, nullptr);
+    child->SendMessage(WM_CLOSE);
+    PumpFor(200);
+    EXPECT_EQ(m_frame->FindView(CSuperSpeedView::kTitle), nullptr);
 }
 
 // The over-speed view keeps each vehicle's start (the last report under the limit)
