@@ -1673,7 +1673,9 @@ void ActivateModalWindow() {
         CWnd* w = CWnd::FromHandle(*it);
         if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) modal = WidgetOf(w);
     }
-    if (modal == nullptr || modal->window() == QApplication::activeWindow()) return;
+    // Asked again even when Qt holds it active already: without a window manager
+    // the keys go to the window under the pointer until a window takes the focus.
+    if (modal == nullptr) return;
     modal->window()->raise();
     modal->window()->activateWindow();
 }
