@@ -4,8 +4,11 @@
 // takes input again when it ends (and stays disabled when it was before). The
 // input is sent to the top-level windows as the window system sends it, so Qt
 // picks the widget under the point and the focus widget for keys.
+#include "ColorDialog.h"
 #include "Dialog.h"
 #include "DialogDriver.h"
+#include "FileDialog.h"
+#include "FontDialog.h"
 #include "ListBox.h"
 #include "MDIChildWnd.h"
 #include "MDIFrameWnd.h"
@@ -16,7 +19,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -290,7 +294,7 @@ TEST_F(ModalTest, AFrameDisabledBeforeTheDialogStaysDisabled) {
     m_frame->EnableWindow(TRUE);
 }
 
-// A message box or a second dialog opened from the dialog: while it runs the dialog
+// A message box, a common dialog or a second dialog opened from the dialog: while it runs the dialog
 // takes no input either; when it ends the dialog works again and the frame stays
 // disabled; when the dialog ends the frame works again.
 TEST_F(ModalTest, NestedModalWindowsRestoreEachLevel) {
@@ -305,6 +309,9 @@ TEST_F(ModalTest, NestedModalWindowsRestoreEachLevel) {
              CDialog inner(7973);
              inner.DoModal();
          }},
+        {"file dialog of the dialog", [](CCountDlg& dlg) { CFileDialog(TRUE, nullptr, nullptr, 0, "全部|*.*||", &dlg).DoModal(); }},
+        {"colour dialog of the dialog", [](CCountDlg& dlg) { CColorDialog(RGB(1, 2, 3), 0, &dlg).DoModal(); }},
+        {"font dialog of the dialog", [](CCountDlg& dlg) { CFontDialog(nullptr, CF_SCREENFONTS, nullptr, &dlg).DoModal(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,12 +332,20 @@ TEST_F(ModalTest, NestedModalWindowsRestoreEachLevel) {
             QTest::mouseClick(end, Qt::LeftButton);
         };
         dlg.nested = [&] {
-            // A message box is a Qt dialog; the second dialog is one of ours.
+            // Message boxes and common dialogs are Qt's; the second dialog is one of ours.
             std::function<void()> poll;
             poll = [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    inside(box->buttons().front());
-                    return;
+                // Qt's dialogs end by their button box's cancel button (a box of one
+                // button by that one).
+                if (auto* qdlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    auto* buttons = qdlg->findChild<QDialogButtonBox*>();
+                    if (buttons != nullptr && !buttons->buttons().isEmpty()) {
+                        QAbstractButton* end = buttons->buttons().front();
+                        for (QAbstractButton* b : buttons->buttons())
+                            if (buttons->buttonRole(b) == QDialogButtonBox::RejectRole) end = b;
+                        inside(end);
+                        return;
+                    }
                 }
                 CWnd* active = CWnd::GetActiveWindow();
                 if (active != nullptr && active->GetWindowText() == "内层对话框") {
