@@ -35,6 +35,7 @@
 #include <thread>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class C3GVideoDlg;
@@ -774,12 +775,20 @@ private:
         // The start of each vehicle's run of over-speed reports, with the GPS date and
         // time of its last report: a report that repeats them (most do, the time has
         // whole seconds) leaves the start as it is.
+        // A vehicle of a large fleet has one, so both are kept small: the ID in a
+        // compact text, the date ("yyyymmdd") and time ("hh:mm:ss") without their
+        // closing zeros. A report whose texts have another length is converted anew.
         struct ReportTime {
             std::time_t kept = 0;
-            char gpsDate[9] = {}, gpsTime[9] = {};
-            bool known = false;  // the texts above are the last report's (they fit)
+            char gpsDate[8] = {}, gpsTime[8] = {};  // the last report's; a zero first byte: none
         };
-        std::unordered_map<std::string, ReportTime> reportTimes;
+        struct IdHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>()(id); }
+            std::size_t operator()(const std::string& id) const noexcept { return (*this)(std::string_view(id)); }
+            std::size_t operator()(const CCompactText& id) const noexcept { return (*this)(id.view()); }
+        };
+        std::unordered_map<CCompactText, ReportTime, IdHash, std::equal_to<>> reportTimes;
         // The fields of the report being handled, read into the same texts each time.
         std::unique_ptr<AlarmRecordFields> fields;
     };

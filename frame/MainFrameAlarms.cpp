@@ -192,10 +192,15 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
         AlarmRecordFields& car = *a.fields;
         CListGrid::ReadFields(*record, car);
-        AlarmPages::ReportTime& kept = a.reportTimes[car.carId];
+        auto at = a.reportTimes.find(car.carId);
+        if (at == a.reportTimes.end()) at = a.reportTimes.emplace(car.carId, AlarmPages::ReportTime {}).first;
+        AlarmPages::ReportTime& kept = at->second;
         // The next start follows from the report's time alone, and a time given again
         // gives the start it gave: only a new date or time is converted.
-        if (!kept.known || car.gpsTime != kept.gpsTime || car.gpsDate != kept.gpsDate) {
+        const bool fits = car.gpsDate.size() == sizeof kept.gpsDate && car.gpsTime.size() == sizeof kept.gpsTime &&
+                          car.gpsDate[0] != 0;
+        if (!fits || kept.gpsDate[0] == 0 || std::memcmp(car.gpsDate.data(), kept.gpsDate, sizeof kept.gpsDate) != 0 ||
+            std::memcmp(car.gpsTime.data(), kept.gpsTime, sizeof kept.gpsTime) != 0) {
             const std::string& d = car.gpsDate;
             int h = 0, mi = 0, s = 0;
             if (!car.gpsTime.empty()) std::sscanf(car.gpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
@@ -204,10 +209,11 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
                                                        .GetTime()
                                                  : 0;
             kept.kept = NextOverSpeedReportTime(kept.kept, t);
-            kept.known = car.gpsDate.size() < sizeof kept.gpsDate && car.gpsTime.size() < sizeof kept.gpsTime;
-            if (kept.known) {
-                std::memcpy(kept.gpsDate, car.gpsDate.c_str(), car.gpsDate.size() + 1);
-                std::memcpy(kept.gpsTime, car.gpsTime.c_str(), car.gpsTime.size() + 1);
+            if (fits) {
+                std::memcpy(kept.gpsDate, car.gpsDate.data(), sizeof kept.gpsDate);
+                std::memcpy(kept.gpsTime, car.gpsTime.data(), sizeof kept.gpsTime);
+            } else {
+                kept.gpsDate[0] = 0;
             }
         }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
