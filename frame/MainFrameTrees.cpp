@@ -568,7 +568,6 @@ LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
         SetTreeItemMark(item, change->mark);
         return 0;
     }
-    bool counted = false;
     StatePathKey(m_strStateKey, change->oldPath, change->oldState);
     HTREEITEM from = KnownStateNode(m_strStateKey);
     if (!from) {
@@ -576,7 +575,7 @@ LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
         from = WalkStatePath(*tree, m_listStateRoots, m_changeOldPath);
         if (from && !m_strStateKey.empty()) m_mapStateNodes[m_strStateKey] = from;
     }
-    counted = DelCarUnderStateNode(from, change->plate, false) && from;
+    bool counted = DelCarUnderStateNode(from, change->plate, false) && from;
     if (!change->plate.empty() && tree->GetSafeHwnd()) {
         StatePathKey(m_strStateKey, change->path, change->state);
         HTREEITEM to = KnownStateNode(m_strStateKey), node = nullptr;

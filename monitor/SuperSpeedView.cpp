@@ -418,9 +418,7 @@ void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
     }
     m_pGrid->SetItemText(row, 9, names.c_str());
     m_pGrid->SetItemText(row, 10, phones.c_str());
-    // Put back only when it moved: setting it repaints the title cells, twice for every
-    // row of a refill of a list sorted by a column.
-    if (m_pGrid->GetSortColumn() != m_nSavedSortColumn) m_pGrid->SetSortColumn(m_nSavedSortColumn);
+    m_pGrid->SetSortColumn(m_nSavedSortColumn);
 }
 
 void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart) {

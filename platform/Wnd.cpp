@@ -1648,15 +1648,24 @@ void CWnd::EndModalLoop(int nResult) {
 
 BOOL CWnd::ContinueModal() { return m_pImpl && !m_pImpl->modalEnded && !uithread::QuitRequested(); }
 
+namespace {
+
+// The innermost modal window that is a shown top-level window (a bar's drag loop
+// runs on the bar, a child); null when none runs.
+CWnd* InnermostModalWindow() {
+    for (auto it = g_modalWindows.rbegin(); it != g_modalWindows.rend(); ++it) {
+        CWnd* w = CWnd::FromHandle(*it);
+        if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
     // A pop-up cannot be owned by a child window: its top-level window owns it.
     if (pParent != nullptr && pParent->GetSafeHwnd() != nullptr) return pParent->GetTopLevelParent();
-    // The innermost modal window that is a shown top-level window (a bar's drag
-    // loop runs on the bar, a child).
-    for (auto it = g_modalWindows.rbegin(); it != g_modalWindows.rend(); ++it) {
-        CWnd* w = FromHandle(*it);
-        if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) return w;
-    }
+    if (CWnd* modal = InnermostModalWindow()) return modal;
     CWnd* main = AfxGetMainWnd();
     return main != nullptr && main->GetSafeHwnd() != nullptr ? main : nullptr;
 }
@@ -1669,9 +1678,8 @@ ModalOwnerLock::ModalOwnerLock(CWnd* owner) {
 
 void ActivateModalWindow() {
     QWidget* modal = QApplication::activeModalWidget();
-    for (auto it = g_modalWindows.rbegin(); modal == nullptr && it != g_modalWindows.rend(); ++it) {
-        CWnd* w = CWnd::FromHandle(*it);
-        if (w != nullptr && !(w->GetStyle() & WS_CHILD) && w->IsWindowVisible()) modal = WidgetOf(w);
+    if (modal == nullptr) {
+        if (CWnd* w = InnermostModalWindow()) modal = WidgetOf(w);
     }
     // Asked again even when Qt holds it active already: without a window manager
     // the keys go to the window under the pointer until a window takes the focus.

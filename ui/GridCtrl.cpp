@@ -2343,6 +2343,9 @@ void CGridCtrl::OnFixedColumnClick(CCellID& cell) {
 }
 
 void CGridCtrl::SetSortColumn(int nCol) {
+    // Lists put their column back after every row they write: the same column
+    // repaints nothing.
+    if (nCol == m_nSortColumn) return;
     if (m_nSortColumn >= 0) InvalidateCellRect(0, m_nSortColumn);
     m_nSortColumn = nCol;
     if (nCol >= 0) InvalidateCellRect(0, nCol);
@@ -2375,6 +2378,8 @@ BOOL CGridCtrl::SortItems(int nCol, BOOL bAscending, LPARAM data) {
 }
 
 BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LPARAM data) {
+    // The same column sorted the other way round shows its other mark.
+    if (nCol == m_nSortColumn && nCol >= 0 && bAscending != m_bAscending) InvalidateCellRect(0, nCol);
     SetSortColumn(nCol);
     m_bAscending = bAscending;
     ResetSelectedRange();
