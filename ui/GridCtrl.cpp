@@ -1700,6 +1700,14 @@ void CGridCtrl::OnVScroll(UINT nSBCode, UINT, CWnd*) {
     default: return;
     }
     newPos = std::clamp(newPos, 0, std::max(0, m_nVScrollMax));
+    if (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK) {
+        // The position may have been set before the message (a list scrolled to a
+        // found row): the top-left cell is worked out anew either way, and the grid
+        // repaints when it changed.
+        SetScrollPos32(SB_VERT, newPos);
+        if (GetTopleftNonFixedCell() != idTopLeft) Invalidate();
+        return;
+    }
     if (newPos != scrollPos) {
         SetScrollPos32(SB_VERT, newPos);
         Invalidate();
@@ -1743,6 +1751,14 @@ void CGridCtrl::OnHScroll(UINT nSBCode, UINT, CWnd*) {
     default: return;
     }
     newPos = std::clamp(newPos, 0, std::max(0, m_nHScrollMax));
+    if (nSBCode == SB_THUMBPOSITION || nSBCode == SB_THUMBTRACK) {
+        // The position may have been set before the message (a list scrolled to a
+        // found row): the top-left cell is worked out anew either way, and the grid
+        // repaints when it changed.
+        SetScrollPos32(SB_HORZ, newPos);
+        if (GetTopleftNonFixedCell() != idTopLeft) Invalidate();
+        return;
+    }
     if (newPos != scrollPos) {
         SetScrollPos32(SB_HORZ, newPos);
         Invalidate();

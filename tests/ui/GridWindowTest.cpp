@@ -270,6 +270,13 @@ TEST_F(GridWindow, WheelAndScrollingMoveTheTopRow) {
     EXPECT_EQ(grid.GetFocusCell(), CCellID(1 + moved, 1));  // the focus moves as far as the page
     CRect r;
     EXPECT_FALSE(grid.GetCellRect(1, 1, &r));  // scrolled away above
+    // A list scrolling to a found row sets the position, then sends the thumb's
+    // message: the top row follows the position set, not the one seen before.
+    grid.SendMessage(WM_VSCROLL, SB_TOP);
+    EXPECT_EQ(grid.GetTopleftNonFixedCell().row, 1);
+    grid.SetScrollPos(SB_VERT, 20 * 29 - 1, TRUE);
+    grid.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    EXPECT_EQ(grid.GetTopleftNonFixedCell().row, 30);
 }
 
 TEST_F(GridWindow, VirtualGridPaintsThroughTheOwnerWithCacheHints) {
