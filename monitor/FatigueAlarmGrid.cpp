@@ -157,9 +157,8 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
         m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
     }
     if (r < 0) return;
-    DeleteRow(r);
+    DeleteListedRow(r);
     --m_nNextRow;
-    RenumberFrom(r);
     Refresh();
 }
 
