@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -476,6 +477,43 @@ TEST_F(AlarmGridsTest, FatigueFilterAnswersAsItsRuleOverAWholeFleet) {
         let += want;
     }
     EXPECT_GT(let, 30000);
+}
+
+// The same rule for IDs of every length (the quick answer keeps short ones only),
+// for a fleet so large that most slots of the quick answer are shared, and asked
+// from two threads at once about vehicles of their own: each thread's answers
+// follow its own reports.
+TEST_F(AlarmGridsTest, FatigueFilterAnswersAsItsRuleForAnyIdAndFromTwoThreads) {
+    CFatigueAlarmGrid grid;
+    auto run = [&grid](std::uint32_t seed, const std::string& tag, int vehicles, int steps, std::string& fault) {
+        auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        std::set<std::string> flaggedLast;
+        CCarInfo car;
+        for (int step = 0; step < steps && fault.empty(); ++step) {
+            const std::uint32_t v = next(static_cast<std::uint32_t>(vehicles));
+            // Lengths from 1 to 40 bytes, and now and then the empty ID.
+            car.m_strCarID = v % 97 == 0 ? tag : tag + std::string(v % 23, '0' + v % 10) + std::to_string(v);
+            car.m_nFatigueFlag = next(3) == 0 ? 1 : 0;
+            const bool want = car.m_nFatigueFlag == 1 || flaggedLast.count(car.m_strCarID) > 0;
+            if (car.m_nFatigueFlag == 1) flaggedLast.insert(car.m_strCarID);
+            else flaggedLast.erase(car.m_strCarID);
+            if ((grid.WantsReport(car) != FALSE) != want)
+                fault = tag + " step " + std::to_string(step) + " vehicle " + car.m_strCarID;
+        }
+    };
+    std::string fault;
+    run(11, "", 200000, 400000, fault);  // most slots shared
+    EXPECT_EQ(fault, "");
+    std::string faultA, faultB;
+    std::thread a([&] { run(21, "A", 5000, 300000, faultA); });
+    std::thread b([&] { run(31, "B", 5000, 300000, faultB); });
+    a.join();
+    b.join();
+    EXPECT_EQ(faultA, "");
+    EXPECT_EQ(faultB, "");
 }
 
 TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
