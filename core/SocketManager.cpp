@@ -28,6 +28,8 @@ std::string g_strPlaybackPlate;
 constexpr int kChunk = 16384;
 // Entries the parser may have waiting for the interface thread before it waits.
 constexpr std::size_t kUiQueueLimit = 4096;
+// The least time between two wake-ups of the interface thread for queued records.
+constexpr std::chrono::microseconds kUiWakeGap(1000);
 // The longest payload a frame can carry and still fit the reassembly buffer.
 constexpr int kMaxPayload = PARES_BUF_SIZE - 5;
 
@@ -210,6 +212,10 @@ void CSocketManager::OnEvent(int code) {
 
 void CSocketManager::ParseThread() {
     t_pParsingLink = this;
+    // A busy link queues records for the windows without pause: one wake-up of the
+    // interface thread a millisecond carries them all, instead of one for each few
+    // records the interface thread took while it kept up.
+    m_uiQueue.PaceWakeUps(kUiWakeGap);
     std::vector<BYTE> chunk(kChunk);
     while (m_bParsing && (IsOpen() || m_ringBuffer.GetDataSize() > 0)) {
         // Far ahead of the interface thread the parser waits for it: the queue stays
@@ -220,11 +226,13 @@ void CSocketManager::ParseThread() {
         int n = room > 0 ? m_ringBuffer.Read(chunk.data(), static_cast<unsigned>(std::min(kChunk, room))) : 0;
         if (n <= 0) {
             FlushTreeBatch();
+            m_uiQueue.WakeUpIfOwed(true);
             if (!IsOpen()) break;
             ::Sleep(2);
             continue;
         }
         int result = ProcRcvTCPData(chunk.data(), n, 0);
+        m_uiQueue.WakeUpIfOwed(false);
         if (result == 2) {
             CloseSocket();
             OnEvent(EVENT_RESET);
@@ -236,6 +244,7 @@ void CSocketManager::ParseThread() {
         }
     }
     FlushTreeBatch();
+    m_uiQueue.PaceWakeUps(std::chrono::microseconds(0));
     m_bParseDone = true;
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,12 +110,29 @@ struct CUiPostQueue::Shared {
     bool wakePending = false;
     std::atomic<long long> wakeUps {0};
     std::atomic<long long> sliceUs {8000};
+    // The producer whose wake-ups are paced, the least time between two of them,
+    // when the last one went, and whether one of its entries waits for a wake-up
+    // the pacing held back.
+    std::thread::id pacedThread;
+    std::chrono::steady_clock::duration wakeGap {};
+    std::chrono::steady_clock::time_point lastWake {};
+    bool wakeOwed = false;
 
-    // Posts a wake-up unless one is pending; called with the mutex held.
+    // Posts a wake-up unless one is pending, or, for the pacing producer, unless the
+    // last one went less than the gap ago; called with the mutex held.
     bool NeedsWakeUp() {
-        const bool wake = !wakePending;
+        if (wakePending) return false;
+        if (wakeGap.count() > 0 && std::this_thread::get_id() == pacedThread) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastWake < wakeGap) {
+                wakeOwed = true;
+                return false;
+            }
+            lastWake = now;
+        }
+        wakeOwed = false;
         wakePending = true;
-        return wake;
+        return true;
     }
 
     static void PostWakeUp(const std::shared_ptr<Shared>& self) {
@@ -143,8 +161,10 @@ struct CUiPostQueue::Shared {
             batch.swap(entries);
             entries.swap(spare);
             waiting.Clear();
-            // Whatever is queued from here on posts a wake-up of its own.
+            // Whatever is queued from here on posts a wake-up of its own; one owed
+            // for what this delivery takes is not needed any more.
             wakePending = false;
+            wakeOwed = false;
         }
         const auto start = std::chrono::steady_clock::now();
         const auto slice = std::chrono::microseconds(sliceUs.load());
@@ -231,6 +251,8 @@ void CUiPostQueue::Deliver() {
 }
 
 BOOL CUiPostQueue::WaitUntilBelow(std::size_t limit, const std::function<bool()>& stop) {
+    // What the wait is for needs a wake-up: one the pacing holds back goes first.
+    WakeUpIfOwed(true);
     std::unique_lock<std::mutex> lock(m_shared->mutex);
     while (m_shared->undelivered > limit) {
         if (stop && stop()) return FALSE;
@@ -241,6 +263,35 @@ BOOL CUiPostQueue::WaitUntilBelow(std::size_t limit, const std::function<bool()>
 
 void CUiPostQueue::SetSliceTime(std::chrono::microseconds slice) { m_shared->sliceUs = slice.count(); }
 
+void CUiPostQueue::PaceWakeUps(std::chrono::microseconds gap) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->pacedThread = std::this_thread::get_id();
+        m_shared->wakeGap = gap;
+        // Whatever waits for a held-back wake-up is not left behind by a change.
+        if (m_shared->wakeOwed && !m_shared->wakePending) wake = m_shared->wakePending = true;
+        m_shared->wakeOwed = false;
+    }
+    if (wake) Shared::PostWakeUp(m_shared);
+}
+
+void CUiPostQueue::WakeUpIfOwed(bool now) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        if (!m_shared->wakeOwed) return;
+        if (!m_shared->wakePending) {
+            const auto at = std::chrono::steady_clock::now();
+            if (!now && at - m_shared->lastWake < m_shared->wakeGap) return;
+            m_shared->lastWake = at;
+            wake = m_shared->wakePending = true;
+        }
+        m_shared->wakeOwed = false;
+    }
+    if (wake) Shared::PostWakeUp(m_shared);
+}
+
 void CUiPostQueue::Discard() {
     std::vector<Entry> dropped;
     {
@@ -248,6 +299,7 @@ void CUiPostQueue::Discard() {
         dropped.swap(m_shared->entries);
         m_shared->undelivered -= dropped.size();
         m_shared->waiting.Clear();
+        m_shared->wakeOwed = false;
     }
     m_shared->drained.notify_all();
 }

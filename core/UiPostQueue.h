@@ -55,6 +55,15 @@ public:
     BOOL WaitUntilBelow(std::size_t limit, const std::function<bool()>& stop);
     // The most a wake-up delivers before it hands the rest to the next wake-up.
     void SetSliceTime(std::chrono::microseconds slice);
+    // Called on a producer thread that queues a steady stream: its own entries wake
+    // the interface thread at most once per `gap`; one that comes sooner leaves the
+    // wake-up owed, and the producer hands it over with WakeUpIfOwed between pieces
+    // of its work and before it waits or sleeps (WaitUntilBelow does so itself). A gap
+    // of zero wakes at once again. Other threads' entries always wake at once.
+    void PaceWakeUps(std::chrono::microseconds gap);
+    // The pacing producer: posts the owed wake-up when the gap has passed, or at once
+    // with `now`.
+    void WakeUpIfOwed(bool now);
     // Drops what waits.
     void Discard();
     // Entries not delivered yet (also those a delivery in progress has not reached).

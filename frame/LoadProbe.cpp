@@ -58,10 +58,10 @@ void CLoadProbe::Tick() {
     m_lastLine = now;
     CSocketManager& link = m_frame->m_SocketManager;
     const process::OwnUsage usage = process::GetOwnUsage();
-    WriteLine(StrFormat("t_ms=%lld records=%lld cars=%zu cpu_us=%lld rss=%lld windows=%d stall_us=%lld",
+    WriteLine(StrFormat("t_ms=%lld records=%lld cars=%zu cpu_us=%lld rss=%lld windows=%d stall_us=%lld wake_ups=%lld merged=%lld",
                         Micros(now - m_start) / 1000, link.GetFrameCount(), link.GetCarCount(),
                         usage.cpuMicroseconds, usage.residentBytes, m_frame->GetViewRegistry().GetCount(),
-                        m_maxGapUs));
+                        m_maxGapUs, link.GetUiQueue().GetWakeUps(), link.GetUiQueue().GetMerged()));
     m_maxGapUs = 0;
     // The frame's start-up timer opens windows of its own at 100 ms; the list is in
     // once the record after it (0x14) has come.

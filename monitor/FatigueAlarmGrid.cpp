@@ -6,6 +6,9 @@
 #include "OrvekApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <unordered_set>
 
 BEGIN_MESSAGE_MAP(CFatigueAlarmGrid, CListGrid)
     ON_MESSAGE(WM_CAR_UPLOAD, OnCarUpload)
@@ -22,23 +25,111 @@ BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     return m_mapListed.count(carId) ? TRUE : FALSE;
 }
 
-std::size_t CFatigueAlarmGrid::GateSlot(const std::string& carId) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : carId) h = (h ^ c) * 16777619u;
-    return (h ^ (h >> 15)) & (kGateSlots - 1);
-}
+// The vehicles whose last report handed on was flagged, by ID, under a lock; and
+// beside them, for the reports asked about without the lock, a table of slots by a
+// hash of the ID: how many of those vehicles fall on each slot and, where one
+// does, its ID. A report of a vehicle that is that one ID, or of a vehicle
+// without the flag on a slot that holds none of them or another one, is answered
+// from its slot; the others (slots shared by several IDs, longer IDs) under the
+// lock. The slots are written under the lock, each inside a sequence count that
+// is odd while it changes: a reader that sees it change asks under the lock. A
+// bit a slot, set while any vehicle falls on it, answers most reports (of
+// vehicles without the flag on empty slots) from a few kilobytes.
+struct CFatigueAlarmGrid::Gate {
+    static constexpr std::size_t kSlots = 1 << 15;
+    static constexpr std::size_t kWords = 3;  // IDs of up to 24 bytes are kept in a slot
+    struct Id {
+        std::uint64_t words[kWords] = {};
+        std::uint8_t length = 0;  // 0: not kept (an empty or longer ID)
+        bool operator==(const Id&) const = default;
+    };
+    struct Slot {
+        std::atomic<std::uint32_t> sequence {0};
+        std::atomic<std::uint16_t> count {0};
+        std::atomic<std::uint8_t> length {0};  // of the ID kept; 0: none kept
+        std::atomic<std::uint64_t> words[kWords];
+    };
+    struct Seen {
+        std::uint16_t count = 0;
+        Id id;
+    };
 
-BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
-    std::atomic<std::uint16_t>& count = m_gateCounts[GateSlot(car.m_strCarID)];
-    if (car.m_nFatigueFlag != 1 && count.load(std::memory_order_acquire) == 0) return FALSE;
-    std::lock_guard<std::mutex> g(m_gateLock);
-    if (car.m_nFatigueFlag == 1) {
-        if (m_setFlaggedLast.insert(car.m_strCarID).second) count.fetch_add(1, std::memory_order_release);
+    static Id Pack(const std::string& carId) {
+        Id id;
+        if (carId.empty() || carId.size() > sizeof id.words) return id;
+        std::memcpy(id.words, carId.data(), carId.size());
+        id.length = static_cast<std::uint8_t>(carId.size());
+        return id;
+    }
+    static std::size_t SlotOf(const std::string& carId) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : carId) h = (h ^ c) * 1099511628211ull;
+        return (h ^ (h >> 29)) & (kSlots - 1);
+    }
+    bool Occupied(std::size_t at) const { return (occupied[at / 64].load(std::memory_order_relaxed) >> (at % 64)) & 1; }
+    // The slot as it stood at one moment; false when it was being changed.
+    static bool Read(const Slot& slot, Seen& seen) {
+        const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
+        if (before & 1) return false;
+        seen.count = slot.count.load(std::memory_order_relaxed);
+        seen.id.length = slot.length.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < kWords; ++i) seen.id.words[i] = slot.words[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return slot.sequence.load(std::memory_order_relaxed) == before;
+    }
+    // Under the lock.
+    void Write(std::size_t at, std::uint16_t count, const Id& id) {
+        Slot& slot = slots[at];
+        const std::uint64_t bit = std::uint64_t {1} << (at % 64);
+        if (count > 0) occupied[at / 64].fetch_or(bit, std::memory_order_relaxed);
+        else occupied[at / 64].fetch_and(~bit, std::memory_order_relaxed);
+        const std::uint32_t before = slot.sequence.load(std::memory_order_relaxed);
+        slot.sequence.store(before + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        slot.count.store(count, std::memory_order_relaxed);
+        slot.length.store(id.length, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < kWords; ++i) slot.words[i].store(id.words[i], std::memory_order_relaxed);
+        slot.sequence.store(before + 2, std::memory_order_release);
+    }
+
+    BOOL Wants(const std::string& carId, bool flagged) {
+        const std::size_t at = SlotOf(carId);
+        if (!flagged && !Occupied(at)) return FALSE;
+        Slot& slot = slots[at];
+        const Id id = Pack(carId);
+        Seen seen;
+        if (Read(slot, seen)) {
+            const bool kept = seen.count == 1 && id.length != 0 && seen.id == id;
+            if (flagged && kept) return TRUE;  // listed as flagged already
+            if (!flagged && (seen.count == 0 || (seen.count == 1 && seen.id.length != 0 && !kept))) return FALSE;
+        }
+        std::lock_guard<std::mutex> g(lock);
+        const std::uint16_t count = slot.count.load(std::memory_order_relaxed);
+        if (flagged) {
+            if (flaggedLast.insert(carId).second)
+                Write(at, static_cast<std::uint16_t>(count + 1), count == 0 ? id : Id {});
+            else if (count == 1 && slot.length.load(std::memory_order_relaxed) == 0 && id.length != 0)
+                Write(at, count, id);  // the slot's one vehicle is this one
+            return TRUE;
+        }
+        if (!flaggedLast.erase(carId)) return FALSE;
+        // With one left of two its ID is not known here: its next report finds out.
+        Write(at, static_cast<std::uint16_t>(count - 1), Id {});
         return TRUE;
     }
-    if (!m_setFlaggedLast.erase(car.m_strCarID)) return FALSE;
-    count.fetch_sub(1, std::memory_order_release);
-    return TRUE;
+
+    std::unique_ptr<Slot[]> slots {new Slot[kSlots]};
+    std::unique_ptr<std::atomic<std::uint64_t>[]> occupied {new std::atomic<std::uint64_t>[kSlots / 64]()};
+    std::mutex lock;
+    std::unordered_set<std::string> flaggedLast;
+};
+
+CFatigueAlarmGrid::CFatigueAlarmGrid() = default;
+CFatigueAlarmGrid::~CFatigueAlarmGrid() = default;
+
+BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
+    std::call_once(m_gateMade, [this] { m_gate = std::make_unique<Gate>(); });
+    return m_gate->Wants(car.m_strCarID, car.m_nFatigueFlag == 1);
 }
 
 int CFatigueAlarmGrid::GetListedCount() const {
@@ -157,9 +248,8 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
         m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
     }
     if (r < 0) return;
-    DeleteRow(r);
+    DeleteListedRow(r);
     --m_nNextRow;
-    RenumberFrom(r);
     Refresh();
 }
 

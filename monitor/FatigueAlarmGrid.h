@@ -7,17 +7,17 @@
 #include "AlarmSound.h"
 #include "ListGrid.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class CFatigueAlarmGrid : public CListGrid {
 public:
+    CFatigueAlarmGrid();
+    ~CFatigueAlarmGrid() override;
     void DefineColumns() override;
     // wParam: the vehicle record of a position report (posted by the server link).
     afx_msg LRESULT OnCarUpload(WPARAM wParam, LPARAM lParam);
@@ -60,16 +60,12 @@ private:
     // The place in m_listCars of the vehicle that joined as the number (under m_lock).
     std::size_t PlaceOf(std::uint64_t joined) const;
     // WantsReport's own: asked on the link's thread for every report, it must not
-    // wait while the interface thread works on the list.
-    std::mutex m_gateLock;
-    std::unordered_set<std::string> m_setFlaggedLast;  // last report handed on was flagged
-    // How many IDs of that set fall on each slot (by a hash of the ID): a report
-    // without the flag whose slot counts none is of a vehicle not in the set, and is
-    // answered without the lock or the set, as most reports are. Changed under the
-    // lock, after the set.
-    static constexpr std::size_t kGateSlots = 1 << 14;
-    static std::size_t GateSlot(const std::string& carId);
-    std::unique_ptr<std::atomic<std::uint16_t>[]> m_gateCounts {new std::atomic<std::uint16_t>[kGateSlots]()};
+    // wait while the interface thread works on the list, and most reports, of
+    // vehicles flagged before or of vehicles not flagged at all, are answered
+    // without a lock (made at the first report asked about).
+    struct Gate;
+    std::unique_ptr<Gate> m_gate;
+    std::once_flag m_gateMade;
     // The row of a listed vehicle (its place in the list, checked against the
     // plate shown there, else the row showing its plate); -1 when none.
     int FindRowOfCar(const std::string& carId) const;

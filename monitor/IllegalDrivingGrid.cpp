@@ -136,9 +136,8 @@ void CIllegalDrivingGrid::RemoveCar(const std::string& carId) {
     for (auto& entry : m_mapListed)
         if (entry.second > at) --entry.second;
     const int pos = static_cast<int>(at) + 1;
-    DeleteRow(pos);
+    DeleteListedRow(pos);
     --m_nNextRow;
-    RenumberFrom(pos);
     UpdateTabTitle();
     if (GetSafeHwnd()) Invalidate(FALSE);
 }

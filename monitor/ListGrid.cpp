@@ -238,19 +238,47 @@ void CListGrid::RenumberFrom(int row) {
     *std::to_chars(shown, shown + sizeof shown - 1, row + 1).ptr = '\0';
     *std::to_chars(now, now + sizeof now - 1, row).ptr = '\0';
     char digits[16];
+    // Whether every row from this one showed the number of the place below it.
+    bool stepped = row >= 1;
+    int end = rows;
     for (int p = row; p < rows; ++p, StepDigits(shown), StepDigits(now)) {
         const CGridCellBase* cell = GetCell(p, 0);
         const char* text = cell ? cell->GetText() : nullptr;
-        if (!text || !*text) break;
+        if (!text || !*text) {
+            end = p;
+            break;
+        }
         if (p >= 1 && std::strcmp(text, shown) == 0) {
             SetItemText(p, 0, now);
             continue;
         }
+        stepped = false;
         const int v = std::atoi(text);
         if (v - 1 < 1 || v - 1 >= rows) continue;
         *std::to_chars(digits, digits + sizeof digits - 1, v - 1).ptr = '\0';
         SetItemText(v - 1, 0, digits);
     }
+    if (stepped) KeepNumbersWhenShown(row, end);
+}
+
+void CListGrid::KeepNumbersWhenShown(int row, int end) {
+    // Rows row .. end - 1 show their numbers now; when the rows above do too and
+    // those after show nothing, the grid keeps the numbers from here on.
+    if (GetFixedRowCount() != 1) return;
+    for (int r = end; r < GetRowCount(); ++r)
+        if (!CellIs(r, 0, "")) return;
+    char digits[16];
+    for (int r = 1; r < row; ++r) {
+        *std::to_chars(digits, digits + sizeof digits - 1, r).ptr = '\0';
+        if (!CellIs(r, 0, digits)) return;
+    }
+    SetNumberedRows(end);
+}
+
+void CListGrid::DeleteListedRow(int row) {
+    if (DeleteNumberedRow(row)) return;
+    DeleteRow(row);
+    RenumberFrom(row);
 }
 
 CCarInfo CListGrid::CopyRecord(const CCarInfo& car) {
@@ -296,9 +324,13 @@ void CListGrid::ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool sta
 }
 
 bool CListGrid::CellIs(int row, int col, std::string_view text) const {
-    const CGridCellBase* cell = GetCell(row, col);
-    const char* now = cell ? cell->GetText() : nullptr;
-    return now && std::string_view(now) == text;
+    if (col != 0) {
+        const CGridCellBase* cell = GetCell(row, col);
+        const char* now = cell ? cell->GetText() : nullptr;
+        return now && std::string_view(now) == text;
+    }
+    // Read as a reader does, the numbers the grid keeps left to it.
+    return row >= 0 && row < GetRowCount() && col < GetColumnCount() && GetItemText(row, col) == text;
 }
 
 bool CListGrid::SetChangedText(int row, int col, const char* text) {
@@ -351,7 +383,12 @@ void CListGrid::WriteListedRow(int n, const CCarInfo& car) {
 void CListGrid::WriteListedRow(int n, const AlarmRecordFields& car) {
     m_nNextRow = n + 1;
     SetRowCount(n + 1);
-    SetChangedNumber(n, 0, n);
+    if (IsNumberedRow(n)) {
+        // Shows n, as the grid keeps it: an unchanged cell (SetChangedText).
+        if (GetSortColumn() == 0) SetSortColumn(-1);
+    } else if (!AppendRowNumber(n)) {
+        SetChangedNumber(n, 0, n);
+    }
     SetChangedClass(n, 1, car.company, car.branch);
     SetChangedText(n, 2, car.plate);
     SetChangedNumber(n, 3, car.speed);

@@ -117,10 +117,17 @@ protected:
     bool CellIs(int row, int col, std::string_view text) const;
     // After a row was deleted: the rows from it on take their new numbers.
     void RenumberFrom(int row);
+    // Deletes a data row of a list that numbers its rows in column 0, the rows
+    // below renumbered (RenumberFrom). While every data row shows its own number
+    // the renumbering is the grid's, done when column 0 is next read: a run of
+    // deletions in a long list rewrites the numbers below once.
+    void DeleteListedRow(int row);
     // Gives the caption to the first alarm page whose title contains the key.
     static void SetPageCaption(const std::string& key, const std::string& caption);
 
 private:
+    // After RenumberFrom (row) left rows row .. end - 1 showing their numbers.
+    void KeepNumbersWhenShown(int row, int end);
     void Init(int rows, bool alt);
     static void SetListColours(CGridCtrl& grid);
 };

@@ -27,7 +27,10 @@ public:
     void SetFont(const LOGFONT* plf) override;
     void SetMargin(UINT nMargin) override;
     void SetGrid(CGridCtrl* pGrid) override { m_pGrid = pGrid; }
-    void SetCoords(int, int) override {}
+    // The ordinary cells do not keep their place (the grid hands row and column to
+    // every call that needs them), nor do the kinds made from them.
+    void SetCoords(int, int) final {}
+    BOOL KeepsCoords() const final { return FALSE; }
 
     LPCTSTR GetText() const override { return m_strText.c_str(); }
     int GetImage() const override { return m_pExtra ? m_pExtra->nImage : -1; }

@@ -43,6 +43,9 @@ public:
     virtual void SetMargin(UINT nMargin) = 0;
     virtual void SetGrid(CGridCtrl* pGrid) = 0;
     virtual void SetCoords(int nRow, int nCol) = 0;
+    // Whether the cell keeps the place SetCoords gives it. The grid tells only such
+    // cells where they moved when rows or columns are inserted, deleted or sorted.
+    virtual BOOL KeepsCoords() const { return TRUE; }
 
     virtual LPCTSTR GetText() const = 0;
     virtual LPCTSTR GetTipText() const { return GetText(); }

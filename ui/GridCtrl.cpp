@@ -14,6 +14,7 @@
 #include "SysColors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -166,6 +167,7 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwSty
     ModifyStyleEx(0, WS_EX_CLIENTEDGE);
     m_TitleTip.SetParentWnd(this);
     m_arRowHeights.assign(m_nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
+    m_nVirtualHeight = static_cast<long>(m_nRows) * m_cellDefault.GetHeight();
     m_arColWidths.assign(m_nCols, static_cast<UINT>(m_cellDefault.GetWidth()));
     ResetScrollBars();
     return TRUE;
@@ -202,7 +204,8 @@ void CGridCtrl::DestroyCell(int nRow, int nCol) {
     if (nRow < 0 || nRow >= static_cast<int>(m_RowData.size())) return;
     auto& row = m_RowData[nRow];
     if (nCol < 0 || nCol >= static_cast<int>(row.size())) return;
-    SetItemState(nRow, nCol, 0);
+    if (IsCellSelected(nRow, nCol)) m_SelectedCellMap.erase(SelKey(nRow, nCol));
+    if (row[nCol] && row[nCol]->KeepsCoords()) --m_nPlacedCells;
     delete row[nCol];
     row[nCol] = nullptr;
 }
@@ -252,15 +255,87 @@ CGridCellBase* CGridCtrl::VirtualCell(int nRow, int nCol) const {
 CGridCellBase* CGridCtrl::GetCell(int nRow, int nCol) const {
     if (!IsValid(nRow, nCol)) return nullptr;
     if (m_bVirtualMode) return VirtualCell(nRow, nCol);
-    if (nRow >= static_cast<int>(m_RowData.size())) return nullptr;
-    const auto& row = m_RowData[nRow];
-    return nCol < static_cast<int>(row.size()) ? row[nCol] : nullptr;
+    // The caller may write the cell: the numbers are no longer the grid's to keep.
+    if (nCol == 0 && m_nNumberedEnd >= 0) ForgetRowNumbers();
+    return CellAt(nRow, nCol);
+}
+
+CGridCellBase* CGridCtrl::CellToRead(int nRow, int nCol) const {
+    if (!IsValid(nRow, nCol)) return nullptr;
+    if (m_bVirtualMode) return VirtualCell(nRow, nCol);
+    if (nCol == 0) FixRowNumber(nRow);
+    return CellAt(nRow, nCol);
+}
+
+// ---------------------------------------------------------------- column 0 as row numbers
+
+void CGridCtrl::FixRowNumber(int nRow) const {
+    if (nRow < m_nNumbersStaleFrom || nRow >= m_nNumberedEnd) return;
+    CGridCellBase* pCell = CellAt(nRow, 0);
+    if (!pCell) return;
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, nRow).ptr = '\0';
+    const char* text = pCell->GetText();
+    if (text && std::strcmp(text, digits) == 0) return;
+    // As SetItemText writes it: the cell is marked modified (the grid's own flag
+    // and the sort column were dealt with when the row above was deleted).
+    pCell->SetText(digits);
+    pCell->SetState(pCell->GetState() | GRIDIS_MODIFIED);
+}
+
+void CGridCtrl::CompleteRowNumbers() const {
+    if (m_nNumbersStaleFrom == kNoStaleRow) return;
+    const int end = std::min(m_nNumberedEnd, m_nRows);
+    for (int row = m_nNumbersStaleFrom; row < end; ++row) FixRowNumber(row);
+    m_nNumbersStaleFrom = kNoStaleRow;
+}
+
+void CGridCtrl::ForgetRowNumbers() const {
+    CompleteRowNumbers();
+    m_nNumberedEnd = -1;
+}
+
+void CGridCtrl::SetNumberedRows(int nEnd) {
+    ForgetRowNumbers();
+    if (m_bVirtualMode || nEnd < m_nFixedRows || nEnd > m_nRows) return;
+    m_nNumberedEnd = nEnd;
+}
+
+BOOL CGridCtrl::DeleteNumberedRow(int nRow) {
+    if (m_nNumberedEnd < 0 || m_bVirtualMode || nRow < m_nFixedRows || nRow >= m_nRows) return FALSE;
+    if (!RemoveRow(nRow)) return FALSE;
+    // The rows below moved up one place: from this one to the last numbered one
+    // their numbers are one too high. (The rows after the numbered ones are empty
+    // in column 0, and stay so.)
+    if (nRow < m_nNumberedEnd) {
+        --m_nNumberedEnd;
+        m_nNumbersStaleFrom = std::min(m_nNumbersStaleFrom, nRow);
+    }
+    if (m_nNumbersStaleFrom >= m_nNumberedEnd) m_nNumbersStaleFrom = kNoStaleRow;
+    return TRUE;
+}
+
+BOOL CGridCtrl::AppendRowNumber(int nRow) {
+    if (m_nNumberedEnd < 0 || nRow != m_nNumberedEnd || nRow < m_nFixedRows || nRow >= m_nRows) return FALSE;
+    CGridCellBase* pCell = CellAt(nRow, 0);
+    if (!pCell) return FALSE;
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, nRow).ptr = '\0';
+    pCell->SetText(digits);
+    pCell->SetState(pCell->GetState() | GRIDIS_MODIFIED);
+    m_bModified = TRUE;
+    if (m_nSortColumn == 0) SetSortColumn(-1);
+    ++m_nNumberedEnd;
+    return TRUE;
 }
 
 BOOL CGridCtrl::SetRowCount(int nRows) {
     if (nRows < 0) return FALSE;
     if (nRows == m_nRows) return TRUE;
-    if (nRows < m_nFixedRows) m_nFixedRows = nRows;
+    if (nRows < m_nFixedRows) {
+        ForgetRowNumbers();
+        m_nFixedRows = nRows;
+    }
     if (m_idCurrentCell.row >= nRows) SetFocusCell(-1, -1);
     const int addedRows = nRows - m_nRows;
     if (addedRows < 0 && !m_bVirtualMode) {
@@ -269,13 +344,20 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
         }
     }
     const int oldRows = m_nRows;
+    for (std::size_t row = static_cast<std::size_t>(nRows); row < m_arRowHeights.size(); ++row)
+        m_nVirtualHeight -= static_cast<long>(m_arRowHeights[row]);
+    if (static_cast<std::size_t>(nRows) > m_arRowHeights.size())
+        m_nVirtualHeight += static_cast<long>(static_cast<std::size_t>(nRows) - m_arRowHeights.size()) *
+                            static_cast<long>(static_cast<UINT>(m_cellDefault.GetHeight()));
     m_arRowHeights.resize(nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
     if (!m_bVirtualMode) m_RowData.resize(nRows, NewRow(0));
     m_nRows = nRows;
+    if (m_nNumberedEnd > nRows) m_nNumberedEnd = nRows;
+    if (m_nNumbersStaleFrom >= nRows) m_nNumbersStaleFrom = kNoStaleRow;
     if (addedRows > 0 && !m_bVirtualMode) {
         for (int row = oldRows; row < nRows; ++row) {
             m_RowData[row].assign(m_nCols, nullptr);
-            for (int col = 0; col < m_nCols; ++col) m_RowData[row][col] = CreateCell(row, col);
+            for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[row][col], CreateCell(row, col));
         }
     }
     m_idTopLeftCell = CCellID();
@@ -288,6 +370,7 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
 BOOL CGridCtrl::SetColumnCount(int nCols) {
     if (nCols < 0) return FALSE;
     if (nCols == m_nCols) return TRUE;
+    ForgetRowNumbers();
     if (nCols < m_nFixedCols) m_nFixedCols = nCols;
     if (m_idCurrentCell.col >= nCols) SetFocusCell(-1, -1);
     const int addedCols = nCols - m_nCols;
@@ -300,7 +383,7 @@ BOOL CGridCtrl::SetColumnCount(int nCols) {
     if (!m_bVirtualMode) {
         for (int row = 0; row < m_nRows; ++row) {
             m_RowData[row].resize(nCols, nullptr);
-            for (int col = oldCols; col < nCols; ++col) m_RowData[row][col] = CreateCell(row, col);
+            for (int col = oldCols; col < nCols; ++col) PlaceCell(m_RowData[row][col], CreateCell(row, col));
         }
     }
     m_nCols = nCols;
@@ -314,6 +397,7 @@ BOOL CGridCtrl::SetColumnCount(int nCols) {
 BOOL CGridCtrl::SetFixedRowCount(int nFixedRows) {
     if (nFixedRows < 0) return FALSE;
     if (m_nFixedRows == nFixedRows) return TRUE;
+    ForgetRowNumbers();
     if (nFixedRows > m_nRows && !SetRowCount(nFixedRows)) return FALSE;
     if (m_idCurrentCell.row < nFixedRows) SetFocusCell(-1, -1);
     if (!m_bVirtualMode) {
@@ -368,6 +452,7 @@ BOOL CGridCtrl::SetFixedColumnCount(int nFixedCols) {
 int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
     if (nColumn >= 0 && nColumn < m_nFixedCols) return -1;
     if (nColumn >= m_nCols) nColumn = -1;
+    ForgetRowNumbers();
     ResetSelectedRange();
     if (m_nRows < 1) SetRowCount(1);
     if (nColumn < 0) {
@@ -380,13 +465,14 @@ int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
         if (!m_bVirtualMode)
             for (int row = 0; row < m_nRows; ++row) {
                 m_RowData[row].insert(m_RowData[row].begin() + nColumn, nullptr);
-                for (int col = nColumn + 1; col <= m_nCols; ++col)
-                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+                if (m_nPlacedCells > 0)
+                    for (int col = nColumn + 1; col <= m_nCols; ++col)
+                        if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
             }
     }
     m_nCols++;
     if (!m_bVirtualMode)
-        for (int row = 0; row < m_nRows; ++row) m_RowData[row][nColumn] = CreateCell(row, nColumn);
+        for (int row = 0; row < m_nRows; ++row) PlaceCell(m_RowData[row][nColumn], CreateCell(row, nColumn));
     // The heading row takes the format even when no row is fixed (a loaded grid).
     for (int row = 0; row < std::max(1, m_nFixedRows); ++row) SetItemFormat(row, nColumn, nFormat);
     if (m_nRows > 0) SetItemText(0, nColumn, strHeading);
@@ -401,6 +487,7 @@ int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
 int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
     if (nRow >= 0 && nRow < m_nFixedRows) return -1;
     if (nRow >= m_nRows) return -1;
+    ForgetRowNumbers();
     ResetSelectedRange();
     if (m_nCols < 1) SetColumnCount(1);
     if (nRow < 0) {
@@ -413,13 +500,14 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
     }
     m_nRows++;
     if (!m_bVirtualMode) {
-        for (int col = 0; col < m_nCols; ++col) m_RowData[nRow][col] = CreateCell(nRow, col);
-        for (int row = nRow + 1; row < m_nRows; ++row)
-            for (int col = 0; col < m_nCols; ++col)
-                if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+        for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[nRow][col], CreateCell(nRow, col));
+        if (m_nPlacedCells > 0)
+            for (int row = nRow + 1; row < m_nRows; ++row)
+                for (int col = 0; col < m_nCols; ++col)
+                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
     }
     if (m_nCols > 0) SetItemText(nRow, 0, strHeading);
-    m_arRowHeights[nRow] = static_cast<UINT>(m_cellDefault.GetHeight());
+    SetRowHeightAt(nRow, static_cast<UINT>(m_cellDefault.GetHeight()));
     if (m_idCurrentCell.row != -1 && nRow < m_idCurrentCell.row) m_idCurrentCell.row++;
     m_idTopLeftCell = CCellID();
     SetModified();
@@ -429,13 +517,15 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
 
 BOOL CGridCtrl::DeleteColumn(int nColumn) {
     if (nColumn < 0 || nColumn >= m_nCols) return FALSE;
+    ForgetRowNumbers();
     ResetSelectedRange();
     if (!m_bVirtualMode) {
         for (int row = 0; row < m_nRows; ++row) {
             DestroyCell(row, nColumn);
             m_RowData[row].erase(m_RowData[row].begin() + nColumn);
-            for (int col = nColumn; col < m_nCols - 1; ++col)
-                if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+            if (m_nPlacedCells > 0)
+                for (int col = nColumn; col < m_nCols - 1; ++col)
+                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
         }
     }
     m_arColWidths.erase(m_arColWidths.begin() + nColumn);
@@ -451,16 +541,24 @@ BOOL CGridCtrl::DeleteColumn(int nColumn) {
 }
 
 BOOL CGridCtrl::DeleteRow(int nRow) {
+    // The rows below keep the numbers they show.
+    ForgetRowNumbers();
+    return RemoveRow(nRow);
+}
+
+BOOL CGridCtrl::RemoveRow(int nRow) {
     if (nRow < 0 || nRow >= m_nRows) return FALSE;
     if (!m_bVirtualMode && nRow >= static_cast<int>(m_RowData.size())) return FALSE;
     ResetSelectedRange();
     if (!m_bVirtualMode) {
         for (int col = 0; col < m_nCols; ++col) DestroyCell(nRow, col);
         m_RowData.erase(m_RowData.begin() + nRow);
-        for (int row = nRow; row < m_nRows - 1; ++row)
-            for (int col = 0; col < m_nCols; ++col)
-                if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+        if (m_nPlacedCells > 0)
+            for (int row = nRow; row < m_nRows - 1; ++row)
+                for (int col = 0; col < m_nCols; ++col)
+                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
     }
+    m_nVirtualHeight -= static_cast<long>(m_arRowHeights[nRow]);
     m_arRowHeights.erase(m_arRowHeights.begin() + nRow);
     m_nRows--;
     if (nRow < m_nFixedRows) m_nFixedRows--;
@@ -479,9 +577,12 @@ BOOL CGridCtrl::DeleteNonFixedRows() {
 }
 
 BOOL CGridCtrl::DeleteAllItems() {
+    m_nNumberedEnd = -1;
+    m_nNumbersStaleFrom = kNoStaleRow;
     ResetSelectedRange();
     m_arColWidths.clear();
     m_arRowHeights.clear();
+    m_nVirtualHeight = 0;
     // When every cell of the arena is in the table, they are destroyed in place
     // and the arena's blocks go back at once; a cell from elsewhere (an
     // overriding CreateCell) is deleted.
@@ -500,6 +601,7 @@ BOOL CGridCtrl::DeleteAllItems() {
         }
     if (bReleaseAll) m_cellArena.Release();
     m_RowData.clear();
+    m_nPlacedCells = 0;
     m_SelectedCellMap.clear();
     m_PrevSelectedCellMap.clear();
     m_idCurrentCell = CCellID();
@@ -523,8 +625,9 @@ BOOL CGridCtrl::SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeCla
     CGridCellBase* pCurrCell = GetCell(nRow, nCol);
     if (pCurrCell) *pNewCell = *pCurrCell;
     pNewCell->SetCoords(nRow, nCol);
+    if (pCurrCell && pCurrCell->KeepsCoords()) --m_nPlacedCells;
     delete pCurrCell;
-    m_RowData[nRow][nCol] = pNewCell;
+    PlaceCell(m_RowData[nRow][nCol], pNewCell);
     return TRUE;
 }
 
@@ -548,7 +651,7 @@ int CGridCtrl::GetColumnWidth(int nCol) const {
 
 BOOL CGridCtrl::SetRowHeight(int nRow, int height) {
     if (nRow < 0 || nRow >= m_nRows || height < 0) return FALSE;
-    m_arRowHeights[nRow] = static_cast<UINT>(height);
+    SetRowHeightAt(nRow, static_cast<UINT>(height));
     ResetScrollBars();
     return TRUE;
 }
@@ -578,11 +681,7 @@ long CGridCtrl::GetVirtualWidth() const {
     return w;
 }
 
-long CGridCtrl::GetVirtualHeight() const {
-    long h = 0;
-    for (UINT v : m_arRowHeights) h += static_cast<long>(v);
-    return h;
-}
+long CGridCtrl::GetVirtualHeight() const { return m_nVirtualHeight; }
 
 BOOL CGridCtrl::AutoSizeColumn(int nCol, UINT nAutoSizeStyle, BOOL bResetScroll) {
     if (nCol < 0 || nCol >= m_nCols || GetColumnWidth(nCol) <= 0) return FALSE;
@@ -622,7 +721,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow, BOOL bResetScroll) {
         CGridCellBase* pCell = GetCell(nRow, nCol);
         if (pCell) height = std::max<int>(height, pCell->GetCellExtent(pDC).cy);
     }
-    m_arRowHeights[nRow] = static_cast<UINT>(height);
+    SetRowHeightAt(nRow, static_cast<UINT>(height));
     if (bResetScroll) ResetScrollBars();
     return TRUE;
 }
@@ -732,7 +831,7 @@ BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCTSTR str) {
 }
 
 std::string CGridCtrl::GetItemText(int nRow, int nCol) const {
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = CellToRead(nRow, nCol);
     return pCell ? std::string(pCell->GetText()) : std::string();
 }
 
@@ -772,14 +871,14 @@ BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state) {
     else if (!bSelected && (state & GRIDIS_SELECTED))
         m_SelectedCellMap[key] = CCellID(nRow, nCol);
     if (m_bVirtualMode) return TRUE;
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = CellToRead(nRow, nCol);
     if (!pCell) return FALSE;
     pCell->SetState(state);
     return TRUE;
 }
 
 UINT CGridCtrl::GetItemState(int nRow, int nCol) const {
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = CellToRead(nRow, nCol);
     return pCell ? pCell->GetState() : 0;
 }
 
@@ -1280,7 +1379,7 @@ void CGridCtrl::OnDraw(CDC* pDC) {
     if (m_bVirtualMode) SendCacheHintToParent(VisCellRange);
 
     auto drawCell = [&](int row, int col, const CRect& rect) {
-        CGridCellBase* pCell = GetCell(row, col);
+        CGridCellBase* pCell = CellToRead(row, col);
         if (pCell) {
             pCell->SetCoords(row, col);
             pCell->Draw(pDC, row, col, rect, FALSE);
@@ -2406,6 +2505,7 @@ BOOL CGridCtrl::SortItems(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscending, LP
 
 void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
     // Place p takes the row that was at at[p]; a kept index column stays put.
+    ForgetRowNumbers();
     const int firstCol = m_nNoSortColumn == 0 ? 1 : 0;
     std::vector<CellRow> rows;
     std::vector<UINT> heights;
@@ -2430,7 +2530,7 @@ void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
         for (int place = low; place <= high; ++place)
             if (!m_RowData[at[place]].empty()) m_RowData[at[place]][0] = kept[place - low];
     }
-    for (int place = low; place <= high; ++place) {
+    for (int place = low; place <= high && m_nPlacedCells > 0; ++place) {
         if (at[place] == place) continue;
         for (int col = firstCol; col < static_cast<int>(m_RowData[place].size()); ++col)
             if (m_RowData[place][col]) m_RowData[place][col]->SetCoords(place, col);

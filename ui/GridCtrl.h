@@ -308,6 +308,31 @@ public:
     BOOL m_bShadedPrintOut = TRUE;
 
 protected:
+    // Column 0 as the rows' numbers. A list whose column 0 shows "%d" of every data
+    // row's number can leave the renumbering after a deleted row to the grid, so
+    // that a run of deletions in a long list rewrites the numbers below once and
+    // not once per deletion. Once told that the data rows before nEnd show their
+    // numbers and the rows from nEnd on show nothing in column 0
+    // (SetNumberedRows), DeleteNumberedRow deletes a row and the rows below take
+    // their new numbers: a cell of column 0 shows its number whenever it is read
+    // (GetItemText, GetItemState, painting) and every one does before any other
+    // access to column 0, which may write it (GetCell, SetItemText, sorting), and
+    // before rows or columns are inserted or moved. Such an access ends the
+    // arrangement; rows deleted this way, appended with AppendRowNumber or cut
+    // off at the end keep it.
+    void SetNumberedRows(int nEnd);
+    // Whether column 0 of the row is kept showing the row's number.
+    BOOL IsNumberedRow(int nRow) const {
+        return m_nNumberedEnd >= 0 && nRow >= m_nFixedRows && nRow < m_nNumberedEnd;
+    }
+    // DeleteRow with the rows below renumbered; FALSE, and nothing done, when the
+    // grid keeps no numbers (or for a fixed row).
+    BOOL DeleteNumberedRow(int nRow);
+    // Writes the row's number into its column 0 as SetItemText does, for the first
+    // row after the numbered ones, which then counts among them; FALSE, and
+    // nothing written, for any other row or when the grid keeps no numbers.
+    BOOL AppendRowNumber(int nRow);
+
     virtual int PrintRowCells(int nFirstCol, int nEndCol, int nRow, CRect& rect, CDC* pDC, BOOL& bFirst);
     virtual void PrintColumnHeadings(CDC* pDC, CPrintInfo* pInfo);
     virtual void PrintHeader(CDC* pDC, CPrintInfo* pInfo);
@@ -394,6 +419,41 @@ protected:
     CPageArena m_rowArena;
 
 private:
+    // The stored cell without the work GetCell does first.
+    CGridCellBase* CellAt(int nRow, int nCol) const {
+        if (nRow >= static_cast<int>(m_RowData.size())) return nullptr;
+        const auto& row = m_RowData[nRow];
+        return nCol < static_cast<int>(row.size()) ? row[nCol] : nullptr;
+    }
+    // The cell for a caller that reads it, or changes only its state: a number of
+    // column 0 is brought up to date, and the grid goes on keeping the numbers.
+    CGridCellBase* CellToRead(int nRow, int nCol) const;
+    void FixRowNumber(int nRow) const;
+    // Every number of column 0 up to date; ForgetRowNumbers also stops keeping them.
+    void CompleteRowNumbers() const;
+    void ForgetRowNumbers() const;
+    // DeleteRow itself, the numbers left as they are.
+    BOOL RemoveRow(int nRow);
+    // Puts a cell into the table (counting it when it keeps its place).
+    void PlaceCell(CGridCellBase*& slot, CGridCellBase* pCell) {
+        slot = pCell;
+        if (pCell && pCell->KeepsCoords()) ++m_nPlacedCells;
+    }
+    void SetRowHeightAt(int nRow, UINT height) {
+        m_nVirtualHeight += static_cast<long>(height) - static_cast<long>(m_arRowHeights[nRow]);
+        m_arRowHeights[nRow] = height;
+    }
+
+    // Column 0 numbers: data rows before m_nNumberedEnd show their numbers once
+    // those from m_nNumbersStaleFrom on are brought up to date (-1: not kept).
+    static constexpr int kNoStaleRow = 0x7FFFFFFF;
+    mutable int m_nNumberedEnd = -1;
+    mutable int m_nNumbersStaleFrom = kNoStaleRow;
+    // Cells in the table whose class keeps its place (SetCoords): none, as a rule,
+    // and rows that move then tell no cell.
+    int m_nPlacedCells = 0;
+    // The sum of m_arRowHeights, kept with it.
+    long m_nVirtualHeight = 0;
     using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
     CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
     std::vector<CellRow> m_RowData;

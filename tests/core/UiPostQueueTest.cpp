@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -324,6 +326,120 @@ TEST(UiPostQueue, MergesFollowAPlainSearchOverManyKeysAndDeliveries) {
     EXPECT_EQ(queue.GetQueued(), 0u);
     first.DestroyWindow();
     second.DestroyWindow();
+}
+
+// A thread of its own that runs one piece of work at a time, when asked, and
+// returns when it is done; the asking thread does not run the interface loop.
+class CProducer {
+public:
+    CProducer() : m_thread([this] { Run(); }) {}
+    ~CProducer() {
+        Do(nullptr);
+        m_thread.join();
+    }
+    void Do(std::function<void()> work) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_work = std::move(work);
+        m_has = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return !m_has; });
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait(lock, [this] { return m_has; });
+            const bool stop = !m_work;
+            if (m_work) m_work();
+            m_has = false;
+            m_cv.notify_all();
+            if (stop) return;
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::function<void()> m_work;
+    bool m_has = false;
+    std::thread m_thread;
+};
+
+TEST(UiPostQueue, APacedProducerWakesOncePerGapAndWhatItOwesIsNeverLeftBehind) {
+    EnsureUi();
+    CSinkWnd sink;
+    ASSERT_TRUE(sink.CreateTop());
+    CUiPostQueue queue;
+    CProducer paced, other;
+    auto post = [&](CProducer& from, WPARAM v) {
+        from.Do([&queue, &sink, v] { queue.Post({sink.m_hWnd, kMsg, v, 0, nullptr, nullptr}); });
+    };
+    auto values = [&] {
+        std::vector<WPARAM> out;
+        for (const auto& g : sink.got) out.push_back(g.wParam);
+        return out;
+    };
+    paced.Do([&] { queue.PaceWakeUps(std::chrono::seconds(30)); });
+    // The first entry wakes at once; those within the gap leave the wake-up owed.
+    post(paced, 1);
+    EXPECT_EQ(queue.GetWakeUps(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 1; }));
+    post(paced, 2);
+    post(paced, 3);
+    paced.Do([&] { queue.WakeUpIfOwed(false); });  // the gap has not passed
+    PumpFor(30);
+    EXPECT_EQ(queue.GetWakeUps(), 1);
+    EXPECT_EQ(values(), (std::vector<WPARAM> {1}));
+    // Another thread's entry wakes at once and takes the owed ones along, in order;
+    // the producer then owes nothing.
+    post(other, 4);
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 4; }));
+    paced.Do([&] { queue.WakeUpIfOwed(true); });
+    PumpFor(20);
+    EXPECT_EQ(queue.GetWakeUps(), 2);
+    EXPECT_EQ(values(), (std::vector<WPARAM> {1, 2, 3, 4}));
+    // Handed over at once when the producer is about to wait or sleep.
+    post(paced, 5);
+    PumpFor(20);
+    EXPECT_EQ(sink.got.size(), 4u);
+    paced.Do([&] { queue.WakeUpIfOwed(true); });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 5; }));
+    // Pacing ended: an owed wake-up goes with it, and entries wake at once again.
+    post(paced, 6);
+    paced.Do([&] { queue.PaceWakeUps(std::chrono::microseconds(0)); });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 6; }));
+    post(paced, 7);
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 7; }));
+    EXPECT_EQ(queue.GetWakeUps(), 5);
+    // A short gap: once it has passed, the owed wake-up goes without being forced.
+    paced.Do([&] { queue.PaceWakeUps(std::chrono::milliseconds(5)); });
+    post(paced, 8);
+    post(paced, 9);
+    paced.Do([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        queue.WakeUpIfOwed(false);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 9; }));
+    EXPECT_EQ(values(), (std::vector<WPARAM> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // A producer far ahead under a long gap: its wait hands the owed wake-up over
+    // instead of waiting for a delivery nothing would start.
+    paced.Do([&] { queue.PaceWakeUps(std::chrono::seconds(30)); });
+    std::atomic<bool> done {false};
+    std::thread ahead([&] {
+        paced.Do([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (WPARAM v = 10; v < 400; ++v) {
+                ASSERT_TRUE(queue.WaitUntilBelow(16, [&] { return std::chrono::steady_clock::now() > giveUp; }));
+                queue.Post({sink.m_hWnd, kMsg, v, 0, nullptr, nullptr});
+            }
+            queue.WakeUpIfOwed(true);
+        });
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done && sink.got.size() == 399; }, 10000));
+    ahead.join();
+    for (std::size_t i = 0; i < sink.got.size(); ++i) ASSERT_EQ(sink.got[i].wParam, i + 1);
+    EXPECT_EQ(queue.GetQueued(), 0u);
+    sink.DestroyWindow();
 }
 
 }  // namespace

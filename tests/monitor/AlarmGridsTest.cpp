@@ -16,6 +16,8 @@
 #include "TimeAreaAlarmGrid.h"
 #include "SuperSpeedView.h"
 #include "CopyrightCarView.h"
+#include "DC.h"
+#include "GdiObjects.h"
 #include "TimeText.h"
 #include "platform/UiTestSupport.h"
 
@@ -27,6 +29,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -476,6 +479,43 @@ TEST_F(AlarmGridsTest, FatigueFilterAnswersAsItsRuleOverAWholeFleet) {
     EXPECT_GT(let, 30000);
 }
 
+// The same rule for IDs of every length (the quick answer keeps short ones only),
+// for a fleet so large that most slots of the quick answer are shared, and asked
+// from two threads at once about vehicles of their own: each thread's answers
+// follow its own reports.
+TEST_F(AlarmGridsTest, FatigueFilterAnswersAsItsRuleForAnyIdAndFromTwoThreads) {
+    CFatigueAlarmGrid grid;
+    auto run = [&grid](std::uint32_t seed, const std::string& tag, int vehicles, int steps, std::string& fault) {
+        auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        std::set<std::string> flaggedLast;
+        CCarInfo car;
+        for (int step = 0; step < steps && fault.empty(); ++step) {
+            const std::uint32_t v = next(static_cast<std::uint32_t>(vehicles));
+            // Lengths from 1 to 40 bytes, and now and then the empty ID.
+            car.m_strCarID = v % 97 == 0 ? tag : tag + std::string(v % 23, '0' + v % 10) + std::to_string(v);
+            car.m_nFatigueFlag = next(3) == 0 ? 1 : 0;
+            const bool want = car.m_nFatigueFlag == 1 || flaggedLast.count(car.m_strCarID) > 0;
+            if (car.m_nFatigueFlag == 1) flaggedLast.insert(car.m_strCarID);
+            else flaggedLast.erase(car.m_strCarID);
+            if ((grid.WantsReport(car) != FALSE) != want)
+                fault = tag + " step " + std::to_string(step) + " vehicle " + car.m_strCarID;
+        }
+    };
+    std::string fault;
+    run(11, "", 200000, 400000, fault);  // most slots shared
+    EXPECT_EQ(fault, "");
+    std::string faultA, faultB;
+    std::thread a([&] { run(21, "A", 5000, 300000, faultA); });
+    std::thread b([&] { run(31, "B", 5000, 300000, faultB); });
+    a.join();
+    b.join();
+    EXPECT_EQ(faultA, "");
+    EXPECT_EQ(faultB, "");
+}
+
 TEST_F(AlarmGridsTest, OverSpeedRowAndItsAddress) {
     // The lookup waits until the test lets it go, so a second report of the same
     // vehicle arrives while its address is pending.
@@ -633,6 +673,123 @@ TEST_F(AlarmGridsTest, RowsBelowADeletedOneTakeTheirNewNumbers) {
         for (int r = 1; r < rows; ++r) EXPECT_EQ(grid.GetItemText(r, 0), plain[static_cast<std::size_t>(r)]) << c.name << " row " << r;
         grid.DestroyWindow();
     }
+}
+
+// A long list whose vehicles join at the end and leave anywhere: the grid may
+// renumber the rows below a deleted one later, but every reader of column 0 (a
+// text, a modified mark, painting) finds what renumbering at once leaves, through
+// hands writing numbers, header sorts, plain deletions, cut-off rows and marks
+// cleared between them.
+TEST_F(AlarmGridsTest, NumbersBelowLeavingRowsReadAsIfRenumberedAtOnce) {
+    struct Listed : CListGrid {
+        using CGridCtrl::IsNumberedRow;
+        using CListGrid::DeleteListedRow;
+        using CListGrid::WriteListedRow;
+    };
+    Listed grid;
+    Make(grid);
+    // What every row shows in column 0 and whether it is marked modified, kept
+    // by the plain rules: a write marks, a deletion renumbers at once.
+    std::vector<std::string> text(static_cast<std::size_t>(grid.GetRowCount()));
+    std::vector<bool> marked(text.size(), false);
+    auto write = [&](int r, const std::string& t) {
+        text[static_cast<std::size_t>(r)] = t;
+        marked[static_cast<std::size_t>(r)] = true;
+    };
+    auto resize = [&](int rows) {
+        text.resize(static_cast<std::size_t>(rows));
+        marked.resize(static_cast<std::size_t>(rows), false);
+    };
+    auto erase = [&](int r) {
+        text.erase(text.begin() + r);
+        marked.erase(marked.begin() + r);
+    };
+    auto renumber = [&](int from) {
+        const int rows = static_cast<int>(text.size());
+        for (int p = from; p < rows && !text[static_cast<std::size_t>(p)].empty(); ++p) {
+            const int v = std::atoi(text[static_cast<std::size_t>(p)].c_str());
+            if (v - 1 >= 1 && v - 1 < rows) write(v - 1, std::to_string(v - 1));
+        }
+    };
+    auto checkRow = [&](int r, const std::string& at) {
+        ASSERT_EQ(grid.GetItemText(r, 0), text[static_cast<std::size_t>(r)]) << at << " row " << r;
+        ASSERT_EQ(grid.GetModified(r, 0) != FALSE, marked[static_cast<std::size_t>(r)]) << at << " row " << r;
+    };
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateBitmap(880, 380, 1, 32, nullptr);
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+
+    AlarmRecordFields fields;
+    fields.company = "浦东客运";
+    fields.branch = "一队";
+    std::uint32_t seed = 2026;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int listed = 0, deferred = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        const int rows = grid.GetRowCount();
+        ASSERT_EQ(rows, static_cast<int>(text.size())) << at;
+        const std::uint32_t what = next(1000);
+        if (what < 430 || rows < 3) {
+            // A vehicle joins: its row is the list's next.
+            const int n = listed + 1;
+            fields.plate = "沪A" + std::to_string(step);
+            fields.speed = static_cast<std::int16_t>(next(120));
+            grid.WriteListedRow(n, fields);
+            resize(n + 1);
+            if (text[static_cast<std::size_t>(n)] != std::to_string(n)) write(n, std::to_string(n));
+            listed = n;
+        } else if (what < 900) {
+            // A vehicle leaves.
+            const int r = 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1)));
+            if (grid.IsNumberedRow(1)) ++deferred;
+            grid.DeleteListedRow(r);
+            erase(r);
+            renumber(r);
+            listed = std::max(0, listed - 1);
+        } else if (what < 940) {
+            checkRow(1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1))), at);
+        } else if (what < 950) {
+            grid.OnDraw(&dc);
+        } else if (what < 960) {
+            for (int r = 1; r < rows; ++r) checkRow(r, at);
+        } else if (what < 966) {
+            // A hand writes column 0: a number, an odd text or nothing.
+            const int r = 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1)));
+            static const char* const kTexts[] = {"", "x", "07", "1", "3", "40"};
+            const std::string t = next(2) ? std::to_string(r) : kTexts[next(6)];
+            grid.SetItemText(r, 0, t.c_str());
+            write(r, t);
+        } else if (what < 972) {
+            grid.SortItems(2, next(2) == 0);  // column 0 stays where it is
+        } else if (what < 978) {
+            grid.SetModified(FALSE);
+            std::fill(marked.begin(), marked.end(), false);
+        } else if (what < 984) {
+            const int r = 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1)));
+            grid.SetModified(FALSE, r, 0);
+            marked[static_cast<std::size_t>(r)] = false;
+        } else if (what < 990) {
+            const int r = 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1)));
+            grid.DeleteRow(r);  // no renumbering
+            erase(r);
+            listed = std::max(0, listed - 1);
+        } else {
+            const int keep = 2 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1)));
+            grid.SetRowCount(keep);
+            resize(keep);
+            listed = std::min(listed, keep - 1);
+        }
+    }
+    for (int r = 1; r < grid.GetRowCount(); ++r) checkRow(r, "the end");
+    EXPECT_GT(deferred, 500);
+    dc.SelectObject(oldBmp);
+    grid.DestroyWindow();
 }
 
 // Reports of a few vehicles, many repeating the last one's time, start or texts,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -109,6 +111,132 @@ TEST_F(GridModel, CountsInsertAndDeleteKeepCellsInPlace) {
     EXPECT_EQ(more.GetColumnCount(), 2);
     EXPECT_EQ(more.GetRowHeight(-1), -1);
     EXPECT_FALSE(more.SetColumnWidth(0, -5));
+}
+
+// The grid's total height is kept as rows come, go, move and change height: it is
+// always the sum of the row heights.
+TEST_F(GridModel, TotalHeightIsTheSumOfTheRowsThroughEveryChange) {
+    CGridCtrl grid(6, 3, 1, 0);
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const int rows = grid.GetRowCount();
+        auto anyRow = [&] { return static_cast<int>(next(static_cast<std::uint32_t>(std::max(rows, 1)))); };
+        switch (next(10)) {
+        case 0: grid.SetRowCount(static_cast<int>(next(40))); break;
+        case 1: grid.InsertRow("new", rows > 1 ? 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1))) : -1); break;
+        case 2: grid.InsertRow("end"); break;
+        case 3: case 4: grid.DeleteRow(anyRow()); break;
+        case 5: grid.SetRowHeight(anyRow(), static_cast<int>(next(60))); break;
+        case 6:
+            grid.SetItemText(anyRow(), 1, next(2) ? "one line" : "two\r\nlines");
+            grid.AutoSizeRow(anyRow());
+            break;
+        case 7:
+            for (int r = 1; r < rows; ++r) grid.SetItemText(r, 2, std::to_string(next(100)).c_str());
+            grid.SortItems(2, next(2) == 0);
+            break;
+        case 8: grid.SetFixedRowCount(static_cast<int>(next(3))); break;
+        default:
+            if (next(20) == 0) {
+                grid.DeleteAllItems();
+                grid.SetColumnCount(3);
+            }
+            break;
+        }
+        long sum = 0;
+        for (int r = 0; r < grid.GetRowCount(); ++r) sum += grid.GetRowHeight(r);
+        ASSERT_EQ(grid.GetVirtualHeight(), sum) << "step " << step;
+    }
+}
+
+// A kind of cell that keeps the place the grid gives it.
+class CPlacedCell : public CGridCellBase {
+    DECLARE_DYNCREATE(CPlacedCell)
+
+public:
+    void SetText(LPCTSTR szText) override { m_text = szText ? szText : ""; }
+    void SetImage(int) override {}
+    void SetData(LPARAM) override {}
+    void SetFormat(DWORD nFormat) override { m_format = nFormat; }
+    void SetTextClr(COLORREF) override {}
+    void SetBackClr(COLORREF) override {}
+    void SetFont(const LOGFONT*) override {}
+    void SetMargin(UINT) override {}
+    void SetGrid(CGridCtrl* pGrid) override { m_grid = pGrid; }
+    void SetCoords(int nRow, int nCol) override {
+        row = nRow;
+        col = nCol;
+    }
+    LPCTSTR GetText() const override { return m_text.c_str(); }
+    int GetImage() const override { return -1; }
+    LPARAM GetData() const override { return 0; }
+    DWORD GetFormat() const override { return m_format; }
+    COLORREF GetTextClr() const override { return CLR_DEFAULT; }
+    COLORREF GetBackClr() const override { return CLR_DEFAULT; }
+    LOGFONT* GetFont() const override { return nullptr; }
+    CFont* GetFontObject() const override { return nullptr; }
+    CGridCtrl* GetGrid() const override { return m_grid; }
+    CWnd* GetEditWnd() const override { return nullptr; }
+    UINT GetMargin() const override { return 0; }
+    BOOL IsDefaultFont() const override { return TRUE; }
+    BOOL IsEditing() const override { return FALSE; }
+
+    int row = -1, col = -1;
+
+private:
+    std::string m_text;
+    DWORD m_format = 0;
+    CGridCtrl* m_grid = nullptr;
+};
+IMPLEMENT_DYNCREATE(CPlacedCell, CGridCellBase)
+
+// Rows and columns inserted, deleted and sorted, with cells of a kind that keeps
+// its place among the ordinary ones (which keep none): every such cell knows where
+// it stands, also after others of its kind were replaced or deleted.
+TEST_F(GridModel, CellsThatKeepTheirPlaceAreToldWhereTheyMoved) {
+    CGridCtrl grid(12, 4, 1, 0);
+    grid.SetNoSortColumn(0);
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int placedSeen = 0;
+    for (int step = 0; step < 1500; ++step) {
+        const int rows = grid.GetRowCount(), cols = grid.GetColumnCount();
+        auto dataRow = [&] { return 1 + static_cast<int>(next(static_cast<std::uint32_t>(rows - 1))); };
+        switch (next(9)) {
+        case 0: case 1:
+            grid.SetCellType(static_cast<int>(next(static_cast<std::uint32_t>(rows))),
+                             static_cast<int>(next(static_cast<std::uint32_t>(cols))),
+                             next(3) ? RUNTIME_CLASS(CPlacedCell) : RUNTIME_CLASS(CGridCell));
+            break;
+        case 2: if (rows > 2) grid.InsertRow("in", dataRow()); break;
+        case 3: if (rows < 30) grid.InsertRow("end"); break;
+        case 4: if (rows > 3) grid.DeleteRow(dataRow()); break;
+        case 5: if (cols < 7) grid.InsertColumn("col", DT_CENTER, static_cast<int>(next(static_cast<std::uint32_t>(cols)))); break;
+        case 6: if (cols > 2) grid.DeleteColumn(static_cast<int>(next(static_cast<std::uint32_t>(cols)))); break;
+        default: {
+            const int key = static_cast<int>(next(static_cast<std::uint32_t>(cols)));
+            for (int r = 1; r < rows; ++r) grid.SetItemText(r, key, std::to_string(next(50)).c_str());
+            grid.SetNoSortColumn(next(2) ? 0 : -1);
+            grid.SortItems(key, next(2) == 0);
+            break;
+        }
+        }
+        for (int r = 0; r < grid.GetRowCount(); ++r)
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                if (const auto* cell = dynamic_cast<const CPlacedCell*>(grid.GetCell(r, c))) {
+                    ++placedSeen;
+                    ASSERT_EQ(cell->row, r) << "step " << step << " column " << c;
+                    ASSERT_EQ(cell->col, c) << "step " << step << " row " << r;
+                }
+    }
+    EXPECT_GT(placedSeen, 2000);
 }
 
 // A cell that counts the live ones of its kind, to see every cell destroyed
