@@ -531,6 +531,84 @@ TEST_F(FrameTrees, AStreamOfStateChangesLeavesTheTreesAsThePathWalksDo) {
     EXPECT_EQ(filed, kCars * 2 / 3);  // the class "T2" has no state-tree root
 }
 
+TEST_F(FrameTrees, ChangesThatMoveAVehicleOutOfItsNodeAnyWayLeaveTheTreesAsThePathWalksDo) {
+    // The one message finds the node a vehicle leaves by the item's parent and makes
+    // the new path's key from the old one. Changes where that does not hold must
+    // still leave the trees as the one-by-one calls do: back to the state it left
+    // (two changes folded into one), to another class, a plate two classes share,
+    // the last vehicle of a node leaving and coming back, and a class tree of two
+    // roots' worth of names.
+    Quieten();
+    struct Move {
+        const char* plate;
+        const char* from;
+        const char* fromClass;
+        const char* to;
+        const char* toClass;
+        int mark;
+    };
+    auto handed = [](const char* state, const char* classKey) { return Handed({"", state, classKey, 0}); };
+    auto oneByOne = [&](const Move& m) {
+        CSocketManager& link = m_frame->m_SocketManager;
+        void* item = m_frame->UpdateCarInStateTree(std::string(m.plate) + "(" + m.to + ")", m.toClass,
+                                                   std::string(m.plate) + "(" + m.from + ")");
+        link.m_strTreeCar = m.plate;
+        link.m_strTreeState.clear();
+        link.m_listTreePath = handed(m.from, m.fromClass);
+        m_frame->SendMessage(WM_STATETREE_RESETCAR);
+        link.m_strTreeState = m.to;
+        link.m_listTreePath = handed(m.to, m.toClass);
+        m_frame->SendMessage(WM_STATETREE_SETCAR);
+        m_frame->SetTreeItemMark(item, m.mark);
+    };
+    auto oneMessage = [&](const Move& m) {
+        TreeCarChange change;
+        change.label = std::string(m.plate) + "(" + m.to + ")";
+        change.oldLabel = std::string(m.plate) + "(" + m.from + ")";
+        change.classKey = m.toClass;
+        change.plate = m.plate;
+        change.oldState = m.from;
+        change.state = m.to;
+        change.oldPath = handed(m.from, m.fromClass);
+        change.path = handed(m.to, m.toClass);
+        change.mark = m.mark;
+        m_frame->SendMessage(WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(&change));
+    };
+    const Car cars[] = {
+        {"测M1", "行驶", "T1", 0}, {"测M2", "行驶", "T1", 0}, {"测M3", "停车", "T3", 0},
+        {"测M4", "离线", "T1", 0}, {"测M4", "报警", "T3", 0},  // one plate in two classes
+        {"测M5", "行驶", "T2", 0},                            // a class with no state-tree root
+    };
+    const Move moves[] = {
+        {"测M1", "行驶", "T1", "行驶", "T1", 0},  // two changes folded: back where it was
+        {"测M3", "停车", "T3", "停车", "T3", 1},  // the same for the last of its node
+        {"测M2", "行驶", "T1", "停车", "T3", 0},  // into another class
+        {"测M2", "停车", "T3", "离线", "T1", 0},  // and back, into a node of the shared plate
+        {"测M4", "报警", "T3", "行驶", "T3", 0},  // the shared plate the index holds
+        {"测M4", "离线", "T1", "停车", "T1", 1},  // the shared plate the index lost
+        {"测M3", "停车", "T3", "行驶", "T3", 0},  // the last of a node leaves...
+        {"测M3", "行驶", "T3", "停车", "T3", 0},  // ...and comes back to a node made anew
+        {"测M5", "行驶", "T2", "停车", "T2", 0},  // a vehicle filed nowhere in the state tree
+        {"测M1", "行驶", "T1", "离线", "T1", 0},  // and plain moves between them
+        {"测M2", "离线", "T1", "行驶", "T1", 1},
+    };
+    auto run = [&](bool message) {
+        ResetTestTrees();
+        for (const Car& car : cars) FileOne(car);
+        std::vector<std::vector<std::string>> shots;
+        for (const Move& m : moves) {
+            if (message) oneMessage(m);
+            else oneByOne(m);
+            shots.push_back(Snapshot());
+        }
+        return shots;
+    };
+    const auto walked = run(false);
+    const auto kept = run(true);
+    ASSERT_EQ(kept.size(), walked.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], walked[i]) << "after move " << i;
+}
+
 TEST_F(FrameTrees, TheClassTreeDrawsAStreamOfChangesAtAPaceAndAlwaysTheLastOne) {
     // State changes (texts and marks) while the page shows the vehicles: the rows
     // are drawn about ten times a second however many changes come, and once more
