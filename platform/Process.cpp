@@ -284,6 +284,12 @@ OwnUsage GetOwnUsage() {
     return usage;
 }
 
+long long GetThreadCpuMicroseconds() {
+    timespec cpu {};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) != 0) return 0;
+    return static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000;
+}
+
 }  // namespace process
 
 CSingleInstanceLock::CSingleInstanceLock(std::string_view name) {

@@ -55,6 +55,9 @@ struct OwnUsage {
     long long residentBytes = 0;
 };
 OwnUsage GetOwnUsage();
+// Processor time the calling thread has used, for measurements of one thread's work
+// while others run.
+long long GetThreadCpuMicroseconds();
 
 }  // namespace process
 

@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    static constexpr int kSpins = 64;
+    static constexpr int kSpins = 256;
     static void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();

@@ -10,7 +10,8 @@
 //   windows        the windows that were open (views of the build among kViews);
 //   bytes_per_vehicle (100,000 vehicles) resident memory over the 10,000 run's;
 //   ref_records_per_s, ref_cpu_us  the same round of records through the link with
-//                  windows that do nothing (ServerLinkBench's figure), in this run;
+//                  windows that do nothing (ServerLinkBench's figure), in bursts
+//                  during the same window (processor time of its own thread);
 //   cpu_vs_ref     cpu_us over ref_cpu_us.
 // BM_StandInAlone gives what the stand-in offers a reader that only drains the
 // socket (offered_per_s), the ceiling of what the runs above can be offered.
@@ -50,6 +51,7 @@ const char* const kViews = "多选监控|运营状况|超速监控|未授权车�
 
 constexpr auto kWarmUp = std::chrono::seconds(2);
 constexpr auto kWindow = std::chrono::seconds(8);
+constexpr auto kBurst = std::chrono::milliseconds(100);
 constexpr auto kStartLimit = std::chrono::seconds(180);
 
 using Clock = std::chrono::steady_clock;
@@ -131,35 +133,52 @@ fs::path MakeProgramFolder(const fs::path& dir, WORD port) {
 }
 
 // The reference: one round of the fleet's position records through the link's
-// reassembly, dispatch and table, with windows that do nothing, for about a second.
-void LinkReference(int fleetSize, double* recordsPerSecond, double* cpuUs) {
-    CSimFleet fleet(fleetSize, 1);
-    CSocketManager link(0, 4096);
-    link.SetHost(&NoOpLinkHost());
-    link.SetParsing(TRUE);
-    for (const SimVehicle& v : fleet.Vehicles()) {
-        const std::string r = fleet.ListRecord(v);
-        link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
-    }
-    fleet.Advance(5);
-    const std::string now = fleet.Now();
-    std::string stream;
-    for (const SimVehicle& v : fleet.Vehicles()) stream += SimFrame(0x51, fleet.PositionRecord(v, false, now));
-    const long long before = link.GetFrameCount();
-    const process::OwnUsage cpu0 = process::GetOwnUsage();
-    const auto start = Clock::now();
-    do {
-        for (std::size_t p = 0; p < stream.size(); p += 16384) {
-            const std::size_t n = std::min<std::size_t>(16384, stream.size() - p);
-            link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(stream.data() + p), static_cast<int>(n));
+// reassembly, dispatch and table, with windows that do nothing, run again and again.
+// The machine's speed moves with what else runs on it (a shared processor may run at
+// half the pace for seconds): the reference runs in short bursts during Orvek's own
+// window, so both figures come from the same stretch of time, and counts only the
+// processor time of its own thread.
+class CLinkReference {
+public:
+    explicit CLinkReference(int fleetSize) : m_fleet(fleetSize, 1), m_link(0, 4096) {
+        m_link.SetHost(&NoOpLinkHost());
+        m_link.SetParsing(TRUE);
+        for (const SimVehicle& v : m_fleet.Vehicles()) {
+            const std::string r = m_fleet.ListRecord(v);
+            m_link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size()));
         }
-    } while (Clock::now() - start < std::chrono::seconds(1));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const long long records = link.GetFrameCount() - before;
-    *recordsPerSecond = static_cast<double>(records) / seconds;
-    *cpuUs = static_cast<double>(process::GetOwnUsage().cpuMicroseconds - cpu0.cpuMicroseconds) / records;
-    link.SetHost(nullptr);
-}
+        m_fleet.Advance(5);
+        const std::string now = m_fleet.Now();
+        for (const SimVehicle& v : m_fleet.Vehicles()) m_stream += SimFrame(0x51, m_fleet.PositionRecord(v, false, now));
+    }
+    ~CLinkReference() { m_link.SetHost(nullptr); }
+
+    // Whole rounds for about `length`; counted unless it is the warm-up.
+    void Run(Clock::duration length, bool counted = true) {
+        const long long before = m_link.GetFrameCount();
+        const long long cpu0 = process::GetThreadCpuMicroseconds();
+        const auto start = Clock::now();
+        do {
+            for (std::size_t p = 0; p < m_stream.size(); p += 16384) {
+                const std::size_t n = std::min<std::size_t>(16384, m_stream.size() - p);
+                m_link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(m_stream.data() + p), static_cast<int>(n));
+            }
+        } while (Clock::now() - start < length);
+        if (!counted) return;
+        m_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        m_cpuUs += process::GetThreadCpuMicroseconds() - cpu0;
+        m_records += m_link.GetFrameCount() - before;
+    }
+    double RecordsPerSecond() const { return m_seconds > 0 ? static_cast<double>(m_records) / m_seconds : 0.0; }
+    double CpuUs() const { return m_records ? static_cast<double>(m_cpuUs) / static_cast<double>(m_records) : 0.0; }
+
+private:
+    CSimFleet m_fleet;
+    CSocketManager m_link;
+    std::string m_stream;
+    double m_seconds = 0;
+    long long m_cpuUs = 0, m_records = 0;
+};
 
 // Resident memory of the views-closed runs, by fleet size, for the figure per vehicle.
 std::map<int, long long>& ResidentByFleet() {
@@ -182,8 +201,8 @@ std::unique_ptr<CMonitorSim> StartStandIn(benchmark::State& state, int fleetSize
 }
 
 void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views) {
-    double refRate = 0, refCpu = 0;
-    LinkReference(fleetSize, &refRate, &refCpu);
+    CLinkReference reference(fleetSize);
+    reference.Run(std::chrono::seconds(1), false);
 
     auto started = StartStandIn(state, fleetSize, intervalMs);
     if (!started) return;
@@ -227,7 +246,13 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         std::this_thread::sleep_for(kWarmUp);
         const ProbeLine first = ProbeFile::Read(probe).lines.back();
         const long long sent0 = sim.GetRecordsSent();
-        std::this_thread::sleep_for(kWindow);
+        // The reference's bursts: a tenth of each second of the window.
+        const auto windowEnd = Clock::now() + kWindow;
+        for (auto next = Clock::now(); next + kBurst < windowEnd; next += std::chrono::seconds(1)) {
+            std::this_thread::sleep_until(next);
+            reference.Run(kBurst);
+        }
+        std::this_thread::sleep_until(windowEnd);
         const ProbeFile end = ProbeFile::Read(probe);
         const long long sent1 = sim.GetRecordsSent();
         stop();
@@ -245,7 +270,8 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         state.counters["stall_ms"] = static_cast<double>(stallUs) / 1000.0;
         state.counters["windows"] = static_cast<double>(end.opened);
         state.counters["rss_mb"] = static_cast<double>(last.rss) / (1 << 20);
-        state.counters["ref_records_per_s"] = refRate;
+        const double refCpu = reference.CpuUs();
+        state.counters["ref_records_per_s"] = reference.RecordsPerSecond();
         state.counters["ref_cpu_us"] = refCpu;
         state.counters["cpu_vs_ref"] = refCpu > 0 && records ? state.counters["cpu_us"] / refCpu : 0.0;
         if (!views && intervalMs == 100) {
