@@ -36,19 +36,80 @@ namespace {
 // items, and later items compare greater.
 std::atomic<std::uintptr_t> g_nextHandle{1};
 
+struct Node;
+
+// The children of an item are kept in runs of neighbours, so that taking one out of
+// (or putting one into) an item of tens of thousands of children moves one run's
+// pointers instead of the whole list. A row is the number of children in the runs
+// before the node's (a sum over the runs' sizes kept in a binary indexed tree) plus
+// its place in the run.
+struct Run {
+    Node* owner = nullptr;  // the parent
+    std::size_t index = 0;  // the run's place among the parent's runs
+    std::vector<Node*> items;
+};
+
+// Runs grow to this many children before they are cut in two; a run left with a
+// quarter of it joins a neighbour that has room.
+constexpr std::size_t kRunMax = 128;
+
+struct Kids {
+    std::vector<std::unique_ptr<Run>> runs;
+    std::size_t size = 0;
+    // sums[i] (from 1) holds the sizes of the runs i - (i & -i) .. i - 1.
+    std::vector<std::size_t> sums{0};
+
+    // The children in the runs before the one at `ri`.
+    std::size_t Before(std::size_t ri) const {
+        std::size_t n = 0;
+        for (std::size_t i = ri; i > 0; i -= i & (0 - i)) n += sums[i];
+        return n;
+    }
+    void Grew(std::size_t ri, std::ptrdiff_t by) {
+        for (std::size_t i = ri + 1; i < sums.size(); i += i & (0 - i)) sums[i] += static_cast<std::size_t>(by);
+    }
+    // The run of a row below the size, and the row's place in it.
+    std::size_t Find(std::size_t row, std::size_t& place) const {
+        std::size_t at = 0;
+        std::size_t step = 1;
+        while (step * 2 < sums.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            if (at + step < sums.size() && sums[at + step] <= row) {
+                at += step;
+                row -= sums[at];
+            }
+        }
+        place = row;
+        return at;
+    }
+    // Numbers the runs from `from` on and sums their sizes anew.
+    void Renumber(std::size_t from) {
+        for (std::size_t i = from; i < runs.size(); ++i) runs[i]->index = i;
+        sums.assign(runs.size() + 1, 0);
+        for (std::size_t i = 1; i < sums.size(); ++i) {
+            sums[i] += runs[i - 1]->items.size();
+            const std::size_t up = i + (i & (0 - i));
+            if (up < sums.size()) sums[up] += sums[i];
+        }
+    }
+    // Adds an empty run at the end.
+    Run* Append(Node* owner) {
+        auto r = std::make_unique<Run>();
+        r->owner = owner;
+        r->index = runs.size();
+        runs.push_back(std::move(r));
+        const std::size_t i = runs.size();
+        sums.push_back(Before(i - 1) - Before(i - (i & (0 - i))));
+        return runs.back().get();
+    }
+};
+
 // An item. A tree of every vehicle in a fleet holds one per vehicle, in several
 // trees at once, so it is kept small: the label once, as the GBK text the callers
-// gave (converted only for the rows the view draws or measures), and the list of
-// children only where there are children.
+// gave (converted only for the rows the view draws or measures), and the children
+// only where there are children.
 struct Node {
-    struct Kids {
-        std::vector<Node*> list;
-        // Every child below this place knows its row exactly; the rows of those at
-        // or after it are hints that removals and insertions there have made stale.
-        std::size_t exact = 0;
-    };
-
-    Node* parent = nullptr;  // null for the invisible root
+    Run* run = nullptr;  // the run it lies in among its parent's children; null for the invisible root
     std::unique_ptr<Kids> kids;
     CCompactText text;
     HTREEITEM handle = nullptr;
@@ -56,39 +117,189 @@ struct Node {
     int image = 0;
     int selImage = 0;
     UINT state = 0;  // TVIS_ bits the tree keeps, TVIS_EXPANDED among them (not SELECTED: the caret)
-    int row = 0;     // the place among the parent's children, exact or a hint (see Kids::exact)
+    int pos = 0;     // its place in the run: exact, or a hint that changes in front of it made stale
 
-    std::size_t Count() const { return kids ? kids->list.size() : 0; }
-    Node* Child(std::size_t i) const { return kids && i < kids->list.size() ? kids->list[i] : nullptr; }
+    Node* Parent() const { return run != nullptr ? run->owner : nullptr; }
+    std::size_t Count() const { return kids ? kids->size : 0; }
+    Node* Child(std::size_t i) const;
+    Node* FirstChild() const { return Count() > 0 ? kids->runs.front()->items.front() : nullptr; }
+    Node* LastChild() const { return Count() > 0 ? kids->runs.back()->items.back() : nullptr; }
+    // f(child) for every child in order; f must not add or remove children.
+    template <class F>
+    void ForEachChild(F&& f) const {
+        if (!kids) return;
+        for (const auto& r : kids->runs)
+            for (Node* c : r->items) f(c);
+    }
     bool Expanded() const { return (state & TVIS_EXPANDED) != 0; }
 };
 
-// How far either side of a stale row hint a node is looked for before its
-// siblings are numbered anew: a removal or insertion before it moves it by one.
-constexpr int kRowSearch = 64;
-
-// The row of a node among its parent's children, without a search of the whole
-// list: the hint is checked, then looked around, and only when the node has moved
-// further than that are the stale rows numbered again (once for many changes).
-int RowOf(const Node* n) {
-    Node::Kids& k = *n->parent->kids;
-    const auto size = static_cast<int>(k.list.size());
-    const int hint = n->row;
-    if (hint >= 0 && hint < size && k.list[static_cast<std::size_t>(hint)] == n) return hint;
-    for (int d = 1; d <= kRowSearch; ++d) {
-        if (hint - d >= 0 && hint - d < size && k.list[static_cast<std::size_t>(hint - d)] == n)
-            return const_cast<Node*>(n)->row = hint - d;
-        if (hint + d >= 0 && hint + d < size && k.list[static_cast<std::size_t>(hint + d)] == n)
-            return const_cast<Node*>(n)->row = hint + d;
+// The place of a node in its run: the hint checked, then the run searched from it
+// towards the front (where removals move it), then behind it.
+std::size_t PlaceInRun(const Node* n) {
+    const std::vector<Node*>& items = n->run->items;
+    const std::size_t hint = std::min(static_cast<std::size_t>(std::max(n->pos, 0)), items.size() - 1);
+    std::size_t at = hint;
+    if (items[hint] != n) {
+        const auto before = std::find(std::make_reverse_iterator(items.begin() + static_cast<std::ptrdiff_t>(hint)),
+                                      items.rend(), n);
+        at = before != items.rend() ? static_cast<std::size_t>(items.rend() - before) - 1
+                                    : static_cast<std::size_t>(std::find(items.begin() + static_cast<std::ptrdiff_t>(hint),
+                                                                         items.end(), n) - items.begin());
     }
-    for (std::size_t i = k.exact; i < k.list.size(); ++i) k.list[i]->row = static_cast<int>(i);
-    k.exact = k.list.size();
-    return n->row;
+    const_cast<Node*>(n)->pos = static_cast<int>(at);
+    return at;
+}
+
+// The row of a node among its parent's children.
+int RowOf(const Node* n) {
+    const Run* r = n->run;
+    return static_cast<int>(r->owner->kids->Before(r->index) + PlaceInRun(n));
+}
+
+// The run holding a row (below the size) and the row's place in it: the last run
+// for the rows at the end, else a search of the sums.
+std::size_t RunOfRow(const Kids& k, std::size_t row, std::size_t& place) {
+    const std::size_t lastFirst = k.size - k.runs.back()->items.size();
+    if (row >= lastFirst) {
+        place = row - lastFirst;
+        return k.runs.size() - 1;
+    }
+    return k.Find(row, place);
+}
+
+Node* Node::Child(std::size_t i) const {
+    if (i >= Count()) return nullptr;
+    if (i == 0) return FirstChild();
+    std::size_t place = 0;
+    const std::size_t ri = RunOfRow(*kids, i, place);
+    return kids->runs[ri]->items[place];
+}
+
+// Gives the nodes of a run from `from` on their place (and run).
+void Renumber(Run& r, std::size_t from) {
+    for (std::size_t i = from; i < r.items.size(); ++i) {
+        r.items[i]->run = &r;
+        r.items[i]->pos = static_cast<int>(i);
+    }
+}
+
+// The node's neighbour one step after (+1) or before (-1) it, or null.
+Node* Sibling(const Node* n, int step) {
+    const Run& r = *n->run;
+    const std::size_t at = PlaceInRun(n);
+    const Kids& k = *r.owner->kids;
+    if (step > 0) {
+        if (at + 1 < r.items.size()) return r.items[at + 1];
+        return r.index + 1 < k.runs.size() ? k.runs[r.index + 1]->items.front() : nullptr;
+    }
+    if (at > 0) return r.items[at - 1];
+    return r.index > 0 ? k.runs[r.index - 1]->items.back() : nullptr;
+}
+
+// Puts the node in among the parent's children at the row (at most the count).
+void PutChild(Node* parent, std::size_t at, Node* n) {
+    if (!parent->kids) parent->kids = std::make_unique<Kids>();
+    Kids& k = *parent->kids;
+    std::size_t ri = 0, place = 0;
+    if (at >= k.size) {
+        // At the end: after the last run's children, or in a run of its own.
+        if (k.runs.empty() || k.runs.back()->items.size() >= kRunMax) k.Append(parent);
+        ri = k.runs.size() - 1;
+        place = k.runs[ri]->items.size();
+    } else {
+        // Before the child now there; those behind it keep their place as a hint.
+        ri = RunOfRow(k, at, place);
+    }
+    Run* r = k.runs[ri].get();
+    r->items.insert(r->items.begin() + static_cast<std::ptrdiff_t>(place), n);
+    ++k.size;
+    k.Grew(ri, 1);
+    n->run = r;
+    n->pos = static_cast<int>(place);
+    if (r->items.size() > kRunMax) {
+        // Cut in two: the back half becomes a run of its own.
+        auto back = std::make_unique<Run>();
+        back->owner = parent;
+        const std::size_t half = r->items.size() / 2;
+        back->items.reserve(kRunMax);
+        back->items.assign(r->items.begin() + static_cast<std::ptrdiff_t>(half), r->items.end());
+        r->items.resize(half);
+        Renumber(*back, 0);
+        k.runs.insert(k.runs.begin() + static_cast<std::ptrdiff_t>(ri) + 1, std::move(back));
+        k.Renumber(ri + 1);
+    }
+}
+
+// Takes the node out of its parent's children; the parent loses its list with its
+// last child.
+void TakeChild(Node* n) {
+    Run* r = n->run;
+    Node* parent = r->owner;
+    Kids& k = *parent->kids;
+    const std::size_t at = PlaceInRun(n);
+    const std::size_t ri = r->index;
+    r->items.erase(r->items.begin() + static_cast<std::ptrdiff_t>(at));
+    --k.size;
+    n->run = nullptr;
+    if (k.size == 0) {
+        parent->kids.reset();
+        return;
+    }
+    if (r->items.empty()) {
+        k.runs.erase(k.runs.begin() + static_cast<std::ptrdiff_t>(ri));
+        k.Renumber(ri);
+        return;
+    }
+    k.Grew(ri, -1);
+    if (r->items.size() >= kRunMax / 4) return;
+    // A small run joins the neighbour in front of it, or the one behind, with room.
+    if (ri > 0 && k.runs[ri - 1]->items.size() + r->items.size() <= kRunMax) {
+        Run& front = *k.runs[ri - 1];
+        const std::size_t from = front.items.size();
+        front.items.insert(front.items.end(), r->items.begin(), r->items.end());
+        Renumber(front, from);
+        k.runs.erase(k.runs.begin() + static_cast<std::ptrdiff_t>(ri));
+        k.Renumber(ri);
+    } else if (ri + 1 < k.runs.size() && k.runs[ri + 1]->items.size() + r->items.size() <= kRunMax) {
+        Run& back = *k.runs[ri + 1];
+        back.items.insert(back.items.begin(), r->items.begin(), r->items.end());
+        Renumber(back, 0);
+        k.runs.erase(k.runs.begin() + static_cast<std::ptrdiff_t>(ri));
+        k.Renumber(ri);
+    }
+}
+
+// Takes every child out, in order.
+std::vector<Node*> TakeChildren(Node* parent) {
+    std::vector<Node*> all;
+    all.reserve(parent->Count());
+    parent->ForEachChild([&all](Node* c) { all.push_back(c); });
+    for (Node* c : all) c->run = nullptr;
+    parent->kids.reset();
+    return all;
+}
+
+// Gives the parent the nodes, in order, as its children.
+void SetChildren(Node* parent, const std::vector<Node*>& list) {
+    parent->kids.reset();
+    if (list.empty()) return;
+    parent->kids = std::make_unique<Kids>();
+    Kids& k = *parent->kids;
+    for (std::size_t i = 0; i < list.size(); i += kRunMax) {
+        auto r = std::make_unique<Run>();
+        r->owner = parent;
+        r->items.assign(list.begin() + static_cast<std::ptrdiff_t>(i),
+                        list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), i + kRunMax)));
+        Renumber(*r, 0);
+        k.runs.push_back(std::move(r));
+    }
+    k.size = list.size();
+    k.Renumber(0);
 }
 
 void DeleteTree(Node* n) {
-    if (n->kids)
-        for (Node* c : n->kids->list) DeleteTree(c);
+    n->ForEachChild([](Node* c) { DeleteTree(c); });
     delete n;
 }
 
@@ -96,9 +307,9 @@ void DeleteTree(Node* n) {
 // node. Changes come through the members below, which tell the view.
 class TreeModel : public QAbstractItemModel {
 public:
-    TreeModel() { m_root.kids = std::make_unique<Node::Kids>(); }
+    TreeModel() = default;
     ~TreeModel() override {
-        for (Node* c : m_root.kids->list) DeleteTree(c);
+        m_root.ForEachChild([](Node* c) { DeleteTree(c); });
     }
 
     Node* Root() { return &m_root; }
@@ -113,11 +324,11 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override {
         const Node* p = NodeOf(parent);
         if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= p->Count()) return {};
-        return createIndex(row, 0, p->kids->list[static_cast<std::size_t>(row)]);
+        return createIndex(row, 0, p->Child(static_cast<std::size_t>(row)));
     }
     QModelIndex parent(const QModelIndex& child) const override {
         if (!child.isValid()) return {};
-        return IndexOf(NodeOf(child)->parent);
+        return IndexOf(NodeOf(child)->Parent());
     }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         if (parent.column() > 0) return 0;
@@ -137,32 +348,18 @@ public:
 
     // Puts the node in at the row (clamped to the end).
     void Insert(Node* parent, std::size_t at, Node* n) {
-        if (!parent->kids) parent->kids = std::make_unique<Node::Kids>();
-        Node::Kids& k = *parent->kids;
-        at = std::min(at, k.list.size());
+        at = std::min(at, parent->Count());
         const int row = static_cast<int>(at);
         beginInsertRows(IndexOf(parent), row, row);
-        n->parent = parent;
-        n->row = row;
-        if (at == k.list.size()) {
-            k.list.push_back(n);
-            if (k.exact == at) k.exact = at + 1;
-        } else {
-            k.list.insert(k.list.begin() + row, n);
-            k.exact = std::min(k.exact, at);
-        }
+        PutChild(parent, at, n);
         endInsertRows();
     }
 
     // Takes the node (with its children) out of its parent; the caller deletes it.
     void Remove(Node* n) {
-        Node* parent = n->parent;
-        Node::Kids& k = *parent->kids;
         const int row = RowOf(n);
-        beginRemoveRows(IndexOf(parent), row, row);
-        k.list.erase(k.list.begin() + row);
-        k.exact = std::min(k.exact, static_cast<std::size_t>(row));
-        if (k.list.empty()) parent->kids.reset();
+        beginRemoveRows(IndexOf(n->Parent()), row, row);
+        TakeChild(n);
         endRemoveRows();
     }
 
@@ -171,15 +368,12 @@ public:
         if (parent->Count() == 0) return {};
         if (parent == &m_root) {
             beginResetModel();
-            std::vector<Node*> all = std::move(m_root.kids->list);
-            m_root.kids->list.clear();
-            m_root.kids->exact = 0;
+            std::vector<Node*> all = TakeChildren(parent);
             endResetModel();
             return all;
         }
         beginRemoveRows(IndexOf(parent), 0, static_cast<int>(parent->Count()) - 1);
-        std::vector<Node*> all = std::move(parent->kids->list);
-        parent->kids.reset();
+        std::vector<Node*> all = TakeChildren(parent);
         endRemoveRows();
         return all;
     }
@@ -190,16 +384,17 @@ public:
         if (parent->Count() < 2) return;
         const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
         emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
-        std::vector<Node*>& list = parent->kids->list;
+        std::vector<Node*> list;
+        list.reserve(parent->Count());
+        parent->ForEachChild([&list](Node* c) { list.push_back(c); });
         std::stable_sort(list.begin(), list.end(), less);
-        for (std::size_t i = 0; i < list.size(); ++i) list[i]->row = static_cast<int>(i);
-        parent->kids->exact = list.size();
+        SetChildren(parent, list);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& i : from) {
             Node* n = NodeOf(i);
-            to.push_back(n->parent == parent ? createIndex(n->row, 0, n) : i);
+            to.push_back(n->Parent() == parent ? createIndex(RowOf(n), 0, n) : i);
         }
         changePersistentIndexList(from, to);
         emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
@@ -249,10 +444,13 @@ struct CTreeCtrl::Impl {
         if (model == nullptr) return nullptr;
         return (h == nullptr || h == TVI_ROOT) ? model->Root() : Item(h);
     }
-    bool IsRoot(const Node* n) const { return n != nullptr && n->parent == nullptr; }
+    bool IsRoot(const Node* n) const { return n != nullptr && n->Parent() == nullptr; }
     static HTREEITEM H(const Node* n) { return n != nullptr ? n->handle : nullptr; }
     // The parent item, null for a top-level item.
-    static Node* Up(const Node* n) { return n->parent != nullptr && n->parent->parent != nullptr ? n->parent : nullptr; }
+    static Node* Up(const Node* n) {
+        Node* p = n->Parent();
+        return p != nullptr && p->Parent() != nullptr ? p : nullptr;
+    }
     QModelIndex IndexOf(const Node* n) const { return model->IndexOf(n); }
     // Every parent is expanded: the item has a row in the view.
     static bool Shown(const Node* n) {
@@ -262,10 +460,7 @@ struct CTreeCtrl::Impl {
     }
     static Node* NextVisible(const Node* n);
     static Node* PrevVisible(const Node* n);
-    static Node* Sibling(const Node* n, int step) {
-        const int i = RowOf(n) + step;
-        return i < 0 ? nullptr : n->parent->Child(static_cast<std::size_t>(i));
-    }
+    static Node* Sibling(const Node* n, int step) { return ::Sibling(n, step); }
     DWORD Style() const { return owner->GetStyle(); }
     bool HasStateSlot() const { return stateList != nullptr || (Style() & TVS_CHECKBOXES); }
     QSize StateSize() const {
@@ -385,8 +580,8 @@ UINT CTreeCtrl::Impl::StateOf(const Node* it) const {
 }
 
 Node* CTreeCtrl::Impl::NextVisible(const Node* n) {
-    if (n->Expanded() && n->Count() > 0) return n->Child(0);
-    for (const Node* at = n; at != nullptr && at->parent != nullptr; at = at->parent) {
+    if (n->Expanded() && n->Count() > 0) return n->FirstChild();
+    for (const Node* at = n; at != nullptr && at->Parent() != nullptr; at = at->Parent()) {
         if (Node* next = Sibling(at, 1)) return next;
     }
     return nullptr;
@@ -395,7 +590,7 @@ Node* CTreeCtrl::Impl::NextVisible(const Node* n) {
 Node* CTreeCtrl::Impl::PrevVisible(const Node* n) {
     Node* prev = Sibling(n, -1);
     if (prev == nullptr) return Up(n);
-    while (prev->Expanded() && prev->Count() > 0) prev = prev->Child(prev->Count() - 1);
+    while (prev->Expanded() && prev->Count() > 0) prev = prev->LastChild();
     return prev;
 }
 
@@ -504,7 +699,7 @@ void CTreeCtrl::Impl::ToggleStateImage(Node* it) {
 }
 
 void CTreeCtrl::Impl::Forget(Node* it) {
-    for (std::size_t i = 0; i < it->Count(); ++i) Forget(it->Child(i));
+    it->ForEachChild([this](Node* c) { Forget(c); });
     NMTREEVIEW nm{};
     FillItem(nm.itemOld, it);
     nm.itemOld.state &= ~TVIS_SELECTED;
@@ -610,7 +805,7 @@ void CTreeCtrl::Impl::DefaultKey(UINT vk) {
     Notify(&kd.hdr, TVN_KEYDOWN);
     if (!IsWindow(self)) return;
     Node* cur = caret;
-    Node* first = model->Root()->Child(0);
+    Node* first = model->Root()->FirstChild();
     auto step = [&](int n) -> Node* {
         if (cur == nullptr || !Shown(cur)) return first;
         Node* at = cur;
@@ -637,7 +832,7 @@ void CTreeCtrl::Impl::DefaultKey(UINT vk) {
     case VK_RIGHT:
         if (cur == nullptr || cur->Count() == 0) break;
         if (!cur->Expanded()) DoExpand(cur, TVE_EXPAND, true);
-        else SetCaret(cur->Child(0), TVC_BYKEYBOARD);
+        else SetCaret(cur->FirstChild(), TVC_BYKEYBOARD);
         break;
     case VK_ADD:
         if (cur != nullptr) DoExpand(cur, TVE_EXPAND, true);
@@ -863,14 +1058,14 @@ void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
     int x = rect.right() + 1 - indent;
     const Node* level = it;
     bool own = true;
-    while (x >= rect.left() - 1 && level != nullptr && level->parent != nullptr) {
+    while (x >= rect.left() - 1 && level != nullptr && level->Parent() != nullptr) {
         const int cx = x + indent / 2;
-        const Node* parent = level->parent;
+        const Node* parent = level->Parent();
         const int pos = own ? index.row() : RowOf(level);
         const bool hasNext = static_cast<std::size_t>(pos) + 1 < parent->Count();
         if (style & TVS_HASLINES) {
             if (own) {
-                const bool hasAbove = parent->parent != nullptr || pos > 0;
+                const bool hasAbove = parent->Parent() != nullptr || pos > 0;
                 vline(cx, hasAbove ? rect.top() : mid, hasNext ? rect.bottom() : mid);
                 painter->drawLine(cx, mid, x + indent - 2, mid);
             } else if (hasNext) {
@@ -1059,12 +1254,17 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
     if (p->hInsertAfter == TVI_FIRST) {
         at = 0;
     } else if (p->hInsertAfter == TVI_SORT) {
+        // After the children it equals or follows: the first it goes before.
         at = 0;
-        while (at < count && gbk::CompareNoCase(parent->Child(at)->text.view(), it->text.view()) <= 0) ++at;
+        bool placed = false;
+        parent->ForEachChild([&](Node* c) {
+            if (placed || gbk::CompareNoCase(c->text.view(), it->text.view()) > 0) placed = true;
+            else ++at;
+        });
     } else if (p->hInsertAfter != TVI_LAST && p->hInsertAfter != nullptr) {
         // After an item of another parent, or of none: at the end.
         const Node* after = d->Item(p->hInsertAfter);
-        if (after != nullptr && after->parent == parent) at = static_cast<std::size_t>(RowOf(after)) + 1;
+        if (after != nullptr && after->Parent() == parent) at = static_cast<std::size_t>(RowOf(after)) + 1;
     }
     d->model->Insert(parent, at, it);
     d->items.Set(reinterpret_cast<std::uintptr_t>(it->handle), it);
@@ -1134,7 +1334,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     if (d->view == nullptr) return FALSE;
     if (d->editItem != nullptr) d->EndEdit(true);
     Node* root = d->model->Root();
-    for (std::size_t i = 0; i < root->Count(); ++i) d->Forget(root->Child(i));
+    root->ForEachChild([d](Node* c) { d->Forget(c); });
     for (Node* n : d->model->RemoveChildren(root)) DeleteTree(n);
     d->items.Clear();
     d->caret = d->dropTarget = nullptr;
@@ -1162,7 +1362,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, UINT nCode) const {
 
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM hItem) const {
     const Node* p = m_pTree->ParentOrRoot(hItem);
-    return p != nullptr ? Impl::H(p->Child(0)) : nullptr;
+    return p != nullptr ? Impl::H(p->FirstChild()) : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM hItem) const {
@@ -1209,8 +1409,8 @@ HTREEITEM CTreeCtrl::GetPrevVisibleItem(HTREEITEM hItem) const {
 HTREEITEM CTreeCtrl::GetLastVisibleItem() const {
     const Node* root = m_pTree->ParentOrRoot(TVI_ROOT);
     if (root == nullptr || root->Count() == 0) return nullptr;
-    const Node* last = root->Child(root->Count() - 1);
-    while (last->Expanded() && last->Count() > 0) last = last->Child(last->Count() - 1);
+    const Node* last = root->LastChild();
+    while (last->Expanded() && last->Count() > 0) last = last->LastChild();
     return last->handle;
 }
 
@@ -1267,7 +1467,7 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     if (it == nullptr) return FALSE;
     const BOOL ok = d->DoExpand(it, nCode, false);
     if (ok && (nCode & TVE_COLLAPSERESET) && !it->Expanded()) {
-        for (std::size_t i = 0; i < it->Count(); ++i) d->Forget(it->Child(i));
+        it->ForEachChild([d](Node* c) { d->Forget(c); });
         for (Node* c : d->model->RemoveChildren(it)) DeleteTree(c);
         it->state &= ~TVIS_EXPANDEDONCE;
     }

@@ -388,6 +388,135 @@ TEST_F(TreeRows, RowsStayRightThroughManyDeletionsAndInsertions) {
     check(31);
 }
 
+// An item of thousands of children, changed in every way the trees change one:
+// random deletions, whole stretches deleted, insertions at each kind of place,
+// renames followed by sorted insertions, sorts and clears. The walks both ways, the
+// counts, the places on the screen and the step past the last child all agree with
+// a plain list kept beside.
+TEST_F(TreeRows, ThousandsOfChildrenFollowAPlainListThroughEveryChange) {
+    Make(400);
+    HTREEITEM top = tree.InsertItem("state");
+    HTREEITEM after = tree.InsertItem("after");
+    std::vector<HTREEITEM> mirror;
+    std::map<HTREEITEM, std::string> labels;
+    int made = 0;
+    auto make = [&](HTREEITEM place) {
+        char text[16];
+        std::snprintf(text, sizeof text, "v%05d", made++ * 7919 % 100000);
+        const HTREEITEM h = tree.InsertItem(text, top, place);
+        labels[h] = text;
+        return h;
+    };
+    unsigned seed = 4242;
+    auto random = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    auto sortMirror = [&] {
+        std::stable_sort(mirror.begin(), mirror.end(), [&](HTREEITEM a, HTREEITEM b) {
+            return gbk::CompareNoCase(labels[a], labels[b]) < 0;
+        });
+    };
+    auto check = [&](const char* step) {
+        ASSERT_EQ(tree.GetChildCount(top), mirror.size()) << step;
+        std::vector<HTREEITEM> walked;
+        for (HTREEITEM h = tree.GetChildItem(top); h != nullptr; h = tree.GetNextSiblingItem(h)) walked.push_back(h);
+        ASSERT_EQ(walked, mirror) << step;
+        std::vector<HTREEITEM> back;
+        for (HTREEITEM h = mirror.empty() ? nullptr : mirror.back(); h != nullptr; h = tree.GetPrevSiblingItem(h))
+            back.push_back(h);
+        ASSERT_TRUE(std::equal(back.rbegin(), back.rend(), mirror.begin(), mirror.end())) << step;
+        for (HTREEITEM h : mirror) ASSERT_EQ(tree.GetParentItem(h), top) << step;
+        if (mirror.empty()) return;
+        EXPECT_EQ(tree.GetNextVisibleItem(mirror.back()), after) << step;
+        CRect first;
+        ASSERT_TRUE(tree.GetItemRect(top, &first, FALSE));
+        const int height = first.Height();
+        for (std::size_t i = 0; i < mirror.size(); i += 1 + random(97)) {
+            CRect r;
+            ASSERT_TRUE(tree.GetItemRect(mirror[i], &r, FALSE)) << step;
+            ASSERT_EQ(r.top, first.top + height * static_cast<int>(i + 1)) << step << " row " << i;
+        }
+        CRect last;
+        ASSERT_TRUE(tree.GetItemRect(after, &last, FALSE));
+        EXPECT_EQ(last.top, first.top + height * static_cast<int>(mirror.size() + 1)) << step;
+    };
+    for (int i = 0; i < 3000; ++i) mirror.push_back(make(TVI_LAST));
+    tree.Expand(top, TVE_EXPAND);
+    check("filled");
+    for (int round = 0; round < 12; ++round) {
+        for (int n = 0; n < 600; ++n) {
+            const std::size_t at = mirror.empty() ? 0 : random(mirror.size());
+            const std::size_t kind = mirror.empty() ? 4 : random(6);
+            if (kind <= 1) {
+                ASSERT_TRUE(tree.DeleteItem(mirror[at]));
+                mirror.erase(mirror.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (kind == 2) {
+                mirror.insert(mirror.begin(), make(TVI_FIRST));
+            } else if (kind == 3) {
+                mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(at) + 1, make(mirror[at]));
+            } else {
+                mirror.push_back(make(TVI_LAST));
+            }
+        }
+        check("random");
+        if (round % 2 == 1) {
+            PumpFor(2);
+            continue;
+        }
+        // A stretch longer than a run taken out of the middle, then one at the front.
+        const std::size_t from = mirror.size() / 3, count = std::min<std::size_t>(400, mirror.size() - from);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_TRUE(tree.DeleteItem(mirror[from + i]));
+        mirror.erase(mirror.begin() + static_cast<std::ptrdiff_t>(from),
+                     mirror.begin() + static_cast<std::ptrdiff_t>(from + count));
+        for (int i = 0; i < 200 && !mirror.empty(); ++i) {
+            ASSERT_TRUE(tree.DeleteItem(mirror.front()));
+            mirror.erase(mirror.begin());
+        }
+        check("stretches");
+        if (round % 4 == 0) {
+            // Renamed, then sorted; sorted insertions go after the labels they equal.
+            for (int i = 0; i < 50; ++i) {
+                const HTREEITEM h = mirror[random(mirror.size())];
+                labels[h] = "r" + std::to_string(random(1000));
+                ASSERT_TRUE(tree.SetItemText(h, labels[h].c_str()));
+            }
+            ASSERT_TRUE(tree.SortChildren(top));
+            sortMirror();
+            check("sorted");
+            for (int i = 0; i < 300; ++i) {
+                const HTREEITEM h = make(TVI_SORT);
+                mirror.insert(std::upper_bound(mirror.begin(), mirror.end(), h,
+                                               [&](HTREEITEM a, HTREEITEM b) {
+                                                   return gbk::CompareNoCase(labels[a], labels[b]) < 0;
+                                               }),
+                              h);
+            }
+            check("sorted insertions");
+        }
+        if (round == 6) {
+            for (HTREEITEM h : mirror) ASSERT_TRUE(tree.DeleteItem(h));
+            mirror.clear();
+            check("emptied");
+            for (int i = 0; i < 1500; ++i) mirror.push_back(make(TVI_LAST));
+            tree.Expand(top, TVE_EXPAND);
+            check("filled again");
+        }
+        if (round == 10) {
+            tree.DeleteAllItems();
+            mirror.clear();
+            labels.clear();
+            EXPECT_EQ(tree.GetCount(), 0u);
+            top = tree.InsertItem("state");
+            after = tree.InsertItem("after");
+            for (int i = 0; i < 1000; ++i) mirror.push_back(make(TVI_LAST));
+            tree.Expand(top, TVE_EXPAND);
+            check("cleared and filled");
+        }
+        PumpFor(2);
+    }
+}
+
 // Sorting moves expanded children with their rows open: their own children stay
 // on the screen right below them, and a collapse-reset takes children away.
 TEST_F(TreeRows, SortingKeepsExpandedChildrenOpenInTheirNewPlaces) {
