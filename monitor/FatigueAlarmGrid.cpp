@@ -20,11 +20,6 @@ void CFatigueAlarmGrid::DefineColumns() {
     for (const auto& c : kColumns) AddColumn(c.title, c.width);
 }
 
-BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
-    std::lock_guard<std::mutex> g(m_lock);
-    return m_mapListed.count(carId) ? TRUE : FALSE;
-}
-
 // The vehicles whose last report handed on was flagged, by ID, under a lock; and
 // beside them, for the reports asked about without the lock, a table of slots by a
 // hash of the ID: how many of those vehicles fall on each slot and, where one
@@ -134,41 +129,48 @@ BOOL CFatigueAlarmGrid::WantsReport(const CCarInfo& car) {
 
 int CFatigueAlarmGrid::GetListedCount() const {
     std::lock_guard<std::mutex> g(m_lock);
-    return static_cast<int>(m_listCars.size());
+    return static_cast<int>(m_listJoined.size());
 }
 
-int CFatigueAlarmGrid::FindRowOfCar(const std::string& carId) const {
-    int listed = -1;
-    std::string plate;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        auto it = m_mapListed.find(carId);
-        if (it == m_mapListed.end()) return -1;
-        const std::size_t at = PlaceOf(it->second);
-        listed = static_cast<int>(at) + 1;
-        plate = m_listCars[at].plate;
-    }
+BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_mapListed.count(carId) ? TRUE : FALSE;
+}
+
+int CFatigueAlarmGrid::LookUp(const std::string& carId, std::string& plate) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_mapListed.find(carId);
+    if (it == m_mapListed.end()) return -1;
+    plate.assign(it->second.plate);
+    return static_cast<int>(PlaceOf(it->second.joined));
+}
+
+std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
+    const auto it = std::lower_bound(m_listJoined.begin(), m_listJoined.end(), joined);
+    return static_cast<std::size_t>(it - m_listJoined.begin());
+}
+
+int CFatigueAlarmGrid::RowOf(int place, const std::string& plate) const {
+    const int listed = place + 1;
     if (listed < m_nNextRow && listed < GetRowCount() && CellIs(listed, 2, plate)) return listed;
     return FindRowByPlate(plate);
 }
 
-std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
-    const auto it = std::lower_bound(m_listCars.begin(), m_listCars.end(), joined,
-                                     [](const Listed& l, std::uint64_t n) { return l.joined < n; });
-    return static_cast<std::size_t>(it - m_listCars.begin());
-}
-
 int CFatigueAlarmGrid::FindRowByPlate(const std::string& plate) const {
-    // Rows follow the list unless a header click sorted them: the listed place is
-    // tried first, so a report of a listed vehicle does not read every row.
+    // Rows follow the list unless a header click sorted them: the listed place (of
+    // the first listed vehicle with the plate) is tried first, so a report of a
+    // listed vehicle does not read every row.
     int listed = -1;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        for (std::size_t i = 0; i < m_listCars.size(); ++i)
-            if (m_listCars[i].plate == plate) {
-                listed = static_cast<int>(i) + 1;
-                break;
+        std::uint64_t first = 0;
+        bool found = false;
+        for (const auto& [id, entry] : m_mapListed)
+            if (entry.plate == plate && (!found || entry.joined < first)) {
+                first = entry.joined;
+                found = true;
             }
+        if (found) listed = static_cast<int>(PlaceOf(first)) + 1;
     }
     if (listed > 0 && listed < m_nNextRow && listed < GetRowCount() && CellIs(listed, 2, plate)) return listed;
     for (int r = 1; r < m_nNextRow && r < GetRowCount(); ++r)
@@ -184,10 +186,10 @@ LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
     // What decides is read first; the texts a new row shows only for a vehicle that
     // joins, and the decision is then made again on the whole of that reading.
     ReadFields(*car, m_fields, true);
-    const bool listed = FindCar(m_fields.carId);
-    if (m_fields.fatigueFlag != 1 && !listed) return 0;
-    if (!listed && m_fields.state.compare(0, 4, "离线") != 0) ReadFields(*car, m_fields);
-    OnReport(m_fields);
+    const int place = LookUp(m_fields.carId, m_foundPlate);
+    if (m_fields.fatigueFlag != 1 && place < 0) return 0;
+    if (place < 0 && m_fields.state.compare(0, 4, "离线") != 0) ReadFields(*car, m_fields);
+    Handle(m_fields, place);
     return 0;
 }
 
@@ -197,34 +199,36 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     OnReport(fields);
 }
 
-void CFatigueAlarmGrid::OnReport(const AlarmRecordFields& car) {
+void CFatigueAlarmGrid::OnReport(const AlarmRecordFields& car) { Handle(car, LookUp(car.carId, m_foundPlate)); }
+
+void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
+    // place: where the vehicle stands in the list (found with its plate), -1 when
+    // it is not listed. Only this thread changes the list.
     if (car.fatigueFlag != 1) {
-        if (FindCar(car.carId)) RemoveCar(car.carId);
+        if (place >= 0) RemoveAt(car.carId, place, m_foundPlate);
         return;
     }
     const bool offline = car.state.compare(0, 4, "离线") == 0;
-    if (FindCar(car.carId)) {
-        if (offline) RemoveCar(car.carId);
-        else UpdateSpeed(car);
+    if (place >= 0) {
+        if (offline) {
+            RemoveAt(car.carId, place, m_foundPlate);
+        } else {
+            const int r = RowOf(place, m_foundPlate);
+            if (r >= 0 && SetChangedNumber(r, 3, car.speed)) InvalidateRowStrip(r);
+        }
         return;
     }
     if (offline) return;
     int n = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_mapListed.emplace(car.carId, ++m_nJoined);
-        m_listCars.push_back({m_nJoined, car.carId, car.plate});
-        n = static_cast<int>(m_listCars.size());
+        m_mapListed.emplace(car.carId, ListedCar {++m_nJoined, car.plate});
+        m_listJoined.push_back(m_nJoined);
+        n = static_cast<int>(m_listJoined.size());
     }
     AddCarRow(car, n);
     COrvekApp* app = COrvekApp::GetApp();
     if (app && app->m_nAlarmBeepTireDrive == 1) m_sound.Play();
-}
-
-void CFatigueAlarmGrid::UpdateSpeed(const AlarmRecordFields& car) {
-    const int r = FindRowOfCar(car.carId);
-    if (r < 0) return;
-    if (SetChangedNumber(r, 3, car.speed)) InvalidateRowStrip(r);
 }
 
 void CFatigueAlarmGrid::AddCarRow(const AlarmRecordFields& car, int n) {
@@ -236,16 +240,19 @@ void CFatigueAlarmGrid::AddCarRow(const AlarmRecordFields& car, int n) {
 }
 
 void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
+    std::string plate;
+    const int place = LookUp(carId, plate);
+    if (place >= 0) RemoveAt(carId, place, plate);
+}
+
+void CFatigueAlarmGrid::RemoveAt(const std::string& carId, int place, const std::string& plate) {
     // Exactly this vehicle's row: a plate that is part of a longer one must not
     // take the other vehicle's row with it. Found while it is still listed.
-    const int r = FindRowOfCar(carId);
+    const int r = RowOf(place, plate);
     {
         std::lock_guard<std::mutex> g(m_lock);
-        auto it = m_mapListed.find(carId);
-        if (it == m_mapListed.end()) return;
-        const std::size_t at = PlaceOf(it->second);
-        m_mapListed.erase(it);
-        m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
+        m_mapListed.erase(carId);
+        m_listJoined.erase(m_listJoined.begin() + place);
     }
     if (r < 0) return;
     DeleteListedRow(r);
@@ -255,8 +262,8 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
 
 void CFatigueAlarmGrid::ClearRows() {
     std::lock_guard<std::mutex> g(m_lock);
-    for (std::size_t i = 0; i < m_listCars.size() && GetRowCount() > 1; ++i) DeleteRow(1);
+    for (std::size_t i = 0; i < m_listJoined.size() && GetRowCount() > 1; ++i) DeleteRow(1);
     Refresh();
-    m_listCars.clear();
+    m_listJoined.clear();
     m_mapListed.clear();
 }

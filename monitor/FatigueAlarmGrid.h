@@ -45,20 +45,31 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    struct Listed {
-        std::uint64_t joined = 0;  // the order of joining: m_listCars is sorted by it
-        std::string carId;
+    struct ListedCar {
+        std::uint64_t joined = 0;  // the order of joining
         std::string plate;
     };
     mutable std::mutex m_lock;
-    std::vector<Listed> m_listCars;
-    // When each listed vehicle joined, by ID: every report of a listed vehicle
-    // finds its place in m_listCars (and so its row) by that number, and a vehicle
-    // that leaves changes no other entry, however many are listed.
-    std::unordered_map<std::string, std::uint64_t> m_mapListed;
+    // When each listed vehicle joined, in the list's order: a vehicle's place in the
+    // list (and so its row) is where its number stands.
+    std::vector<std::uint64_t> m_listJoined;
+    // The listed vehicles by ID: when each joined and its plate. A report of a
+    // listed vehicle finds its place by that number, and a vehicle that leaves
+    // changes no other entry, however many are listed.
+    std::unordered_map<std::string, ListedCar> m_mapListed;
     std::uint64_t m_nJoined = 0;
-    // The place in m_listCars of the vehicle that joined as the number (under m_lock).
+    // The place in the list of the vehicle that joined as the number (under m_lock).
     std::size_t PlaceOf(std::uint64_t joined) const;
+    // The place of a listed vehicle and its plate (one look under the lock); -1
+    // when it is not listed.
+    int LookUp(const std::string& carId, std::string& plate) const;
+    // The row of the listed vehicle at a place with a plate: the row of that place
+    // when it shows the plate, else the row showing the plate; -1 when none.
+    int RowOf(int place, const std::string& plate) const;
+    // One report, with the vehicle's place in the list (-1: not listed; the plate
+    // found with it in m_foundPlate).
+    void Handle(const AlarmRecordFields& car, int place);
+    void RemoveAt(const std::string& carId, int place, const std::string& plate);
     // WantsReport's own: asked on the link's thread for every report, it must not
     // wait while the interface thread works on the list, and most reports, of
     // vehicles flagged before or of vehicles not flagged at all, are answered
@@ -66,11 +77,8 @@ private:
     struct Gate;
     std::unique_ptr<Gate> m_gate;
     std::once_flag m_gateMade;
-    // The row of a listed vehicle (its place in the list, checked against the
-    // plate shown there, else the row showing its plate); -1 when none.
-    int FindRowOfCar(const std::string& carId) const;
-    void UpdateSpeed(const AlarmRecordFields& car);
     void AddCarRow(const AlarmRecordFields& car, int n);
     // The fields of the posted report being handled, read into the same texts each time.
     AlarmRecordFields m_fields;
+    std::string m_foundPlate;
 };
