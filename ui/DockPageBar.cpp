@@ -153,11 +153,21 @@ void CDockPageBar::SetActivePage(int nIndex) {
 }
 
 void CDockPageBar::SetTitle(LPCTSTR lpszTitle) {
-    m_title = lpszTitle ? lpszTitle : "";
-    if (m_hWnd) {
-        SetWindowText(m_title.c_str());
-        Invalidate(TRUE);
+    std::string title = lpszTitle ? lpszTitle : "";
+    if (title == m_title) return;
+    m_title = std::move(title);
+    if (m_hWnd) SetWindowText(m_title.c_str());
+}
+
+void CDockPageBar::InvalidateCaption() {
+    // Docked, the title shows only in the caption band: a page whose count changes
+    // with every alarm repaints that, not the tabs and the frame.
+    if (!HasCaption()) {
+        Invalidate();
+        return;
     }
+    const CRect band = GetCaptionRect();
+    InvalidateRect(&band, FALSE);
 }
 
 void CDockPageBar::ShowActivePageOnly() {
@@ -317,6 +327,11 @@ void CDockPageBar::OnPaint() {
     for (size_t i = 0; i < m_pages.size(); ++i) {
         const PageItem* p = m_pages[i];
         CRect tab = p->tabRect;
+        // A tab outside what is repainted is left as it is (with the lines it draws
+        // beside and below itself).
+        CRect reach = tab;
+        reach.InflateRect(0, 0, 2, 2);
+        if (!dc.RectVisible(&reach)) continue;
         tab.top += 2;
         if (static_cast<int>(i) == m_activePage) {
             tab.bottom -= 2;

@@ -34,6 +34,7 @@ public:
 
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     void PaintCaption(CDC* pDC, const CRect& rcClient) override;
+    void InvalidateCaption() override;
     void CalcClientArea(CRect& rc, UINT nDockBarId) override;
     virtual BOOL HasCaption() const;
     virtual void LayoutPages();

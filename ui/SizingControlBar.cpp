@@ -540,9 +540,11 @@ LRESULT CSizingControlBar::OnSetText(WPARAM wParam, LPARAM lParam) {
             mini->RecalcLayout();
         }
     }
-    Invalidate();
+    InvalidateCaption();
     return r;
 }
+
+void CSizingControlBar::InvalidateCaption() { Invalidate(); }
 
 // --- painting ----------------------------------------------------------------
 

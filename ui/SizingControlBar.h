@@ -42,6 +42,8 @@ public:
     virtual void DrawDragTracker();
     // Draws the caption band; rcClient is the inner rectangle in window coordinates.
     virtual void PaintCaption(CDC* pDC, const CRect& rcClient);
+    // What shows the window's text is repainted (the bar's caption, here the whole bar).
+    virtual void InvalidateCaption();
     // In: the window rectangle; out: the inner rectangle, for the dock bar id.
     virtual void CalcClientArea(CRect& rc, UINT nDockBarId);
     virtual void AlignRow();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -329,6 +330,43 @@ TEST_F(DockingBars, CaptionPaintsTitleAndPinWhileDocked) {
     EXPECT_EQ(mem.GetPixel(pin.x + 5, pin.y + 8), RGB(0, 0, 0));
     EXPECT_EQ(mem.GetPixel(pin.x + 6, pin.y + 11), RGB(0, 0, 0));
     mem.SelectObject(old);
+}
+
+TEST_F(DockingBars, ANewTitleRepaintsTheCaptionAndARepaintedTabLooksAsInAWholePicture) {
+    CDockPageBar* a = MakeBar("A", 1130, CSize(400, 150), AFX_IDW_DOCKBAR_BOTTOM);
+    frame->RecalcLayout();
+    for (const char* t : {"超速报警(1)", "怠速报警(2)", "防盗器报警(3)"}) MakePage(a, t);
+    a->UpdateWindow();
+    CRect w;
+    a->GetClientRect(&w);
+    // The client as it shows now, painted in whatever pieces it was invalidated in.
+    auto picture = [&] {
+        a->UpdateWindow();
+        CClientDC dc(a);
+        std::vector<COLORREF> px;
+        // Every pixel of the tab strip at the foot, every third one above it.
+        for (int y = 0; y < w.Height(); y += 1)
+            for (int x = 0; x < w.Width(); x += y >= w.Height() - 30 ? 1 : 3) px.push_back(dc.GetPixel(x, y));
+        return px;
+    };
+    // The same title again repaints nothing; a new one only the caption band.
+    a->ValidateRect(nullptr);
+    a->SetTitle(a->GetTitle().c_str());
+    CRect update;
+    EXPECT_FALSE(a->GetUpdateRect(&update));
+    a->SetTitle("超速报警(12)");
+    ASSERT_TRUE(a->GetUpdateRect(&update));
+    CRect band = a->GetCaptionRect(), both;
+    EXPECT_TRUE(both.IntersectRect(update, band) && both == update) << "the update reaches outside the caption band";
+    const std::vector<COLORREF> partly = [&] {
+        // A tab's caption changes, and only its tab is repainted.
+        a->GetPageItem(1)->title = "怠速报警(20)";
+        CRect tab = a->GetPageItem(1)->tabRect;
+        a->InvalidateRect(&tab, FALSE);
+        return picture();
+    }();
+    a->Invalidate(TRUE);
+    EXPECT_EQ(partly, picture()) << "a piecewise repaint differs from the whole picture";
 }
 
 // --- dragging ----------------------------------------------------------------
