@@ -269,18 +269,26 @@ CGridCellBase* CGridCtrl::CellToRead(int nRow, int nCol) const {
 
 // ---------------------------------------------------------------- column 0 as row numbers
 
-void CGridCtrl::FixRowNumber(int nRow) const {
-    if (nRow < m_nNumbersStaleFrom || nRow >= m_nNumberedEnd) return;
-    CGridCellBase* pCell = CellAt(nRow, 0);
-    if (!pCell) return;
+namespace {
+
+// Writes the row's number into the cell as SetItemText does (the cell is marked
+// modified); with `unlessShown`, not when the cell shows it already.
+void ShowRowNumber(CGridCellBase* pCell, int nRow, bool unlessShown) {
     char digits[16];
     *std::to_chars(digits, digits + sizeof digits - 1, nRow).ptr = '\0';
     const char* text = pCell->GetText();
-    if (text && std::strcmp(text, digits) == 0) return;
-    // As SetItemText writes it: the cell is marked modified (the grid's own flag
-    // and the sort column were dealt with when the row above was deleted).
+    if (unlessShown && text && std::strcmp(text, digits) == 0) return;
     pCell->SetText(digits);
     pCell->SetState(pCell->GetState() | GRIDIS_MODIFIED);
+}
+
+}  // namespace
+
+void CGridCtrl::FixRowNumber(int nRow) const {
+    if (nRow < m_nNumbersStaleFrom || nRow >= m_nNumberedEnd) return;
+    // The grid's own flag and the sort column were dealt with when the row above
+    // was deleted.
+    if (CGridCellBase* pCell = CellAt(nRow, 0)) ShowRowNumber(pCell, nRow, true);
 }
 
 void CGridCtrl::CompleteRowNumbers() const {
@@ -319,10 +327,7 @@ BOOL CGridCtrl::AppendRowNumber(int nRow) {
     if (m_nNumberedEnd < 0 || nRow != m_nNumberedEnd || nRow < m_nFixedRows || nRow >= m_nRows) return FALSE;
     CGridCellBase* pCell = CellAt(nRow, 0);
     if (!pCell) return FALSE;
-    char digits[16];
-    *std::to_chars(digits, digits + sizeof digits - 1, nRow).ptr = '\0';
-    pCell->SetText(digits);
-    pCell->SetState(pCell->GetState() | GRIDIS_MODIFIED);
+    ShowRowNumber(pCell, nRow, false);
     m_bModified = TRUE;
     if (m_nSortColumn == 0) SetSortColumn(-1);
     ++m_nNumberedEnd;
