@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+class CReportBatch;
+
 constexpr int PARES_BUF_SIZE = 32768;
 
 // Process-wide flags the main frame reads to enable its commands.
@@ -198,10 +200,14 @@ private:
     HWND WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car);
     // Queues a copy of what the illegal-driving page reads of the record as it is now
     // (CopyReportFields): the page is always there and judges the report, not the
-    // vehicle's latest state.
+    // vehicle's latest state. The copies go in batches (CReportBatch, lParam of the
+    // message): a report joins the batch queued last while that one waits.
     void PostCopy(HWND hWnd, UINT message, const CarPtr& car);
-    struct CopyPool;
-    std::shared_ptr<CopyPool> m_pCopyPool;  // parse thread
+    struct BatchPool;
+    std::shared_ptr<BatchPool> m_pBatchPool;     // parse thread
+    std::shared_ptr<CReportBatch> m_pLastBatch;  // parse thread: the batch queued last
+    HWND m_hLastBatchWnd = nullptr;
+    UINT m_nLastBatchMessage = 0;
     struct TreeChangePool;
     std::shared_ptr<TreeChangePool> m_pTreeChangePool;  // parse thread
     // Queues a state-tree message for the main window with its hand-over fields.
@@ -218,8 +224,11 @@ private:
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
 
     CServerLinkHost* m_pHost = nullptr;
-    CCriticalSection m_csTable;
-    CCriticalSection m_csDispatch;
+    // The table lock has a cache line of its own: the interface thread trying it
+    // while a record is read took the line, with the host pointer and the flags the
+    // parse thread reads around every record, away from the parse thread at each try.
+    alignas(64) CCriticalSection m_csTable;
+    alignas(64) CCriticalSection m_csDispatch;
     std::atomic<int> m_bParsing {0};
     std::atomic<long long> m_nFrames {0};
     std::thread m_parseThread;
