@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "OrvekApp.h"
 #include "RecyclePool.h"
+#include "ReportBatch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -117,18 +118,39 @@ void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
                              reinterpret_cast<std::uintptr_t>(car.get()), &CUiPostQueue::KeepWaiting);
 }
 
-struct CSocketManager::CopyPool : CRecyclePool<CCarInfo> {};
+void CSocketManager::CopyReportFields(const CCarInfo& from, CCarInfo& to) {
+    to.m_strCarID = from.m_strCarID;
+    to.m_strPlate = from.m_strPlate;
+    to.m_strCompanyName = from.m_strCompanyName;
+    to.m_strBranch = from.m_strBranch;
+    to.m_strGpsTime = from.m_strGpsTime;
+    to.m_nSpeed = from.m_nSpeed;
+    to.m_byLiveByte = from.m_byLiveByte;
+    to.m_arrDriverInfo = from.m_arrDriverInfo;
+}
+
+struct CSocketManager::BatchPool : CRecyclePool<CReportBatch, 8> {};
 
 void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
     if (!hWnd || !::IsWindow(hWnd)) return;
-    // Copies come back when delivered and are written over by later ones.
-    if (!m_pCopyPool) m_pCopyPool = std::make_shared<CopyPool>();
-    std::shared_ptr<CCarInfo> copy = m_pCopyPool->Take();
-    {
-        CAutoLock lock(m_csTable);
-        *copy = *car;
-    }
-    m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr});
+    // The parse thread is the only writer of the fields copied: read without the
+    // table lock.
+    auto fill = [&car](CCarInfo& copy) { CopyReportFields(*car, copy); };
+    // The batch queued last takes the report while its message waits: the queue
+    // holds it still (a batch delivered or dropped is held only here) and the
+    // window has not taken it.
+    if (m_pLastBatch && m_pLastBatch.use_count() > 1 && m_hLastBatchWnd == hWnd && m_nLastBatchMessage == message &&
+        m_pLastBatch->Append(fill))
+        return;
+    // Batches come back when delivered and are written over by later ones.
+    if (!m_pBatchPool) m_pBatchPool = std::make_shared<BatchPool>();
+    std::shared_ptr<CReportBatch> batch = m_pBatchPool->Take();
+    batch->Reset();
+    batch->Append(fill);
+    m_pLastBatch = batch;
+    m_hLastBatchWnd = hWnd;
+    m_nLastBatchMessage = message;
+    m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, 0, reinterpret_cast<LPARAM>(batch.get()), std::move(batch), nullptr});
 }
 
 void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const std::string& state,
