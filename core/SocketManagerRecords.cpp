@@ -19,6 +19,13 @@ std::string Label(const std::string& plate, const std::string& state) {
     return state.empty() ? plate : plate + "(" + state + ")";
 }
 
+// Label written into OUT; with ALWAYS the parentheses stand also around no state.
+void PutLabel(std::string& out, const std::string& plate, std::string_view state, bool always) {
+    out.assign(plate);
+    if (state.empty() && !always) return;
+    out.append(1, '(').append(state).append(1, ')');
+}
+
 // The path's own nodes are written over, so a path filled again (a change taken
 // back from its pool) allocates only for what it grew by.
 void FillPath(std::list<std::string>& path, const std::string& state, const std::list<CSharedText>& classes) {
@@ -300,10 +307,12 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
     }
     c += 6;
     std::string id = gbk::Trim(ReadZString(r, c, L));
+    // Found without the lock, as the position records find their vehicle: the
+    // parsers are the only writers of the table, and its entries never move.
+    CCarStatusRecord* item = m_mapStatusItems.Get(id);
+    if (!item) return 1;
     {
         CAutoLock lock(m_csTable);
-        CCarStatusRecord* item = m_mapStatusItems.Get(id);
-        if (!item) return 1;
         // Each value is stored as it is read, so where the record ends early what was
         // read until then stays.
         item->SetDate(date);
@@ -332,8 +341,6 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
         CCarStatusItem copy;
         if (v) {
             CAutoLock lock(m_csTable);
-            const CCarStatusRecord* item = m_mapStatusItems.Get(id);
-            if (!item) return 1;
             copy = item->Expand(id);
         }
         SendTo(v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(&copy), 0);
@@ -363,7 +370,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     std::string title;
     CCriticalSection* tableLock = &m_csTable;
     if (!history) {
-        car = FindCar(id);
+        // The parsers are the table's only writers (ClearCarData runs with no parser
+        // alive), so the parser finds the vehicle without the lock: the lock is held
+        // for the record's writes only, not for the look-up's trips to memory, and is
+        // handed over once a record instead of twice.
+        car = m_mapCarList.Get(id);
         if (!car) {
             CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
@@ -486,12 +497,14 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         // already, and the stop delivers what was queued.
         if (!m_pTreeChangePool) m_pTreeChangePool = std::make_shared<TreeChangePool>();
         std::shared_ptr<TreeCarChange> change = m_pTreeChangePool->Take();
-        change->label = Label(ci.m_strPlate, ci.m_strStateText);
-        change->oldLabel = ci.m_strPlate + "(" + oldState + ")";
-        change->classKey = ci.m_strClassKey;
-        change->plate = ci.m_strPlate;
-        change->oldState = oldState;
-        change->state = ci.m_strStateText;
+        // Written over the texts' own storage: a change taken back from the pool
+        // keeps its texts' room, which a text built and moved in would give up.
+        PutLabel(change->label, ci.m_strPlate, ci.m_strStateText.view(), false);
+        PutLabel(change->oldLabel, ci.m_strPlate, oldState, true);
+        change->classKey.assign(static_cast<const std::string&>(ci.m_strClassKey));
+        change->plate.assign(ci.m_strPlate);
+        change->oldState.assign(oldState);
+        change->state.assign(ci.m_strStateText.view());
         FillPath(change->oldPath, oldState, ci.m_listClass);
         FillPath(change->path, ci.m_strStateText, ci.m_listClass);
         change->mark = ci.m_nUnauthorized;
