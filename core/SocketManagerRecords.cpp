@@ -365,7 +365,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     const bool history = m_bHistoryLink != 0;
 
-    CarPtr car;
+    // On the main link the table's own pointer: a copy's count would be written for
+    // every record on the line that the interface thread's copies (posted reports)
+    // write too. The record stays filed while the parser runs.
+    const CarPtr* filed = nullptr;
+    CarPtr point;  // history link: the record of this point
     std::string oldState;
     std::string title;
     CCriticalSection* tableLock = &m_csTable;
@@ -374,11 +378,12 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         // alive), so the parser finds the vehicle without the lock: the lock is held
         // for the record's writes only, not for the look-up's trips to memory, and is
         // handed over once a record instead of twice.
-        car = m_mapCarList.Get(id);
-        if (!car) {
+        const auto it = m_mapCarList.find(id);
+        if (it == m_mapCarList.end() || !it->second) {
             CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
+        filed = &it->second;
     } else {
         title = m_strViewTitle;
         CSocketManager* main = m_pHost ? m_pHost->GetMainLink() : nullptr;
@@ -387,12 +392,13 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
             CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
-        car = std::make_shared<CCarInfo>();
+        point = std::make_shared<CCarInfo>();
         CCarTableLock mainLock(*main);
-        car->CopyFrom(*source);
-        car->m_strCarID = source->m_strCarID;
-        car->m_strPlate = source->m_strPlate;
+        point->CopyFrom(*source);
+        point->m_strCarID = source->m_strCarID;
+        point->m_strPlate = source->m_strPlate;
     }
+    const CarPtr& car = history ? point : *filed;
     bool item21 = false;
     {
         CAutoLock lock(*tableLock);
