@@ -791,6 +791,9 @@ private:
         std::unordered_map<CCompactText, ReportTime, IdHash, std::equal_to<>> reportTimes;
         // The fields of the report being handled, read into the same texts each time.
         std::unique_ptr<AlarmRecordFields> fields;
+        // The over-speed page's caption for the count it was made for.
+        std::string overSpeedCaption;
+        int overSpeedCaptionCount = 0;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

@@ -218,7 +218,15 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
     }
-    SetAlarmPageCaption("超速报警", StrFormat("超速报警(%d)", a.overSpeed->m_nLastRow));
+    // The caption is made again only for a new count: most reports are of vehicles
+    // listed already.
+    const int count = a.overSpeed->m_nLastRow;
+    if (a.overSpeedCaption.empty() || a.overSpeedCaptionCount != count) {
+        a.overSpeedCaption = StrFormat("超速报警(%d)", count);
+        a.overSpeedCaptionCount = count;
+    }
+    static const std::string kOverSpeedPage = "超速报警";
+    SetAlarmPageCaption(kOverSpeedPage, a.overSpeedCaption);
     return 0;
 }
 

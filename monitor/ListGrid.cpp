@@ -31,6 +31,7 @@ void CListGrid::InitGrid() { Init(5, false); }
 void CListGrid::InitGridAlt() { Init(15, true); }
 
 void CListGrid::Init(int rows, bool alt) {
+    MarkLayoutChanged();
     SetEditable(FALSE);
     EnableDragAndDrop(FALSE);
     SetRowCount(rows);
@@ -123,6 +124,7 @@ void CListGrid::ApplyColumns() {
 }
 
 void CListGrid::ClearRows() {
+    MarkLayoutChanged();
     m_nHighlightRow = 1;
     m_nNextRow = 1;
     m_nLastRow = 0;
@@ -131,6 +133,21 @@ void CListGrid::ClearRows() {
     GetKeyToRowMap().clear();
     DeleteAllItems();
     Refresh();
+}
+
+void CListGrid::OnFixedRowClick(CCellID& cell) {
+    MarkLayoutChanged();
+    CGridCtrl::OnFixedRowClick(cell);
+}
+
+void CListGrid::CutSelectedText() {
+    MarkLayoutChanged();
+    CGridCtrl::CutSelectedText();
+}
+
+BOOL CListGrid::PasteTextToGrid(CCellID cell, const std::string& text, BOOL bSelectPastedCells) {
+    MarkLayoutChanged();
+    return CGridCtrl::PasteTextToGrid(cell, text, bSelectPastedCells);
 }
 
 int CListGrid::FindRow(const std::string& key) const {

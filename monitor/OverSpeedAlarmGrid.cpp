@@ -11,7 +11,9 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -168,12 +170,71 @@ bool Keep(char (&buffer)[N], const std::string& text) {
     return true;
 }
 
+// A date or time text of exactly the buffer's length, kept without its end.
+template <std::size_t N>
+bool KeepFixed(char (&buffer)[N], const std::string& text) {
+    if (text.size() != N) return false;
+    std::memcpy(buffer, text.data(), N);
+    return true;
+}
+
+template <std::size_t N>
+bool SameFixed(const char (&buffer)[N], const std::string& text) {
+    return text.size() == N && std::memcmp(buffer, text.data(), N) == 0;
+}
+
+// A 64-bit digest built in steps of eight bytes, each mixed in with its own
+// multiplication, the texts' lengths with them, so that no two texts run together.
+struct Digest {
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    void Mix(std::uint64_t word) {
+        h ^= word;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    void Add(std::string_view text) {
+        Mix(text.size());
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            Mix(word);
+        }
+        if (i < text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, text.size() - i);
+            Mix(word);
+        }
+    }
+    std::uint64_t Final() const {
+        std::uint64_t x = h;
+        x ^= x >> 32;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        return x == 0 ? 1 : x;  // 0 stands for none
+    }
+};
+
 }  // namespace
 
-void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
-    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) GrowTo(m_rowTimes, row);
-    RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
-    if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
+std::uint64_t COverSpeedAlarmGrid::ShownDigest(const AlarmRecordFields& car) {
+    Digest d;
+    d.Add(car.company);
+    d.Add(car.branch);
+    d.Add(car.plate);
+    d.Add(car.tailText1);
+    d.Add(car.lngText);
+    d.Add(car.latText);
+    d.Add(car.gpsDate);
+    d.Add(car.gpsTime);
+    d.Mix(static_cast<std::uint64_t>(car.overSpeedStart));
+    d.Mix(static_cast<std::uint16_t>(car.speed));
+    return d.Final();
+}
+
+void COverSpeedAlarmGrid::TimesFor(RowTimes& t, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
+    if (t.startText[0] != 0 && t.start == car.overSpeedStart && SameFixed(t.gpsTime, car.gpsTime) &&
+        SameFixed(t.gpsDate, car.gpsDate)) {
         texts[0] = t.startText;
         texts[1] = t.endText;
         texts[2] = t.durationText;
@@ -185,13 +246,20 @@ void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const 
     made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
     for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
     t.start = car.overSpeedStart;
-    t.made = Keep(t.gpsDate, car.gpsDate) && Keep(t.gpsTime, car.gpsTime) && Keep(t.startText, made[0]) &&
-             Keep(t.endText, made[1]) && Keep(t.durationText, made[2]);
+    const bool kept = KeepFixed(t.gpsDate, car.gpsDate) && KeepFixed(t.gpsTime, car.gpsTime) &&
+                      !made[0].empty() && Keep(t.startText, made[0]) && Keep(t.endText, made[1]) &&
+                      Keep(t.durationText, made[2]);
+    if (!kept) t.startText[0] = 0;
 }
 
 void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     m_nSavedSortColumn = GetSortColumn();
     if (car.plate.empty()) return;
+    // Rows that moved, or were written by others, show what the digests no longer know.
+    if (m_nShownStamp != LayoutStamp() || GetRowCount() != m_nNextRow) {
+        for (RowTimes& t : m_rowTimes) t.shown = 0;
+        m_nShownStamp = LayoutStamp();
+    }
     COrvekApp* app = COrvekApp::GetApp();
     bool isNew = false;
     const int n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
@@ -203,9 +271,21 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
         m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
+    if (static_cast<std::size_t>(n) >= m_rowTimes.size()) GrowTo(m_rowTimes, n);
+    RowTimes& t = m_rowTimes[static_cast<std::size_t>(n)];
+    const std::uint64_t digest = ShownDigest(car);
+    // The row shows this report already: every cell would be left as it is. Only a
+    // sort column among the written ones would be marked unsorted by those cells,
+    // so such a grid compares them.
+    const int sorted = GetSortColumn();
+    if (!isNew && !m_bPlainRows && t.shown == digest && (sorted < 0 || (sorted >= 4 && sorted <= 6))) {
+        EndKeyedRow(car.plate, n, false);
+        Highlight(n, false);
+        return;
+    }
     const char* times[3];
     std::string made[3];
-    TimesFor(n, car, times, made);
+    TimesFor(t, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
     changed |= SetChangedText(n, 2, car.plate);
@@ -216,6 +296,9 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     changed |= SetChangedText(n, 9, times[2]);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
+    // Each of those cells shows this report's text now (or the grid has fewer
+    // columns than the list writes, and nothing is known).
+    t.shown = GetColumnCount() >= kColumns ? digest : 0;
     EndKeyedRow(car.plate, n, isNew);
     Highlight(n, changed || isNew);
 }
@@ -240,6 +323,7 @@ void COverSpeedAlarmGrid::Highlight(int n, bool changed) {
 }
 
 void COverSpeedAlarmGrid::LoadCurrentOverSpeed(CSocketManager& link) {
+    MarkLayoutChanged();
     SetRowCount(1);
     int b = 1;
     {
