@@ -778,9 +778,13 @@ private:
         // A vehicle of a large fleet has one, so both are kept small: the ID in a
         // compact text, the date ("yyyymmdd") and time ("hh:mm:ss") without their
         // closing zeros. A report whose texts have another length is converted anew.
+        // Beside them the over-speed list's row of the last report, which the list
+        // takes while the row still shows the vehicle (the entry's heap block is
+        // no larger for it: 56 bytes take the block 48 did).
         struct ReportTime {
             std::time_t kept = 0;
             char gpsDate[8] = {}, gpsTime[8] = {};  // the last report's; a zero first byte: none
+            int row = 0;
         };
         struct IdHash {
             using is_transparent = void;

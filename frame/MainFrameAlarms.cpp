@@ -216,7 +216,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
                 kept.gpsDate[0] = 0;
             }
         }
-        if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
+        if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car, &kept.row);
     }
     // The caption is made again only for a new count: most reports are of vehicles
     // listed already.

@@ -225,16 +225,16 @@ std::uint64_t COverSpeedAlarmGrid::ShownDigest(const AlarmRecordFields& car) {
     d.Add(car.tailText1);
     d.Add(car.lngText);
     d.Add(car.latText);
-    d.Add(car.gpsDate);
-    d.Add(car.gpsTime);
-    d.Mix(static_cast<std::uint64_t>(car.overSpeedStart));
-    d.Mix(static_cast<std::uint16_t>(car.speed));
     return d.Final();
 }
 
+bool COverSpeedAlarmGrid::TimesKept(const RowTimes& t, const AlarmRecordFields& car) {
+    return t.startText[0] != 0 && t.start == car.overSpeedStart && SameFixed(t.gpsTime, car.gpsTime) &&
+           SameFixed(t.gpsDate, car.gpsDate);
+}
+
 void COverSpeedAlarmGrid::TimesFor(RowTimes& t, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
-    if (t.startText[0] != 0 && t.start == car.overSpeedStart && SameFixed(t.gpsTime, car.gpsTime) &&
-        SameFixed(t.gpsDate, car.gpsDate)) {
+    if (TimesKept(t, car)) {
         texts[0] = t.startText;
         texts[1] = t.endText;
         texts[2] = t.durationText;
@@ -252,7 +252,7 @@ void COverSpeedAlarmGrid::TimesFor(RowTimes& t, const AlarmRecordFields& car, co
     if (!kept) t.startText[0] = 0;
 }
 
-void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
+void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car, int* rowHint) {
     m_nSavedSortColumn = GetSortColumn();
     if (car.plate.empty()) return;
     // Rows that moved, or were written by others, show what the digests no longer know.
@@ -260,9 +260,16 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
         for (RowTimes& t : m_rowTimes) t.shown = 0;
         m_nShownStamp = LayoutStamp();
     }
-    COrvekApp* app = COrvekApp::GetApp();
+    const std::uint64_t digest = ShownDigest(car);
     bool isNew = false;
-    const int n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
+    int n = rowHint ? *rowHint : 0;
+    // A row showing this plate is the plate's row; a filed row needs no new count.
+    if (m_bPlainRows || n <= 0 || n >= m_nNextRow || static_cast<std::size_t>(n) >= m_rowTimes.size() ||
+        m_rowTimes[static_cast<std::size_t>(n)].shown != digest) {
+        COrvekApp* app = COrvekApp::GetApp();
+        n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
+    }
+    if (rowHint) *rowHint = n;
     {
         std::lock_guard<std::mutex> g(m_pQueue->lock);
         // The worker sleeps only on an empty queue: a row added to others is
@@ -273,18 +280,28 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     }
     if (static_cast<std::size_t>(n) >= m_rowTimes.size()) GrowTo(m_rowTimes, n);
     RowTimes& t = m_rowTimes[static_cast<std::size_t>(n)];
-    const std::uint64_t digest = ShownDigest(car);
-    // The row shows this report already: every cell would be left as it is. Only a
-    // sort column among the written ones would be marked unsorted by those cells,
-    // so such a grid compares them.
-    const int sorted = GetSortColumn();
-    if (!isNew && !m_bPlainRows && t.shown == digest && (sorted < 0 || (sorted >= 4 && sorted <= 6))) {
-        EndKeyedRow(car.plate, n, false);
-        Highlight(n, false);
-        return;
-    }
     const char* times[3];
     std::string made[3];
+    // The row shows this report's texts already, but perhaps the speed and times:
+    // only those cells can change (times not kept, TimesKept, are compared). (An unchanged cell of the sort column would
+    // still mark it unsorted, so a grid sorted by a written column compares all.)
+    const int sorted = GetSortColumn();
+    if (!isNew && !m_bPlainRows && t.shown == digest && (sorted < 0 || (sorted >= 4 && sorted <= 6))) {
+        bool changed = false;
+        if (car.speed != t.speed) {
+            changed |= SetChangedNumber(n, 3, car.speed);
+            t.speed = car.speed;
+        }
+        if (!TimesKept(t, car)) {
+            TimesFor(t, car, times, made);
+            changed |= SetChangedText(n, 7, times[0]);
+            changed |= SetChangedText(n, 8, times[1]);
+            changed |= SetChangedText(n, 9, times[2]);
+        }
+        EndKeyedRow(car.plate, n, false);
+        Highlight(n, changed);
+        return;
+    }
     TimesFor(t, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
@@ -296,8 +313,9 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     changed |= SetChangedText(n, 9, times[2]);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
-    // Each of those cells shows this report's text now (or the grid has fewer
-    // columns than the list writes, and nothing is known).
+    // Each of those cells shows this report's text now (unless the grid has fewer
+    // columns than the list writes).
+    t.speed = car.speed;
     t.shown = GetColumnCount() >= kColumns ? digest : 0;
     EndKeyedRow(car.plate, n, isNew);
     Highlight(n, changed || isNew);

@@ -990,6 +990,7 @@ TEST_F(AlarmGridsTest, OverSpeedRowsKnownAsShownLeaveTheListAsComparingEveryCell
     };
     int skipped = 0;
     std::uint32_t last = 0;
+    std::map<std::string, int> hints;  // by vehicle ID
     for (int step = 0; step < 4000; ++step) {
         const std::string at = "step " + std::to_string(step);
         const std::uint32_t what = next(200);
@@ -1028,7 +1029,8 @@ TEST_F(AlarmGridsTest, OverSpeedRowsKnownAsShownLeaveTheListAsComparingEveryCell
             fields.Assign(car);
             const int row = fast.FindRow(car.m_strPlate);
             const bool known = row > 0 && fast.m_nHighlightRow == row && fast.GetSortColumn() < 0;
-            fast.AddAlarm(fields);
+            // The fast list is told each vehicle's last row, as the frame tells it.
+            fast.AddAlarm(fields, &hints[car.m_strCarID]);
             plain.AddAlarm(fields);
             if (known && !fast.GetUpdateRect(nullptr)) ++skipped;
         }
