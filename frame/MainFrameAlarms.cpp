@@ -191,7 +191,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         // Posted: the parse thread may be writing the record meanwhile.
         if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
         AlarmRecordFields& car = *a.fields;
-        CListGrid::ReadFields(*record, car);
+        CListGrid::ReadFields(m_SocketManager, *record, car);
         auto at = a.reportTimes.find(car.carId);
         if (at == a.reportTimes.end()) at = a.reportTimes.emplace(car.carId, AlarmPages::ReportTime {}).first;
         AlarmPages::ReportTime& kept = at->second;

@@ -157,6 +157,10 @@ std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
     return static_cast<std::size_t>(it - m_listJoined.begin());
 }
 
+bool CFatigueAlarmGrid::KnownRow(int place) const {
+    return InListOrder() && !m_bPlainRows && place + 1 < m_nNextRow && place + 1 < GetRowCount();
+}
+
 int CFatigueAlarmGrid::RowOf(int place, const std::string& plate) const {
     const int listed = place + 1;
     if (listed < m_nNextRow && listed < GetRowCount() && CellIs(listed, 2, plate)) return listed;
@@ -221,11 +225,10 @@ void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
     if (place >= 0) {
         if (offline) {
             RemoveAt(car.carId, place, m_foundPlate);
-        } else if (InListOrder() && !m_bPlainRows && car.speed == m_foundSpeed && GetSortColumn() != 3 &&
-                   place + 1 < m_nNextRow && place + 1 < GetRowCount()) {
+        } else if (KnownRow(place) && car.speed == m_foundSpeed && GetSortColumn() != 3) {
             // Its own row shows this speed already: the cell would be left as it is.
         } else {
-            const int r = RowOf(place, m_foundPlate);
+            const int r = KnownRow(place) ? place + 1 : RowOf(place, m_foundPlate);
             if (r >= 0 && SetChangedNumber(r, 3, car.speed)) InvalidateRowStrip(r);
             if (r == place + 1 && InListOrder()) RememberSpeed(car.carId, car.speed);
         }
@@ -265,7 +268,7 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
 void CFatigueAlarmGrid::RemoveAt(const std::string& carId, int place, const std::string& plate) {
     // Exactly this vehicle's row: a plate that is part of a longer one must not
     // take the other vehicle's row with it. Found while it is still listed.
-    const int r = RowOf(place, plate);
+    const int r = KnownRow(place) ? place + 1 : RowOf(place, plate);
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_mapListed.erase(carId);

@@ -73,6 +73,9 @@ private:
     // for, and the speed it shows without being read.
     bool InListOrder() const { return m_nOrderedStamp == LayoutStamp(); }
     std::uint64_t m_nOrderedStamp = ~std::uint64_t {0};
+    // Whether the row of the vehicle at a place is known to be place + 1, the row
+    // RowOf would find, without the row being read.
+    bool KnownRow(int place) const;
     void RememberSpeed(const std::string& carId, std::int16_t speed);
     // The row of the listed vehicle at a place with a plate: the row of that place
     // when it shows the plate, else the row showing the plate; -1 when none.

@@ -340,6 +340,12 @@ void CListGrid::ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool sta
     else out.Assign(car);
 }
 
+void CListGrid::ReadFields(CSocketManager& link, const CCarInfo& car, AlarmRecordFields& out, bool stateOnly) {
+    CCarTableLock lock(link);
+    if (stateOnly) out.AssignState(car);
+    else out.Assign(car);
+}
+
 bool CListGrid::CellIs(int row, int col, std::string_view text) const {
     if (col != 0) {
         const CGridCellBase* cell = GetCell(row, col);

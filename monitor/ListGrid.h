@@ -13,6 +13,7 @@
 #include <vector>
 
 class CCarInfo;
+class CSocketManager;
 
 // The fields of a record that the alarm lists show and decide by (ID, plate,
 // classes, state, speed, GPS date and time, position texts and second position,
@@ -76,6 +77,8 @@ public:
     // may be writing, read under the main link's table lock.
     // `stateOnly`: AlarmRecordFields::AssignState instead.
     static void ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool stateOnly = false);
+    // The same under the table lock of the link the record belongs to.
+    static void ReadFields(CSocketManager& link, const CCarInfo& car, AlarmRecordFields& out, bool stateOnly = false);
 
     // Header clicks sort the rows; cut and paste write cells: what a list remembers
     // of its rows' texts is then out of date (LayoutStamp).
