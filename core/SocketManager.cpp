@@ -117,6 +117,17 @@ void CSocketManager::PostCar(HWND hWnd, UINT message, const CarPtr& car) {
                              reinterpret_cast<std::uintptr_t>(car.get()), &CUiPostQueue::KeepWaiting);
 }
 
+void CSocketManager::CopyReportFields(const CCarInfo& from, CCarInfo& to) {
+    to.m_strCarID = from.m_strCarID;
+    to.m_strPlate = from.m_strPlate;
+    to.m_strCompanyName = from.m_strCompanyName;
+    to.m_strBranch = from.m_strBranch;
+    to.m_strGpsTime = from.m_strGpsTime;
+    to.m_nSpeed = from.m_nSpeed;
+    to.m_byLiveByte = from.m_byLiveByte;
+    to.m_arrDriverInfo = from.m_arrDriverInfo;
+}
+
 struct CSocketManager::CopyPool : CRecyclePool<CCarInfo> {};
 
 void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
@@ -124,10 +135,9 @@ void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
     // Copies come back when delivered and are written over by later ones.
     if (!m_pCopyPool) m_pCopyPool = std::make_shared<CopyPool>();
     std::shared_ptr<CCarInfo> copy = m_pCopyPool->Take();
-    {
-        CAutoLock lock(m_csTable);
-        *copy = *car;
-    }
+    // The parse thread is the only writer of the fields copied: read without the
+    // table lock.
+    CopyReportFields(*car, *copy);
     m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr});
 }
 

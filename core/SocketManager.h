@@ -167,6 +167,11 @@ public:
     // The multi-vehicle monitoring view's title.
     static constexpr const char* kMultiMonitorTitle = "多选监控";
 
+    // What the illegal-driving page reads of a report, written over the copy it is
+    // handed (PostCopy): ID, plate, company and first class, speed, GPS time,
+    // night-rule flag and driver entries. The copy's other fields keep their values.
+    static void CopyReportFields(const CCarInfo& from, CCarInfo& to);
+
 protected:
     void OnDataReceived(const BYTE* data, int length) override;
     void OnEvent(int code) override;
@@ -191,8 +196,9 @@ private:
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
     // The alarm window, when it is there and wants this report (parse thread).
     HWND WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car);
-    // Queues a copy of the record as it is now, for a window that is always there
-    // and reads the report, not the vehicle's latest state.
+    // Queues a copy of what the illegal-driving page reads of the record as it is now
+    // (CopyReportFields): the page is always there and judges the report, not the
+    // vehicle's latest state.
     void PostCopy(HWND hWnd, UINT message, const CarPtr& car);
     struct CopyPool;
     std::shared_ptr<CopyPool> m_pCopyPool;  // parse thread

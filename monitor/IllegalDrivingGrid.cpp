@@ -5,6 +5,9 @@
 #include "GbkText.h"
 #include "OrvekApp.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 BEGIN_MESSAGE_MAP(CIllegalDrivingGrid, CListGrid)
     ON_MESSAGE(WM_ALARM_ILLEGALDRIVE, OnAlarmIllegalDrive)
 END_MESSAGE_MAP()
@@ -44,77 +47,98 @@ void CIllegalDrivingGrid::SetLingerSeconds(int seconds) {
 }
 
 BOOL CIllegalDrivingGrid::WantsReport(const CCarInfo& car) {
-    std::lock_guard<std::mutex> g(m_gateLock);
     // The grid's own rule and linger (OnAlarmIllegalDrive), over the reports handed on.
-    if (car.m_byLiveByte != 0 && m_strGateStart <= car.m_strGpsTime && car.m_strGpsTime <= m_strGateEnd &&
+    const std::string_view time = car.m_strGpsTime.view();
+    std::lock_guard<std::mutex> g(m_gateLock);
+    if (car.m_byLiveByte != 0 && std::string_view(m_strGateStart) <= time && time <= std::string_view(m_strGateEnd) &&
         car.m_nSpeed >= m_nGateMinSpeed) {
-        m_mapGate[car.m_strCarID] = car.m_strGpsTime;
+        m_gate.Set(car.m_strCarID, TimeTextToSeconds(time));
         return TRUE;
     }
-    auto it = m_mapGate.find(car.m_strCarID);
-    if (it == m_mapGate.end()) return FALSE;
-    if (SecondsBetween(it->second, car.m_strGpsTime) >= m_nGateLinger) m_mapGate.erase(it);
+    const int* last = m_gate.Find(car.m_strCarID);
+    if (!last) return FALSE;
+    const int now = TimeTextToSeconds(time);
+    if (*last == -1 || now == -1 || now - *last < m_nGateLinger) return FALSE;
+    m_gate.Erase(car.m_strCarID);
     return TRUE;
 }
 
-BOOL CIllegalDrivingGrid::IsInWindow(const std::string& time) const {
-    return m_strWindowStart <= time && time <= m_strWindowEnd;
+BOOL CIllegalDrivingGrid::IsInWindow(std::string_view time) const {
+    return std::string_view(m_strWindowStart) <= time && time <= std::string_view(m_strWindowEnd);
 }
 
 BOOL CIllegalDrivingGrid::MeetsRule(const CCarInfo& car) const {
-    return car.m_byLiveByte != 0 && IsInWindow(car.m_strGpsTime) && IsAboveMinSpeed(car.m_nSpeed);
+    return car.m_byLiveByte != 0 && IsInWindow(car.m_strGpsTime.view()) && IsAboveMinSpeed(car.m_nSpeed);
 }
 
-int CIllegalDrivingGrid::TimeTextToSeconds(const std::string& t) {
+int CIllegalDrivingGrid::TimeTextToSeconds(std::string_view t) {
     if (t.size() != 8) return -1;
-    return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 +
-           std::atoi(t.substr(6, 2).c_str());
+    // Each part read as atoi reads it; two digits, as nearly every time has, directly.
+    auto part = [t](std::size_t at) {
+        const unsigned hi = static_cast<unsigned char>(t[at]) - unsigned {'0'};
+        const unsigned lo = static_cast<unsigned char>(t[at + 1]) - unsigned {'0'};
+        if (hi < 10 && lo < 10) return static_cast<int>(hi * 10 + lo);
+        return std::atoi(std::string(t.substr(at, 2)).c_str());
+    };
+    return part(0) * 3600 + part(3) * 60 + part(6);
 }
 
-int CIllegalDrivingGrid::SecondsBetween(const std::string& earlier, const std::string& later) {
+int CIllegalDrivingGrid::SecondsBetween(std::string_view earlier, std::string_view later) {
     const int a = TimeTextToSeconds(earlier), b = TimeTextToSeconds(later);
     if (a == -1 || b == -1) return 0;
     return b - a;
 }
 
-BOOL CIllegalDrivingGrid::FindCar(const std::string& carId) {
+CIllegalDrivingGrid::Listed* CIllegalDrivingGrid::LookUp(std::string_view carId) {
     m_nFoundPos = -1;
-    auto it = m_mapListed.find(carId);
-    if (it == m_mapListed.end()) return FALSE;
-    m_nFoundPos = static_cast<int>(it->second) + 1;
-    return TRUE;
+    Listed* listed = m_listed.Find(carId);
+    if (!listed) return nullptr;
+    // Where it stood last time, or one up after a vehicle above it left; else searched.
+    std::size_t at = listed->place;
+    if (at >= m_listJoined.size() || m_listJoined[at] != listed->joined) {
+        if (at > 0 && at - 1 < m_listJoined.size() && m_listJoined[at - 1] == listed->joined) --at;
+        else at = static_cast<std::size_t>(std::lower_bound(m_listJoined.begin(), m_listJoined.end(), listed->joined) -
+                                           m_listJoined.begin());
+        listed->place = static_cast<std::uint32_t>(at);
+    }
+    m_nFoundPos = static_cast<int>(at) + 1;
+    return listed;
 }
 
-std::string CIllegalDrivingGrid::GetLastIllegalTime(const std::string& carId) const {
-    auto it = m_mapListed.find(carId);
-    return it == m_mapListed.end() ? std::string() : m_listCars[it->second].lastIllegal;
+BOOL CIllegalDrivingGrid::FindCar(std::string_view carId) { return LookUp(carId) ? TRUE : FALSE; }
+
+std::string CIllegalDrivingGrid::GetLastIllegalTime(std::string_view carId) const {
+    const Listed* listed = m_listed.Find(carId);
+    return listed ? listed->lastIllegal.str() : std::string();
 }
 
 LRESULT CIllegalDrivingGrid::OnAlarmIllegalDrive(WPARAM wParam, LPARAM) {
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car) return 0;
+    const std::string_view time = car->m_strGpsTime.view();
+    Listed* listed = LookUp(car->m_strCarID);
     if (MeetsRule(*car)) {
-        if (FindCar(car->m_strCarID)) {
-            m_listCars[m_nFoundPos - 1].lastIllegal = car->m_strGpsTime;
+        if (listed) {
+            listed->lastIllegal = time;
             UpdateSpeed(*car);
         } else {
-            m_mapListed[car->m_strCarID] = m_listCars.size();
-            m_listCars.push_back({car->m_strCarID, car->m_strGpsTime});
-            AddCarRow(*car, static_cast<int>(m_listCars.size()));
+            m_listJoined.push_back(++m_nJoined);
+            const std::size_t place = m_listJoined.size() - 1;
+            m_listed.Set(car->m_strCarID, Listed {m_nJoined, static_cast<std::uint32_t>(place), CCompactText(time)});
+            AddCarRow(*car, static_cast<int>(place) + 1);
             COrvekApp* app = COrvekApp::GetApp();
             if (app && app->m_nAlarmBeepDriver == 1) m_sound.Play();
         }
-    } else if (FindCar(car->m_strCarID)) {
-        if (SecondsBetween(m_listCars[m_nFoundPos - 1].lastIllegal, car->m_strGpsTime) >= m_nLingerSeconds)
-            RemoveCar(car->m_strCarID);
+    } else if (listed) {
+        if (SecondsBetween(listed->lastIllegal.view(), time) >= m_nLingerSeconds)
+            RemoveAt(car->m_strCarID, static_cast<std::size_t>(m_nFoundPos - 1));
     }
     return 0;
 }
 
 void CIllegalDrivingGrid::UpdateSpeed(const CCarInfo& car) {
     if (m_nFoundPos <= 0 || m_nFoundPos >= GetRowCount()) return;
-    SetItemText(m_nFoundPos, 3, StrFormat("%d", car.m_nSpeed).c_str());
-    InvalidateRowStrip(m_nFoundPos);
+    if (SetChangedNumber(m_nFoundPos, 3, car.m_nSpeed)) InvalidateRowStrip(m_nFoundPos);
 }
 
 void CIllegalDrivingGrid::AddCarRow(const CCarInfo& car, int n) {
@@ -125,17 +149,14 @@ void CIllegalDrivingGrid::AddCarRow(const CCarInfo& car, int n) {
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void CIllegalDrivingGrid::RemoveCar(const std::string& carId) {
-    auto found = m_mapListed.find(carId);
-    if (found == m_mapListed.end()) return;
-    const std::size_t at = found->second;
-    m_mapListed.erase(found);
-    m_listCars.erase(m_listCars.begin() + static_cast<std::ptrdiff_t>(at));
-    // The vehicles after it move up one place; their entries are adjusted in
-    // place, without looking each one up again.
-    for (auto& entry : m_mapListed)
-        if (entry.second > at) --entry.second;
-    const int pos = static_cast<int>(at) + 1;
+void CIllegalDrivingGrid::RemoveCar(std::string_view carId) {
+    if (LookUp(carId)) RemoveAt(carId, static_cast<std::size_t>(m_nFoundPos - 1));
+}
+
+void CIllegalDrivingGrid::RemoveAt(std::string_view carId, std::size_t place) {
+    m_listed.Erase(carId);
+    m_listJoined.erase(m_listJoined.begin() + static_cast<std::ptrdiff_t>(place));
+    const int pos = static_cast<int>(place) + 1;
     DeleteListedRow(pos);
     --m_nNextRow;
     UpdateTabTitle();

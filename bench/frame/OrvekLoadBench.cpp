@@ -16,7 +16,9 @@
 // BM_StandInAlone gives what the stand-in offers a reader that only drains the
 // socket (offered_per_s), the ceiling of what the runs above can be offered.
 // Run: build/bench/orvek_load_bench (about two minutes). ORVEK_BENCH_WRAP puts a command
-// before Orvek (a profiler: ORVEK_BENCH_WRAP="heaptrack -o FILE").
+// before Orvek (a profiler: ORVEK_BENCH_WRAP="heaptrack -o FILE"). ORVEK_BENCH_CLOCK
+// ("hh:mm:ss") starts the stand-in's clock there; unset, it shows the time of day, and
+// the night-driving list fills only between 02:00 and 05:00.
 #include "BlockingSocket.h"
 #include "LoginFrame.h"
 #include "MonitorSim.h"
@@ -192,6 +194,10 @@ std::unique_ptr<CMonitorSim> StartStandIn(benchmark::State& state, int fleetSize
     SimConfig config;
     config.fleetSize = fleetSize;
     config.intervalMs = intervalMs;
+    // ORVEK_BENCH_CLOCK="hh:mm:ss" starts the fleet's clock at that time of today:
+    // the lists that go by the time of day (the night window of 02:00 to 05:00)
+    // fill only in their hours. Unset: now.
+    if (const char* clock = std::getenv("ORVEK_BENCH_CLOCK")) config.clock = clock;
     auto sim = std::make_unique<CMonitorSim>(config);
     if (!sim->Start()) {
         state.SkipWithError("the stand-in did not start");

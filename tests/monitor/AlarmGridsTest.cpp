@@ -11,6 +11,8 @@
 #include "IdleAlarmGrid.h"
 #include "IllegalDrivingGrid.h"
 #include "MainFrame.h"
+#include "CarIdTable.h"
+#include "SocketManager.h"
 #include "OrvekApp.h"
 #include "OverSpeedAlarmGrid.h"
 #include "TimeAreaAlarmGrid.h"
@@ -504,14 +506,199 @@ TEST_F(AlarmGridsTest, FilteredReportsLeaveTheListsAsEveryReportWould) {
     EXPECT_TRUE(nightAll.FindCar("3"));
     EXPECT_EQ(fatigueAll.GetListedCount(), 1);
     EXPECT_TRUE(fatigueAll.FindCar("4"));
-    EXPECT_EQ(nightHeld, 7);
+    EXPECT_EQ(nightHeld, 9);
     EXPECT_EQ(fatigueHeld, 3);
-    // Emptied by the frame (a user switch): the filter still lets through what a
-    // report delivered after the emptying may need.
+    // Emptied by the frame (a user switch): a vehicle still within its linger time
+    // is held (the emptied list does nothing with it), and its next report under
+    // the rule is let through and lists it again, in row 1.
     nightAll.ClearPending();
     nightGated.ClearPending();
-    const CCarInfo late = report({"3", "04:03:00", 0, 0, "停车"});
-    EXPECT_TRUE(nightGated.WantsReport(late));
+    const CCarInfo within = report({"3", "04:03:00", 0, 0, "停车"});
+    EXPECT_FALSE(nightGated.WantsReport(within));
+    nightAll.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&within), 0);
+    const CCarInfo again = report({"3", "04:04:00", 30, 1, "行驶"});
+    ASSERT_TRUE(nightGated.WantsReport(again));
+    nightAll.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&again), 0);
+    nightGated.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&again), 0);
+    EXPECT_EQ(rows(nightGated), rows(nightAll));
+    EXPECT_EQ(rows(nightGated), (std::vector<std::string> {"沪A3/30"}));
+}
+
+// The ID table of the lists that look a vehicle up at every report keeps IDs of
+// every length apart, those whose bytes would make the same key if the length were
+// not in it too (a shorter ID and one of eight bytes ending in that length, IDs
+// with zero bytes), through additions, changes and removals in random order.
+TEST(CarIdTable, KeepsEveryIdApart) {
+    std::vector<std::string> ids = {"", std::string(1, '\0'), std::string(8, '\0'), "1", "12", std::string("12\0", 3)};
+    for (std::size_t n = 1; n <= 12; ++n) ids.push_back(std::string("1380013800012345").substr(0, n));
+    for (char last = 0; last <= 9; ++last) ids.push_back(std::string("1234567") + last);
+    ids.push_back("1234567");
+    ids.push_back(std::string("1234567\0", 8));
+    CCarIdTable<int> table;
+    std::map<std::string, int> plain;
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string& id = ids[next(static_cast<std::uint32_t>(ids.size()))];
+        const std::string shown = "step " + std::to_string(step) + " ID of " + std::to_string(id.size()) + " bytes";
+        if (next(3) == 0) {
+            ASSERT_EQ(table.Erase(id), plain.erase(id) > 0) << shown;
+        } else {
+            const int value = static_cast<int>(next(1000));
+            table.Set(id, value);
+            plain[id] = value;
+        }
+        ASSERT_EQ(table.Size(), plain.size()) << shown;
+        for (const std::string& other : ids) {
+            const int* found = table.Find(other);
+            auto it = plain.find(other);
+            ASSERT_EQ(found != nullptr, it != plain.end()) << shown << ", looking up one of " << other.size();
+            if (found) ASSERT_EQ(*found, it->second) << shown;
+        }
+    }
+}
+
+// The illegal-driving list as the link drives it: the filter on the parse thread,
+// then the handler on a copy of the fields the link copies, written over one copy
+// again and again as the link's pool does. After every report of a random night,
+// rows, counts, last illegal times and sounds are those of the plain rule applied
+// to every report, and those of a list that gets every report as it is. The night
+// crosses the window's edges and midnight, speeds lie around the minimum, times
+// arrive out of order and malformed, vehicles join and leave many times, and the
+// frame empties the list now and then.
+TEST_F(AlarmGridsTest, IllegalDrivingFilterAndCopiesListAsThePlainRule) {
+    // The plain rule on every report, rows kept as the user sees them.
+    struct PlainList {
+        struct Car {
+            std::string id, last;
+        };
+        std::vector<Car> cars;  // in row order
+        std::vector<std::vector<std::string>> rows;
+        int joins = 0;
+        static int Seconds(const std::string& t) {
+            if (t.size() != 8) return -1;
+            return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 +
+                   std::atoi(t.substr(6, 2).c_str());
+        }
+        void Report(const CCarInfo& car) {
+            const std::string time = car.m_strGpsTime.str(), speed = std::to_string(car.m_nSpeed);
+            const bool meets = car.m_byLiveByte != 0 && time >= "02:00:00" && time <= "05:00:00" && car.m_nSpeed >= 10;
+            std::size_t at = 0;
+            while (at < cars.size() && cars[at].id != car.m_strCarID) ++at;
+            if (meets && at < cars.size()) {
+                cars[at].last = time;
+                rows[at][3] = speed;
+            } else if (meets) {
+                cars.push_back({car.m_strCarID, time});
+                rows.resize(cars.size());
+                rows.back() = {std::to_string(cars.size()), car.m_strCompanyName + ":" + car.m_strBranch, car.m_strPlate,
+                               speed, time, car.GetDriverListText()};
+                ++joins;
+            } else if (at < cars.size()) {
+                const int a = Seconds(cars[at].last), b = Seconds(time);
+                if (a == -1 || b == -1 || b - a < 300) return;
+                cars.erase(cars.begin() + static_cast<std::ptrdiff_t>(at));
+                rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(at));
+                for (std::size_t r = at; r < rows.size(); ++r) rows[r][0] = std::to_string(r + 1);
+            }
+        }
+        std::string LastOf(const std::string& id) const {
+            for (const Car& c : cars)
+                if (c.id == id) return c.last;
+            return {};
+        }
+    };
+    // IDs the ID table keeps in its flat part and in its node map, and two whose
+    // bytes differ only where a shorter ID keeps its length.
+    const std::vector<std::string> ids = {"10000001", "10000002", "7", "", "1380013800012345", "1234567",
+                                          std::string("1234567\x07", 8), "10000003", "10000004", "88",
+                                          "10000005", "A1000000000000000000000000"};
+    struct Vehicle {
+        CCarInfo car;
+        bool night = false;
+    };
+    std::vector<Vehicle> fleet(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        fleet[i].car = Car(ids[i], "沪A" + std::to_string(i + 1));
+        fleet[i].car.m_strBranch = i % 2 ? "二队" : "一队";
+        fleet[i].car.m_arrDriverInfo = {"张三|1390000000" + std::to_string(i), "李四|"};
+    }
+    CIllegalDrivingGrid gated, every;
+    Make(gated, 101);
+    Make(every, 102);
+    m_app->m_nAlarmBeepDriver = 1;
+    PlainList plain;
+    plain.rows.assign(4, std::vector<std::string>(6));  // a new grid's empty rows
+    CCarInfo copy;  // the link's pooled copy, written over for each report let through
+    std::uint32_t seed = 2026;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto text = [](int seconds) {
+        seconds = (seconds % 86400 + 86400) % 86400;
+        return StrFormat("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    };
+    auto shown = [](const CGridCtrl& grid) {
+        std::vector<std::vector<std::string>> out;
+        for (int r = 1; r < grid.GetRowCount(); ++r) out.push_back(Row(grid, r));
+        return out;
+    };
+    int held = 0, clock = 1 * 3600 + 50 * 60;  // 01:50:00 of the first night
+    const int reports = 6000;
+    for (int step = 0; step < reports; ++step) {
+        // The second night begins at the half: the clock goes back to 00:30:00, so
+        // vehicles still listed see negative differences until the time of day passes.
+        if (step == reports / 2) clock = 30 * 60;
+        clock += static_cast<int>(next(9));
+        Vehicle& v = fleet[next(static_cast<std::uint32_t>(fleet.size()))];
+        if (next(40) == 0) v.night = !v.night;
+        CCarInfo& car = v.car;
+        car.m_nSpeed = static_cast<std::int16_t>(v.night ? 8 + next(30) : next(3) == 0 ? 10 + next(3) : next(11));
+        car.m_byLiveByte = static_cast<BYTE>(v.night ? next(12) != 0 : next(4) == 0);
+        switch (next(60)) {
+        case 0: car.m_strGpsTime = "3:00:00"; break;
+        case 1: car.m_strGpsTime = ""; break;
+        case 2: car.m_strGpsTime = "02:5a:1x"; break;  // in the window as a text; read as atoi reads it
+        case 3: car.m_strGpsTime = "00:00:-1"; break;  // reads as -1, which is no time
+        case 4: car.m_strGpsTime = "04: 9:+7"; break;
+        default: car.m_strGpsTime = text(clock - static_cast<int>(next(40))); break;  // a little late
+        }
+        if (next(7) == 0) car.m_strPlate = "沪B" + std::to_string(next(100));
+        if (next(500) == 0) {
+            // The frame empties the list (a user switch, a new connection).
+            gated.ClearPending();
+            every.ClearPending();
+            plain.cars.clear();
+        }
+        const std::string at = "step " + std::to_string(step) + " vehicle " + car.m_strCarID + " at " +
+                               car.m_strGpsTime.str() + " speed " + std::to_string(car.m_nSpeed) + " flag " +
+                               std::to_string(car.m_byLiveByte);
+        plain.Report(car);
+        every.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        if (gated.WantsReport(car)) {
+            CSocketManager::CopyReportFields(car, copy);
+            gated.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&copy), 0);
+        } else {
+            ++held;
+        }
+        ASSERT_EQ(shown(gated), plain.rows) << at;
+        ASSERT_EQ(shown(every), plain.rows) << at;
+        ASSERT_EQ(gated.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
+        ASSERT_EQ(every.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
+        ASSERT_EQ(gated.m_nNextRow, every.m_nNextRow) << at;
+        for (const std::string& id : ids) {
+            ASSERT_EQ(gated.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
+            ASSERT_EQ(every.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
+        }
+        ASSERT_EQ(m_sounds, 2 * plain.joins) << at;
+    }
+    // The run did what it is for: many joins and leaves, most reports held.
+    EXPECT_GT(plain.joins, 150);
+    EXPECT_GT(held, reports / 3);
 }
 
 // The fatigue filter answers as its plain rule does (the flag, or the last report
