@@ -142,14 +142,14 @@ int CFatigueAlarmGrid::LookUp(const std::string& carId, std::string& plate, std:
     auto it = m_mapListed.find(carId);
     if (it == m_mapListed.end()) return -1;
     plate.assign(it->second.plate);
-    if (shownSpeed) *shownSpeed = it->second.shownSpeed;
+    if (shownSpeed) *shownSpeed = static_cast<std::int16_t>(static_cast<std::uint16_t>(it->second.shownSpeed));
     return static_cast<int>(PlaceOf(it->second.joined));
 }
 
 void CFatigueAlarmGrid::RememberSpeed(const std::string& carId, std::int16_t speed) {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_mapListed.find(carId);
-    if (it != m_mapListed.end()) it->second.shownSpeed = speed;
+    if (it != m_mapListed.end()) it->second.shownSpeed = static_cast<std::uint16_t>(speed);
 }
 
 std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
@@ -239,7 +239,7 @@ void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         // Its row shows this speed once written (AddCarRow).
-        m_mapListed.emplace(car.carId, ListedCar {++m_nJoined, car.plate, car.speed});
+        m_mapListed.emplace(car.carId, ListedCar {++m_nJoined, static_cast<std::uint16_t>(car.speed), car.plate});
         m_listJoined.push_back(m_nJoined);
         n = static_cast<int>(m_listJoined.size());
     }

@@ -46,10 +46,12 @@ protected:
 
 private:
     struct ListedCar {
-        std::uint64_t joined = 0;  // the order of joining
+        // The order of joining (2^48 joins are thousands of years of them), and beside
+        // it, in the same word, the speed its row shows while the rows are in list
+        // order (InListOrder).
+        std::uint64_t joined : 48 = 0;
+        std::uint64_t shownSpeed : 16 = 0;  // the 16-bit speed's bits
         std::string plate;
-        // The speed its row shows, while the rows are in list order (InListOrder).
-        std::int16_t shownSpeed = 0;
     };
     mutable std::mutex m_lock;
     // When each listed vehicle joined, in the list's order: a vehicle's place in the
