@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "OrvekApp.h"
 #include "RecyclePool.h"
+#include "ReportBatch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,17 +129,28 @@ void CSocketManager::CopyReportFields(const CCarInfo& from, CCarInfo& to) {
     to.m_arrDriverInfo = from.m_arrDriverInfo;
 }
 
-struct CSocketManager::CopyPool : CRecyclePool<CCarInfo> {};
+struct CSocketManager::BatchPool : CRecyclePool<CReportBatch, 8> {};
 
 void CSocketManager::PostCopy(HWND hWnd, UINT message, const CarPtr& car) {
     if (!hWnd || !::IsWindow(hWnd)) return;
-    // Copies come back when delivered and are written over by later ones.
-    if (!m_pCopyPool) m_pCopyPool = std::make_shared<CopyPool>();
-    std::shared_ptr<CCarInfo> copy = m_pCopyPool->Take();
     // The parse thread is the only writer of the fields copied: read without the
     // table lock.
-    CopyReportFields(*car, *copy);
-    m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr});
+    auto fill = [&car](CCarInfo& copy) { CopyReportFields(*car, copy); };
+    // The batch queued last takes the report while its message waits: the queue
+    // holds it still (a batch delivered or dropped is held only here) and the
+    // window has not taken it.
+    if (m_pLastBatch && m_pLastBatch.use_count() > 1 && m_hLastBatchWnd == hWnd && m_nLastBatchMessage == message &&
+        m_pLastBatch->Append(fill))
+        return;
+    // Batches come back when delivered and are written over by later ones.
+    if (!m_pBatchPool) m_pBatchPool = std::make_shared<BatchPool>();
+    std::shared_ptr<CReportBatch> batch = m_pBatchPool->Take();
+    batch->Reset();
+    batch->Append(fill);
+    m_pLastBatch = batch;
+    m_hLastBatchWnd = hWnd;
+    m_nLastBatchMessage = message;
+    m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, 0, reinterpret_cast<LPARAM>(batch.get()), std::move(batch), nullptr});
 }
 
 void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const std::string& state,

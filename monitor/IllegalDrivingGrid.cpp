@@ -4,6 +4,7 @@
 #include "ClientMessages.h"
 #include "GbkText.h"
 #include "OrvekApp.h"
+#include "ReportBatch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,28 +113,35 @@ std::string CIllegalDrivingGrid::GetLastIllegalTime(std::string_view carId) cons
     return listed ? listed->lastIllegal.str() : std::string();
 }
 
-LRESULT CIllegalDrivingGrid::OnAlarmIllegalDrive(WPARAM wParam, LPARAM) {
-    const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
-    if (!car) return 0;
-    const std::string_view time = car->m_strGpsTime.view();
-    Listed* listed = LookUp(car->m_strCarID);
-    if (MeetsRule(*car)) {
+LRESULT CIllegalDrivingGrid::OnAlarmIllegalDrive(WPARAM wParam, LPARAM lParam) {
+    if (auto* batch = reinterpret_cast<CReportBatch*>(lParam)) {
+        const std::size_t n = batch->Take();
+        for (std::size_t i = 0; i < n; ++i) Judge(batch->At(i));
+    } else if (const auto* car = reinterpret_cast<const CCarInfo*>(wParam)) {
+        Judge(*car);
+    }
+    return 0;
+}
+
+void CIllegalDrivingGrid::Judge(const CCarInfo& car) {
+    const std::string_view time = car.m_strGpsTime.view();
+    Listed* listed = LookUp(car.m_strCarID);
+    if (MeetsRule(car)) {
         if (listed) {
             listed->lastIllegal = time;
-            UpdateSpeed(*car);
+            UpdateSpeed(car);
         } else {
             m_listJoined.push_back(++m_nJoined);
             const std::size_t place = m_listJoined.size() - 1;
-            m_listed.Set(car->m_strCarID, Listed {m_nJoined, static_cast<std::uint32_t>(place), CCompactText(time)});
-            AddCarRow(*car, static_cast<int>(place) + 1);
+            m_listed.Set(car.m_strCarID, Listed {m_nJoined, static_cast<std::uint32_t>(place), CCompactText(time)});
+            AddCarRow(car, static_cast<int>(place) + 1);
             COrvekApp* app = COrvekApp::GetApp();
             if (app && app->m_nAlarmBeepDriver == 1) m_sound.Play();
         }
     } else if (listed) {
         if (SecondsBetween(listed->lastIllegal.view(), time) >= m_nLingerSeconds)
-            RemoveAt(car->m_strCarID, static_cast<std::size_t>(m_nFoundPos - 1));
+            RemoveAt(car.m_strCarID, static_cast<std::size_t>(m_nFoundPos - 1));
     }
-    return 0;
 }
 
 void CIllegalDrivingGrid::UpdateSpeed(const CCarInfo& car) {

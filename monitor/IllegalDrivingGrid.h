@@ -20,8 +20,9 @@ public:
     CIllegalDrivingGrid();
 
     void DefineColumns() override;
-    // wParam: the vehicle record of a position report, or the server link's queued
-    // copy of the fields read here (ID, plate, classes, speed, time, flag, drivers).
+    // wParam: the vehicle record of a position report; or lParam: the server link's
+    // batch of queued copies of the fields read here (ID, plate, classes, speed,
+    // time, flag, drivers; CReportBatch), each report judged in turn.
     afx_msg LRESULT OnAlarmIllegalDrive(WPARAM wParam, LPARAM lParam);
 
     void SetTimeWindow(const std::string& start, const std::string& end);
@@ -88,6 +89,8 @@ private:
     std::int16_t m_nGateMinSpeed = 10;
     int m_nGateLinger = 300;
     CCarIdTable<int> m_gate;
+    // The rule for one report.
+    void Judge(const CCarInfo& car);
     void UpdateSpeed(const CCarInfo& car);
     void AddCarRow(const CCarInfo& car, int n);
 };

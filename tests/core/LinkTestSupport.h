@@ -6,6 +6,7 @@
 #include "ClientMessages.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "ReportBatch.h"
 #include "ServerLinkHost.h"
 #include "SocketManager.h"
 #include "TempFolder.h"
@@ -110,8 +111,21 @@ protected:
         if (m_delayMs > 0) ::Sleep(static_cast<DWORD>(m_delayMs.load()));
         if (m_onMessage) m_onMessage(message);
         static std::atomic<long> s_order {0};
-        s.order = ++s_order;
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (message == WM_ALARM_ILLEGALDRIVE && lParam) {
+            // A batch of queued reports: seen as one message each, in order.
+            auto* batch = reinterpret_cast<CReportBatch*>(lParam);
+            for (std::size_t i = 0, n = batch->Take(); i < n; ++i) {
+                const CCarInfo& car = batch->At(i);
+                s.plate = car.m_strPlate;
+                s.carId = car.m_strCarID;
+                s.speed = car.m_nSpeed;
+                s.order = ++s_order;
+                m_seen.push_back(s);
+            }
+            return 0;
+        }
+        s.order = ++s_order;
         m_seen.push_back(s);
         return 0;
     }

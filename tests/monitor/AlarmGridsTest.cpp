@@ -12,6 +12,7 @@
 #include "IllegalDrivingGrid.h"
 #include "MainFrame.h"
 #include "CarIdTable.h"
+#include "ReportBatch.h"
 #include "SocketManager.h"
 #include "OrvekApp.h"
 #include "OverSpeedAlarmGrid.h"
@@ -562,10 +563,11 @@ TEST(CarIdTable, KeepsEveryIdApart) {
 }
 
 // The illegal-driving list as the link drives it: the filter on the parse thread,
-// then the handler on a copy of the fields the link copies, written over one copy
-// again and again as the link's pool does. After every report of a random night,
-// rows, counts, last illegal times and sounds are those of the plain rule applied
-// to every report, and those of a list that gets every report as it is. The night
+// then the handler on batches of copies of the fields the link copies, of random
+// sizes, one batch written over again and again as the link's pool does. After
+// every report of a random night (for the batched list, after every batch), rows,
+// counts, last illegal times and sounds are those of the plain rule applied to
+// every report, and those of a list that gets every report as it is. The night
 // crosses the window's edges and midnight, speeds lie around the minimum, times
 // arrive out of order and malformed, vehicles join and leave many times, and the
 // frame empties the list now and then.
@@ -632,7 +634,13 @@ TEST_F(AlarmGridsTest, IllegalDrivingFilterAndCopiesListAsThePlainRule) {
     m_app->m_nAlarmBeepDriver = 1;
     PlainList plain;
     plain.rows.assign(4, std::vector<std::string>(6));  // a new grid's empty rows
-    CCarInfo copy;  // the link's pooled copy, written over for each report let through
+    CReportBatch batch;  // the link's batch, used again and again as the link's pool does
+    bool waiting = false;
+    auto deliver = [&] {
+        if (!waiting) return;
+        gated.SendMessage(WM_ALARM_ILLEGALDRIVE, 0, reinterpret_cast<LPARAM>(&batch));
+        waiting = false;
+    };
     std::uint32_t seed = 2026;
     auto next = [&seed](std::uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
@@ -669,7 +677,9 @@ TEST_F(AlarmGridsTest, IllegalDrivingFilterAndCopiesListAsThePlainRule) {
         }
         if (next(7) == 0) car.m_strPlate = "沪B" + std::to_string(next(100));
         if (next(500) == 0) {
-            // The frame empties the list (a user switch, a new connection).
+            // The frame empties the list (a user switch, a new connection), after the
+            // reports queued before.
+            deliver();
             gated.ClearPending();
             every.ClearPending();
             plain.cars.clear();
@@ -679,21 +689,28 @@ TEST_F(AlarmGridsTest, IllegalDrivingFilterAndCopiesListAsThePlainRule) {
                                std::to_string(car.m_byLiveByte);
         plain.Report(car);
         every.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        auto fill = [&car](CCarInfo& copy) { CSocketManager::CopyReportFields(car, copy); };
         if (gated.WantsReport(car)) {
-            CSocketManager::CopyReportFields(car, copy);
-            gated.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&copy), 0);
+            if (!waiting) batch.Reset();
+            waiting = true;
+            ASSERT_TRUE(batch.Append(fill)) << at;
         } else {
             ++held;
         }
-        ASSERT_EQ(shown(gated), plain.rows) << at;
-        ASSERT_EQ(shown(every), plain.rows) << at;
-        ASSERT_EQ(gated.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
-        ASSERT_EQ(every.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
-        ASSERT_EQ(gated.m_nNextRow, every.m_nNextRow) << at;
-        for (const std::string& id : ids) {
-            ASSERT_EQ(gated.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
-            ASSERT_EQ(every.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
+        if (waiting && (step == reports - 1 || next(3) == 0)) {
+            deliver();
+            ASSERT_FALSE(batch.Append(fill)) << at;  // taken: the next report starts a new batch
         }
+        ASSERT_EQ(shown(every), plain.rows) << at;
+        ASSERT_EQ(every.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
+        for (const std::string& id : ids)
+            ASSERT_EQ(every.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
+        if (waiting) continue;
+        ASSERT_EQ(shown(gated), plain.rows) << at;
+        ASSERT_EQ(gated.GetListedCount(), static_cast<int>(plain.cars.size())) << at;
+        ASSERT_EQ(gated.m_nNextRow, every.m_nNextRow) << at;
+        for (const std::string& id : ids)
+            ASSERT_EQ(gated.GetLastIllegalTime(id), plain.LastOf(id)) << at << ", last time of " << id;
         ASSERT_EQ(m_sounds, 2 * plain.joins) << at;
     }
     // The run did what it is for: many joins and leaves, most reports held.
