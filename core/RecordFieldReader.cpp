@@ -26,6 +26,10 @@ int Number(const std::string& text, std::size_t pos, std::size_t count) {
     return std::atoi(text.substr(pos, count).c_str());
 }
 
+// The local time of a GPS date and time given as numbers, with MakeGpsTime's
+// fall-backs for numbers out of range.
+std::time_t LocalGpsTime(int year, int month, int day, int hour, int minute, int second);
+
 // Decimal degrees alone, for the readers that keep no other form.
 bool Degrees(const BYTE* p, double& out) {
     if (p[0] == 0xFF || p[0] == 0xFC) return false;
@@ -48,7 +52,18 @@ std::string ReadFixedString(const BYTE* record, int n, int start, int length) {
 
 int CompareTime(const std::string& a, const std::string& b, int limit) {
     if (a.size() != 14 || b.size() != 14) return 1;
+    // Asked at every position of a vehicle with a stop or illegal-use alarm until it
+    // clears: a text of digits is taken as its numbers at once, which is what the
+    // date and the "hh:mm:ss" made of its pieces read as.
     auto split = [](const std::string& t) {
+        if (std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            auto at = [&t](std::size_t pos, std::size_t count) {
+                int n = 0;
+                for (std::size_t i = pos; i < pos + count; ++i) n = n * 10 + (t[i] - '0');
+                return n;
+            };
+            return LocalGpsTime(at(0, 4), at(4, 2), at(6, 2), at(8, 2), at(10, 2), at(12, 2));
+        }
         return CRecordFieldReader::MakeGpsTime(t.substr(0, 8),
                                                t.substr(8, 2) + ":" + t.substr(10, 2) + ":" + t.substr(12, 2));
     };
@@ -148,6 +163,12 @@ std::time_t CRecordFieldReader::MakeGpsTime(const std::string& date, const std::
         minute = std::atoi(m.c_str());
         second = std::atoi(s.c_str());
     }
+    return LocalGpsTime(year, month, day, hour, minute, second);
+}
+
+namespace {
+
+std::time_t LocalGpsTime(int year, int month, int day, int hour, int minute, int second) {
     if (month < 1 || month > 12) {
         month = 1;
         year = 2000;
@@ -180,6 +201,8 @@ std::time_t CRecordFieldReader::MakeGpsTime(const std::string& date, const std::
     if (!last.steady) return local(year, month, day, hour, minute, second);
     return last.start + minute * 60 + second;
 }
+
+}  // namespace
 
 double CRecordFieldReader::ParseDdmmValue(double value, BOOL threeDigit) {
     std::string text = StrFormat("%f", value);
@@ -298,19 +321,27 @@ int CRecordFieldReader::ReadFourthPosition(const BYTE* record, int& cursor, int 
 
 namespace {
 
+bool IsPosition(const BYTE* p) { return p[0] != 0xFF && p[0] != 0xFC; }
+
 // The latitude and the longitude of a status record, each handed to its setter with
-// its bytes when it is a position: 1 when both were.
-template <class SetLat, class SetLng>
+// its bytes when it is a position: 1 when both were. A setter that keeps the bytes
+// takes no decoded form: the link keeps the record's bytes and decodes them only
+// when a view asks, so an update costs no texts.
+template <bool Decode, class SetLat, class SetLng>
 int ReadStatusCoordinates(const BYTE* record, int& cursor, int length, SetLat setLat, SetLng setLng) {
     if (!record || cursor < 0) return 0;
     int start = cursor;
     CRecordFieldReader::Coordinate c;
     bool latOk = false, lngOk = false;
     if (!(start + 4 < length)) return 0;
-    if ((latOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLat(record + cursor, c);
+    if constexpr (Decode) latOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c);
+    else latOk = IsPosition(record + cursor);
+    if (latOk) setLat(record + cursor, c);
     cursor += 4;
     if (!(start + 8 < length)) return 0;
-    if ((lngOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c))) setLng(record + cursor, c);
+    if constexpr (Decode) lngOk = CRecordFieldReader::DecodeCoordinate(record + cursor, c);
+    else lngOk = IsPosition(record + cursor);
+    if (lngOk) setLng(record + cursor, c);
     cursor += 4;
     return latOk && lngOk ? 1 : 0;
 }
@@ -319,7 +350,7 @@ int ReadStatusCoordinates(const BYTE* record, int& cursor, int length, SetLat se
 
 int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusItem* item) {
     if (!item) return 0;
-    return ReadStatusCoordinates(
+    return ReadStatusCoordinates<true>(
         record, cursor, length,
         [item](const BYTE*, const Coordinate& c) {
             item->m_strLatText = c.text;
@@ -333,7 +364,7 @@ int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int 
 
 int CRecordFieldReader::ReadStatusPosition(const BYTE* record, int& cursor, int length, CCarStatusRecord* item) {
     if (!item) return 0;
-    return ReadStatusCoordinates(
+    return ReadStatusCoordinates<false>(
         record, cursor, length, [item](const BYTE* bytes, const Coordinate&) { item->SetLat(bytes); },
         [item](const BYTE* bytes, const Coordinate&) { item->SetLng(bytes); });
 }

@@ -23,12 +23,18 @@ public:
         m_bTaken = false;
         m_nCount = 0;
     }
+    // A batch holds this many reports at most: the interface queue hands the rest of
+    // a wake-up's work to the next one between messages, not within one, and a
+    // vehicle joining the list costs a new row, the page title and the alarm sound
+    // (thousands join at once when the night window opens over a large fleet).
+    static constexpr std::size_t kMostReports = 128;
+
     // The link: fill(copy) writes one more report into a copy; false, with nothing
-    // written, when the window has taken the batch.
+    // written, when the window has taken the batch or it is full.
     template <class Fill>
     bool Append(Fill&& fill) {
         std::lock_guard<std::mutex> g(m_lock);
-        if (m_bTaken) return false;
+        if (m_bTaken || m_nCount >= kMostReports) return false;
         if (m_nCount == m_copies.size()) m_copies.emplace_back();
         fill(m_copies[m_nCount]);
         ++m_nCount;

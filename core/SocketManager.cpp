@@ -457,6 +457,13 @@ void CSocketManager::StopLink() {
 }
 
 void CSocketManager::ClearCarData() {
+    // The parse thread finds vehicles without the lock, as the tables' only writer:
+    // one still working through what arrived before a loss ends before the tables
+    // are emptied under it (the owner normally stopped the link already).
+    if (m_bParseThreadStored && !m_bParseDone && std::this_thread::get_id() != m_parseThread.get_id()) {
+        m_bParsing = 0;
+        JoinParseThread();
+    }
     CAutoLock lock(m_csTable);
     m_arrClassPairs.clear();
     m_arrCarID.clear();

@@ -224,8 +224,11 @@ private:
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
 
     CServerLinkHost* m_pHost = nullptr;
-    CCriticalSection m_csTable;
-    CCriticalSection m_csDispatch;
+    // The table lock has a cache line of its own: the interface thread trying it
+    // while a record is read took the line, with the host pointer and the flags the
+    // parse thread reads around every record, away from the parse thread at each try.
+    alignas(64) CCriticalSection m_csTable;
+    alignas(64) CCriticalSection m_csDispatch;
     std::atomic<int> m_bParsing {0};
     std::atomic<long long> m_nFrames {0};
     std::thread m_parseThread;

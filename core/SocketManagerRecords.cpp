@@ -19,6 +19,13 @@ std::string Label(const std::string& plate, const std::string& state) {
     return state.empty() ? plate : plate + "(" + state + ")";
 }
 
+// Label written into OUT; with ALWAYS the parentheses stand also around no state.
+void PutLabel(std::string& out, const std::string& plate, std::string_view state, bool always) {
+    out.assign(plate);
+    if (state.empty() && !always) return;
+    out.append(1, '(').append(state).append(1, ')');
+}
+
 // The path's own nodes are written over, so a path filled again (a change taken
 // back from its pool) allocates only for what it grew by.
 void FillPath(std::list<std::string>& path, const std::string& state, const std::list<CSharedText>& classes) {
@@ -300,10 +307,12 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
     }
     c += 6;
     std::string id = gbk::Trim(ReadZString(r, c, L));
+    // Found without the lock, as the position records find their vehicle: the
+    // parsers are the only writers of the table, and its entries never move.
+    CCarStatusRecord* item = m_mapStatusItems.Get(id);
+    if (!item) return 1;
     {
         CAutoLock lock(m_csTable);
-        CCarStatusRecord* item = m_mapStatusItems.Get(id);
-        if (!item) return 1;
         // Each value is stored as it is read, so where the record ends early what was
         // read until then stays.
         item->SetDate(date);
@@ -332,8 +341,6 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
         CCarStatusItem copy;
         if (v) {
             CAutoLock lock(m_csTable);
-            const CCarStatusRecord* item = m_mapStatusItems.Get(id);
-            if (!item) return 1;
             copy = item->Expand(id);
         }
         SendTo(v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(&copy), 0);
@@ -358,16 +365,25 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     const bool history = m_bHistoryLink != 0;
 
-    CarPtr car;
+    // On the main link the table's own pointer: a copy's count would be written for
+    // every record on the line that the interface thread's copies (posted reports)
+    // write too. The record stays filed while the parser runs.
+    const CarPtr* filed = nullptr;
+    CarPtr point;  // history link: the record of this point
     std::string oldState;
     std::string title;
     CCriticalSection* tableLock = &m_csTable;
     if (!history) {
-        car = FindCar(id);
-        if (!car) {
+        // The parsers are the table's only writers (ClearCarData runs with no parser
+        // alive), so the parser finds the vehicle without the lock: the lock is held
+        // for the record's writes only, not for the look-up's trips to memory, and is
+        // handed over once a record instead of twice.
+        const auto it = m_mapCarList.find(id);
+        if (it == m_mapCarList.end() || !it->second) {
             CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
+        filed = &it->second;
     } else {
         title = m_strViewTitle;
         CSocketManager* main = m_pHost ? m_pHost->GetMainLink() : nullptr;
@@ -376,12 +392,13 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
             CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
-        car = std::make_shared<CCarInfo>();
+        point = std::make_shared<CCarInfo>();
         CCarTableLock mainLock(*main);
-        car->CopyFrom(*source);
-        car->m_strCarID = source->m_strCarID;
-        car->m_strPlate = source->m_strPlate;
+        point->CopyFrom(*source);
+        point->m_strCarID = source->m_strCarID;
+        point->m_strPlate = source->m_strPlate;
     }
+    const CarPtr& car = history ? point : *filed;
     bool item21 = false;
     {
         CAutoLock lock(*tableLock);
@@ -486,12 +503,14 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         // already, and the stop delivers what was queued.
         if (!m_pTreeChangePool) m_pTreeChangePool = std::make_shared<TreeChangePool>();
         std::shared_ptr<TreeCarChange> change = m_pTreeChangePool->Take();
-        change->label = Label(ci.m_strPlate, ci.m_strStateText);
-        change->oldLabel = ci.m_strPlate + "(" + oldState + ")";
-        change->classKey = ci.m_strClassKey;
-        change->plate = ci.m_strPlate;
-        change->oldState = oldState;
-        change->state = ci.m_strStateText;
+        // Written over the texts' own storage: a change taken back from the pool
+        // keeps its texts' room, which a text built and moved in would give up.
+        PutLabel(change->label, ci.m_strPlate, ci.m_strStateText.view(), false);
+        PutLabel(change->oldLabel, ci.m_strPlate, oldState, true);
+        change->classKey.assign(static_cast<const std::string&>(ci.m_strClassKey));
+        change->plate.assign(ci.m_strPlate);
+        change->oldState.assign(oldState);
+        change->state.assign(ci.m_strStateText.view());
         FillPath(change->oldPath, oldState, ci.m_listClass);
         FillPath(change->path, ci.m_strStateText, ci.m_listClass);
         change->mark = ci.m_nUnauthorized;

@@ -2,6 +2,7 @@
 
 #include "CarInfo.h"
 #include "CarStatusItem.h"
+#include "CarStatusRecord.h"
 #include "GbkText.h"
 #include "Hex.h"
 
@@ -10,7 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
+#include <vector>
 
 using R = CRecordFieldReader;
 
@@ -194,6 +197,44 @@ TEST(RecordFieldReaderTest, PositionReadersWriteTheirForms) {
     EXPECT_EQ(item.m_strLngText, "121°30′0″");
 }
 
+// The link keeps a status update's coordinates as their bytes and decodes them when a
+// view asks: it must answer, move and keep exactly as decoding at once does, over
+// positions, marks of none and records cut anywhere.
+TEST(RecordFieldReaderTest, StatusPositionKeptAsBytesReadsAsDecoded) {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 5), length(0, 10);
+    for (int round = 0; round < 5000; ++round) {
+        std::vector<BYTE> record(10);
+        for (BYTE& b : record) b = static_cast<BYTE>(byte(random));
+        for (int at : {0, 4}) {
+            const int k = kind(random);
+            if (k == 0) record[at] = 0xFF;
+            if (k == 1) record[at] = 0xFC;
+        }
+        const int l = length(random);
+        // What the vehicle had before: a position of its own, or none.
+        CCarStatusItem before;
+        before.m_strDate = "2024年01月02日";
+        if (round % 2) {
+            const BYTE old[] = {30, 12, 0x13, 0x88, 121, 30, 0, 0, 0};
+            int at = 0;
+            R::ReadStatusPosition(old, at, 9, &before);
+        }
+        CCarStatusItem decoded = before;
+        CCarStatusRecord kept(before);
+        int decodedAt = 0, keptAt = 0;
+        const int decodedResult = R::ReadStatusPosition(record.data(), decodedAt, l, &decoded);
+        const int keptResult = R::ReadStatusPosition(record.data(), keptAt, l, &kept);
+        const CCarStatusItem expanded = kept.Expand(std::string());
+        ASSERT_EQ(keptResult, decodedResult) << "round " << round;
+        ASSERT_EQ(keptAt, decodedAt) << "round " << round;
+        ASSERT_EQ(expanded.m_strLatText, decoded.m_strLatText) << "round " << round;
+        ASSERT_EQ(expanded.m_strLngText, decoded.m_strLngText) << "round " << round;
+        ASSERT_EQ(expanded.m_dLat, decoded.m_dLat) << "round " << round;
+        ASSERT_EQ(expanded.m_dLng, decoded.m_dLng) << "round " << round;
+    }
+}
+
 TEST(RecordFieldReaderTest, SplitsAtTheFirstSeparatorAboveZero) {
     struct Case {
         std::string text, separator, left, right;
@@ -278,6 +319,35 @@ TEST(RecordFieldReaderTest, MakesGpsTimesWithFallbacks) {
     EXPECT_EQ(CompareTime("20170102100140", "20170102100000", 100), 0);  // 100 s after
     EXPECT_EQ(CompareTime("20170102100139", "20170102100000", 100), 1);
     EXPECT_EQ(CompareTime("2017010210014", "20170102100000", 0), 1);  // wrong length
+}
+
+// CompareTime takes a text of digits as its numbers at once; it must answer as the
+// date and the "hh:mm:ss" made of the text's pieces do, in range or not, and texts
+// with other characters still take that way.
+TEST(RecordFieldReaderTest, AlarmTimesOfDigitsCompareAsTheirPiecesDo) {
+    std::mt19937 random(14);
+    auto digits = [&random](int low, int high, int width) {
+        std::string text = std::to_string(std::uniform_int_distribution<int>(low, high)(random));
+        return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
+    };
+    auto time = [&] {
+        std::string t = digits(1965, 2030, 4) + digits(0, 13, 2) + digits(0, 32, 2) + digits(0, 24, 2) +
+                        digits(0, 61, 2) + digits(0, 61, 2);
+        if (std::uniform_int_distribution<int>(0, 9)(random) == 0)
+            t[std::uniform_int_distribution<std::size_t>(0, 13)(random)] = " :a-"[random() % 4];
+        return t;
+    };
+    auto plain = [](const std::string& t) {
+        return R::MakeGpsTime(t.substr(0, 8), t.substr(8, 2) + ":" + t.substr(10, 2) + ":" + t.substr(12, 2));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string a = time();
+        // Mostly a time near the first, so that the limit falls between them.
+        std::string b = round % 3 ? a.substr(0, 10) + digits(0, 59, 2) + digits(0, 59, 2) : time();
+        const long long diff = static_cast<long long>(plain(a)) - static_cast<long long>(plain(b));
+        const int limit = std::uniform_int_distribution<int>(-3600, 3600)(random);
+        ASSERT_EQ(CompareTime(a, b, limit), diff >= limit ? 0 : 1) << a << " " << b << " limit " << limit;
+    }
 }
 
 TEST(RecordFieldReaderTest, ParsesDegreesAndMinutesAndMeasuresDistances) {

@@ -74,6 +74,18 @@ protected:
         BuildLoginPacket(frame, "dispatcher", password, 8, 0, nullptr, 0x1A);
         ASSERT_EQ(link.WriteData(frame, LOGIN_FRAME_SIZE, INFINITE), LOGIN_FRAME_SIZE);
     }
+    // The main link on a small fleet, its multi-vehicle view taking 5 ms a record, once
+    // a few records reached it: the parse thread mostly waits in a send to this thread.
+    void ConnectSlowly(CSocketManager& link, CTestHost& host, CRecordWnd*& slow) {
+        Start(SmallFleet(50, 20));
+        link.SetHost(&host);
+        slow = &host.View("多选监控");
+        slow->m_delayMs = 5;
+        ConnectMain(link);
+        ASSERT_TRUE(PumpUntil([&] { return slow->Count(WM_CAR_DATA_UPDATE) > 5; }, 8000));
+        // Not pumping now: the parse thread blocks in its send.
+        ::Sleep(100);
+    }
     std::unique_ptr<CMonitorSim> sim;
 };
 
@@ -247,16 +259,10 @@ TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
 }
 
 TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {
-    Start(SmallFleet(50, 20));
     CSocketManager link;
     CTestHost host(&link);
-    link.SetHost(&host);
-    CRecordWnd& slow = host.View("多选监控");
-    slow.m_delayMs = 5;
-    ConnectMain(link);
-    ASSERT_TRUE(PumpUntil([&] { return slow.Count(WM_CAR_DATA_UPDATE) > 5; }, 8000));
-    // Not pumping now: the parse thread is blocked in a send to this thread.
-    ::Sleep(100);
+    CRecordWnd* slow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectSlowly(link, host, slow));
     const DWORD start = GetTickCount();
     link.StopLink();
     EXPECT_LT(GetTickCount() - start, 5000u);
@@ -268,6 +274,23 @@ TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {
 // The state moves of a fleet reach the main window behind few wake-ups: filing the
 // moves in the order they arrive leaves every vehicle under the state it has in
 // the table, and over-speed alarms come one per record at or above the limit.
+// The parse thread finds vehicles without the table lock: emptying the table while it
+// still parses (an owner that did not stop the link) ends it first, even while it waits
+// in a send to this thread, and what it then parses finds no vehicle.
+TEST_F(SimTest, ClearCarDataWhileTheParserRunsEndsItFirst) {
+    CSocketManager link;
+    CTestHost host(&link);
+    CRecordWnd* slow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ConnectSlowly(link, host, slow));
+    link.ClearCarData();
+    EXPECT_EQ(link.GetCarCount(), 0u);
+    const int updates = slow->Count(WM_CAR_DATA_UPDATE);
+    PumpFor(300);
+    EXPECT_EQ(link.GetCarCount(), 0u);
+    EXPECT_EQ(slow->Count(WM_CAR_DATA_UPDATE), updates);
+    link.StopLink();
+}
+
 TEST_F(SimTest, QueuedStateMovesLeaveEveryVehicleFiledUnderItsState) {
     Start(SmallFleet(400, 20));
     CSocketManager link;

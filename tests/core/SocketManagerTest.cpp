@@ -404,9 +404,12 @@ TEST_F(LinkTest, FromTheParseThreadEveryOpenViewHasItsSendBeforeTheRecordIsDone)
 TEST_F(LinkTest, TheIllegalDrivingPageGetsEveryReportAsItWasThoughTheRecordMovedOn) {
     // The page is always there, so its copy is queued, not sent: reports that come
     // before the interface thread runs must still reach it each with its own speed.
-    // The second round is written into the copies the first one handed back.
+    // The second round is written into the copies the first one handed back; the
+    // third fills more than one batch while they wait.
     AddCar("10000001", "A12345");
-    for (const std::vector<int>& round : {std::vector<int>{40, 0, 55}, std::vector<int>{7, 66, 12, 90}}) {
+    std::vector<int> many;
+    for (int i = 0; i < 300; ++i) many.push_back(i % 120);
+    for (const std::vector<int>& round : {std::vector<int>{40, 0, 55}, std::vector<int>{7, 66, 12, 90}, many}) {
         host.illegalDrive.Clear();
         for (int speed : round) {
             Rec q = PositionRecord("10000001", "20240102101011", speed, "行驶");
