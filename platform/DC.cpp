@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QStaticText>
 
+#include <deque>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include <cmath>
@@ -104,7 +107,7 @@ QRect LogicalRect(int l, int t, int r, int b) {
 
 QString ToQ(std::string_view gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
 
-// Laid-out texts by font and GBK text. Grids draw the same few texts over and
+// Laid-out texts by font and text. Grids draw the same few texts over and
 // over; laying a text out costs far more than drawing it. One cache per thread,
 // as laid-out text may not be shared between threads.
 struct CachedText {
@@ -112,6 +115,12 @@ struct CachedText {
     int width = 0;
     QStaticText layout;
     bool prepared = false;
+    // What an end ellipsis made of the text for the last room asked (the text
+    // itself when it fits): a cell keeps its width from paint to paint, and
+    // finding the cut measures the text once per character dropped.
+    bool elidedKnown = false;
+    int elidedRoom = 0;
+    const CachedText* elided = nullptr;
 };
 
 struct TextKey {
@@ -122,26 +131,93 @@ struct TextKey {
 struct TextKeyHash {
     std::size_t operator()(const TextKey& k) const { return qHash(k.text) ^ (k.font * 0x9E3779B97F4A7C15ull); }
 };
-template <class K, class H>
-std::unordered_map<K, CachedText, H>& TextCache() {
-    thread_local std::unordered_map<K, CachedText, H> cache;
-    return cache;
-}
-// Called when a text call starts, never during one: the entries a call holds stay valid.
-void TrimTextCache() {
-    auto& cache = TextCache<TextKey, TextKeyHash>();
-    if (cache.size() > 8192) cache.clear();
+
+// The same entries found by the GBK bytes callers pass, so that a text drawn
+// again is not converted to UTF-16 again before it is looked up.
+struct GbkKeyView {
+    std::uint64_t font;
+    std::string_view bytes;
+};
+struct GbkKey {
+    std::uint64_t font;
+    std::string bytes;
+};
+struct GbkKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const GbkKeyView& k) const {
+        return std::hash<std::string_view>()(k.bytes) ^ (k.font * 0x9E3779B97F4A7C15ull);
+    }
+    std::size_t operator()(const GbkKey& k) const { return (*this)(GbkKeyView{k.font, k.bytes}); }
+};
+struct GbkKeyEqual {
+    using is_transparent = void;
+    static GbkKeyView View(const GbkKeyView& k) { return k; }
+    static GbkKeyView View(const GbkKey& k) { return {k.font, k.bytes}; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const GbkKeyView x = View(a), y = View(b);
+        return x.font == y.font && x.bytes == y.bytes;
+    }
+};
+
+struct TextCaches {
+    std::unordered_map<TextKey, CachedText, TextKeyHash> laid;
+    std::unordered_map<GbkKey, const CachedText*, GbkKeyHash, GbkKeyEqual> byGbk;  // into laid
+    // With reuse off: the entries of the current call, laid out afresh.
+    std::deque<CachedText> fresh;
+    bool reuse = true;
+};
+TextCaches& Caches() {
+    thread_local TextCaches caches;
+    return caches;
 }
 
-const CachedText& LaidOut(const FontData& f, const QString& text) {
-    auto& cache = TextCache<TextKey, TextKeyHash>();
-    TextKey key{f.serial, text};
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+// Called when a text call starts, never during one: the entries a call holds
+// stay valid. Entries point at each other, so the caches go together.
+void TrimTextCache() {
+    TextCaches& c = Caches();
+    c.fresh.clear();
+    if (c.laid.size() > 8192 || c.byGbk.size() > 8192) {
+        c.byGbk.clear();
+        c.laid.clear();
+    }
+}
+
+CachedText MakeLaidOut(const FontData& f, const QString& text) {
     CachedText entry;
     entry.text = text;
     entry.width = QFontMetrics(f.font).horizontalAdvance(entry.text);
-    return cache.emplace(std::move(key), std::move(entry)).first->second;
+    return entry;
+}
+
+const CachedText& LaidOut(const FontData& f, const QString& text) {
+    TextCaches& c = Caches();
+    if (!c.reuse) return c.fresh.emplace_back(MakeLaidOut(f, text));
+    TextKey key{f.serial, text};
+    auto it = c.laid.find(key);
+    if (it != c.laid.end()) return it->second;
+    return c.laid.emplace(std::move(key), MakeLaidOut(f, text)).first->second;
+}
+
+}  // namespace
+
+void gdi::SetTextReuse(bool on) {
+    // What is kept stays: turned on again, the calls find what they left before.
+    TextCaches& c = Caches();
+    c.reuse = on;
+    c.fresh.clear();
+}
+
+namespace {
+
+const CachedText& LaidOut(const FontData& f, std::string_view gbkText) {
+    TextCaches& c = Caches();
+    if (!c.reuse) return LaidOut(f, ToQ(gbkText));
+    auto it = c.byGbk.find(GbkKeyView{f.serial, gbkText});
+    if (it != c.byGbk.end()) return *it->second;
+    const CachedText& laid = LaidOut(f, ToQ(gbkText));
+    c.byGbk.emplace(GbkKey{f.serial, std::string(gbkText)}, &laid);
+    return laid;
 }
 
 // Draws a laid-out text with its top-left corner at pos.
@@ -1333,13 +1409,45 @@ QString Ellipsize(const QString& s, int width, const QFontMetrics& fm) {
     return dots;
 }
 
+// The line an end ellipsis leaves of a laid-out text in the room (the text
+// itself when it fits), kept with the text for the next call with that room.
+const CachedText& Elided(const FontData& f, const CachedText& laid, int room) {
+    if (laid.width <= room) return laid;
+    if (laid.elidedKnown && laid.elidedRoom == room) return *laid.elided;
+    const QString e = Ellipsize(laid.text, room, QFontMetrics(f.font));
+    const CachedText& shown = e == laid.text ? laid : LaidOut(f, e);
+    if (Caches().reuse) {
+        auto& c = const_cast<CachedText&>(laid);
+        c.elided = &shown;
+        c.elidedRoom = room;
+        c.elidedKnown = true;
+    }
+    return shown;
+}
+
+// Whether DrawText would take the text as one line as it stands: nothing to
+// take out, expand or break. GBK trail bytes are never below 0x40, so these
+// bytes are the characters themselves.
+bool IsPlainLine(std::string_view text, UINT nFormat) {
+    if ((nFormat & DT_WORDBREAK) && !(nFormat & DT_SINGLELINE)) return false;
+    const bool prefixes = !(nFormat & DT_NOPREFIX);
+    for (const char c : text)
+        if (c == '\t' || c == '\r' || c == '\n' || (prefixes && c == '&')) return false;
+    return true;
+}
+
+struct LaidLine {
+    const CachedText* laid;
+    int underline;  // index of the underlined character, -1 for none
+};
+
 }  // namespace
 
 CSize CDC::GetTextExtent(std::string_view text) const {
     const Impl* d = m_pImpl.get();
     const FontData& f = d->DevFont();
-    const QFontMetrics fm(f.font);
-    return CSize(d->LogW(fm.horizontalAdvance(ToQ(text))), d->LogH(f.height));
+    TrimTextCache();
+    return CSize(d->LogW(LaidOut(f, text).width), d->LogH(f.height));
 }
 
 CSize CDC::GetTextExtent(LPCTSTR s, int n) const {
@@ -1368,7 +1476,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_vi
     Impl* d = m_pImpl.get();
     const FontData& f = d->DevFont();
     TrimTextCache();
-    const CachedText& laid = LaidOut(f, ToQ(text));
+    const CachedText& laid = LaidOut(f, text);
     const int w = laid.width;  // device pixels, as is all placing below
     const UINT align = d->st.textAlign;
     if (align & TA_UPDATECP) x = d->st.curPos.x(), y = d->st.curPos.y();
@@ -1404,6 +1512,69 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, std::string_vi
     return TRUE;
 }
 
+namespace {
+
+// Places and draws lines laid out for a box in device pixels (or answers their
+// size for DT_CALCRECT), as DrawText does.
+int DrawLaidLines(CDC::Impl* d, std::span<const LaidLine> lines, LPRECT lpRect, const CRect& box, UINT nFormat) {
+    const FontData& f = d->DevFont();
+    const bool single = nFormat & DT_SINGLELINE;
+    const int width = box.Width();
+    const int lineHeight = f.height + ((nFormat & DT_EXTERNALLEADING) ? f.externalLeading : 0);
+    const int total = lineHeight * static_cast<int>(lines.size());
+    int widest = 0;
+    for (const LaidLine& l : lines) widest = std::max(widest, l.laid->width);
+
+    if (nFormat & DT_CALCRECT) {
+        lpRect->right = lpRect->left + d->LogW(widest);
+        lpRect->bottom = lpRect->top + d->LogH(total);
+        return d->LogH(total);
+    }
+    int top = box.top;
+    if (single && (nFormat & DT_VCENTER)) top = box.top + (box.Height() - lineHeight) / 2;
+    else if (single && (nFormat & DT_BOTTOM)) top = box.bottom - lineHeight;
+    QPainter* p = d->P();
+    if (!p) return 0;
+    auto lineLeft = [&](const LaidLine& l) {
+        if (nFormat & DT_CENTER) return box.left + (width - l.laid->width) / 2;
+        if (nFormat & DT_RIGHT) return box.right - l.laid->width;
+        return box.left;
+    };
+    bool overflows = top < box.top || top + total > box.bottom;
+    for (const LaidLine& l : lines) {
+        const int x = lineLeft(l);
+        overflows = overflows || x < box.left || x + l.laid->width > box.right;
+    }
+    // Text that fits needs no clip; most cells of a grid fit.
+    const bool clip = overflows && !(nFormat & DT_NOCLIP);
+    if (clip) {
+        p->save();
+        p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);
+    }
+    p->setFont(f.font);
+    const QColor textColor = gdi::ToQColor(d->st.textColor);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CachedText& laid = *lines[i].laid;
+        const int x = lineLeft(lines[i]);
+        const int y = top + static_cast<int>(i) * lineHeight;
+        if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, laid.width, f.height), gdi::ToQColor(d->st.bkColor));
+        p->setPen(textColor);
+        if (!d->SinkText(p, f, laid.text, QPoint(x, y))) DrawLaidOut(p, f, laid, QPoint(x, y));
+        const int underline = lines[i].underline;
+        if (underline >= 0 && underline < laid.text.size()) {
+            const QFontMetrics fm(f.font);
+            const int ux = x + fm.horizontalAdvance(laid.text.left(underline));
+            const int uw = fm.horizontalAdvance(laid.text.mid(underline, 1));
+            p->fillRect(QRect(ux, y + f.ascent + 1, uw, 1), textColor);
+        }
+    }
+    if (clip) p->restore();
+    if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return d->LogH(top - box.top + lineHeight);
+    return d->LogH(total);
+}
+
+}  // namespace
+
 int CDC::DrawText(std::string_view text, int nCount, LPRECT lpRect, UINT nFormat) {
     if (nCount >= 0 && static_cast<std::size_t>(nCount) < text.size()) text = text.substr(0, static_cast<std::size_t>(nCount));
     return DrawText(text, lpRect, nFormat);
@@ -1415,8 +1586,19 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
     // Laid out in device pixels with the font at its device height; sizes
     // answered go back to logical units.
     const FontData& f = d->DevFont();
-    const QFontMetrics fm(f.font);
     TrimTextCache();
+    const QRect devBox = d->DevRect(*lpRect);
+    const CRect box(devBox.left(), devBox.top(), devBox.left() + devBox.width(), devBox.top() + devBox.height());
+    const int width = box.Width();
+    constexpr UINT kEllipses = DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
+    if (Caches().reuse && IsPlainLine(text, nFormat)) {
+        // Most calls (every cell of a grid): the text is its own one line.
+        const CachedText& whole = LaidOut(f, text);
+        const CachedText& shown = (nFormat & kEllipses) ? Elided(f, whole, width) : whole;
+        const LaidLine line{&shown, -1};
+        return DrawLaidLines(d, std::span<const LaidLine>(&line, 1), lpRect, box, nFormat);
+    }
+    const QFontMetrics fm(f.font);
     QString all = ToQ(text);
     if (nFormat & DT_EXPANDTABS) {
         QString expanded;
@@ -1438,83 +1620,24 @@ int CDC::DrawText(std::string_view text, LPRECT lpRect, UINT nFormat) {
         all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         for (const QString& p : all.split(QLatin1Char('\n'))) paragraphs.push_back(p);
     }
-    const QRect devBox = d->DevRect(*lpRect);
-    const CRect box(devBox.left(), devBox.top(), devBox.left() + devBox.width(), devBox.top() + devBox.height());
-    const int width = box.Width();
-    std::vector<TextLine> lines;
+    std::vector<LaidLine> lines;
     for (const QString& para : paragraphs) {
         TextLine stripped = (nFormat & DT_NOPREFIX) ? TextLine{para, -1} : StripPrefix(para);
         if ((nFormat & DT_WORDBREAK) && !single) {
             const auto wrapped = WrapParagraph(stripped.text, width, fm);
-            for (std::size_t i = 0; i < wrapped.size(); ++i) lines.push_back({wrapped[i], i == 0 ? stripped.underline : -1});
+            for (std::size_t i = 0; i < wrapped.size(); ++i)
+                lines.push_back({&LaidOut(f, wrapped[i]), i == 0 ? stripped.underline : -1});
         } else {
-            lines.push_back(stripped);
+            lines.push_back({&LaidOut(f, stripped.text), stripped.underline});
         }
     }
-    if (nFormat & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
-        for (TextLine& l : lines) {
-            // The laid-out width is cached: a text that fits is not measured again.
-            if (LaidOut(f, l.text).width <= width) continue;
-            const QString e = Ellipsize(l.text, width, fm);
-            if (e != l.text) l = {e, -1};
+    if (nFormat & kEllipses) {
+        for (LaidLine& l : lines) {
+            const CachedText& shown = Elided(f, *l.laid, width);
+            if (&shown != l.laid) l = {&shown, -1};
         }
     }
-    const int lineHeight = f.height + ((nFormat & DT_EXTERNALLEADING) ? f.externalLeading : 0);
-    const int total = lineHeight * static_cast<int>(lines.size());
-    std::vector<int> widths;
-    widths.reserve(lines.size());
-    int widest = 0;
-    std::vector<const CachedText*> laid;
-    laid.reserve(lines.size());
-    for (const TextLine& l : lines) {
-        laid.push_back(&LaidOut(f, l.text));
-        widths.push_back(laid.back()->width);
-        widest = std::max(widest, widths.back());
-    }
-
-    if (nFormat & DT_CALCRECT) {
-        lpRect->right = lpRect->left + d->LogW(widest);
-        lpRect->bottom = lpRect->top + d->LogH(total);
-        return d->LogH(total);
-    }
-    int top = box.top;
-    if (single && (nFormat & DT_VCENTER)) top = box.top + (box.Height() - lineHeight) / 2;
-    else if (single && (nFormat & DT_BOTTOM)) top = box.bottom - lineHeight;
-    QPainter* p = d->P();
-    if (!p) return 0;
-    std::vector<int> xs(lines.size());
-    bool overflows = top < box.top || top + total > box.bottom;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        int x = box.left;
-        if (nFormat & DT_CENTER) x = box.left + (width - widths[i]) / 2;
-        else if (nFormat & DT_RIGHT) x = box.right - widths[i];
-        xs[i] = x;
-        overflows = overflows || x < box.left || x + widths[i] > box.right;
-    }
-    // Text that fits needs no clip; most cells of a grid fit.
-    const bool clip = overflows && !(nFormat & DT_NOCLIP);
-    if (clip) {
-        p->save();
-        p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);
-    }
-    p->setFont(f.font);
-    const QColor textColor = gdi::ToQColor(d->st.textColor);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const TextLine& l = lines[i];
-        const int x = xs[i];
-        const int y = top + static_cast<int>(i) * lineHeight;
-        if (d->st.bkMode == OPAQUE) p->fillRect(QRect(x, y, widths[i], f.height), gdi::ToQColor(d->st.bkColor));
-        p->setPen(textColor);
-        if (!d->SinkText(p, f, laid[i]->text, QPoint(x, y))) DrawLaidOut(p, f, *laid[i], QPoint(x, y));
-        if (l.underline >= 0 && l.underline < l.text.size()) {
-            const int ux = x + fm.horizontalAdvance(l.text.left(l.underline));
-            const int uw = fm.horizontalAdvance(l.text.mid(l.underline, 1));
-            p->fillRect(QRect(ux, y + f.ascent + 1, uw, 1), textColor);
-        }
-    }
-    if (clip) p->restore();
-    if (single && (nFormat & (DT_VCENTER | DT_BOTTOM))) return d->LogH(top - box.top + lineHeight);
-    return d->LogH(total);
+    return DrawLaidLines(d, lines, lpRect, box, nFormat);
 }
 
 // ---------------------------------------------------------------- transfers

@@ -13,9 +13,12 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -313,6 +316,11 @@ public:
     }
 
     Node* Root() { return &m_root; }
+    // Whether anything outside the model (a view) holds places among its rows.
+    bool HoldsPlaces() const { return !persistentIndexList().isEmpty(); }
+    // Changes go untold while no view shows the model (the view was given a blank
+    // one and is given this one back, whole, when it shows again).
+    bool quiet = false;
     Node* NodeOf(const QModelIndex& i) const {
         return i.isValid() ? static_cast<Node*>(i.internalPointer()) : const_cast<Node*>(&m_root);
     }
@@ -349,6 +357,10 @@ public:
     // Puts the node in at the row (clamped to the end).
     void Insert(Node* parent, std::size_t at, Node* n) {
         at = std::min(at, parent->Count());
+        if (quiet) {
+            PutChild(parent, at, n);
+            return;
+        }
         const int row = static_cast<int>(at);
         beginInsertRows(IndexOf(parent), row, row);
         PutChild(parent, at, n);
@@ -357,6 +369,10 @@ public:
 
     // Takes the node (with its children) out of its parent; the caller deletes it.
     void Remove(Node* n) {
+        if (quiet) {
+            TakeChild(n);
+            return;
+        }
         const int row = RowOf(n);
         beginRemoveRows(IndexOf(n->Parent()), row, row);
         TakeChild(n);
@@ -366,6 +382,7 @@ public:
     // Takes every child of the node out; the caller deletes them.
     std::vector<Node*> RemoveChildren(Node* parent) {
         if (parent->Count() == 0) return {};
+        if (quiet) return TakeChildren(parent);
         if (parent == &m_root) {
             beginResetModel();
             std::vector<Node*> all = TakeChildren(parent);
@@ -382,6 +399,14 @@ public:
     // items, the one under the mouse) follow their items.
     void Sort(Node* parent, const std::function<bool(Node*, Node*)>& less) {
         if (parent->Count() < 2) return;
+        if (quiet) {
+            std::vector<Node*> list;
+            list.reserve(parent->Count());
+            parent->ForEachChild([&list](Node* c) { list.push_back(c); });
+            std::stable_sort(list.begin(), list.end(), less);
+            SetChildren(parent, list);
+            return;
+        }
         const QList<QPersistentModelIndex> parents{QPersistentModelIndex(IndexOf(parent))};
         emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
         std::vector<Node*> list;
@@ -404,6 +429,17 @@ private:
     Node m_root;
 };
 
+// What a hidden view is given instead of the items: no rows, in the one column the
+// items have (so the header keeps its section as it is).
+class BlankModel : public QAbstractItemModel {
+public:
+    QModelIndex index(int, int, const QModelIndex& = QModelIndex()) const override { return {}; }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }
+    int columnCount(const QModelIndex& = QModelIndex()) const override { return 1; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+};
+
 class TreeView;
 
 // The layout of an item's cell: state image, image, label.
@@ -419,6 +455,18 @@ struct CTreeCtrl::Impl {
     CTreeCtrl* owner = nullptr;
     TreeView* view = nullptr;
     TreeModel* model = nullptr;  // the view's, deleted with it
+    // A hidden tree's changes (the state tree's moves while another page of the bar
+    // shows) would each have the view renumber its rows and ask for a layout it does
+    // not make: a hidden view holds a blank model instead and gets the items back,
+    // with what it kept of them, before anything shows or measures them.
+    BlankModel* blank = nullptr;  // deleted with the view
+    bool followHidden = false;    // a hidden view is told of every change (as a reference)
+    bool quietRefused = false;    // something held places among the rows: told until shown again
+    struct BarState {
+        int value = 0, minimum = 0, maximum = 0;
+    };
+    BarState vBar, hBar;           // the view's scroll bars when it let the items go
+    HTREEITEM qtCurrent = nullptr;  // the view's own current item then
     CFlatIdMap<Node*> items;     // by handle
     Node* caret = nullptr;
     Node* dropTarget = nullptr;
@@ -496,6 +544,10 @@ struct CTreeCtrl::Impl {
     void Forget(Node* it);
     void Repaint();
     void SortItems(Node* parent, const std::function<bool(Node*, Node*)>& less);
+    // Before a change of the rows: a hidden view lets the items go.
+    void QuietIfHidden();
+    // Before anything shows, lays out or measures rows: the view takes the items back.
+    void Wake() const;
     bool BeginEdit(Node* it);
     void EndEdit(bool cancel);
     HTREEITEM HitTest(QPoint pt, UINT* flags) const;
@@ -549,6 +601,19 @@ protected:
         pendingKey = nullptr;
     }
     void paintEvent(QPaintEvent* e) override;
+    // A view given a blank model while hidden takes the items back before it lays
+    // them out for its new size or shows them.
+    void showEvent(QShowEvent* e) override {
+        if (m_d != nullptr) {
+            m_d->quietRefused = false;
+            m_d->Wake();
+        }
+        QTreeView::showEvent(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        if (m_d != nullptr) m_d->Wake();
+        QTreeView::resizeEvent(e);
+    }
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
@@ -597,11 +662,83 @@ Node* CTreeCtrl::Impl::PrevVisible(const Node* n) {
 void CTreeCtrl::Impl::SetExpanded(Node* it, bool expand) {
     if (expand) it->state |= TVIS_EXPANDED;
     else it->state &= ~TVIS_EXPANDED;
-    if (view != nullptr) view->setExpanded(IndexOf(it), expand);
+    if (view == nullptr) return;
+    // A view lays out and sizes its scroll bars for an expansion it can show: it
+    // takes the items back first.
+    Wake();
+    view->setExpanded(IndexOf(it), expand);
 }
 
 void CTreeCtrl::Impl::ScrollTo(const Node* it, QAbstractItemView::ScrollHint hint) {
-    if (view != nullptr && it != nullptr) view->scrollTo(IndexOf(it), hint);
+    if (view == nullptr || it == nullptr) return;
+    Wake();
+    view->scrollTo(IndexOf(it), hint);
+}
+
+namespace {
+
+// The view and its header each make a selection model for every model they are
+// given, and the view's replaces the header's: the ones left are no one's. They go
+// later, as this may run while the view walks its children (when it shows).
+void GiveModel(QTreeView* view, QAbstractItemModel* model) {
+    QItemSelectionModel* old = view->selectionModel();
+    view->setModel(model);
+    if (old != nullptr) old->deleteLater();
+    for (QItemSelectionModel* s : view->header()->findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly))
+        if (s != view->selectionModel()) s->deleteLater();
+}
+
+}  // namespace
+
+void CTreeCtrl::Impl::QuietIfHidden() {
+    if (model == nullptr || model->quiet || view == nullptr || followHidden || quietRefused || view->isVisible()) return;
+    auto keep = [](const QScrollBar* bar) { return BarState{bar->value(), bar->minimum(), bar->maximum()}; };
+    vBar = keep(view->verticalScrollBar());
+    hBar = keep(view->horizontalScrollBar());
+    qtCurrent = H(TreeView::ItemAt(view->currentIndex()));
+    // The mouse is not over a hidden view: the row it last hovered (which the view
+    // keeps through a model change) is let go, as a leave does.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    GiveModel(view, blank);
+    model->quiet = true;
+    if (model->HoldsPlaces()) {
+        // Something the view let go of still points into the rows, which untold
+        // changes would leave stale: this view stays told until it shows again.
+        Wake();
+        quietRefused = true;
+    }
+}
+
+void CTreeCtrl::Impl::Wake() const {
+    if (model == nullptr || !model->quiet || view == nullptr) return;
+    model->quiet = false;
+    GiveModel(view, model);
+    // What the view would have kept of the items had it been told of every change:
+    // the expanded items (the flags follow the view's), its scroll bars (nothing lays
+    // out a hidden view: they are as it left them) and its current item.
+    std::vector<const Node*> parents{model->Root()};
+    while (!parents.empty()) {
+        const Node* p = parents.back();
+        parents.pop_back();
+        p->ForEachChild([&](Node* c) {
+            if (c->Expanded()) view->setExpanded(IndexOf(c), true);
+            if (c->Count() > 0) parents.push_back(c);
+        });
+    }
+    auto restore = [](QScrollBar* bar, const BarState& b) {
+        if (bar->minimum() != b.minimum || bar->maximum() != b.maximum) bar->setRange(b.minimum, b.maximum);
+        if (bar->value() != b.value) bar->setValue(b.value);
+    };
+    restore(view->verticalScrollBar(), vBar);
+    restore(view->horizontalScrollBar(), hBar);
+    if (Node* current = Item(qtCurrent)) {
+        // Put back, not moved to: the view does not scroll for it.
+        const bool autoScroll = view->hasAutoScroll();
+        view->setAutoScroll(false);
+        view->selectionModel()->setCurrentIndex(IndexOf(current), QItemSelectionModel::NoUpdate);
+        view->setAutoScroll(autoScroll);
+    }
 }
 
 ItemParts CTreeCtrl::Impl::Layout(const Node* it, const QRect& cell) const {
@@ -711,10 +848,12 @@ void CTreeCtrl::Impl::Forget(Node* it) {
 }
 
 void CTreeCtrl::Impl::SortItems(Node* parent, const std::function<bool(Node*, Node*)>& less) {
+    QuietIfHidden();
     model->Sort(parent, less);
 }
 
 HTREEITEM CTreeCtrl::Impl::HitTest(QPoint pt, UINT* flags) const {
+    Wake();
     UINT f = 0;
     HTREEITEM found = nullptr;
     const QRect client = view->viewport()->rect();
@@ -1115,6 +1254,8 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     model->setParent(view);
     view->setModel(model);
     d->model = model;
+    d->blank = new BlankModel;
+    d->blank->setParent(view);
     view->setHeaderHidden(true);
     view->header()->setStretchLastSection(true);
     auto* delegate = new TreeDelegate(d);
@@ -1139,6 +1280,7 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     if (!CreateOverNativeWidget(view, dwExStyle, lpszWindowName, dwStyle, rect, pParentWnd, nID)) {
         d->view = nullptr;
         d->model = nullptr;
+        d->blank = nullptr;
         return FALSE;
     }
     return TRUE;
@@ -1221,6 +1363,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         d->view->Detach();
         d->view = nullptr;
         d->model = nullptr;
+        d->blank = nullptr;
         return r;
     }
     default: return CWnd::DefWindowProc(message, wParam, lParam);
@@ -1266,6 +1409,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
         const Node* after = d->Item(p->hInsertAfter);
         if (after != nullptr && after->Parent() == parent) at = static_cast<std::size_t>(RowOf(after)) + 1;
     }
+    d->QuietIfHidden();
     d->model->Insert(parent, at, it);
     d->items.Set(reinterpret_cast<std::uintptr_t>(it->handle), it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) d->SetExpanded(it, true);
@@ -1322,6 +1466,7 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
     }
     d->Forget(it);
     if (d->model == nullptr) return TRUE;  // a handler of the notices destroyed the tree
+    d->QuietIfHidden();
     d->model->Remove(it);
     DeleteTree(it);
     if (caretGoes && next != nullptr && d->Item(next->handle) == next) d->SetCaret(next, TVC_UNKNOWN);
@@ -1335,6 +1480,8 @@ BOOL CTreeCtrl::DeleteAllItems() {
     if (d->editItem != nullptr) d->EndEdit(true);
     Node* root = d->model->Root();
     root->ForEachChild([d](Node* c) { d->Forget(c); });
+    if (d->model == nullptr) return TRUE;
+    d->QuietIfHidden();
     for (Node* n : d->model->RemoveChildren(root)) DeleteTree(n);
     d->items.Clear();
     d->caret = d->dropTarget = nullptr;
@@ -1390,6 +1537,7 @@ HTREEITEM CTreeCtrl::GetRootItem() const { return GetChildItem(TVI_ROOT); }
 HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
     const Impl* d = m_pTree.get();
     if (d->view == nullptr) return nullptr;
+    d->Wake();
     const QModelIndex idx = d->view->indexAt(QPoint(1, 1));
     return idx.isValid() ? Impl::H(TreeView::ItemAt(idx)) : GetRootItem();
 }
@@ -1468,6 +1616,8 @@ BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     const BOOL ok = d->DoExpand(it, nCode, false);
     if (ok && (nCode & TVE_COLLAPSERESET) && !it->Expanded()) {
         it->ForEachChild([d](Node* c) { d->Forget(c); });
+        if (d->model == nullptr) return ok;
+        d->QuietIfHidden();
         for (Node* c : d->model->RemoveChildren(it)) DeleteTree(c);
         it->state &= ~TVIS_EXPANDEDONCE;
     }
@@ -1612,6 +1762,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
     int h = d->view != nullptr ? std::max(16, QFontMetrics(d->view->font()).height() + 2) : 16;
     h = std::max({h, itemview::ImageSize(d->normal).height(), itemview::ImageSize(d->stateList).height()});
     d->itemHeight = h;
+    d->Wake();
     if (d->view != nullptr) d->view->doItemsLayout();
     d->Repaint();
     return old;
@@ -1625,6 +1776,7 @@ int CTreeCtrl::GetItemHeight() const { return m_pTree->itemHeight; }
 int CTreeCtrl::SetItemHeight(int cyHeight) {
     const int old = m_pTree->itemHeight;
     if (cyHeight > 0) m_pTree->itemHeight = cyHeight;
+    m_pTree->Wake();
     if (m_pTree->view != nullptr) m_pTree->view->doItemsLayout();
     return old;
 }
@@ -1653,6 +1805,7 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) cons
     Node* it = d->Item(hItem);
     if (it == nullptr || lpRect == nullptr) return FALSE;
     if (!Impl::Shown(it)) return FALSE;
+    d->Wake();
     const QRect cell = d->view->visualRect(d->IndexOf(it));
     if (!cell.isValid()) return FALSE;
     if (bTextOnly) {
@@ -1707,6 +1860,11 @@ CEdit* CTreeCtrl::EditLabel(HTREEITEM hItem) {
         return nullptr;
     }
     return d->BeginEdit(it) ? d->edit.get() : nullptr;
+}
+
+void CTreeCtrl::SetHiddenViewFollows(BOOL bFollow) {
+    m_pTree->followHidden = bFollow != FALSE;
+    if (m_pTree->followHidden) m_pTree->Wake();
 }
 
 CEdit* CTreeCtrl::GetEditControl() const { return m_pTree->edit.get(); }

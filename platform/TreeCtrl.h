@@ -308,6 +308,11 @@ public:
     CEdit* GetEditControl() const;
     BOOL EndEditLabelNow(BOOL bCancel);
 
+    // A hidden tree does not tell its view of each change; the view takes the items
+    // back before it shows or measures them. With this on, a hidden view is told of
+    // every change as a shown one is (the reference tests compare with).
+    void SetHiddenViewFollows(BOOL bFollow);
+
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     struct Impl;

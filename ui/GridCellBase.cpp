@@ -32,20 +32,6 @@ void DrawRaisedBorder(CDC* pDC, const CRect& rect) {
     pDC->SelectObject(pOldPen);
 }
 
-// Whether a single-line text with an end ellipsis fits its width, so that the
-// ellipsis would leave it as it is. The DC keeps the width of a text it has laid
-// out and answers a measuring call from it, where the ellipsis would measure
-// the text anew on every paint.
-bool FitsOnOneLine(CDC* pDC, std::string_view text, UINT nFormat, int width) {
-    constexpr UINT kOtherEllipses = DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
-    if (!(nFormat & DT_END_ELLIPSIS) || (nFormat & kOtherEllipses) || !(nFormat & DT_SINGLELINE)) return false;
-    // Texts the DC changes before measuring (line breaks dropped, tabs expanded) take the usual way.
-    if (text.find_first_of("\r\n\t") != std::string_view::npos) return false;
-    CRect calc(0, 0, width, 0);
-    pDC->DrawText(text, &calc, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-    return calc.Width() <= width;
-}
-
 }  // namespace
 
 void* CGridCellBase::operator new(std::size_t size) {
@@ -201,9 +187,7 @@ BOOL CGridCellBase::Draw(CDC* pDC, int nRow, int nCol, CRect rect, BOOL bEraseBk
     rect.right++;
     rect.bottom++;
     const std::string_view text(GetText());
-    UINT nFormat = GetFormat() | DT_NOPREFIX;
-    if (FitsOnOneLine(pDC, text, nFormat, rect.Width())) nFormat &= ~DT_END_ELLIPSIS;
-    pDC->DrawText(text, &rect, nFormat);
+    pDC->DrawText(text, &rect, GetFormat() | DT_NOPREFIX);
 
     pDC->RestoreDC(nSavedDC);
     return TRUE;

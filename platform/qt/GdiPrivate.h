@@ -111,6 +111,11 @@ void RealizeFont(FontData& f);
 FontData* DefaultFont();
 // A new 32-bit surface of the size, black as the original's new bitmaps.
 std::shared_ptr<Surface> NewSurface(int width, int height);
+// Whether this thread's DCs answer text calls from texts measured and laid out
+// before (on at the start). Off, every call measures and lays out afresh: the
+// plain way, which what is kept must draw pixel for pixel. What is kept stays
+// while it is off.
+void SetTextReuse(bool on);
 
 }  // namespace gdi
 

@@ -16,6 +16,9 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
 
 #include <chrono>
 #include <list>
@@ -529,6 +532,127 @@ TEST_F(FrameTrees, AStreamOfStateChangesLeavesTheTreesAsThePathWalksDo) {
         filed += static_cast<int>(cars.size());
     }
     EXPECT_EQ(filed, kCars * 2 / 3);  // the class "T2" has no state-tree root
+}
+
+TEST_F(FrameTrees, TheStatePageShowsTheSameAsWhenItsViewFollowedEveryMoveWhileHidden) {
+    // The state tree's view is not told of the moves while the first page of the tree
+    // bar shows. Run twice through the same random moves, page switches, clicks and
+    // scrolling of the shown page and reconnects, once with a view told of every
+    // change: whenever the state page shows, it must show and answer the same.
+    Quieten();
+    const char* const stateNames[] = {"行驶", "停车", "离线", "报警"};
+    const char* const classKeys[] = {"T1", "T3", "T1"};
+    constexpr int kCars = 40;
+    std::vector<std::string> plates;
+    for (int i = 0; i < kCars; ++i) plates.push_back("测S" + std::to_string(i));
+    enum Kind { kMove, kPage, kExpand, kSelect, kScroll, kReconnect };
+    struct Step {
+        Kind kind;
+        int a, b;
+    };
+    std::vector<Step> steps;
+    std::mt19937 rng(77);
+    for (int i = 0; i < 300; ++i) {
+        const unsigned r = rng() % 100;
+        const Kind kind = r < 70 ? kMove : r < 80 ? kPage : r < 88 ? kExpand : r < 93 ? kSelect : r < 98 ? kScroll : kReconnect;
+        steps.push_back({kind, static_cast<int>(rng() % 1000), static_cast<int>(rng() % 1000)});
+    }
+    CDockTreePageBar& bar = *m_frame->GetTreeBar();
+    CCarStateTree& states = *m_frame->GetStateTree();
+    auto* view = qobject_cast<QAbstractScrollArea*>(WidgetOf(&states));
+    ASSERT_NE(view, nullptr);
+    // What the shown page shows: the rows under a column of points, the caret, the
+    // first row, the scroll bar and the pixels.
+    struct Shown {
+        std::vector<std::string> rows;
+        QImage pixels;
+        bool operator==(const Shown&) const = default;
+    };
+    auto look = [&] {
+        PumpFor(5);
+        Shown shown;
+        view->clearFocus();
+        // As the rows are drawn once the tree's paced redraw comes.
+        const bool drawing = view->viewport()->updatesEnabled();
+        view->viewport()->setUpdatesEnabled(true);
+        shown.pixels = view->grab().toImage();
+        view->viewport()->setUpdatesEnabled(drawing);
+        CRect client;
+        states.GetClientRect(&client);
+        for (int y = 0; y < client.Height(); y += 5) {
+            UINT flags = 0;
+            const HTREEITEM h = states.HitTest(CPoint(40, y), &flags);
+            shown.rows.push_back(std::to_string(y) + " " + states.GetItemText(h) + " " + std::to_string(flags));
+        }
+        shown.rows.push_back("caret " + states.GetItemText(states.GetSelectedItem()));
+        shown.rows.push_back("first " + states.GetItemText(states.GetFirstVisibleItem()));
+        shown.rows.push_back("scroll " + std::to_string(view->verticalScrollBar()->value()));
+        return shown;
+    };
+    auto run = [&](bool follow) {
+        states.SetHiddenViewFollows(follow ? TRUE : FALSE);
+        bar.SetActivePage(0);
+        std::vector<Shown> shots;
+        std::vector<int> at(kCars);
+        auto car = [&](int i) { return Car{plates[i].c_str(), stateNames[at[i]], classKeys[i % 3], 0}; };
+        auto refill = [&] {
+            ResetTestTrees();
+            for (int i = 0; i < kCars; ++i) FileOne(car(i));
+        };
+        for (int i = 0; i < kCars; ++i) at[i] = i % 4;
+        refill();
+        bool statePage = false;
+        for (const Step& step : steps) {
+            switch (step.kind) {
+            case kMove: {
+                const int i = step.a % kCars;
+                const int to = (at[i] + 1 + step.b % 3) % 4;
+                ChangeInOneMessage(car(i), stateNames[to], step.b % 5 == 0);
+                at[i] = to;
+                break;
+            }
+            case kPage:
+                statePage = !statePage;
+                bar.SetActivePage(statePage ? 1 : 0);
+                if (statePage) shots.push_back(look());
+                break;
+            case kExpand:
+            case kSelect: {
+                // What a user does on the shown page: opens a node, picks a row.
+                if (!statePage) break;
+                const std::vector<HTREEITEM> all = AllItems(states);
+                if (all.empty()) break;
+                const HTREEITEM h = all[static_cast<size_t>(step.a) % all.size()];
+                if (step.kind == kExpand) states.Expand(h, step.b % 4 == 0 ? TVE_COLLAPSE : TVE_EXPAND);
+                else states.SelectItem(h);
+                shots.push_back(look());
+                break;
+            }
+            case kScroll:
+                if (!statePage) break;
+                states.SendMessage(WM_VSCROLL, step.b % 2 ? SB_PAGEDOWN : SB_LINEUP, 0);
+                shots.push_back(look());
+                break;
+            case kReconnect: refill(); break;
+            }
+        }
+        bar.SetActivePage(1);
+        shots.push_back(look());
+        bar.SetActivePage(0);
+        return shots;
+    };
+    const auto followed = run(true);
+    const auto quiet = run(false);
+    states.SetHiddenViewFollows(FALSE);
+    ASSERT_EQ(quiet.size(), followed.size());
+    ASSERT_GT(quiet.size(), 20u);
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        if (quiet[i] == followed[i]) continue;
+        ADD_FAILURE() << "at look " << i;
+        EXPECT_EQ(quiet[i].rows, followed[i].rows);
+        EXPECT_TRUE(quiet[i].pixels == followed[i].pixels);
+        break;
+    }
 }
 
 TEST_F(FrameTrees, ChangesThatMoveAVehicleOutOfItsNodeAnyWayLeaveTheTreesAsThePathWalksDo) {

@@ -4,11 +4,14 @@
 #include "SysColors.h"
 #include "TempFolder.h"
 #include "UiTestSupport.h"
+#include "qt/GdiPrivate.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -561,6 +564,105 @@ TEST_F(Drawing, GifFramesComeWithTheirDelays) {
         EXPECT_EQ(dc.GetPixel(1, 1), want[i]) << i;
     }
     EXPECT_FALSE(LoadPictureFrames((tmp.Path() + "/none.gif").c_str(), frames, delays));
+}
+
+// What a DC keeps of texts it measured, laid out and cut before must draw and
+// answer as the plain way that measures everything anew. The cases run in one
+// order through one thread's store, so each meets what the cases before it left
+// there: the same text under another font (one font object recreated in place
+// among them), in other widths and formats, in a scaled mapping.
+TEST_F(Drawing, TextsKeptFromEarlierCallsDrawAndMeasureAsTheyDoAfresh) {
+    struct Reuse {
+        ~Reuse() { gdi::SetTextReuse(true); }
+    } restore;
+    CFont sans, cjk, changing;
+    ASSERT_TRUE(sans.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    ASSERT_TRUE(cjk.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));
+    auto remake = [&](int height, int weight) {
+        changing.DeleteObject();
+        ASSERT_TRUE(changing.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));
+    };
+    remake(-11, FW_NORMAL);
+
+    std::vector<std::string> texts = {"",       "粤B12345", "超速报警(12)", "113.264501", "...",  "W",
+                                      "运营状况多选监控", "a&b", "a&&b", "tab\there", "two\r\nlines", "a b c d e f"};
+    // And a few of random characters, blanks and marks among them.
+    const char* pieces[] = {"a", "W", "i", "1", "超", "速", "(", ")", " ", ".", "&", ":", "车"};
+    std::mt19937 random(21);
+    for (int i = 0; i < 6; ++i) {
+        std::string t;
+        for (int n = 1 + static_cast<int>(random() % 14); n > 0; --n) t += pieces[random() % std::size(pieces)];
+        texts.push_back(t);
+    }
+    const UINT formats[] = {
+        DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,  // a grid cell
+        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
+        DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_END_ELLIPSIS,
+        DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_NOCLIP,
+        DT_CENTER | DT_SINGLELINE,
+        DT_LEFT | DT_SINGLELINE | DT_VCENTER,  // a tab's title: prefixes count
+        DT_LEFT | DT_WORDBREAK,
+        DT_CENTER | DT_NOPREFIX | DT_WORD_ELLIPSIS,
+        DT_LEFT | DT_SINGLELINE | DT_EXPANDTABS | DT_END_ELLIPSIS,
+        DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_CALCRECT,
+        DT_CALCRECT | DT_WORDBREAK,
+    };
+    constexpr int kW = 150, kH = 36;
+    Canvas c(kW, kH);
+    struct Answer {
+        int drawn = 0;
+        CRect rect;
+        CSize extent;
+        std::vector<BYTE> bits;
+        bool operator==(const Answer&) const = default;
+    };
+    auto run = [&](bool reuse, const std::string& text, UINT format, int room, bool opaque) {
+        gdi::SetTextReuse(reuse);
+        Answer a;
+        c.dc.FillSolidRect(0, 0, kW, kH, RGB(255, 255, 255));
+        c.dc.SetBkMode(opaque ? OPAQUE : TRANSPARENT);
+        a.rect = CRect(3, 2, 3 + room, kH - 2);
+        a.drawn = c.dc.DrawText(text, &a.rect, format);
+        a.extent = c.dc.GetTextExtent(text);
+        c.dc.SetTextAlign(TA_RIGHT);
+        c.dc.TextOut(kW - 2, kH - 14, text);
+        c.dc.SetTextAlign(TA_LEFT | TA_TOP);
+        a.bits = c.bitmap.GetBits(32, false);
+        return a;
+    };
+    int cases = 0, cut = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int scaled = 0; scaled < 2; ++scaled) {
+            c.dc.SetMapMode(scaled ? MM_ANISOTROPIC : MM_TEXT);
+            if (scaled) {
+                c.dc.SetWindowExt(2, 2);
+                c.dc.SetViewportExt(3, 3);
+            }
+            for (int font = 0; font < 4; ++font) {
+                if (font == 3) remake(pass == 0 ? -15 : -11, pass == 0 ? FW_BOLD : FW_NORMAL);
+                c.dc.SelectObject(font == 0 ? &sans : font == 1 ? &cjk : &changing);
+                for (const std::string& text : texts) {
+                    gdi::SetTextReuse(false);
+                    const int natural = c.dc.GetTextExtent(text).cx;
+                    for (UINT format : formats) {
+                        for (int room : {natural + 4, natural, natural - 1, natural / 2, 3}) {
+                            const bool opaque = (cases % 3) == 0;
+                            c.dc.SetTextColor(RGB(cases % 200, 0, 90));
+                            const Answer plain = run(false, text, format, room, opaque);
+                            const Answer kept = run(true, text, format, room, opaque);
+                            ASSERT_EQ(kept, plain) << "text \"" << gbk::ToUtf8(text) << "\" format " << std::hex
+                                                   << format << std::dec << " room " << room << " font " << font
+                                                   << " scaled " << scaled << " pass " << pass;
+                            ++cases;
+                            cut += room < natural && (format & DT_END_ELLIPSIS);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    c.dc.SetMapMode(MM_TEXT);
+    EXPECT_GT(cut, 100);
 }
 
 }  // namespace

@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
+
 #include <algorithm>
+#include <array>
 #include <map>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -1019,3 +1026,160 @@ TEST(TreeCtrl, LabelEditingAsksAtBothEnds) {
 }
 
 }  // namespace
+
+// A hidden tree lets its view go without telling it of each change and gives the
+// items back when it shows or is measured. Two trees take the same random changes
+// (inserts at every kind of place, deletions of items with children and of the
+// selected one, expansions, sorting, renames, scrolling, emptying) while hidden and
+// shown in turns; one of them tells its view of everything as a shown tree does.
+// Whenever compared, the two trees show and answer the same: rows, first row, caret,
+// scroll bar, hit tests and the pixels.
+TEST(TreeCtrl, AHiddenTreeShowsAndMeasuresAsOneWhoseViewFollowedEveryChange) {
+    EnsureUi();
+    for (unsigned seed : {7u, 1234u, 99991u}) {
+        SCOPED_TRACE(seed);
+        CNotifyParent parents[2];
+        CTreeCtrl trees[2];
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_TRUE(parents[t].Make(320, 240));
+            ASSERT_TRUE(trees[t].Create(kStyle, CRect(0, 0, 300, 200), &parents[t], kTree));
+        }
+        CTreeCtrl& fast = trees[0];
+        CTreeCtrl& plain = trees[1];
+        plain.SetHiddenViewFollows(TRUE);
+        std::vector<std::pair<HTREEITEM, HTREEITEM>> live;  // fast, plain
+        auto random = [&seed](std::size_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<std::size_t>((seed >> 8) % n);
+        };
+        auto alive = [](CTreeCtrl& tree, HTREEITEM h) {
+            TVITEM tv{};
+            tv.mask = TVIF_STATE;
+            tv.hItem = h;
+            return tree.GetItem(&tv) != FALSE;
+        };
+        auto plainOf = [&](HTREEITEM h) -> HTREEITEM {
+            if (h == nullptr) return nullptr;
+            for (const auto& [f, p] : live)
+                if (f == h) return p;
+            return reinterpret_cast<HTREEITEM>(-1);
+        };
+        auto pick = [&]() -> std::pair<HTREEITEM, HTREEITEM> {
+            if (live.empty() || random(8) == 0) return {TVI_ROOT, TVI_ROOT};
+            return live[random(live.size())];
+        };
+        int made = 0;
+        // What a user meets once the views have handled what they queued (the scroll
+        // bars' showing and hiding among it).
+        auto compare = [&](const char* when) {
+            SCOPED_TRACE(when);
+            PumpFor(1);
+            // The pixels first, before any question could make the view take its items back.
+            auto* vf = qobject_cast<QTreeView*>(WidgetOf(&fast));
+            auto* vp = qobject_cast<QTreeView*>(WidgetOf(&plain));
+            ASSERT_TRUE(vf != nullptr && vp != nullptr);
+            if (vf->isVisible()) {
+                vf->clearFocus();
+                vp->clearFocus();
+                EXPECT_TRUE(vf->grab().toImage() == vp->grab().toImage());
+            }
+            ASSERT_EQ(fast.GetCount(), plain.GetCount());
+            EXPECT_EQ(plainOf(fast.GetSelectedItem()), plain.GetSelectedItem());
+            EXPECT_EQ(plainOf(fast.GetFirstVisibleItem()), plain.GetFirstVisibleItem());
+            for (const auto& [f, p] : live) {
+                for (BOOL textOnly : {FALSE, TRUE}) {
+                    CRect rf, rp;
+                    const BOOL okf = fast.GetItemRect(f, &rf, textOnly), okp = plain.GetItemRect(p, &rp, textOnly);
+                    ASSERT_EQ(okf, okp) << fast.GetItemText(f);
+                    if (okf)
+                        ASSERT_EQ(std::tie(rf.left, rf.top, rf.right, rf.bottom), std::tie(rp.left, rp.top, rp.right, rp.bottom))
+                            << fast.GetItemText(f) << (textOnly ? " label" : " row");
+                }
+                ASSERT_EQ(fast.GetItemState(f, 0xFFFF), plain.GetItemState(p, 0xFFFF));
+            }
+            for (int y = 0; y < 200; y += 9) {
+                for (int x : {2, 30, 60, 120}) {
+                    UINT ff = 0, fp = 0;
+                    const HTREEITEM hf = fast.HitTest(CPoint(x, y), &ff), hp = plain.HitTest(CPoint(x, y), &fp);
+                    ASSERT_EQ(plainOf(hf), hp) << x << "," << y;
+                    ASSERT_EQ(ff, fp) << x << "," << y;
+                }
+            }
+            EXPECT_EQ(vf->verticalScrollBar()->value(), vp->verticalScrollBar()->value());
+            EXPECT_EQ(vf->verticalScrollBar()->maximum(), vp->verticalScrollBar()->maximum());
+        };
+        bool shown = true;
+        for (int step = 0; step < 700; ++step) {
+            const std::size_t op = random(100);
+            if (op < 34) {
+                // A new item: at the end, first, sorted or after a sibling.
+                const auto [pf, pp] = pick();
+                const std::size_t kind = random(4);
+                char text[16];
+                std::snprintf(text, sizeof text, "v%04d", static_cast<int>(made++ * 7919 % 10000));
+                HTREEITEM af = TVI_LAST, ap = TVI_LAST;
+                if (kind == 1) af = ap = TVI_FIRST;
+                if (kind == 2) af = ap = TVI_SORT;
+                if (kind == 3 && !live.empty()) std::tie(af, ap) = live[random(live.size())];
+                const HTREEITEM hf = fast.InsertItem(text, pf, af), hp = plain.InsertItem(text, pp, ap);
+                ASSERT_EQ(hf != nullptr, hp != nullptr);
+                if (hf != nullptr) live.emplace_back(hf, hp);
+            } else if (op < 52 && !live.empty()) {
+                // A deletion, now and then of the caret's item or one of its parents.
+                auto [df, dp] = live[random(live.size())];
+                if (random(4) == 0 && fast.GetSelectedItem() != nullptr) {
+                    df = fast.GetSelectedItem();
+                    dp = plain.GetSelectedItem();
+                    if (random(2) == 0 && fast.GetParentItem(df) != nullptr) {
+                        df = fast.GetParentItem(df);
+                        dp = plain.GetParentItem(dp);
+                    }
+                }
+                ASSERT_EQ(fast.DeleteItem(df), plain.DeleteItem(dp));
+                std::erase_if(live, [&](const auto& h) { return !alive(fast, h.first); });
+            } else if (op < 64 && !live.empty()) {
+                const auto [f, p] = live[random(live.size())];
+                const UINT code = random(5) == 0 ? TVE_COLLAPSE | TVE_COLLAPSERESET
+                                                  : std::array<UINT, 3>{TVE_EXPAND, TVE_COLLAPSE, TVE_TOGGLE}[random(3)];
+                ASSERT_EQ(fast.Expand(f, code), plain.Expand(p, code));
+                std::erase_if(live, [&](const auto& h) { return !alive(fast, h.first); });
+            } else if (op < 68 && !live.empty()) {
+                const auto [f, p] = live[random(live.size())];
+                const UINT state = random(2) ? TVIS_EXPANDED : 0;
+                fast.SetItemState(f, state, TVIS_EXPANDED);
+                plain.SetItemState(p, state, TVIS_EXPANDED);
+            } else if (op < 73) {
+                const auto [f, p] = live.empty() || random(5) == 0 ? std::pair<HTREEITEM, HTREEITEM>{} : live[random(live.size())];
+                ASSERT_EQ(fast.SelectItem(f), plain.SelectItem(p));
+            } else if (op < 76 && !live.empty()) {
+                const auto [f, p] = live[random(live.size())];
+                ASSERT_EQ(fast.EnsureVisible(f), plain.EnsureVisible(p));
+            } else if (op < 80 && !live.empty()) {
+                const auto [f, p] = live[random(live.size())];
+                const std::string text = "renamed " + std::to_string(step);
+                fast.SetItemText(f, text.c_str());
+                plain.SetItemText(p, text.c_str());
+            } else if (op < 83) {
+                const auto [f, p] = pick();
+                ASSERT_EQ(fast.SortChildren(f), plain.SortChildren(p));
+            } else if (op < 88) {
+                const WPARAM code = std::array<WPARAM, 5>{SB_LINEDOWN, SB_PAGEDOWN, SB_LINEUP, SB_BOTTOM, SB_TOP}[random(5)];
+                fast.SendMessage(WM_VSCROLL, code, 0);
+                plain.SendMessage(WM_VSCROLL, code, 0);
+            } else if (op < 89) {
+                ASSERT_EQ(fast.DeleteAllItems(), plain.DeleteAllItems());
+                live.clear();
+            } else if (op < 96) {
+                shown = !shown;
+                for (CTreeCtrl& t : trees) t.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+                if (shown) compare("shown again");
+            } else {
+                compare(shown ? "shown" : "hidden");
+            }
+            if (HasFatalFailure()) return;
+        }
+        for (CTreeCtrl& t : trees) t.ShowWindow(SW_SHOW);
+        compare("at the end");
+        for (CNotifyParent& p : parents) p.DestroyWindow();
+    }
+}

@@ -10,6 +10,7 @@
 #include "Static.h"
 #include "SysColors.h"
 #include "platform/UiTestSupport.h"
+#include "qt/GdiPrivate.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,36 @@ TEST_F(DockingBars, ANewTitleRepaintsTheCaptionAndARepaintedTabLooksAsInAWholePi
     }();
     a->Invalidate(TRUE);
     EXPECT_EQ(partly, picture()) << "a piecewise repaint differs from the whole picture";
+}
+
+TEST_F(DockingBars, CaptionAndTabsLookAsWhenEveryTitleIsMeasuredAnew) {
+    // The layer keeps titles it measured and laid out; new counts, titles cut to
+    // the room and tabs in front and behind must look as when measured afresh.
+    struct Reuse {
+        ~Reuse() { gdi::SetTextReuse(true); }
+    } restore;
+    CDockPageBar* a = MakeBar("A", 1131, CSize(420, 150), AFX_IDW_DOCKBAR_BOTTOM);
+    frame->RecalcLayout();
+    for (const char* t : {"超速报警(1)", "怠速报警(2)", "防盗器报警(3)", "疲劳驾驶报警(0)"}) MakePage(a, t);
+    auto picture = [&](bool reuse) {
+        gdi::SetTextReuse(reuse);
+        a->Invalidate(TRUE);
+        CBitmap shot;
+        EXPECT_TRUE(a->CaptureClient(shot));
+        gdi::SetTextReuse(true);
+        return shot.GetBits(32, false);
+    };
+    const char* titles[] = {"超速报警(12)", "超速报警(123)", "一二三四五六七八九十甲乙丙丁戊己庚辛壬癸子丑寅卯(99999)",
+                            "超速报警(12)", "W&W(7)"};
+    for (int round = 0; round < 2; ++round) {
+        for (const char* title : titles) {
+            a->SetTitle(title);
+            a->GetPageItem(1)->title = std::string(title) + "怠速";
+            EXPECT_EQ(picture(true), picture(false)) << "title " << title << " round " << round;
+        }
+        // The second round with another page's tab in front.
+        a->SetActivePage(2);
+    }
 }
 
 // --- dragging ----------------------------------------------------------------

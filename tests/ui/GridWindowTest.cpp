@@ -6,9 +6,12 @@
 #include "GridURLCell.h"
 #include "SysColors.h"
 #include "platform/UiTestSupport.h"
+#include "qt/GdiPrivate.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -503,6 +506,64 @@ TEST_F(GridWindow, CheckBoxSitsInsideTheMarginOrCentredInALowRow) {
 }  // namespace
 
 namespace {
+
+// The layer keeps the texts it laid out, measured and cut with an ellipsis from
+// one paint to the next; the grid must look as when every paint measures anew,
+// through changes of texts, widths and fonts that leave earlier texts kept.
+TEST_F(GridWindow, RepaintsLookAsWhenEveryTextIsMeasuredAnew) {
+    struct Reuse {
+        ~Reuse() { gdi::SetTextReuse(true); }
+    } restore;
+    auto picture = [&](bool reuse) {
+        gdi::SetTextReuse(reuse);
+        grid.Invalidate();
+        CBitmap shot;
+        EXPECT_TRUE(grid.CaptureClient(shot));
+        gdi::SetTextReuse(true);
+        return shot.GetBits(32, false);
+    };
+    const char* texts[] = {"粤B12345", "超速报警车辆", "113.264501", "22:15:07", "W", "", "a&b", "湘A00001 车队一"};
+    const UINT aligns[] = {DT_LEFT, DT_CENTER, DT_RIGHT};
+    auto fill = [&](int shift) {
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 4; ++c) {
+                grid.SetItemText(r, c, texts[(r * 4 + c + shift) % std::size(texts)]);
+                grid.SetItemFormat(r, c, aligns[(r + c) % 3] | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+            }
+    };
+    CFont big;
+    ASSERT_TRUE(big.CreateFont(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体"));
+    LOGFONT italic{};
+    italic.lfHeight = -13;
+    italic.lfItalic = TRUE;
+    std::strcpy(italic.lfFaceName, "Tahoma");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first texts", [&] { fill(0); }},
+        {"other texts", [&] { fill(3); }},
+        {"narrower columns", [&] { for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 30 + 9 * c); }},
+        {"wider columns", [&] { for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 72 - 7 * c); }},
+        {"a cell font", [&] { grid.SetItemFont(2, 1, &italic); grid.SetItemFont(3, 2, &italic); }},
+        {"the grid font", [&] { grid.SetFont(&big); }},
+        {"first texts again", [&] { fill(0); }},
+        {"a selection", [&] { grid.SetSelectedRange(1, 1, 3, 2); grid.SetFocusCell(2, 2); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<BYTE> kept = picture(true);
+        EXPECT_EQ(kept, picture(false)) << "after " << step.what;
+        // Drawn at once into the back buffer (as a focus change does) too.
+        grid.UpdateWindow();
+        grid.RedrawCell(2, 1);
+        grid.RedrawCell(4, 3);
+        CBitmap now;
+        ASSERT_TRUE(grid.CaptureClient(now));
+        EXPECT_EQ(now.GetBits(32, false), kept) << "cells redrawn after " << step.what;
+    }
+}
 
 // A text that fits is drawn without the end ellipsis being measured; the
 // pixels must be those of the measured way (which an extra ellipsis flag keeps).
