@@ -20,6 +20,7 @@
 #include "ProfileFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iterator>
 #include <list>
@@ -179,12 +180,12 @@ void StatePathKey(std::string& key, const std::list<std::string>& handed, const 
     key.append(state);
 }
 
-// "name(n)" into the buffer.
+// "name(n)" into the buffer (n in decimal, as "%d" writes it).
 void WriteNodeCount(std::string& text, std::string_view name, int n) {
     char digits[16];
-    const int len = std::snprintf(digits, sizeof digits, "%d", n);
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     text.assign(name).push_back('(');
-    text.append(digits, static_cast<size_t>(len)).push_back(')');
+    text.append(digits, static_cast<size_t>(end - digits)).push_back(')');
 }
 
 }  // namespace
@@ -448,10 +449,17 @@ HTREEITEM WalkStatePath(CCarStateTree& tree, const std::vector<HTREEITEM>& roots
 // the state tree is in its plate index, so the index answers; the parent's
 // vehicles are walked only when the indexed item lies elsewhere or the index lost
 // the plate (the same plate in two classes, one of them deleted).
-HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate) {
+// `indexed` tells whether the index holds the item found.
+HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& plate, bool* indexed = nullptr) {
     const std::string_view key = Uncounted(plate);
     HTREEITEM known = tree.GetIndexedVehicle(plate);
-    if (known && tree.GetParentItem(known) == parent && Uncounted(tree.GetItemTextView(known)) == key) return known;
+    if (indexed) *indexed = false;
+    if (known && tree.GetParentItem(known) == parent && Uncounted(tree.GetItemTextView(known)) == key) {
+        if (indexed) *indexed = true;
+        return known;
+    }
+    // An item found by the walk is not the indexed one: that one lies elsewhere or
+    // reads another plate.
     for (HTREEITEM h = tree.GetChildItem(parent ? parent : TVI_ROOT); h; h = tree.GetNextSiblingItem(h)) {
         if (Uncounted(tree.GetItemTextView(h)) == key) return h;
     }
@@ -742,7 +750,8 @@ BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const s
 BOOL CMainFrame::DelCarUnderStateNode(HTREEITEM state, const std::string& plate, bool showCount) {
     CCarStateTree* tree = m_treeState.get();
     if (!tree || !tree->GetSafeHwnd()) return FALSE;
-    HTREEITEM item = DirectChild(*tree, state, plate);
+    bool indexed = false;
+    HTREEITEM item = DirectChild(*tree, state, plate, &indexed);
     if (!item) return FALSE;
     // The node's text is read before anything changes: "name(n)".
     const std::string_view stateText = state ? tree->GetItemTextView(state) : std::string_view();
@@ -751,7 +760,6 @@ BOOL CMainFrame::DelCarUnderStateNode(HTREEITEM state, const std::string& plate,
                       ? std::atoi(stateText.data() + open + 1)
                       : 0;
     m_strNodeName.assign(Uncounted(stateText));
-    const bool indexed = tree->GetIndexedVehicle(plate) == item;
     tree->DeferRedraw();
     if (!tree->DeleteItem(item)) return FALSE;
     // Another item of the same plate keeps its entry.
