@@ -778,9 +778,13 @@ private:
         // A vehicle of a large fleet has one, so both are kept small: the ID in a
         // compact text, the date ("yyyymmdd") and time ("hh:mm:ss") without their
         // closing zeros. A report whose texts have another length is converted anew.
+        // Beside them the over-speed list's row of the last report, which the list
+        // takes while the row still shows the vehicle (the entry's heap block is
+        // no larger for it: 56 bytes take the block 48 did).
         struct ReportTime {
             std::time_t kept = 0;
             char gpsDate[8] = {}, gpsTime[8] = {};  // the last report's; a zero first byte: none
+            int row = 0;
         };
         struct IdHash {
             using is_transparent = void;
@@ -791,6 +795,9 @@ private:
         std::unordered_map<CCompactText, ReportTime, IdHash, std::equal_to<>> reportTimes;
         // The fields of the report being handled, read into the same texts each time.
         std::unique_ptr<AlarmRecordFields> fields;
+        // The over-speed page's caption for the count it was made for.
+        std::string overSpeedCaption;
+        int overSpeedCaptionCount = 0;
     };
     std::unique_ptr<AlarmPages> m_alarms;
     std::string AlarmRowPlate(UINT id, NMHDR* pNMHDR);

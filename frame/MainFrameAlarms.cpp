@@ -191,7 +191,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         // Posted: the parse thread may be writing the record meanwhile.
         if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
         AlarmRecordFields& car = *a.fields;
-        CListGrid::ReadFields(*record, car);
+        CListGrid::ReadFields(m_SocketManager, *record, car);
         auto at = a.reportTimes.find(car.carId);
         if (at == a.reportTimes.end()) at = a.reportTimes.emplace(car.carId, AlarmPages::ReportTime {}).first;
         AlarmPages::ReportTime& kept = at->second;
@@ -216,9 +216,17 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
                 kept.gpsDate[0] = 0;
             }
         }
-        if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car);
+        if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car, &kept.row);
     }
-    SetAlarmPageCaption("超速报警", StrFormat("超速报警(%d)", a.overSpeed->m_nLastRow));
+    // The caption is made again only for a new count: most reports are of vehicles
+    // listed already.
+    const int count = a.overSpeed->m_nLastRow;
+    if (a.overSpeedCaption.empty() || a.overSpeedCaptionCount != count) {
+        a.overSpeedCaption = StrFormat("超速报警(%d)", count);
+        a.overSpeedCaptionCount = count;
+    }
+    static const std::string kOverSpeedPage = "超速报警";
+    SetAlarmPageCaption(kOverSpeedPage, a.overSpeedCaption);
     return 0;
 }
 

@@ -137,17 +137,28 @@ BOOL CFatigueAlarmGrid::FindCar(const std::string& carId) const {
     return m_mapListed.count(carId) ? TRUE : FALSE;
 }
 
-int CFatigueAlarmGrid::LookUp(const std::string& carId, std::string& plate) const {
+int CFatigueAlarmGrid::LookUp(const std::string& carId, std::string& plate, std::int16_t* shownSpeed) const {
     std::lock_guard<std::mutex> g(m_lock);
     auto it = m_mapListed.find(carId);
     if (it == m_mapListed.end()) return -1;
     plate.assign(it->second.plate);
+    if (shownSpeed) *shownSpeed = static_cast<std::int16_t>(static_cast<std::uint16_t>(it->second.shownSpeed));
     return static_cast<int>(PlaceOf(it->second.joined));
+}
+
+void CFatigueAlarmGrid::RememberSpeed(const std::string& carId, std::int16_t speed) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto it = m_mapListed.find(carId);
+    if (it != m_mapListed.end()) it->second.shownSpeed = static_cast<std::uint16_t>(speed);
 }
 
 std::size_t CFatigueAlarmGrid::PlaceOf(std::uint64_t joined) const {
     const auto it = std::lower_bound(m_listJoined.begin(), m_listJoined.end(), joined);
     return static_cast<std::size_t>(it - m_listJoined.begin());
+}
+
+bool CFatigueAlarmGrid::KnownRow(int place) const {
+    return InListOrder() && !m_bPlainRows && place + 1 < m_nNextRow && place + 1 < GetRowCount();
 }
 
 int CFatigueAlarmGrid::RowOf(int place, const std::string& plate) const {
@@ -186,7 +197,7 @@ LRESULT CFatigueAlarmGrid::OnCarUpload(WPARAM wParam, LPARAM) {
     // What decides is read first; the texts a new row shows only for a vehicle that
     // joins, and the decision is then made again on the whole of that reading.
     ReadFields(*car, m_fields, true);
-    const int place = LookUp(m_fields.carId, m_foundPlate);
+    const int place = LookUp(m_fields.carId, m_foundPlate, &m_foundSpeed);
     if (m_fields.fatigueFlag != 1 && place < 0) return 0;
     if (place < 0 && m_fields.state.compare(0, 4, "离线") != 0) ReadFields(*car, m_fields);
     Handle(m_fields, place);
@@ -199,7 +210,9 @@ void CFatigueAlarmGrid::OnReport(const CCarInfo& car) {
     OnReport(fields);
 }
 
-void CFatigueAlarmGrid::OnReport(const AlarmRecordFields& car) { Handle(car, LookUp(car.carId, m_foundPlate)); }
+void CFatigueAlarmGrid::OnReport(const AlarmRecordFields& car) {
+    Handle(car, LookUp(car.carId, m_foundPlate, &m_foundSpeed));
+}
 
 void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
     // place: where the vehicle stands in the list (found with its plate), -1 when
@@ -212,9 +225,12 @@ void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
     if (place >= 0) {
         if (offline) {
             RemoveAt(car.carId, place, m_foundPlate);
+        } else if (KnownRow(place) && car.speed == m_foundSpeed && GetSortColumn() != 3) {
+            // Its own row shows this speed already: the cell would be left as it is.
         } else {
-            const int r = RowOf(place, m_foundPlate);
+            const int r = KnownRow(place) ? place + 1 : RowOf(place, m_foundPlate);
             if (r >= 0 && SetChangedNumber(r, 3, car.speed)) InvalidateRowStrip(r);
+            if (r == place + 1 && InListOrder()) RememberSpeed(car.carId, car.speed);
         }
         return;
     }
@@ -222,10 +238,14 @@ void CFatigueAlarmGrid::Handle(const AlarmRecordFields& car, int place) {
     int n = 0;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_mapListed.emplace(car.carId, ListedCar {++m_nJoined, car.plate});
+        // Its row shows this speed once written (AddCarRow).
+        m_mapListed.emplace(car.carId, ListedCar {++m_nJoined, static_cast<std::uint16_t>(car.speed), car.plate});
         m_listJoined.push_back(m_nJoined);
         n = static_cast<int>(m_listJoined.size());
     }
+    // The first vehicle of an empty list is written into row 1 and the rows after it
+    // go: the rows are in list order from here on.
+    if (n == 1) m_nOrderedStamp = LayoutStamp();
     AddCarRow(car, n);
     COrvekApp* app = COrvekApp::GetApp();
     if (app && app->m_nAlarmBeepTireDrive == 1) m_sound.Play();
@@ -248,7 +268,7 @@ void CFatigueAlarmGrid::RemoveCar(const std::string& carId) {
 void CFatigueAlarmGrid::RemoveAt(const std::string& carId, int place, const std::string& plate) {
     // Exactly this vehicle's row: a plate that is part of a longer one must not
     // take the other vehicle's row with it. Found while it is still listed.
-    const int r = RowOf(place, plate);
+    const int r = KnownRow(place) ? place + 1 : RowOf(place, plate);
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_mapListed.erase(carId);

@@ -46,7 +46,11 @@ protected:
 
 private:
     struct ListedCar {
-        std::uint64_t joined = 0;  // the order of joining
+        // The order of joining (2^48 joins are thousands of years of them), and beside
+        // it, in the same word, the speed its row shows while the rows are in list
+        // order (InListOrder).
+        std::uint64_t joined : 48 = 0;
+        std::uint64_t shownSpeed : 16 = 0;  // the 16-bit speed's bits
         std::string plate;
     };
     mutable std::mutex m_lock;
@@ -62,7 +66,19 @@ private:
     std::size_t PlaceOf(std::uint64_t joined) const;
     // The place of a listed vehicle and its plate (one look under the lock); -1
     // when it is not listed.
-    int LookUp(const std::string& carId, std::string& plate) const;
+    // With `shownSpeed`, also the speed its row shows, when the rows are in list order.
+    int LookUp(const std::string& carId, std::string& plate, std::int16_t* shownSpeed = nullptr) const;
+    // Whether the rows are still as the list made them: the vehicle at place p in
+    // row p + 1, each row written by the list only. So they are from the join into
+    // an empty list on, until a header click sorts them or the grid is initialised
+    // (LayoutStamp); a listed vehicle's own row is then known without being looked
+    // for, and the speed it shows without being read.
+    bool InListOrder() const { return m_nOrderedStamp == LayoutStamp(); }
+    std::uint64_t m_nOrderedStamp = ~std::uint64_t {0};
+    // Whether the row of the vehicle at a place is known to be place + 1, the row
+    // RowOf would find, without the row being read.
+    bool KnownRow(int place) const;
+    void RememberSpeed(const std::string& carId, std::int16_t speed);
     // The row of the listed vehicle at a place with a plate: the row of that place
     // when it shows the plate, else the row showing the plate; -1 when none.
     int RowOf(int place, const std::string& plate) const;
@@ -81,4 +97,9 @@ private:
     // The fields of the posted report being handled, read into the same texts each time.
     AlarmRecordFields m_fields;
     std::string m_foundPlate;
+    std::int16_t m_foundSpeed = 0;
+
+public:
+    // Tests: every report of a listed vehicle looks for its row and reads its speed.
+    bool m_bPlainRows = false;
 };

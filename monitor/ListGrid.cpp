@@ -31,6 +31,7 @@ void CListGrid::InitGrid() { Init(5, false); }
 void CListGrid::InitGridAlt() { Init(15, true); }
 
 void CListGrid::Init(int rows, bool alt) {
+    MarkLayoutChanged();
     SetEditable(FALSE);
     EnableDragAndDrop(FALSE);
     SetRowCount(rows);
@@ -123,6 +124,7 @@ void CListGrid::ApplyColumns() {
 }
 
 void CListGrid::ClearRows() {
+    MarkLayoutChanged();
     m_nHighlightRow = 1;
     m_nNextRow = 1;
     m_nLastRow = 0;
@@ -131,6 +133,21 @@ void CListGrid::ClearRows() {
     GetKeyToRowMap().clear();
     DeleteAllItems();
     Refresh();
+}
+
+void CListGrid::OnFixedRowClick(CCellID& cell) {
+    MarkLayoutChanged();
+    CGridCtrl::OnFixedRowClick(cell);
+}
+
+void CListGrid::CutSelectedText() {
+    MarkLayoutChanged();
+    CGridCtrl::CutSelectedText();
+}
+
+BOOL CListGrid::PasteTextToGrid(CCellID cell, const std::string& text, BOOL bSelectPastedCells) {
+    MarkLayoutChanged();
+    return CGridCtrl::PasteTextToGrid(cell, text, bSelectPastedCells);
 }
 
 int CListGrid::FindRow(const std::string& key) const {
@@ -319,6 +336,12 @@ void CListGrid::ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool sta
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     std::optional<CCarTableLock> lock;
     if (frame) lock.emplace(frame->m_SocketManager);
+    if (stateOnly) out.AssignState(car);
+    else out.Assign(car);
+}
+
+void CListGrid::ReadFields(CSocketManager& link, const CCarInfo& car, AlarmRecordFields& out, bool stateOnly) {
+    CCarTableLock lock(link);
     if (stateOnly) out.AssignState(car);
     else out.Assign(car);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CCarInfo;
+class CSocketManager;
 
 // The fields of a record that the alarm lists show and decide by (ID, plate,
 // classes, state, speed, GPS date and time, position texts and second position,
@@ -76,6 +77,14 @@ public:
     // may be writing, read under the main link's table lock.
     // `stateOnly`: AlarmRecordFields::AssignState instead.
     static void ReadFields(const CCarInfo& car, AlarmRecordFields& out, bool stateOnly = false);
+    // The same under the table lock of the link the record belongs to.
+    static void ReadFields(CSocketManager& link, const CCarInfo& car, AlarmRecordFields& out, bool stateOnly = false);
+
+    // Header clicks sort the rows; cut and paste write cells: what a list remembers
+    // of its rows' texts is then out of date (LayoutStamp).
+    void OnFixedRowClick(CCellID& cell) override;
+    void CutSelectedText() override;
+    BOOL PasteTextToGrid(CCellID cell, const std::string& text, BOOL bSelectPastedCells = TRUE) override;
 
     BOOL m_bHeaderSort = TRUE;
     CFont m_font;
@@ -87,6 +96,11 @@ public:
     std::string m_strTitle;
 
 protected:
+    // Changes whenever rows may have moved or been written by anything but the list
+    // itself (a sort, cut or paste, Init, ClearRows): a list that remembers what its
+    // rows show forgets it then.
+    std::uint64_t LayoutStamp() const { return m_nLayoutStamp; }
+    void MarkLayoutChanged() { ++m_nLayoutStamp; }
     // The first steps of filing a vehicle by its plate: its row (a new one numbered
     // m_nNextRow, with the alarm sound when soundSwitch is 1), the row count grown.
     int BeginKeyedRow(const std::string& plate, int soundSwitch, bool& isNew);
@@ -126,6 +140,7 @@ protected:
     static void SetPageCaption(const std::string& key, const std::string& caption);
 
 private:
+    std::uint64_t m_nLayoutStamp = 0;
     // After RenumberFrom (row) left rows row .. end - 1 showing their numbers.
     void KeepNumbersWhenShown(int row, int end);
     void Init(int rows, bool alt);

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -168,12 +170,71 @@ bool Keep(char (&buffer)[N], const std::string& text) {
     return true;
 }
 
+// A date or time text of exactly the buffer's length, kept without its end.
+template <std::size_t N>
+bool KeepFixed(char (&buffer)[N], const std::string& text) {
+    if (text.size() != N) return false;
+    std::memcpy(buffer, text.data(), N);
+    return true;
+}
+
+template <std::size_t N>
+bool SameFixed(const char (&buffer)[N], const std::string& text) {
+    return text.size() == N && std::memcmp(buffer, text.data(), N) == 0;
+}
+
+// A 64-bit digest built in steps of eight bytes, each mixed in with its own
+// multiplication, the texts' lengths with them, so that no two texts run together.
+struct Digest {
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    void Mix(std::uint64_t word) {
+        h ^= word;
+        h *= 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    void Add(std::string_view text) {
+        Mix(text.size());
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            Mix(word);
+        }
+        if (i < text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, text.size() - i);
+            Mix(word);
+        }
+    }
+    std::uint64_t Final() const {
+        std::uint64_t x = h;
+        x ^= x >> 32;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        return x == 0 ? 1 : x;  // 0 stands for none
+    }
+};
+
 }  // namespace
 
-void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
-    if (static_cast<std::size_t>(row) >= m_rowTimes.size()) GrowTo(m_rowTimes, row);
-    RowTimes& t = m_rowTimes[static_cast<std::size_t>(row)];
-    if (t.made && t.start == car.overSpeedStart && car.gpsTime == t.gpsTime && car.gpsDate == t.gpsDate) {
+std::uint64_t COverSpeedAlarmGrid::ShownDigest(const AlarmRecordFields& car) {
+    Digest d;
+    d.Add(car.company);
+    d.Add(car.branch);
+    d.Add(car.plate);
+    d.Add(car.tailText1);
+    d.Add(car.lngText);
+    d.Add(car.latText);
+    return d.Final();
+}
+
+bool COverSpeedAlarmGrid::TimesKept(const RowTimes& t, const AlarmRecordFields& car) {
+    return t.startText[0] != 0 && t.start == car.overSpeedStart && SameFixed(t.gpsTime, car.gpsTime) &&
+           SameFixed(t.gpsDate, car.gpsDate);
+}
+
+void COverSpeedAlarmGrid::TimesFor(RowTimes& t, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
+    if (TimesKept(t, car)) {
         texts[0] = t.startText;
         texts[1] = t.endText;
         texts[2] = t.durationText;
@@ -185,16 +246,30 @@ void COverSpeedAlarmGrid::TimesFor(int row, const AlarmRecordFields& car, const 
     made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
     for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
     t.start = car.overSpeedStart;
-    t.made = Keep(t.gpsDate, car.gpsDate) && Keep(t.gpsTime, car.gpsTime) && Keep(t.startText, made[0]) &&
-             Keep(t.endText, made[1]) && Keep(t.durationText, made[2]);
+    const bool kept = KeepFixed(t.gpsDate, car.gpsDate) && KeepFixed(t.gpsTime, car.gpsTime) &&
+                      !made[0].empty() && Keep(t.startText, made[0]) && Keep(t.endText, made[1]) &&
+                      Keep(t.durationText, made[2]);
+    if (!kept) t.startText[0] = 0;
 }
 
-void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
+void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car, int* rowHint) {
     m_nSavedSortColumn = GetSortColumn();
     if (car.plate.empty()) return;
-    COrvekApp* app = COrvekApp::GetApp();
+    // Rows that moved, or were written by others, show what the digests no longer know.
+    if (m_nShownStamp != LayoutStamp() || GetRowCount() != m_nNextRow) {
+        for (RowTimes& t : m_rowTimes) t.shown = 0;
+        m_nShownStamp = LayoutStamp();
+    }
+    const std::uint64_t digest = ShownDigest(car);
     bool isNew = false;
-    const int n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
+    int n = rowHint ? *rowHint : 0;
+    // A row showing this plate is the plate's row; a filed row needs no new count.
+    if (m_bPlainRows || n <= 0 || n >= m_nNextRow || static_cast<std::size_t>(n) >= m_rowTimes.size() ||
+        m_rowTimes[static_cast<std::size_t>(n)].shown != digest) {
+        COrvekApp* app = COrvekApp::GetApp();
+        n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
+    }
+    if (rowHint) *rowHint = n;
     {
         std::lock_guard<std::mutex> g(m_pQueue->lock);
         // The worker sleeps only on an empty queue: a row added to others is
@@ -203,9 +278,31 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
         m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
+    if (static_cast<std::size_t>(n) >= m_rowTimes.size()) GrowTo(m_rowTimes, n);
+    RowTimes& t = m_rowTimes[static_cast<std::size_t>(n)];
     const char* times[3];
     std::string made[3];
-    TimesFor(n, car, times, made);
+    // The row shows this report's texts already, but perhaps the speed and times:
+    // only those cells can change (times not kept, TimesKept, are compared). (An unchanged cell of the sort column would
+    // still mark it unsorted, so a grid sorted by a written column compares all.)
+    const int sorted = GetSortColumn();
+    if (!isNew && !m_bPlainRows && t.shown == digest && (sorted < 0 || (sorted >= 4 && sorted <= 6))) {
+        bool changed = false;
+        if (car.speed != t.speed) {
+            changed |= SetChangedNumber(n, 3, car.speed);
+            t.speed = car.speed;
+        }
+        if (!TimesKept(t, car)) {
+            TimesFor(t, car, times, made);
+            changed |= SetChangedText(n, 7, times[0]);
+            changed |= SetChangedText(n, 8, times[1]);
+            changed |= SetChangedText(n, 9, times[2]);
+        }
+        EndKeyedRow(car.plate, n, false);
+        Highlight(n, changed);
+        return;
+    }
+    TimesFor(t, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
     changed |= SetChangedText(n, 2, car.plate);
@@ -216,6 +313,10 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car) {
     changed |= SetChangedText(n, 9, times[2]);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
+    // Each of those cells shows this report's text now (unless the grid has fewer
+    // columns than the list writes).
+    t.speed = car.speed;
+    t.shown = GetColumnCount() >= kColumns ? digest : 0;
     EndKeyedRow(car.plate, n, isNew);
     Highlight(n, changed || isNew);
 }
@@ -240,6 +341,7 @@ void COverSpeedAlarmGrid::Highlight(int n, bool changed) {
 }
 
 void COverSpeedAlarmGrid::LoadCurrentOverSpeed(CSocketManager& link) {
+    MarkLayoutChanged();
     SetRowCount(1);
     int b = 1;
     {

@@ -387,6 +387,66 @@ TEST_F(AlarmGridsTest, FatigueRowsFollowEveryJoinLeaveAndSpeedOfVehiclesSharingP
     }
 }
 
+// A fatigue list that knows its rows are in list order takes a listed vehicle's
+// row and shown speed as known; one that looks for the row and reads the speed at
+// every report gets the same random reports (plates shared, speeds that mostly
+// repeat, joins, leaves, offline), header clicks on every column and emptying,
+// and after each step both show the same texts and sort column and repaint the
+// same part of the window.
+TEST_F(AlarmGridsTest, FatigueSpeedsKnownAsShownLeaveTheListAsReadingEveryRow) {
+    CFatigueAlarmGrid fast, plain;
+    Make(fast, 100);
+    Make(plain, 101);
+    plain.m_bPlainRows = true;
+    m_parent.ShowWindow(SW_SHOW);
+    std::vector<CCarInfo> cars;
+    for (int v = 0; v < 30; ++v) {
+        CCarInfo car = Car(std::to_string(v), "沪F" + std::to_string(v % 20));  // 10 plates are shared
+        car.m_nSpeed = static_cast<std::int16_t>(40 + v);
+        cars.push_back(car);
+    }
+    std::uint32_t seed = 9090;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int quiet = 0;
+    for (int step = 0; step < 6000; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        const std::uint32_t what = next(400);
+        fast.ValidateRect(nullptr);
+        plain.ValidateRect(nullptr);
+        if (what < 3) {
+            fast.ClearRows();
+            plain.ClearRows();
+        } else if (what < 5) {
+            CCellID header(0, static_cast<int>(next(7)));
+            fast.OnFixedRowClick(header);
+            plain.OnFixedRowClick(header);
+        } else {
+            CCarInfo& car = cars[next(static_cast<std::uint32_t>(cars.size()))];
+            switch (next(14)) {
+            case 0: case 1: car.m_nSpeed = static_cast<std::int16_t>(60 + next(3)); break;  // back to a speed shown before
+            case 2: car.m_nFatigueFlag = next(4) != 0 ? 1 : 0; break;
+            case 3: car.m_strStateText = next(8) == 0 ? "离线" : "行驶"; break;
+            default: break;
+            }
+            const bool listed = fast.FindCar(car.m_strCarID) != FALSE;
+            fast.SendMessage(WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(&car), 0);
+            plain.SendMessage(WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(&car), 0);
+            if (listed && fast.FindCar(car.m_strCarID) && !fast.GetUpdateRect(nullptr)) ++quiet;
+        }
+        ASSERT_EQ(fast.GetListedCount(), plain.GetListedCount()) << at;
+        ASSERT_EQ(fast.GetRowCount(), plain.GetRowCount()) << at;
+        ASSERT_EQ(fast.GetSortColumn(), plain.GetSortColumn()) << at;
+        CRect a, b;
+        ASSERT_EQ(fast.GetUpdateRect(&a), plain.GetUpdateRect(&b)) << at;
+        ASSERT_EQ(a, b) << at;
+        for (int r = 0; r < fast.GetRowCount(); ++r) ASSERT_EQ(Row(fast, r), Row(plain, r)) << at << " row " << r;
+    }
+    EXPECT_GT(quiet, 1000);
+}
+
 // The lists that filter reports on the link's thread: a grid that gets only the
 // reports its filter lets through lists what one that gets every report lists,
 // after every report, while the many reports that change nothing stay away.
@@ -1104,6 +1164,96 @@ TEST_F(AlarmGridsTest, OverSpeedRowsFollowEveryReportAndRepaintOnlyForAChange) {
     EXPECT_GT(repaints, 300);
     EXPECT_GT(quiet, 300);
     grid.DestroyWindow();
+}
+
+// A list that knows a row shows a report already leaves it as one that compares
+// every cell would: two lists, one comparing the cells of every report, get the
+// same random reports (vehicles sharing a plate, texts of odd lengths, a time that
+// is none), header clicks on every column, emptying and initialising, and after
+// each step show the same texts, colours, sort column and newest row and repaint
+// the same part of the window.
+TEST_F(AlarmGridsTest, OverSpeedRowsKnownAsShownLeaveTheListAsComparingEveryCell) {
+    COverSpeedAlarmGrid fast, plain;
+    Make(fast, 100);
+    Make(plain, 101);
+    plain.m_bPlainRows = true;
+    m_parent.ShowWindow(SW_SHOW);
+    std::vector<CCarInfo> cars;
+    for (int v = 0; v < 8; ++v) {
+        // Vehicles 6 and 7 share the plates of 0 and 1.
+        CCarInfo car = Car(std::to_string(v), "沪D" + std::to_string(v % 6));
+        car.m_tmOverSpeedStart = At("2026-12-17 09:59:00") + v;
+        car.m_strLngText = "121°28′30″";
+        car.m_strLatText = "31°14′05″";
+        cars.push_back(car);
+    }
+    std::uint32_t seed = 4242;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int skipped = 0;
+    std::uint32_t last = 0;
+    std::map<std::string, int> hints;  // by vehicle ID
+    for (int step = 0; step < 4000; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        const std::uint32_t what = next(200);
+        fast.ValidateRect(nullptr);
+        plain.ValidateRect(nullptr);
+        if (what < 3) {
+            fast.ClearAll();
+            plain.ClearAll();
+            fast.InitGrid();
+            plain.InitGrid();
+        } else if (what < 4) {
+            // Initialised again with rows filed: the rows beyond the first four go.
+            fast.InitGrid();
+            plain.InitGrid();
+        } else if (what < 12) {
+            CCellID header(0, static_cast<int>(next(13)));
+            fast.OnFixedRowClick(header);
+            plain.OnFixedRowClick(header);
+        } else {
+            if (next(4) == 0) last = next(static_cast<std::uint32_t>(cars.size()));
+            CCarInfo& car = cars[last];
+            switch (next(24)) {
+            case 0: car.m_nSpeed = static_cast<std::int16_t>(80 + next(40)); break;
+            case 1: case 2: case 3: car.m_strGpsTime = StrFormat("10:%02u:%02u", next(3), next(60)); break;
+            case 4: car.m_tmOverSpeedStart = At("2026-12-17 09:58:00") + next(200); break;
+            case 5: car.m_strLngText = StrFormat("121°%02u′%02u″", next(60), next(3)); break;
+            case 6: car.m_strLatText = StrFormat("31°%02u′%02u″", next(60), next(3)); break;
+            case 7: car.m_strTailText1 = next(2) ? "" : "备注" + std::to_string(next(5)); break;
+            case 8: car.m_strBranch = next(2) ? "一队" : "二队"; break;
+            case 9: car.m_strCompanyName = next(2) ? "浦东客运" : "浦东客运一"; break;
+            case 10: car.m_strGpsTime = next(2) ? "" : "1:00:00"; break;  // no time, or one of another length
+            case 11: car.m_strGpsDate = next(2) ? "20261217" : (next(2) ? "2026121" : "20261218"); break;
+            default: break;
+            }
+            AlarmRecordFields fields;
+            fields.Assign(car);
+            const int row = fast.FindRow(car.m_strPlate);
+            const bool known = row > 0 && fast.m_nHighlightRow == row && fast.GetSortColumn() < 0;
+            // The fast list is told each vehicle's last row, as the frame tells it.
+            fast.AddAlarm(fields, &hints[car.m_strCarID]);
+            plain.AddAlarm(fields);
+            if (known && !fast.GetUpdateRect(nullptr)) ++skipped;
+        }
+        ASSERT_EQ(fast.GetRowCount(), plain.GetRowCount()) << at;
+        ASSERT_EQ(fast.GetSortColumn(), plain.GetSortColumn()) << at;
+        ASSERT_EQ(fast.m_nHighlightRow, plain.m_nHighlightRow) << at;
+        CRect a, b;
+        ASSERT_EQ(fast.GetUpdateRect(&a), plain.GetUpdateRect(&b)) << at;
+        ASSERT_EQ(a, b) << at;
+        for (int r = 0; r < fast.GetRowCount(); ++r) {
+            ASSERT_EQ(Row(fast, r), Row(plain, r)) << at << " row " << r;
+            for (int c = 0; c < fast.GetColumnCount(); ++c)
+                ASSERT_EQ(fast.GetItemBkColour(r, c), plain.GetItemBkColour(r, c)) << at << " " << r << "," << c;
+        }
+    }
+    // Reports that showed nothing new came often enough to mean something.
+    EXPECT_GT(skipped, 500);
+    fast.DestroyWindow();
+    plain.DestroyWindow();
 }
 
 // The address worker takes the waiting rows lowest first after the one it took
