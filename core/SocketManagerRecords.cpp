@@ -15,15 +15,18 @@ namespace {
 
 std::string TimeText(const std::string& hhmmss) { return CCarStatusRecord::TimeText(hhmmss); }
 
-std::string Label(const std::string& plate, const std::string& state) {
-    return state.empty() ? plate : plate + "(" + state + ")";
-}
-
-// Label written into OUT; with ALWAYS the parentheses stand also around no state.
+// A vehicle's tree label written into OUT: "plate(state)", the plate alone for no
+// state unless ALWAYS.
 void PutLabel(std::string& out, const std::string& plate, std::string_view state, bool always) {
     out.assign(plate);
     if (state.empty() && !always) return;
     out.append(1, '(').append(state).append(1, ')');
+}
+
+std::string Label(const std::string& plate, const std::string& state) {
+    std::string label;
+    PutLabel(label, plate, state, false);
+    return label;
 }
 
 // The path's own nodes are written over, so a path filled again (a change taken
