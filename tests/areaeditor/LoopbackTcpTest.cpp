@@ -1,4 +1,5 @@
 // The loopback listener and connection the stand-ins and the tests' client run on.
+#include "RefusedPort.h"
 #include "TcpListener.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,10 @@ TEST(LoopbackTcp, WritingToAClosedPeerFailsInsteadOfEndingTheProgram) {
     for (int i = 0; i < 64 && ok; ++i) ok = client.WriteAll(block, 1000);
     EXPECT_FALSE(ok);
 
-    const WORD port = listener.GetPort();
     listener.Close();
+    RefusedPort closed;
     CTcpConnection refused;
-    EXPECT_FALSE(refused.Connect("127.0.0.1", port, 1000));
+    EXPECT_FALSE(refused.Connect("127.0.0.1", closed.Port(), 1000));
     EXPECT_FALSE(refused.IsOpen());
 }
 

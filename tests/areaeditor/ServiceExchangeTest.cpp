@@ -7,6 +7,7 @@
 #include "MonitorSim.h"
 #include "HttpClientPost.h"
 #include "PointShape.h"
+#include "RefusedPort.h"
 #include "TempFolder.h"
 #include "TcpListener.h"
 
@@ -138,10 +139,8 @@ TEST_F(ServiceExchange, RefusedOrUnreachableLoginsSayWhy) {
     EXPECT_FALSE(wrong.Login("127.0.0.1", m_server.GetPort(), Path()));
     EXPECT_EQ(wrong.GetMessage(), "用户名或密码错误");
 
-    CTcpListener closed;  // a port nobody listens on any more
-    ASSERT_TRUE(closed.Listen(0));
-    const WORD port = closed.GetPort();
-    closed.Close();
+    RefusedPort closed;
+    const WORD port = closed.Port();
     CLoginSession login("调度员", "p&<1>");
     login.SetHttpPost(&m_post);
     EXPECT_FALSE(login.Login("127.0.0.1", port, Path()));

@@ -12,6 +12,7 @@
 #include "Edit.h"
 #include "GbkText.h"
 #include "ProfileFile.h"
+#include "RefusedPort.h"
 #include "Static.h"
 #include "TempFolder.h"
 #include "WinApp.h"
@@ -122,19 +123,13 @@ protected:
     void Open(bool reachable = true) {
         if (!dlg) dlg = std::make_unique<TestBackupDlg>();
         dlg->SetProgramFolder(folder.Path());
-        dlg->SetServer("127.0.0.1", reachable ? areaServer.GetPort() : ClosedPort(), areaServer.GetPath());
+        dlg->SetServer("127.0.0.1", reachable ? areaServer.GetPort() : closed.Port(), areaServer.GetPath());
         dlg->SetAccount(archive.Url("/hist"), "demo", "demo");
         ASSERT_TRUE(dlg->CreateDlg());
         dlg->ShowWindow(SW_SHOW);
         ASSERT_TRUE(PumpUntil([&] { return dlg->IsStarted(); }, 15000));
     }
-    static int ClosedPort() {
-        CArchiveServer probe;
-        probe.Start();
-        const int port = probe.GetPort();
-        probe.Stop();
-        return port;
-    }
+    RefusedPort closed;
 
     TempFolder folder;
     CAreaService service;

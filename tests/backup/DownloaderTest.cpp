@@ -3,6 +3,7 @@
 #include "HttpDownload.h"
 
 #include "ArchiveServer.h"
+#include "RefusedPort.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
 
@@ -208,11 +209,8 @@ TEST_F(Downloader, AnswersThatEndTheRun) {
 }
 
 TEST_F(Downloader, ARefusedConnectionFailsAtOnceInModeZero) {
-    CTcpListener probe;
-    ASSERT_TRUE(probe.Listen(0));
-    const int port = probe.GetPort();
-    probe.Close();
-    EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(port) + "/a.zip", folder.File("a.zip")),
+    RefusedPort closed;
+    EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(closed.Port()) + "/a.zip", folder.File("a.zip")),
               CHttpDownload::RUN_FAILED);
     EXPECT_EQ(entry.m_strState, "连接失败");
 }

@@ -4,6 +4,7 @@
 
 #include "AreaServiceServer.h"
 #include "FakeBackupView.h"
+#include "RefusedPort.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
 
@@ -116,11 +117,8 @@ TEST_F(Service, AServiceThatNeverAnswersEndsWithTheTimeOut) {
     EXPECT_LT(GetTickCount() - start, 5000u);
     EXPECT_EQ(run.GetLoginMessage(), "无法连接到服务器");
 
-    CTcpListener closed;
-    ASSERT_TRUE(closed.Listen(0));
-    const WORD port = closed.GetPort();
-    closed.Close();
-    run.SetServer("127.0.0.1", port, "/svc");
+    RefusedPort closed;
+    run.SetServer("127.0.0.1", closed.Port(), "/svc");
     EXPECT_FALSE(run.OnRelogin("demo", "demo"));
     EXPECT_EQ(run.GetLoginMessage(), "无法连接到服务器");
 }

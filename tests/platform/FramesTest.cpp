@@ -757,6 +757,7 @@ std::unique_ptr<CWnd> MakeCustom(const DialogItemTemplate& item, const RECT& rc,
 }
 
 TEST_F(FramesTest, FormViewFromDialogTemplateThroughDocTemplate) {
+    g_customMade = 0;
     ASSERT_TRUE(CResourceData::Get().LoadText(reinterpret_cast<const char*>(kFormTemplate), "FormTest"));
     AfxRegisterDialogControlClass("testcustomctrl", &MakeCustom);
     auto* tmpl = new CSingleDocTemplate(7950, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CSdiFrame),

@@ -406,6 +406,7 @@ TEST(WindowIcons, IconsOfFilesWindowsAndClasses) {
     child.DestroyWindow();
     wnd.DestroyWindow();
     EXPECT_EQ(GetClassLongPtr(wnd.m_hWnd, GCLP_HICONSM), 0u);
+    EXPECT_TRUE(UnregisterClass("ChildFrameWithSmallIcon"));
     DestroyIcon(big);
     DestroyIcon(small);
 }

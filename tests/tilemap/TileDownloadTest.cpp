@@ -2,6 +2,7 @@
 // sockets against the stand-in tile host.
 #include "BlockingSocket.h"
 #include "MapTile.h"
+#include "RefusedPort.h"
 #include "SocketTileConnector.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
@@ -181,10 +182,10 @@ TEST_F(TileDownloadTest, ShutdownWakesAReceiveWaitingForTheHost) {
 }
 
 TEST_F(TileDownloadTest, ConnectorFailsOnRefusedOrUnknownHosts) {
-    const unsigned short port = server.GetPort();
+    RefusedPort closed;
     server.Stop();
     const auto start = Clock::now();
-    EXPECT_FALSE(connector.Connect("127.0.0.1", port, stopping));
+    EXPECT_FALSE(connector.Connect("127.0.0.1", closed.Port(), stopping));
     EXPECT_FALSE(connector.Connect("no-such-host.invalid", 80, stopping));
     EXPECT_FALSE(connector.Connect("127.0.0.1", 0, stopping));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));

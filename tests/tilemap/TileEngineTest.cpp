@@ -1,5 +1,6 @@
 // The tile manager with its real connector, and the place lookups with their
 // sessions, against stand-in tile hosts and place searches on 127.0.0.1.
+#include "RefusedPort.h"
 #include "SocketTileConnector.h"
 #include "TempFolder.h"
 #include "TileManager.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -72,10 +74,15 @@ protected:
 }  // namespace
 
 TEST_F(TileEngineTest, ViewIsFetchedOnceThenServedFromTheCache) {
+    // Downloaders report ready tiles from their own threads, several at once.
+    std::mutex invalidatedLock;
     std::set<std::pair<int, int>> invalidated;
     {
         auto m = Manager({good.GetPort()});
-        m->SetInvalidate([&](int x, int y, int, int) { invalidated.insert({x, y}); });
+        m->SetInvalidate([&](int x, int y, int, int) {
+            std::lock_guard<std::mutex> hold(invalidatedLock);
+            invalidated.insert({x, y});
+        });
         ASSERT_TRUE(m->Start());
         m->PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
         ASSERT_TRUE(WaitFor([&] { return ViewIs(*m, &CMapTile::IsFresh); }));
@@ -136,10 +143,8 @@ TEST_F(TileEngineTest, RefusingFailingAndSilentHostsAreLeftForAGoodOne) {
     failing.SetFault(CTileServer::kServerError);
     silent.SetFault(CTileServer::kNoReply);
     hangingUp.SetFault(CTileServer::kRefuse);
-    CTileServer gone;
-    ASSERT_TRUE(gone.Start());
-    const unsigned short refused = gone.GetPort();
-    gone.Stop();
+    RefusedPort gone;
+    const unsigned short refused = gone.Port();
 
     auto m = Manager({refused, hangingUp.GetPort(), failing.GetPort(), silent.GetPort(), good.GetPort()});
     ASSERT_TRUE(m->Start());

@@ -502,8 +502,9 @@ TEST_F(UpdateRunTest, WindowAnswersWhileADownloadWaits) {
     ASSERT_TRUE(dlg.CreateDlg());
     dlg.Run().SetProgramsToClose({});
     dlg.SendMessage(WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(PumpUntil([&] { return dlg.CurrentProgress() == 50; }));
-    EXPECT_EQ(dlg.TotalProgress(), 50);
+    // The current bar reads the bytes the download holds now, the total bar adds the
+    // chunks as their messages arrive: the two meet once the messages are in.
+    ASSERT_TRUE(PumpUntil([&] { return dlg.CurrentProgress() == 50 && dlg.TotalProgress() == 50; }));
     dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(dlg.questions, 1);
     EXPECT_EQ(dlg.Run().GetRunState(), CUpdateRun::STATE_UPDATING);
