@@ -3,6 +3,9 @@
 #include "Log.h"
 
 #include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +47,24 @@ char* MapBlock(std::size_t size) {
     // Only advice: where transparent huge pages are off the block still works.
     madvise(reinterpret_cast<char*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
+}
+
+// The leak checker looks for pointers only in the heap, stacks and globals: objects
+// that live in a block and point into the heap (a tree item's children, a cell's
+// long text) would look lost without their blocks in its list.
+void WatchBlock(char* base, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(base, size);
+#else
+    (void)base;
+    (void)size;
+#endif
+}
+void UnmapBlock(char* base, std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(base, size);
+#endif
+    munmap(base, size);
 }
 
 std::size_t RoundUp(std::size_t size, std::size_t align) { return (size + align - 1) & ~(align - 1); }
@@ -93,7 +114,7 @@ void CPageArena::Release() {
         std::lock_guard<std::mutex> guard(registry.lock);
         for (const Block& block : m_blocks) registry.blocks.erase(reinterpret_cast<std::uintptr_t>(block.base));
     }
-    for (const Block& block : m_blocks) munmap(block.base, block.size);
+    for (const Block& block : m_blocks) UnmapBlock(block.base, block.size);
     m_blocks.clear();
     m_pNext = m_pEnd = nullptr;
     for (void*& freed : m_freeLists) freed = nullptr;
@@ -111,6 +132,7 @@ bool CPageArena::Grow(std::size_t minSize) {
         CLog::LogString(0, "CPageArena::Grow mmap failed");
         return false;
     }
+    WatchBlock(base, size);
     {
         Registry& registry = Blocks();
         std::lock_guard<std::mutex> guard(registry.lock);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -168,11 +169,21 @@ int AfxWinMain(int argc, char* argv[]) {
         return -1;
     }
     if (!AfxWinInit(argc, argv)) return -1;
+    int result = 0;
     if (!app->InitInstance()) {
         // The original still runs ExitInstance after a refused start.
-        return app->ExitInstance();
+        result = app->ExitInstance();
+    } else {
+        result = app->Run();
     }
-    return app->Run();
+    AfxWinTerm();
+    return result;
+}
+
+void AfxWinTerm() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app->thread() != QThread::currentThread()) return;
+    delete app;
 }
 
 namespace {

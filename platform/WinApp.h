@@ -92,6 +92,11 @@ CWnd* AfxGetMainWnd();
 // the calling thread, which becomes the UI thread. FALSE when it cannot start.
 BOOL AfxWinInit(int argc, char* argv[]);
 int AfxWinMain(int argc, char* argv[]);
+// Ends the UI of this process: the application object goes, and with it the web
+// engine's threads, which would otherwise still run while the program's exit frees
+// the libraries' globals under them. AfxWinMain calls it on its way out; a program
+// that called AfxWinInit itself calls it before it returns from main.
+void AfxWinTerm();
 
 // Modal message boxes with the original's buttons ("确定", "取消", "是(Y)" ...) and
 // icons; the caption is the application name when none is given. From another

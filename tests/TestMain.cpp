@@ -1,12 +1,32 @@
 // The main of every test program: widget tests run without a display, and the web
 // engine's sandbox cannot start as root (CI). Values already set by the caller win.
+// Programs that run the web engine (ORVEK_TEST_WEB) end their UI before they return.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#if defined(ORVEK_TEST_WEB)
+#include "WinApp.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(ORVEK_TEST_WEB)
+#if defined(__SANITIZE_ADDRESS__)
+    // Leaks are judged on what the tests left, as at the exit: objects that the
+    // application object still reaches (a socket that deletes itself when its
+    // server closes) are not lost because the object goes next.
+    __lsan_do_leak_check();
+#endif
+    // The web engine's threads end with the application object, before the exit
+    // frees the libraries' globals.
+    AfxWinTerm();
+#endif
+    return result;
 }
