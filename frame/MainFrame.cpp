@@ -277,7 +277,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     ResetAlarmGrids();
     if (CListGrid* fatigue = GetAlarmGrid(99)) fatigue->InitGrid();
     if (CListGrid* timeArea = GetAlarmGrid(1335)) timeArea->InitGrid();
-    if (CAlarmPageBar* bar = GetAlarmBar()) DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
+    if (CAlarmPageBar* bar = GetAlarmBar()) {
+        DockControlBar(bar, AFX_IDW_DOCKBAR_BOTTOM);
+        // The alarm lists and their captions change with nearly every burst of
+        // position records: ten repaints a second show them as they are.
+        bar->SetPaintPace(kAlarmBarPaintPaceMs);
+    }
     CreateAlarmDialogs();
     InitLinkMode(m_SocketManager);
     m_SocketManager.SetHost(this);

@@ -101,6 +101,9 @@ constexpr UINT_PTR TIMER_RETRY_TIMEOUT = 1405;
 constexpr UINT_PTR TIMER_REPORT_WATCH = 1410;     // the running report job's answer
 constexpr UINT_PTR TIMER_REPORT_FINISHED = 1411;  // the finished text a second after the last job
 
+// The shortest time between two repaints of the alarm bar and its lists.
+constexpr UINT kAlarmBarPaintPaceMs = 100;
+
 // The frame's own notices of its report jobs.
 constexpr UINT WM_REPORT_JOB_READY = WM_APP + 41;  // wParam: the job's id; it holds the gate
 constexpr UINT WM_REPORT_WRITTEN = WM_APP + 42;    // wParam: the job's id; lParam: a file was written

@@ -11,6 +11,7 @@
 #include "Paths.h"
 #include "SysColors.h"
 #include "WinApp.h"
+#include "qt/IdlePacer.h"
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
 #include "qt/WndWidget.h"
@@ -1074,7 +1075,60 @@ void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
     if (r.isEmpty()) return;
     d->invalid += r;
     if (bErase) d->eraseNeeded = true;
-    d->widget->update(r.translated(d->ClientRectInWidget().topLeft()));
+    d->RequestUpdate(r);
+}
+
+void CWnd::Impl::RequestUpdate(const QRect& r) {
+    if (paintPaceMs <= 0) {
+        widget->update(r.translated(ClientRectInWidget().topLeft()));
+        return;
+    }
+    pacedPending += r;
+    const auto now = std::chrono::steady_clock::now();
+    const auto pace = std::chrono::milliseconds(paintPaceMs);
+    // For a pace after the user's input, no pacing: a click shows its answer at once.
+    const bool input = now - IdlePacer::LastInput() < pace;
+    if (paintPaceTimer && paintPaceTimer->isActive() && !input) return;
+    if (input || now - lastPacedUpdate >= pace) {
+        if (paintPaceTimer) paintPaceTimer->stop();
+        lastPacedUpdate = now;
+        FlushPacedUpdate();
+        return;
+    }
+    if (!paintPaceTimer) {
+        paintPaceTimer = new QTimer(widget);
+        paintPaceTimer->setSingleShot(true);
+        const HWND self = wnd ? wnd->m_hWnd : nullptr;
+        QObject::connect(paintPaceTimer, &QTimer::timeout, paintPaceTimer, [self] {
+            CWnd* w = IsWindow(self) ? CWnd::FromHandle(self) : nullptr;
+            Impl* d = w ? w->LayerImpl() : nullptr;
+            if (!d || !d->widget) return;
+            d->lastPacedUpdate = std::chrono::steady_clock::now();
+            d->FlushPacedUpdate();
+        });
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(lastPacedUpdate + pace - now);
+    paintPaceTimer->start(static_cast<int>(std::max<long long>(1, wait.count())));
+}
+
+void CWnd::Impl::FlushPacedUpdate() {
+    if (pacedPending.isEmpty()) return;
+    // Asked even when nothing is invalid any more: a repaint for another reason (an
+    // earlier request, UpdateWindow) painted the buffer there, the screen may not
+    // show it yet.
+    if (widget) widget->update(pacedPending.translated(ClientRectInWidget().topLeft()));
+    pacedPending = QRegion();
+}
+
+void CWnd::SetPaintPace(UINT nMilliseconds) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d) return;
+    d->paintPaceMs = static_cast<int>(nMilliseconds);
+    if (d->paintPaceMs == 0) {
+        if (d->paintPaceTimer) d->paintPaceTimer->stop();
+        d->FlushPacedUpdate();
+    }
+    for (CWnd* child : ChildWindows(this)) child->SetPaintPace(nMilliseconds);
 }
 
 void CWnd::InvalidateRgn(CRgn* pRgn, BOOL bErase) {

@@ -164,6 +164,13 @@ public:
     BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void SetRedraw(BOOL bRedraw = TRUE);
+    // The layer's own: what InvalidateRect asks for reaches the screen at most once
+    // every nMilliseconds (0: at the next pass of the event loop, as for any window),
+    // always after the last request; the first request after a quiet spell is
+    // painted at once. For this window and the child windows it has now. A list
+    // that changes with every record of a busy link otherwise repaints hundreds of
+    // times a second, far more often than anyone can read it.
+    void SetPaintPace(UINT nMilliseconds);
     // A DC on the client area's back buffer; what is drawn shows at the next
     // repaint, which ReleaseDC asks for. GetWindowDC draws on the same buffer.
     CDC* GetDC();

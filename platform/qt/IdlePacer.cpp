@@ -23,6 +23,14 @@ IdlePacer::~IdlePacer() {
     QObject::disconnect(m_awake);
 }
 
+namespace {
+
+std::chrono::steady_clock::time_point g_lastInput {};
+
+}  // namespace
+
+std::chrono::steady_clock::time_point IdlePacer::LastInput() { return g_lastInput; }
+
 bool IdlePacer::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -34,6 +42,7 @@ bool IdlePacer::eventFilter(QObject*, QEvent* event) {
     case QEvent::ContextMenu:
     case QEvent::WindowActivate:
         m_input = true;
+        g_lastInput = Clock::now();
         break;
     default:
         break;

@@ -26,6 +26,9 @@ public:
 
     // Passes run since the pacer was made (tests and statistics).
     long long GetPassCount() const { return m_nPasses; }
+    // When the user's input last came (keys, buttons, the wheel, activation) while a
+    // pacer ran; the clock's start before any.
+    static std::chrono::steady_clock::time_point LastInput();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -55,6 +56,18 @@ struct CWnd::Impl {
     bool inPaint = false;
     bool paintErase = false;
     bool redraw = true;
+    // SetPaintPace: the shortest time between two repaints asked of the widget, when
+    // the last was asked, what waits to be asked of it (client coordinates: a part
+    // may be in the back buffer already, painted with an earlier request, and not
+    // on the screen yet), and the timer that asks for it (made on demand).
+    int paintPaceMs = 0;
+    std::chrono::steady_clock::time_point lastPacedUpdate {};
+    QRegion pacedPending;
+    QTimer* paintPaceTimer = nullptr;
+    // Asks the widget for what waits, now.
+    void FlushPacedUpdate();
+    // Asks the widget to repaint the invalid region, now or when the pace allows.
+    void RequestUpdate(const QRect& rect);
 
     QEventLoop* modalLoop = nullptr;
     int modalResult = -1;
