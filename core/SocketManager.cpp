@@ -31,6 +31,12 @@ constexpr int kChunk = 16384;
 constexpr std::size_t kUiQueueLimit = 4096;
 // The least time between two wake-ups of the interface thread for queued records.
 constexpr std::chrono::microseconds kUiWakeGap(1000);
+// How long the parse thread naps between looks at an empty ring buffer while bytes
+// keep coming, and after how long without any it sleeps until they come (then at
+// most kLongestSleep, a bound that no wake-up depends on).
+constexpr DWORD kNapMs = 2;
+constexpr auto kQuietAfter = std::chrono::milliseconds(10);
+constexpr auto kLongestSleep = std::chrono::milliseconds(500);
 // The longest payload a frame can carry and still fit the reassembly buffer.
 constexpr int kMaxPayload = PARES_BUF_SIZE - 5;
 
@@ -203,6 +209,7 @@ void CSocketManager::OnDataReceived(const BYTE* data, int length) {
             ::Sleep(1);
         }
     }
+    WakeParser();
     if (!m_bParseThreadStored.exchange(true)) {
         m_bParsing = 1;
         m_bParseDone = false;
@@ -211,6 +218,8 @@ void CSocketManager::OnDataReceived(const BYTE* data, int length) {
 }
 
 void CSocketManager::OnEvent(int code) {
+    // The link has closed: a parse thread asleep for bytes finds that out now.
+    WakeParser();
     // Only the long-lived links tell the frame; a temporary history link ends its
     // transfer through the markers, and its close must not make the frame reconnect.
     if (m_bHistoryLink) return;
@@ -239,6 +248,7 @@ void CSocketManager::ParseThread() {
     // records the interface thread took while it kept up.
     m_uiQueue.PaceWakeUps(kUiWakeGap);
     std::vector<BYTE> chunk(kChunk);
+    auto lastBytes = std::chrono::steady_clock::now();
     while (m_bParsing && (IsOpen() || m_ringBuffer.GetDataSize() > 0)) {
         // Far ahead of the interface thread the parser waits for it: the queue stays
         // bounded, and the ring buffer and the socket hold the server back meanwhile.
@@ -250,9 +260,10 @@ void CSocketManager::ParseThread() {
             FlushTreeBatch();
             m_uiQueue.WakeUpIfOwed(true);
             if (!IsOpen()) break;
-            ::Sleep(2);
+            WaitForBytes(lastBytes);
             continue;
         }
+        lastBytes = std::chrono::steady_clock::now();
         int result = ProcRcvTCPData(chunk.data(), n, 0);
         m_uiQueue.WakeUpIfOwed(false);
         if (result == 2) {
@@ -268,6 +279,32 @@ void CSocketManager::ParseThread() {
     FlushTreeBatch();
     m_uiQueue.PaceWakeUps(std::chrono::microseconds(0));
     m_bParseDone = true;
+}
+
+void CSocketManager::WaitForBytes(std::chrono::steady_clock::time_point lastBytes) {
+    // The receive thread hands bytes over a kilobyte at a time: while they come,
+    // naps gather them into chunks. Between a server's rounds the link is quiet for
+    // most of the time, and looking every 2 ms cost the parse thread a wake-up for
+    // nothing about 450 times a second.
+    if (std::chrono::steady_clock::now() - lastBytes < kQuietAfter) {
+        ::Sleep(kNapMs);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_bytesMutex);
+    m_bParserAsleep.store(true, std::memory_order_relaxed);
+    // Against the receive thread's write then look (WakeParser): either it sees this
+    // thread asleep, or this thread sees its bytes.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_ringBuffer.GetDataSize() == 0 && m_bParsing && IsOpen()) m_bytesCame.wait_for(lock, kLongestSleep);
+    m_bParserAsleep.store(false, std::memory_order_relaxed);
+}
+
+void CSocketManager::WakeParser() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_bParserAsleep.load(std::memory_order_relaxed)) return;
+    // Taken once the sleeper waits (it holds the lock from before it said so).
+    { std::lock_guard<std::mutex> lock(m_bytesMutex); }
+    m_bytesCame.notify_one();
 }
 
 int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
@@ -432,6 +469,7 @@ BOOL CSocketManager::TakeLoginRefusal(std::string& text) {
 void CSocketManager::JoinParseThread() {
     if (!m_bParseThreadStored) return;
     if (std::this_thread::get_id() == m_parseThread.get_id()) return;
+    WakeParser();
     // The parse thread may be waiting in a send to this (UI) thread: serve it.
     while (!WaitServingSends([this] { return m_bParseDone.load(); }, 1000)) {
     }

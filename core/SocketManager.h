@@ -28,6 +28,8 @@
 #include "UiPostQueue.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
 #include <list>
 #include <map>
@@ -180,6 +182,11 @@ protected:
 
 private:
     void ParseThread();
+    // The parse thread, the ring buffer empty: a short nap while bytes keep coming,
+    // a sleep until the receive thread brings more once the link has been quiet.
+    void WaitForBytes(std::chrono::steady_clock::time_point lastBytes);
+    // Ends that sleep (bytes came, or the link stops).
+    void WakeParser();
     void JoinParseThread();
     HWND MainWnd() const;
     BOOL MainWndIsWindow() const;
@@ -234,6 +241,9 @@ private:
     std::thread m_parseThread;
     std::atomic<bool> m_bParseThreadStored {false};
     std::atomic<bool> m_bParseDone {true};
+    std::mutex m_bytesMutex;
+    std::condition_variable m_bytesCame;
+    std::atomic<bool> m_bParserAsleep {false};
     int m_nRestLen = 0;
     std::vector<BYTE> m_szParseBuf;
     std::mutex m_refusalMutex;

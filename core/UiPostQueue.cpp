@@ -251,6 +251,12 @@ void CUiPostQueue::Deliver() {
 }
 
 BOOL CUiPostQueue::WaitUntilBelow(std::size_t limit, const std::function<bool()>& stop) {
+    {
+        // Below the limit nothing waits: a wake-up the pacing holds back stays owed
+        // (the parse thread passes here before every chunk it reads).
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        if (m_shared->undelivered <= limit) return TRUE;
+    }
     // What the wait is for needs a wake-up: one the pacing holds back goes first.
     WakeUpIfOwed(true);
     std::unique_lock<std::mutex> lock(m_shared->mutex);

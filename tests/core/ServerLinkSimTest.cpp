@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -256,6 +257,39 @@ TEST_F(SimTest, LastPositionRequestEndsWithItsMarker) {
     EXPECT_EQ(HistoryUpdates(view), 1);
     history.StopLink();
     main.StopLink();
+}
+
+// Between a server's rounds the parse thread sleeps until bytes come: what arrives
+// after a quiet spell is parsed at once, not when the sleep would end by itself,
+// and a link stopped meanwhile ends without waiting for it.
+TEST_F(SimTest, BytesAfterAQuietSpellAreParsedAtOnce) {
+    CTcpListener server;
+    ASSERT_TRUE(server.Listen());
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    ASSERT_TRUE(link.ConnectTo("127.0.0.1", std::to_string(server.GetPort()).c_str()));
+    ASSERT_TRUE(link.StartReceiveThread());
+    std::unique_ptr<CTcpConnection> peer = server.Accept(3000);
+    ASSERT_TRUE(peer);
+    const std::string frame("\xAA\xBC\x00\x02\x7F\x01", 6);  // a command nobody takes
+    ASSERT_TRUE(peer->WriteAll(frame, 1000));
+    ASSERT_TRUE(PumpUntil([&] { return link.GetFrameCount() == 1; }, 3000));
+    // Quiet spells of odd lengths, so that a sleep that ended only by itself would
+    // end at another point of each.
+    for (int quiet : {130, 210, 170, 290}) {
+        PumpFor(quiet);
+        const long long before = link.GetFrameCount();
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(peer->WriteAll(frame, 1000));
+        ASSERT_TRUE(PumpUntil([&] { return link.GetFrameCount() == before + 1; }, 3000));
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(100)) << quiet;
+    }
+    PumpFor(100);
+    const auto stop = std::chrono::steady_clock::now();
+    link.StopLink();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(300));
+    EXPECT_FALSE(link.IsParsing());
 }
 
 TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {

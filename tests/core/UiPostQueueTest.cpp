@@ -420,14 +420,23 @@ TEST(UiPostQueue, APacedProducerWakesOncePerGapAndWhatItOwesIsNeverLeftBehind) {
     });
     EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 9; }));
     EXPECT_EQ(values(), (std::vector<WPARAM> {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // A wait that does not wait (the queue below its limit) leaves the wake-up owed.
+    paced.Do([&] { queue.PaceWakeUps(std::chrono::seconds(30)); });
+    const long long wakeUps = queue.GetWakeUps();
+    post(paced, 10);
+    paced.Do([&] { EXPECT_TRUE(queue.WaitUntilBelow(16, nullptr)); });
+    PumpFor(20);
+    EXPECT_EQ(queue.GetWakeUps(), wakeUps);
+    EXPECT_EQ(sink.got.size(), 9u);
+    paced.Do([&] { queue.WakeUpIfOwed(true); });
+    EXPECT_TRUE(PumpUntil([&] { return sink.got.size() == 10; }));
     // A producer far ahead under a long gap: its wait hands the owed wake-up over
     // instead of waiting for a delivery nothing would start.
-    paced.Do([&] { queue.PaceWakeUps(std::chrono::seconds(30)); });
     std::atomic<bool> done {false};
     std::thread ahead([&] {
         paced.Do([&] {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            for (WPARAM v = 10; v < 400; ++v) {
+            for (WPARAM v = 11; v < 400; ++v) {
                 ASSERT_TRUE(queue.WaitUntilBelow(16, [&] { return std::chrono::steady_clock::now() > giveUp; }));
                 queue.Post({sink.m_hWnd, kMsg, v, 0, nullptr, nullptr});
             }
