@@ -3,6 +3,10 @@
 #include "GbkText.h"
 #include "OrvekApp.h"
 
+// The record and the shared pointer's counts take one heap block, 608 bytes up to a
+// record of 584 bytes and 16 more beyond (see the member order in CarInfo.h).
+static_assert(sizeof(void*) != 8 || sizeof(CCarInfo) <= 584);
+
 namespace {
 
 constexpr std::size_t kMaxTipBytes = 1023;
@@ -83,7 +87,7 @@ void CCarInfo::CopyFrom(const CCarInfo& other) {
 
 std::string CCarInfo::GetDriverListText() const {
     std::string text;
-    for (const std::string& item : m_arrDriverInfo) {
+    for (std::string_view item : m_arrDriverInfo) {
         text += item;
         text += "  ";
     }
@@ -104,7 +108,7 @@ void CCarInfo::BuildTipText(std::string& out) const {
     if (special.empty()) {
         if (!Dispatch().m_strWaybill.empty()) AddLine(out, "电子运单", Dispatch().m_strWaybill);
         if (!Dispatch().m_strDriverInfo.empty()) AddLine(out, "驾驶员信息", Dispatch().m_strDriverInfo);
-        for (const std::string& driver : m_arrDriverInfo) AddLine(out, "驾驶员信息", driver);
+        for (std::string_view driver : m_arrDriverInfo) AddLine(out, "驾驶员信息", std::string(driver));
     }
     AddLine(out, "位置", Address().m_strPosition);
     AddLine(out, "路名", Address().m_strRoadName);

@@ -16,6 +16,7 @@
 #include "CarInfoAddress.h"
 #include "CarInfoAlarms.h"
 #include "CarInfoBase.h"
+#include "CarInfoDriverList.h"
 #include "CarInfoDispatch.h"
 #include "CarInfoHistory.h"
 #include "CarInfoPart.h"
@@ -66,6 +67,12 @@ public:
         m_dispatch.Edit().*field = std::move(text);
     }
 
+    // Two of the byte fields come first: they fill the last two bytes of the base
+    // (150 bytes rounded to 152), which takes the record to 584 bytes and its heap
+    // block, with the shared pointer's counts, from 624 bytes to 608.
+    BYTE m_byViewFlag1 = 0;
+    BYTE m_byViewFlag2 = 0;
+
     std::string m_strDeviceID;
     CCompactText m_strTailText3;
     CCompactText m_strStateText;
@@ -82,7 +89,7 @@ public:
     CSharedText m_strCarType;  // "-1" none
     CSharedText m_strClassKey;
     CCompactText m_strCarKey2;
-    std::vector<std::string> m_arrDriverInfo;
+    CCarDriverList m_arrDriverInfo;
     // Keyed texts, key byte in decimal -> text: out of line, as most vehicles have none.
     CCarInfoPart<std::map<std::string, std::string>> m_mapExtra;
 
@@ -114,8 +121,6 @@ public:
     BYTE m_bLawUseAlarm = 0;
     BYTE m_byRentState = 255;  // 1..5 rental states, 255 none yet
     BYTE m_byExtraCount = 0;
-    BYTE m_byViewFlag1 = 0;
-    BYTE m_byViewFlag2 = 0;
     BYTE m_byExtraPairCount = 0;
     BYTE m_byLiveByte = 0;
 

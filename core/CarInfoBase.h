@@ -1,12 +1,12 @@
 #pragma once
 // The core every vehicle record has. Texts are GBK; an empty text means the value
 // has not arrived. In every coordinate pair the latitude comes first.
+#include "CarInfoClassPath.h"
 #include "CompactText.h"
 #include "SharedText.h"
 #include "WinTypes.h"
 
 #include <cstdint>
-#include <list>
 #include <string>
 
 class CCarInfoBase {
@@ -25,7 +25,7 @@ public:
     CCompactText m_strGpsDate;  // YYYYMMDD
     CCompactText m_strGpsTime;  // HH:MM:SS
     // Class path: the head is the deepest class, the tail the company.
-    std::list<CSharedText> m_listClass;
+    CCarClassPath m_listClass;
     double m_dLatDM = 0;  // dddmm.mmmm, the vector map's form
     double m_dLngDM = 0;
     std::int16_t m_nDirection = 0;

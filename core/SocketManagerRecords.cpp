@@ -31,7 +31,7 @@ std::string Label(const std::string& plate, const std::string& state) {
 
 // The path's own nodes are written over, so a path filled again (a change taken
 // back from its pool) allocates only for what it grew by.
-void FillPath(std::list<std::string>& path, const std::string& state, const std::list<CSharedText>& classes) {
+void FillPath(std::list<std::string>& path, const std::string& state, const CCarClassPath& classes) {
     auto at = path.begin();
     auto put = [&path, &at](const std::string& text) {
         if (at == path.end()) {

@@ -22,19 +22,19 @@ long long CCarStateRow::GetDistance(double lat1, double lng1, double lat2, doubl
     return static_cast<long long>(std::ceil(100 * std::sqrt(x * x + y * y)));
 }
 
-void CCarStateRow::SplitDriverInfo(const std::vector<std::string>& entries, std::string& names, std::string& phones,
+void CCarStateRow::SplitDriverInfo(const CCarDriverList& entries, std::string& names, std::string& phones,
                                    std::string& cards) {
     names.clear();
     phones.clear();
     cards.clear();
     bool first = true;
-    for (const std::string& entry : entries) {
+    for (std::string_view entry : entries) {
         const std::size_t bar = entry.find('|');
         if (bar == std::string::npos || bar == 0) continue;
         const std::size_t last = entry.rfind('|');
-        const std::string name = entry.substr(0, bar);
-        const std::string phone = last > bar ? entry.substr(bar + 1, last - bar - 1) : std::string();
-        const std::string card = entry.substr(last + 1);
+        const std::string_view name = entry.substr(0, bar);
+        const std::string_view phone = last > bar ? entry.substr(bar + 1, last - bar - 1) : std::string_view();
+        const std::string_view card = entry.substr(last + 1);
         if (!first) {
             names += '|';
             phones += '|';

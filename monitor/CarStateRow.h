@@ -2,6 +2,7 @@
 // The texts and colours of one row of the vehicle state list, and the filter that
 // decides which vehicles are listed: what the view shows, without a window, so the
 // rules can be checked on their own.
+#include "CarInfoDriverList.h"
 #include "WinTypes.h"
 
 #include <functional>
@@ -54,7 +55,7 @@ public:
     // Centimetres between two points in decimal degrees, rounded up.
     static long long GetDistance(double lat1, double lng1, double lat2, double lng2);
     // Names, phones and card numbers of "name|phone|card" entries, joined by "|".
-    static void SplitDriverInfo(const std::vector<std::string>& entries, std::string& names, std::string& phones,
+    static void SplitDriverInfo(const CCarDriverList& entries, std::string& names, std::string& phones,
                                 std::string& cards);
     // "YYYYMMDDHHMMSS" as "yy/MM/dd HH:mm"; any other text as it is.
     static std::string ContractTimeText(const std::string& text);

@@ -405,7 +405,7 @@ void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
     UpdateOverSpeedCells(car, row, keepStart);
     std::string names, phones;
     bool first = true;
-    for (const std::string& entry : car.m_arrDriverInfo) {
+    for (std::string_view entry : car.m_arrDriverInfo) {
         const std::size_t bar = entry.find('|');
         if (bar == std::string::npos || bar == 0) continue;
         if (!first) {

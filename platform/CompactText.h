@@ -132,3 +132,15 @@ private:
 
     alignas(8) char m_bytes[16];
 };
+
+// The hash of unordered containers keyed by compact texts, looked up by any text
+// (std::string, string views, C texts: find, count and contains take them as they
+// are). It costs no throw and little work, so the nodes do not keep it: a node of two
+// compact texts is 40 bytes, a heap block of 48.
+struct CCompactTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    std::size_t operator()(const std::string& text) const noexcept { return (*this)(std::string_view(text)); }
+    std::size_t operator()(const char* text) const noexcept { return (*this)(std::string_view(text)); }
+    std::size_t operator()(const CCompactText& text) const noexcept { return (*this)(text.view()); }
+};

@@ -4,8 +4,10 @@
 // and an allocation of its own. Controls and trees that hold an entry for every
 // vehicle of a fleet use it.
 //
-// Open addressing with linear probing, at most three quarters full; an erase moves
+// Open addressing with linear probing, at most seven eighths full; an erase moves
 // the entries behind it back, so no marks of erased entries are left to probe over.
+// (At most three quarters, a fleet of 100,000 just passed the 98,304 entries of
+// 131,072 slots: every such table took 4 MB at 38 % full, five of them per fleet.)
 // A pointer from Find stays valid until the next Set or Erase.
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +34,7 @@ public:
             *found = std::move(value);
             return true;
         }
-        if ((m_size + 1) * 4 > m_slots.size() * 3) Grow();
+        if ((m_size + 1) * 8 > m_slots.size() * 7) Grow();
         std::size_t i = Home(key);
         while (m_slots[i].key != 0) i = Next(i);
         m_slots[i].key = key;

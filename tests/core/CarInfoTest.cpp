@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 CCarInfo SampleCar() {
@@ -62,7 +68,7 @@ TEST(CarInfoTest, CopyFromTakesTheReportedStateAndKeepsLocalFields) {
     target.CopyFrom(source);
     EXPECT_EQ(target.m_strPlate, source.m_strPlate);
     EXPECT_EQ(target.m_nSpeed, 62);
-    EXPECT_EQ(target.m_listClass, (std::list<CSharedText> {"车队", "公司"}));
+    EXPECT_EQ(target.m_listClass, (CCarClassPath{"车队", "公司"}));
     EXPECT_EQ(target.m_arrDriverInfo, source.m_arrDriverInfo);
     EXPECT_EQ(target.m_mapExtra.Get(), (std::map<std::string, std::string> {{"1", "a"}, {"2", "b"}, {"9", "mine"}}));
     EXPECT_EQ(target.Address().m_strPosition, "my address");
@@ -216,4 +222,145 @@ TEST(CarInfoTest, CompactTextsReadWriteAndCopyAsTheirFieldsDo) {
         }
     }
     EXPECT_TRUE(CCarInfo().m_strStateText.empty());
+}
+
+// The class path follows a std::list of the same texts through every change the
+// record's users make, across the in-place and buffered sizes.
+TEST(CarInfoTest, ClassPathFollowsAListThroughRandomChanges) {
+    const char* const names[] = {"公司A", "一队", "二队", "车队", "", "分公司"};
+    std::mt19937 rng(21);
+    auto pick = [&] { return CSharedText(names[rng() % 6]); };
+    CCarClassPath path, other;
+    std::list<CSharedText> ref, otherRef;
+    auto expectSame = [](const CCarClassPath& p, const std::list<CSharedText>& l, int step) {
+        ASSERT_EQ(p.size(), l.size()) << "step " << step;
+        ASSERT_EQ(p.empty(), l.empty());
+        ASSERT_TRUE(std::equal(p.begin(), p.end(), l.begin(), l.end())) << "step " << step;
+        ASSERT_TRUE(std::equal(p.rbegin(), p.rend(), l.rbegin(), l.rend())) << "step " << step;
+        if (!l.empty()) {
+            ASSERT_EQ(p.front(), l.front());
+            ASSERT_EQ(p.back(), l.back());
+        }
+    };
+    for (int step = 0; step < 20000; ++step) {
+        switch (rng() % 12) {
+        case 0: case 1: case 2: {
+            const CSharedText t = pick();
+            path.push_front(t);
+            ref.push_front(t);
+            break;
+        }
+        case 3: {
+            const CSharedText t = pick();
+            path.push_back(t);
+            ref.push_back(t);
+            break;
+        }
+        case 4:
+            path.clear();
+            ref.clear();
+            break;
+        case 5:
+            if (!ref.empty()) {
+                path.pop_front();
+                ref.pop_front();
+            }
+            break;
+        case 6:
+            if (!ref.empty()) {
+                path.pop_back();
+                ref.pop_back();
+            }
+            break;
+        case 7: {  // a path read from another record: 0 to 5 classes
+            std::vector<CSharedText> texts(rng() % 6);
+            for (auto& t : texts) t = pick();
+            path.assign(texts.begin(), texts.end());
+            ref.assign(texts.begin(), texts.end());
+            break;
+        }
+        case 8:  // its own texts, or a part of them, given back to it
+            if (!ref.empty()) {
+                path.assign(path.begin() + 1, path.end());
+                ref.pop_front();
+            } else {
+                path.assign(path.begin(), path.end());
+            }
+            break;
+        case 9:
+            other = path;
+            otherRef = ref;
+            break;
+        case 10:
+            std::swap(path, other);
+            std::swap(ref, otherRef);
+            break;
+        case 11:
+            if (!ref.empty()) {
+                const CSharedText t = pick();
+                path.front() = t;
+                ref.front() = t;
+            }
+            break;
+        }
+        expectSame(path, ref, step);
+        expectSame(other, otherRef, step);
+        ASSERT_EQ(path == other, ref == otherRef) << "step " << step;
+    }
+    path = {"一队", "公司A"};
+    EXPECT_EQ(path, (CCarClassPath{CSharedText("一队"), CSharedText("公司A")}));
+    const CCarClassPath moved(std::move(path));
+    EXPECT_EQ(std::vector<std::string>(moved.rbegin(), moved.rend()), (std::vector<std::string>{"公司A", "一队"}));
+}
+
+// The driver list follows a vector of the same texts through what its users do:
+// items read from the vehicle list (short, long, empty), the whole list replaced,
+// copies, and reads by index and in order.
+TEST(CarInfoTest, DriverListFollowsAVectorThroughRandomChanges) {
+    const std::string items[] = {"", "a|1", "张三|13900000001|C1", "李四|", std::string(15, 'x'), std::string(16, 'y'),
+                                 std::string(300, 'z')};
+    std::mt19937 rng(8);
+    auto pick = [&]() -> const std::string& { return items[rng() % std::size(items)]; };
+    CCarDriverList list, copy;
+    std::vector<std::string> ref, copyRef;
+    for (int step = 0; step < 5000; ++step) {
+        switch (rng() % 6) {
+        case 0: case 1: {
+            const std::string& t = pick();
+            list.push_back(t);
+            ref.push_back(t);
+            break;
+        }
+        case 2:
+            list.clear();
+            ref.clear();
+            break;
+        case 3: {
+            const std::size_t n = rng() % 4;
+            const std::string& t = pick();
+            list.assign(n, t);
+            ref.assign(n, t);
+            break;
+        }
+        case 4: {
+            const std::string& a = pick();
+            const std::string& b = pick();
+            list = {a, b};
+            ref = {a, b};
+            break;
+        }
+        case 5:
+            copy = list;
+            copyRef = ref;
+            break;
+        }
+        ASSERT_EQ(list.size(), ref.size()) << "step " << step;
+        ASSERT_EQ(list.empty(), ref.empty());
+        ASSERT_TRUE(std::equal(list.begin(), list.end(), ref.begin(), ref.end())) << "step " << step;
+        for (std::size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(list[i], ref[i]) << "step " << step;
+        ASSERT_EQ(list == copy, ref == copyRef) << "step " << step;
+    }
+    // An item given with a zero byte ends at it, as the zero-ended texts it is read from do.
+    list = {std::string_view("ab\0cd", 5), "e"};
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), (std::vector<std::string>{"ab", "e"}));
 }

@@ -194,7 +194,7 @@ TEST_F(LinkTest, ListRecordFilesTheVehicle) {
     EXPECT_EQ(car->m_arrDriverInfo[0], "张三|1390|A1");
     EXPECT_EQ(car->m_mapExtra.Get().at("5"), "v5");
     EXPECT_EQ(car->m_strDeviceID, "DEV  10000001 ");
-    EXPECT_EQ((std::list<CSharedText>{"一队", "公司A"}), car->m_listClass);
+    EXPECT_EQ((CCarClassPath{"一队", "公司A"}), car->m_listClass);
     EXPECT_EQ(link.m_mapPlateToId.at("A12345"), "10000001");
     EXPECT_EQ(link.m_mapDeviceToCar.at("DEV  10000001 "), "10000001");
     EXPECT_EQ(host.treeCalls.front(), "insert A12345(行驶) KEY  10000001 ");
@@ -715,7 +715,7 @@ TEST_F(LinkTest, BusinessRecordCases) {
     EXPECT_EQ(link.AnalyBuisnessData_0x52(both.data(), both.size()), 1);
     CarPtr car = link.FindCar("10000001");
     EXPECT_EQ(car->m_byRentState, 2);
-    EXPECT_EQ((std::vector<std::string>{"12345"}), car->m_arrDriverInfo);
+    EXPECT_EQ((CCarDriverList{"12345"}), car->m_arrDriverInfo);
     EXPECT_EQ(stateList.Count(WM_CAR_DATA_UPDATE), 1);
     Rec none;
     none.z("10000001").b(1).z("HT2").fixed("20240101000000").fixed("20241231000000").z("").z("").z("c").b(1);

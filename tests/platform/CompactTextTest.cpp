@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,6 +121,41 @@ TEST(CompactText, TakesAPartOfItselfAndReusesItsBuffer) {
     t = std::string(41, 'z');  // longer than the buffer
     ExpectSame(t, std::string(41, 'z'));
     EXPECT_EQ(sizeof(CCompactText), 16u);
+}
+
+// A map keyed by compact texts (the grids' key-to-row map) follows one keyed by
+// std::string through adds, overwrites, erases and lookups by each kind of text.
+TEST(CompactText, KeyedMapFollowsAStringMap) {
+    using Map = std::unordered_map<CCompactText, CCompactText, CCompactTextHash, std::equal_to<>>;
+    std::vector<std::string> keys = Texts();
+    for (int i = 0; i < 200; ++i) keys.push_back("\xBB\xA6A" + std::to_string(10000 + i * 37));  // plates
+    std::mt19937 rng(5);
+    Map compact;
+    std::unordered_map<std::string, std::string> plain;
+    for (int step = 0; step < 20000; ++step) {
+        const std::string& key = keys[rng() % keys.size()];
+        switch (rng() % 4) {
+        case 0:
+            compact[key] = std::to_string(step);
+            plain[key] = std::to_string(step);
+            break;
+        case 1:
+            ASSERT_EQ(compact.erase(CCompactText(key)), plain.erase(key)) << step;
+            break;
+        default: {
+            const auto want = plain.find(key);
+            const auto byString = compact.find(key);
+            ASSERT_EQ(byString == compact.end(), want == plain.end()) << step;
+            ASSERT_EQ(compact.find(std::string_view(key)), byString);
+            ASSERT_EQ(compact.find(CCompactText(key)), byString);
+            if (key.find('\0') == std::string::npos) ASSERT_EQ(compact.find(key.c_str()), byString);
+            ASSERT_EQ(compact.count(key), plain.count(key));
+            if (want != plain.end()) ASSERT_EQ(byString->second, want->second) << step;
+        }
+        }
+        ASSERT_EQ(compact.size(), plain.size());
+    }
+    for (const auto& [key, row] : plain) EXPECT_EQ(compact.at(key), row);
 }
 
 }  // namespace
