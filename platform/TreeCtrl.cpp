@@ -2,10 +2,11 @@
 
 #include "CompactText.h"
 #include "Edit.h"
-#include "FlatIdMap.h"
 #include "GbkText.h"
 #include "ImageList.h"
 #include "Log.h"
+#include "PageArena.h"
+#include "PagedList.h"
 #include "SysColors.h"
 #include "qt/CtrlSupport.h"
 #include "qt/ItemViewSupport.h"
@@ -29,15 +30,24 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 namespace {
 
-// Handles come from one counter for every tree, so that no handle ever names two
-// items, and later items compare greater.
-std::atomic<std::uintptr_t> g_nextHandle{1};
+// A handle is a number from one counter for every tree in its high bits, so that
+// no handle ever names two items and later items compare greater, and the item's
+// slot in its tree's table in the low bits, so that a handle finds its item in an
+// array (a hashed table of handles took twice the room, an entry per vehicle in
+// every tree of a fleet). Slots of deleted items are given to later ones; a handle
+// names its item only while the item in its slot carries that handle.
+constexpr unsigned kSlotBits = 24;  // 16.7 million items in one tree at once
+constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
+// Numbers stay below the pseudo-handles TVI_ROOT .. TVI_SORT at the top of the range.
+constexpr std::uintptr_t kLastSerial = (std::uintptr_t{1} << (64 - kSlotBits)) - 2;
+std::atomic<std::uintptr_t> g_nextSerial{1};
 
 struct Node;
 
@@ -55,6 +65,7 @@ struct Run {
 // Runs grow to this many children before they are cut in two; a run left with a
 // quarter of it joins a neighbour that has room.
 constexpr std::size_t kRunMax = 128;
+static_assert(kRunMax < 0xFFFF, "a place in a run fits a node's 16 bits");
 
 struct Kids {
     std::vector<std::unique_ptr<Run>> runs;
@@ -120,7 +131,8 @@ struct Node {
     int image = 0;
     int selImage = 0;
     UINT state = 0;  // TVIS_ bits the tree keeps, TVIS_EXPANDED among them (not SELECTED: the caret)
-    int pos = 0;     // its place in the run: exact, or a hint that changes in front of it made stale
+    std::uint16_t pos = 0;    // its place in the run: exact, or a hint that changes in front of it made stale
+    std::uint16_t flags = 0;  // kHasOwnerWord
 
     Node* Parent() const { return run != nullptr ? run->owner : nullptr; }
     std::size_t Count() const { return kids ? kids->size : 0; }
@@ -135,13 +147,116 @@ struct Node {
             for (Node* c : r->items) f(c);
     }
     bool Expanded() const { return (state & TVIS_EXPANDED) != 0; }
+
+    // Items come from one arena for every tree: the heap gives a 64-byte object an
+    // 80-byte block, and a fleet's trees hold an item per vehicle each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
+// The owner's word of the item is set (the tree's table of words holds it at the
+// item's slot).
+constexpr std::uint16_t kHasOwnerWord = 1;
+
+struct NodeMemory {
+    std::mutex lock;  // trees of other threads (tests) take items too
+    CPageArena arena;
+};
+// Never destroyed: items may outlive any one tree's teardown order.
+NodeMemory& Nodes() {
+    static NodeMemory* memory = new NodeMemory;
+    return *memory;
+}
+
+void* Node::operator new(std::size_t size) {
+    NodeMemory& m = Nodes();
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (void* p = m.arena.Allocate(size)) return p;
+    }
+    return ::operator new(size);
+}
+
+void Node::operator delete(void* p, std::size_t size) noexcept {
+    if (p == nullptr) return;
+    NodeMemory& m = Nodes();
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        if (m.arena.Owns(p)) {
+            m.arena.Free(p, size);
+            return;
+        }
+    }
+    ::operator delete(p);
+}
+
+static_assert(sizeof(Node) <= 64, "an item stays in the arena's 64-byte class");
+
+// Tables by slot grow a page at a time: a tree of a fleet's vehicles grows them
+// without copying, and without the half-empty end a doubled array has; a page is
+// small enough for a small tree.
+template <class T>
+using SlotTable = CPagedList<T, 256>;
+
+// The items of one tree by slot (the low bits of their handles). A free slot holds
+// the next free one, marked in its lowest bit (items are aligned), so the free slots
+// cost no room of their own.
+class ItemSlots {
+public:
+    Node* Find(HTREEITEM h) const {
+        const std::uintptr_t slot = reinterpret_cast<std::uintptr_t>(h) & kSlotMask;
+        if (slot >= m_slots.size() || (m_slots[slot] & 1) != 0) return nullptr;
+        Node* n = reinterpret_cast<Node*>(m_slots[slot]);
+        return n->handle == h ? n : nullptr;
+    }
+    // A slot for a new item, or -1 when the tree is full.
+    std::ptrdiff_t Take() {
+        if (m_free != kNone) {
+            const std::size_t slot = m_free;
+            m_free = m_slots[slot] >> 1;
+            return static_cast<std::ptrdiff_t>(slot);
+        }
+        if (m_slots.size() > kSlotMask) return -1;
+        m_slots.push_back(1 | (kNone << 1));
+        return static_cast<std::ptrdiff_t>(m_slots.size() - 1);
+    }
+    void Put(std::size_t slot, Node* n) {
+        m_slots[slot] = reinterpret_cast<std::uintptr_t>(n);
+        ++m_size;
+    }
+    // The item's slot is free again; a slot never given an item (Take without Put) too.
+    void Free(std::size_t slot) {
+        if ((m_slots[slot] & 1) == 0) --m_size;
+        m_slots[slot] = 1 | (m_free << 1);
+        m_free = slot;
+    }
+    void Clear() {
+        m_slots.clear();
+        m_free = kNone;
+        m_size = 0;
+    }
+    std::size_t Size() const { return m_size; }
+    std::size_t Slots() const { return m_slots.size(); }
+    template <class F>
+    void ForEach(F&& f) const {
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if ((m_slots[i] & 1) == 0) f(reinterpret_cast<Node*>(m_slots[i]));
+    }
+
+private:
+    static constexpr std::uintptr_t kNone = kSlotMask + 1;
+    SlotTable<std::uintptr_t> m_slots;
+    std::uintptr_t m_free = kNone;
+    std::size_t m_size = 0;
+};
+
+// The slot of a handle.
+std::size_t SlotOf(HTREEITEM h) { return reinterpret_cast<std::uintptr_t>(h) & kSlotMask; }
 
 // The place of a node in its run: the hint checked, then the run searched from it
 // towards the front (where removals move it), then behind it.
 std::size_t PlaceInRun(const Node* n) {
     const std::vector<Node*>& items = n->run->items;
-    const std::size_t hint = std::min(static_cast<std::size_t>(std::max(n->pos, 0)), items.size() - 1);
+    const std::size_t hint = std::min(static_cast<std::size_t>(n->pos), items.size() - 1);
     std::size_t at = hint;
     if (items[hint] != n) {
         const auto before = std::find(std::make_reverse_iterator(items.begin() + static_cast<std::ptrdiff_t>(hint)),
@@ -150,7 +265,7 @@ std::size_t PlaceInRun(const Node* n) {
                                     : static_cast<std::size_t>(std::find(items.begin() + static_cast<std::ptrdiff_t>(hint),
                                                                          items.end(), n) - items.begin());
     }
-    const_cast<Node*>(n)->pos = static_cast<int>(at);
+    const_cast<Node*>(n)->pos = static_cast<std::uint16_t>(at);
     return at;
 }
 
@@ -183,7 +298,7 @@ Node* Node::Child(std::size_t i) const {
 void Renumber(Run& r, std::size_t from) {
     for (std::size_t i = from; i < r.items.size(); ++i) {
         r.items[i]->run = &r;
-        r.items[i]->pos = static_cast<int>(i);
+        r.items[i]->pos = static_cast<std::uint16_t>(i);
     }
 }
 
@@ -219,7 +334,7 @@ void PutChild(Node* parent, std::size_t at, Node* n) {
     ++k.size;
     k.Grew(ri, 1);
     n->run = r;
-    n->pos = static_cast<int>(place);
+    n->pos = static_cast<std::uint16_t>(place);
     if (r->items.size() > kRunMax) {
         // Cut in two: the back half becomes a run of its own.
         auto back = std::make_unique<Run>();
@@ -255,7 +370,20 @@ void TakeChild(Node* n) {
         return;
     }
     k.Grew(ri, -1);
-    if (r->items.size() >= kRunMax / 4) return;
+    if (r->items.size() >= kRunMax / 4) {
+        // A run that vehicles leave (a state item's, where new ones join the last run)
+        // gives back the room it no longer uses, keeping some for those that come:
+        // half again its size, so a run that gains and loses one by one is not
+        // copied at each turn.
+        const std::size_t size = r->items.size();
+        if (size * 2 <= r->items.capacity()) {
+            std::vector<Node*> kept;
+            kept.reserve(size + size / 2);
+            kept.assign(r->items.begin(), r->items.end());
+            r->items.swap(kept);
+        }
+        return;
+    }
     // A small run joins the neighbour in front of it, or the one behind, with room.
     if (ri > 0 && k.runs[ri - 1]->items.size() + r->items.size() <= kRunMax) {
         Run& front = *k.runs[ri - 1];
@@ -467,7 +595,9 @@ struct CTreeCtrl::Impl {
     };
     BarState vBar, hBar;           // the view's scroll bars when it let the items go
     HTREEITEM qtCurrent = nullptr;  // the view's own current item then
-    CFlatIdMap<Node*> items;     // by handle
+    ItemSlots items;  // by handle
+    // The owners' words by slot (for items marked kHasOwnerWord); empty until one is set.
+    SlotTable<DWORD> words;
     Node* caret = nullptr;
     Node* dropTarget = nullptr;
     CImageList* normal = nullptr;
@@ -482,11 +612,7 @@ struct CTreeCtrl::Impl {
     bool ending = false;
     HTREEITEM restartEdit = nullptr;
 
-    Node* Item(HTREEITEM h) const {
-        if (h == nullptr) return nullptr;
-        Node* const* found = items.Find(reinterpret_cast<std::uintptr_t>(h));
-        return found != nullptr ? *found : nullptr;
-    }
+    Node* Item(HTREEITEM h) const { return h != nullptr ? items.Find(h) : nullptr; }
     // The item, or the invisible root for null and TVI_ROOT; null without a window.
     Node* ParentOrRoot(HTREEITEM h) const {
         if (model == nullptr) return nullptr;
@@ -841,7 +967,7 @@ void CTreeCtrl::Impl::Forget(Node* it) {
     FillItem(nm.itemOld, it);
     nm.itemOld.state &= ~TVIS_SELECTED;
     Notify(&nm.hdr, TVN_DELETEITEM);
-    items.Erase(reinterpret_cast<std::uintptr_t>(it->handle));
+    items.Free(SlotOf(it->handle));
     if (caret == it) caret = nullptr;
     if (dropTarget == it) dropTarget = nullptr;
     if (editItem == it) editItem = nullptr;
@@ -1248,6 +1374,7 @@ BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, LPCTSTR, LPCTSTR lpszWindowName, DWORD
     auto* view = new TreeView(d);
     d->view = view;
     d->items.Clear();
+    d->words.clear();
     d->caret = d->dropTarget = nullptr;
     // The model goes with the view, which may outlive the window a little.
     auto* model = new TreeModel;
@@ -1327,7 +1454,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if ((changed & TVS_CHECKBOXES) && d->stateList == nullptr) {
             // Turning check boxes on gives every item an empty box; off takes them away.
             const UINT image = (ss->styleNew & TVS_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
-            d->items.ForEach([image](std::uint64_t, Node* it) { it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image; });
+            d->items.ForEach([image](Node* it) { it->state = (it->state & ~TVIS_STATEIMAGEMASK) | image; });
         }
         d->view->viewport()->update();
         return 0;
@@ -1358,6 +1485,7 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY: {
         const LRESULT r = CWnd::DefWindowProc(message, wParam, lParam);
         d->items.Clear();
+        d->words.clear();
         d->caret = d->dropTarget = nullptr;
         if (auto* delegate = dynamic_cast<TreeDelegate*>(d->view->itemDelegate())) delegate->Detach();
         d->view->Detach();
@@ -1381,8 +1509,14 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
         return nullptr;
     }
     const TVITEM& tv = p->item;
+    const std::uintptr_t serial = g_nextSerial.fetch_add(1);
+    const std::ptrdiff_t slot = serial <= kLastSerial ? d->items.Take() : -1;
+    if (slot < 0) {
+        CLog::LogString(0, "CTreeCtrl::InsertItem no handle left");
+        return nullptr;
+    }
     auto* it = new Node;
-    it->handle = reinterpret_cast<HTREEITEM>(g_nextHandle.fetch_add(1));
+    it->handle = reinterpret_cast<HTREEITEM>((serial << kSlotBits) | static_cast<std::uintptr_t>(slot));
     it->text = (tv.mask & TVIF_TEXT) && tv.pszText != nullptr ? tv.pszText : "";
     if (tv.mask & TVIF_IMAGE) it->image = tv.iImage;
     if (tv.mask & TVIF_SELECTEDIMAGE) it->selImage = tv.iSelectedImage;
@@ -1411,7 +1545,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT p) {
     }
     d->QuietIfHidden();
     d->model->Insert(parent, at, it);
-    d->items.Set(reinterpret_cast<std::uintptr_t>(it->handle), it);
+    d->items.Put(static_cast<std::size_t>(slot), it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED)) d->SetExpanded(it, true);
     return it->handle;
 }
@@ -1484,6 +1618,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     d->QuietIfHidden();
     for (Node* n : d->model->RemoveChildren(root)) DeleteTree(n);
     d->items.Clear();
+    d->words.clear();
     d->caret = d->dropTarget = nullptr;
     return TRUE;
 }
@@ -1746,6 +1881,30 @@ BOOL CTreeCtrl::GetCheck(HTREEITEM hItem) const {
 
 BOOL CTreeCtrl::SetCheck(HTREEITEM hItem, BOOL fCheck) {
     return SetItemState(hItem, INDEXTOSTATEIMAGEMASK(fCheck ? 2 : 1), TVIS_STATEIMAGEMASK);
+}
+
+BOOL CTreeCtrl::SetItemOwnerWord(HTREEITEM hItem, DWORD dwWord) {
+    Impl* d = m_pTree.get();
+    Node* it = d->Item(hItem);
+    if (it == nullptr) return FALSE;
+    const std::size_t slot = SlotOf(hItem);
+    d->words.GrowTo(slot);
+    d->words[slot] = dwWord;
+    it->flags |= kHasOwnerWord;
+    return TRUE;
+}
+
+const DWORD* CTreeCtrl::FindItemOwnerWord(HTREEITEM hItem) const {
+    const Impl* d = m_pTree.get();
+    const Node* it = d->Item(hItem);
+    return it != nullptr && (it->flags & kHasOwnerWord) != 0 ? &d->words[SlotOf(hItem)] : nullptr;
+}
+
+void CTreeCtrl::ForEachItemOwnerWord(const std::function<void(HTREEITEM, DWORD)>& f) const {
+    const Impl* d = m_pTree.get();
+    d->items.ForEach([d, &f](const Node* it) {
+        if (it->flags & kHasOwnerWord) f(it->handle, d->words[SlotOf(it->handle)]);
+    });
 }
 
 CImageList* CTreeCtrl::GetImageList(int nImageList) const {

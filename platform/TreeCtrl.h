@@ -1,8 +1,9 @@
 #pragma once
 // A tree control over a native tree view, with the original's items, handles,
 // styles and notifications.
-//  - HTREEITEM is a number from a counter that never repeats: handles of later
-//    items compare greater, and a deleted item's handle stays harmless.
+//  - HTREEITEM is a number from a counter that never repeats (in its high bits; the
+//    low bits place the item in its tree): handles of later items compare greater,
+//    and a deleted item's handle stays harmless.
 //  - Items carry text (GBK), item data, a normal and a selected image (TVSIL_NORMAL
 //    list) and a state image index under TVIS_STATEIMAGEMASK (TVSIL_STATE list, or
 //    the built-in check boxes of TVS_CHECKBOXES: 1 unticked, 2 ticked, 3 partly).
@@ -20,6 +21,7 @@
 #include "CtrlStyles.h"
 #include "Wnd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -275,6 +277,14 @@ public:
     // Check boxes: the state image index minus one (1 ticked, 0 not, -1 none).
     BOOL GetCheck(HTREEITEM hItem) const;
     BOOL SetCheck(HTREEITEM hItem, BOOL fCheck = TRUE);
+    // A word the owner keeps with an item (a vehicle tree's text colour) where the
+    // tree keeps the item: the control does not use it, and it goes with the item.
+    // FALSE for no item.
+    BOOL SetItemOwnerWord(HTREEITEM hItem, DWORD dwWord);
+    // The item's word, or null when none was set; valid until the next set of a word.
+    const DWORD* FindItemOwnerWord(HTREEITEM hItem) const;
+    // f(item, word) for every item given a word, in no particular order.
+    void ForEachItemOwnerWord(const std::function<void(HTREEITEM, DWORD)>& f) const;
 
     // Looks.
     CImageList* GetImageList(int nImageList) const;

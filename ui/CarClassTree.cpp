@@ -36,15 +36,13 @@ std::string CCarClassTree::StripCount(const std::string& text) {
     return open == std::string::npos ? text : text.substr(0, open);
 }
 
-void CCarClassTree::SetItemColor(HTREEITEM hItem, COLORREF color) {
-    m_mapTextColor.Set(reinterpret_cast<std::uintptr_t>(hItem), color);
-}
+// A colour for no item (one already deleted) is dropped: nothing would paint it.
+void CCarClassTree::SetItemColor(HTREEITEM hItem, COLORREF color) { SetItemOwnerWord(hItem, color); }
 
 BOOL CCarClassTree::OnDeleteItem(NMHDR* pNMHDR, LRESULT*) {
-    // The colours of an item go with it (handles are never given out again); the
-    // owner still hears of the deletion.
+    // The highlight of an item goes with it (its text colour goes with the item
+    // itself); the owner still hears of the deletion.
     const auto* nm = reinterpret_cast<const NMTREEVIEW*>(pNMHDR);
-    m_mapTextColor.Erase(reinterpret_cast<std::uintptr_t>(nm->itemOld.hItem));
     m_mapHighlight.erase(nm->itemOld.hItem);
     return FALSE;
 }
@@ -202,7 +200,7 @@ void CCarClassTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
     } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
         const auto h = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
         if (auto it = m_mapHighlight.find(h); it != m_mapHighlight.end()) cd->clrTextBk = it->second;
-        if (const COLORREF* colour = m_mapTextColor.Find(reinterpret_cast<std::uintptr_t>(h))) cd->clrText = *colour;
+        if (const COLORREF* colour = FindItemOwnerWord(h)) cd->clrText = *colour;
     }
 }
 

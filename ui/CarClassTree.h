@@ -64,11 +64,11 @@ public:
 
     const std::map<HTREEITEM, COLORREF>& GetHighlights() const { return m_mapHighlight; }
     // The text colour given to an item, or null.
-    const COLORREF* FindItemColor(HTREEITEM hItem) const { return m_mapTextColor.Find(reinterpret_cast<std::uintptr_t>(hItem)); }
+    const COLORREF* FindItemColor(HTREEITEM hItem) const { return FindItemOwnerWord(hItem); }
     // f(item, colour) for every item given a colour, in no particular order.
     template <class F>
     void ForEachItemColor(F&& f) const {
-        m_mapTextColor.ForEach([&f](std::uint64_t key, COLORREF colour) { f(reinterpret_cast<HTREEITEM>(key), colour); });
+        ForEachItemOwnerWord([&f](HTREEITEM h, COLORREF colour) { f(h, colour); });
     }
     const std::vector<HTREEITEM>& GetFoundItems() const { return m_listFound; }
     int GetStep() const { return m_nStep; }
@@ -102,9 +102,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     std::map<HTREEITEM, COLORREF> m_mapHighlight;
-    // Written for every vehicle the link moves between state nodes (each move is a
-    // new item), read at every item's paint: hashed, and an item's entry goes with it.
-    CFlatIdMap<COLORREF> m_mapTextColor;
+    // The text colours are written for every vehicle the link moves between state
+    // nodes (each move is a new item) and read at every item's paint: each is the
+    // item's owner word, kept where the tree keeps the item and gone with it.
     std::vector<HTREEITEM> m_listFound;
     int m_nStep = 0;
     int m_nFoundCount = 0;

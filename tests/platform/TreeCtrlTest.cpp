@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -237,6 +239,90 @@ protected:
     CNotifyParent parent;
     CTreeCtrl tree;
 };
+
+// Handles find their items through the slots of deleted ones given to later items,
+// and the owner's words go with their items: a random run of insertions, deletions
+// (with children), words set and whole clears, against plain maps of what is live
+// and of every handle once given out.
+TEST_F(TreeRows, HandlesAndOwnerWordsFollowPlainMapsThroughSlotsGivenAgain) {
+    Make(220);
+    CTreeCtrl other;  // its handles name nothing in this tree
+    ASSERT_TRUE(other.Create(kStyle, CRect(0, 0, 100, 100), &parent, kTree + 1));
+    struct Live {
+        HTREEITEM parent;
+        std::string text;
+    };
+    std::map<HTREEITEM, Live> live;
+    std::map<HTREEITEM, DWORD> words;
+    std::vector<HTREEITEM> gone;
+    std::uintptr_t last = 0;
+    std::mt19937 random(2024);
+    auto pick = [&]() -> HTREEITEM {
+        auto at = live.begin();
+        std::advance(at, static_cast<std::ptrdiff_t>(random() % live.size()));
+        return at->first;
+    };
+    std::function<void(HTREEITEM)> forget = [&](HTREEITEM h) {
+        std::vector<HTREEITEM> children;
+        for (const auto& [child, item] : live)
+            if (item.parent == h) children.push_back(child);
+        for (HTREEITEM child : children) forget(child);
+        live.erase(h);
+        words.erase(h);
+        gone.push_back(h);
+    };
+    auto check = [&](int step) {
+        ASSERT_EQ(tree.GetCount(), live.size()) << step;
+        for (const auto& [h, item] : live) {
+            ASSERT_EQ(tree.GetItemText(h), item.text) << step;
+            ASSERT_EQ(tree.GetParentItem(h), item.parent) << step;
+            const DWORD* word = tree.FindItemOwnerWord(h);
+            const auto want = words.find(h);
+            ASSERT_EQ(word != nullptr, want != words.end()) << step;
+            if (word) ASSERT_EQ(*word, want->second) << step;
+        }
+        for (std::size_t i = gone.size() > 64 ? gone.size() - 64 : 0; i < gone.size(); ++i) {
+            ASSERT_EQ(tree.GetItemText(gone[i]), "") << step;
+            ASSERT_EQ(tree.FindItemOwnerWord(gone[i]), nullptr) << step;
+            ASSERT_FALSE(tree.SetItemOwnerWord(gone[i], 1)) << step;
+            ASSERT_FALSE(tree.SetItemData(gone[i], 1)) << step;
+        }
+        std::map<HTREEITEM, DWORD> walked;
+        tree.ForEachItemOwnerWord([&walked](HTREEITEM h, DWORD w) { walked[h] = w; });
+        ASSERT_EQ(walked, words) << step;
+    };
+    const HTREEITEM foreign = other.InsertItem("foreign");
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned what = random() % 100;
+        if (what < 50 || live.empty()) {
+            const HTREEITEM under = live.empty() || random() % 4 == 0 ? TVI_ROOT : pick();
+            const std::string text = "v" + std::to_string(step);
+            const HTREEITEM h = tree.InsertItem(text.c_str(), under);
+            ASSERT_NE(h, nullptr);
+            // Later items compare greater, slot given again or not.
+            ASSERT_GT(reinterpret_cast<std::uintptr_t>(h), last) << step;
+            last = reinterpret_cast<std::uintptr_t>(h);
+            live[h] = {under == TVI_ROOT ? nullptr : under, text};
+        } else if (what < 75) {
+            const HTREEITEM h = pick();
+            ASSERT_TRUE(tree.DeleteItem(h));
+            forget(h);
+        } else if (what < 98) {
+            const HTREEITEM h = pick();
+            const DWORD w = random() % 3 == 0 ? 0 : static_cast<DWORD>(random());
+            ASSERT_TRUE(tree.SetItemOwnerWord(h, w));
+            words[h] = w;
+        } else {
+            ASSERT_TRUE(tree.DeleteAllItems());
+            while (!live.empty()) forget(live.begin()->first);
+        }
+        if (step % 97 == 0) check(step);
+    }
+    check(-1);
+    EXPECT_EQ(other.FindItemOwnerWord(foreign), nullptr);
+    EXPECT_EQ(other.GetItemText(foreign), "foreign");
+    for (const auto& [h, item] : live) EXPECT_EQ(other.GetItemText(h), "") << item.text;
+}
 
 // Where an insertion puts the item, for each kind of place, into children "a" "c"
 // "e" of one parent; an item named as the place that is not a child of that parent
