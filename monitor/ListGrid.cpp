@@ -23,6 +23,9 @@ constexpr UINT kHeaderFormat = 0x8824;
 
 CListGrid::CListGrid() {
     m_font.CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+    // A list holds a row for every vehicle it ever filed, and most are only written
+    // and read: kept as their texts, a row costs about a quarter of its cells.
+    SetCompactRows(TRUE);
 }
 
 CListGrid::~CListGrid() = default;
@@ -259,8 +262,7 @@ void CListGrid::RenumberFrom(int row) {
     bool stepped = row >= 1;
     int end = rows;
     for (int p = row; p < rows; ++p, StepDigits(shown), StepDigits(now)) {
-        const CGridCellBase* cell = GetCell(p, 0);
-        const char* text = cell ? cell->GetText() : nullptr;
+        const char* text = GetCellText(p, 0);
         if (!text || !*text) {
             end = p;
             break;
@@ -348,8 +350,7 @@ void CListGrid::ReadFields(CSocketManager& link, const CCarInfo& car, AlarmRecor
 
 bool CListGrid::CellIs(int row, int col, std::string_view text) const {
     if (col != 0) {
-        const CGridCellBase* cell = GetCell(row, col);
-        const char* now = cell ? cell->GetText() : nullptr;
+        const char* now = GetCellText(row, col);
         return now && std::string_view(now) == text;
     }
     // Read as a reader does, the numbers the grid keeps left to it.
@@ -357,9 +358,8 @@ bool CListGrid::CellIs(int row, int col, std::string_view text) const {
 }
 
 bool CListGrid::SetChangedText(int row, int col, const char* text) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return false;
-    const char* now = cell->GetText();
+    if (!IsValid(row, col)) return false;
+    const char* now = GetCellText(row, col);
     if (now && std::strcmp(now, text) == 0) {
         // A write marks the column unsorted, and the header shows it: so does this one.
         if (col == GetSortColumn()) SetSortColumn(-1);
@@ -370,10 +370,8 @@ bool CListGrid::SetChangedText(int row, int col, const char* text) {
 }
 
 bool CListGrid::SetChangedClass(int row, int col, std::string_view company, std::string_view branch) {
-    const CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return false;
-    const char* now = cell->GetText();
-    if (now) {
+    if (!IsValid(row, col)) return false;
+    if (const char* now = GetCellText(row, col)) {
         const std::string_view shown(now);
         if (shown.size() == company.size() + 1 + branch.size() && shown.starts_with(company) &&
             shown[company.size()] == ':' && shown.ends_with(branch)) {

@@ -52,6 +52,10 @@ public:
     void EndEdit() override;
     void OnEndEdit() override;
 
+    // Whether any attribute past state, format and text was ever given a value of
+    // its own (a cell without one shows the defaults for all of them).
+    bool HasExtra() const { return m_pExtra != nullptr; }
+
     // The font object for a LOGFONT, one per distinct font, kept for the life of
     // the program so that a pointer handed out never dangles.
     static CFont* SharedFontFor(const LOGFONT& lf);

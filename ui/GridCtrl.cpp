@@ -61,6 +61,20 @@ private:
     CPageArena* m_pOld;
 };
 
+// What a row kept as texts lends for painting and measuring: an ordinary cell
+// that shows the row's text in place, so lending it copies nothing.
+class CShownCell : public CGridCell {
+public:
+    void Show(const char* text) { m_pShown = text; }
+    LPCTSTR GetText() const override { return m_pShown; }
+
+private:
+    const char* m_pShown = "";
+};
+
+// Columns a row kept as texts may have: one arena object of at most 512 bytes.
+constexpr int kMaxCompactColumns = 31;
+
 std::string Trim(const std::string& s) {
     const char* ws = " \t\r\n\v\f";
     const auto b = s.find_first_not_of(ws);
@@ -182,6 +196,160 @@ CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) cons
     return &m_cellDefault;
 }
 
+// A data row kept as its texts: what its cells would hold beside them is the same
+// for every cell of a column kind (state, format), or one mark a column.
+struct CGridCtrl::CompactRow {
+    // Bit c: column c carries GRIDIS_MODIFIED, GRIDIS_SELECTED.
+    std::uint32_t modified = 0, selected = 0;
+    UINT format = 0;          // the format its cells were made with
+    UINT fixedColFormat = 0;  // the same in the fixed columns
+    // The state bits a cell of such a row may carry beside those of its column's kind.
+    static constexpr DWORD kOwnState = GRIDIS_MODIFIED | GRIDIS_SELECTED;
+    CGridCellText* Texts() { return reinterpret_cast<CGridCellText*>(this + 1); }
+    const CGridCellText* Texts() const { return reinterpret_cast<const CGridCellText*>(this + 1); }
+    UINT FormatOf(int nCol, int nFixedCols) const { return nCol < nFixedCols ? fixedColFormat : format; }
+    bool Modified(int nCol) const { return (modified >> nCol) & 1u; }
+    void SetModified(int nCol, bool on) { SetBit(modified, nCol, on); }
+    bool Selected(int nCol) const { return (selected >> nCol) & 1u; }
+    DWORD OwnState(int nCol) const {
+        return (Modified(nCol) ? GRIDIS_MODIFIED : 0) | (Selected(nCol) ? GRIDIS_SELECTED : 0);
+    }
+    void SetOwnState(int nCol, DWORD state) {
+        SetBit(modified, nCol, (state & GRIDIS_MODIFIED) != 0);
+        SetBit(selected, nCol, (state & GRIDIS_SELECTED) != 0);
+    }
+    static void SetBit(std::uint32_t& bits, int nCol, bool on) {
+        const std::uint32_t bit = std::uint32_t {1} << nCol;
+        bits = on ? (bits | bit) : (bits & ~bit);
+    }
+    static std::size_t SizeFor(int nCols) { return sizeof(CompactRow) + sizeof(CGridCellText) * static_cast<std::size_t>(nCols); }
+};
+static_assert(sizeof(CGridCellText) == 16 && alignof(CGridCellText) <= 8);
+
+bool CGridCtrl::MayKeepCompact(int nRow) const {
+    return m_bCompactRows && !m_bVirtualMode && nRow >= m_nFixedRows && m_nCols <= kMaxCompactColumns &&
+           m_pRtcDefault == RUNTIME_CLASS(CGridCell) &&
+           CompactRow::SizeFor(m_nCols) <= CPageArena::kMaxObjectSize;
+}
+
+void CGridCtrl::MakeCompact(int nRow) {
+    GridRow& row = m_RowData[nRow];
+    void* p = m_rowArena.Allocate(CompactRow::SizeFor(m_nCols));
+    if (!p) {
+        // No room: the row gets its cells as any other.
+        row.cells.assign(m_nCols, nullptr);
+        for (int col = 0; col < m_nCols; ++col) PlaceCell(row.cells[col], CreateCell(nRow, col));
+        return;
+    }
+    auto* c = new (p) CompactRow;
+    c->format = m_cellDefault.GetFormat();
+    c->fixedColFormat = m_cellFixedColDef.GetFormat();
+    for (int col = 0; col < m_nCols; ++col) new (c->Texts() + col) CGridCellText;
+    row.cells.clear();
+    row.compact = c;
+    ++m_nCompactRows;
+}
+
+void CGridCtrl::FreeCompact(int nRow, bool bExpanded) {
+    GridRow& row = m_RowData[nRow];
+    CompactRow* c = row.compact;
+    if (!c) return;
+    for (int col = 0; col < m_nCols; ++col) {
+        // A row that goes takes its selected cells with it; one that got cells keeps them.
+        if (!bExpanded && c->Selected(col)) m_SelectedCellMap.erase(SelKey(nRow, col));
+        c->Texts()[col].~CGridCellText();
+    }
+    c->~CompactRow();
+    row.compact = nullptr;
+    --m_nCompactRows;
+    m_rowArena.Free(c, CompactRow::SizeFor(m_nCols));
+}
+
+void CGridCtrl::ExpandRow(int nRow) {
+    GridRow& row = m_RowData[nRow];
+    CompactRow* c = row.compact;
+    if (!c) return;
+    CellRow cells(m_nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena));
+    for (int col = 0; col < m_nCols; ++col) {
+        CGridCellBase* pCell = CreateCell(nRow, col);
+        if (pCell) {
+            pCell->SetText(c->Texts()[col].c_str());
+            pCell->SetFormat(c->FormatOf(col, m_nFixedCols));
+            pCell->SetState(pCell->GetState() | c->OwnState(col));
+        }
+        PlaceCell(cells[col], pCell);
+    }
+    FreeCompact(nRow, true);
+    row.cells = std::move(cells);
+}
+
+void CGridCtrl::ExpandAllRows() {
+    for (int row = 0; row < static_cast<int>(m_RowData.size()) && m_nCompactRows > 0; ++row) ExpandRow(row);
+}
+
+CGridCellBase* CGridCtrl::ExpandedCellAt(int nRow, int nCol) const {
+    const_cast<CGridCtrl*>(this)->ExpandRow(nRow);
+    return CellAt(nRow, nCol);
+}
+
+bool CGridCtrl::IsPlainCell(const CGridCellBase* pCell, const CompactRow& host, int nCol) const {
+    if (!pCell || pCell->GetRuntimeClass() != RUNTIME_CLASS(CGridCell)) return false;
+    if (static_cast<const CGridCell*>(pCell)->HasExtra()) return false;
+    const DWORD fixedState = nCol < m_nFixedCols ? (GRIDIS_FIXED | GRIDIS_FIXEDCOL) : 0;
+    return (pCell->GetState() & ~CompactRow::kOwnState) == fixedState &&
+           pCell->GetFormat() == host.FormatOf(nCol, m_nFixedCols);
+}
+
+void CGridCtrl::PutIntoCompact(CompactRow& host, CGridCellBase* pCell) {
+    host.Texts()[0].Assign(pCell->GetText());
+    host.SetOwnState(0, pCell->GetState());
+    if (pCell->KeepsCoords()) --m_nPlacedCells;
+    delete pCell;
+}
+
+CGridCtrl::CompactRow* CGridCtrl::CompactAt(int nRow, int nCol) const {
+    if (m_bVirtualMode || !IsValid(nRow, nCol) || nRow >= static_cast<int>(m_RowData.size())) return nullptr;
+    return m_RowData[nRow].compact;
+}
+
+CGridCellBase* CGridCtrl::CellToShow(int nRow, int nCol) const {
+    const CompactRow* compact = CompactAt(nRow, nCol);
+    if (!compact) return CellToRead(nRow, nCol);
+    if (nCol == 0) FixRowNumber(nRow);
+    const CompactRow& c = *compact;
+    if (!m_pShownCell) const_cast<CGridCtrl*>(this)->m_pShownCell = std::make_unique<CShownCell>();
+    auto* pCell = static_cast<CShownCell*>(m_pShownCell.get());
+    pCell->SetGrid(const_cast<CGridCtrl*>(this));
+    pCell->SetState(GetItemState(nRow, nCol));
+    pCell->SetFormat(c.FormatOf(nCol, m_nFixedCols));
+    pCell->Show(c.Texts()[nCol].c_str());
+    return pCell;
+}
+
+CGridCellBase* CGridCtrl::CellToLookAt(int nRow, int nCol) const {
+    // As GetCell, but a row kept as texts keeps them.
+    if (nCol == 0 && m_nNumberedEnd >= 0 && IsValid(nRow, nCol)) ForgetRowNumbers();
+    return CellToShow(nRow, nCol);
+}
+
+const char* CGridCtrl::TextToRead(int nRow, int nCol) const {
+    if (const CompactRow* c = CompactAt(nRow, nCol)) {
+        if (nCol == 0) FixRowNumber(nRow);
+        return c->Texts()[nCol].c_str();
+    }
+    const CGridCellBase* pCell = CellToRead(nRow, nCol);
+    return pCell ? pCell->GetText() : nullptr;
+}
+
+LPCTSTR CGridCtrl::GetCellText(int nRow, int nCol) const {
+    if (const CompactRow* c = CompactAt(nRow, nCol)) {
+        if (nCol == 0 && m_nNumberedEnd >= 0) ForgetRowNumbers();
+        return c->Texts()[nCol].c_str();
+    }
+    const CGridCellBase* pCell = GetCell(nRow, nCol);
+    return pCell ? pCell->GetText() : nullptr;
+}
+
 CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
     if (!m_pRtcDefault || !m_pRtcDefault->IsDerivedFrom(RUNTIME_CLASS(CGridCellBase))) return nullptr;
     CGridCellBase* pCell;
@@ -202,7 +370,8 @@ CGridCellBase* CGridCtrl::CreateCell(int nRow, int nCol) {
 
 void CGridCtrl::DestroyCell(int nRow, int nCol) {
     if (nRow < 0 || nRow >= static_cast<int>(m_RowData.size())) return;
-    auto& row = m_RowData[nRow];
+    ExpandRow(nRow);
+    auto& row = m_RowData[nRow].cells;
     if (nCol < 0 || nCol >= static_cast<int>(row.size())) return;
     if (IsCellSelected(nRow, nCol)) m_SelectedCellMap.erase(SelKey(nRow, nCol));
     if (row[nCol] && row[nCol]->KeepsCoords()) --m_nPlacedCells;
@@ -282,12 +451,25 @@ void ShowRowNumber(CGridCellBase* pCell, int nRow, bool unlessShown) {
     pCell->SetState(pCell->GetState() | GRIDIS_MODIFIED);
 }
 
+// The same for column 0 of a row kept as texts; whether it wrote.
+bool ShowRowNumber(CGridCellText& text, int nRow, bool unlessShown) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, nRow).ptr = '\0';
+    if (unlessShown && std::strcmp(text.c_str(), digits) == 0) return false;
+    text.Assign(digits);
+    return true;
+}
+
 }  // namespace
 
 void CGridCtrl::FixRowNumber(int nRow) const {
     if (nRow < m_nNumbersStaleFrom || nRow >= m_nNumberedEnd) return;
     // The grid's own flag and the sort column were dealt with when the row above
     // was deleted.
+    if (CompactRow* c = nRow < static_cast<int>(m_RowData.size()) ? m_RowData[nRow].compact : nullptr) {
+        if (m_nCols > 0 && ShowRowNumber(c->Texts()[0], nRow, true)) c->SetModified(0, true);
+        return;
+    }
     if (CGridCellBase* pCell = CellAt(nRow, 0)) ShowRowNumber(pCell, nRow, true);
 }
 
@@ -325,9 +507,15 @@ BOOL CGridCtrl::DeleteNumberedRow(int nRow) {
 
 BOOL CGridCtrl::AppendRowNumber(int nRow) {
     if (m_nNumberedEnd < 0 || nRow != m_nNumberedEnd || nRow < m_nFixedRows || nRow >= m_nRows) return FALSE;
-    CGridCellBase* pCell = CellAt(nRow, 0);
-    if (!pCell) return FALSE;
-    ShowRowNumber(pCell, nRow, false);
+    if (CompactRow* c = m_RowData[nRow].compact) {
+        if (m_nCols < 1) return FALSE;
+        ShowRowNumber(c->Texts()[0], nRow, false);
+        c->SetModified(0, true);
+    } else {
+        CGridCellBase* pCell = CellAt(nRow, 0);
+        if (!pCell) return FALSE;
+        ShowRowNumber(pCell, nRow, false);
+    }
     m_bModified = TRUE;
     if (m_nSortColumn == 0) SetSortColumn(-1);
     ++m_nNumberedEnd;
@@ -345,6 +533,10 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
     const int addedRows = nRows - m_nRows;
     if (addedRows < 0 && !m_bVirtualMode) {
         for (int row = nRows; row < m_nRows; ++row) {
+            if (m_RowData[row].compact) {
+                FreeCompact(row);
+                continue;
+            }
             for (int col = 0; col < m_nCols; ++col) DestroyCell(row, col);
         }
     }
@@ -355,14 +547,21 @@ BOOL CGridCtrl::SetRowCount(int nRows) {
         m_nVirtualHeight += static_cast<long>(static_cast<std::size_t>(nRows) - m_arRowHeights.size()) *
                             static_cast<long>(static_cast<UINT>(m_cellDefault.GetHeight()));
     m_arRowHeights.resize(nRows, static_cast<UINT>(m_cellDefault.GetHeight()));
-    if (!m_bVirtualMode) m_RowData.resize(nRows, NewRow(0));
+    if (!m_bVirtualMode) {
+        if (static_cast<std::size_t>(nRows) < m_RowData.size()) m_RowData.erase(m_RowData.begin() + nRows, m_RowData.end());
+        while (m_RowData.size() < static_cast<std::size_t>(nRows)) m_RowData.push_back(NewRow(0));
+    }
     m_nRows = nRows;
     if (m_nNumberedEnd > nRows) m_nNumberedEnd = nRows;
     if (m_nNumbersStaleFrom >= nRows) m_nNumbersStaleFrom = kNoStaleRow;
     if (addedRows > 0 && !m_bVirtualMode) {
         for (int row = oldRows; row < nRows; ++row) {
-            m_RowData[row].assign(m_nCols, nullptr);
-            for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[row][col], CreateCell(row, col));
+            if (MayKeepCompact(row)) {
+                MakeCompact(row);
+                continue;
+            }
+            m_RowData[row].cells.assign(m_nCols, nullptr);
+            for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[row].cells[col], CreateCell(row, col));
         }
     }
     m_idTopLeftCell = CCellID();
@@ -376,6 +575,8 @@ BOOL CGridCtrl::SetColumnCount(int nCols) {
     if (nCols < 0) return FALSE;
     if (nCols == m_nCols) return TRUE;
     ForgetRowNumbers();
+    // Rows kept as texts are sized for their columns: they take their cells first.
+    ExpandAllRows();
     if (nCols < m_nFixedCols) m_nFixedCols = nCols;
     if (m_idCurrentCell.col >= nCols) SetFocusCell(-1, -1);
     const int addedCols = nCols - m_nCols;
@@ -387,8 +588,8 @@ BOOL CGridCtrl::SetColumnCount(int nCols) {
     m_arColWidths.resize(nCols, static_cast<UINT>(m_cellDefault.GetWidth()));
     if (!m_bVirtualMode) {
         for (int row = 0; row < m_nRows; ++row) {
-            m_RowData[row].resize(nCols, nullptr);
-            for (int col = oldCols; col < nCols; ++col) PlaceCell(m_RowData[row][col], CreateCell(row, col));
+            m_RowData[row].cells.resize(nCols, nullptr);
+            for (int col = oldCols; col < nCols; ++col) PlaceCell(m_RowData[row].cells[col], CreateCell(row, col));
         }
     }
     m_nCols = nCols;
@@ -458,26 +659,28 @@ int CGridCtrl::InsertColumn(LPCTSTR strHeading, UINT nFormat, int nColumn) {
     if (nColumn >= 0 && nColumn < m_nFixedCols) return -1;
     if (nColumn >= m_nCols) nColumn = -1;
     ForgetRowNumbers();
+    ExpandAllRows();
     ResetSelectedRange();
     if (m_nRows < 1) SetRowCount(1);
     if (nColumn < 0) {
         nColumn = m_nCols;
         m_arColWidths.push_back(0);
         if (!m_bVirtualMode)
-            for (int row = 0; row < m_nRows; ++row) m_RowData[row].push_back(nullptr);
+            for (int row = 0; row < m_nRows; ++row) m_RowData[row].cells.push_back(nullptr);
     } else {
         m_arColWidths.insert(m_arColWidths.begin() + nColumn, 0);
         if (!m_bVirtualMode)
             for (int row = 0; row < m_nRows; ++row) {
-                m_RowData[row].insert(m_RowData[row].begin() + nColumn, nullptr);
+                CellRow& cells = m_RowData[row].cells;
+                cells.insert(cells.begin() + nColumn, nullptr);
                 if (m_nPlacedCells > 0)
                     for (int col = nColumn + 1; col <= m_nCols; ++col)
-                        if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+                        if (cells[col]) cells[col]->SetCoords(row, col);
             }
     }
     m_nCols++;
     if (!m_bVirtualMode)
-        for (int row = 0; row < m_nRows; ++row) PlaceCell(m_RowData[row][nColumn], CreateCell(row, nColumn));
+        for (int row = 0; row < m_nRows; ++row) PlaceCell(m_RowData[row].cells[nColumn], CreateCell(row, nColumn));
     // The heading row takes the format even when no row is fixed (a loaded grid).
     for (int row = 0; row < std::max(1, m_nFixedRows); ++row) SetItemFormat(row, nColumn, nFormat);
     if (m_nRows > 0) SetItemText(0, nColumn, strHeading);
@@ -495,21 +698,21 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
     ForgetRowNumbers();
     ResetSelectedRange();
     if (m_nCols < 1) SetColumnCount(1);
-    if (nRow < 0) {
-        nRow = m_nRows;
-        m_arRowHeights.push_back(0);
-        if (!m_bVirtualMode) m_RowData.push_back(NewRow(m_nCols));
-    } else {
-        m_arRowHeights.insert(m_arRowHeights.begin() + nRow, 0);
-        if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, NewRow(m_nCols));
-    }
+    if (nRow < 0) nRow = m_nRows;
+    const bool bCompact = MayKeepCompact(nRow);
+    m_arRowHeights.insert(m_arRowHeights.begin() + nRow, 0);
+    if (!m_bVirtualMode) m_RowData.insert(m_RowData.begin() + nRow, NewRow(bCompact ? 0 : m_nCols));
     m_nRows++;
     if (!m_bVirtualMode) {
-        for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[nRow][col], CreateCell(nRow, col));
+        if (bCompact) {
+            MakeCompact(nRow);
+        } else {
+            for (int col = 0; col < m_nCols; ++col) PlaceCell(m_RowData[nRow].cells[col], CreateCell(nRow, col));
+        }
         if (m_nPlacedCells > 0)
             for (int row = nRow + 1; row < m_nRows; ++row)
-                for (int col = 0; col < m_nCols; ++col)
-                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+                for (int col = 0; col < static_cast<int>(m_RowData[row].cells.size()); ++col)
+                    if (m_RowData[row].cells[col]) m_RowData[row].cells[col]->SetCoords(row, col);
     }
     if (m_nCols > 0) SetItemText(nRow, 0, strHeading);
     SetRowHeightAt(nRow, static_cast<UINT>(m_cellDefault.GetHeight()));
@@ -523,14 +726,16 @@ int CGridCtrl::InsertRow(LPCTSTR strHeading, int nRow) {
 BOOL CGridCtrl::DeleteColumn(int nColumn) {
     if (nColumn < 0 || nColumn >= m_nCols) return FALSE;
     ForgetRowNumbers();
+    ExpandAllRows();
     ResetSelectedRange();
     if (!m_bVirtualMode) {
         for (int row = 0; row < m_nRows; ++row) {
             DestroyCell(row, nColumn);
-            m_RowData[row].erase(m_RowData[row].begin() + nColumn);
+            CellRow& cells = m_RowData[row].cells;
+            cells.erase(cells.begin() + nColumn);
             if (m_nPlacedCells > 0)
                 for (int col = nColumn; col < m_nCols - 1; ++col)
-                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+                    if (cells[col]) cells[col]->SetCoords(row, col);
         }
     }
     m_arColWidths.erase(m_arColWidths.begin() + nColumn);
@@ -556,12 +761,15 @@ BOOL CGridCtrl::RemoveRow(int nRow) {
     if (!m_bVirtualMode && nRow >= static_cast<int>(m_RowData.size())) return FALSE;
     ResetSelectedRange();
     if (!m_bVirtualMode) {
-        for (int col = 0; col < m_nCols; ++col) DestroyCell(nRow, col);
+        if (m_RowData[nRow].compact)
+            FreeCompact(nRow);
+        else
+            for (int col = 0; col < m_nCols; ++col) DestroyCell(nRow, col);
         m_RowData.erase(m_RowData.begin() + nRow);
         if (m_nPlacedCells > 0)
             for (int row = nRow; row < m_nRows - 1; ++row)
-                for (int col = 0; col < m_nCols; ++col)
-                    if (m_RowData[row][col]) m_RowData[row][col]->SetCoords(row, col);
+                for (int col = 0; col < static_cast<int>(m_RowData[row].cells.size()); ++col)
+                    if (m_RowData[row].cells[col]) m_RowData[row].cells[col]->SetCoords(row, col);
     }
     m_nVirtualHeight -= static_cast<long>(m_arRowHeights[nRow]);
     m_arRowHeights.erase(m_arRowHeights.begin() + nRow);
@@ -591,13 +799,14 @@ BOOL CGridCtrl::DeleteAllItems() {
     // When every cell of the arena is in the table, they are destroyed in place
     // and the arena's blocks go back at once; a cell from elsewhere (an
     // overriding CreateCell) is deleted.
+    for (int row = 0; row < static_cast<int>(m_RowData.size()) && m_nCompactRows > 0; ++row) FreeCompact(row);
     std::size_t nInArena = 0;
     for (const auto& row : m_RowData)
-        for (const CGridCellBase* pCell : row)
+        for (const CGridCellBase* pCell : row.cells)
             if (pCell && m_cellArena.Owns(pCell)) ++nInArena;
     const bool bReleaseAll = nInArena == m_cellArena.LiveCount();
     for (auto& row : m_RowData)
-        for (CGridCellBase*& pCell : row) {
+        for (CGridCellBase*& pCell : row.cells) {
             if (bReleaseAll && pCell && m_cellArena.Owns(pCell))
                 pCell->~CGridCellBase();
             else
@@ -632,7 +841,7 @@ BOOL CGridCtrl::SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeCla
     pNewCell->SetCoords(nRow, nCol);
     if (pCurrCell && pCurrCell->KeepsCoords()) --m_nPlacedCells;
     delete pCurrCell;
-    PlaceCell(m_RowData[nRow][nCol], pNewCell);
+    PlaceCell(m_RowData[nRow].cells[nCol], pNewCell);
     return TRUE;
 }
 
@@ -703,7 +912,7 @@ BOOL CGridCtrl::AutoSizeColumn(int nCol, UINT nAutoSizeStyle, BOOL bResetScroll)
     }
     int width = 0;
     for (int nRow = nStartRow; nRow <= nEndRow; ++nRow) {
-        CGridCellBase* pCell = GetCell(nRow, nCol);
+        CGridCellBase* pCell = CellToLookAt(nRow, nCol);
         if (pCell) width = std::max<int>(width, pCell->GetCellExtent(pDC).cx);
     }
     if (m_bVirtualMode) SendCacheHintToParent(CCellRange());
@@ -723,7 +932,7 @@ BOOL CGridCtrl::AutoSizeRow(int nRow, BOOL bResetScroll) {
     }
     int height = 0;
     for (int nCol = 0; nCol < m_nCols; ++nCol) {
-        CGridCellBase* pCell = GetCell(nRow, nCol);
+        CGridCellBase* pCell = CellToLookAt(nRow, nCol);
         if (pCell) height = std::max<int>(height, pCell->GetCellExtent(pDC).cy);
     }
     SetRowHeightAt(nRow, static_cast<UINT>(height));
@@ -828,6 +1037,13 @@ BOOL CGridCtrl::GetItem(GRIDITEM* pItem) {
 
 BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCTSTR str) {
     if (m_bVirtualMode) return FALSE;
+    if (CompactRow* c = CompactAt(nRow, nCol)) {
+        // As through GetCell: the numbers are no longer the grid's to keep.
+        if (nCol == 0 && m_nNumberedEnd >= 0) ForgetRowNumbers();
+        c->Texts()[nCol].Assign(str);
+        SetModified(TRUE, nRow, nCol);
+        return TRUE;
+    }
     CGridCellBase* pCell = GetCell(nRow, nCol);
     if (!pCell) return FALSE;
     pCell->SetText(str);
@@ -836,8 +1052,8 @@ BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCTSTR str) {
 }
 
 std::string CGridCtrl::GetItemText(int nRow, int nCol) const {
-    CGridCellBase* pCell = CellToRead(nRow, nCol);
-    return pCell ? std::string(pCell->GetText()) : std::string();
+    const char* text = TextToRead(nRow, nCol);
+    return text ? std::string(text) : std::string();
 }
 
 BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM lParam) {
@@ -876,6 +1092,14 @@ BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state) {
     else if (!bSelected && (state & GRIDIS_SELECTED))
         m_SelectedCellMap[key] = CCellID(nRow, nCol);
     if (m_bVirtualMode) return TRUE;
+    if (CompactRow* c = CompactAt(nRow, nCol)) {
+        const DWORD kind = nCol < m_nFixedCols ? (GRIDIS_FIXED | GRIDIS_FIXEDCOL) : 0;
+        if ((state & ~CompactRow::kOwnState) == kind) {
+            if (nCol == 0) FixRowNumber(nRow);
+            c->SetOwnState(nCol, state);
+            return TRUE;
+        }
+    }
     CGridCellBase* pCell = CellToRead(nRow, nCol);
     if (!pCell) return FALSE;
     pCell->SetState(state);
@@ -883,6 +1107,13 @@ BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state) {
 }
 
 UINT CGridCtrl::GetItemState(int nRow, int nCol) const {
+    if (const CompactRow* c = CompactAt(nRow, nCol)) {
+        // Nothing but a fixed column, the modified mark and selection sets a state
+        // bit there: anything else gives the row its cells.
+        if (nCol == 0) FixRowNumber(nRow);
+        const UINT state = nCol < m_nFixedCols ? (GRIDIS_FIXED | GRIDIS_FIXEDCOL) : 0;
+        return state | c->OwnState(nCol);
+    }
     CGridCellBase* pCell = CellToRead(nRow, nCol);
     return pCell ? pCell->GetState() : 0;
 }
@@ -948,7 +1179,11 @@ BOOL CGridCtrl::IsItemEditing(int nRow, int nCol) {
 void CGridCtrl::SetModified(BOOL bModified, int nRow, int nCol) {
     if (nCol < 0 || nCol == m_nSortColumn) SetSortColumn(-1);
     if (nRow >= 0 && nCol >= 0) {
-        if (bModified) {
+        if (CompactRow* c = CompactAt(nRow, nCol)) {
+            if (nCol == 0) FixRowNumber(nRow);
+            c->SetModified(nCol, bModified != FALSE);
+            if (bModified) m_bModified = TRUE;
+        } else if (bModified) {
             SetItemState(nRow, nCol, GetItemState(nRow, nCol) | GRIDIS_MODIFIED);
             m_bModified = TRUE;
         } else {
@@ -957,9 +1192,15 @@ void CGridCtrl::SetModified(BOOL bModified, int nRow, int nCol) {
     } else {
         m_bModified = bModified;
         if (!m_bModified && !m_bVirtualMode)
-            for (int row = 0; row < m_nRows; ++row)
+            for (int row = 0; row < m_nRows; ++row) {
+                if (CompactRow* c = m_RowData[row].compact) {
+                    if (m_nCols > 0) FixRowNumber(row);
+                    c->modified = 0;
+                    continue;
+                }
                 for (int col = 0; col < m_nCols; ++col)
                     SetItemState(row, col, GetItemState(row, col) & ~GRIDIS_MODIFIED);
+            }
     }
 }
 
@@ -1031,7 +1272,8 @@ BOOL CGridCtrl::IsCellSelected(int nRow, int nCol) const {
     if (!m_bEnableSelection) return FALSE;
     if (m_bVirtualMode) return m_SelectedCellMap.count(SelKey(nRow, nCol)) != 0;
     if (!IsValid(nRow, nCol) || nRow >= static_cast<int>(m_RowData.size())) return FALSE;
-    const CGridCellBase* pCell = m_RowData[nRow][nCol];
+    if (const CompactRow* c = m_RowData[nRow].compact) return c->Selected(nCol);
+    const CGridCellBase* pCell = m_RowData[nRow].cells[nCol];
     return pCell && (pCell->GetState() & GRIDIS_SELECTED) != 0;
 }
 
@@ -1202,7 +1444,7 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) {
 }
 
 BOOL CGridCtrl::GetTextRect(int nRow, int nCol, LPRECT pRect) {
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = CellToLookAt(nRow, nCol);
     if (!pCell || !GetCellRect(nRow, nCol, pRect)) return FALSE;
     return pCell->GetTextRect(pRect);
 }
@@ -1384,7 +1626,7 @@ void CGridCtrl::OnDraw(CDC* pDC) {
     if (m_bVirtualMode) SendCacheHintToParent(VisCellRange);
 
     auto drawCell = [&](int row, int col, const CRect& rect) {
-        CGridCellBase* pCell = CellToRead(row, col);
+        CGridCellBase* pCell = CellToShow(row, col);
         if (pCell) {
             pCell->SetCoords(row, col);
             pCell->Draw(pDC, row, col, rect, FALSE);
@@ -1501,7 +1743,7 @@ BOOL CGridCtrl::RedrawCell(int nRow, int nCol, CDC* pDC) {
             return TRUE;
         }
     }
-    CGridCellBase* pCell = GetCell(nRow, nCol);
+    CGridCellBase* pCell = CellToLookAt(nRow, nCol);
     if (!IsCellFixed(nRow, nCol)) {
         if (pCell) bResult = pCell->Draw(pDC, nRow, nCol, rect, TRUE);
         CPen pen(PS_SOLID, 0, m_crGridLineColour);
@@ -2119,7 +2361,7 @@ BOOL CGridCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
         ScreenToClient(&pt);
         CCellID cell = GetCellFromPt(pt);
         if (IsValid(cell)) {
-            if (CGridCellBase* pCell = GetCell(cell.row, cell.col)) return pCell->OnSetCursor();
+            if (CGridCellBase* pCell = CellToLookAt(cell.row, cell.col)) return pCell->OnSetCursor();
         }
     }
     SetCursor(LoadStandardCursor(IDC_ARROW));
@@ -2437,9 +2679,9 @@ void CGridCtrl::OnFixedRowClick(CCellID& cell) {
     if (m_nKeyColumn >= 0) {
         m_mapKeyToRow.clear();
         for (int row = 1; row < m_nRows; ++row) {
-            CGridCellBase* pCell = GetCell(row, m_nKeyColumn);
-            if (!pCell) continue;
-            m_mapKeyToRow[pCell->GetText()] = StrFormat("%d", row);
+            const char* key = GetCellText(row, m_nKeyColumn);
+            if (!key) continue;
+            m_mapKeyToRow[key] = StrFormat("%d", row);
         }
     }
     if (m_bFixedRowSelection) {
@@ -2512,7 +2754,32 @@ void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
     // Place p takes the row that was at at[p]; a kept index column stays put.
     ForgetRowNumbers();
     const int firstCol = m_nNoSortColumn == 0 ? 1 : 0;
-    std::vector<CellRow> rows;
+    // The index column's contents of each place, kept before the rows move: a cell,
+    // or the text and modified mark of a row kept as texts.
+    struct Kept {
+        CGridCellBase* cell = nullptr;
+        bool compact = false;  // from a row kept as texts: text, modified and format
+        std::string text;
+        DWORD state = 0;
+        UINT format = 0;
+    };
+    std::vector<Kept> kept;
+    if (firstCol == 1 && m_nCols > 0) {
+        kept.resize(high - low + 1);
+        for (int place = low; place <= high; ++place) {
+            Kept& k = kept[place - low];
+            const GridRow& row = m_RowData[place];
+            if (const CompactRow* c = row.compact) {
+                k.text = c->Texts()[0].c_str();
+                k.state = c->OwnState(0);
+                k.format = c->FormatOf(0, m_nFixedCols);
+                k.compact = true;
+            } else if (!row.cells.empty()) {
+                k.cell = row.cells[0];
+            }
+        }
+    }
+    std::vector<GridRow> rows;
     std::vector<UINT> heights;
     rows.reserve(high - low + 1);
     heights.reserve(high - low + 1);
@@ -2520,25 +2787,54 @@ void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
         rows.push_back(std::move(m_RowData[at[place]]));
         heights.push_back(m_arRowHeights[at[place]]);
     }
-    std::vector<CGridCellBase*> kept;
-    if (firstCol == 1) {
-        kept.reserve(high - low + 1);
-        for (const CellRow& row : rows) kept.push_back(row.empty() ? nullptr : row[0]);
-    }
     for (int place = low; place <= high; ++place) {
         m_RowData[place] = std::move(rows[place - low]);
         m_arRowHeights[place] = heights[place - low];
     }
-    if (firstCol == 1) {
-        // The index column's cells go back to where they were: the cell of place p
-        // is the one that was at place p.
-        for (int place = low; place <= high; ++place)
-            if (!m_RowData[at[place]].empty()) m_RowData[at[place]][0] = kept[place - low];
+    // The index column's contents go back to where they were, into whatever kind
+    // of row now stands there.
+    for (int place = low; place <= high && !kept.empty(); ++place) {
+        Kept& k = kept[place - low];
+        GridRow& host = m_RowData[place];
+        if (!k.compact && !k.cell) {
+            if (!host.cells.empty()) host.cells[0] = nullptr;
+            continue;
+        }
+        if (host.compact) {
+            CompactRow& c = *host.compact;
+            if (k.compact && k.format == c.FormatOf(0, m_nFixedCols)) {
+                c.Texts()[0].Assign(k.text.c_str());
+                c.SetOwnState(0, k.state);
+                continue;
+            }
+            if (k.cell && IsPlainCell(k.cell, c, 0)) {
+                PutIntoCompact(c, k.cell);
+                continue;
+            }
+            // Something a row kept as texts cannot hold: the row takes its cells,
+            // and its own first cell (the texts' copy) makes way.
+            ExpandRow(place);
+            if (host.cells[0] && host.cells[0]->KeepsCoords()) --m_nPlacedCells;
+            delete host.cells[0];
+            host.cells[0] = nullptr;
+        }
+        if (k.cell) {
+            host.cells[0] = k.cell;
+        } else {
+            CGridCellBase* pCell = CreateCell(place, 0);
+            if (pCell) {
+                pCell->SetText(k.text.c_str());
+                pCell->SetFormat(k.format);
+                pCell->SetState(pCell->GetState() | k.state);
+            }
+            PlaceCell(host.cells[0], pCell);
+        }
     }
     for (int place = low; place <= high && m_nPlacedCells > 0; ++place) {
         if (at[place] == place) continue;
-        for (int col = firstCol; col < static_cast<int>(m_RowData[place].size()); ++col)
-            if (m_RowData[place][col]) m_RowData[place][col]->SetCoords(place, col);
+        CellRow& cells = m_RowData[place].cells;
+        for (int col = firstCol; col < static_cast<int>(cells.size()); ++col)
+            if (cells[col]) cells[col]->SetCoords(place, col);
     }
 }
 
@@ -2597,11 +2893,18 @@ BOOL CGridCtrl::SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscendin
     if (low >= high) return FALSE;
     // Key cells are read once; the rows themselves move once, at the end.
     const bool bKeysMove = !(m_nNoSortColumn == 0 && nCol == 0);
-    std::vector<CGridCellBase*> cells(high + 1, nullptr);
-    bool bAllCells = true;
-    for (int row = low; row <= high; ++row) {
-        cells[row] = GetCell(row, nCol);
-        bAllCells = bAllCells && cells[row] && cells[row]->GetText();
+    // The built-in comparisons read texts alone: rows kept as texts are read as they are.
+    const bool bByText = pfnCompare == pfnCellTextCompare || pfnCompare == pfnCellNumericCompare;
+    std::vector<const char*> keyTexts(high + 1, nullptr);
+    std::vector<CGridCellBase*> cells;
+    bool bAllCells = bByText;
+    for (int row = low; row <= high && bAllCells; ++row) {
+        keyTexts[row] = GetCellText(row, nCol);
+        bAllCells = keyTexts[row] != nullptr;
+    }
+    if (!bAllCells) {
+        cells.assign(high + 1, nullptr);
+        for (int row = low; row <= high; ++row) cells[row] = GetCell(row, nCol);
     }
     std::vector<int> at(high + 1);
     for (int place = 0; place <= high; ++place) at[place] = place;
@@ -2612,7 +2915,7 @@ BOOL CGridCtrl::SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscendin
         std::string texts;
         std::vector<TextKey> keys(high + 1);
         for (int row = low; row <= high; ++row) {
-            const char* text = cells[row]->GetText();
+            const char* text = keyTexts[row];
             const std::size_t length = std::strlen(text);
             TextKey& key = keys[row];
             key.offset = texts.size();
@@ -2633,7 +2936,7 @@ BOOL CGridCtrl::SortItemsRange(PFNLVCOMPARE pfnCompare, int nCol, BOOL bAscendin
         });
     } else if (bAllCells && pfnCompare == pfnCellNumericCompare) {
         std::vector<long> numbers(high + 1, 0);
-        for (int row = low; row <= high; ++row) numbers[row] = std::atol(cells[row]->GetText());
+        for (int row = low; row <= high; ++row) numbers[row] = std::atol(keyTexts[row]);
         SortPlaces(at, bKeysMove, low, high, bAscending != FALSE, [&](int a, int b) {
             return numbers[a] < numbers[b] ? -1 : (numbers[a] == numbers[b] ? 0 : 1);
         });
@@ -3275,7 +3578,7 @@ void CGridCtrl::OnEndPrinting(CDC*, CPrintInfo*) {
 }
 
 void CGridCtrl::PrintCellAt(CDC* pDC, int nRow, int nCol, const CRect& rect, BOOL bTopLine, BOOL bLeftLine) {
-    if (CGridCellBase* pCell = GetCell(nRow, nCol)) pCell->PrintCell(pDC, nRow, nCol, rect);
+    if (CGridCellBase* pCell = CellToLookAt(nRow, nCol)) pCell->PrintCell(pDC, nRow, nCol, rect);
     if (m_nGridLines == GVL_HORZ || m_nGridLines == GVL_BOTH) {
         pDC->MoveTo(nCol == 0 ? rect.left : rect.left - 1, rect.bottom);
         pDC->LineTo(rect.right + 1, rect.bottom);

@@ -6,6 +6,7 @@
 // The platform pieces the grid starts (the in-place edit control, the clipboard,
 // the browser, drags) are reached through the hooks of CGridCtrl::Services, so
 // tests can put fakes in their place.
+#include "CompactText.h"
 #include "GridDefaultCell.h"
 #include "GridDefs.h"
 #include "GridDropTarget.h"
@@ -74,6 +75,20 @@ public:
     BOOL DeleteNonFixedRows();
     BOOL DeleteAllItems();
     CGridCellBase* GetCell(int nRow, int nCol) const;
+    // The text of the cell GetCell answers (null where it answers null), without
+    // making a cell object for a row kept as texts (SetCompactRows). Valid until
+    // the cell changes.
+    LPCTSTR GetCellText(int nRow, int nCol) const;
+    // Data rows made from now on are kept as their texts alone, and a row's cell
+    // objects are made only when something needs them (its cells are asked for,
+    // written other than their text, selected, focused or edited); painting,
+    // measuring and sorting by text read the texts as they are. For a grid of
+    // plain text cells with many rows that are written, read and painted but
+    // rarely touched otherwise: an alarm list holds a row per vehicle of a fleet.
+    // Off by default; the grid behaves the same either way.
+    void SetCompactRows(BOOL bCompact) { m_bCompactRows = bCompact; }
+    // Rows kept as texts now.
+    int GetCompactRowCount() const { return m_nCompactRows; }
     BOOL SetCellType(int nRow, int nCol, const CRuntimeClass* pRuntimeClass);
     BOOL SetDefaultCellType(const CRuntimeClass* pRuntimeClass);
     virtual CGridCellBase* CreateCell(int nRow, int nCol);
@@ -171,9 +186,14 @@ public:
     CGridTitleTip& GetTitleTip() { return m_TitleTip; }
     void SetNoSortColumn(int nCol) { m_nNoSortColumn = nCol; }
     void SetKeyColumn(int nCol) { m_nKeyColumn = nCol; }
-    const std::unordered_map<std::string, std::string>& GetKeyToRowMap() const { return m_mapKeyToRow; }
+    // Key text to row number as decimal text. An alarm list keeps one entry per vehicle
+    // it ever listed, and both texts are short (plates, numbers): compact texts, a
+    // 48-byte heap block an entry where two strings and the kept hash took 96. Looked
+    // up by std::string or C texts as they are.
+    using KeyToRowMap = std::unordered_map<CCompactText, CCompactText, CCompactTextHash, std::equal_to<>>;
+    const KeyToRowMap& GetKeyToRowMap() const { return m_mapKeyToRow; }
     // Lists that file one row per key keep the map themselves between sorts.
-    std::unordered_map<std::string, std::string>& GetKeyToRowMap() { return m_mapKeyToRow; }
+    KeyToRowMap& GetKeyToRowMap() { return m_mapKeyToRow; }
 
     // Virtual mode.
     void SetVirtualMode(BOOL bVirtual);
@@ -419,15 +439,43 @@ protected:
     CPageArena m_rowArena;
 
 private:
-    // The stored cell without the work GetCell does first.
+    struct CompactRow;
+    // The stored cell without the work GetCell does first (a row kept as texts
+    // gets its cells).
     CGridCellBase* CellAt(int nRow, int nCol) const {
         if (nRow >= static_cast<int>(m_RowData.size())) return nullptr;
         const auto& row = m_RowData[nRow];
-        return nCol < static_cast<int>(row.size()) ? row[nCol] : nullptr;
+        if (row.compact) return ExpandedCellAt(nRow, nCol);
+        return nCol < static_cast<int>(row.cells.size()) ? row.cells[nCol] : nullptr;
     }
+    CGridCellBase* ExpandedCellAt(int nRow, int nCol) const;
+    // The row kept as texts that holds this cell, or null.
+    CompactRow* CompactAt(int nRow, int nCol) const;
     // The cell for a caller that reads it, or changes only its state: a number of
     // column 0 is brought up to date, and the grid goes on keeping the numbers.
     CGridCellBase* CellToRead(int nRow, int nCol) const;
+    // The same for a caller that only reads the cell while it has it (painting,
+    // measuring): a row kept as texts lends a stand-in cell that shows what its own
+    // would, and the next call may reuse it.
+    CGridCellBase* CellToShow(int nRow, int nCol) const;
+    // GetCell's cell for a caller that only looks at it, lent as CellToShow lends.
+    CGridCellBase* CellToLookAt(int nRow, int nCol) const;
+    // The text CellToRead's cell has.
+    const char* TextToRead(int nRow, int nCol) const;
+    // Rows kept as texts: made for data rows while the grid may keep them so,
+    // given cell objects (ExpandRow) when something needs those, and freed.
+    bool MayKeepCompact(int nRow) const;
+    void MakeCompact(int nRow);
+    void ExpandRow(int nRow);
+    void ExpandAllRows();
+    // bExpanded: the row got its cells (ExpandRow), which hold what it held.
+    void FreeCompact(int nRow, bool bExpanded = false);
+    // Whether a cell holds nothing a row kept as texts would not give it back,
+    // its own text and modified mark aside (column nCol of such a row).
+    bool IsPlainCell(const CGridCellBase* pCell, const CompactRow& host, int nCol) const;
+    // The text and modified mark of column 0 of a row kept as texts, from the cell
+    // (which is destroyed).
+    void PutIntoCompact(CompactRow& host, CGridCellBase* pCell);
     void FixRowNumber(int nRow) const;
     // Every number of column 0 up to date; ForgetRowNumbers also stops keeping them.
     void CompleteRowNumbers() const;
@@ -455,8 +503,27 @@ private:
     // The sum of m_arRowHeights, kept with it.
     long m_nVirtualHeight = 0;
     using CellRow = std::vector<CGridCellBase*, CPageArenaAllocator<CGridCellBase*>>;
-    CellRow NewRow(int nCols) { return CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena)); }
-    std::vector<CellRow> m_RowData;
+    // A row: its cells, or (compact) its texts alone and no cells.
+    struct GridRow {
+        CellRow cells;
+        CompactRow* compact = nullptr;
+        GridRow() = default;
+        explicit GridRow(CellRow&& c) : cells(std::move(c)) {}
+        GridRow(GridRow&& other) noexcept : cells(std::move(other.cells)), compact(other.compact) {
+            other.compact = nullptr;
+        }
+        GridRow& operator=(GridRow&& other) noexcept {
+            cells = std::move(other.cells);
+            std::swap(compact, other.compact);
+            return *this;
+        }
+    };
+    GridRow NewRow(int nCols) { return GridRow(CellRow(nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena))); }
+    std::vector<GridRow> m_RowData;
+    BOOL m_bCompactRows = FALSE;
+    int m_nCompactRows = 0;
+    // What a row kept as texts lends for painting and measuring.
+    std::unique_ptr<CGridCellBase> m_pShownCell;
     int m_MouseMode = GRIDMOUSE_NOTHING;
     BOOL m_bLMouseButtonDown = FALSE;
     CPoint m_LeftClickDownPoint, m_LastMousePoint;
@@ -470,7 +537,7 @@ private:
     std::unordered_map<std::uint64_t, CCellID> m_SelectedCellMap, m_PrevSelectedCellMap;
     int m_nNoSortColumn = -1;
     int m_nKeyColumn = -1;
-    std::unordered_map<std::string, std::string> m_mapKeyToRow;  // asked for every report of a listed vehicle
+    KeyToRowMap m_mapKeyToRow;  // asked for every report of a listed vehicle
     PFNLVCOMPARE m_pfnCompare = nullptr;
     CCellID m_LastDragOverCell;
     CGridTitleTip m_TitleTip;
