@@ -776,26 +776,18 @@ private:
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
         // The start of each vehicle's run of over-speed reports, with the GPS date and
-        // time of its last report: a report that repeats them (most do, the time has
-        // whole seconds) leaves the start as it is.
-        // A vehicle of a large fleet has one, so both are kept small: the ID in a
-        // compact text, the date ("yyyymmdd") and time ("hh:mm:ss") without their
-        // closing zeros. A report whose texts have another length is converted anew.
-        // Beside them the over-speed list's row of the last report, which the list
-        // takes while the row still shows the vehicle (the entry's heap block is
-        // no larger for it: 56 bytes take the block 48 did).
+        // time of its last report packed in one number (PackGpsTime; 0: none): a
+        // report that repeats them (most do, the time has whole seconds) leaves the
+        // start as it is. Beside them the over-speed list's row of the last report,
+        // which the list takes while the row still shows the vehicle.
         struct ReportTime {
             std::time_t kept = 0;
-            char gpsDate[8] = {}, gpsTime[8] = {};  // the last report's; a zero first byte: none
+            std::uint64_t gpsTime = 0;
             int row = 0;
         };
-        struct IdHash {
-            using is_transparent = void;
-            std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>()(id); }
-            std::size_t operator()(const std::string& id) const noexcept { return (*this)(std::string_view(id)); }
-            std::size_t operator()(const CCompactText& id) const noexcept { return (*this)(id.view()); }
-        };
-        std::unordered_map<CCompactText, ReportTime, IdHash, std::equal_to<>> reportTimes;
+        // By vehicle ID; a vehicle of a large fleet has one (MainFrameAlarms.cpp).
+        struct ReportTimes;
+        std::unique_ptr<ReportTimes> reportTimes;
         // The fields of the report being handled, read into the same texts each time.
         std::unique_ptr<AlarmRecordFields> fields;
         // The over-speed page's caption for the count it was made for.

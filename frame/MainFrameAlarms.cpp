@@ -16,13 +16,20 @@
 #include "Messages.h"
 #include "OrvekApp.h"
 #include "OrvekView.h"
+#include "PagedList.h"
 #include "OverSpeedAlarmDlg.h"
 #include "OverSpeedAlarmGrid.h"
 #include "TimeAreaAlarmGrid.h"
 #include "Time.h"
 #include "TimeText.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,7 +38,54 @@ constexpr DWORD kGridStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
 
 }  // namespace
 
-CMainFrame::AlarmPages::AlarmPages() = default;
+// The report times in pages that never move, found through a table of their
+// numbers (open addressing, at most three quarters full): 40 bytes a vehicle and
+// 5 to 11 for the table, where a node map took a heap block and a bucket each.
+struct CMainFrame::AlarmPages::ReportTimes {
+    struct Entry {
+        CCompactText id;
+        ReportTime time;
+    };
+    CPagedList<Entry> entries;
+    std::vector<std::uint32_t> slots;  // an entry's number + 1; 0: free
+
+    static std::size_t Hash(std::string_view id) { return std::hash<std::string_view>()(id); }
+    ReportTime* Find(std::string_view id) {
+        if (slots.empty()) return nullptr;
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t s = slots[i];
+            if (s == 0) return nullptr;
+            Entry& e = entries[s - 1];
+            if (e.id.view() == id) return &e.time;
+        }
+    }
+    // The vehicle's entry, made when it has none.
+    ReportTime& Get(std::string_view id) {
+        if (ReportTime* t = Find(id)) return *t;
+        const std::size_t n = entries.size();
+        if ((n + 1) * 4 > slots.size() * 3) {
+            slots.assign(std::max<std::size_t>(64, slots.size() * 2), 0);
+            for (std::size_t k = 0; k < n; ++k) Place(k);
+        }
+        entries.GrowTo(n);
+        entries[n].id = id;
+        Place(n);
+        return entries[n].time;
+    }
+    void Place(std::size_t k) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = Hash(entries[k].id.view()) & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = static_cast<std::uint32_t>(k + 1);
+    }
+    void clear() {
+        entries.clear();
+        slots.clear();
+    }
+};
+
+CMainFrame::AlarmPages::AlarmPages() : reportTimes(std::make_unique<ReportTimes>()) {}
 CMainFrame::AlarmPages::~AlarmPages() = default;
 
 BOOL CMainFrame::CreateAlarmBar() {
@@ -124,7 +178,7 @@ void CMainFrame::ClearAlarmGrids() {
     a.illegalDrive->CListGrid::ClearRows();
     a.fatigue->ClearRows();
     if (a.fatigueDlg) a.fatigueDlg->m_grid.ClearRows();
-    a.reportTimes.clear();
+    a.reportTimes->clear();
     ResetAlarmGrids();
     // The captions show the counts of the emptied lists.
     SendMessage(WM_ALARM_OVERSPEED, 0, 0);
@@ -180,8 +234,8 @@ std::time_t CMainFrame::NextOverSpeedReportTime(std::time_t kept, std::time_t re
 
 std::time_t CMainFrame::GetOverSpeedReportTime(const std::string& carId) const {
     if (!m_alarms) return 0;
-    auto it = m_alarms->reportTimes.find(carId);
-    return it == m_alarms->reportTimes.end() ? 0 : it->second.kept;
+    const AlarmPages::ReportTime* t = m_alarms->reportTimes->Find(carId);
+    return t ? t->kept : 0;
 }
 
 LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
@@ -192,15 +246,11 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
         if (!a.fields) a.fields = std::make_unique<AlarmRecordFields>();
         AlarmRecordFields& car = *a.fields;
         CListGrid::ReadFields(m_SocketManager, *record, car);
-        auto at = a.reportTimes.find(car.carId);
-        if (at == a.reportTimes.end()) at = a.reportTimes.emplace(car.carId, AlarmPages::ReportTime {}).first;
-        AlarmPages::ReportTime& kept = at->second;
+        AlarmPages::ReportTime& kept = a.reportTimes->Get(car.carId);
         // The next start follows from the report's time alone, and a time given again
         // gives the start it gave: only a new date or time is converted.
-        const bool fits = car.gpsDate.size() == sizeof kept.gpsDate && car.gpsTime.size() == sizeof kept.gpsTime &&
-                          car.gpsDate[0] != 0;
-        if (!fits || kept.gpsDate[0] == 0 || std::memcmp(car.gpsDate.data(), kept.gpsDate, sizeof kept.gpsDate) != 0 ||
-            std::memcmp(car.gpsTime.data(), kept.gpsTime, sizeof kept.gpsTime) != 0) {
+        const std::uint64_t gpsTime = COverSpeedAlarmGrid::PackGpsTime(car.gpsDate, car.gpsTime);
+        if (gpsTime == 0 || gpsTime != kept.gpsTime) {
             const std::string& d = car.gpsDate;
             int h = 0, mi = 0, s = 0;
             if (!car.gpsTime.empty()) std::sscanf(car.gpsTime.c_str(), "%d:%d:%d", &h, &mi, &s);
@@ -209,12 +259,7 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
                                                        .GetTime()
                                                  : 0;
             kept.kept = NextOverSpeedReportTime(kept.kept, t);
-            if (fits) {
-                std::memcpy(kept.gpsDate, car.gpsDate.data(), sizeof kept.gpsDate);
-                std::memcpy(kept.gpsTime, car.gpsTime.data(), sizeof kept.gpsTime);
-            } else {
-                kept.gpsDate[0] = 0;
-            }
+            kept.gpsTime = gpsTime;
         }
         if (a.overSpeed->GetSafeHwnd()) a.overSpeed->AddAlarm(car, &kept.row);
     }

@@ -15,30 +15,30 @@
 #include <cstring>
 #include <string_view>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr UINT WM_OVERSPEED_ADDRESS = WM_USER + 0x2A1;
+constexpr UINT WM_OVERSPEED_NO_ADDRESS = WM_USER + 0x2A2;
 constexpr COLORREF kHighlight = 0x808080;
 constexpr COLORREF kCellBack = 0xEEF6F4;
 constexpr int kColumns = 13;
-
-// Makes room for the entry of a row in a list by row number. The list grows by an
-// eighth at a time rather than doubling: it has an entry for every row of a list
-// that may hold a whole fleet.
-template <class T>
-void GrowTo(std::vector<T>& list, int row) {
-    const std::size_t want = static_cast<std::size_t>(row) + 1;
-    if (want > list.capacity()) list.reserve(want + want / 8);
-    list.resize(want);
-}
 
 struct AddressFound {
     int row = 0;
     unsigned clears = 0;
     std::string province, address, crossroad;
+};
+
+// The rows emptied together for want of a service, in one message: a message for
+// each would hold a block, its keeper and a queue entry for every row waiting.
+struct AddressesNone {
+    unsigned clears = 0;
+    std::vector<int> rows;
 };
 
 }  // namespace
@@ -55,13 +55,13 @@ struct COverSpeedAlarmGrid::Queue {
     // The entries by row number: a report of a listed vehicle renews its row's entry
     // in place. `queued` counts the rows waiting.
     struct Rows {
-        std::vector<Entry> byRow;
+        CPagedList<Entry> byRow;
         std::size_t queued = 0;
         bool empty() const { return queued == 0; }
         std::size_t size() const { return queued; }
         void Set(int row, double lat, double lng, unsigned generation) {
             if (row < 0) return;
-            if (static_cast<std::size_t>(row) >= byRow.size()) GrowTo(byRow, row);
+            if (static_cast<std::size_t>(row) >= byRow.size()) byRow.GrowTo(static_cast<std::size_t>(row));
             Entry& e = byRow[static_cast<std::size_t>(row)];
             if (!e.queued) ++queued;
             e = {lat, lng, generation, true};
@@ -88,7 +88,7 @@ struct COverSpeedAlarmGrid::Queue {
         }
         // Every row leaves the queue; the storage stays for the rows to come.
         void clear() {
-            for (Entry& e : byRow) e.queued = false;
+            byRow.ForEach([](Entry& e) { e.queued = false; });
             queued = 0;
         }
     };
@@ -110,6 +110,7 @@ BEGIN_MESSAGE_MAP(COverSpeedAlarmGrid, CListGrid)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_OVERSPEED_ADDRESS, OnAddressFound)
+    ON_MESSAGE(WM_OVERSPEED_NO_ADDRESS, OnAddressesNone)
 END_MESSAGE_MAP()
 
 COverSpeedAlarmGrid::COverSpeedAlarmGrid() : m_pQueue(std::make_unique<Queue>()) {}
@@ -162,27 +163,6 @@ void COverSpeedAlarmGrid::AddAlarm(const CCarInfo& car) {
 
 namespace {
 
-// Copies the text into the buffer when it fits, with its end; whether it did.
-template <std::size_t N>
-bool Keep(char (&buffer)[N], const std::string& text) {
-    if (text.size() >= N) return false;
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
-    return true;
-}
-
-// A date or time text of exactly the buffer's length, kept without its end.
-template <std::size_t N>
-bool KeepFixed(char (&buffer)[N], const std::string& text) {
-    if (text.size() != N) return false;
-    std::memcpy(buffer, text.data(), N);
-    return true;
-}
-
-template <std::size_t N>
-bool SameFixed(const char (&buffer)[N], const std::string& text) {
-    return text.size() == N && std::memcmp(buffer, text.data(), N) == 0;
-}
-
 // A 64-bit digest built in steps of eight bytes, each mixed in with its own
 // multiplication, the texts' lengths with them, so that no two texts run together.
 struct Digest {
@@ -228,44 +208,58 @@ std::uint64_t COverSpeedAlarmGrid::ShownDigest(const AlarmRecordFields& car) {
     return d.Final();
 }
 
-bool COverSpeedAlarmGrid::TimesKept(const RowTimes& t, const AlarmRecordFields& car) {
-    return t.startText[0] != 0 && t.start == car.overSpeedStart && SameFixed(t.gpsTime, car.gpsTime) &&
-           SameFixed(t.gpsDate, car.gpsDate);
+std::uint64_t COverSpeedAlarmGrid::PackGpsTime(std::string_view gpsDate, std::string_view gpsTime) {
+    if (gpsDate.size() != 8 || gpsTime.size() != 8) return 0;
+    std::uint64_t date, time;
+    std::memcpy(&date, gpsDate.data(), 8);
+    std::memcpy(&time, gpsTime.data(), 8);
+    // Bytes 0x30 .. 0x3F are told apart by their low halves alone: sixteen of them
+    // fit in 64 bits. ':' (0x3A) is within, so a time packs whole, and no packed
+    // pair is 0.
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kDigits = 0x3030303030303030ull;
+    if ((date & kHigh) != kDigits || (time & kHigh) != kDigits) return 0;
+    auto halves = [](std::uint64_t x) {
+        x &= 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+        return (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+    };
+    return halves(date) << 32 | halves(time);
 }
 
-void COverSpeedAlarmGrid::TimesFor(RowTimes& t, const AlarmRecordFields& car, const char* texts[3], std::string made[3]) {
-    if (TimesKept(t, car)) {
-        texts[0] = t.startText;
-        texts[1] = t.endText;
-        texts[2] = t.durationText;
-        return;
-    }
-    made[0] = FormatLocalTime(car.overSpeedStart, kTimeReadable);
+bool COverSpeedAlarmGrid::TimesShown(const RowTimes& t, const AlarmRecordFields& car) {
+    return t.times != 0 && t.start == car.overSpeedStart && t.times == PackGpsTime(car.gpsDate, car.gpsTime);
+}
+
+bool COverSpeedAlarmGrid::WriteTimes(int n, RowTimes& t, const AlarmRecordFields& car) {
+    const std::string start = FormatLocalTime(car.overSpeedStart, kTimeReadable);
     std::time_t end = -1;
-    made[1] = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
-    made[2] = made[1] == "-" ? "-" : DurationText(car.overSpeedStart, end);
-    for (int i = 0; i < 3; ++i) texts[i] = made[i].c_str();
+    const std::string endText = EndTimeText(car.gpsDate, car.gpsTime, car.overSpeedStart, &end);
+    bool changed = SetChangedText(n, 7, start);
+    changed |= SetChangedText(n, 8, endText);
+    changed |= SetChangedText(n, 9, endText == "-" ? std::string("-") : DurationText(car.overSpeedStart, end));
+    // Each of those cells shows this report's text now (unless the grid has fewer
+    // columns than the list writes).
     t.start = car.overSpeedStart;
-    const bool kept = KeepFixed(t.gpsDate, car.gpsDate) && KeepFixed(t.gpsTime, car.gpsTime) &&
-                      !made[0].empty() && Keep(t.startText, made[0]) && Keep(t.endText, made[1]) &&
-                      Keep(t.durationText, made[2]);
-    if (!kept) t.startText[0] = 0;
+    t.times = !m_bPlainRows && GetColumnCount() >= kColumns ? PackGpsTime(car.gpsDate, car.gpsTime) : 0;
+    return changed;
 }
 
 void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car, int* rowHint) {
     m_nSavedSortColumn = GetSortColumn();
     if (car.plate.empty()) return;
+    CPagedList<RowTimes>& rows = m_rowTimes;
     // Rows that moved, or were written by others, show what the digests no longer know.
     if (m_nShownStamp != LayoutStamp() || GetRowCount() != m_nNextRow) {
-        for (RowTimes& t : m_rowTimes) t.shown = 0;
+        rows.ForEach([](RowTimes& t) { t.shown = t.times = 0; });
         m_nShownStamp = LayoutStamp();
     }
     const std::uint64_t digest = ShownDigest(car);
     bool isNew = false;
     int n = rowHint ? *rowHint : 0;
     // A row showing this plate is the plate's row; a filed row needs no new count.
-    if (m_bPlainRows || n <= 0 || n >= m_nNextRow || static_cast<std::size_t>(n) >= m_rowTimes.size() ||
-        m_rowTimes[static_cast<std::size_t>(n)].shown != digest) {
+    if (m_bPlainRows || n <= 0 || n >= m_nNextRow || static_cast<std::size_t>(n) >= rows.size() ||
+        rows[static_cast<std::size_t>(n)].shown != digest) {
         COrvekApp* app = COrvekApp::GetApp();
         n = BeginKeyedRow(car.plate, app ? app->m_nAlarmBeep : 0, isNew);
     }
@@ -278,39 +272,33 @@ void COverSpeedAlarmGrid::AddAlarm(const AlarmRecordFields& car, int* rowHint) {
         m_pQueue->rows.Set(n, car.lat2, car.lng2, ++m_pQueue->generations);
         if (wasEmpty && !m_pQueue->noService) m_pQueue->wake.notify_one();
     }
-    if (static_cast<std::size_t>(n) >= m_rowTimes.size()) GrowTo(m_rowTimes, n);
-    RowTimes& t = m_rowTimes[static_cast<std::size_t>(n)];
-    const char* times[3];
-    std::string made[3];
-    // The row shows this report's texts already, but perhaps the speed and times:
-    // only those cells can change (times not kept, TimesKept, are compared). (An unchanged cell of the sort column would
-    // still mark it unsorted, so a grid sorted by a written column compares all.)
+    if (static_cast<std::size_t>(n) >= rows.size()) rows.GrowTo(static_cast<std::size_t>(n));
+    RowTimes& t = rows[static_cast<std::size_t>(n)];
+    // Time cells known to show this report's times are left as they are, unless the
+    // grid is sorted by one of them: an unchanged cell of the sort column still marks
+    // it unsorted, so those are compared.
     const int sorted = GetSortColumn();
+    const bool timesShown = !isNew && !m_bPlainRows && TimesShown(t, car) && (sorted < 7 || sorted > 9);
+    // The row shows this report's texts already, but perhaps the speed and times:
+    // only those cells can change. (An unchanged cell of the sort column would
+    // still mark it unsorted, so a grid sorted by a written column compares all.)
     if (!isNew && !m_bPlainRows && t.shown == digest && (sorted < 0 || (sorted >= 4 && sorted <= 6))) {
         bool changed = false;
         if (car.speed != t.speed) {
             changed |= SetChangedNumber(n, 3, car.speed);
             t.speed = car.speed;
         }
-        if (!TimesKept(t, car)) {
-            TimesFor(t, car, times, made);
-            changed |= SetChangedText(n, 7, times[0]);
-            changed |= SetChangedText(n, 8, times[1]);
-            changed |= SetChangedText(n, 9, times[2]);
-        }
+        if (!timesShown) changed |= WriteTimes(n, t, car);
         EndKeyedRow(car.plate, n, false);
         Highlight(n, changed);
         return;
     }
-    TimesFor(t, car, times, made);
     bool changed = SetChangedNumber(n, 0, n);
     changed |= SetChangedClass(n, 1, car.company, car.branch);
     changed |= SetChangedText(n, 2, car.plate);
     changed |= SetChangedNumber(n, 3, car.speed);
     changed |= SetChangedText(n, 12, car.tailText1);
-    changed |= SetChangedText(n, 7, times[0]);
-    changed |= SetChangedText(n, 8, times[1]);
-    changed |= SetChangedText(n, 9, times[2]);
+    if (!timesShown) changed |= WriteTimes(n, t, car);
     changed |= SetChangedText(n, 10, car.lngText);
     changed |= SetChangedText(n, 11, car.latText);
     // Each of those cells shows this report's text now (unless the grid has fewer
@@ -419,13 +407,12 @@ void COverSpeedAlarmGrid::AddressWorker() {
             // are emptied together.
             g.lock();
             if (clears != q.clears) continue;
-            for (int waiting = 0; waiting < static_cast<int>(q.rows.byRow.size()); ++waiting) {
-                if (!q.rows.byRow[static_cast<std::size_t>(waiting)].queued) continue;
-                auto found = std::make_unique<AddressFound>();
-                found->row = waiting;
-                found->clears = clears;
-                PostMessageOwned(q.window, WM_OVERSPEED_ADDRESS, std::move(found));
-            }
+            auto none = std::make_unique<AddressesNone>();
+            none->clears = clears;
+            none->rows.reserve(q.rows.size());
+            for (int waiting = 0; waiting < static_cast<int>(q.rows.byRow.size()); ++waiting)
+                if (q.rows.byRow[static_cast<std::size_t>(waiting)].queued) none->rows.push_back(waiting);
+            PostMessageOwned(q.window, WM_OVERSPEED_NO_ADDRESS, std::move(none));
             q.rows.clear();
             q.lastRow = 0;
             q.noService = true;
@@ -450,16 +437,32 @@ void COverSpeedAlarmGrid::AddressWorker() {
     }
 }
 
+bool COverSpeedAlarmGrid::ShowAddress(int row, const char* province, const char* address, const char* crossroad) {
+    if (row <= 0 || row >= GetRowCount() || GetColumnCount() < kColumns) return false;
+    SetItemText(row, 4, province);
+    SetItemText(row, 5, address);
+    SetItemText(row, 6, crossroad);
+    return true;
+}
+
 LRESULT COverSpeedAlarmGrid::OnAddressFound(WPARAM wParam, LPARAM) {
     const auto* found = reinterpret_cast<const AddressFound*>(wParam);
     {
         std::lock_guard<std::mutex> g(m_pQueue->lock);
         if (found->clears != m_pQueue->clears) return 0;
     }
-    if (found->row <= 0 || found->row >= GetRowCount() || GetColumnCount() < kColumns) return 0;
-    SetItemText(found->row, 4, found->province.c_str());
-    SetItemText(found->row, 5, found->address.c_str());
-    SetItemText(found->row, 6, found->crossroad.c_str());
-    Invalidate(FALSE);
+    if (ShowAddress(found->row, found->province.c_str(), found->address.c_str(), found->crossroad.c_str())) Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT COverSpeedAlarmGrid::OnAddressesNone(WPARAM wParam, LPARAM) {
+    const auto* none = reinterpret_cast<const AddressesNone*>(wParam);
+    {
+        std::lock_guard<std::mutex> g(m_pQueue->lock);
+        if (none->clears != m_pQueue->clears) return 0;
+    }
+    bool shown = false;
+    for (int row : none->rows) shown |= ShowAddress(row, "", "", "");
+    if (shown) Invalidate(FALSE);
     return 0;
 }

@@ -4,11 +4,15 @@
 // vehicles over their limit now). The three place columns are filled later by a
 // worker of the grid that looks the rows' positions up one at a time.
 #include "ListGrid.h"
+#include "PagedList.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCarInfo;
@@ -48,6 +52,10 @@ public:
                                    std::time_t* end);
     // Whole seconds from start to end, "%4.0f"; "-" for none.
     static std::string DurationText(std::time_t start, std::time_t end);
+    // The GPS date ("YYYYMMDD") and time ("hh:mm:ss") as one number that is equal
+    // exactly when both texts are: 0 for texts of another length, or with a byte
+    // outside '0' .. '?' (digits and ':' are within).
+    static std::uint64_t PackGpsTime(std::string_view gpsDate, std::string_view gpsTime);
 
     int m_bRunWorker = 1;
 
@@ -55,36 +63,38 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnAddressFound(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAddressesNone(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     struct Queue;
     std::unique_ptr<Queue> m_pQueue;
-    // The time texts of the last report written into each row, with what they were
-    // made from: most reports of a vehicle repeat its GPS time (it has whole seconds)
-    // and the start, and converting times is most of a row's cost. Checked against
-    // the report's own values, so a row that a sort gave another vehicle is only
-    // converted anew. Kept in place, 88 bytes a row; a date or time of another
-    // length than a report's, and texts longer than these, are converted each time.
-    // Beside them, what the row shows from the report it was last written from: a
-    // digest of its texts but the speed and times (ShownDigest), and the speed. A
-    // report that shows nothing new, or only a new speed or time, is known as such
-    // without the row's other cells being read. shown 0: not known (a new row,
-    // rows that moved or were written by others since; see LayoutStamp).
+    // What each row shows of the report it was last written from, so that a report
+    // is known to change nothing, or only some cells, without the cells being read:
+    // a digest of its texts but the speed and times (ShownDigest), the speed, and
+    // what the three time cells were made from (the start, and the GPS date and time
+    // packed, PackGpsTime). Converting times is most of a row's cost and most reports
+    // of a vehicle repeat its GPS time (it has whole seconds) and the start: the
+    // cells are converted anew only when these change. The texts themselves are the
+    // cells'. shown 0, times 0: not known (a new row, rows that moved or were written
+    // by others since, see LayoutStamp; times that do not pack).
     struct RowTimes {
         std::time_t start = 0;
         std::uint64_t shown = 0;
-        char gpsDate[8] = {}, gpsTime[8] = {};  // without their closing zeros
-        char startText[20] = {}, endText[20] = {}, durationText[14] = {};  // startText "": none made
+        std::uint64_t times = 0;
         std::int16_t speed = 0;
     };
-    std::vector<RowTimes> m_rowTimes;
+    // By row number.
+    CPagedList<RowTimes> m_rowTimes;
     // The layout stamp the digests of m_rowTimes were made under.
     std::uint64_t m_nShownStamp = 0;
-    // Whether the row's kept times are this report's.
-    static bool TimesKept(const RowTimes& t, const AlarmRecordFields& car);
-    // The row's texts for this report (start, end, duration), made anew when needed.
-    void TimesFor(RowTimes& t, const AlarmRecordFields& car, const char* texts[3], std::string made[3]);
+    // Whether the row's time cells show this report's times.
+    static bool TimesShown(const RowTimes& t, const AlarmRecordFields& car);
+    // Writes the row's three time cells for this report (those that show another
+    // text), and keeps what they were made from; whether a cell changed.
+    bool WriteTimes(int row, RowTimes& t, const AlarmRecordFields& car);
     void AddressWorker();
+    // Writes a row's three address cells, for a row that is still there; whether it did.
+    bool ShowAddress(int row, const char* province, const char* address, const char* crossroad);
     void Highlight(int row, bool changed);
 };

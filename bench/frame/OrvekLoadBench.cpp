@@ -18,7 +18,9 @@
 // Run: build/bench/orvek_load_bench (about two minutes). ORVEK_BENCH_WRAP puts a command
 // before Orvek (a profiler: ORVEK_BENCH_WRAP="heaptrack -o FILE"). ORVEK_BENCH_CLOCK
 // ("hh:mm:ss") starts the stand-in's clock there; unset, it shows the time of day, and
-// the night-driving list fills only between 02:00 and 05:00.
+// the night-driving list fills only between 02:00 and 05:00. ORVEK_BENCH_WINDOW (seconds,
+// 8 when unset) lengthens the window: the over-speed and fatigue lists keep a row for
+// every vehicle that ever went over its limit, so resident memory rises for minutes.
 #include "BlockingSocket.h"
 #include "LoginFrame.h"
 #include "MonitorSim.h"
@@ -52,7 +54,12 @@ namespace {
 const char* const kViews = "多选监控|运营状况|超速监控|未授权车辆|监控状态";
 
 constexpr auto kWarmUp = std::chrono::seconds(2);
-constexpr auto kWindow = std::chrono::seconds(8);
+// The measured window: 8 s, or ORVEK_BENCH_WINDOW seconds (1 to 300).
+std::chrono::seconds WindowLength() {
+    const char* text = std::getenv("ORVEK_BENCH_WINDOW");
+    const int seconds = text ? std::atoi(text) : 0;
+    return std::chrono::seconds(seconds >= 1 && seconds <= 300 ? seconds : 8);
+}
 constexpr auto kBurst = std::chrono::milliseconds(100);
 constexpr auto kStartLimit = std::chrono::seconds(180);
 
@@ -253,7 +260,8 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         const ProbeLine first = ProbeFile::Read(probe).lines.back();
         const long long sent0 = sim.GetRecordsSent();
         // The reference's bursts: a tenth of each second of the window.
-        const auto windowEnd = Clock::now() + kWindow;
+        const auto window = WindowLength();
+        const auto windowEnd = Clock::now() + window;
         for (auto next = Clock::now(); next + kBurst < windowEnd; next += std::chrono::seconds(1)) {
             std::this_thread::sleep_until(next);
             reference.Run(kBurst);
@@ -271,7 +279,7 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         const long long records = last.records - first.records;
         state.counters["records_per_s"] = static_cast<double>(records) / seconds;
         state.counters["offered_per_s"] =
-            static_cast<double>(sent1 - sent0) / std::chrono::duration<double>(kWindow).count();
+            static_cast<double>(sent1 - sent0) / std::chrono::duration<double>(window).count();
         state.counters["cpu_us"] = records ? static_cast<double>(last.cpuUs - first.cpuUs) / records : 0.0;
         state.counters["stall_ms"] = static_cast<double>(stallUs) / 1000.0;
         state.counters["windows"] = static_cast<double>(end.opened);

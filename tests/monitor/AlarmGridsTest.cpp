@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <map>
 #include <set>
@@ -128,6 +129,49 @@ TEST(AlarmRules, OverSpeedEndTimeAndDuration) {
         EXPECT_EQ(text, c.end) << c.time;
         EXPECT_EQ(text == "-" ? std::string("-") : COverSpeedAlarmGrid::DurationText(start, end), c.duration) << c.time;
     }
+}
+
+// Two packed GPS times are equal exactly when both their texts are: over tabled
+// texts and random ones of the bytes near digits, every pair compared both ways.
+TEST(AlarmRules, PackedGpsTimesAreEqualExactlyForEqualTexts) {
+    EXPECT_EQ(COverSpeedAlarmGrid::PackGpsTime("20261217", "10:00:00"), COverSpeedAlarmGrid::PackGpsTime("20261217", "10:00:00"));
+    struct Case {
+        const char* date;
+        const char* time;
+        bool packs;
+    } cases[] = {
+        {"20261217", "10:00:00", true}, {"20261217", "00:00:00", true}, {"00000000", "00:00:00", true},
+        {"20261217", "1:00:00", false}, {"2026121", "10:00:00", false}, {"20261217", "", false},
+        {"", "", false},                {"2026/217", "10:00:00", false}, {"20261217", "10:00 00", false},
+        {"20261217", "10:00:0\x7f", false}, {"202612\xb1\xb7", "10:00:00", false}, {"20261217", "10:00:0A", false},
+    };
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const Case& c : cases) {
+        EXPECT_EQ(COverSpeedAlarmGrid::PackGpsTime(c.date, c.time) != 0, c.packs) << c.date << " " << c.time;
+        texts.emplace_back(c.date, c.time);
+    }
+    std::uint32_t seed = 99;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // Bytes '0' .. '?' and the few either side of them, in texts that differ in one
+    // or two places from a report's.
+    const std::string near = "0123456789:;<=>?/@\x10\xb0";
+    for (int i = 0; i < 400; ++i) {
+        std::string date = "20261217", time = "10:00:00";
+        for (int k = static_cast<int>(next(3)); k > 0; --k) {
+            std::string& text = next(2) ? date : time;
+            text[next(8)] = near[next(static_cast<std::uint32_t>(near.size()))];
+        }
+        texts.emplace_back(date, time);
+    }
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            const std::uint64_t pa = COverSpeedAlarmGrid::PackGpsTime(a.first, a.second);
+            const std::uint64_t pb = COverSpeedAlarmGrid::PackGpsTime(b.first, b.second);
+            if (pa != 0 && pb != 0) ASSERT_EQ(pa == pb, a == b) << a.first << " " << a.second << " / " << b.first << " " << b.second;
+        }
 }
 
 TEST(AlarmRules, CellTexts) {
@@ -1254,6 +1298,93 @@ TEST_F(AlarmGridsTest, OverSpeedRowsKnownAsShownLeaveTheListAsComparingEveryCell
     EXPECT_GT(skipped, 500);
     fast.DestroyWindow();
     plain.DestroyWindow();
+}
+
+// A list longer than the pages its rows' facts are kept in (512 rows): two lists,
+// one comparing every cell, get rounds of reports of 1,300 vehicles with header
+// clicks between them and show the same rows; then every row is looked up and
+// shows its own vehicle's address, and without the service again every row is
+// emptied.
+TEST_F(AlarmGridsTest, OverSpeedRowsAndAddressesAcrossALongList) {
+    m_app->m_strGisServerUrl.clear();
+    m_app->SetRegeoFetcher([](const std::string& url) {
+        // The longitude is the vehicle's number: the address names it.
+        const std::size_t at = url.find(".000000,31.000000");
+        std::size_t from = at;
+        while (from > 0 && std::isdigit(static_cast<unsigned char>(url[from - 1]))) --from;
+        const std::string number = at == std::string::npos ? "?" : url.substr(from, at - from);
+        return R"({"formatted_address":"road )" + number + R"(","province":"p"})";
+    });
+    {
+        COverSpeedAlarmGrid fast, plain;
+        Make(fast, 100);
+        Make(plain, 101);
+        plain.m_bPlainRows = true;
+        constexpr int kCars = 1300;
+        std::vector<CCarInfo> cars;
+        for (int v = 0; v < kCars; ++v) {
+            cars.push_back(Car(std::to_string(v), "沪E" + std::to_string(v)));
+            cars.back().m_tmOverSpeedStart = At("2026-12-17 09:59:00") + v % 50;
+            cars.back().m_dLng2 = v;
+            cars.back().m_dLat2 = 31;
+        }
+        std::vector<int> hints(kCars);
+        std::uint32_t seed = 31337;
+        auto next = [&seed](std::uint32_t n) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % n;
+        };
+        for (int round = 0; round < 6; ++round) {
+            if (round % 2 == 1) {
+                CCellID header(0, static_cast<int>(next(13)));
+                fast.OnFixedRowClick(header);
+                plain.OnFixedRowClick(header);
+            }
+            for (int v = 0; v < kCars; ++v) {
+                CCarInfo& car = cars[static_cast<std::size_t>(v)];
+                switch (next(6)) {
+                case 0: car.m_strGpsTime = StrFormat("10:%02u:%02u", next(3), next(60)); break;
+                case 1: car.m_nSpeed = static_cast<std::int16_t>(80 + next(40)); break;
+                case 2: car.m_strLngText = StrFormat("121°%02u'", next(60)); break;
+                default: break;
+                }
+                AlarmRecordFields fields;
+                fields.Assign(car);
+                fast.AddAlarm(fields, &hints[static_cast<std::size_t>(v)]);
+                plain.AddAlarm(fields);
+            }
+            ASSERT_EQ(fast.GetRowCount(), kCars + 1);
+            ASSERT_EQ(fast.GetSortColumn(), plain.GetSortColumn()) << round;
+            for (int r = 0; r < fast.GetRowCount(); ++r) ASSERT_EQ(Row(fast, r), Row(plain, r)) << round << " row " << r;
+        }
+        plain.DestroyWindow();
+        // Rows without an address service were emptied; with one, each row is
+        // looked up at its vehicle's position.
+        ASSERT_TRUE(PumpUntil([&] { return fast.GetQueuedCount() == 0; }));
+        m_app->m_strGisServerUrl = "http://127.0.0.1:9/regeo";
+        for (int v = 0; v < kCars; ++v) fast.AddAlarm(cars[static_cast<std::size_t>(v)]);
+        auto looked = [&] {
+            for (int r = 1; r < fast.GetRowCount(); ++r)
+                if (fast.GetItemText(r, 5).empty()) return false;
+            return fast.GetQueuedCount() == 0;
+        };
+        ASSERT_TRUE(PumpUntil(looked, 20000));
+        std::map<std::string, int> byPlate;
+        for (int v = 0; v < kCars; ++v) byPlate[cars[static_cast<std::size_t>(v)].m_strPlate] = v;
+        for (int r = 1; r < fast.GetRowCount(); ++r)
+            ASSERT_EQ(fast.GetItemText(r, 5), "road " + std::to_string(byPlate.at(fast.GetItemText(r, 2)))) << r;
+        // Without the service again, every row reported is emptied.
+        m_app->m_strGisServerUrl.clear();
+        for (int v = 0; v < kCars; ++v) fast.AddAlarm(cars[static_cast<std::size_t>(v)]);
+        auto emptied = [&] {
+            for (int r = 1; r < fast.GetRowCount(); ++r)
+                if (!fast.GetItemText(r, 4).empty() || !fast.GetItemText(r, 5).empty()) return false;
+            return fast.GetQueuedCount() == 0;
+        };
+        ASSERT_TRUE(PumpUntil(emptied, 20000));
+        fast.DestroyWindow();
+    }
+    m_app->SetRegeoFetcher(nullptr);
 }
 
 // The address worker takes the waiting rows lowest first after the one it took

@@ -17,11 +17,14 @@
 #include "RuntimeClassRegistry.h"
 #include "SendGRPSMsgDlg.h"
 #include "SuperSpeedView.h"
+#include "Time.h"
 #include "TimeText.h"
 #include "VehicleCheckTree.h"
 #include "View.h"
 #include "platform/MenuPicker.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -483,6 +486,63 @@ TEST_F(AlarmPagesTest, OverSpeedRunStartFollowsEveryReportOfEachVehicle) {
         const int row = over->FindRow(car.m_strPlate);
         ASSERT_GT(row, 0);
         EXPECT_EQ(over->GetItemText(row, 8), std::string("2026-12-18 ") + r.time);
+    }
+}
+
+// The run starts of a fleet's vehicles are kept apart: rounds of reports of 1,300
+// vehicles (IDs short and long, times repeated, given anew, of another form or
+// none) in a shuffled order leave each vehicle's start as its own reports give it;
+// emptying the alarm lists forgets them all.
+TEST_F(AlarmPagesTest, OverSpeedRunStartsOfAWholeFleetStayApart) {
+    Start("MAIN");
+    Quieten();
+    constexpr int kCars = 1300;
+    std::vector<CCarInfo> cars(kCars);
+    std::vector<std::time_t> kept(kCars, 0);
+    std::vector<int> order(kCars);
+    for (int v = 0; v < kCars; ++v) {
+        CCarInfo& car = cars[static_cast<std::size_t>(v)];
+        car.m_strCarID = v % 3 ? std::to_string(v) : "vehicle-with-a-long-id-" + std::to_string(v);
+        car.m_strPlate = "测F" + std::to_string(v);
+        car.m_strGpsDate = "20261218";
+        car.m_nSpeed = 120;
+        order[static_cast<std::size_t>(v)] = v;
+    }
+    std::uint32_t seed = 2718;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 6; ++round) {
+        if (round == 4) {
+            m_frame->ClearAlarmGrids();
+            for (int v = 0; v < kCars; ++v) {
+                ASSERT_EQ(m_frame->GetOverSpeedReportTime(cars[static_cast<std::size_t>(v)].m_strCarID), 0) << v;
+                kept[static_cast<std::size_t>(v)] = 0;
+            }
+        }
+        for (int i = kCars - 1; i > 0; --i) std::swap(order[static_cast<std::size_t>(i)], order[next(static_cast<std::uint32_t>(i + 1))]);
+        for (int v : order) {
+            CCarInfo& car = cars[static_cast<std::size_t>(v)];
+            switch (next(8)) {
+            case 0: car.m_strGpsTime = ""; break;
+            case 1: car.m_strGpsTime = StrFormat("1%u:0%u:00", next(2), next(10)).substr(1); break;  // "0:0m:00"
+            default: car.m_strGpsTime = StrFormat("10:%02u:%02u", round * 9 + next(10), next(3) * 10); break;
+            }
+            m_frame->SendMessage(WM_ALARM_OVERSPEED, reinterpret_cast<WPARAM>(&car), 0);
+            const std::string& d = car.m_strGpsDate;
+            int h = 0, mi = 0, sec = 0;
+            if (!car.m_strGpsTime.empty()) std::sscanf(car.m_strGpsTime.c_str(), "%d:%d:%d", &h, &mi, &sec);
+            const std::time_t t = CTime(std::atoi(d.substr(0, 4).c_str()), std::atoi(d.substr(4, 2).c_str()),
+                                        std::atoi(d.substr(6, 2).c_str()), h, mi, sec)
+                                      .GetTime();
+            std::time_t& k = kept[static_cast<std::size_t>(v)];
+            k = CMainFrame::NextOverSpeedReportTime(k, t);
+        }
+        for (int v = 0; v < kCars; ++v)
+            ASSERT_EQ(m_frame->GetOverSpeedReportTime(cars[static_cast<std::size_t>(v)].m_strCarID), kept[static_cast<std::size_t>(v)])
+                << "round " << round << " vehicle " << v;
+        EXPECT_EQ(m_frame->GetOverSpeedReportTime("none"), 0);
     }
 }
 

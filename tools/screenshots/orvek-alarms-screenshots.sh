@@ -3,6 +3,7 @@
 # monitoring-server simulator with its clock in the night window: the alarm
 # pages after ALARM_SECONDS (45), the user clicking the bar's tabs one after
 # another (over-speed, idle, anti-theft, illegal driving, fatigue, time/area),
+# sorting the over-speed page by plate and moving its selection,
 # and the over-speed monitoring and unauthorised-vehicle windows.
 # Usage: tools/screenshots/orvek-alarms-screenshots.sh [build folder] [output folder]
 set -eu
@@ -35,6 +36,18 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     sleep 1
     import -window root '"'$out'"'/orvek-alarms-$i.png || true
   done
+  # Back on the over-speed page, the user sorts it by plate (its title "车辆牌号"),
+  # clicks the third row and moves down one with the arrow key.
+  xdotool mousemove '"${tab_x%% *}"' '"$tab_y"' click 1
+  sleep 1
+  xdotool mousemove 209 469 click 1
+  sleep 1
+  import -window root '"'$out'"'/orvek-alarms-sorted.png || true
+  xdotool mousemove 330 544 click 1
+  sleep 0.5
+  xdotool key Down
+  sleep 1
+  import -window root '"'$out'"'/orvek-alarms-selected.png || true
   # The view menu commands "超速监控" and "未授权车辆" (查看, fourth and sixth items).
   xdotool key alt+v
   sleep 1
