@@ -6,8 +6,6 @@
 #include "ListGrid.h"
 #include "PagedList.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>

@@ -270,17 +270,20 @@ void CGridCtrl::ExpandRow(int nRow) {
     CompactRow* c = row.compact;
     if (!c) return;
     CellRow cells(m_nCols, nullptr, CPageArenaAllocator<CGridCellBase*>(&m_rowArena));
-    for (int col = 0; col < m_nCols; ++col) {
-        CGridCellBase* pCell = CreateCell(nRow, col);
-        if (pCell) {
-            pCell->SetText(c->Texts()[col].c_str());
-            pCell->SetFormat(c->FormatOf(col, m_nFixedCols));
-            pCell->SetState(pCell->GetState() | c->OwnState(col));
-        }
-        PlaceCell(cells[col], pCell);
-    }
+    for (int col = 0; col < m_nCols; ++col)
+        PlaceCell(cells[col], CellHolding(nRow, col, c->Texts()[col].c_str(), c->FormatOf(col, m_nFixedCols), c->OwnState(col)));
     FreeCompact(nRow, true);
     row.cells = std::move(cells);
+}
+
+CGridCellBase* CGridCtrl::CellHolding(int nRow, int nCol, const char* text, UINT format, DWORD ownState) {
+    CGridCellBase* pCell = CreateCell(nRow, nCol);
+    if (pCell) {
+        pCell->SetText(text);
+        pCell->SetFormat(format);
+        pCell->SetState(pCell->GetState() | ownState);
+    }
+    return pCell;
 }
 
 void CGridCtrl::ExpandAllRows() {
@@ -2818,17 +2821,10 @@ void CGridCtrl::MoveRows(const std::vector<int>& at, int low, int high) {
             delete host.cells[0];
             host.cells[0] = nullptr;
         }
-        if (k.cell) {
+        if (k.cell)
             host.cells[0] = k.cell;
-        } else {
-            CGridCellBase* pCell = CreateCell(place, 0);
-            if (pCell) {
-                pCell->SetText(k.text.c_str());
-                pCell->SetFormat(k.format);
-                pCell->SetState(pCell->GetState() | k.state);
-            }
-            PlaceCell(host.cells[0], pCell);
-        }
+        else
+            PlaceCell(host.cells[0], CellHolding(place, 0, k.text.c_str(), k.format, k.state));
     }
     for (int place = low; place <= high && m_nPlacedCells > 0; ++place) {
         if (at[place] == place) continue;

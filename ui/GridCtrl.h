@@ -467,6 +467,9 @@ private:
     bool MayKeepCompact(int nRow) const;
     void MakeCompact(int nRow);
     void ExpandRow(int nRow);
+    // A new cell of the row (CreateCell) showing what a row kept as texts holds for
+    // it: the text, the format and the state bits of its own.
+    CGridCellBase* CellHolding(int nRow, int nCol, const char* text, UINT format, DWORD ownState);
     void ExpandAllRows();
     // bExpanded: the row got its cells (ExpandRow), which hold what it held.
     void FreeCompact(int nRow, bool bExpanded = false);
