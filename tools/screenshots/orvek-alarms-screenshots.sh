@@ -4,7 +4,8 @@
 # pages after ALARM_SECONDS (45), the user clicking the bar's tabs one after
 # another (over-speed, idle, anti-theft, illegal driving, fatigue, time/area),
 # sorting the over-speed page by plate and moving its selection,
-# and the over-speed monitoring and unauthorised-vehicle windows.
+# the over-speed monitoring window with a plate looked up (by click and by key)
+# and its "当日超速" button, and the unauthorised-vehicle window.
 # Usage: tools/screenshots/orvek-alarms-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +55,20 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   xdotool mousemove 113 99 click 1
   sleep 4
   import -window root '"'$out'"'/orvek-overspeed-view.png || true
+  # In that window the user looks a plate up: typed into "车牌号", then "查询"
+  # clicked; another plate, reached from the box by Tab and the space key; then
+  # "当日超速", which opens the business page "事务管理" at its over-speed list.
+  xdotool mousemove 1154 141 click 1 type 10047
+  xdotool mousemove 1229 141 click 1
+  sleep 1
+  import -window root '"'$out'"'/orvek-overspeed-query.png || true
+  xdotool mousemove 1154 141 click --repeat 3 1 type 10055
+  xdotool key Tab space
+  sleep 1
+  import -window root '"'$out'"'/orvek-overspeed-query-key.png || true
+  xdotool mousemove 1295 141 click 1
+  sleep 1
+  import -window root '"'$out'"'/orvek-overspeed-today.png || true
   xdotool key alt+v
   sleep 1
   xdotool mousemove 119 143 click 1
