@@ -7,6 +7,7 @@
 // and keys. With an output folder it photographs the screen (ImageMagick's `import`)
 // and ends; without one it stays until closed.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKorbex = "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}";
+volatile std::sig_atomic_t g_bStop = 0;
 
 void Pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -155,7 +156,13 @@ int main(int argc, char* argv[]) {
     k.InvokeHelper(6, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
 
     if (out.empty()) {
-        while (frame.GetSafeHwnd() && IsWindow(frame.GetSafeHwnd())) Pump(50);
+        // make run ends the demo with a TERM: the generated map goes with it.
+        std::signal(SIGTERM, [](int) { g_bStop = 1; });
+        std::signal(SIGINT, [](int) { g_bStop = 1; });
+        while (!g_bStop && frame.GetSafeHwnd() && IsWindow(frame.GetSafeHwnd())) Pump(50);
+        if (frame.GetSafeHwnd()) frame.DestroyWindow();
+        std::error_code ec;
+        fs::remove_all(root, ec);
         return 0;
     }
     Photograph(out + "/korbex-city.png");
