@@ -125,27 +125,43 @@ TEST_F(TextStrokes, ChineseTextKeepsEveryStrokeAtTheWindowsSizes) {
     };
     const char* texts[] = {"开关门状态", "浦东客运", "在线", "年",
                            "车牌号码沪A12345所属公司状态空车重车速度方向东北定位时间2026年12月24日报警超速"};
-    for (const Case& c : cases) {
-        CFont small;
-        if (c.points) ASSERT_TRUE(small.CreatePointFont(c.height, c.face));
-        else ASSERT_TRUE(small.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face));
-        CDC measure;
-        ASSERT_TRUE(measure.CreateCompatibleDC(nullptr));
-        measure.SelectObject(&small);
-        TEXTMETRIC tm{};
-        measure.GetTextMetrics(&tm);
-        const int pixels = tm.tmHeight - tm.tmInternalLeading;
-        ASSERT_GT(pixels, 6) << c.where;
-        CFont large;
-        ASSERT_TRUE(large.CreateFont(-pixels * kScale, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face));
-        for (const char* text : texts) {
-            for (const std::string& ch : Characters(text)) {
-                const int w = measure.GetTextExtent(ch).cx + 2 * kPad, h = tm.tmHeight + 2 * kPad;
-                const Ink got = DrawScaledDown(small, ch, w, h, 1);
-                const Ink want = DrawScaledDown(large, ch, w, h, kScale);
-                EXPECT_EQ(MissingInk(got, want), 0)
-                    << c.where << " (" << c.face << " " << c.height << ", " << pixels << " px): "
-                    << gbk::ToUtf8(ch) << "\nreference\n" << Picture(want) << "drawn\n" << Picture(got);
+    // The table's first Chinese choice, and in its place another of Debian's
+    // Chinese fonts, as a machine without Noto's files would draw.
+    const QString cjk = QString::fromUtf8(MapFontFace("宋体"));
+    const QString other = QStringLiteral("WenQuanYi Zen Hei");
+    auto drawChineseWith = [&](CFont& font, const QString& chinese) {
+        auto* f = gdi::As<FontData>(font.m_hObject, GdiKind::Font);
+        QStringList families = f->font.families();
+        families.removeAll(other);
+        families.replaceInStrings(cjk, chinese);
+        f->font.setFamilies(families);
+    };
+    for (const QString& chinese : {cjk, other}) {
+        for (const Case& c : cases) {
+            CFont small, large;
+            if (c.points) ASSERT_TRUE(small.CreatePointFont(c.height, c.face));
+            else ASSERT_TRUE(small.CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face));
+            drawChineseWith(small, chinese);
+            CDC measure;
+            ASSERT_TRUE(measure.CreateCompatibleDC(nullptr));
+            measure.SelectObject(&small);
+            TEXTMETRIC tm{};
+            measure.GetTextMetrics(&tm);
+            const int pixels = tm.tmHeight - tm.tmInternalLeading;
+            ASSERT_GT(pixels, 6) << c.where;
+            ASSERT_TRUE(large.CreateFont(-pixels * kScale, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                         c.face));
+            drawChineseWith(large, chinese);
+            for (const char* text : texts) {
+                for (const std::string& ch : Characters(text)) {
+                    const int w = measure.GetTextExtent(ch).cx + 2 * kPad, h = tm.tmHeight + 2 * kPad;
+                    const Ink got = DrawScaledDown(small, ch, w, h, 1);
+                    const Ink want = DrawScaledDown(large, ch, w, h, kScale);
+                    EXPECT_EQ(MissingInk(got, want), 0)
+                        << c.where << " (" << gbk::ToUtf8(c.face) << " " << c.height << ", " << pixels
+                        << " px, Chinese in " << chinese.toStdString() << "): " << gbk::ToUtf8(ch) << "\nreference\n"
+                        << Picture(want) << "drawn\n" << Picture(got);
+                }
             }
         }
     }
