@@ -400,4 +400,44 @@ TEST_F(MessageDialogs, SendDialogSendsToTheTickedVehicles) {
     sim.Stop();
 }
 
+// More vehicles ticked than one frame's length field can name beside the text: the
+// message goes out in two whole frames, each on its own connection, and every
+// vehicle gets its status.
+TEST_F(MessageDialogs, SendDialogSplitsAMessageTooLongForOneFrame) {
+    SimAndLogin server(4100);
+    CMonitorSim& sim = server.sim;
+    ASSERT_TRUE(sim.Start());
+    host.port = sim.GetPort();
+    std::set<std::string> ids;
+    for (const SimVehicle& v : sim.Fleet().Vehicles()) {
+        host.Add(v.id, v.plate, v.sim);
+        ids.insert(v.id);
+    }
+    CSendGRPSMsgDlg dlg;
+    ASSERT_TRUE(dlg.Create(229, nullptr));
+    dlg.SelectCar("");
+    CVehicleCheckTree* tree = dlg.GetTree();
+    ASSERT_NE(tree, nullptr);
+    tree->ToggleItemCheck(tree->GetRootItem());
+    ASSERT_EQ(tree->GetChecked().size(), 4100u);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "车";  // 200 bytes: 4078 vehicles a frame
+    dlg.SetDlgItemText(1288, text.c_str());
+    ClickDlgItem(&dlg, 1289);
+    EXPECT_EQ(dlg.GetStatusText(), "正在发送...");
+    ASSERT_TRUE(PumpUntil([&] { return host.sent.size() == 4100 && dlg.GetSocketCount() == 0; }, 30000))
+        << host.sent.size();
+    std::multiset<std::size_t> sizes;  // the two connections are served side by side
+    std::set<std::string> reached;
+    for (const auto& c : sim.Commands()) {
+        EXPECT_EQ(c.text, text);
+        sizes.insert(c.vehicleIds.size());
+        reached.insert(c.vehicleIds.begin(), c.vehicleIds.end());
+    }
+    EXPECT_EQ(sizes, (std::multiset<std::size_t> {22, 4078}));
+    EXPECT_EQ(reached, ids);
+    dlg.DestroyWindow();
+    sim.Stop();
+}
+
 }  // namespace
