@@ -103,6 +103,36 @@ TEST_F(DataFilesTest, ChecksTheUpdateListAgainstInstalledVersions) {
     EXPECT_FALSE(m_app.CheckNewVersion());
 }
 
+// File names are compared in GBK whatever the encoding of either file.
+TEST_F(DataFilesTest, AUtf8UpdateListMeetsTheInstalledVersionsInGbk) {
+    const std::string utf8Name = reinterpret_cast<const char*>(u8"地图倉.dat");
+    m_app.m_strUpdateURL = "http://127.0.0.1/update.xml";
+    std::string list;
+    m_app.SetUpdateListFetcher([&](const std::string&) { return list; });
+    struct Case {
+        const char* name;
+        std::string installed, list;
+        bool newer;
+    } cases[] = {
+        {"UTF-8 list, GB2312 versions", "<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>" + File(utf8Name, "2.0") + "</list>", true},
+        {"undeclared UTF-8 list", "<?xml version=\"1.0\" encoding=\"GB2312\"?>", "<list>" + File(utf8Name, "2.0") + "</list>",
+         true},
+        {"GB2312 list, UTF-8 versions", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         "<?xml version=\"1.0\" encoding=\"GB2312\"?><list>" + File("地图倉.dat", "2.0") + "</list>", true},
+        {"same version", "<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>" + File(utf8Name, "1.0") + "</list>", false},
+    };
+    for (const Case& c : cases) {
+        const bool utf8Versions = c.installed.find("UTF-8") != std::string::npos;
+        m_dir.Write("version_config.xml", c.installed + "<xmlRoot><Product>" +
+                                              File(utf8Versions ? utf8Name : std::string("地图倉.dat"), "1.0") +
+                                              "</Product></xmlRoot>");
+        list = c.list;
+        EXPECT_EQ(m_app.CheckNewVersion() != FALSE, c.newer) << c.name;
+    }
+}
+
 TEST_F(DataFilesTest, FetchesTheUpdateListOverHttpAndTakesNoErrorPageForIt) {
     WriteVersions(File("Orvek.zip", "6.10"));
     const std::string list = "<list>" + File("Orvek.zip", "6.9") + "</list>";
