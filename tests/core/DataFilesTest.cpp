@@ -1,3 +1,4 @@
+#include "GeoDataUpdater.h"
 #include "OrvekApp.h"
 
 #include "ProfileFile.h"
@@ -130,6 +131,38 @@ TEST_F(DataFilesTest, AUtf8UpdateListMeetsTheInstalledVersionsInGbk) {
                                               "</Product></xmlRoot>");
         list = c.list;
         EXPECT_EQ(m_app.CheckNewVersion() != FALSE, c.newer) << c.name;
+    }
+}
+
+// The time-stamp list's names in UTF-8 come out in GBK, as those of a GB2312 list.
+TEST_F(DataFilesTest, AUtf8TimeStampListGivesItsNamesInGbk) {
+    const std::string entry = "<root><geoInfoFileNameList><geoInfoFileName><geoInfoZipFileName>gis.zip</geoInfoZipFileName>"
+                              "<geoInfoFileName>%s</geoInfoFileName><zipCreateDate></zipCreateDate></geoInfoFileName>"
+                              "</geoInfoFileNameList></root>";
+    auto list = [&](const std::string& declaration, const std::string& name) {
+        std::string text = entry;
+        return declaration + text.replace(text.find("%s"), 2, name);
+    };
+    const std::string utf8Name = reinterpret_cast<const char*>(u8"地理信息倉.xml");
+    const std::string cases[] = {
+        list("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8Name),
+        list("", utf8Name),
+        list("<?xml version=\"1.0\" encoding=\"GB2312\"?>", "地理信息倉.xml"),
+    };
+    for (const std::string& text : cases) {
+        CGeoDataUpdater up;
+        up.m_strAppPath = m_dir.Path();
+        up.m_strUserName = "dispatcher";
+        up.m_strGisInfoUrl = "http://127.0.0.1/gis/";
+        up.m_fnDownload = [&](const std::string&, const std::string& path) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            m_dir.Write(path.substr(m_dir.Path().size() + 1), text);
+            return TRUE;
+        };
+        // The archive's time is the one recorded (none): nothing more is fetched.
+        EXPECT_TRUE(up.GetGisInfoLastTime()) << text;
+        EXPECT_EQ(up.m_strGeoInfoFileName, "地理信息倉.xml") << text;
+        EXPECT_EQ(up.m_strGeoZipFileName, "gis.zip");
     }
 }
 
