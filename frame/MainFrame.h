@@ -596,7 +596,6 @@ public:
     int m_nTreeBarState = 22;   // 20 hidden, 22 shown
     int m_nAlarmBarState = 22;
     std::string m_strCurCarView;
-    std::string m_strTitle;
     std::set<std::string> m_setStateText;
     std::map<std::string, std::string> m_mapProvinces;
     // "GlobalEye.xml": vehicle ID -> channels and account.

@@ -328,6 +328,12 @@ TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
     EXPECT_TRUE(SystemMenuEnables(ID_APP_EXIT));
     // Document names never join the caption; the edition gives it with the version.
     EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
+    // A child window's activation rewrites the caption from the frame's title:
+    // the edition's, not the program's name.
+    m_frame->OpenView("运营状况", FALSE);
+    m_frame->OnUpdateFrameTitle(TRUE);
+    PumpFor(20);
+    EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
 }
 
 TEST_F(MainFrameTest, ToolbarAndStatusBarStandAsTheFrameBuildsThem) {
