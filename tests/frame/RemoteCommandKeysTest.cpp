@@ -32,7 +32,7 @@ TEST(RemoteCommandKeys, TheQuestionAnswersTheKeysOfItsButtons) {
         {"esc is no", CAntiTheftSocket::kLock, {"Escape"}, FALSE},
     };
     for (const auto& c : cases) {
-        KeysWhenShown keys(title, c.keys, EndQtDialog);
+        KeysWhenShown keys(title, c.keys, EndQtDialog, c.keys == QStringList{"Return"} ? "remote-command-question" : "");
         EXPECT_EQ(CMainFrame::ConfirmRemoteCommand("京A12345", c.code), c.sends) << c.name;
         EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
     }

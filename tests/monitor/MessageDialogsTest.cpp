@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iomanip>
 #include <set>
 
 namespace {
@@ -346,8 +347,8 @@ TEST_F(MessageDialogs, DestinationSecondsGoBackAsTheyWereShown) {
     const float lng = 12.3456f, lat = 59.99f;
     dlg.ShowFor("", "", 121, 29, lng, 31, 11, lat);
     ClickDlgItem(&dlg, IDOK);  // with no plate nothing goes out, the fields are read
-    EXPECT_EQ(dlg.m_dLngSeconds, static_cast<double>(lng)) << dlg.m_dLngSeconds;
-    EXPECT_EQ(dlg.m_dLatSeconds, static_cast<double>(lat)) << dlg.m_dLatSeconds;
+    EXPECT_EQ(dlg.m_dLngSeconds, static_cast<double>(lng)) << std::setprecision(17) << dlg.m_dLngSeconds;
+    EXPECT_EQ(dlg.m_dLatSeconds, static_cast<double>(lat)) << std::setprecision(17) << dlg.m_dLatSeconds;
     EXPECT_EQ(static_cast<float>(dlg.m_dLngSeconds), lng);
     EXPECT_EQ(dlg.m_nLngMinutes, 29);
     dlg.DestroyWindow();

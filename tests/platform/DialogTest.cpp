@@ -248,6 +248,11 @@ TEST(Dialog, DecimalFieldsGiveBackEveryBitAndReadWhatWasTyped) {
     CLoginDlg dlg;
     ASSERT_TRUE(dlg.Create(30221));
     CWnd* edit = dlg.GetDlgItem(1232);
+    std::vector<std::string> boxes;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
     const double shown[] = {121.49812345678901, 31.189812345678, 0.1, 1.0 / 3, -2.5e-7, 5e-324,
                             1.7976931348623157e308, 123456789012.34567, 100, 0, -0.0};
     for (double v : shown) {
@@ -268,11 +273,6 @@ TEST(Dialog, DecimalFieldsGiveBackEveryBitAndReadWhatWasTyped) {
         DDX_Text(&out, 1232, value);
         EXPECT_EQ(edit->GetWindowText(), "121.498") << "a short number stays short";
     }
-    std::vector<std::string> boxes;
-    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
-        boxes.push_back(text);
-        return IDOK;
-    });
     const struct {
         const char* typed;
         bool ok;

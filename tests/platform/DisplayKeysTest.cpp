@@ -4,6 +4,7 @@
 // Run by CTest under xvfb-run; elsewhere the tests skip.
 #include "Dialog.h"
 #include "Edit.h"
+#include "FileDialog.h"
 #include "GbkText.h"
 #include "RealKeys.h"
 #include "ResourceData.h"
@@ -81,7 +82,7 @@ TEST_F(DisplayKeys, AModalDialogTakesTheKeysTheMomentItOpens) {
     for (const auto& c : cases) {
         CPointDlg dlg;
         dlg.focusField = c.focusField;
-        KeysWhenShown keys(Utf("输入坐标"), c.keys, EndDlg);
+        KeysWhenShown keys(Utf("输入坐标"), c.keys, EndDlg, c.focusField == 1025 ? "dialog-focus-chosen" : c.result == IDCANCEL ? "dialog-opened" : "");
         EXPECT_EQ(dlg.DoModal(), c.result) << c.name;
         EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
         if (c.result == IDOK) {
@@ -89,6 +90,25 @@ TEST_F(DisplayKeys, AModalDialogTakesTheKeysTheMomentItOpens) {
             EXPECT_EQ(dlg.second, c.second) << c.name;
         }
     }
+}
+
+// As a user meets it: the dialog comes from the main window's menu and the pointer
+// rests on the main window, which takes no input while the dialog runs.
+TEST_F(DisplayKeys, ADialogOverTheMainWindowTakesTheKeys) {
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1600, 900), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr; }));
+    XdoTool({"mousemove", "100", "100"});
+    CPointDlg dlg;
+    dlg.m_pParentWnd = &main;
+    KeysWhenShown keys(Utf("输入坐标"), {"6", "Return"}, EndDlg, "dialog-over-main-window");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(keys.lost) << "the keys reached nothing";
+    EXPECT_EQ(dlg.first, "6");
+    EXPECT_TRUE(main.IsWindowEnabled());
+    main.DestroyWindow();
+    PointerAwayFromWindows();
 }
 
 TEST_F(DisplayKeys, AModelessDialogTakesTheKeysWhenShown) {
@@ -129,10 +149,19 @@ TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {
         {"r", MB_RETRYCANCEL, {"r"}, IDRETRY},
     };
     for (const auto& c : cases) {
-        KeysWhenShown keys(Utf("确认"), c.keys, EndQtDialog);
+        KeysWhenShown keys(Utf("确认"), c.keys, EndQtDialog, c.type == MB_YESNOCANCEL ? "message-box-yes-no-cancel" : "");
         EXPECT_EQ(MessageBox(nullptr, "要继续吗？", "确认", c.type), c.answer) << c.name;
         EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
     }
+}
+
+// Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).
+TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
+    CFileDialog dlg(TRUE, "trk", nullptr, 0, "轨迹文件 (*.trk)|*.trk|所有文件 (*.*)|*.*||");
+    dlg.m_strTitle = "打开轨迹";
+    KeysWhenShown keys(Utf("打开轨迹"), {"Escape"}, EndQtDialog, "file-dialog");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(keys.lost) << "esc reached nothing";
 }
 
 }  // namespace

@@ -37,15 +37,26 @@ inline QWidget* ExposedWindow(const QString& title) {
     return nullptr;
 }
 
+// With ORVEK_SHOTS naming a folder, the screen as it is before the keys, saved
+// there as NAME.png (ImageMagick's import), for looking at what the user sees.
+inline void ShootScreen(const QString& name) {
+    const QByteArray folder = qgetenv("ORVEK_SHOTS");
+    if (folder.isEmpty() || name.isEmpty()) return;
+    QProcess::execute(QStringLiteral("import"),
+                      {"-window", "root", QString::fromLocal8Bit(folder) + "/" + name + ".png"});
+}
+
 // Lives while a modal window runs: once the window of the title is mapped, types
 // the keys (xdotool's key names: "y", "alt+y", "Tab", "Return") into the X focus,
 // one after the other. A window still there timeoutMs after the keys is ended
 // through end(window) and the keys are marked as lost, so a key that reached
-// nothing fails the test instead of hanging it.
+// nothing fails the test instead of hanging it. A shot named is taken first.
 class KeysWhenShown : public QObject {
 public:
-    KeysWhenShown(QString title, QStringList keys, std::function<void(QWidget*)> end, int timeoutMs = 2500)
-        : m_title(std::move(title)), m_keys(std::move(keys)), m_end(std::move(end)), m_timeoutMs(timeoutMs) {
+    KeysWhenShown(QString title, QStringList keys, std::function<void(QWidget*)> end, QString shot = QString(),
+                  int timeoutMs = 2500)
+        : m_title(std::move(title)), m_keys(std::move(keys)), m_end(std::move(end)), m_shot(std::move(shot)),
+          m_timeoutMs(timeoutMs) {
         connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
         m_timer.start(30);
     }
@@ -64,6 +75,7 @@ private:
             // A few ticks after the mapping: the window has had every chance to take
             // the focus a window manager would have given it.
             if (m_ticks < 6) return;
+            ShootScreen(m_shot);
             QStringList args{"key", "--delay", "60"};
             args += m_keys;
             XdoTool(args);
@@ -81,6 +93,7 @@ private:
     QString m_title;
     QStringList m_keys;
     std::function<void(QWidget*)> m_end;
+    QString m_shot;
     int m_timeoutMs;
     int m_ticks = 0;
     QTimer m_timer;
