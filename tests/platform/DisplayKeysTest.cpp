@@ -2,6 +2,7 @@
 // by real keys: a window that opens takes the keyboard, Esc and Enter end it, the
 // letters reach its first field, and a message box answers its buttons' letters.
 // Run by CTest under xvfb-run; elsewhere the tests skip.
+#include "ComboBox.h"
 #include "Dialog.h"
 #include "Edit.h"
 #include "FileDialog.h"
@@ -29,6 +30,19 @@ BEGIN
 END
 )rc";
 
+// A field with a list that opens as the user types, as the plate choosers do.
+const char8_t* kChooser = u8R"rc(
+30402 DIALOG 0, 0, 141, 79
+STYLE 0x80C800C0
+CAPTION "选择车辆"
+FONT 10, "宋体"
+BEGIN
+    CONTROL "", 1311, "ComboBox", 0x50210002, 46, 18, 84, 80
+    CONTROL "发送", 1, "Button", 0x50010001, 22, 54, 45, 14
+    CONTROL "取消", 2, "Button", 0x50010000, 76, 54, 45, 14
+END
+)rc";
+
 QString Utf(const char* gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
 
 class DisplayKeys : public ::testing::Test {
@@ -37,7 +51,8 @@ protected:
         EnsureUi();
         if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display and xdotool (run under xvfb-run)";
         static const bool loaded =
-            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kTemplates), "display-keys") != FALSE;
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kTemplates), "display-keys") != FALSE &&
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kChooser), "display-chooser") != FALSE;
         ASSERT_TRUE(loaded);
         PointerAwayFromWindows();
     }
@@ -123,6 +138,50 @@ TEST_F(DisplayKeys, AModelessDialogTakesTheKeysWhenShown) {
     XdoTool({"key", "Escape"});
     EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); })) << "esc did not end it";
     dlg.DestroyWindow();
+}
+
+class CChooserDlg : public CDialog {
+public:
+    CChooserDlg() : CDialog(30402) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const char* plate : {"A10000", "A10001", "B20000"}) Combo()->AddString(plate);
+        return TRUE;
+    }
+    CComboBox* Combo() { return dynamic_cast<CComboBox*>(GetDlgItem(1311)); }
+    std::string plate;
+    void DoDataExchange(CDataExchange* pDX) override {
+        if (pDX->m_bSaveAndValidate) DDX_CBString(pDX, 1311, plate);
+    }
+    void OnEditUpdate() {
+        if (!Combo()->GetDroppedState()) Combo()->ShowDropDown(TRUE);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CChooserDlg, CDialog)
+    ON_CBN_EDITUPDATE(1311, OnEditUpdate)
+END_MESSAGE_MAP()
+
+// The list opened by the first letter takes nothing from the field: the rest of
+// the plate goes on into it, Backspace too; Enter closes the list keeping what was
+// typed unless the arrows chose an entry, and the next Enter sends.
+TEST_F(DisplayKeys, TypingGoesOnIntoAFieldWhoseListOpened) {
+    const struct {
+        const char* name;
+        QStringList keys;
+        const char* plate;
+    } cases[] = {
+        {"typed", {"shift+b", "2", "0", "0", "9", "BackSpace", "1", "Return", "Return"}, "B2001"},
+        {"chosen with the arrows", {"shift+b", "Down", "Return", "Return"}, "A10001"},
+    };
+    for (const auto& c : cases) {
+        CChooserDlg dlg;
+        KeysWhenShown keys(Utf("选择车辆"), c.keys, EndDlg, c.plate == std::string("B2001") ? "chooser-typing" : "");
+        EXPECT_EQ(dlg.DoModal(), IDOK) << c.name;
+        EXPECT_FALSE(keys.lost) << c.name << ": the keys did not end the dialog";
+        EXPECT_EQ(dlg.plate, c.plate) << c.name;
+    }
 }
 
 TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {

@@ -39,12 +39,12 @@ lock() {
   wait_until 10 shown 远程锁车 || { fail "the plate chooser did not show" chooser; return 1; }
   sleep 0.5
   xdotool type --delay 80 "$PLATE"
-  # The field opens its list as it is typed into; the first Enter may only close it.
+  # The field opens its list as it is typed into: the first Enter closes it, the
+  # second sends.
   xdotool key Return
-  if ! wait_until 2 gone 远程锁车; then
-    xdotool key Return
-    wait_until 10 gone 远程锁车 || { fail "Enter did not send the chooser" chooser-enter; return 1; }
-  fi
+  sleep 0.3
+  xdotool key Return
+  wait_until 10 gone 远程锁车 || { fail "Enter did not send the chooser" chooser-enter; return 1; }
   sleep 1
   import -window root "$OUT/orvek-remote-question.png"
   xdotool key "$1"
@@ -65,7 +65,7 @@ wait $pid 2>/dev/null || true
 exit $failed
 KEYS
 
-export WORK="$work" OUT="$out" HERE="$here" PLATE="沪A10000"  # the first vehicle of the simulator's fleet
+export WORK="$work" OUT="$out" HERE="$here" PLATE="沪A10003"  # a vehicle of the simulator's fleet
 export DISPATCH="${DISPATCH:-247 11}"     # the menu bar's "调度"
 status=0
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$work/keys.sh" "$app/Orvek" "admin&" --password-file "$work/password" ||
