@@ -68,6 +68,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_UPDATE_COMMAND_UI_RANGE(33076, 33081, OnUpdateMapType)
     ON_COMMAND_RANGE(33048, 33048, OnAlarmSound)
     ON_COMMAND_RANGE(59154, 59165, OnAlarmSound)
+    ON_COMMAND_RANGE(32999, 32999, OnViewBar)
+    ON_COMMAND_RANGE(33001, 33001, OnViewBar)
+    ON_UPDATE_COMMAND_UI_RANGE(32999, 32999, OnUpdateViewBar)
+    ON_UPDATE_COMMAND_UI_RANGE(33001, 33001, OnUpdateViewBar)
+    ON_MESSAGE(WM_PAGEBAR_BUTTON, OnPageBarButton)
     ON_UPDATE_COMMAND_UI_RANGE(33048, 33048, OnUpdateAlarmSound)
     ON_UPDATE_COMMAND_UI_RANGE(59154, 59162, OnUpdateAlarmSound)
     ON_UPDATE_COMMAND_UI_RANGE(59164, 59165, OnUpdateAlarmSound)
@@ -352,6 +357,9 @@ void CMainFrame::CloseAllChildren() {
 }
 
 void CMainFrame::OnClose() {
+    // The settings are written first: whatever goes wrong while the windows close
+    // must not take the user's settings with it (the exit writes them again).
+    if (COrvekApp* app = COrvekApp::GetApp(); app != nullptr && !app->m_strAppPath.empty()) app->SaveConfig();
     if (m_dlg3GVideo && m_dlg3GVideo->GetSafeHwnd()) m_dlg3GVideo->SendMessage(WM_CLOSE);
     g_bCarListReady = 0;
     m_requestSocket.Close();

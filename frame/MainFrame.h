@@ -708,6 +708,9 @@ protected:
     afx_msg void OnMapType(UINT nID);
     afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);
     afx_msg void OnAlarmSound(UINT nID);
+    afx_msg void OnViewBar(UINT nID);
+    afx_msg void OnUpdateViewBar(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnPageBarButton(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateAlarmSound(CCmdUI* pCmdUI);
     afx_msg void OnDisplayMode(UINT nID);
     afx_msg void OnUpdateDisplayMode(CCmdUI* pCmdUI);
