@@ -7,6 +7,7 @@
 #include "CarStateTree.h"
 #include "FrameWithSim.h"
 #include "ClientMessages.h"
+#include "DC.h"
 #include "DesCipher.h"
 #include "DevationView.h"
 #include "XTFlatComboBox.h"
@@ -538,7 +539,7 @@ TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesK
         EXPECT_EQ(cells[3].text, car->m_strStateText) << plate;
         EXPECT_EQ(cells[4].text, kRentTexts[rentOf.at(plate) - 1]) << plate;
         EXPECT_EQ(cells[12].text, "HT" + car->m_strCarID) << plate;
-        EXPECT_EQ(cells[13].text, "15/01/02 03:04") << plate;
+        EXPECT_EQ(cells[13].text, "2015-01-02 03:04:05") << plate;
         // The state tree files the vehicle under its monitor state, not its rental one.
         HTREEITEM item = states.FindVehicleItem(nullptr, plate);
         ASSERT_NE(item, nullptr) << plate;
@@ -554,6 +555,68 @@ TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesK
     EXPECT_EQ(view->GetListedCount(), 5);
     for (int r = 1; r <= view->GetListedCount(); ++r) EXPECT_EQ(view->GetRowCells(r)[4].text, "合同");
     for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_nRentCount[k], k == 1 ? 5 : 0) << kRentTexts[k];
+}
+
+TEST_F(RentFleetTest, CountersAndRentalFilterFollowTheRecordsWithoutARefresh) {
+    Quieten();
+    std::vector<std::string> ids;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) ids.push_back(id);
+    }
+    ASSERT_GE(ids.size(), 3u);
+    for (const std::string& id : ids) SendRent(id, 1, "20150102030405");  // all 待租
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    const int all = view->GetListedCount();
+    auto counts = [view] { return std::vector<int>(view->m_nRentCount, view->m_nRentCount + 5); };
+    EXPECT_EQ(counts(), (std::vector<int> {all, 0, 0, 0, 0}));
+    // "全部状态": a vehicle that goes to repair moves from one counter to the other.
+    SendRent(ids[0], 5, "20150102030405");
+    EXPECT_EQ(counts(), (std::vector<int> {all - 1, 0, 0, 0, 1}));
+    SendRent(ids[0], 5, "20150102030405");  // the same state again counts nothing twice
+    EXPECT_EQ(counts(), (std::vector<int> {all - 1, 0, 0, 0, 1}));
+    EXPECT_EQ(view->GetListedCount(), all);
+
+    // "修理": a vehicle leaving repair leaves the list and its counter, one coming in joins.
+    view->SelectFilterEntry(5);
+    view->SendMessage(WM_COMMAND, 128, 0);  // "刷新"
+    ASSERT_EQ(view->GetListedCount(), 1);
+    SendRent(ids[1], 5, "20150102030405");
+    EXPECT_EQ(view->GetListedCount(), 2);
+    EXPECT_EQ(counts(), (std::vector<int> {0, 0, 0, 0, 2}));
+    SendRent(ids[0], 2, "20150102030405");
+    ASSERT_EQ(view->GetListedCount(), 1);
+    EXPECT_EQ(view->GetRowCells(1)[4].text, "修理");
+    EXPECT_EQ(view->GetRowCells(1)[0].text, "1");
+    EXPECT_EQ(counts(), (std::vector<int> {0, 0, 0, 0, 1}));
+}
+
+TEST_F(RentFleetTest, TimeColumnsHoldTheirWholeText) {
+    Quieten();
+    std::string id;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        id = m_frame->m_SocketManager.m_mapCarList.begin()->first;
+    }
+    SendRent(id, 2, "20261224025500");
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    CVirtualListGrid* grid = view->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    CClientDC dc(grid);
+    dc.SelectObject(grid->GetFont());
+    int row = 1;
+    while (row <= view->GetListedCount() && view->GetRowCells(row)[13].text.empty()) ++row;
+    ASSERT_LE(row, view->GetListedCount());
+    const auto cells = view->GetRowCells(row);
+    for (int column : {6, 13, 14}) {
+        SCOPED_TRACE(column);
+        ASSERT_FALSE(cells[static_cast<std::size_t>(column)].text.empty());
+        // The cell's text and the grid's margins on both sides.
+        EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(cells[static_cast<std::size_t>(column)].text).cx + 8);
+        EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(view->GetRowCells(0)[static_cast<std::size_t>(column)].text).cx + 8);
+    }
 }
 
 }  // namespace
