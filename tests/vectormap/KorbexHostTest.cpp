@@ -1,5 +1,7 @@
 // Korbex as Orvek meets it: libKorbex.so created by class id through the wrapper
 // CKorbex, hidden, pointed at a map file and asked the names of a position.
+#include "platform/ControlModuleChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -184,4 +186,10 @@ TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
     EXPECT_EQ(given, "D:\\elsewhere\\Map.bin");
     EXPECT_EQ(named.GetMapFile(), given);
     frame.DestroyWindow();
+}
+
+TEST(KorbexHost, RegistersAndUnregistersItsClassesThroughItsExports) {
+    EnsureUi();
+    ExpectRegistrationExports("libKorbex.so", "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}",
+                              "{F6E031AF-FFC6-4D5E-8AA7-AF19127F8F7B}");
 }
