@@ -61,8 +61,9 @@ std::string TrimRight(std::string text) {
 const char* const CCarStateListView::kColumnKeys[16] = {
     "CompanyName", "CarId",      "MonitorStatus", "VideoStatus", "DoorState", "Speed",    "Time",     "OverSpeed",
     "Stop",        "Distance",   "DriverName",    "DriverPhone", "IcCardNum", "Supplier", "Position", "RoadName"};
-const int CCarStateListView::kStartWidths[17] = {40, 140, 90, 80, 80, 80, 62, 120, 50, 50, 90, 130, 100, 100, 100, 400, 150};
-const int CCarStateListView::kShownWidths[17] = {40, 140, 80, 80, 80, 80, 62, 120, 50, 50, 100, 150, 160, 100, 100, 250, 160};
+// The time column holds a whole "YYYY-MM-DD HH:MM:SS" in the grid's font (120 cut it).
+const int CCarStateListView::kStartWidths[17] = {40, 140, 90, 80, 80, 80, 62, 136, 50, 50, 90, 130, 100, 100, 100, 400, 150};
+const int CCarStateListView::kShownWidths[17] = {40, 140, 80, 80, 80, 80, 62, 136, 50, 50, 100, 150, 160, 100, 100, 250, 160};
 
 IMPLEMENT_DYNCREATE(CCarStateListView, CView)
 

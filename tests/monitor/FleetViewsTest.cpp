@@ -44,6 +44,24 @@ protected:
         m_frame->GetViewManager()->OnUpdateCmdUI(m_frame, FALSE);
         return dynamic_cast<View*>(m_frame->FindView(title));
     }
+    // Each of the columns is wide enough for its title and for its text in the
+    // first row that has one, in the grid's own font with the cell margins.
+    void ExpectColumnsHoldTheirText(CCarStateListView* view, std::initializer_list<int> columns) {
+        CVirtualListGrid* grid = view->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        CClientDC dc(grid);
+        dc.SelectObject(grid->GetFont());
+        const auto titles = view->GetRowCells(0);
+        for (int column : columns) {
+            SCOPED_TRACE(column);
+            const auto at = static_cast<std::size_t>(column);
+            int row = 1;
+            while (row <= view->GetListedCount() && view->GetRowCells(row)[at].text.empty()) ++row;
+            ASSERT_LE(row, view->GetListedCount());
+            EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(view->GetRowCells(row)[at].text).cx + 8);
+            EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(titles[at].text).cx + 8);
+        }
+    }
     // Whether the time column (7 in both lists) of some row changes within 5 s.
     template <class View>
     bool SomeTimeCellMoves(View* view) {
@@ -114,6 +132,14 @@ TEST_F(FleetViewsTest, StateListFollowsTheLinkAndTheStatusBarCountsTheTable) {
     ASSERT_NE(frame, nullptr);
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(*m_frame->ViewFlag(CCarStateListView::kTitle), 0);
+}
+
+TEST_F(FleetViewsTest, StateListTimeColumnHoldsItsWholeText) {
+    m_dir.Write("config_item.dat", "[CarListView]\r\nTime=1\r\n");
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetListedCount() > 0 && !view->GetRowCells(1)[7].text.empty(); }));
+    ExpectColumnsHoldTheirText(view, {7});
 }
 
 TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
@@ -602,21 +628,7 @@ TEST_F(RentFleetTest, TimeColumnsHoldTheirWholeText) {
     SendRent(id, 2, "20261224025500");
     auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
     ASSERT_NE(view, nullptr);
-    CVirtualListGrid* grid = view->GetGrid();
-    ASSERT_NE(grid, nullptr);
-    CClientDC dc(grid);
-    dc.SelectObject(grid->GetFont());
-    int row = 1;
-    while (row <= view->GetListedCount() && view->GetRowCells(row)[13].text.empty()) ++row;
-    ASSERT_LE(row, view->GetListedCount());
-    const auto cells = view->GetRowCells(row);
-    for (int column : {6, 13, 14}) {
-        SCOPED_TRACE(column);
-        ASSERT_FALSE(cells[static_cast<std::size_t>(column)].text.empty());
-        // The cell's text and the grid's margins on both sides.
-        EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(cells[static_cast<std::size_t>(column)].text).cx + 8);
-        EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(view->GetRowCells(0)[static_cast<std::size_t>(column)].text).cx + 8);
-    }
+    ExpectColumnsHoldTheirText(view, {6, 13, 14});
 }
 
 }  // namespace
