@@ -1407,13 +1407,10 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;
-    case WM_KEYDOWN: {
-        const HWND self = m_hWnd;
+    case WM_KEYDOWN:
+        if (itemview::IsContextMenuKey(wParam)) return CWnd::DefWindowProc(message, wParam, lParam);
         d->DefaultKey(static_cast<UINT>(wParam));
-        // Shift+F10 goes on to the default handling, which asks for the context menu.
-        if (wParam == VK_F10 && IsWindow(self)) return CWnd::DefWindowProc(message, wParam, lParam);
         return 0;
-    }
     case WM_NOTIFY: {
         // What the header sent and the list did not take goes on to the list's parent.
         auto* nm = reinterpret_cast<NMHDR*>(lParam);

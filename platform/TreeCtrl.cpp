@@ -1427,13 +1427,10 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;  // the right click's menu request comes from the press
-    case WM_KEYDOWN: {
-        const HWND self = m_hWnd;
+    case WM_KEYDOWN:
+        if (itemview::IsContextMenuKey(wParam)) return CWnd::DefWindowProc(message, wParam, lParam);
         d->DefaultKey(static_cast<UINT>(wParam));
-        // Shift+F10 goes on to the default handling, which asks for the context menu.
-        if (wParam == VK_F10 && IsWindow(self)) return CWnd::DefWindowProc(message, wParam, lParam);
         return 0;
-    }
     case WM_SETREDRAW:
         // Only the rows stop and start drawing: the viewport paints its own background,
         // so drawing them again repaints neither the frame nor the window beneath it.

@@ -115,6 +115,11 @@ inline bool PassMenuKeyRelease(CWnd* owner, const QKeyEvent* e) {
     return true;
 }
 
+// Shift+F10 and the menu key go to the default handling, which asks for the
+// context menu, and nowhere else: passed on to Qt's view they would reach the
+// frame after the menu closed, whose F10 would then open the menu bar.
+inline bool IsContextMenuKey(WPARAM vk) { return vk == VK_APPS || (vk == VK_F10 && GetKeyState(VK_SHIFT) < 0); }
+
 // Virtual-key codes of the keys the controls act on, both ways.
 inline UINT KeyToVk(int key) {
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return static_cast<UINT>(key);

@@ -141,6 +141,7 @@ public:
     CPoint keyboardAt{20, 30};  // client point the keyboard's menu shows at
     CPoint lastAt;
     HWND lastFrom = nullptr;  // the window the last menu request named
+    std::vector<UINT> keysDown;  // key-downs that reached this window
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
@@ -163,6 +164,7 @@ public:
             }
             return 0;
         case WM_COMMAND: commands.push_back(LOWORD(wParam)); return 0;
+        case WM_KEYDOWN: keysDown.push_back(static_cast<UINT>(wParam)); break;
         default: break;
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -372,6 +374,9 @@ TEST(PopupInputControls, TreeAndListAskTheirParentForTheMenuByMouseAndKey) {
         EXPECT_EQ(parent.commands, std::vector<UINT>{kThird});
         EXPECT_EQ(parent.opened, 3);
         EXPECT_EQ(parent.lastFrom, control->GetSafeHwnd());
+        // The keys that asked for the menu went nowhere else: a frame's F10 opens its
+        // menu bar.
+        for (UINT vk : parent.keysDown) EXPECT_TRUE(vk != VK_F10 && vk != VK_APPS) << vk;
         control->DestroyWindow();
         parent.DestroyWindow();
         PumpFor(50);
