@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -246,6 +248,10 @@ public:
     }
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
+    // Drawn again when it became or stopped being the menu's active item.
+    void Refresh() {
+        if (Selected() != m_paintedSelected) update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -262,8 +268,8 @@ protected:
         if ((m_item.flags & MF_DISABLED) != 0) state |= ODS_DISABLED;
         if ((m_item.flags & MF_CHECKED) != 0) state |= ODS_CHECKED;
         if (m_default) state |= ODS_DEFAULT;
-        auto* qmenu = qobject_cast<QMenu*>(parentWidget());
-        if (qmenu != nullptr && qmenu->activeAction() == m_action) state |= ODS_SELECTED;
+        m_paintedSelected = Selected();
+        if (m_paintedSelected) state |= ODS_SELECTED;
         DRAWITEMSTRUCT dis{ODT_MENU, 0, m_item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(m_menu), &dc,
                            RECT{0, 0, width(), height()}, m_item.data};
         if (::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)) == 0 && m_hook != nullptr)
@@ -284,6 +290,10 @@ protected:
     }
 
 private:
+    bool Selected() const {
+        auto* qmenu = qobject_cast<QMenu*>(parentWidget());
+        return qmenu != nullptr && qmenu->activeAction() == m_action;
+    }
     HMENU m_menu;
     Item m_item;
     HWND m_owner;
@@ -291,6 +301,51 @@ private:
     QAction* m_action;
     bool m_default;
     QSize m_size;
+    bool m_paintedSelected = false;
+};
+
+// The menu repaints the row of its active item, but not the widget of an
+// owner-drawn row there: after each event that can move the active item, the rows
+// whose selection changed draw themselves again.
+class OwnerDrawRefresher : public QObject {
+public:
+    // The rows are kept here, not looked up: without moc these classes have no
+    // meta-object of their own, so Qt's look-ups by type would match any widget.
+    static void Watch(QMenu* menu, OwnerDrawItemWidget* row) {
+        auto* refresher = qvariant_cast<QObject*>(menu->property(kProperty));
+        if (refresher == nullptr) {
+            refresher = new OwnerDrawRefresher(menu);
+            menu->setProperty(kProperty, QVariant::fromValue(refresher));
+        }
+        static_cast<OwnerDrawRefresher*>(refresher)->m_rows.emplace_back(row);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::Leave:
+        case QEvent::Enter:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: QTimer::singleShot(0, this, [this] { Refresh(); }); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kProperty = "orvekOwnerDrawRefresher";
+    explicit OwnerDrawRefresher(QMenu* menu) : QObject(menu) {
+        menu->installEventFilter(this);
+        QObject::connect(menu, &QMenu::hovered, this, [this] { Refresh(); });
+    }
+    void Refresh() {
+        // Rows of an earlier filling are gone with their actions.
+        std::erase_if(m_rows, [](const QPointer<QWidget>& row) { return row.isNull(); });
+        for (const QPointer<QWidget>& row : m_rows) static_cast<OwnerDrawItemWidget*>(row.data())->Refresh();
+    }
+    std::vector<QPointer<QWidget>> m_rows;
 };
 
 // The mouse in a tracked pop-up, as the original's menu loop takes it. The
@@ -391,7 +446,9 @@ void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit)
         QAction* action = nullptr;
         if ((it.flags & MF_OWNERDRAW) != 0) {
             auto* wa = new QWidgetAction(qmenu);
-            wa->setDefaultWidget(new OwnerDrawItemWidget(hMenu, it, owner, hook, wa, isDefault));
+            auto* row = new OwnerDrawItemWidget(hMenu, it, owner, hook, wa, isDefault);
+            wa->setDefaultWidget(row);
+            OwnerDrawRefresher::Watch(qmenu, row);
             action = wa;
         } else {
             action = new QAction(text, qmenu);

@@ -9,6 +9,10 @@
 #include "Wnd.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
@@ -71,21 +75,26 @@ public:
                            {}});
         return *this;
     }
-    // Answers the step that never became ready, or an empty text.
+    // Answers the step that never became ready, or an empty text. The steps run
+    // inside the menu's own loop, so the time limit is kept there too: a menu still
+    // open then is closed, which ends its loop.
     std::string Run(int milliseconds = 8000) {
         std::size_t next = 0;
+        bool late = false;
+        QElapsedTimer clock;
+        clock.start();
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             while (next < m_steps.size() && m_steps[next].ready()) {
                 Step& s = m_steps[next++];
                 if (s.act) s.act();
             }
+            if (next < m_steps.size() && clock.elapsed() > milliseconds) late = true;
+            if ((late || next == m_steps.size()) && OpenMenu() != nullptr) EndMenu(0);
         });
         timer.start(5);
-        PumpUntil([&] { return next == m_steps.size(); }, milliseconds);
+        PumpUntil([&] { return late || (next == m_steps.size() && OpenMenu() == nullptr); }, milliseconds + 2000);
         timer.stop();
-        // A menu a failed script left open is closed, so the next case starts clean.
-        if (OpenMenu() != nullptr) EndMenu(0);
         PumpFor(50);
         return next == m_steps.size() ? std::string() : m_steps[next].what;
     }
@@ -245,6 +254,35 @@ TEST_P(PopupInput, RightClickLeavesTheMenuOpenAndAClickOnAnItemRunsIt) {
     EXPECT_EQ(wnd->opened, 1);
     EXPECT_EQ(wnd->commands, std::vector<UINT>{kSecond});
     EXPECT_EQ(wnd->lastAt, CPoint(click.x(), click.y()));
+}
+
+// What the screen shows at a point (the X server's picture, not the widget's).
+QRgb ScreenPixel(QPoint at) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+TEST_P(PopupInput, TheItemUnderThePointerShowsSelected) {
+    const QPoint click = Screen(50, 60);
+    QPoint item;
+    QRgb before = 0, under = 0;
+    CInputScript script;
+    script.Then("the press", [] { return true; }, [&] { Xdo("mousemove " + At(click) + " click 3"); })
+        .Then("the menu open", [] { return OpenMenu() != nullptr; })
+        .Pause(150)
+        .Then("the pointer moved onto an item", [] { return true; },
+              [&] {
+                  item = ItemCentre(OpenMenu(), 2) + QPoint(-30, 0);
+                  before = ScreenPixel(item);
+                  Xdo("mousemove " + At(item));
+              })
+        .Pause(200)
+        .Then("the picture taken", [] { return true; }, [&] { under = ScreenPixel(item); });
+    EXPECT_EQ(script.Run(), "");
+    EXPECT_NE(before, under);
+    // The selected row: the owner's highlight, or Qt's for a plain item.
+    const QColor c(under);
+    EXPECT_LT(c.red(), 60) << c.name().toStdString();
+    EXPECT_GT(c.blue(), 90) << c.name().toStdString();
 }
 
 TEST_P(PopupInput, PressDragReleaseRunsTheItemReleasedOn) {
