@@ -5,7 +5,7 @@
 # the speed chart its first item shows; the classification tree's vehicle menu after
 # a right click, an item under the pointer, the find dialog its "查询车辆" opens, the
 # same menu from Shift+F10 at the selected vehicle, and a press-drag-release onto
-# "查询车辆". The vehicle window is opened as the frame opens it for a plate (the load
+# "查询车辆", which opens the dialog again (closed by its "取消" before). The vehicle window is opened as the frame opens it for a plate (the load
 # probe's list, "@1").
 # Usage: tools/screenshots/orvek-menus-screenshots.sh [build folder] [output folder]
 set -eu
@@ -23,6 +23,7 @@ first="${FIRST_X:-66} ${FIRST_Y:-133}"
 team="${TEAM_X:-52} ${TEAM_Y:-149}"
 car="${CAR_X:-96} ${CAR_Y:-165}"
 find="${FIND_X:-150} ${FIND_Y:-300}"
+cancel="${CANCEL_X:-916} ${CANCEL_Y:-475}"  # the find dialog's "取消"
 
 export ORVEK_PROBE="$work/probe.txt" ORVEK_PROBE_VIEWS="@1"
 xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
@@ -43,7 +44,7 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
   shot tree-hover 0.5
   xdotool click 1
   shot tree-chosen 1.5
-  xdotool key Escape sleep 0.5 mousemove '"$car"' click 1 sleep 0.5 key shift+F10
+  xdotool mousemove '"$cancel"' click 1 sleep 0.5 mousemove '"$car"' click 1 sleep 0.5 key shift+F10
   shot tree-keyboard 1.5
   xdotool key Escape sleep 0.5 mousemove '"$car"' mousedown 3 sleep 0.3 mousemove_relative 10 10 sleep 0.2 mousemove '"$find"' sleep 0.3
   shot tree-drag 0.2
