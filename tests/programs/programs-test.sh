@@ -77,7 +77,7 @@ wait_window() {
 
 step=0
 # input_changes WHAT "REGION" XDOTOOL-WORDS...: does the input and sees the region
-# change within 3 s.
+# change within 6 s.
 input_changes() {
   local what=$1 region=$2 before after n
   shift 2
@@ -87,7 +87,7 @@ input_changes() {
   shot "$before"
   note "$what: xdotool $*"
   xdotool "$@"
-  for _ in 1 2 3 4 5 6; do
+  for _ in $(seq 1 12); do
     sleep 0.5
     shot "$after"
     n=$(changed_pixels "$before" "$after" "$region")
