@@ -154,6 +154,17 @@ smooth_text() {
   fi
 }
 
+# smooth_region WHAT FILE "REGION": the text in the region is drawn smooth.
+smooth_region() {
+  local colours
+  crop "$2" "$3" "$2.text.png" || return
+  colours=$(colour_count "$2.text.png")
+  rm -f "$2.text.png"
+  note "$1: $colours colours"
+  [ "$colours" -gt 5 ] ||
+    fail "$1: drawn in $colours colours, without smoothing: Chinese characters lose strokes"
+}
+
 # ---- the programs: their set-up, start and use ----
 
 # Orvek as make run starts it: the stand-ins, config.dat and the demo user of
@@ -280,7 +291,11 @@ setup_corvath() {
 use_corvath() {
   wait_window 30 || return
   settle_until 6
-  # The vehicle tree's "城市配送" selected by a click, ticked by the space bar.
+  # The vehicle tree is Corvath's own drawing: its root, "车辆列表".
+  step=$((step + 1))
+  shot "$dir/shot-$step-tree.png"
+  smooth_region "the tree's \"车辆列表\"" "$dir/shot-$step-tree.png" "52 283 70 20"
+  # Its "城市配送" selected by a click, ticked by the space bar.
   click_changes "a click on the tree's \"城市配送\"" 98 311 "10 276 250 120"
   key_changes "Space (the tick box)" "space" "10 276 250 120"
 }
