@@ -593,7 +593,6 @@ public:
     int m_nTreeBarState = 22;   // 20 hidden, 22 shown
     int m_nAlarmBarState = 22;
     std::string m_strCurCarView;
-    std::string m_strTitle;
     std::set<std::string> m_setStateText;
     std::map<std::string, std::string> m_mapProvinces;
     // "GlobalEye.xml": vehicle ID -> channels and account.
@@ -706,6 +705,9 @@ protected:
     afx_msg void OnMapType(UINT nID);
     afx_msg void OnUpdateMapType(CCmdUI* pCmdUI);
     afx_msg void OnAlarmSound(UINT nID);
+    afx_msg void OnViewBar(UINT nID);
+    afx_msg void OnUpdateViewBar(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnPageBarButton(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateAlarmSound(CCmdUI* pCmdUI);
     afx_msg void OnDisplayMode(UINT nID);
     afx_msg void OnUpdateDisplayMode(CCmdUI* pCmdUI);

@@ -1,5 +1,7 @@
 // CMainFrame: the display, alarm sound, map type and window-count commands.
 #include "MainFrame.h"
+#include "AlarmPageBar.h"
+#include "DockTreePageBar.h"
 
 #include "OrvekView.h"
 #include "SpeedCurveWnd.h"
@@ -156,3 +158,42 @@ void CMainFrame::OnExternalProgram(UINT nID) {
     if (path.empty()) return;
     process::ShellOpen(path);
 }
+
+// ---------------------------------------------------------------- bar commands
+
+namespace {
+constexpr UINT kTreeBarCommand = 32999;   // "车辆列表窗口"
+constexpr UINT kAlarmBarCommand = 33001;  // "报警窗口"
+constexpr int kBarHidden = 20, kBarShown = 22, kBarPinned = 23;
+}  // namespace
+
+void CMainFrame::OnViewBar(UINT nID) {
+    const bool tree = nID == kTreeBarCommand;
+    CControlBar* bar = tree ? static_cast<CControlBar*>(GetTreeBar()) : static_cast<CControlBar*>(GetAlarmBar());
+    int& state = tree ? m_nTreeBarState : m_nAlarmBarState;
+    if (bar == nullptr || bar->GetSafeHwnd() == nullptr) return;
+    const bool visible = bar->IsWindowVisible() != FALSE;
+    if (state != kBarHidden && !visible) {
+        // A bar tucked away by its pin comes back by its own button, not here.
+        if (!(tree && state == kBarPinned)) state = kBarShown;
+        return;
+    }
+    ShowControlBar(bar, visible ? FALSE : TRUE, FALSE);
+    state = visible ? kBarHidden : kBarShown;
+}
+
+void CMainFrame::OnUpdateViewBar(CCmdUI* pCmdUI) {
+    const int state = pCmdUI->m_nID == kTreeBarCommand ? m_nTreeBarState : m_nAlarmBarState;
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(state != kBarHidden ? 1 : 0);
+}
+
+LRESULT CMainFrame::OnPageBarButton(WPARAM wParam, LPARAM lParam) {
+    auto* bar = reinterpret_cast<CWnd*>(lParam);
+    if (bar == nullptr) return 0;
+    if (CDockTreePageBar* tree = GetTreeBar(); tree != nullptr && bar == tree) m_nTreeBarState = static_cast<int>(wParam);
+    else if (CAlarmPageBar* alarms = GetAlarmBar(); alarms != nullptr && bar == alarms)
+        m_nAlarmBarState = static_cast<int>(wParam);
+    return 0;
+}
+

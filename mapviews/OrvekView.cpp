@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 IMPLEMENT_DYNCREATE(COrvekView, CWebGisView)
 
@@ -55,6 +56,27 @@ int GetMonitorViewCount() {
     COrvekApp* app = COrvekApp::GetApp();
     return app ? app->m_nCarWndCount : 0;
 }
+
+namespace {
+
+// The vehicle windows that are open: the application's count is the size of this
+// set, so a window is counted once however often it is set up, and the status bar
+// follows every window that comes or goes, whatever opened or closed it.
+std::set<const COrvekView*>& CountedViews() {
+    static std::set<const COrvekView*> views;
+    return views;
+}
+
+void CountView(const COrvekView* view, bool open) {
+    std::set<const COrvekView*>& views = CountedViews();
+    if (open) views.insert(view);
+    else views.erase(view);
+    if (COrvekApp* app = COrvekApp::GetApp()) app->m_nCarWndCount = static_cast<int>(views.size());
+    if (CWnd* main = AfxGetMainWnd(); main != nullptr && main->GetSafeHwnd() != nullptr)
+        main->PostMessage(WM_UPDATE_WND_COUNT, 0, 0);
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(COrvekView, CWebGisView)
     ON_WM_DESTROY()
@@ -102,6 +124,7 @@ COrvekView::COrvekView() {
 }
 
 COrvekView::~COrvekView() {
+    if (m_bCounted) CountView(this, false);
     // The address worker holds copies only; it ends with its lookup object.
     ClearTrack();
     ReleaseChartDC();
@@ -131,7 +154,7 @@ void COrvekView::OnInitialUpdate() {
         SetMonitorCar(title);
     }
     if (app && !m_bCounted) {
-        ++app->m_nCarWndCount;
+        CountView(this, true);
         m_bCounted = TRUE;
     }
 }
@@ -199,7 +222,7 @@ void COrvekView::OnDestroy() {
         KillTimer(kRangeTimer);
     }
     if (m_bCounted) {
-        if (COrvekApp* app = COrvekApp::GetApp()) --app->m_nCarWndCount;
+        CountView(this, false);
         m_bCounted = FALSE;
     }
     if (m_pAddressLookup) m_pAddressLookup->Stop();

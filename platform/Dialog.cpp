@@ -377,7 +377,11 @@ INT_PTR CDialog::DoModal() {
     {
         // The owner is the parent's top-level window: a view's whole frame with its
         // bars and menus is out of reach while the dialog runs.
-        ModalOwnerLock lock(GetSafeOwner(parent));
+        // A dialog that is itself the program's main window (a program made of one
+        // dialog) has no owner to lock: it must never disable itself.
+        CWnd* owner = GetSafeOwner(parent);
+        if (owner == this || (owner != nullptr && IsChild(owner))) owner = nullptr;
+        ModalOwnerLock lock(owner);
         if (GetSafeHwnd() != nullptr) {
             ShowWindow(SW_SHOW);
             result = RunModalLoop(0);

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -32,15 +34,74 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
-// The engine shares GL contexts between windows; Qt wants that said before the
-// application object exists.
-const bool g_sharedContexts = [] {
+// Set when this program switched the engine's sandbox off because it runs as root.
+bool g_sandboxOffForRoot = false;
+
+// Both must be said before the application object exists. The engine shares GL
+// contexts between windows. Its sandbox cannot run as root, and there the engine
+// ends the whole program at its first page (status 1, nothing shown or logged):
+// as root, and only then, the sandbox is switched off, unless the caller's flags
+// already do that.
+const bool g_engineSetUp = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && std::getenv("QTWEBENGINE_DISABLE_SANDBOX") == nullptr) {
+        const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (flags == nullptr || std::strstr(flags, "--no-sandbox") == nullptr) {
+            setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+            g_sandboxOffForRoot = true;
+        }
+    }
     return true;
 }();
+
+// The engine ends the program when its helper process is missing: it is looked
+// for where the engine itself looks, before the first page is made.
+bool EngineProcessFound() {
+    QString path = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!path.isEmpty()) return QFileInfo(path).isExecutable();
+    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath),
+                                  QCoreApplication::applicationDirPath()}) {
+        if (QFileInfo(folder + "/QtWebEngineProcess").isExecutable()) return true;
+    }
+    return false;
+}
+
+// Said once, at the first page, so the log tells why the engine runs without it.
+void LogEngineStartOnce() {
+    static const bool logged = [] {
+        if (g_sandboxOffForRoot)
+            CLog::LogString(0, "CHtmlView the program runs as root: the web engine's sandbox is switched off");
+        return true;
+    }();
+    (void)logged;
+}
+
+// Stands over the page's window when there is no page to show, with the reason.
+class EngineNotice : public QLabel {
+public:
+    EngineNotice(QWidget* host, const QString& text) : QLabel(text, host) {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setAutoFillBackground(true);
+        host->installEventFilter(this);
+        setGeometry(host->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
 
 QString Q(const std::string& gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
 std::string G(const QString& text) { return gbk::FromUtf8(text.toUtf8().toStdString()); }
@@ -298,6 +359,7 @@ struct CHtmlView::Browser {
     QWebChannel* channel = nullptr;
     ExternalBridge* bridge = nullptr;
     bool busy = false;
+    QPointer<QLabel> notice;  // over the page while its engine process is gone
 };
 
 IMPLEMENT_DYNCREATE(CHtmlView, CView)
@@ -336,6 +398,18 @@ BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWin
         return FALSE;
     QWidget* host = WidgetOf(this);
     if (host == nullptr) return FALSE;
+    LogEngineStartOnce();
+    if (!EngineProcessFound()) {
+        // Without its helper the engine would end the program: the window stays,
+        // says why, and everything else goes on.
+        static const bool logged = [] {
+            CLog::LogString(0, "CHtmlView::Create the web engine's helper process QtWebEngineProcess is missing");
+            return true;
+        }();
+        (void)logged;
+        new EngineNotice(host, Q("网页无法显示：网页引擎未能启动。"));
+        return TRUE;
+    }
     m_pBrowser = std::make_unique<Browser>();
     Browser* b = m_pBrowser.get();
     b->web = new QWebEngineView(host);
@@ -392,7 +466,22 @@ BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWin
     }
     filter->Fit();
 
-    QObject::connect(b->page, &QWebEnginePage::loadStarted, b->web, [b] { b->busy = true; });
+    QObject::connect(b->page, &QWebEnginePage::loadStarted, b->web, [b] {
+        b->busy = true;
+        if (b->notice) b->notice->hide();
+    });
+    // A page whose engine process ended is left blank by the engine: the window
+    // says so until the next page loads (which starts a new process).
+    QObject::connect(b->page, &QWebEnginePage::renderProcessTerminated, b->web,
+                     [host, b](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                         CLog::LogString(0, StrFormat("CHtmlView the web engine's page process ended (status %d, code %d)",
+                                                      static_cast<int>(status), code).c_str());
+                         b->busy = false;
+                         if (!b->notice) b->notice = new EngineNotice(host, Q("网页无法显示：网页引擎已停止。"));
+                         b->notice->setGeometry(host->rect());
+                         b->notice->raise();
+                         b->notice->show();
+                     });
     QObject::connect(b->page, &QWebEnginePage::urlChanged, b->web, [this, b](const QUrl& url) {
         if (b->page->m_view) OnNavigateComplete2(G(url.toString()).c_str());
     });

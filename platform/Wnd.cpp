@@ -296,6 +296,46 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
 void CWnd::PostNcDestroy() {}
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
+namespace {
+
+// A scroll bar of the window's own, hidden until it has something to scroll; it
+// reports to the window as WM_HSCROLL / WM_VSCROLL.
+void MakeScrollBar(CWnd::Impl* d, int nBar) {
+    QWidget* widget = d->widget;
+    QScrollBar*& slot = nBar == SB_HORZ ? d->hbar : d->vbar;
+    if (slot != nullptr || widget == nullptr) return;
+    QScrollBar* bar = new QScrollBar(nBar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, widget);
+    bar->hide();
+    slot = bar;
+    const HWND self = d->wnd->m_hWnd;
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, widget, [bar, nBar, self](int action) {
+        UINT code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
+        }
+        const int pos = bar->sliderPosition();
+        // The window moves its own scroll bar, as on the original: the bar
+        // stays where it is unless the handler sets a new position.
+        if (code != SB_THUMBTRACK) bar->setSliderPosition(bar->value());
+        ::SendMessage(self, nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
+    });
+    QObject::connect(bar, &QAbstractSlider::sliderReleased, widget, [bar, nBar, self] {
+        const int pos = bar->sliderPosition();
+        const UINT msg = nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+        ::SendMessage(self, msg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+        ::SendMessage(self, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    });
+}
+
+}  // namespace
+
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                   CWnd* pParentWnd, UINT nID, void*) {
     return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID);
@@ -386,43 +426,8 @@ BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName
     SetWidgetHandle(widget, m_hWnd);
     d->timerHost = new WndTimerHost(this);
 
-    if ((style & WS_VSCROLL) && d->ownWidget) {
-        d->vbar = new QScrollBar(Qt::Vertical, widget);
-        d->vbar->hide();
-    }
-    if ((style & WS_HSCROLL) && d->ownWidget) {
-        d->hbar = new QScrollBar(Qt::Horizontal, widget);
-        d->hbar->hide();
-    }
-    for (QScrollBar* bar : {d->hbar, d->vbar}) {
-        if (!bar) continue;
-        const int nBar = bar == d->hbar ? SB_HORZ : SB_VERT;
-        const HWND self = m_hWnd;
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, widget, [bar, nBar, self](int action) {
-            UINT code;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-            default: return;
-            }
-            const int pos = bar->sliderPosition();
-            // The window moves its own scroll bar, as on the original: the bar
-            // stays where it is unless the handler sets a new position.
-            if (code != SB_THUMBTRACK) bar->setSliderPosition(bar->value());
-            ::SendMessage(self, nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, pos), 0);
-        });
-        QObject::connect(bar, &QAbstractSlider::sliderReleased, widget, [bar, nBar, self] {
-            const int pos = bar->sliderPosition();
-            const UINT msg = nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
-            ::SendMessage(self, msg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
-            ::SendMessage(self, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
-        });
-    }
+    if ((style & WS_VSCROLL) && d->ownWidget) MakeScrollBar(d, SB_VERT);
+    if ((style & WS_HSCROLL) && d->ownWidget) MakeScrollBar(d, SB_HORZ);
 
     QRect geo(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
     if (parent && (style & WS_CHILD)) geo.translate(parent->LayerImpl()->ClientRectInWidget().topLeft());
@@ -1616,6 +1621,12 @@ void CWnd::GetScrollRange(int nBar, int* lpMinPos, int* lpMaxPos) const {
 void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d) return;
+    // As on the original, showing a bar the window was made without gives it one
+    // (a grid made without WS_VSCROLL still scrolls by its bar).
+    if (bShow && d->ownWidget) {
+        if (nBar != SB_VERT) MakeScrollBar(d, SB_HORZ);
+        if (nBar != SB_HORZ) MakeScrollBar(d, SB_VERT);
+    }
     for (QScrollBar* bar : {nBar != SB_VERT ? d->hbar : nullptr, nBar != SB_HORZ ? d->vbar : nullptr}) {
         if (bar) bar->setVisible(bShow != FALSE);
     }

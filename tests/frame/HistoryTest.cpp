@@ -465,6 +465,29 @@ TEST_F(ReportJobTest, JobsExpandDaysTimesVehiclesAndAServerGoneFailsEachOnce) {
     EXPECT_TRUE(m_frame->m_listReportSock.empty());
 }
 
+// The status bar's "监控" count is the number of vehicle windows open, whatever
+// opened or closed them; other windows do not count.
+TEST_F(HistoryFrameTest, TheWindowCountFollowsTheVehicleWindowsThatAreOpen) {
+    CStatusBar& sb = m_frame->m_wndStatusBar;
+    auto shows = [&](const char* count) { return PumpUntil([&] { return sb.GetPaneText(5) == count; }, 3000); };
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    m_frame->OpenView("运营状况", FALSE);
+    m_frame->OpenView("在线地图", FALSE);
+    EXPECT_TRUE(shows("0")) << sb.GetPaneText(5);
+    m_frame->OpenView(fleet[0].plate, TRUE);
+    EXPECT_TRUE(shows("1")) << sb.GetPaneText(5) << (m_boxes.empty() ? "" : " " + m_boxes.back());
+    m_frame->OpenView(fleet[1].plate, TRUE);
+    m_frame->OpenView(fleet[1].plate, TRUE);  // the open one is activated
+    EXPECT_TRUE(shows("2")) << sb.GetPaneText(5);
+    EXPECT_EQ(m_app->m_nCarWndCount, 2);
+    m_frame->FindFrameByTitle(fleet[0].plate)->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(shows("1")) << sb.GetPaneText(5);
+    m_frame->SendMessage(WM_COMMAND, 32775, 0);  // "关闭全部窗口"
+    EXPECT_TRUE(shows("0")) << sb.GetPaneText(5);
+    EXPECT_EQ(m_app->m_nCarWndCount, 0);
+}
+
+
 TEST_F(HistoryFrameTest, ATrackFromTheSimulatorIsListedInTheTrackList) {
     const std::string plate = FirstPlate();
     m_frame->OpenView(plate, TRUE);

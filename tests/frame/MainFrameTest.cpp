@@ -12,6 +12,8 @@
 #include "DocManager.h"
 #include "MDIClientWndEx.h"
 #include "MainFrame.h"
+#include "AlarmPageBar.h"
+#include "DockTreePageBar.h"
 #include "MessageHost.h"
 #include "CmdUI.h"
 #include "MsgCenterDlg.h"
@@ -327,6 +329,12 @@ TEST_F(MainFrameTest, ConnectsLogsInAndFillsTheVehicleTable) {
     // "退出" is there for the user, as the application object answers it.
     EXPECT_TRUE(SystemMenuEnables(ID_APP_EXIT));
     // Document names never join the caption; the edition gives it with the version.
+    EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
+    // A child window's activation rewrites the caption from the frame's title:
+    // the edition's, not the program's name.
+    m_frame->OpenView("运营状况", FALSE);
+    m_frame->OnUpdateFrameTitle(TRUE);
+    PumpFor(20);
     EXPECT_EQ(m_frame->GetWindowText(), "GPS|GSM|GIS 实时监控业务管理系统 KVPL 700 QJ V8.0");
 }
 
@@ -1212,6 +1220,61 @@ TEST_F(MainFrameTest, DisplaySettingsCommands) {
     list->SendMessage(WM_COMMAND, 1437, 0);
     EXPECT_TRUE(driver.m_bActed);
     EXPECT_EQ(m_app->m_nRowCount, 31);
+}
+
+// The menus the user reaches by name from the menu bar.
+CMenu* MenuBarPopup(CMainFrame* frame, const std::string& name) {
+    CMenu* bar = frame->GetMenu();
+    for (UINT i = 0; bar != nullptr && i < bar->GetMenuItemCount(); ++i) {
+        std::string text;
+        bar->GetMenuString(i, text, MF_BYPOSITION);
+        if (text == name) return bar->GetSubMenu(static_cast<int>(i));
+    }
+    return nullptr;
+}
+
+// "车辆列表窗口" and "报警窗口" are always there, checked while their bar shows,
+// and each click flips its bar.
+TEST_F(MainFrameTest, TheBarCommandsFlipTheirBarAndAreCheckedWhileItShows) {
+    CMenu* view = MenuBarPopup(m_frame, "查看(&V)");
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        UINT command;
+        CWnd* bar;
+    };
+    const Case cases[] = {{32999, m_frame->GetTreeBar()}, {33001, m_frame->GetAlarmBar()}};
+    auto state = [&](UINT id) {
+        m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view->m_hMenu), 1);
+        return view->GetMenuState(id, MF_BYCOMMAND);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_NE(c.bar, nullptr);
+        ASSERT_TRUE(c.bar->IsWindowVisible());
+        EXPECT_EQ(state(c.command) & (MF_GRAYED | MF_DISABLED), 0u);
+        EXPECT_NE(state(c.command) & MF_CHECKED, 0u);
+        m_frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_FALSE(c.bar->IsWindowVisible());
+        EXPECT_EQ(state(c.command) & (MF_GRAYED | MF_DISABLED), 0u);
+        EXPECT_EQ(state(c.command) & MF_CHECKED, 0u);
+        m_frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(c.bar->IsWindowVisible());
+        EXPECT_NE(state(c.command) & MF_CHECKED, 0u);
+    }
+}
+
+// The report menu reaches the track report and its progress window, not only the
+// position report.
+TEST_F(MainFrameTest, TheReportMenuHoldsTheTrackReportAndItsProgress) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    CMenu* reports = MenuBarPopup(m_frame, "报表");
+    ASSERT_NE(reports, nullptr);
+    std::vector<UINT> ids;
+    for (const auto& item : MenuItems(*reports)) ids.push_back(item.first);
+    for (UINT id : {33047u, 33049u, 33058u}) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    m_frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(reports->m_hMenu), 4);
+    EXPECT_EQ(reports->GetMenuState(33047, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
+    EXPECT_EQ(reports->GetMenuState(33058, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
 }
 
 }  // namespace

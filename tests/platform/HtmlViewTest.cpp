@@ -1,11 +1,19 @@
 #include "GbkText.h"
+#include "../ToolOutput.h"
 #include "HtmlCtrl.h"
 #include "HtmlView.h"
 #include "LoopbackServer.h"
 #include "TempFolder.h"
 #include "UiTestSupport.h"
+#include "qt/WndPrivate.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -163,6 +171,69 @@ TEST(HtmlCtrlTest, TakesThePlaceAndIdOfTheStatic) {
     EXPECT_EQ(rc.right, 212);
     EXPECT_EQ(rc.bottom, 140);
     dlg.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The engine starts once a process, with the environment the process had: these
+// run as the child of the test below, each in a process of its own.
+TEST(HtmlViewStartTest, ChildOpensAPageAndGoesOn) {
+    const char* mode = std::getenv("ORVEK_HTML_START_CHILD");
+    if (mode == nullptr) GTEST_SKIP() << "the child of HtmlViewStartTest.TheWebEngineNeverEndsTheProgram";
+    EnsureUi();  // the parent chose the engine's flags
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+    CTestView view;
+    ASSERT_TRUE(view.Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &frame, 100));
+    TempFolder folder;
+    folder.Write("page.html", gbk::ToUtf8("<html><head><meta charset='utf-8'></head><body>页面</body></html>"));
+    view.Navigate2(folder.File("page.html").c_str());
+    if (std::string(mode) == "page") {
+        EXPECT_TRUE(PumpUntil([&] { return !view.completed.empty(); }, 20000)) << "the page did not load";
+    } else {
+        PumpFor(300);
+        EXPECT_TRUE(view.completed.empty());
+        auto* notice = WidgetOf(&view)->findChild<QLabel*>();
+        ASSERT_NE(notice, nullptr) << "the page's window does not say why it is empty";
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_NE(gbk::FromUtf8(notice->text().toUtf8().toStdString()).find("网页引擎"), std::string::npos);
+    }
+    std::printf("the child went on\n");
+    frame.DestroyWindow();
+}
+
+// As root the engine's sandbox would end the program at its first page; a missing
+// engine helper would end it too. Neither may: the program goes on, says why,
+// and a page loads where the engine can run.
+TEST(HtmlViewStartTest, TheWebEngineNeverEndsTheProgram) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    struct Case {
+        const char* mode;
+        const char* env;
+    };
+    const Case cases[] = {
+        {"page", ""},
+        {"noengine", "QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string out =
+            ToolOutput("env -u QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS= ORVEK_HTML_START_CHILD=" +
+                       std::string(c.mode) + " " + c.env + " '" + self +
+                       "' --gtest_filter=HtmlViewStartTest.ChildOpensAPageAndGoesOn 2>&1; echo \"status=$?\"");
+        EXPECT_NE(out.find("the child went on"), std::string::npos) << out;
+        EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+        if (geteuid() == 0) {
+            const std::string said = "the web engine's sandbox is switched off";
+            const std::size_t at = out.find(said);
+            EXPECT_NE(at, std::string::npos) << out;
+            if (at != std::string::npos) {
+                EXPECT_EQ(out.find(said, at + 1), std::string::npos) << "said twice";
+            }
+        }
+    }
 }
 
 }  // namespace

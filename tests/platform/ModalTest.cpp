@@ -386,4 +386,37 @@ TEST_F(ModalTest, NestedModalWindowsRestoreEachLevel) {
     }
 }
 
+// A program made of one dialog makes it its main window before it runs it: the
+// dialog is then its own would-be owner and must not lock itself out.
+TEST(ModalMainWindowTest, ADialogThatIsTheMainWindowTakesInputAndEnds) {
+    EnsureUi();
+    LoadResources();
+    AfxSetMessageBoxHook(nullptr);
+    CWinApp* app = AfxGetApp();
+    ASSERT_NE(app, nullptr);
+    CWnd* oldMain = app->m_pMainWnd;
+    CCountDlg dlg(nullptr);
+    app->m_pMainWnd = &dlg;
+    BOOL enabledWhileRunning = FALSE;
+    int counted = -1;
+    CDialogDriver driver("外层对话框", [&](CWnd* active) {
+        enabledWhileRunning = active->IsWindowEnabled();
+        if (!enabledWhileRunning) {
+            dlg.EndDialog(IDABORT);  // no click or key could end it
+            return;
+        }
+        ClickCentre(active->GetDlgItem(kCount));
+        PumpUntil([&] { return dlg.counted > 0; }, 1000);
+        counted = dlg.counted;
+        QTest::keyClick(WidgetOf(active)->window()->windowHandle(), Qt::Key_Escape);
+    });
+    ASSERT_TRUE(driver.Start());
+    const INT_PTR result = dlg.DoModal();
+    app->m_pMainWnd = oldMain;
+    ASSERT_TRUE(driver.m_bActed);
+    EXPECT_TRUE(enabledWhileRunning) << "the dialog disabled itself";
+    EXPECT_EQ(counted, 1) << "a click on the dialog's button did nothing";
+    EXPECT_EQ(result, IDCANCEL) << "Esc did not end the dialog";
+}
+
 }  // namespace

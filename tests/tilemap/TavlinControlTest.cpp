@@ -318,7 +318,11 @@ TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
     const std::string moved = snapshot();
     EXPECT_NE(moved, before);
     map.Move(-120, 70);
-    EXPECT_EQ(snapshot(), before) << "the view copied from another place of the map buffer";
+    // Tiles still arriving for the moved view may repaint a moment later; a view
+    // copied from the wrong place of the buffer never comes right.
+    std::string back;
+    EXPECT_TRUE(PumpUntil([&] { return (back = snapshot()) == before; }, 3000))
+        << "the view copied from another place of the map buffer";
 }
 
 TEST_F(TavlinWindowTest, MouseDragWheelAndButtonsReachTheHost) {

@@ -282,6 +282,28 @@ TEST_F(GridWindow, WheelAndScrollingMoveTheTopRow) {
     EXPECT_EQ(grid.GetTopleftNonFixedCell().row, 30);
 }
 
+// A grid made without WS_VSCROLL (the alarm bar's) still shows a vertical bar
+// when its rows do not fit, and gives the room back when they fit again.
+TEST_F(GridWindow, RowsThatDoNotFitBringAScrollBarThatGoesWhenTheyFit) {
+    CRect fits;
+    grid.GetClientRect(&fits);
+    grid.SetRowCount(60);
+    for (int r = 0; r < 60; ++r) grid.SetRowHeight(r, 20);
+    CRect scrolled;
+    grid.GetClientRect(&scrolled);
+    EXPECT_EQ(scrolled.Width(), fits.Width() - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(scrolled.Height(), fits.Height());
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    ASSERT_TRUE(grid.GetScrollInfo(SB_VERT, &si, SIF_RANGE | SIF_PAGE));
+    EXPECT_EQ(si.nMax, 59 * 20 - 1);
+    EXPECT_EQ(static_cast<int>(si.nPage), scrolled.Height() - 20);
+    grid.SetRowCount(6);
+    CRect again;
+    grid.GetClientRect(&again);
+    EXPECT_EQ(again, fits);
+}
+
 TEST_F(GridWindow, VirtualGridPaintsThroughTheOwnerWithCacheHints) {
     CGridCtrl vgrid;
     vgrid.SetVirtualMode(TRUE);
