@@ -47,9 +47,9 @@ demo_start_stand_ins() {
   # The monitoring-server simulator with a demo fleet, on a port the system picks.
   # The fleet's clock starts shortly before 3 a.m. (SIM_CLOCK), inside the night
   # window of the illegal-driving rule, so every alarm page fills within a minute.
-  # The demo user has the monitoring rights and those of the Global Eye channels and
-  # the drawn areas; a cost reminder shows for 20 s every 15 minutes.
-  printf 'admin admin VEHICLE_MONITOR,HISTORY_PLAY,SEND_MESSAGE,VIDEO_3G,DOWNLOAD_3G,GLOBAL_EYE,VIEW_MAP_AREA,CORP_ASK,AUTO_REMIND,COST_CALL_20#900\n' >"$work/users"
+  # The demo user holds every right the client checks, so every command can be
+  # tried; a cost reminder shows for 20 s every 15 minutes.
+  printf 'admin admin DeviceInfo,MSG_PRIV_SEND,PhoneInfo,SpeedCurve_NoBar,SpeedCurve_MoreBar,VEHICLE_CAMERA,VIEW_NEWS,VIEW_MAP,VIEW_MAP_AREA,SendMessage,SendDestAddress,QueryGuradStatus,LockCar,UnlockCar,CutCarGas,TRACK_DIRECT_ICO,AREA_RULE,EXP_GPS_STD_TRACK,VIDEO_3G,DOWNLOAD_3G,GLOBAL_EYE,CORP_ASK,AUTO_REMIND,COST_CALL_20#900\n' >"$work/users"
   "$bin/MonitorSim" --port 0 --http-port 0 --fleet "${FLEET:-60}" --clock "${SIM_CLOCK:-02:55:00}" --users "$work/users" </dev/null >"$work/sim.out" 2>&1 &
   sim_pid=$!
   port=$(demo_port_of "$work/sim.out" 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p')
@@ -62,7 +62,7 @@ demo_start_stand_ins() {
 
   # The tile stand-in draws the demo city's map tiles and serves the map-bar and
   # online-map pages.
-  "$bin/TileServer" --port 0 --seconds 86400 --www "$bin/mapabc" </dev/null >"$work/tiles.out" 2>&1 &
+  "$bin/TileServer" --port 0 --seconds 86400 --www "$bin/mapabc" --city 1 </dev/null >"$work/tiles.out" 2>&1 &
   tiles_pid=$!
   tile_port=$(demo_port_of "$work/tiles.out" 's/^TileServer listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p')
   # The video-server stand-in: the 3G video devices of the first vehicles, six
@@ -103,6 +103,8 @@ demo_configure() {
   [ -f "$config" ] || cp "$demo_here/../resources/orvek/config.dat" "$config"
   chmod u+w "$config"
   sed -i -e 's/^IP_0=.*/IP_0=127.0.0.1\r/' -e "s/^PORT_0=.*/PORT_0=$port\r/" "$config"
+  # The simulator answers phone texts ("发送手机短信") on its monitoring port.
+  set_key Port MobileMsgPort "$port"
   if [ -n "$tile_port" ]; then
     set_key MapSelect TileUrl "http://127.0.0.1:$tile_port/demo/{z}/{x}/{y}.gif"
     set_key MapSelect MapBarUrl "http://127.0.0.1:$tile_port"
@@ -110,6 +112,11 @@ demo_configure() {
     # The picture-map control takes its tiles from the [Proxy] host.
     set_key Proxy IP "127.0.0.1"
     set_key Proxy PORT "$tile_port"
+    # Hosts without a proxy (Pandrel, TavlinDemo) take them from the [TileMap] hosts,
+    # kept in this run's own cache; Pandrel's photo of the demo city lies beside them.
+    printf '[TileMap]\r\nHost1=127.0.0.1:%s\r\nHost2=127.0.0.1:%s\r\nHost3=127.0.0.1:%s\r\nHost4=127.0.0.1:%s\r\nCacheFolder=%s\r\n' \
+      "$tile_port" "$tile_port" "$tile_port" "$tile_port" "$work/tiles/" >"$bin/TileMap.ini"
+    [ -d "$bin/sbgj_photo/normal" ] || "$bin/TileServer" --port 0 --seconds 0 --photo "$bin/sbgj_photo" </dev/null >/dev/null
   fi
   if [ -n "$http_port" ]; then
     set_key GisServer Official "http://127.0.0.1:$http_port"

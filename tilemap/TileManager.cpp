@@ -27,7 +27,11 @@ struct BlockDeleter {
 
 CTileManager::CTileManager(const std::vector<std::string>& defaultHosts, bool firstEdition)
     : m_firstEdition(firstEdition) {
-    for (const std::string& h : defaultHosts) m_hosts.push_back({h, 80, true});
+    for (const std::string& h : defaultHosts) {
+        Host host{{}, 80, true};
+        CTileMapSettings::SplitHost(h, host.name, host.port);
+        m_hosts.push_back(host);
+    }
 }
 
 CTileManager::~CTileManager() {

@@ -32,7 +32,8 @@ public:
     static constexpr int kBlockSize = 65536;
     static constexpr std::size_t kEvictionThreshold = 1000;
 
-    // The host list starts with the default hosts (port 80).
+    // The host list starts with the default hosts, each "name" (port 80) or
+    // "name:port" as the settings hold them.
     explicit CTileManager(const std::vector<std::string>& defaultHosts, bool firstEdition = false);
     ~CTileManager();
     CTileManager(const CTileManager&) = delete;

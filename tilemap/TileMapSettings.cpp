@@ -20,6 +20,19 @@ std::string CTileMapSettings::DefaultCacheFolder() {
     return base + "/OrvekSuite/tiles/";
 }
 
+void CTileMapSettings::SplitHost(std::string_view setting, std::string& name, int& port) {
+    name = std::string(setting);
+    port = 80;
+    const std::size_t colon = setting.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return;
+    const std::string_view digits = setting.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos) return;
+    const int value = std::atoi(std::string(digits).c_str());
+    if (value < 1 || value > 65535) return;
+    name = std::string(setting.substr(0, colon));
+    port = value;
+}
+
 CTileMapSettings CTileMapSettings::Load(std::string_view iniFile) {
     const std::string file = iniFile.empty() ? DefaultIniFile() : std::string(iniFile);
     auto get = [&](const char* key, std::string_view def) {

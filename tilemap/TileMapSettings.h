@@ -2,7 +2,8 @@
 // The control's settings: section [TileMap] of "TileMap.ini" in the program folder.
 // The outside services behind them (tile hosts, place search, the provider's page)
 // are not part of the suite, so every address and key is a setting.
-//   Host1..Host4      the default tile hosts (port 80)            default "localhost"
+//   Host1..Host4      the default tile hosts, "name" (port 80) or "name:port"
+//                                                                  default "localhost"
 //   CacheFolder       the tile cache, private to the user          default <XDG cache>/OrvekSuite/tiles/
 //   PlaceSearchUrl    default base URL of the place-search service default "" (none)
 //   AccessKey         the place-search access key                  default ""
@@ -19,6 +20,9 @@ public:
     static CTileMapSettings Load(std::string_view iniFile = {});
     static std::string DefaultIniFile();
     static std::string DefaultCacheFolder();
+    // A host setting's name and port: "name:port" with a port of 1 to 65535, else
+    // the whole text on port 80.
+    static void SplitHost(std::string_view setting, std::string& name, int& port);
 
     std::vector<std::string> hosts;
     std::string cacheFolder;  // ends with '/'

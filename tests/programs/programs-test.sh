@@ -167,19 +167,30 @@ smooth_region() {
 
 # ---- the programs: their set-up, start and use ----
 
-# Orvek as make run starts it: the stand-ins, config.dat and the demo user of
-# scripts/demo-setup.sh, in a copy of the program folder.
-setup_orvek() {
+# demo_setup PROGRAM: make run's set-up (scripts/demo-setup.sh: the stand-ins, the
+# settings, the demo user) over a copy of the program folder, and PROGRAM's command
+# line as make run starts it.
+demo_setup() {
   copy_program_folder "$dir/app"
   (
     bin="$dir/app"
     . "$here/../../scripts/demo-setup.sh"
     demo_start_stand_ins >"$dir/stand-ins.out" 2>&1 || exit 1
-    demo_configure "$bin/config.dat" || exit 1
     echo "$sim_pid $tiles_pid $video_pid" >"$dir/stand-in-pids"
-    printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$dir/command"
     echo "$work" >"$dir/stand-in-work"
-  ) || return 1
+    demo_configure "$bin/config.dat" || exit 1
+    case $1 in
+      Orvek) printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$dir/command" ;;
+      Pandrel)
+        [ ${#pandrel_args[@]} -gt 0 ] || { echo "the simulator has no web services"; exit 1; }
+        printf '%q ' "$bin/Pandrel" "${pandrel_args[@]}" >"$dir/command" ;;
+    esac
+  )
+}
+
+# Orvek as make run starts it.
+setup_orvek() {
+  demo_setup Orvek
 }
 use_orvek() {
   wait_window 45 || return
@@ -198,17 +209,9 @@ use_orvek() {
   smooth_text "the alarm grid's heads" "$dir/shot-1-before.png" "#F4F2DC"
 }
 
+# Pandrel against the simulator's area and rule service, as make run starts it.
 setup_pandrel() {
-  copy_program_folder "$dir/app"
-  (
-    bin="$dir/app"
-    . "$here/../../scripts/demo-setup.sh"
-    demo_start_stand_ins >"$dir/stand-ins.out" 2>&1 || exit 1
-    echo "$sim_pid $tiles_pid $video_pid" >"$dir/stand-in-pids"
-    [ ${#pandrel_args[@]} -gt 0 ] || { echo "the simulator has no web services"; exit 1; }
-    printf '%q ' "$bin/Pandrel" "${pandrel_args[@]}" >"$dir/command"
-    echo "$work" >"$dir/stand-in-work"
-  ) || return 1
+  demo_setup Pandrel
 }
 use_pandrel() {
   wait_window 40 || return

@@ -1,6 +1,8 @@
 // A tile's request and the judging of every reply kind, over the platform's
 // sockets against the stand-in tile host.
 #include "BlockingSocket.h"
+#include "DemoCity.h"
+#include "MapProjection.h"
 #include "MapTile.h"
 #include "RefusedPort.h"
 #include "SocketTileConnector.h"
@@ -135,6 +137,31 @@ TEST_F(TileDownloadTest, NewTileIsCachedAndComesBackAsGif87a) {
     again.Draw(cached, 0, 0, 256, 256, 1);
     for (int y = 0; y < 256; y += 5)
         for (int x = 0; x < 256; x += 3) ASSERT_EQ(cached.Pixel(x, y), fetched.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(TileDownloadTest, CityTilesShowTheDemoCityWhereTheControlPutsIt) {
+    // A crossing of two main roads and the middle of a block beside it, at level 2
+    // (the web map's level 15), placed by the control's own projection.
+    server.SetCityTiles(true);
+    const CMapProjection projection;
+    constexpr int kZoom = 2;
+    auto colourAt = [&](double lng, double lat) -> std::uint32_t {
+        const LONG x = projection.getXbyLng(lng) >> kZoom, y = projection.getYbyLat(lat) >> kZoom;
+        CMapTile tile(x / 256 * 256, y / 256 * 256, kZoom, Folder());
+        auto c = Connect();
+        if (!c || !tile.SendRequest(*c, "127.0.0.1", server.GetPort()) ||
+            tile.ReceiveResponse(*c, block.data(), int(block.size())) != 0x00)
+            return 0xFFFFFFFF;
+        CPixelBuffer pixels(256, 256);
+        tile.Draw(pixels, 0, 0, 256, 256, 1);
+        return pixels.Pixel(int(x % 256), int(y % 256)) & 0xFFFFFF;
+    };
+    const double lng = CDemoCity::NorthSouthLng(20), lat = CDemoCity::EastWestLat(24);
+    ASSERT_TRUE(CDemoCity::IsMainStreet(20) && CDemoCity::IsMainStreet(24));
+    EXPECT_EQ(colourAt(lng, lat), CDemoCity::kPalette[CDemoCity::kMainRoad]);
+    const std::uint32_t inside = colourAt(lng + CDemoCity::kBlock / 2, lat + CDemoCity::kBlock / 2);
+    EXPECT_TRUE(inside == CDemoCity::kPalette[CDemoCity::kLand] || inside == CDemoCity::kPalette[CDemoCity::kPark])
+        << std::hex << inside;
 }
 
 TEST_F(TileDownloadTest, ServerClosingAnIdleConnectionFailsAtOnce) {

@@ -4,6 +4,7 @@
 #include "SocketTileConnector.h"
 #include "TempFolder.h"
 #include "TileManager.h"
+#include "TileMapSettings.h"
 #include "TileServer.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,20 @@ TEST_F(TileEngineTest, ViewIsFetchedOnceThenServedFromTheCache) {
     ASSERT_TRUE(WaitFor([&] { return ViewIs(*again, &CMapTile::IsFresh); }));
     again->Stop();
     EXPECT_EQ(good.Requests().size(), 12u);
+}
+
+TEST_F(TileEngineTest, DefaultHostsOfTheSettingsFileReachAHostOnItsOwnPort) {
+    // A tile host on a free port instead of 80, named in every host setting.
+    const std::string host = "127.0.0.1:" + std::to_string(good.GetPort());
+    tmp.Write("TileMap.ini", "[TileMap]\r\nHost1=" + host + "\r\nHost2=" + host + "\r\nHost3=" + host +
+                                 "\r\nHost4=" + host + "\r\n");
+    CTileManager m(CTileMapSettings::Load(tmp.File("TileMap.ini")).hosts);
+    m.SetConnector(std::make_shared<CSocketTileConnector>());
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(kLeft, kTop, kLevel, kWidth, kHeight);
+    EXPECT_TRUE(WaitFor([&] { return ViewIs(m, &CMapTile::IsFresh); }));
+    m.Stop();
+    EXPECT_EQ(good.RequestCount("/mapabc/maptile"), 12);
 }
 
 TEST_F(TileEngineTest, DayOldCacheIsShownThenRevalidated) {

@@ -27,3 +27,28 @@ TEST(TileMapSettings, DefaultsAndOverrides) {
     EXPECT_EQ(s.accessKey, "00ff");
     EXPECT_EQ(s.offsetGridFile, "/data/grid.bin");
 }
+
+TEST(TileMapSettings, HostSettingsCarryAPortAfterTheirLastColon) {
+    struct {
+        const char* setting;
+        const char* name;
+        int port;
+    } cases[] = {
+        {"tiles.example", "tiles.example", 80},
+        {"127.0.0.1:8081", "127.0.0.1", 8081},
+        {"tiles.example:65535", "tiles.example", 65535},
+        {"tiles.example:", "tiles.example:", 80},          // no digits: a name as written
+        {"tiles.example:http", "tiles.example:http", 80},
+        {"tiles.example:0", "tiles.example:0", 80},        // out of range
+        {"tiles.example:65536", "tiles.example:65536", 80},
+        {"tiles.example:-1", "tiles.example:-1", 80},
+        {":8081", ":8081", 80},                            // a port without a name
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        int port = 0;
+        CTileMapSettings::SplitHost(c.setting, name, port);
+        EXPECT_EQ(name, c.name) << c.setting;
+        EXPECT_EQ(port, c.port) << c.setting;
+    }
+}

@@ -2,9 +2,12 @@
 // created by its class id from libKorbex.so (components.ini of the program folder),
 // given the generated city of tools/mapgen as its map, and driven only through its
 // dispatch members, as a host does: the view on the city, a route, vehicles, a line
-// and a marked sign. With an output folder it photographs the screen (ImageMagick's
-// `import`) and ends; without one it stays until closed.
+// and a marked sign. The window is the small host of tools/korbexdemo: its buttons
+// open the control's dialogs and draw routes, and the map pans and zooms by mouse
+// and keys. With an output folder it photographs the screen (ImageMagick's `import`)
+// and ends; without one it stays until closed.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "CityGenerator.h"
+#include "KorbexDemoHost.h"
 #include "DC.h"
 #include "GdiObjects.h"
 #include "MapWriter.h"
@@ -27,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKorbex = "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}";
+volatile std::sig_atomic_t g_bStop = 0;
 
 void Pump(int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -82,11 +86,6 @@ void WriteCarIcon(const std::string& path, COLORREF body) {
     bmp.SaveBmp(path.c_str());
 }
 
-class CDemoFrame : public CWnd {
-public:
-    CWnd m_site;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -102,24 +101,17 @@ int main(int argc, char* argv[]) {
     WriteCarIcon((root / "bus.bmp").string(), RGB(230, 120, 20));
     WriteCarIcon((root / "car.bmp").string(), RGB(40, 110, 220));
 
-    CDemoFrame frame;
-    if (!frame.CreateEx(0, nullptr, "Korbex 矢量地图 - 生成的城市", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        RECT{20, 20, 1060, 760}, nullptr, 0))
-        return 1;
-    CRect client;
-    frame.GetClientRect(&client);
-    const int width = client.Width(), height = client.Height();
-    if (!frame.m_site.CreateControl(kKorbex, "Korbex", WS_CHILD | WS_VISIBLE, RECT{0, 0, width, height}, &frame, 100)) {
+    CKorbexDemoHost frame;
+    if (!frame.Create("Korbex 矢量地图 - 生成的城市", RECT{20, 20, 1060, 760}, paths::FromFsPath(root / "Map" / "Map.bin"))) {
         std::fprintf(stderr, "korbexdemo: the Korbex control cannot be created (components.ini, libKorbex.so)\n");
         return 1;
     }
-    CWnd& k = frame.m_site;
-    const std::string mapFile = paths::FromFsPath(root / "Map" / "Map.bin");
-    k.SetProperty(4, VT_BSTR, mapFile);
+    frame.ShowWindow(SW_SHOW);
+    CWnd& k = frame.Map();
+    CRect client;
+    k.GetClientRect(&client);
+    const int width = client.Width(), height = client.Height();
     BOOL ok = FALSE;
-    k.InvokeHelper(26, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
-    k.InvokeHelper(8, DISPATCH_METHOD, VT_EMPTY, nullptr, EVENT_PARAM(VTS_I4 VTS_I4), static_cast<LONG>(width),
-                   static_cast<LONG>(height));
     // A lighter veil than the control's default, as a host that shows the map sets it.
     k.InvokeHelper(81, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_I2 VTS_I2 VTS_I2 VTS_I2), short(255), short(255),
                    short(255), short(40));
@@ -164,7 +156,13 @@ int main(int argc, char* argv[]) {
     k.InvokeHelper(6, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_NONE));
 
     if (out.empty()) {
-        while (frame.GetSafeHwnd() && IsWindow(frame.GetSafeHwnd())) Pump(50);
+        // make run ends the demo with a TERM: the generated map goes with it.
+        std::signal(SIGTERM, [](int) { g_bStop = 1; });
+        std::signal(SIGINT, [](int) { g_bStop = 1; });
+        while (!g_bStop && frame.GetSafeHwnd() && IsWindow(frame.GetSafeHwnd())) Pump(50);
+        if (frame.GetSafeHwnd()) frame.DestroyWindow();
+        std::error_code ec;
+        fs::remove_all(root, ec);
         return 0;
     }
     Photograph(out + "/korbex-city.png");

@@ -125,6 +125,7 @@ int main(int argc, char* argv[]) {
     CWinApp app("TavlinDemo");
     if (!AfxWinInit(argc, argv)) return 1;
     CTileServer server;
+    server.SetCityTiles(true);
     if (!server.Start()) {
         std::fprintf(stderr, "TavlinDemo: the tile stand-in did not start\n");
         return 1;

@@ -186,6 +186,12 @@ void CTileServer::SetLastModified(const std::string& text) {
     m_lastModified = text;
 }
 
+void CTileServer::SetCityTiles(bool on) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cityTiles = on;
+    m_lastModified = on ? "Tue, 02 Jan 2024 00:00:00 GMT" : "Mon, 01 Jan 2024 00:00:00 GMT";
+}
+
 void CTileServer::SetWebFolder(const std::string& folder) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_webFolder = folder;
@@ -406,9 +412,11 @@ bool CTileServer::AnswerTile(CTcpConnection& connection, const std::string& head
         return connection.WriteAll(StatusPage(404, "Not Found", clientCloses), kWriteMs) && !clientCloses;
 
     std::string lastModified;
+    bool city = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         lastModified = m_lastModified;
+        city = m_cityTiles;
     }
     const bool close = clientCloses || fault == kCloseAfterReply;
     std::string reply;
@@ -417,7 +425,9 @@ bool CTileServer::AnswerTile(CTcpConnection& connection, const std::string& head
         reply = "HTTP/1.1 304 Not Modified\r\nDate: " + HttpDate() + "\r\n" + (close ? "Connection: close\r\n" : "") +
                 "\r\n";
     } else {
-        std::string body = fault == kJpeg ? CTilePicture::MakeJpeg() : CTilePicture::MakeGif(int(zoom), int(x), int(y));
+        std::string body = fault == kJpeg ? CTilePicture::MakeJpeg()
+                           : city         ? CTilePicture::MakeDemoGif(17 - int(zoom), int(x), int(y))
+                                          : CTilePicture::MakeGif(int(zoom), int(x), int(y));
         std::string extra;
         const char* type = fault == kJpeg ? "image/jpeg" : "image/gif";
         if (fault == kIncompleteGif) body.pop_back();  // the trailer

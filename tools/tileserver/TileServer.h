@@ -8,6 +8,8 @@
 //
 // For the web map pages it also serves the demo city's tiles of the square-tile web
 // map, "/demo/Z/X/Y.gif", and the files of a folder (SetWebFolder) by their paths.
+// The picture-map tiles can show the same city (SetCityTiles): the control's level
+// Z is the web map's level 17 - Z, its tile numbers the same.
 //
 // It can be told to misbehave for the next requests (SetFault), to play every reply
 // kind a tile client has to judge. Every request is logged byte for byte.
@@ -62,6 +64,10 @@ public:
     void SetIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
     // The Last-Modified text of every tile.
     void SetLastModified(const std::string& text);
+    // The picture-map tiles show the demo city instead of their numbers (for the
+    // demos; tests judge the numbers). The city's tiles carry a Last-Modified text
+    // of their own, so tiles cached from the numbered kind are fetched again.
+    void SetCityTiles(bool on);
     // The place search answers only requests with this access key (empty: any).
     void SetAccessKey(const std::string& key);
     // The body (a GB2312 document) answered to a place search at this point,
@@ -111,6 +117,7 @@ private:
     Fault m_fault = kNone;
     int m_faultCount = 0;
     std::string m_lastModified = "Mon, 01 Jan 2024 00:00:00 GMT";
+    bool m_cityTiles = false;
     std::string m_accessKey;
     std::string m_webFolder;
     std::map<std::pair<long long, long long>, std::string> m_placeReplies;

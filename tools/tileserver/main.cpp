@@ -2,6 +2,8 @@
 // control by hand. Point a tile host (Host1 of TileMap.ini, or AddProxy) and the
 // place-search base URL at 127.0.0.1 and the port printed.
 //   TileServer [--port N] [--seconds N] [--key ACCESSKEY] [--www FOLDER] [--photo FOLDER]
+//              [--city 1]
+// --city 1 has the picture-map tiles show the demo city instead of their numbers.
 // It also draws the demo city's web-map tiles ("/demo/Z/X/Y.gif") and serves the
 // files of FOLDER (the map pages for the map-bar and online map windows).
 // --photo writes Pandrel's photo tiles of the demo city into FOLDER (its
@@ -22,12 +24,14 @@ int main(int argc, char** argv) {
     unsigned short port = 0;
     int seconds = -1;
     std::string key, www, photo;
+    bool city = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--port")) port = static_cast<unsigned short>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--key")) key = argv[i + 1];
         else if (!std::strcmp(argv[i], "--www")) www = argv[i + 1];
         else if (!std::strcmp(argv[i], "--photo")) photo = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--city")) city = std::atoi(argv[i + 1]) != 0;
     }
     if (!photo.empty()) {
         const int files = CTilePicture::WritePhoto(photo, CTilePicture::kPhotoLeft, CTilePicture::kPhotoTop,
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
     CTileServer server;
     server.SetAccessKey(key);
     server.SetWebFolder(www);
+    server.SetCityTiles(city);
     if (!server.Start(port)) {
         std::fprintf(stderr, "TileServer: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
