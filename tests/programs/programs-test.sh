@@ -167,30 +167,39 @@ smooth_region() {
 
 # ---- the programs: their set-up, start and use ----
 
-# demo_setup PROGRAM: make run's set-up (scripts/demo-setup.sh: the stand-ins, the
-# settings, the demo user) over a copy of the program folder, and PROGRAM's command
-# line as make run starts it.
-demo_setup() {
-  copy_program_folder "$dir/app"
+# make run's program folder: a copy with make run's set-up (scripts/demo-setup.sh:
+# the stand-ins, the settings, the demo user), made once before the checks start;
+# Orvek, Pandrel, TavlinDemo and the Korbex demo run from it as make run runs them.
+demo="$out/make-run"
+start_demo() {
+  mkdir -p "$demo"
+  copy_program_folder "$demo/app"
   (
-    bin="$dir/app"
+    bin="$demo/app"
     . "$here/../../scripts/demo-setup.sh"
-    demo_start_stand_ins >"$dir/stand-ins.out" 2>&1 || exit 1
-    echo "$sim_pid $tiles_pid $video_pid" >"$dir/stand-in-pids"
-    echo "$work" >"$dir/stand-in-work"
+    demo_start_stand_ins || exit 1
+    echo "$sim_pid $tiles_pid $video_pid" >"$demo/stand-in-pids"
+    echo "$work" >"$demo/stand-in-work"
     demo_configure "$bin/config.dat" || exit 1
-    case $1 in
-      Orvek) printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$dir/command" ;;
-      Pandrel)
-        [ ${#pandrel_args[@]} -gt 0 ] || { echo "the simulator has no web services"; exit 1; }
-        printf '%q ' "$bin/Pandrel" "${pandrel_args[@]}" >"$dir/command" ;;
-    esac
-  )
+    printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$demo/orvek-command"
+    if [ ${#pandrel_args[@]} -gt 0 ]; then printf '%q ' "$bin/Pandrel" "${pandrel_args[@]}" >"$demo/pandrel-command"; fi
+  ) >"$demo/stand-ins.out" 2>&1
+}
+stop_demo() {
+  local p
+  for p in $(cat "$demo/stand-in-pids" 2>/dev/null); do kill "$p" 2>/dev/null; done
+  [ -s "$demo/stand-in-work" ] && rm -rf "$(cat "$demo/stand-in-work")"
 }
 
-# Orvek as make run starts it.
+# from_demo COMMAND-FILE: the program runs from make run's folder.
+from_demo() {
+  app="$demo/app"
+  [ -s "$demo/$1" ] || { cat "$demo/stand-ins.out"; return 1; }
+  cp "$demo/$1" "$dir/command"
+}
+
 setup_orvek() {
-  demo_setup Orvek
+  from_demo orvek-command
 }
 use_orvek() {
   wait_window 45 || return
@@ -209,9 +218,9 @@ use_orvek() {
   smooth_text "the alarm grid's heads" "$dir/shot-1-before.png" "#F4F2DC"
 }
 
-# Pandrel against the simulator's area and rule service, as make run starts it.
+# Pandrel against the simulator's area and rule service.
 setup_pandrel() {
-  demo_setup Pandrel
+  from_demo pandrel-command
 }
 use_pandrel() {
   wait_window 40 || return
@@ -228,7 +237,8 @@ use_pandrel() {
 # Quillon from its own copy of the program folder (an update closes the suite's
 # programs of its folder), against the update stand-in with one file to update.
 setup_quillon() {
-  copy_program_folder "$dir/app"
+  app="$dir/app"
+  copy_program_folder "$app"
   mkdir -p "$dir/served/files"
   printf 'readme\n' >"$dir/served/files/readme.txt"
   mkfifo "$dir/updateserver.in"
@@ -245,8 +255,8 @@ setup_quillon() {
   printf '<?xml version="1.0" encoding="GB2312"?><UpdateList><File><FileName>readme.txt</FileName><FileVersion>2.0</FileVersion><Length>7</Length><URL>%s/files/readme.txt</URL></File></UpdateList>' \
     "$url" >"$dir/served/list.xml"
   printf '[LiveUpdate]\r\nUpdateSvrName=%s\r\nUpdateURL=%s/list.xml\r\n' "$(printf '本地服务器' | iconv -f UTF-8 -t GBK)" "$url" \
-    >>"$dir/app/config.dat"
-  printf '%q ' "$dir/app/Quillon" >"$dir/command"
+    >>"$app/config.dat"
+  printf '%q ' "$app/Quillon" >"$dir/command"
 }
 use_quillon() {
   wait_window 30 || return
@@ -268,7 +278,8 @@ finish_quillon() {
 # Corvath with the words its launcher gives it: the area service (logins, the
 # vehicle list) and the archive server, the password in an owner-only file.
 setup_corvath() {
-  copy_program_folder "$dir/app"
+  app="$dir/app"
+  copy_program_folder "$app"
   printf '%s\n' "corp 1001 顺达物流" "user demo demo 1001" "vehicle 1001 京A-12345 V1 干线运输 北京车队" \
     "vehicle 1001 京A-23456 V2 干线运输 北京车队" "vehicle 1001 津C-10086 V4 干线运输 天津车队" \
     "vehicle 1001 冀F-55012 V6 城市配送" | iconv -f UTF-8 -t GBK >"$dir/seed.txt"
@@ -289,7 +300,7 @@ setup_corvath() {
   done
   [ -n "$port" ] && [ -n "$archives" ] || { cat "$dir/stand-ins.out" "$dir/archives.out"; return 1; }
   (umask 077; printf 'demo\n' >"$dir/password")
-  printf '%q ' "$dir/app/Corvath" 127.0.0.1 "$port" /AreaRuleService "$archives" demo "@$dir/password" >"$dir/command"
+  printf '%q ' "$app/Corvath" 127.0.0.1 "$port" /AreaRuleService "$archives" demo "@$dir/password" >"$dir/command"
 }
 use_corvath() {
   wait_window 30 || return
@@ -304,8 +315,7 @@ use_corvath() {
 }
 
 setup_tavlindemo() {
-  copy_program_folder "$dir/app"
-  printf '%q ' "$dir/app/TavlinDemo" >"$dir/command"
+  from_demo orvek-command && printf '%q ' "$app/TavlinDemo" >"$dir/command"
 }
 use_tavlindemo() {
   wait_window 30 || return
@@ -320,8 +330,7 @@ use_tavlindemo() {
 
 # The Korbex control in its demo host over the generated city.
 setup_korbex() {
-  copy_program_folder "$dir/app"
-  printf '%q ' "$dir/app/korbexdemo" >"$dir/command"
+  from_demo orvek-command && printf '%q ' "$app/korbexdemo" >"$dir/command"
 }
 use_korbex() {
   wait_window 30 || return
@@ -349,11 +358,13 @@ check_program() {
   if ! "setup_$name" >"$dir/setup.out" 2>&1; then
     fail "its stand-ins did not start: $(tail -n 5 "$dir/setup.out" "$dir/stand-ins.out" 2>/dev/null)"
   else
-    local command
+    local command first
     command=$(cat "$dir/command")
+    read -r first _ <"$dir/command"
+    echo "$app/log/$(basename "$first").log" >"$dir/log-file"
     note "start: $command"
     started=$SECONDS
-    (cd "$dir/app" && eval "exec $command") </dev/null >"$dir/output.txt" 2>&1 &
+    (cd "$app" && eval "exec $command") </dev/null >"$dir/output.txt" 2>&1 &
     pid=$!
     "use_$name"
     settle_until "$ALIVE_SECONDS"
@@ -398,11 +409,11 @@ report() {
   echo "  its output (last 40 lines):"
   tail -n 40 "$dir/output.txt" 2>/dev/null | sed 's/^/    | /'
   local log
-  for log in "$dir"/app/log/*.log; do
-    [ -f "$log" ] || continue
+  log=$(cat "$dir/log-file" 2>/dev/null)
+  if [ -f "$log" ]; then
     echo "  its log $(basename "$log") (last 25 lines):"
     tail -n 25 "$log" | sed 's/^/    | /'
-  done
+  fi
   echo "  pictures: $dir/shot-*.png"
   return 1
 }
@@ -411,16 +422,22 @@ programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=(orvek pandrel quillon corvath tavlindemo korbex)
 for name in "${programs[@]}"; do
   declare -f "setup_$name" >/dev/null || { echo "programs-test: no program $name"; exit 2; }
+done
+case " ${programs[*]} " in *" orvek "* | *" pandrel "* | *" tavlindemo "* | *" korbex "*) start_demo ;; esac
+for name in "${programs[@]}"; do
   check_program "$name" &
 done
 wait
+stop_demo
 
 result=0
 for name in "${programs[@]}"; do
   report "$name" || result=1
   # The copies of the program folder are links to the build's files: only the
-  # pictures, the logs and the output stay.
-  if [ -d "$out/$name/app/log" ]; then cp -r "$out/$name/app/log" "$out/$name/log"; fi
+  # pictures, the logs and the outputs stay.
+  log=$(cat "$out/$name/log-file" 2>/dev/null)
+  [ -f "$log" ] && cp "$log" "$out/$name/"
   rm -rf "$out/$name/app" "$out/$name/served" "$out/$name/archives"
 done
+rm -rf "$demo/app"
 exit $result
