@@ -353,6 +353,7 @@ check_program() {
   : >"$dir/steps"
   server_in=
   start_display "$dir" || { fail "Xvfb did not start"; return; }
+  echo "$xvfb_pid" >"$dir/display-pid"
   mkdir -m 700 "$dir/run" "$dir/config"
   export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config"
   if ! "setup_$name" >"$dir/setup.out" 2>&1; then
@@ -366,6 +367,7 @@ check_program() {
     started=$SECONDS
     (cd "$app" && eval "exec $command") </dev/null >"$dir/output.txt" 2>&1 &
     pid=$!
+    echo "$pid" >>"$dir/stand-in-pids"
     "use_$name"
     settle_until "$ALIVE_SECONDS"
     step=$((step + 1))
@@ -423,9 +425,21 @@ programs=("$@")
 for name in "${programs[@]}"; do
   declare -f "setup_$name" >/dev/null || { echo "programs-test: no program $name"; exit 2; }
 done
+# Stopped from outside (the test's time-out), nothing started here stays behind.
+stop_everything() {
+  local f p
+  kill "${checks[@]}" 2>/dev/null
+  for f in "$out"/*/stand-in-pids "$out"/*/display-pid; do
+    for p in $(cat "$f" 2>/dev/null); do kill "$p" 2>/dev/null; done
+  done
+  stop_demo
+}
+trap 'stop_everything; exit 1' TERM INT
 case " ${programs[*]} " in *" orvek "* | *" pandrel "* | *" tavlindemo "* | *" korbex "*) start_demo ;; esac
+checks=()
 for name in "${programs[@]}"; do
   check_program "$name" &
+  checks+=($!)
 done
 wait
 stop_demo
