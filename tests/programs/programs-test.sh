@@ -326,6 +326,8 @@ use_tavlindemo() {
   # the control's layer.
   smooth_text "the plates on the map" "$dir/shot-$step-map.png" "#FFFFE1"
   drag_changes "a drag across the map" 300 300
+  # The control takes no keys; its wheel zooms.
+  input_changes "the wheel (a level in)" "0 0 $win_w $win_h" mousemove $((win_x + 600)) $((win_y + 400)) sleep 0.3 click 4
 }
 
 # The Korbex control in its demo host over the generated city.
