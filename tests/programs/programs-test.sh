@@ -3,7 +3,7 @@
 # a display server: Orvek through make run's set-up (scripts/demo-setup.sh), Pandrel
 # against the simulator's area service, Quillon against the update stand-in, Corvath
 # against the area and archive stand-ins, TavlinDemo and the Korbex demo. Each runs
-# on an Xvfb of its own with no window manager, all at once, from a copy of the
+# on an Xvfb of its own with no window manager, all at once, from copies of the
 # program folder, with the environment a user has: no offscreen platform, no flags
 # for the web engine, root when the test runs as root.
 #
