@@ -357,6 +357,9 @@ void CMainFrame::CloseAllChildren() {
 }
 
 void CMainFrame::OnClose() {
+    // The settings are written first: whatever goes wrong while the windows close
+    // must not take the user's settings with it (the exit writes them again).
+    if (COrvekApp* app = COrvekApp::GetApp(); app != nullptr && !app->m_strAppPath.empty()) app->SaveConfig();
     if (m_dlg3GVideo && m_dlg3GVideo->GetSafeHwnd()) m_dlg3GVideo->SendMessage(WM_CLOSE);
     g_bCarListReady = 0;
     m_requestSocket.Close();

@@ -343,8 +343,9 @@ void COrvekView::OnPageReady() {
         }
         SetTimer(kOverlayTimer, 100);
         m_bPageReady = TRUE;
-        // The panel lies over the page: a child of the map window.
-        CreatePlaybackBar(m_hMapWnd ? CWnd::FromHandle(m_hMapWnd) : this);
+        // The panel lies over the page as the view's own child: the page's document
+        // window lets the mouse through to the page, and so would every child of it.
+        CreatePlaybackBar(this);
     }
     CMapViewHost* host = CMapViewHost::Get();
     const long sendDest = host && host->GetRights().SendDestAddress ? 1 : 0;

@@ -233,5 +233,5 @@ void COrvekView::OnSize(UINT nType, int cx, int cy) {
     }
     if (m_PlaybackBar.GetSafeHwnd())
         m_PlaybackBar.MoveWindow(m_rcClient.left, m_rcClient.bottom - 32, m_rcClient.right - m_rcClient.left, 32);
-    if (m_bHistoryEnded) PanelShow(TRUE);
+    if (m_bHistoryEnded || (m_PlaybackBar.GetSafeHwnd() && m_PlaybackBar.IsWindowVisible())) PanelShow(TRUE);
 }

@@ -49,6 +49,9 @@ void COrvekView::PanelShow(BOOL show) {
         m_PlaybackBar.MoveWindow(m_rcClient.left, m_rcClient.bottom - 32, m_rcClient.right - m_rcClient.left, 32);
     }
     m_PlaybackBar.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    // The page and the map control are made after the panel and lie over it: the
+    // panel comes to the top, where its buttons and slider take the mouse.
+    if (show) m_PlaybackBar.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void COrvekView::AppendTrailFromCar(const CCarInfo& car) {

@@ -167,6 +167,14 @@ CGridCtrl::CGridCtrl(int nRows, int nCols, int nFixedRows, int nFixedCols) : m_p
 }
 
 CGridCtrl::~CGridCtrl() {
+    // Nothing is shown or asked for any more: a derived grid's callback is gone by
+    // now, and an owner that deletes its grid in its WM_DESTROY is half gone too.
+    // The selection and the focus go without a repaint and without reading a cell.
+    m_pfnCallback = nullptr;
+    m_bAllowDraw = FALSE;
+    m_SelectedCellMap.clear();
+    m_PrevSelectedCellMap.clear();
+    m_idCurrentCell = CCellID();
     DeleteAllItems();
     if (m_TitleTip.GetSafeHwnd()) m_TitleTip.DestroyWindow();
     m_DropTarget.Revoke();

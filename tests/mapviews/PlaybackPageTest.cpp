@@ -101,6 +101,15 @@ TEST_F(PlaybackPageTest, ReplayedPointsLandOnThePagesPixelsAtTwoZooms) {
     }
     m_view->SendMessage(WM_HISTORY_END, 0, 0);
     ASSERT_TRUE(m_view->m_bTrackReady);
+    // The playback panel lies over the page: a click on it reaches the panel, not the map.
+    ASSERT_TRUE(m_view->m_PlaybackBar.IsWindowVisible());
+    CRect panel;
+    m_view->m_PlaybackBar.GetWindowRect(&panel);
+    for (const CPoint at : {CPoint(panel.left + 20, panel.CenterPoint().y), panel.CenterPoint()}) {
+        CWnd* under = CWnd::WindowFromPoint(at);
+        EXPECT_TRUE(under == &m_view->m_PlaybackBar || (under != nullptr && m_view->m_PlaybackBar.IsChild(under)))
+            << "the page lies over the playback panel at " << at.x << "," << at.y;
+    }
     // Stop at point 6 and put the page's own marker on it.
     m_view->PausePlaybackAt(6);
     const TrackPoint* shown = m_view->m_vecTrack[6].get();

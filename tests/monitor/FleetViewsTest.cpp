@@ -143,6 +143,44 @@ TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
     EXPECT_EQ(view->FindCarRow("10000024"), 1);
 }
 
+// A list with a selected row, sorted, goes with its window: by its close box and
+// with the whole frame, as the program's exit takes it.
+TEST_F(FleetViewsTest, ListsWithASelectedRowCloseCleanly) {
+    for (const char* title : {CCarStateListView::kTitle, CMonitorState::kTitle}) {
+        SCOPED_TRACE(title);
+        m_frame->OpenView(title, FALSE);
+        m_frame->GetViewManager()->OnUpdateCmdUI(m_frame, FALSE);
+        CView* view = m_frame->FindView(title);
+        ASSERT_NE(view, nullptr);
+        CVirtualListGrid* grid = title == CCarStateListView::kTitle ? static_cast<CCarStateListView*>(view)->GetGrid()
+                                                                     : static_cast<CMonitorState*>(view)->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetRowCount() > 3; }, 5000));
+        CRect cell;
+        ASSERT_TRUE(grid->GetCellRect(2, 2, &cell));
+        const CPoint at = cell.CenterPoint();
+        grid->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        grid->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        PumpFor(50);
+        EXPECT_EQ(grid->GetFocusCell().row, 2);
+        grid->SortRowsBy(2, false);
+        PumpFor(50);
+    }
+    // The first by its close box, the second with the frame, closed as "退出" and
+    // the window manager close it; the settings are written on the way.
+    m_frame->FindFrameByTitle(CCarStateListView::kTitle)->SendMessage(WM_CLOSE);
+    PumpFor(50);
+    EXPECT_EQ(m_frame->FindView(CCarStateListView::kTitle), nullptr);
+    m_app->m_nRowCount = 10;
+    m_app->m_pMainWnd = nullptr;  // no quit for the test's own loop
+    const HWND frame = m_frame->GetSafeHwnd();
+    m_frame->SendMessage(WM_CLOSE);
+    PumpFor(50);
+    EXPECT_FALSE(IsWindow(frame));
+    m_frame = nullptr;  // the frame deletes itself with its window
+    EXPECT_NE(m_dir.Read("config.dat").find("RowCount=10"), std::string::npos) << m_dir.Read("config.dat");
+}
+
 // A report finds its vehicle's row through the record it carries: after sorts by
 // any column, refreshes, and records the table replaced (found by their IDs), each
 // vehicle's row is the one that shows its plate, as reading the rows would find it.
