@@ -2,6 +2,7 @@
 
 #include "GbkText.h"
 #include "Log.h"
+#include "XmlInput.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ BOOL CAreaRuleHttpClient::EndRequest() {
         return FALSE;
     }
     if (status != 200) CLog::LogFormat(1, "CAreaRuleHttpClient::EndRequest status %d", status);
+    // The elements are scanned as GBK: a reply in UTF-8 is converted first, as every
+    // XML text is at its reader.
+    if (CXmlInput::IsUtf8(reply)) reply = gbk::FromUtf8(reply);
     m_reply.swap(reply);
     m_nReplyRead = 0;
     m_bReplied = true;

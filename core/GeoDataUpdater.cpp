@@ -83,7 +83,7 @@ BOOL CGeoDataUpdater::GetGisInfoLastTime() {
     {
         std::ifstream in(paths::ToFsPath(listPath), std::ios::binary);
         std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        CXmlInput::Parse(doc, xml);
+        CXmlInput::ParseAsGbk(doc, xml);
     }
     const TiXmlElement* root = doc.RootElement();
     if (!root) return FALSE;

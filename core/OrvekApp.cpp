@@ -383,7 +383,7 @@ BOOL COrvekApp::GetVersion() {
     std::string sought = m_strExeName.substr(0, m_strExeName.find('.')) + ".zip";
     std::string path = paths::Join(m_strAppPath, "version_config.xml");
     TiXmlDocument document;
-    if (!CXmlInput::LoadFile(document, path)) {
+    if (!CXmlInput::LoadFileAsGbk(document, path)) {
         CLog::LogFormat(0, "GetVersion->LoadFile Failed,FileName is %s, ErrorInfo is %s", path.c_str(),
                         document.ErrorDesc());
         AfxMessageBox(document.ErrorDesc(), MB_OK);
@@ -433,7 +433,7 @@ BOOL COrvekApp::GetVersion() {
 
 BOOL COrvekApp::LoadInstalledVersions(std::map<std::string, std::string>& versions) {
     TiXmlDocument document;
-    if (!CXmlInput::LoadFile(document, paths::Join(m_strAppPath, "version_config.xml"))) return FALSE;
+    if (!CXmlInput::LoadFileAsGbk(document, paths::Join(m_strAppPath, "version_config.xml"))) return FALSE;
     ReadFileVersions(document, versions);
     return TRUE;
 }
@@ -464,7 +464,7 @@ BOOL COrvekApp::CheckNewVersion() {
     std::map<std::string, std::string> installed;
     if (body.empty() || !LoadInstalledVersions(installed)) return FALSE;
     TiXmlDocument list;
-    if (!CXmlInput::Parse(list, body)) return FALSE;
+    if (!CXmlInput::ParseAsGbk(list, body)) return FALSE;
     std::vector<const TiXmlElement*> files;
     CollectFiles(&list, files);
     for (const TiXmlElement* file : files) {

@@ -266,13 +266,13 @@ void CSocketManager::ParseThread() {
         lastBytes = std::chrono::steady_clock::now();
         int result = ProcRcvTCPData(chunk.data(), n, 0);
         m_uiQueue.WakeUpIfOwed(false);
-        if (result == 2) {
+        if (result != 0) {
+            // A marker or a frame that can never complete ends the connection. On a
+            // long-lived link that is a loss like any other, reported so the frame
+            // connects again: a stream out of step brings such byte pairs up inside
+            // records. A temporary link's markers are its normal end (OnEvent).
             CloseSocket();
             OnEvent(EVENT_RESET);
-            break;
-        }
-        if (result != 0) {
-            CloseSocket();
             break;
         }
     }

@@ -69,8 +69,10 @@ void CMainFrame::OnTrackReport() {
 }
 
 // A map view's report of one vehicle and range: the dialog opens with both and the
-// short interval; what the user confirms there (the range too) is what is reported.
-void CMainFrame::ShowTrackReport(const std::string& plate, const std::string&, const std::string& from,
+// short interval and gives the folder, format and interval; the report is one job
+// over the view's whole range, one file however many days the range spans (the
+// server's report request takes any range, as its history requests do).
+void CMainFrame::ShowTrackReport(const std::string& plate, const std::string& vehicleId, const std::string& from,
                                  const std::string& to) {
     if (!m_listReportSock.empty() || !m_mapReportJobs.empty()) {
         m_strReportPlate.clear();
@@ -84,7 +86,7 @@ void CMainFrame::ShowTrackReport(const std::string& plate, const std::string&, c
     const INT_PTR result = dlg.DoModal();
     m_strReportPlate.clear();
     if (result != IDOK) return;
-    StartReportJobs(dlg.m_vecVehicles, dlg.GetDays(), dlg.m_strPath, dlg.m_nFormat, dlg.m_wInterval);
+    StartReportJobs({{plate, vehicleId}}, {{from, to}}, dlg.m_strPath, dlg.m_nFormat, dlg.m_wInterval);
 }
 
 void CMainFrame::StartReportJobs(const std::vector<std::pair<std::string, std::string>>& vehicles,

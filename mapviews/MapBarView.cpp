@@ -43,8 +43,10 @@ END_MESSAGE_MAP()
 
 CMapBarView::CMapBarView()
     : m_font(std::make_unique<CFont>()), m_dcOverlay(std::make_unique<CDC>()), m_bmpOverlay(std::make_unique<CBitmap>()) {
+    // The overlay reaches the map through a colour key: smoothed glyph edges would
+    // mix with the key colour and show as a pale rim round every label.
     m_font->CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "宋体");
+                       NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, "宋体");
     const std::string tile = Setting("TileUrl", "http://127.0.0.1:8091/demo/{z}/{x}/{y}.gif");
     std::string query;
     for (unsigned char c : tile) {

@@ -105,8 +105,10 @@ HWND FindChildByClass(HWND parent, const char* className) {
 
 CWebGisView::CWebGisView() : m_dcOverlay(std::make_unique<CDC>()), m_bmpOverlay(std::make_unique<CBitmap>()) {
     m_fontText = std::make_unique<CFont>();
+    // The overlay reaches the map through a colour key: smoothed glyph edges would
+    // mix with the key colour and show as a pale rim round every label.
     m_fontText->CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "宋体");
+                           NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, "宋体");
     COrvekApp* app = COrvekApp::GetApp();
     std::string page = app ? app->m_strAppPath : std::string();
     if (app) app->AppendMapPage(page);

@@ -2,6 +2,7 @@
 
 #include "DesCipher.h"
 #include "GbkText.h"
+#include "Log.h"
 #include "OrvekApp.h"
 
 #include <algorithm>
@@ -55,9 +56,18 @@ void CCommandFrame::Encipher(std::vector<BYTE>& frame, const Login& login) {
     des.EncryptInPlace(frame.data() + 4, static_cast<int>(frame.size() - 4));
 }
 
+std::size_t CCommandFrame::MaxTextMessageVehicles(const std::string& text) {
+    // L = C - C % 8 + 8 stays within 0xFFFF while C = 71 + 16N + T is at most 65527.
+    return (65527 - 71 - gbk::CutLength(text, kMaxText)) / 16;
+}
+
 std::vector<BYTE> CCommandFrame::TextMessage(const Login& login, const std::vector<std::string>& vehicleIds,
                                              int typeCode, const std::string& text) {
-    const std::size_t n = std::min<std::size_t>(vehicleIds.size(), 0xFFFF);
+    const std::size_t n = vehicleIds.size();
+    if (n > MaxTextMessageVehicles(text)) {
+        CLog::LogString(0, StrFormat("CCommandFrame::TextMessage %zu vehicles do not fit one frame", n));
+        return {};
+    }
     const std::size_t t = gbk::CutLength(text, kMaxText);
     const std::size_t c = 71 + 16 * n + t;
     const std::size_t length = c - c % 8 + 8;  // a full block of padding when c is already whole

@@ -34,6 +34,10 @@ public:
     // minute, truncated, held to 16 bits.
     static WORD SecondsToWire(double seconds);
 
+    // The most vehicles one text message frame names beside the text: its length
+    // field has 16 bits. A message to more goes out in as many frames as it takes.
+    static std::size_t MaxTextMessageVehicles(const std::string& text);
+    // Empty (logged) for more vehicles than one frame can name.
     static std::vector<BYTE> TextMessage(const Login& login, const std::vector<std::string>& vehicleIds,
                                          int typeCode, const std::string& text);
     struct Point {

@@ -194,7 +194,7 @@ void CDevationView::ParseRecord(const std::string& object) {
     r.plate = LookupPlate(r.vehicleId);
     if (m_strCompanyFilter != "全部公司" && !m_strCompanyFilter.empty() && r.company != m_strCompanyFilter) return;
     if (m_strClassFilter != "全部分类" && !m_strClassFilter.empty() &&
-        m_strClassFilter.find(r.className.substr(0, 4)) == std::string::npos)
+        gbk::Find(m_strClassFilter, r.className.substr(0, 4)) == std::string::npos)
         return;
     if (m_strStateFilter != "全部状态" && !m_strStateFilter.empty()) {
         if (m_strStateFilter == "离线" ? r.state.compare(0, 4, "离线") != 0 : r.state != m_strStateFilter) return;
@@ -205,11 +205,12 @@ void CDevationView::ParseRecord(const std::string& object) {
 
 void CDevationView::ParseReply(const std::string& reply) {
     m_arrRecords.clear();
-    const std::size_t open = reply.find('[');
+    // The reply is GBK by now: a bracket byte may be the second byte of a character.
+    const std::size_t open = gbk::Find(reply, '[');
     std::string rest = open == std::string::npos ? reply : reply.substr(open + 1);
     // Each object is the text up to the next "}"; the separator after it is skipped.
     for (int guard = 0; !rest.empty() && guard < 1000000; ++guard) {
-        const std::size_t close = rest.find('}');
+        const std::size_t close = gbk::Find(rest, '}');
         const std::string object = close == std::string::npos ? rest : rest.substr(0, close);
         if (close == std::string::npos || rest.size() - close - 1 < 2) rest.clear();
         else rest = rest.substr(close + 2);

@@ -30,7 +30,7 @@ void CPhoneSmsDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_SMS_NUMBERS, m_strNumbers);
     DDX_CBString(pDX, IDC_SMS_PLATE, m_strPlate);
     DDX_Text(pDX, IDC_SMS_TEXT, m_strMessage);
-    DDV_MaxChars(pDX, m_strMessage, kMaxText);
+    DDV_MaxCharacters(pDX, m_strMessage, kMaxText);
 }
 
 BOOL CPhoneSmsDlg::OnInitDialog() {

@@ -1,9 +1,30 @@
 #include "ReportText.h"
 
+namespace {
+
+// A sign, digits and at most one decimal point: a spreadsheet reads it as the number
+// it is, so it needs no guard (a longitude west of Greenwich must stay a number).
+bool IsPlainNumber(std::string_view text) {
+    std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
 void AppendCsvField(std::string& out, std::string_view text) {
     // A spreadsheet takes a field that starts with one of these for a formula; the
     // apostrophe makes it text, as spreadsheets themselves do.
-    const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    const bool formula = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@') &&
+                         !IsPlainNumber(text);
     bool quote = false;
     for (char c : text)
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {

@@ -11,6 +11,8 @@
 #include "SocketManager.h"
 #include "VehicleCheckTree.h"
 
+#include <algorithm>
+
 namespace {
 constexpr UINT IDC_MSG_TEXT = 1288;
 constexpr UINT IDC_PRESETS = 1287;
@@ -178,17 +180,28 @@ void CSendGRPSMsgDlg::OnSend() {
         ShowStatus("发送车辆不能为空!", TRUE);
         return;
     }
-    auto socket = std::make_unique<CGprsMsgSocket>(this);
-    if (!ConnectSocket(socket.get())) {
-        ShowStatus("无法连接到通信服务器，请检查！", FALSE);
-        return;
+    // The server answers one frame a connection and ends it with its end marker, so
+    // vehicles beyond what one frame names go in further frames on connections of
+    // their own.
+    const std::size_t perFrame = CCommandFrame::MaxTextMessageVehicles(text);
+    const CCommandFrame::Login login = CCommandFrame::CurrentLogin();
+    BOOL sent = TRUE;
+    for (std::size_t from = 0; sent && from < m_arrCarIds.size(); from += perFrame) {
+        const auto first = m_arrCarIds.begin() + static_cast<std::ptrdiff_t>(from);
+        const std::vector<std::string> part(first, first + static_cast<std::ptrdiff_t>(
+                                                               std::min(perFrame, m_arrCarIds.size() - from)));
+        auto socket = std::make_unique<CGprsMsgSocket>(this);
+        if (!ConnectSocket(socket.get())) {
+            ShowStatus("无法连接到通信服务器，请检查！", FALSE);
+            return;
+        }
+        CGprsMsgSocket* s = socket.get();
+        m_sockets[s] = std::move(socket);
+        s->m_strMsgText = gbk::Left(text, CCommandFrame::kMaxText);
+        sent = s->SendFrame(CCommandFrame::TextMessage(login, part, m_nTypeCode, text));
+        if (!sent) m_sockets.erase(s);
     }
-    CGprsMsgSocket* s = socket.get();
-    m_sockets[s] = std::move(socket);
-    s->m_strMsgText = gbk::Left(text, CCommandFrame::kMaxText);
-    const BOOL sent = s->SendFrame(CCommandFrame::TextMessage(CCommandFrame::CurrentLogin(), m_arrCarIds, m_nTypeCode, text));
     ShowStatus(sent ? "正在发送..." : "信息发送失败!", FALSE);
-    if (!sent) m_sockets.erase(s);
 }
 
 LRESULT CSendGRPSMsgDlg::OnGprsStatus(WPARAM wParam, LPARAM) {

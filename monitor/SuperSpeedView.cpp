@@ -21,6 +21,7 @@
 #include "VideoViewRegistry.h"
 #include "XTFlatComboBox.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,8 @@ constexpr UINT IDC_COMPANY = 131, IDC_MAXSPEED = 132, IDC_DURATION = 133, IDC_RE
                IDC_QUERY = 136, IDC_TODAY = 137, IDC_OVERSPEED_ONLY = 138, IDC_CLASS = 139;
 constexpr UINT ID_OVERSPEED_SEND_MESSAGE = 1353;
 constexpr UINT_PTR kTimerId = 202;
+// The largest limit or unit taken from the edits: 90 units of it still count in an int.
+constexpr long kMaxLimit = 99999;
 constexpr UINT WM_OVERSPEED_REFILL_SLICE = WM_APP + 0x246;
 constexpr const char* kSection = "SuperSpeedView";
 constexpr COLORREF kCellBack = 0xEEF6F4;
@@ -501,15 +504,16 @@ LRESULT CSuperSpeedView::OnDeviceRefresh(WPARAM wParam, LPARAM) {
 // ---------------------------------------------------------------- commands
 
 void CSuperSpeedView::ReadLimits() {
-    // A limit or unit that is no positive number would put every vehicle over the
-    // limit or into band C: it is refused and the old value shown again.
+    // What is typed is taken as it stands: text that is no number reads as 0, which
+    // puts every vehicle at the limit (limit 0) or into band C (unit 0) until the
+    // user corrects it. A number beyond what the bands can count in seconds is held
+    // at the largest they can.
     auto read = [](CEdit* e, int& value) {
         if (!e) return;
         const std::string text = Trimmed(e);
         char* end = nullptr;
         const long v = std::strtol(text.c_str(), &end, 10);
-        if (!text.empty() && end && *end == '\0' && v > 0 && v < 100000) value = static_cast<int>(v);
-        else e->SetWindowText(StrFormat("%d", value).c_str());
+        value = !text.empty() && end && *end == '\0' ? static_cast<int>(std::clamp(v, -kMaxLimit, kMaxLimit)) : 0;
     };
     read(m_edtMaxSpeed.get(), m_nMaxSpeed);
     read(m_edtDuration.get(), m_nDurationMinutes);

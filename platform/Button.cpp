@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPushButton>
@@ -46,7 +47,11 @@ protected:
             parent != nullptr ? ::SendMessage(parent->GetSafeHwnd(), WM_DRAWITEM,
                                               static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis))
                               : 0;
-        if (handled == 0) m_owner->DrawItem(&dis);
+        // A class that took the dialog's button over by SubclassWindow draws it.
+        if (handled == 0) {
+            auto* drawer = dynamic_cast<CButton*>(AfxChainHead(m_owner->GetSafeHwnd()));
+            (drawer != nullptr ? drawer : m_owner)->DrawItem(&dis);
+        }
         dc.SelectObject(old);
         // The fourth byte of each pixel is unused in a device bitmap and comes back as 0;
         // the picture is opaque whatever it holds, so it is set before Qt reads it.
@@ -58,7 +63,37 @@ protected:
         p.drawImage(0, 0, img);
     }
 
+    // The left button goes to a class that took the button over and handles it
+    // (a colour swatch opens its palette on the press), as the window's own
+    // procedure sees it first on the original; otherwise the button clicks.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (!ToTakeOver(e, WM_LBUTTONDOWN)) QPushButton::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!ToTakeOver(e, WM_LBUTTONUP)) QPushButton::mouseReleaseEvent(e);
+    }
+
 private:
+    bool ToTakeOver(QMouseEvent* e, UINT message) {
+        if (e->button() != Qt::LeftButton) return false;
+        const HWND self = m_owner->GetSafeHwnd();
+        CWnd* head = AfxChainHead(self);
+        if (head == nullptr || head == m_owner || head->FindMessageEntry(message) == nullptr) return false;
+        e->accept();
+        const QPoint p = e->position().toPoint();
+        // What the press opened may have taken the mouse (a palette): the release is
+        // its, as the window system gives it to the capture.
+        CWnd* capture = message == WM_LBUTTONUP ? CWnd::GetCapture() : nullptr;
+        if (capture != nullptr && capture->GetSafeHwnd() != self) {
+            CPoint at(e->globalPosition().toPoint().x(), e->globalPosition().toPoint().y());
+            capture->ScreenToClient(&at);
+            ::SendMessage(capture->GetSafeHwnd(), message, 0, MAKELPARAM(at.x, at.y));
+            return true;
+        }
+        ::SendMessage(self, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(p.x(), p.y()));
+        return true;
+    }
+
     CButton* m_owner;
 };
 

@@ -1,12 +1,19 @@
 #include "ComboBox.h"
 
+#include "DC.h"
 #include "GbkText.h"
+#include "GdiObjects.h"
+#include "SysColors.h"
 #include "qt/CtrlSupport.h"
+#include "qt/GdiPrivate.h"
 #include "qt/WndPrivate.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 
 #include <cstring>
 
@@ -14,10 +21,100 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
 namespace {
 
+// An owner-drawn item (CBS_OWNERDRAWFIXED / CBS_OWNERDRAWVARIABLE) drawn on a memory
+// DC: the parent's WM_DRAWITEM first, else the combo's own DrawItem (the class that
+// took the window over, when one did). itemID -1 draws the closed box without a
+// selection.
+void DrawOwnerItem(CComboBox* owner, QPainter* painter, const QRect& r, int item, UINT state) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateBitmap(r.width(), r.height(), 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, r.width(), r.height(), GetSysColor(COLOR_WINDOW));
+    const HWND self = owner->GetSafeHwnd();
+    const std::uintptr_t data = item >= 0 ? owner->GetItemData(item) : 0;
+    DRAWITEMSTRUCT dis{ODT_COMBOBOX, static_cast<UINT>(owner->GetDlgCtrlID()), static_cast<UINT>(item),
+                       ODA_DRAWENTIRE, state, self, &dc, RECT{0, 0, r.width(), r.height()}, data};
+    CWnd* parent = owner->GetParent();
+    const LRESULT handled = parent != nullptr ? ::SendMessage(parent->GetSafeHwnd(), WM_DRAWITEM,
+                                                              static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis))
+                                              : 0;
+    if (handled == 0 && IsWindow(self)) {
+        auto* drawer = dynamic_cast<CComboBox*>(AfxChainHead(self));
+        (drawer != nullptr ? drawer : owner)->DrawItem(&dis);
+    }
+    dc.SelectObject(old);
+    if (auto* b = gdi::As<BitmapData>(bmp.m_hObject, GdiKind::Bitmap)) {
+        b->surface->Release();
+        painter->drawImage(r.topLeft(), b->surface->image);
+    }
+}
+
+// The height of an owner-drawn item: the parent's WM_MEASUREITEM first, else the
+// combo's own MeasureItem; 0 keeps the list's own height.
+int MeasureOwnerItem(CComboBox* owner, int item) {
+    const HWND self = owner->GetSafeHwnd();
+    MEASUREITEMSTRUCT mis{ODT_COMBOBOX, static_cast<UINT>(owner->GetDlgCtrlID()), static_cast<UINT>(item), 0, 0,
+                          item >= 0 ? owner->GetItemData(item) : 0};
+    CWnd* parent = owner->GetParent();
+    const LRESULT handled = parent != nullptr ? ::SendMessage(parent->GetSafeHwnd(), WM_MEASUREITEM,
+                                                              static_cast<WPARAM>(mis.CtlID), reinterpret_cast<LPARAM>(&mis))
+                                              : 0;
+    if (handled == 0 && IsWindow(self)) {
+        auto* measurer = dynamic_cast<CComboBox*>(AfxChainHead(self));
+        (measurer != nullptr ? measurer : owner)->MeasureItem(&mis);
+    }
+    return static_cast<int>(mis.itemHeight);
+}
+
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    OwnerDrawDelegate(CComboBox* owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        UINT state = 0;
+        if (option.state & QStyle::State_Selected) state |= ODS_SELECTED;
+        if (option.state & QStyle::State_HasFocus) state |= ODS_FOCUS;
+        if (!(option.state & QStyle::State_Enabled)) state |= ODS_DISABLED;
+        DrawOwnerItem(m_owner, painter, option.rect, index.row(), state);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int h = MeasureOwnerItem(m_owner, index.row());
+        if (h > 0) size.setHeight(h);
+        return size;
+    }
+
+private:
+    CComboBox* m_owner;
+};
+
 class NotifyingCombo : public QComboBox {
 public:
     explicit NotifyingCombo(CComboBox* owner) : m_owner(owner) {}
     bool dropped = false;
+    bool ownerDraw = false;
+
+    // An owner-drawn box: the frame and the arrow are the style's, the shown item
+    // is drawn as the list draws it (ODS_COMBOBOXEDIT).
+    void paintEvent(QPaintEvent* e) override {
+        if (!ownerDraw) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        UINT state = ODS_COMBOBOXEDIT;
+        if (hasFocus()) state |= ODS_SELECTED | ODS_FOCUS;
+        if (!isEnabled()) state |= ODS_DISABLED;
+        DrawOwnerItem(m_owner, &painter, edit, currentIndex(), state);
+    }
 
     void showPopup() override {
         ctrl::NotifyParent(m_owner, CBN_DROPDOWN);
@@ -57,6 +154,10 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     combo->setMaxVisibleItems(std::max(1, (rect.bottom - rect.top) / 16));
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
                      [this](int) { ctrl::NotifyParent(this, CBN_SELCHANGE); });
+    if (dwStyle & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        combo->ownerDraw = true;
+        combo->setItemDelegate(new OwnerDrawDelegate(this, combo));
+    }
     if (combo->lineEdit() != nullptr) {
         QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [this](const QString&) {
             ctrl::NotifyParent(this, CBN_EDITUPDATE);
@@ -67,6 +168,12 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     RECT r = rect;
     r.bottom = r.top + std::max(combo->sizeHint().height(), 20);
     if (!CreateOverNativeWidget(combo, 0, "", dwStyle, r, pParentWnd, nID)) return FALSE;
+    if (combo->ownerDraw) {
+        // The closed box holds one item as the owner measures it (item -1).
+        const int item = MeasureOwnerItem(this, -1);
+        if (item + 6 > r.bottom - r.top)
+            SetWindowPos(nullptr, 0, 0, r.right - r.left, item + 6, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     combo->setCurrentIndex(-1);
     return TRUE;
 }
@@ -115,6 +222,9 @@ DWORD CComboBox::GetEditSel() const { return static_cast<DWORD>(SendMessage(CB_G
 BOOL CComboBox::SetEditSel(int s, int e) {
     return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(s, e)));
 }
+
+void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
+void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     auto* combo = static_cast<NotifyingCombo*>(Combo(this));

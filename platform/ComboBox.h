@@ -3,6 +3,7 @@
 // with item data. Selection by the user sends CBN_SELCHANGE; opening the list
 // CBN_DROPDOWN, closing it CBN_CLOSEUP; typing CBN_EDITCHANGE.
 #include "CtrlStyles.h"
+#include "OwnerDrawTypes.h"
 #include "Wnd.h"
 
 #include <string>
@@ -41,6 +42,11 @@ public:
     // removes the selection, an end of -1 runs to the end of the text.
     DWORD GetEditSel() const;
     BOOL SetEditSel(int nStartChar, int nEndChar);
+
+    // Owner-drawn boxes (CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE): an item the
+    // parent's WM_DRAWITEM / WM_MEASUREITEM left to the box.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

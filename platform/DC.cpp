@@ -121,6 +121,10 @@ struct CachedText {
     bool elidedKnown = false;
     int elidedRoom = 0;
     const CachedText* elided = nullptr;
+    // Where the smoothed glyphs put ink, from the line's top-left corner: a part of
+    // a pixel may lie past the advance, which a clip must then cut.
+    bool inkKnown = false;
+    QRect ink;
 };
 
 struct TextKey {
@@ -218,6 +222,15 @@ const CachedText& LaidOut(const FontData& f, std::string_view gbkText) {
     const CachedText& laid = LaidOut(f, ToQ(gbkText));
     c.byGbk.emplace(GbkKey{f.serial, std::string(gbkText)}, &laid);
     return laid;
+}
+
+QRect InkOf(const FontData& f, const CachedText& cached) {
+    auto& c = const_cast<CachedText&>(cached);
+    if (!c.inkKnown) {
+        c.ink = c.text.isEmpty() ? QRect() : QFontMetrics(f.font).boundingRect(c.text).translated(0, f.ascent);
+        c.inkKnown = true;
+    }
+    return c.ink;
 }
 
 // Draws a laid-out text with its top-left corner at pos.
@@ -1541,9 +1554,12 @@ int DrawLaidLines(CDC::Impl* d, std::span<const LaidLine> lines, LPRECT lpRect, 
         return box.left;
     };
     bool overflows = top < box.top || top + total > box.bottom;
-    for (const LaidLine& l : lines) {
-        const int x = lineLeft(l);
-        overflows = overflows || x < box.left || x + l.laid->width > box.right;
+    const QRect room(box.left, box.top, box.Width(), box.Height());
+    for (std::size_t i = 0; i < lines.size() && !overflows; ++i) {
+        const int x = lineLeft(lines[i]);
+        const QRect ink = InkOf(f, *lines[i].laid);
+        overflows = x < box.left || x + lines[i].laid->width > box.right ||
+                    (!ink.isEmpty() && !room.contains(ink.translated(x, top + static_cast<int>(i) * lineHeight)));
     }
     // Text that fits needs no clip; most cells of a grid fit.
     const bool clip = overflows && !(nFormat & DT_NOCLIP);

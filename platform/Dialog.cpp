@@ -223,12 +223,28 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, std::string& value) {
     }
 }
 
-void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int nChars) {
+namespace {
+
+// The value's length against the limit; on the way in, the limit goes to the edit.
+void MaxLength(CDataExchange* pDX, std::size_t length, int nChars, bool characters) {
     if (Skip(pDX)) return;
-    if (pDX->m_bSaveAndValidate && static_cast<int>(value.size()) > nChars)
+    if (pDX->m_bSaveAndValidate && static_cast<std::ptrdiff_t>(length) > nChars)
         FailWith(pDX, StrFormat("输入的内容不能超过 %d 个字符。", nChars));
     else if (!pDX->m_bSaveAndValidate)
-        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl))) e->SetLimitText(nChars);
+        if (auto* e = dynamic_cast<CEdit*>(pDX->m_pDlgWnd->GetDlgItem(pDX->m_idLastControl))) {
+            if (characters) e->SetLimitChars(nChars);
+            else e->SetLimitText(nChars);
+        }
+}
+
+}  // namespace
+
+void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int nChars) {
+    MaxLength(pDX, value.size(), nChars, false);
+}
+
+void DDV_MaxCharacters(CDataExchange* pDX, const std::string& value, int nChars) {
+    MaxLength(pDX, gbk::CharCount(value), nChars, true);
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {

@@ -67,7 +67,10 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
 void DDX_CBString(CDataExchange* pDX, int nIDC, std::string& value);
+// DDV_MaxChars counts GBK bytes, as the original's did; DDV_MaxCharacters counts
+// characters, a double-byte one once. Both also limit the edit they follow.
 void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int nChars);
+void DDV_MaxCharacters(CDataExchange* pDX, const std::string& value, int nChars);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal);

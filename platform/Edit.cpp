@@ -43,11 +43,13 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) 
         e->setReadOnly((dwStyle & ES_READONLY) != 0);
         e->setLineWrapMode((dwStyle & ES_AUTOHSCROLL) != 0 ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         QObject::connect(e, &QPlainTextEdit::textChanged, e, [this, e] {
-            const std::string text = ctrl::FromQ(e->toPlainText());
-            if (m_nLimit != 0 && text.size() > m_nLimit) {
+            const std::string text = ctrl::FromQ(e->toPlainText().replace("\n", "\r\n"));
+            std::size_t keep = KeptLength(text);
+            if (keep < text.size()) {
+                if (keep > 0 && text[keep - 1] == '\r') --keep;  // a line end is not cut in two
                 ctrl::NotifyParent(this, EN_MAXTEXT);
                 QSignalBlocker block(e);
-                e->setPlainText(ctrl::ToQ(gbk::Left(text, m_nLimit)));
+                e->setPlainText(ctrl::ToQ(text.substr(0, keep)).replace("\r\n", "\n"));
                 e->moveCursor(QTextCursor::End);
             }
             ctrl::NotifyParent(this, EN_CHANGE);
@@ -64,12 +66,11 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) 
                                                     : Qt::AlignLeft);
         e->setFrame((dwStyle & WS_BORDER) != 0);
         QObject::connect(e, &QLineEdit::textEdited, e, [this, e](const QString& t) {
-            // The limit counts GBK bytes, as the original's did.
             const std::string text = ctrl::FromQ(t);
-            if (m_nLimit != 0 && text.size() > m_nLimit) {
+            if (const std::size_t keep = KeptLength(text); keep < text.size()) {
                 ctrl::NotifyParent(this, EN_MAXTEXT);
                 QSignalBlocker block(e);
-                e->setText(ctrl::ToQ(gbk::Left(text, m_nLimit)));
+                e->setText(ctrl::ToQ(text.substr(0, keep)));
             }
         });
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { ctrl::NotifyParent(this, EN_CHANGE); });
@@ -79,7 +80,18 @@ BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) 
     return CreateOverNativeWidget(w, 0, "", dwStyle, rect, pParentWnd, nID);
 }
 
-void CEdit::SetLimitText(UINT nMax) { SendMessage(EM_SETLIMITTEXT, nMax); }
+void CEdit::SetLimitText(UINT nMax) {
+    m_bLimitChars = false;
+    SendMessage(EM_SETLIMITTEXT, nMax);
+}
+void CEdit::SetLimitChars(UINT nMax) {
+    SendMessage(EM_SETLIMITTEXT, nMax);
+    m_bLimitChars = true;
+}
+std::size_t CEdit::KeptLength(const std::string& text) const {
+    if (m_nLimit == 0) return text.size();
+    return m_bLimitChars ? gbk::CharsLength(text, m_nLimit) : gbk::CutLength(text, m_nLimit);
+}
 UINT CEdit::GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
 void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
     SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), static_cast<LPARAM>(nEndChar));

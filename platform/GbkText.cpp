@@ -121,6 +121,18 @@ std::string Left(std::string_view s, std::size_t maxBytes, bool splitAllowed) {
     return std::string(s.substr(0, CutLength(s, maxBytes, splitAllowed)));
 }
 
+std::size_t CharCount(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < s.size(); pos += CharLength(s, pos)) ++count;
+    return count;
+}
+
+std::size_t CharsLength(std::string_view s, std::size_t maxChars) {
+    std::size_t pos = 0;
+    for (; pos < s.size() && maxChars > 0; --maxChars) pos += CharLength(s, pos);
+    return pos;
+}
+
 std::size_t Find(std::string_view s, char ch, std::size_t from) {
     for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
         if (i >= from && s[i] == ch && CharLength(s, i) == 1) return i;

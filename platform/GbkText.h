@@ -28,6 +28,10 @@ std::string FromUtf8(std::string_view utf8Text);
 // boundary; with splitAllowed the cut is at maxBytes exactly.
 std::size_t CutLength(std::string_view s, std::size_t maxBytes, bool splitAllowed = false);
 std::string Left(std::string_view s, std::size_t maxBytes, bool splitAllowed = false);
+// Characters of the text, a double-byte one counted once; and the bytes taken by its
+// first maxChars characters.
+std::size_t CharCount(std::string_view s);
+std::size_t CharsLength(std::string_view s, std::size_t maxChars);
 
 // Scans that step over double-byte characters. npos when not found.
 std::size_t Find(std::string_view s, char ch, std::size_t from = 0);

@@ -71,6 +71,12 @@ constexpr const char* kCjk = "Noto Sans CJK SC";
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kSerif = "DejaVu Serif";
 constexpr const char* kMono = "DejaVu Sans Mono";
+// Chinese text in a Latin face, and any character a face lacks, is taken from
+// these in this order, never from what fontconfig would pick among the fonts
+// installed beside them: that pick changes from machine to machine, and some
+// picks lose strokes at grid sizes. WenQuanYi Zen Hei stands in when Noto's files
+// are missing.
+constexpr const char* kCjkFallbacks[] = {kCjk, "WenQuanYi Zen Hei"};
 // The one table from the faces the suite names to the fonts installed with it.
 const FaceRule kFaces[] = {
     {"宋体", kCjk}, {"新宋体", kCjk}, {"simsun", kCjk}, {"nsimsun", kCjk}, {"黑体", kCjk}, {"simhei", kCjk},
@@ -175,9 +181,15 @@ void RealizeFont(FontData& f) {
         return;
     }
     const std::string face(f.lf.lfFaceName, strnlen(f.lf.lfFaceName, LF_FACESIZE));
-    QFont font(QString::fromUtf8(MapFontFace(face)));
-    font.setStyleStrategy(f.lf.lfQuality == ANTIALIASED_QUALITY || f.lf.lfQuality == 5 ? QFont::PreferAntialias
-                                                                                        : QFont::NoAntialias);
+    QFont font;
+    font.setFamilies(FontFamilies(face));
+    // Text is smoothed unless the font refuses it: outline CJK fonts drawn without
+    // smoothing at grid sizes lose whole strokes ("开" becomes "J"), where the
+    // original's Song face had hand-made bitmaps. Grey levels only, so a picture
+    // does not depend on the screen's subpixel order. Shapes stay unsmoothed.
+    font.setStyleStrategy(f.lf.lfQuality == NONANTIALIASED_QUALITY
+                              ? QFont::NoAntialias
+                              : static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferFullHinting);
     const int weight = f.lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(f.lf.lfWeight, 100, 900);
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -216,6 +228,15 @@ void RealizeFont(FontData& f) {
 }
 
 FontData* DefaultFont() { return As<FontData>(GetStockObject(SYSTEM_FONT), GdiKind::Font); }
+
+QStringList FontFamilies(const std::string& face) {
+    QStringList families{QString::fromUtf8(MapFontFace(face))};
+    for (const char* fallback : kCjkFallbacks) {
+        const QString f = QString::fromUtf8(fallback);
+        if (!families.contains(f)) families << f;
+    }
+    return families;
+}
 
 }  // namespace gdi
 

@@ -148,6 +148,10 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // Windows close as the program says (WM_CLOSE, DestroyWindow), and the loop
     // ends on PostQuitMessage, never because the last window went.
     app->setQuitOnLastWindowClosed(false);
+    // Native controls (menus, trees, lists, edits) show text in the GUI font through
+    // the face table, as the layer's own drawing does, not in what fontconfig
+    // answers for Qt's "Sans Serif" and falls back to for Chinese.
+    if (auto* gui = gdi::As<FontData>(GetStockObject(DEFAULT_GUI_FONT), GdiKind::Font)) QApplication::setFont(gui->font);
     uithread::Init();
     if (g_app) {
         for (const auto& a : g_argStore) g_app->m_args.push_back(gbk::FromUtf8(a));

@@ -1809,6 +1809,15 @@ LRESULT AfxDispatchToChain(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, L
     return CallWindowProc(d->wndProc, hWnd, message, wParam, lParam);
 }
 
+CWnd* AfxChainHead(HWND hWnd) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    const CWnd::Impl* d = wnd != nullptr ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr || d->wndProc == nullptr || !(ProcValue(d->wndProc) & kTokenBit)) return wnd;
+    auto it = g_links.find(ProcValue(d->wndProc));
+    if (it == g_links.end() || it->second.obj == nullptr || it->second.obj->m_hWnd != hWnd) return wnd;
+    return it->second.obj;
+}
+
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (!IsUiThread()) {
         CLog::LogString(0, "CWnd::SubclassWindow not on the UI thread");

@@ -1,5 +1,6 @@
 #include "XmlInput.h"
 
+#include "GbkText.h"
 #include "Paths.h"
 
 #include <tinyxml.h>
@@ -21,7 +22,95 @@ bool CXmlInput::Parse(TiXmlDocument& document, std::string_view bytes) {
     return !document.Error();
 }
 
+namespace {
+
+// The encoding named by the XML declaration at the start of the text, lower case;
+// empty when there is no declaration or it names none.
+std::string DeclaredEncoding(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    if (text.substr(at, 5) != "<?xml") return {};
+    const std::size_t end = text.find("?>", at);
+    const std::string_view declaration = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return {};
+    std::size_t p = name + 8;
+    while (p < declaration.size() && (declaration[p] == ' ' || declaration[p] == '=')) ++p;
+    if (p >= declaration.size() || (declaration[p] != '"' && declaration[p] != '\'')) return {};
+    const std::size_t close = declaration.find(declaration[p], p + 1);
+    if (close == std::string_view::npos) return {};
+    return gbk::ToLower(declaration.substr(p + 1, close - p - 1));
+}
+
+std::string ToGbk(const char* text) { return gbk::FromUtf8(text ? text : ""); }
+
+}  // namespace
+
+bool CXmlInput::IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool CXmlInput::IsUtf8(std::string_view raw) {
+    if (raw.substr(0, 3) == "\xEF\xBB\xBF") return true;
+    const std::string encoding = DeclaredEncoding(raw);
+    if (encoding == "gb2312" || encoding == "gbk" || encoding == "gb18030" || encoding == "cp936") return false;
+    if (encoding == "utf-8" || encoding == "utf8") return true;
+    // Undeclared: the XML default is UTF-8; bytes that are not UTF-8 can only be the
+    // system's own code page.
+    return IsValidUtf8(raw);
+}
+
+bool CXmlInput::ToSystemCodePage(TiXmlDocument& document, std::string_view rawBytes) {
+    if (!IsUtf8(rawBytes)) return false;
+    // Walked without recursion: a hostile file nests as deep as it likes.
+    TiXmlNode* node = document.FirstChild();
+    while (node) {
+        if (TiXmlElement* element = node->ToElement()) {
+            element->SetValue(ToGbk(element->Value()));
+            for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+                a->SetName(ToGbk(a->Name()));
+                a->SetValue(ToGbk(a->Value()));
+            }
+        } else if (node->ToText() || node->ToComment()) {
+            node->SetValue(ToGbk(node->Value()));
+        }
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node && !node->NextSibling()) node = node->Parent() == &document ? nullptr : node->Parent();
+        if (node) node = node->NextSibling();
+    }
+    return true;
+}
+
+bool CXmlInput::ParseAsGbk(TiXmlDocument& document, std::string_view bytes) {
+    const bool parsed = Parse(document, bytes);
+    ToSystemCodePage(document, bytes);
+    return parsed;
+}
+
+bool CXmlInput::LoadFileAsGbk(TiXmlDocument& document, const std::string& gbkPath) {
+    std::string bytes;
+    const bool loaded = LoadBytes(document, gbkPath, bytes);
+    ToSystemCodePage(document, bytes);
+    return loaded;
+}
+
 bool CXmlInput::LoadFile(TiXmlDocument& document, const std::string& gbkPath) {
+    std::string bytes;
+    return LoadBytes(document, gbkPath, bytes);
+}
+
+bool CXmlInput::LoadBytes(TiXmlDocument& document, const std::string& gbkPath, std::string& bytes) {
     document.Clear();
     document.ClearError();
     document.SetValue(paths::ToFsPath(gbkPath).string());
@@ -30,7 +119,7 @@ bool CXmlInput::LoadFile(TiXmlDocument& document, const std::string& gbkPath) {
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (bytes.empty()) {
         document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;

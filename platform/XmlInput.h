@@ -23,4 +23,24 @@ public:
     static bool LoadFile(TiXmlDocument& document, const std::string& gbkPath);
     // The bytes followed by kPadding NUL bytes.
     static std::string Padded(std::string_view bytes);
+
+    // TinyXML hands back the document's own bytes whatever its encoding. A document
+    // is UTF-8 when it starts with the UTF-8 byte-order mark or declares UTF-8, or
+    // when it declares no encoding (the XML default) and its bytes are valid UTF-8;
+    // one declared in GB2312, GBK, GB18030 or CP936, or undeclared and not valid
+    // UTF-8, is in the system's code page already.
+    static bool IsUtf8(std::string_view rawBytes);
+    static bool IsValidUtf8(std::string_view bytes);
+    // When rawBytes (the document's file or reply) are UTF-8: every element name,
+    // text, comment and attribute of the parsed document is converted to GBK, so a
+    // reader sees the system's code page whatever the file's. Returns whether it
+    // converted.
+    static bool ToSystemCodePage(TiXmlDocument& document, std::string_view rawBytes);
+    // Parse and LoadFile, then ToSystemCodePage.
+    static bool ParseAsGbk(TiXmlDocument& document, std::string_view bytes);
+    static bool LoadFileAsGbk(TiXmlDocument& document, const std::string& gbkPath);
+
+private:
+    // LoadFile, handing back the file's bytes as they were read.
+    static bool LoadBytes(TiXmlDocument& document, const std::string& gbkPath, std::string& bytes);
 };

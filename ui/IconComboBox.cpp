@@ -3,6 +3,7 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "SysColors.h"
 
 #include <algorithm>
 
@@ -73,4 +74,37 @@ void CIconComboBox::DrawIconItem(LPDRAWITEMSTRUCT lpDIS, BOOL) {
     const int x = rc.left + rc.Width() / 2 - m_cxIcon / 2;
     const int y = rc.top + rc.Height() / 2 - m_cyIcon / 2;
     lpDIS->hDC->DrawIconEx(x, y, icon, m_cxIcon, m_cyIcon);
+}
+
+void CIconComboBox::MeasureItem(LPMEASUREITEMSTRUCT lpMIS) { lpMIS->itemHeight = static_cast<UINT>(m_cyIcon + 2); }
+
+void CIconComboBox::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+    CDC* dc = CDC::FromHandle(lpDIS->hDC);
+    if (dc == nullptr) return;
+    const CRect rc = lpDIS->rcItem;
+    if (!IsWindowEnabled()) {
+        CPen pen(PS_SOLID, 1, RGB(192, 192, 192));
+        CBrush brush(RGB(192, 192, 192));
+        CPen* oldPen = dc->SelectObject(&pen);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        DrawIconItem(lpDIS, FALSE);
+        dc->SelectObject(oldBrush);
+        dc->SelectObject(oldPen);
+        return;
+    }
+    if (lpDIS->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+        const BOOL selected = (lpDIS->itemState & ODS_SELECTED) != 0;
+        const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        CPen pen(PS_SOLID, 1, back);
+        CBrush brush(back);
+        CPen* oldPen = dc->SelectObject(&pen);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        dc->Rectangle(&rc);
+        dc->SetBkColor(back);
+        dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        DrawIconItem(lpDIS, selected);
+        dc->SelectObject(oldBrush);
+        dc->SelectObject(oldPen);
+    }
+    if (lpDIS->itemAction & ODA_FOCUS) dc->DrawFocusRect(&rc);
 }

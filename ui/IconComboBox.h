@@ -23,6 +23,9 @@ public:
     virtual void DeleteIcon(LPCTSTR lpszPath);
     // Draws the item's icon centred in its rectangle; nothing without a selection or items.
     virtual void DrawIconItem(LPDRAWITEMSTRUCT lpDIS, BOOL bSelected);
+    // Items are an icon high and a pixel more above and below.
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMIS) override;
+    void DrawItem(LPDRAWITEMSTRUCT lpDIS) override;
     // Plain strings are not items of this list.
     int AddString(LPCTSTR) { return -1; }
     int InsertString(int, LPCTSTR) { return -1; }

@@ -14,7 +14,7 @@ CInterfaceConfig::CInterfaceConfig() : m_strPath(paths::Join(paths::ProgramFolde
 
 BOOL CInterfaceConfig::Load() {
     TiXmlDocument document;
-    if (!CXmlInput::LoadFile(document, m_strPath)) {
+    if (!CXmlInput::LoadFileAsGbk(document, m_strPath)) {
         CLog::LogFormat(0, "CInterfaceConfig::Load 载入interface.xml失败，请确保文件存在 (%s: %s)", m_strPath.c_str(),
                         document.ErrorDesc());
         AfxMessageBox("载入interface.xml失败，请确保文件存在", MB_OK);

@@ -83,7 +83,7 @@ BOOL CUpdateList::Parse(std::string_view bytes, HWND hWnd) {
         CLog::LogFormat(0, "CUpdateList::Parse the list is not well-formed: %s", document.ErrorDesc());
         return FALSE;
     }
-    CXmlText xmlText(CXmlText::IsUtf8(document, text));
+    CXmlText xmlText(CXmlInput::IsUtf8(text));
     std::vector<const TiXmlElement*> files;
     CollectFiles(document.RootElement(), files);
     for (const TiXmlElement* file : files) ReadItem(file, xmlText, hWnd);

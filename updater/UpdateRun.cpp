@@ -201,7 +201,7 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
         return FALSE;
     }
     m_bVersionDocLoaded = true;
-    m_bVersionDocUtf8 = CXmlText::IsUtf8(*m_pVersionDoc, bytes);
+    m_bVersionDocUtf8 = CXmlInput::IsUtf8(bytes);
     const CXmlText xmlText(m_bVersionDocUtf8);
     std::vector<TiXmlElement*> files;
     CollectFiles(m_pVersionDoc->RootElement(), files);

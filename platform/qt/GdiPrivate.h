@@ -109,6 +109,9 @@ T* As(GdiObjectData* h, GdiKind k) {
 void RealizeFont(FontData& f);
 // The font used when a DC has none selected: the stock SYSTEM_FONT.
 FontData* DefaultFont();
+// The installed families a face (GBK) is drawn with: the face table's one, then
+// the fixed Chinese fallbacks.
+QStringList FontFamilies(const std::string& face);
 // A new 32-bit surface of the size, black as the original's new bitmaps.
 std::shared_ptr<Surface> NewSurface(int width, int height);
 // Whether this thread's DCs answer text calls from texts measured and laid out

@@ -119,6 +119,9 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// The object that takes the window's messages first: the last one that took the
+// window over by SubclassWindow and still holds it, else the window's own object.
+CWnd* AfxChainHead(HWND hWnd);
 // Keeps the owner of a modal window disabled while the modal window runs, as the
 // original does for dialogs, message boxes and the common dialogs: none of the
 // user's input reaches the owner or its child windows meanwhile. An owner that was

@@ -114,6 +114,19 @@ TEST(AreaRuleHttpClient, ReadsElementsInTheOrderAskedAndNeverGoesBack) {
     EXPECT_EQ(client.ReadElement("count"), "");
 }
 
+// A reply in UTF-8 is scanned as GBK, as one in the service's own GBK.
+TEST(AreaRuleHttpClient, AUtf8ReplyIsReadInTheSystemsCodePage) {
+    const char* utf8 = reinterpret_cast<const char*>(
+        u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><AreaName>静安区倉</AreaName></root>");
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><root><AreaName>静安区倉</AreaName></root>";
+    for (const std::string& reply : {std::string(utf8), gbk}) {
+        CCannedPost post(reply);
+        CAreaRuleHttpClient client(&post);
+        Exchange(client);
+        EXPECT_EQ(client.ReadElement("AreaName"), "<AreaName>静安区倉</AreaName>");
+    }
+}
+
 TEST(AreaRuleHttpClient, FindsElementsSplitAcrossPiecesOfTheReply) {
     // Elements that straddle the 1023-byte pieces, tags cut in the middle.
     std::string reply;

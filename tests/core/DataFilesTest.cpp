@@ -1,3 +1,4 @@
+#include "GeoDataUpdater.h"
 #include "OrvekApp.h"
 
 #include "ProfileFile.h"
@@ -101,6 +102,68 @@ TEST_F(DataFilesTest, ChecksTheUpdateListAgainstInstalledVersions) {
     std::filesystem::remove(m_dir.File("version_config.xml"));
     list = "<list>" + File("Map.dat", "10.0") + "</list>";
     EXPECT_FALSE(m_app.CheckNewVersion());
+}
+
+// File names are compared in GBK whatever the encoding of either file.
+TEST_F(DataFilesTest, AUtf8UpdateListMeetsTheInstalledVersionsInGbk) {
+    const std::string utf8Name = reinterpret_cast<const char*>(u8"地图倉.dat");
+    m_app.m_strUpdateURL = "http://127.0.0.1/update.xml";
+    std::string list;
+    m_app.SetUpdateListFetcher([&](const std::string&) { return list; });
+    struct Case {
+        const char* name;
+        std::string installed, list;
+        bool newer;
+    } cases[] = {
+        {"UTF-8 list, GB2312 versions", "<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>" + File(utf8Name, "2.0") + "</list>", true},
+        {"undeclared UTF-8 list", "<?xml version=\"1.0\" encoding=\"GB2312\"?>", "<list>" + File(utf8Name, "2.0") + "</list>",
+         true},
+        {"GB2312 list, UTF-8 versions", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+         "<?xml version=\"1.0\" encoding=\"GB2312\"?><list>" + File("地图倉.dat", "2.0") + "</list>", true},
+        {"same version", "<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><list>" + File(utf8Name, "1.0") + "</list>", false},
+    };
+    for (const Case& c : cases) {
+        const bool utf8Versions = c.installed.find("UTF-8") != std::string::npos;
+        m_dir.Write("version_config.xml", c.installed + "<xmlRoot><Product>" +
+                                              File(utf8Versions ? utf8Name : std::string("地图倉.dat"), "1.0") +
+                                              "</Product></xmlRoot>");
+        list = c.list;
+        EXPECT_EQ(m_app.CheckNewVersion() != FALSE, c.newer) << c.name;
+    }
+}
+
+// The time-stamp list's names in UTF-8 come out in GBK, as those of a GB2312 list.
+TEST_F(DataFilesTest, AUtf8TimeStampListGivesItsNamesInGbk) {
+    const std::string entry = "<root><geoInfoFileNameList><geoInfoFileName><geoInfoZipFileName>gis.zip</geoInfoZipFileName>"
+                              "<geoInfoFileName>%s</geoInfoFileName><zipCreateDate></zipCreateDate></geoInfoFileName>"
+                              "</geoInfoFileNameList></root>";
+    auto list = [&](const std::string& declaration, const std::string& name) {
+        std::string text = entry;
+        return declaration + text.replace(text.find("%s"), 2, name);
+    };
+    const std::string utf8Name = reinterpret_cast<const char*>(u8"地理信息倉.xml");
+    const std::string cases[] = {
+        list("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8Name),
+        list("", utf8Name),
+        list("<?xml version=\"1.0\" encoding=\"GB2312\"?>", "地理信息倉.xml"),
+    };
+    for (const std::string& text : cases) {
+        CGeoDataUpdater up;
+        up.m_strAppPath = m_dir.Path();
+        up.m_strUserName = "dispatcher";
+        up.m_strGisInfoUrl = "http://127.0.0.1/gis/";
+        up.m_fnDownload = [&](const std::string&, const std::string& path) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            m_dir.Write(path.substr(m_dir.Path().size() + 1), text);
+            return TRUE;
+        };
+        // The archive's time is the one recorded (none): nothing more is fetched.
+        EXPECT_TRUE(up.GetGisInfoLastTime()) << text;
+        EXPECT_EQ(up.m_strGeoInfoFileName, "地理信息倉.xml") << text;
+        EXPECT_EQ(up.m_strGeoZipFileName, "gis.zip");
+    }
 }
 
 TEST_F(DataFilesTest, FetchesTheUpdateListOverHttpAndTakesNoErrorPageForIt) {

@@ -5,7 +5,11 @@
 #include "SpeedColorDlg.h"
 #include "SpeedColorTable.h"
 #include "TempFolder.h"
+#include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
+
+#include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,33 @@ TEST_F(DisplayDialogsTest, SpeedColourRowsOrderAndSave) {
     EXPECT_EQ(g_nSpeedBounds[3], 150);  // untouched: the file has three rows
     EXPECT_EQ(g_clrSpeedColors[5], RGB(1, 2, 3));
     ResetSpeedColorTable();
+    dlg.DestroyWindow();
+}
+
+// The swatches the dialog took over from its buttons paint their colours, and a
+// click on one opens the palette.
+TEST_F(DisplayDialogsTest, SpeedColourSwatchesShowTheirColoursAndOpenThePalette) {
+    const std::string path = WriteTable(3);
+    CQuietSpeedColorDlg dlg(nullptr, path);
+    ASSERT_TRUE(dlg.Create(308));
+    dlg.ShowWindow(SW_SHOW);
+    PumpFor(20);
+    struct Case {
+        int row;
+        COLORREF color;
+    };
+    for (const Case& c : {Case{1, RGB(0, 255, 0)}, Case{3, RGB(0, 255, 0)}, Case{6, RGB(0, 0, 255)}}) {
+        SCOPED_TRACE(c.row);
+        QWidget* w = WidgetOf(dlg.ColorButton(c.row));
+        ASSERT_NE(w, nullptr);
+        const QImage picture = w->grab().toImage();
+        const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+        EXPECT_EQ(RGB(qRed(middle), qGreen(middle), qBlue(middle)), c.color);
+    }
+    CColorPickerButton* first = dlg.ColorButton(1);
+    ClickDlgItem(&dlg, first->GetDlgCtrlID());
+    EXPECT_TRUE(PumpUntil([&] { return first->IsPaletteOpen() != FALSE; }, 2000)) << "a click opened no palette";
+    first->ClosePalette();
     dlg.DestroyWindow();
 }
 

@@ -105,6 +105,20 @@ TEST(GisInfoData, ReadsLinesStationsAreasAndClassesWhateverIsMissing) {
     EXPECT_EQ(layers.m_mapBusLine.at("L1").stations.at(0).StationName, "起点");
 }
 
+// Names of a geographic file in UTF-8 are read as GBK, as those of a GB2312 one.
+TEST(GisInfoData, NamesOfAUtf8FileAreReadInTheSystemsCodePage) {
+    const char* utf8 = reinterpret_cast<const char*>(
+        u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?><R><AreaList><Area><Id>A1</Id><AreaName>静安区倉</AreaName></Area>"
+        u8"</AreaList></R>");
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GB2312\"?><R><AreaList><Area><Id>A1</Id><AreaName>静安区倉</AreaName>"
+                            "</Area></AreaList></R>";
+    for (const std::string& text : {std::string(utf8), gbk}) {
+        CGisInfoData data;
+        ASSERT_TRUE(data.Parse(text));
+        EXPECT_EQ(data.m_mapAreaName.at("A1"), "静安区倉");
+    }
+}
+
 TEST(GisInfoData, ABrokenOrMissingFileLoadsNothing) {
     for (const char* text : {"", "not xml", "<a><b></a>"}) {
         CGisInfoData data;

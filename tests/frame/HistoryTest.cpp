@@ -9,6 +9,7 @@
 #include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
+#include "GbkText.h"
 #include "HttpClient.h"
 #include "HistoryPlayDlg.h"
 #include "CarClassTree.h"
@@ -614,6 +615,45 @@ static std::function<bool(CWnd*)> CancelWhenStuck() {
         ClickDlgItem(dlg, 1361);
         return true;
     };
+}
+
+// A map view's report is one job over the view's whole range, however many days it
+// spans: one file, named after the range's first day, with every point of the range.
+TEST_F(ReportJobTest, AMapViewsReportIsOneFileForItsWholeRange) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int radio;  // the interval chosen in the dialog: 0 keeps the map view's ten seconds
+        int points;
+    } cases[] = {
+        {"within a day", "20240301080000", "20240301095959", 0, 720},
+        {"across midnight", "20240301230000", "20240302005959", 0, 720},
+        {"three days", "20240301080000", "20240303095959", 1329, 600},  // 50 hours at five minutes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        CDialogDriver driver(
+            "轨迹报表",
+            [&](CWnd* dlg) {
+                dlg->GetDlgItem(1330)->SetWindowText(folder.Path().c_str());
+                if (c.radio) ClickDlgItem(dlg, c.radio);
+                ClickDlgItem(dlg, 1362);
+            },
+            CancelWhenStuck());
+        ASSERT_TRUE(driver.Start());
+        m_frame->ShowTrackReport(m_vehicle.first, m_vehicle.second, c.from, c.to);
+        EXPECT_EQ(m_frame->m_nReportTotal, 1);
+        ASSERT_TRUE(PumpUntil([&] { return AllDone(); }, 30000));
+        EXPECT_EQ(m_frame->m_nReportFailed, 0);
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(paths::ToFsPath(folder.Path())))
+            files.push_back(entry.path().filename().string());
+        const std::string name = gbk::ToUtf8(m_vehicle.first) + "_" + c.from.substr(0, 8) + ".csv";
+        EXPECT_EQ(files, std::vector<std::string> {name});
+        const std::string text = Read(paths::ToFsPath(folder.Path() + "/" + m_vehicle.first + "_" + c.from.substr(0, 8) + ".csv"));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 + 1 + c.points);
+    }
 }
 
 // "轨迹报表" by clicks: the checks of "导出数据" in their order, each keeping the

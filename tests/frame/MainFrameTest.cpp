@@ -919,6 +919,50 @@ TEST_F(MainFrameTest, AResetReachingTheFrameBeforeTheLinkClosedStillReconnects) 
     EXPECT_TRUE(m_frame->m_SocketManager.IsOpen());
 }
 
+TEST_F(MainFrameTest, AMarkerOnTheMainLinkClosesItAndItComesBack) {
+    // Each marker that ends a transfer, and bytes of a stream out of step that hold
+    // one, close the main link after its login: each time the frame hears of the
+    // loss, connects and logs in again, gets its vehicles back, and the menu offers
+    // what fits the link.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    std::mt19937 random(55);
+    auto noise = [&](int n) {
+        std::string out;
+        while (static_cast<int>(out.size()) < n) {
+            const auto b = static_cast<BYTE>(random() % 256);
+            if (b != 0xAA && b != 0xBA && b != 0xAB && b != 0xA7) out += static_cast<char>(b);
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"AB CB", "\xAB\xCB"},
+        {"BA CB", "\xBA\xCB"},
+        {"A7 23", "\xA7\x23"},
+        {"AB CB inside noise", noise(300) + "\xAB\xCB" + noise(300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int logins = m_sim->GetLogins();
+        const unsigned connection = m_frame->m_SocketManager.GetConnectionId();
+        m_sim->SendRawOnMainLinks(c.bytes);
+        ASSERT_TRUE(PumpUntil([&] { return m_sim->GetLogins() == logins + 1; }, 8000));
+        // The new link streams (so the next bytes go to it, not to the old one the
+        // server has yet to notice closed).
+        const long long frames = m_frame->m_SocketManager.GetFrameCount();
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetFrameCount() >= frames + 20; }, 8000));
+        EXPECT_EQ(m_frame->m_SocketManager.GetCarCount(), 4);
+        EXPECT_NE(m_frame->m_SocketManager.GetConnectionId(), connection);
+        EXPECT_TRUE(m_frame->m_SocketManager.IsOpen());
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        EXPECT_TRUE(SystemMenuEnables(ID_DISCONNECT));
+        EXPECT_FALSE(SystemMenuEnables(ID_CONNECT));
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAndGo) {
     // A link of the test's own feeds position records for one vehicle from a worker,
     // as fast as the views take them; the speed counts 1..60 round, so each record

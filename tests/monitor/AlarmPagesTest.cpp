@@ -241,19 +241,65 @@ TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
     }
     view->RefreshList();
     EXPECT_EQ(view->GetListedCount(), 0);
-    // A limit that is no number is refused and shown as it was.
+}
+
+TEST_F(AlarmPagesTest, OverSpeedViewTakesTheLimitAndUnitAsTyped) {
+    // What the two edits hold is read as a decimal number, 0 for anything else: a
+    // limit of 0 lists every vehicle in a listed state (all reach it), a unit of 0
+    // puts every listed vehicle into band C. The edits keep what was typed.
+    Start("MAIN");
+    Quieten();
+    int inListedState = 0;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) {
+            car->m_strGpsDate = "20261217";
+            car->m_strGpsTime = "10:00:00";
+            car->m_nSpeed = 0;
+        }
+        auto& first = *m_frame->m_SocketManager.m_mapCarList.begin()->second;
+        first.m_nSpeed = 95;
+        first.m_strStateText = "行驶";
+        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList)
+            if (car->m_strStateText.find("正常") != std::string::npos || car->m_strStateText.find("行驶") != std::string::npos)
+                ++inListedState;
+    }
+    ASSERT_GT(inListedState, 1);
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
     CWnd* limit = view->GetDlgItem(132);
-    ASSERT_NE(limit, nullptr);
-    limit->SetWindowText("abc");
-    view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
-    EXPECT_EQ(view->m_nMaxSpeed, 90);
-    EXPECT_EQ(limit->GetWindowText(), "90");
-    limit->SetWindowText("0");
-    view->RefreshList();
-    EXPECT_EQ(view->m_nMaxSpeed, 90);
-    limit->SetWindowText("60");
-    view->RefreshList();
-    EXPECT_EQ(view->m_nMaxSpeed, 60);
+    CWnd* unit = view->GetDlgItem(133);
+    ASSERT_TRUE(limit && unit);
+    struct Case {
+        const char *limit, *unit;
+        int maxSpeed, minutes;
+        int listed;        // -1: every vehicle in a listed state
+        const char* band;  // of the vehicle at 95 km/h, just listed
+    } cases[] = {
+        {"90", "2", 90, 2, 1, "A"},    {"0", "2", 0, 2, -1, "A"},     {"abc", "2", 0, 2, -1, "A"},
+        {"", "2", 0, 2, -1, "A"},      {"1", "2", 1, 2, 1, "A"},      {"95", "2", 95, 2, 1, "A"},
+        {"96", "2", 96, 2, 0, ""},     {"007", "2", 7, 2, 1, "A"},    {"12abc", "2", 0, 2, -1, "A"},
+        {"90", "0", 90, 0, 1, "C"},    {"90", "x", 90, 0, 1, "C"},    {"90", "1", 90, 1, 1, "A"},
+        {"0", "0", 0, 0, -1, "C"},      {"123456", "123456", 99999, 99999, 0, ""},
+        {"95", "123456", 95, 99999, 1, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + " / " + c.unit);
+        limit->SetWindowText(c.limit);
+        unit->SetWindowText(c.unit);
+        view->SendMessage(WM_COMMAND, MAKEWPARAM(134, BN_CLICKED), reinterpret_cast<LPARAM>(view->GetDlgItem(134)->GetSafeHwnd()));
+        EXPECT_EQ(view->m_nMaxSpeed, c.maxSpeed);
+        EXPECT_EQ(view->m_nDurationMinutes, c.minutes);
+        EXPECT_EQ(limit->GetWindowText(), c.limit);
+        EXPECT_EQ(unit->GetWindowText(), c.unit);
+        EXPECT_EQ(view->GetListedCount(), c.listed < 0 ? inListedState : c.listed);
+        if (c.listed != 0) EXPECT_EQ(view->GetGrid()->GetItemText(1, 8), c.band);
+        // The timer's rebuild reads them the same way.
+        view->RefreshList();
+        EXPECT_EQ(view->m_nMaxSpeed, c.maxSpeed);
+        EXPECT_EQ(view->m_nDurationMinutes, c.minutes);
+    }
 }
 
 TEST_F(AlarmPagesTest, OverSpeedViewSendsAMessageToTheVehiclesSelected) {

@@ -1,6 +1,8 @@
 // The vehicle icon dialog: its sample icons, the size mode that starts at "默认",
 // and what OK answers with and without sample icons.
 #include "CarIconDlg.h"
+#include "DC.h"
+#include "GdiObjects.h"
 #include "IconComboBox.h"
 #include "OrvekApp.h"
 #include "ResourceData.h"
@@ -45,6 +47,23 @@ TEST(CarIconDlg, ListsTheSampleIconsAndAnswersTheChoice) {
     ASSERT_TRUE(dlg.Create(238, nullptr));
     EXPECT_EQ(dlg.GetIconList()->GetCount(), 3);
     EXPECT_EQ(dlg.GetIconList()->GetCurSel(), 1);  // the current icon kind
+    // The state legend: each swatch in its state's colour.
+    const std::pair<UINT, COLORREF> legend[] = {{1367, 0x00FF00}, {1368, 0xFF0000}, {1369, 0x0080FF},
+                                                {1370, 0x00FFFF}, {1371, 0x808080}, {1372, 0x0000FF}};
+    for (const auto& [id, color] : legend) {
+        SCOPED_TRACE(id);
+        CWnd* swatch = dlg.GetDlgItem(static_cast<int>(id));
+        ASSERT_NE(swatch, nullptr);
+        CBitmap shot;
+        ASSERT_TRUE(swatch->CaptureClient(shot));
+        BITMAP info{};
+        shot.GetBitmap(&info);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&shot);
+        EXPECT_EQ(dc.GetPixel(info.bmWidth / 2, info.bmHeight / 2), color);
+        dc.SelectObject(old);
+    }
     dlg.GetIconList()->SetCurSel(2);
     dlg.OnOK();
     EXPECT_EQ(dlg.m_nChosen, 2);

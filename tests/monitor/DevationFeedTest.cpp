@@ -84,6 +84,8 @@ TEST(DevationFeed, ReplyObjectsAndFilters) {
         {"all", "全部公司", "全部分类", "全部状态", {"V1/甲公司/一队/正常", "V2/乙公司/二队/离线(3天)"}},
         {"company", "乙公司", "全部分类", "全部状态", {"V2/乙公司/二队/离线(3天)"}},
         {"class by its first two characters", "全部公司", "一队", "全部状态", {"V1/甲公司/一队/正常"}},
+        // B0D2 BBB6 D3A1 holds the bytes of 一队 (D2BB B6D3) across its characters.
+        {"class bytes met across characters", "全部公司", "耙欢印", "全部状态", {}},
         {"state equal", "全部公司", "全部分类", "正常", {"V1/甲公司/一队/正常"}},
         {"offline by its start", "全部公司", "全部分类", "离线", {"V2/乙公司/二队/离线(3天)"}},
     };
@@ -110,5 +112,47 @@ TEST(DevationFeed, ReplyObjectsAndFilters) {
     for (const char* empty : {"[]", "", "[", "}}}", "[{]"}) {
         view.ParseReply(empty);
         EXPECT_TRUE(view.m_arrRecords.empty()) << empty;
+    }
+}
+
+// Characters whose second byte is "}" (倉 82 7D, 亇 81 7D) or "[" (乕 81 5B) are
+// characters, not the reply's brackets: a record holding one in any value is read
+// whole, and text before the list that ends in one does not move the list's start.
+TEST(DevationFeed, DoubleByteCharactersWithBracketTrailBytesStayInTheirRecord) {
+    const std::vector<std::string> plain = {"甲公司:一队", "张三", "13800000000", "30", "20240301080000", "正常", "61", "V1"};
+    struct Case {
+        std::string name;
+        std::size_t position;  // the value that holds the character; 8: none
+        std::string character;
+        std::string before;  // text before the "["
+    };
+    std::vector<Case> cases;
+    for (const char* ch : {"倉", "亇", "乕"})
+        for (std::size_t i = 0; i < 8; ++i) cases.push_back({std::string(ch) + " in value " + std::to_string(i + 1), i, ch, ""});
+    cases.push_back({"乕 before the list", 8, "", "乕\"a\":\"b\""});
+    cases.push_back({"倉 before the list", 8, "", "倉x"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> values = plain;
+        if (c.position < 8) values[c.position] = c.position == 0 ? "甲" + c.character + ":一队" + c.character : values[c.position] + c.character;
+        const std::string other = Object({"乙公司:二队", "d2", "p2", "0", "20240301090000", "正常", "7200", "V2"});
+        TestDevationView view;
+        view.m_strCompanyFilter = "全部公司";
+        view.m_strClassFilter = "全部分类";
+        view.m_strStateFilter = "全部状态";
+        view.ParseReply(c.before + "[" + Object(values) + "," + other + "]");
+        ASSERT_EQ(view.m_arrRecords.size(), 2u);
+        const CDevationRecord& r = view.m_arrRecords[0];
+        const std::size_t colon = values[0].find(':');
+        EXPECT_EQ(r.company, values[0].substr(0, colon));
+        EXPECT_EQ(r.className, values[0].substr(colon + 1));
+        EXPECT_EQ(r.driver, values[1]);
+        EXPECT_EQ(r.driverPhone, values[2]);
+        EXPECT_EQ(r.speed, values[3]);
+        EXPECT_EQ(r.startTime, CDevationView::FormatStartTime(values[4]));
+        EXPECT_EQ(r.state, values[5]);
+        EXPECT_EQ(r.duration, CDevationView::FormatDuration(values[6]));
+        EXPECT_EQ(r.vehicleId, values[7]);
+        EXPECT_EQ(view.m_arrRecords[1].vehicleId, "V2");
     }
 }

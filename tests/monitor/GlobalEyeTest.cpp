@@ -41,6 +41,38 @@ TEST(GlobalEyeFile, ReadsVehiclesChannelsAndAccounts) {
     EXPECT_FALSE(map.count("V5"));  // not a child of the root
 }
 
+// The account of a file written in UTF-8 is read as GBK, as that of a GB2312 one.
+TEST(GlobalEyeFile, AccountsOfAUtf8FileAreReadInTheSystemsCodePage) {
+    const std::string user = "张三倉", password = "密码";
+    const std::string utf8User = reinterpret_cast<const char*>(u8"张三倉"), utf8Password = reinterpret_cast<const char*>(u8"密码");
+    auto file = [](const std::string& declaration, const std::string& u, const std::string& p) {
+        return declaration + "<Root>" + Vehicle("<VehicleID>V1</VehicleID><UserName>" + u + "</UserName><PassWord>" + p +
+                                                "</PassWord><Channel><DeviceID>D1</DeviceID></Channel>") +
+               "</Root>";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"declared UTF-8", file("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", utf8User, utf8Password)},
+        {"UTF-8 with its byte-order mark", file("\xEF\xBB\xBF", utf8User, utf8Password)},
+        {"undeclared UTF-8", file("", utf8User, utf8Password)},
+        {"declared GB2312", file("<?xml version=\"1.0\" encoding=\"GB2312\"?>", user, password)},
+        {"undeclared GBK", file("", user, password)},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("GlobalEye.xml", c.text);
+        for (const auto& map : {CGlobalEyeChannelInfo::ReadText(c.text), CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml"))}) {
+            ASSERT_EQ(map.size(), 1u);
+            EXPECT_EQ(map.at("V1").m_strUserName, user);
+            EXPECT_EQ(map.at("V1").m_strPassWord, password);
+            EXPECT_EQ(map.at("V1").m_strChannels[0], "D1");
+        }
+    }
+}
+
 TEST(GlobalEyeFile, MissingOrMalformedFilesGiveNothing) {
     TempFolder dir;
     EXPECT_TRUE(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).empty());

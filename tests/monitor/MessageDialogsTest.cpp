@@ -4,6 +4,7 @@
 #include "ComboBox.h"
 #include "DesCipher.h"
 #include "DeviceInfoDlg.h"
+#include "Edit.h"
 #include "GbkText.h"
 #include "ListBox.h"
 #include "ListCtrl.h"
@@ -63,6 +64,22 @@ protected:
     void SetUp() override { CMessageHost::Set(&host); }
     void TearDown() override { CMessageHost::Set(nullptr); }
     CListHost host;
+};
+
+// The simulator the message frames go to, and the login they carry.
+struct SimAndLogin {
+    explicit SimAndLogin(int fleetSize) : sim(Config(fleetSize)) {
+        app.m_strUserName = "admin";
+        app.m_strPassword = "admin";
+    }
+    static SimConfig Config(int fleetSize) {
+        SimConfig config;
+        config.fleetSize = fleetSize;
+        config.key = CDesCipher::GetLinkKey();
+        return config;
+    }
+    CMonitorSim sim;
+    COrvekApp app;
 };
 
 std::string DaysAgo(int days) {
@@ -193,19 +210,36 @@ protected:
     }
 };
 
+// Runs the SMS dialog as a user does: the numbers typed, the message pasted, 发送
+// pressed. The dialog's result and the boxes it showed; one that stays open is
+// cancelled.
+INT_PTR SendPhoneText(const std::string& numbers, const std::string& message, std::vector<std::string>& boxes) {
+    CQuietSmsDlg dlg;
+    CDialogDriver driver(
+        "发送短信息",
+        [&](CWnd* d) {
+            d->GetDlgItem(1273)->SetWindowText(numbers.c_str());
+            dynamic_cast<CEdit*>(d->GetDlgItem(1274))->ReplaceSel(message.c_str());
+            ClickDlgItem(d, IDOK);
+        },
+        [&](CWnd* d) {
+            d->PostMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+    if (!driver.Start()) return -1;
+    const INT_PTR result = dlg.DoModal();
+    boxes = dlg.boxes;
+    return result;
+}
+
 TEST_F(MessageDialogs, PhoneTextGoesToEveryNumberListed) {
     EXPECT_EQ(CPhoneSmsDlg::SplitNumbers("13800000001\r\n\r\n 13800000002 \r\n13800000003\r\n"),
               (std::vector<std::string> {"13800000001", "13800000002", "13800000003"}));
-    SimConfig config;
-    config.fleetSize = 3;
-    config.key = CDesCipher::GetLinkKey();
-    CMonitorSim sim(config);
+    SimAndLogin server(3);
+    CMonitorSim& sim = server.sim;
     ASSERT_TRUE(sim.Start());
     host.smsPort = sim.GetPort();
     host.Add("10000001", "沪A10000", "13900000000");
-    COrvekApp app;
-    app.m_strUserName = "admin";
-    app.m_strPassword = "admin";
     struct Case {
         const char* name;
         std::string numbers, text;
@@ -218,27 +252,63 @@ TEST_F(MessageDialogs, PhoneTextGoesToEveryNumberListed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CQuietSmsDlg dlg;
-        CDialogDriver driver(
-            "发送短信息",
-            [&](CWnd* d) {
-                d->GetDlgItem(1273)->SetWindowText(c.numbers.c_str());
-                d->GetDlgItem(1274)->SetWindowText(c.text.c_str());
-                ClickDlgItem(d, IDOK);
-            },
-            [&](CWnd* d) {
-                d->PostMessage(WM_COMMAND, IDCANCEL, 0);
-                return true;
-            });
-        ASSERT_TRUE(driver.Start());
-        EXPECT_EQ(dlg.DoModal(), c.result);
-        EXPECT_EQ(dlg.boxes.size(), c.boxes);
+        std::vector<std::string> boxes;
+        EXPECT_EQ(SendPhoneText(c.numbers, c.text, boxes), c.result);
+        EXPECT_EQ(boxes.size(), c.boxes);
     }
     ASSERT_TRUE(PumpUntil([&] { return sim.Commands().size() == 1; }, 5000));
     const auto sms = sim.Commands()[0];
     EXPECT_EQ(sms.command, 0x07);
     EXPECT_EQ(sms.numbers, (std::vector<std::string> {"13800000001", "13800000002", "13800000003"}));
     EXPECT_EQ(sms.text, "车已到");
+    sim.Stop();
+}
+
+// The message limit counts characters, a Chinese one once: 120 of them fit the
+// edit, what is pasted beyond is cut there. The frame's own 256 bytes still refuse a
+// text that does not fit beside the numbers, with their message, and nothing goes out.
+TEST_F(MessageDialogs, PhoneTextLimitCountsCharacters) {
+    SimAndLogin server(1);
+    CMonitorSim& sim = server.sim;
+    ASSERT_TRUE(sim.Start());
+    host.smsPort = sim.GetPort();
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string one = "13800000001";
+    const std::string nine = times(one + "\r\n", 8) + one;
+    const std::string tooLong = "短信内容太长，请减少号码或内容!";
+    struct Case {
+        const char* name;
+        std::string numbers, pasted, sent;  // sent empty: refused
+        std::string box;
+    } cases[] = {
+        {"120 ASCII", one, times("a", 120), times("a", 120), ""},
+        {"121 ASCII", one, times("a", 121), times("a", 120), ""},
+        {"60 Chinese", one, times("车", 60), times("车", 60), ""},
+        {"61 Chinese", one, times("车", 61), times("车", 61), ""},
+        {"60 Chinese and 60 ASCII", one, times("车", 60) + times("a", 60), times("车", 60) + times("a", 60), ""},
+        {"60 Chinese and 61 ASCII", one, times("车", 60) + times("a", 61), times("车", 60) + times("a", 60), ""},
+        {"99 Chinese: a 256-byte frame", one, times("车", 99), times("车", 99), ""},
+        {"100 Chinese: one frame byte too many", one, times("车", 100), "", tooLong},
+        {"121 Chinese pasted", one, times("车", 121), "", tooLong},
+        {"61 Chinese to nine numbers", nine, times("车", 61), "", tooLong},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> boxes;
+        EXPECT_EQ(SendPhoneText(c.numbers, c.pasted, boxes), c.sent.empty() ? IDCANCEL : IDOK);
+        EXPECT_EQ(boxes, c.box.empty() ? std::vector<std::string> {} : std::vector<std::string> {c.box});
+        if (c.sent.empty()) continue;
+        ASSERT_TRUE(PumpUntil([&] { return sim.Commands().size() == sent + 1; }, 5000));
+        EXPECT_EQ(sim.Commands()[sent].text, c.sent);
+        ++sent;
+    }
+    PumpFor(100);
+    EXPECT_EQ(sim.Commands().size(), sent);
     sim.Stop();
 }
 
@@ -291,16 +361,11 @@ TEST_F(MessageDialogs, SendDialogTypesAndPresets) {
 }
 
 TEST_F(MessageDialogs, SendDialogSendsToTheTickedVehicles) {
-    SimConfig config;
-    config.fleetSize = 5;
-    config.key = CDesCipher::GetLinkKey();
-    CMonitorSim sim(config);
+    SimAndLogin server(5);
+    CMonitorSim& sim = server.sim;
     ASSERT_TRUE(sim.Start());
     host.port = sim.GetPort();
     for (const SimVehicle& v : sim.Fleet().Vehicles()) host.Add(v.id, v.plate, v.sim);
-    COrvekApp app;
-    app.m_strUserName = "admin";
-    app.m_strPassword = "admin";
     CSendGRPSMsgDlg dlg;
     ASSERT_TRUE(dlg.Create(229, nullptr));
     dlg.ShowWindow(SW_SHOW);
@@ -331,6 +396,46 @@ TEST_F(MessageDialogs, SendDialogSendsToTheTickedVehicles) {
     ASSERT_EQ(sim.Commands().size(), 1u);
     EXPECT_EQ(sim.Commands()[0].vehicleIds.size(), 3u);
     EXPECT_EQ(sim.Commands()[0].code, 0x80);
+    dlg.DestroyWindow();
+    sim.Stop();
+}
+
+// More vehicles ticked than one frame's length field can name beside the text: the
+// message goes out in two whole frames, each on its own connection, and every
+// vehicle gets its status.
+TEST_F(MessageDialogs, SendDialogSplitsAMessageTooLongForOneFrame) {
+    SimAndLogin server(4100);
+    CMonitorSim& sim = server.sim;
+    ASSERT_TRUE(sim.Start());
+    host.port = sim.GetPort();
+    std::set<std::string> ids;
+    for (const SimVehicle& v : sim.Fleet().Vehicles()) {
+        host.Add(v.id, v.plate, v.sim);
+        ids.insert(v.id);
+    }
+    CSendGRPSMsgDlg dlg;
+    ASSERT_TRUE(dlg.Create(229, nullptr));
+    dlg.SelectCar("");
+    CVehicleCheckTree* tree = dlg.GetTree();
+    ASSERT_NE(tree, nullptr);
+    tree->ToggleItemCheck(tree->GetRootItem());
+    ASSERT_EQ(tree->GetChecked().size(), 4100u);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "车";  // 200 bytes: 4078 vehicles a frame
+    dlg.SetDlgItemText(1288, text.c_str());
+    ClickDlgItem(&dlg, 1289);
+    EXPECT_EQ(dlg.GetStatusText(), "正在发送...");
+    ASSERT_TRUE(PumpUntil([&] { return host.sent.size() == 4100 && dlg.GetSocketCount() == 0; }, 30000))
+        << host.sent.size();
+    std::multiset<std::size_t> sizes;  // the two connections are served side by side
+    std::set<std::string> reached;
+    for (const auto& c : sim.Commands()) {
+        EXPECT_EQ(c.text, text);
+        sizes.insert(c.vehicleIds.size());
+        reached.insert(c.vehicleIds.begin(), c.vehicleIds.end());
+    }
+    EXPECT_EQ(sizes, (std::multiset<std::size_t> {22, 4078}));
+    EXPECT_EQ(reached, ids);
     dlg.DestroyWindow();
     sim.Stop();
 }

@@ -159,6 +159,40 @@ TEST(CommandFrame, FramesAreByteExact) {
     }
 }
 
+// The 2-byte length of a text message to many vehicles: the most one frame names
+// fill it to 65528 at most (one byte more of text, or one vehicle more, would wrap it
+// to 0); more are refused, never sent with a wrong length.
+TEST(CommandFrame, TextMessageLengthNeverWraps) {
+    struct Case {
+        std::size_t vehicles, textBytes;
+        std::size_t length;  // 0: refused
+    } cases[] = {
+        {4078, 200, 65520}, {4079, 200, 0}, {4079, 192, 65528}, {4079, 193, 0},
+        {4091, 0, 65528},   {4092, 0, 0},   {4078, 250, 65520}, {4079, 250, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vehicles) + " vehicles, " + std::to_string(c.textBytes) + " bytes");
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < c.vehicles; ++i) ids.push_back(std::to_string(10000000 + i));
+        const std::string text(c.textBytes, 't');
+        EXPECT_EQ(CCommandFrame::MaxTextMessageVehicles(text) >= c.vehicles, c.length != 0);
+        const std::vector<BYTE> built = CCommandFrame::TextMessage(kLogin, ids, 7, text);
+        if (c.length == 0) {
+            EXPECT_TRUE(built.empty());
+            continue;
+        }
+        auto p = Plain(4 + c.length, 0x08);
+        p[72] = static_cast<BYTE>(c.vehicles >> 8);
+        p[73] = static_cast<BYTE>(c.vehicles & 0xFF);
+        for (std::size_t i = 0; i < c.vehicles; ++i) Put(p, 74 + 16 * i, ids[i]);
+        p[74 + 16 * c.vehicles] = 0x80;
+        Put(p, 75 + 16 * c.vehicles, text.substr(0, 200));
+        ASSERT_EQ(built.size(), p.size());
+        EXPECT_EQ((built[2] << 8) | built[3], static_cast<int>(c.length));
+        EXPECT_EQ(built, Expected(p, kLogin.key));
+    }
+}
+
 TEST(CommandFrame, PhoneTextRefusesWhatDoesNotFit) {
     struct Case {
         std::vector<std::string> numbers;

@@ -3,6 +3,7 @@
 #include "CsvReportFile.h"
 #include "GbkText.h"
 #include "HtmlReportFile.h"
+#include "ReportText.h"
 #include "TempFolder.h"
 #include "ToolOutput.h"
 #include "TrackPoint.h"
@@ -128,7 +129,41 @@ print(rows[8])
               "['公司', '甲,乙 \"运输\"']\n"
               "[' 线路', '第一行\\r\\n第二行']\n"
               "[' 车牌', \"'@沪A\"]\n"
-              "['20240301', '08:00:00', '\\'=HYPERLINK(\"x\")', '30 km/h', '否', '0.0 km', \"'-1\", '长宁路,1号', \"'+路口\"]\n");
+              "['20240301', '08:00:00', '\\'=HYPERLINK(\"x\")', '30 km/h', '否', '0.0 km', '-1', '长宁路,1号', \"'+路口\"]\n");
+}
+
+// A field that is a plain number (a sign, digits, one decimal point) is written as it
+// is, so a spreadsheet keeps a coordinate west or south as a number; anything else that
+// starts like a formula keeps its apostrophe. Python's csv module reads the line back.
+TEST_F(ReportFileTest, CsvFormulaGuardLeavesPlainNumbersAlone) {
+    struct Case {
+        const char* text;
+        bool number;  // written as it is; else written behind an apostrophe
+    };
+    const Case cases[] = {
+        {"-0.127758", true}, {"+51.5", true}, {"-1", true},     {"+0", true},       {"-.5", true},
+        {"-5.", true},       {"-", false},    {"+", false},     {"-.", false},      {"-1.2.3", false},
+        {"-1e5", false},     {"--1", false},  {"-1 ", false},   {"- 1", false},     {"-1+2", false},
+        {"+1-A1", false},    {"=1", false},   {"@1", false},    {"-1,5", false},    {"+路口", false},
+        {"-１", false},
+    };
+    std::string line;
+    for (const Case& c : cases) {
+        if (!line.empty()) line += ',';
+        AppendCsvField(line, c.text);
+    }
+    m_dir.Write("n.csv", line + "\r\n");
+    const std::string out = Python(R"(
+import csv, sys
+for field in next(csv.reader(open(sys.argv[1], encoding='gbk', newline=''))):
+    try:
+        float(field); print('number', field)
+    except ValueError:
+        print('text', field)
+)", "n.csv");
+    std::string expected;
+    for (const Case& c : cases) expected += (c.number ? "number " : "text '") + std::string(c.text) + "\n";
+    EXPECT_EQ(out, expected);
 }
 
 TEST_F(ReportFileTest, HtmlEscapingJudgedByPythonsHtmlParser) {

@@ -388,6 +388,40 @@ TEST_F(Drawing, DrawTextMeasuresAndPlacesChineseAndAsciiText) {
         for (int x = 40; x < 200; ++x) ASSERT_EQ(e.dc.GetPixel(x, y), 0xFFFFFFu) << x;
 }
 
+// A text just as wide as its rectangle fits, so no clip is set; smoothed glyphs
+// may still reach a part of a pixel past their advance, which must not show.
+TEST_F(Drawing, DrawTextInksNothingOutsideItsRectangle) {
+    struct Case {
+        const char* face;
+        int height;
+        int weight;
+        BOOL italic;
+        const char* text;
+        UINT align;
+    };
+    const Case cases[] = {
+        {"Tahoma", -13, FW_NORMAL, TRUE, "fff", DT_LEFT},      {"Arial", -16, FW_BOLD, TRUE, "Wf", DT_RIGHT},
+        {"宋体", -15, FW_BOLD, FALSE, "超速报警车辆", DT_CENTER}, {"Tahoma", -11, FW_NORMAL, FALSE, "开关门状态", DT_LEFT},
+        {"宋体", -12, FW_NORMAL, TRUE, "沪A12345 f", DT_RIGHT},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(200, 60);
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(c.height, 0, 0, 0, c.weight, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face));
+        canvas.dc.SelectObject(&font);
+        canvas.dc.SetBkMode(TRANSPARENT);
+        CRect box(30, 20, 30, 20);
+        canvas.dc.DrawText(c.text, &box, DT_SINGLELINE | DT_CALCRECT);
+        canvas.dc.DrawText(c.text, &box, DT_SINGLELINE | c.align);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (canvas.dc.GetPixel(x, y) != 0xFFFFFF) ++(box.PtInRect(CPoint(x, y)) ? inside : outside);
+        EXPECT_EQ(outside, 0) << gbk::ToUtf8(c.face) << " " << gbk::ToUtf8(c.text);
+        EXPECT_GT(inside, 10) << gbk::ToUtf8(c.text);
+    }
+}
+
 TEST_F(Drawing, TextOutOpaqueFillsTheCellAndAlignsToTheTopLeft) {
     Canvas c(120, 30);
     CFont font;

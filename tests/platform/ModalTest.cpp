@@ -402,12 +402,16 @@ TEST(ModalMainWindowTest, ADialogThatIsTheMainWindowTakesInputAndEnds) {
     CDialogDriver driver("外层对话框", [&](CWnd* active) {
         enabledWhileRunning = active->IsWindowEnabled();
         if (!enabledWhileRunning) {
+            app->m_pMainWnd = oldMain;
             dlg.EndDialog(IDABORT);  // no click or key could end it
             return;
         }
         ClickCentre(active->GetDlgItem(kCount));
         PumpUntil([&] { return dlg.counted > 0; }, 1000);
         counted = dlg.counted;
+        // The main window's end would ask the whole program to quit, which the
+        // tests after this one in the same process must not inherit.
+        app->m_pMainWnd = oldMain;
         QTest::keyClick(WidgetOf(active)->window()->windowHandle(), Qt::Key_Escape);
     });
     ASSERT_TRUE(driver.Start());

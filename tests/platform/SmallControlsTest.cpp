@@ -2,12 +2,19 @@
 // its answers change, and values that go in and come back out.
 #include "BarsTestSupport.h"
 #include "DateTimeCtrl.h"
+#include "Dialog.h"
 #include "Edit.h"
+#include "GbkText.h"
 #include "ResourceData.h"
 #include "SpinButtonCtrl.h"
 #include "ToolTipCtrl.h"
 
 #include <gtest/gtest.h>
+
+#include "qt/WndPrivate.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <cstring>
 
@@ -244,6 +251,107 @@ TEST(ToolTipCtrl, NeedTextAnswersWithTextOrStringId) {
     EXPECT_FALSE(tip.IsWindowVisible());
     tip.DelTool(&button, 1);
     EXPECT_EQ(tip.GetToolCount(), 1);
+}
+
+// ---------------------------------------------------------------- edit limits
+
+// Typed one character at a time, as key presses with their text.
+void TypeInto(CEdit& edit, const char8_t* utf8) {
+    QWidget* w = WidgetOf(&edit);
+    w->setFocus();
+    for (QChar ch : QString::fromUtf8(reinterpret_cast<const char*>(utf8))) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &key);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &up);
+    }
+}
+
+// A limit in characters takes a double-byte character as one; a limit in bytes (the
+// original's) as two. What goes past either is cut at a whole character and told
+// with EN_MAXTEXT, whether typed or pasted; a multi-line edit counts a line end as
+// CR LF and never keeps half of one.
+TEST(Edit, LimitsCountCharactersOrBytes) {
+    struct Case {
+        const char* name;
+        bool multi, characters, paste;
+        const char8_t* input;
+        const char* kept;
+        int maxText;
+    };
+    const Case cases[] = {
+        {"four Chinese typed", false, true, false, u8"中文字符", "中文字符", 0},
+        {"five Chinese typed", false, true, false, u8"中文字符号", "中文字符", 1},
+        {"mixed at the limit", false, true, false, u8"ab中c", "ab中c", 0},
+        {"mixed past the limit", false, true, false, u8"ab中cd", "ab中c", 1},
+        {"ASCII past the limit", false, true, false, u8"abcde", "abcd", 1},
+        {"bytes: two Chinese fill it", false, false, false, u8"中文字", "中文", 1},
+        {"bytes: no half character", false, false, false, u8"a中文", "a中", 1},
+        {"Chinese pasted", false, true, true, u8"中文字符号", "中文字符", 1},
+        {"multi-line typed", true, true, false, u8"中文字符号", "中文字符", 1},
+        {"multi-line pasted", true, true, true, u8"中文字符号", "中文字符", 1},
+        {"line end counts two", true, true, true, u8"中\r\n文字", "中\r\n文", 1},
+        {"no half line end", true, true, true, u8"中文字\r\n", "中文字", 1},
+        {"multi-line bytes", true, false, true, u8"中文字符", "中文", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingParent parent;
+        ASSERT_TRUE(parent.CreateForTest());
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | (c.multi ? ES_MULTILINE : 0),
+                                RECT{10, 10, 300, 80}, &parent, 1001));
+        if (c.characters) edit.SetLimitChars(4);
+        else edit.SetLimitText(4);
+        EXPECT_EQ(edit.GetLimitText(), 4u);
+        if (c.paste) {
+            const std::string gbk = gbk::FromUtf8(reinterpret_cast<const char*>(c.input));
+            edit.ReplaceSel(gbk.c_str());
+        } else {
+            TypeInto(edit, c.input);
+        }
+        EXPECT_EQ(edit.GetWindowText(), c.kept);
+        EXPECT_EQ(parent.Count(WM_COMMAND, EN_MAXTEXT), c.maxText);
+    }
+}
+
+// The check of a dialog's data counts the same way as the edit it follows.
+TEST(Edit, DataCheckCountsCharactersOrBytes) {
+    CRecordingParent parent;
+    ASSERT_TRUE(parent.CreateForTest());
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 300, 30}, &parent, 1001));
+    std::vector<std::string> boxes;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    struct Case {
+        std::string value;
+        bool characters;
+        bool passes;
+    } cases[] = {
+        {"中文字符", true, true},  {"中文字符号", true, false}, {"abcd", true, true},   {"abcde", true, false},
+        {"a中b", true, true},      {"中文", false, true},       {"中文a", false, false}, {"", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        boxes.clear();
+        CDataExchange in(&parent, FALSE);
+        in.PrepareCtrl(1001);
+        if (c.characters) DDV_MaxCharacters(&in, c.value, 4);
+        else DDV_MaxChars(&in, c.value, 4);
+        CDataExchange out(&parent, TRUE);
+        out.PrepareCtrl(1001);
+        if (c.characters) DDV_MaxCharacters(&out, c.value, 4);
+        else DDV_MaxChars(&out, c.value, 4);
+        EXPECT_EQ(out.m_bFailed == FALSE, c.passes);
+        EXPECT_EQ(boxes, c.passes ? std::vector<std::string>{} : std::vector<std::string>{"输入的内容不能超过 4 个字符。"});
+    }
+    // The limit set on the way in counts as the check does.
+    TypeInto(edit, u8"中文字符号");
+    EXPECT_EQ(edit.GetWindowText(), "中文字符");
+    AfxSetMessageBoxHook(nullptr);
 }
 
 }  // namespace

@@ -93,3 +93,59 @@ TEST(XmlInput, LoadsFilesAsTinyXmlDoes) {
         EXPECT_NE(std::string(failed.ErrorDesc()), "") << c.name;
     }
 }
+
+// The document's encoding as every reader judges it: the byte-order mark, then the
+// declaration, then (undeclared) whether the bytes are UTF-8.
+TEST(XmlInput, TellsUtf8DocumentsFromTheSystemsCodePage) {
+    const std::string utf8 = reinterpret_cast<const char*>(u8"张三");
+    const std::string gbk = "张三";  // the tree's literals are GBK
+    struct Case {
+        const char* name;
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + utf8 + "</r>", true},
+        {"declared utf8, single quotes", "<?xml version='1.0' encoding='utf8'?><r/>", true},
+        {"byte-order mark", "\xEF\xBB\xBF<r>" + utf8 + "</r>", true},
+        {"undeclared, UTF-8", "<r>" + utf8 + "</r>", true},
+        {"undeclared, GBK", "<r>" + gbk + "</r>", false},
+        {"declaration without encoding, UTF-8", "<?xml version=\"1.0\"?><r>" + utf8 + "</r>", true},
+        {"declaration without encoding, GBK", "<?xml version=\"1.0\"?><r>" + gbk + "</r>", false},
+        {"declared GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>" + gbk + "</r>", false},
+        {"declared GBK over bytes that are UTF-8 too", " <?xml version=\"1.0\" encoding=\"gbk\"?><r>" + utf8 + "</r>", false},
+        {"declared GB18030", "<?xml encoding=\"GB18030\"?><r/>", false},
+        {"declared CP936", "<?xml encoding = \"cp936\"?><r/>", false},
+        {"another encoding, bytes not UTF-8", "<?xml encoding=\"ISO-8859-1\"?><r>\xE9</r>", false},
+        {"ASCII only", "<r>abc</r>", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CXmlInput::IsUtf8(c.text), c.utf8) << c.name;
+}
+
+// A UTF-8 document reaches its reader in GBK: names, texts, comments and attributes,
+// at any depth; a GBK document stays as it is.
+TEST(XmlInput, UTF8DocumentsAreReadInTheSystemsCodePage) {
+    const char* utf8 = reinterpret_cast<const char*>(
+        u8"<?xml version=\"1.0\" encoding=\"UTF-8\"?><车辆 名称=\"张三\"><!--注释--><a><b><c>李四</c></b></a>"
+        u8"<d>倉</d></车辆>");
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GB2312\"?><车辆 名称=\"张三\"><!--注释--><a><b><c>李四</c></b></a>"
+                            "<d>倉</d></车辆>";
+    for (const std::string& text : {std::string(utf8), gbk}) {
+        TiXmlDocument document;
+        ASSERT_TRUE(CXmlInput::ParseAsGbk(document, text));
+        const TiXmlElement* root = document.RootElement();
+        ASSERT_NE(root, nullptr);
+        EXPECT_STREQ(root->Value(), "车辆");
+        EXPECT_STREQ(root->Attribute("名称"), "张三");
+        EXPECT_STREQ(root->FirstChild()->ToComment()->Value(), "注释");
+        EXPECT_STREQ(root->FirstChildElement("a")->FirstChildElement("b")->FirstChildElement("c")->GetText(), "李四");
+        EXPECT_STREQ(root->FirstChildElement("d")->GetText(), "倉");
+    }
+    // From a file, with its line ends.
+    TempFolder dir;
+    dir.Write("g.xml", "\xEF\xBB\xBF<r>\r\n<n>" + std::string(reinterpret_cast<const char*>(u8"张三")) + "</n></r>");
+    TiXmlDocument document;
+    ASSERT_TRUE(CXmlInput::LoadFileAsGbk(document, dir.File("g.xml")));
+    EXPECT_STREQ(document.RootElement()->FirstChildElement("n")->GetText(), "张三");
+    EXPECT_FALSE(CXmlInput::LoadFileAsGbk(document, dir.File("none.xml")));
+}
+

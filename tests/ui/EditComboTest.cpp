@@ -137,4 +137,38 @@ TEST_F(EditCombo, IconListTakesIconFilesOnly) {
     EXPECT_EQ(list.GetCount(), 1);
 }
 
+// Made as the vehicle icon dialog makes it (owner-drawn items of variable height),
+// the closed list shows the chosen icon, not its file's path.
+TEST_F(EditCombo, OwnerDrawnIconListShowsTheChosenIcon) {
+    TempFolder tmp;
+    CBitmap bmp;
+    std::vector<uint32_t> px(32 * 32, 0x00CC2200);
+    bmp.CreateBitmap(32, 32, 1, 32, px.data());
+    const std::string icon = tmp.File("car.bmp");
+    CScreenCapture().SaveBitmapToFile(&bmp, icon.c_str());
+    CIconComboBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS,
+                            CRect(10, 70, 200, 300), &parent, 65));
+    CRect box;
+    list.GetWindowRect(&box);
+    EXPECT_GE(box.Height(), 34) << "the closed box cannot hold an icon";
+    ASSERT_EQ(list.AddIcon(icon.c_str()), 0);
+    list.SetCurSel(0);
+    auto iconPixels = [&] {
+        CBitmap shot;
+        if (!list.CaptureClient(shot)) return -1;
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&shot);
+        BITMAP info{};
+        shot.GetBitmap(&info);
+        int n = 0;
+        for (int y = 0; y < info.bmHeight; ++y)
+            for (int x = 0; x < info.bmWidth; ++x) n += dc.GetPixel(x, y) == RGB(0xCC, 0x22, 0x00) ? 1 : 0;
+        dc.SelectObject(old);
+        return n;
+    };
+    EXPECT_GT(iconPixels(), 32 * 32 / 2);
+}
+
 }  // namespace

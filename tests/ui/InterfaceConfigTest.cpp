@@ -38,6 +38,9 @@ TEST(InterfaceConfigTest, ShowsOnlyEntriesMarkedTrueOrTRUEInFileOrder) {
         {"<?xml version=\"1.0\" encoding=\"GB2312\"?><root><toolbar><TBButton name=\"\xB5\xD8\xCD\xBC\" "
          "show=\"true\"/></toolbar></root>",
          {"\xB5\xD8\xCD\xBC"}},  // GBK bytes as stored ("地图")
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><toolbar><TBButton name=\"\xE5\x9C\xB0\xE5\x9B\xBE\" "
+         "show=\"true\"/></toolbar></root>",
+         {"\xB5\xD8\xCD\xBC"}},  // "地图" in UTF-8, read as GBK
     };
     for (const Case& c : cases) {
         BOOL ok = FALSE;

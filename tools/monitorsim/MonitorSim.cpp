@@ -272,6 +272,11 @@ void CMonitorSim::RaiseAlarm(const std::string& kind) {
     m_raised.push_back(kind);
 }
 
+void CMonitorSim::SendRawOnMainLinks(const std::string& bytes) {
+    std::lock_guard<std::mutex> g(m_raiseMutex);
+    m_raw.push_back(bytes);
+}
+
 void CMonitorSim::ServeMainLink(CTcpConnection& c) {
     CSimFleet fleet(m_config.fleetSize, m_config.seed, m_config.clock);
     std::mt19937 random(m_config.seed);
@@ -283,10 +288,11 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         std::lock_guard<std::mutex> g(m_commandsMutex);
         driverTexts.seen = m_driverTexts.size();
     }
-    std::size_t raisedSeen = 0;
+    std::size_t raisedSeen = 0, rawSeen = 0;
     {
         std::lock_guard<std::mutex> g(m_raiseMutex);
         raisedSeen = m_raised.size();
+        rawSeen = m_raw.size();
     }
     ++m_nMainLinks;
     struct Leave {
@@ -328,16 +334,19 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
             std::string e = fleet.RandomEvent(random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
         }
-        std::vector<std::string> raised;
+        std::vector<std::string> raised, raw;
         {
             std::lock_guard<std::mutex> g(m_raiseMutex);
             raised.assign(m_raised.begin() + static_cast<std::ptrdiff_t>(raisedSeen), m_raised.end());
             raisedSeen = m_raised.size();
+            raw.assign(m_raw.begin() + static_cast<std::ptrdiff_t>(rawSeen), m_raw.end());
+            rawSeen = m_raw.size();
         }
         for (const std::string& kind : raised) {
             std::string e = fleet.RaiseAlarm(kind, random);
             if (!e.empty()) frames.push_back(SimFrame(static_cast<BYTE>(e[0]), e.substr(1)));
         }
+        frames.insert(frames.end(), raw.begin(), raw.end());
         if (!SendFrames(c, frames, random)) return;
         m_nRecordsSent += static_cast<std::int64_t>(frames.size());
     }

@@ -82,6 +82,9 @@ public:
     void RaiseAlarm(const std::string& kind);
     // Resets every open main link once.
     void ResetLinks() { ++m_nResetGeneration; }
+    // Every open main link writes these bytes as they are at its next round, between
+    // two frames: markers, or bytes of a stream that lost its alignment.
+    void SendRawOnMainLinks(const std::string& bytes);
     // Track and report transfers: a reset after that many points (0: none); how many
     // were asked for since the start.
     void SetTrackResetAfter(int points) { m_nTrackResetAfter = points; }
@@ -167,6 +170,7 @@ private:
     std::atomic<std::int64_t> m_nRecordsSent {0};
     std::mutex m_raiseMutex;
     std::vector<std::string> m_raised;  // every request since the start, in order
+    std::vector<std::string> m_raw;     // likewise, under the same lock
     std::atomic<bool> m_bCommandsMuted {false};
     mutable std::mutex m_commandsMutex;
     std::vector<Command> m_commands;
