@@ -26,8 +26,10 @@ struct ColumnDef {
     const char* title;
     int width;
 };
-const ColumnDef kColumns[] = {{"序号", 40},   {"车牌号", 80}, {"文件名", 90}, {"状态", 80}, {"大小", 60},
-                              {"完成数", 60}, {"百分比", 50}, {"速度", 60},   {"重试", 40}, {"URL", 150}};
+// Size, done and speed are wide enough for an archive of 4 GB on a fast link, and
+// the state for the longest state text, with room for a wider face.
+const ColumnDef kColumns[] = {{"序号", 40},   {"车牌号", 80}, {"文件名", 90}, {"状态", 92}, {"大小", 100},
+                              {"完成数", 100}, {"百分比", 50}, {"速度", 100}, {"重试", 40}, {"URL", 150}};
 
 CBackupDates::Date Today() {
     const std::time_t now = std::time(nullptr);

@@ -6,8 +6,10 @@
 #include "Paths.h"
 #include "Socks.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -573,6 +575,19 @@ int CHttpDownload::OnAttemptFailed() {
     return 0;
 }
 
+int CHttpDownload::OnWriteFailed(int error) {
+    CLog::LogString(0, "CHttpDownload::Run cannot write " + m_strTempPath + ": " + std::strerror(error));
+    // The user paused nothing: "已停止..." would send them looking for a pause. A
+    // partial file on a full disk can never be finished, and left behind it only
+    // holds the space that the next archives need.
+    const char* state = error == ENOSPC || error == EDQUOT ? "磁盘空间不足" : "写入文件失败";
+    std::error_code ec;
+    fs::remove(paths::ToFsPath(m_strTempPath), ec);
+    SetEntry([&](CDownloadEntry& e) { e.m_strState = state; });
+    Notify(9);
+    return RUN_FAILED;
+}
+
 int CHttpDownload::RunOnce() {
     auto setState = [this](const char* state) { SetEntry([&](CDownloadEntry& e) { e.m_strState = state; }); };
     m_nRetry = 0;
@@ -639,7 +654,9 @@ int CHttpDownload::RunOnce() {
         const fs::path tempPath = paths::ToFsPath(m_strTempPath);
         std::FILE* file = std::fopen(tempPath.c_str(), m_bResumed ? "ab" : "wb");
         if (!file) {
-            CLog::LogString(0, "CHttpDownload::Run cannot open " + m_strTempPath);
+            const int error = errno;
+            CLog::LogString(0, "CHttpDownload::Run cannot open " + m_strTempPath + ": " + std::strerror(error));
+            if (error == ENOSPC || error == EDQUOT) return OnWriteFailed(error);
             setState("已停止...");
             Notify(9);
             return RUN_FAILED;
@@ -686,11 +703,9 @@ int CHttpDownload::RunOnce() {
             }
             if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
                 // A disk that is full stays full: trying again would only loop.
+                const int error = errno;
                 std::fclose(file);
-                CLog::LogString(0, "CHttpDownload::Run cannot write " + m_strTempPath);
-                setState("已停止...");
-                Notify(9);
-                return RUN_FAILED;
+                return OnWriteFailed(error);
             }
             const DWORD seconds = (GetTickCount() - started) / 1000;
             const float speed = static_cast<float>(n / 1024.0 / (seconds >= 1 ? seconds : 1));
@@ -726,12 +741,7 @@ int CHttpDownload::RunOnce() {
             continue;
         }
 
-        if (std::fclose(file) != 0) {
-            CLog::LogString(0, "CHttpDownload::Run cannot write " + m_strTempPath);
-            setState("已停止...");
-            Notify(9);
-            return RUN_FAILED;
-        }
+        if (std::fclose(file) != 0) return OnWriteFailed(errno);
         CloseConnection();
         // rename replaces the old archive in one step: there is never a moment
         // without a whole file under the name, and a failure keeps both.

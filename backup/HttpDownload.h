@@ -134,4 +134,8 @@ private:
     template <class F> void SetEntry(F&& change);
     // The retry policy after a failed attempt: 0 to try again, else the run's result.
     int OnAttemptFailed();
+    // The end of a run whose temporary file could not be written (error: the errno
+    // of the failure): the entry says why, and the bytes that cannot become the
+    // archive are removed.
+    int OnWriteFailed(int error);
 };

@@ -21,3 +21,19 @@ function(orvek_add_tests name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# orvek_add_display_tests(<name> SOURCES ... LIBS ...)
+# A GoogleTest program that needs a real display: CTest runs it whole on a virtual
+# X server of its own without a window manager (xvfb-run), on Qt's X11 platform,
+# where its tests drive the windows with real input (xdotool). Run by hand without
+# a display, its tests skip.
+function(orvek_add_display_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  add_test(NAME ${name}
+    COMMAND xvfb-run -a -s "-screen 0 1600x900x24" env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+endfunction()

@@ -7,7 +7,7 @@
 #include "ProfileFile.h"
 
 namespace {
-const int kWidths[] = {40, 140, 90, 80, 80, 80, 62, 120, 50, 50, 150, 150, 160, 100, 100, 150, 100};
+const int kWidths[] = {40, 140, 90, 80, 80, 80, 62, 136, 50, 50, 150, 150, 160, 100, 100, 150, 100};  // 7: a whole time
 }
 
 void CMainEditionProfile::BuildListColumns() {

@@ -275,7 +275,14 @@ void COrvekApp::LoadConfig(BOOL bReadUser) {
     LogConfigValue("IMAGETYPE", m_strLoginImageType);
     m_strLoginImagePath = text("LOGINCONFIG", "IMAGEPATH");
     LogConfigValue("IMAGEPATH", m_strLoginImagePath);
-    if (m_strLoginImagePath.empty()) m_strLoginImagePath = m_strAppPath + "\\LoginImages\\Login.bmp";
+    if (m_strLoginImagePath.empty()) {
+        // Each layout has a skin drawn for its own fields: one picture stretched over
+        // all three puts the labels far from the boxes of the larger two.
+        const char* skin = m_strLoginImageType == "MIDDLE" ? "LoginMiddle.bmp"
+                           : m_strLoginImageType == "BIG"  ? "LoginBig.bmp"
+                                                           : "Login.bmp";
+        m_strLoginImagePath = m_strAppPath + "\\LoginImages\\" + skin;
+    }
     m_strFunctionType = text("FUNCTION", "FUNCTION_TYPE");
     LogConfigValue("FUNCTION_TYPE", m_strFunctionType);
     m_strGprsType = text("GPRS", "GPRS_TYPE");

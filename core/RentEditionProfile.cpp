@@ -4,7 +4,9 @@
 #include "GbkText.h"
 
 namespace {
-const int kWidths[] = {40, 60, 70, 50, 60, 40, 120, 30, 30, 120, 60, 100, 120, 100, 100};
+// The three time columns are wide enough for a whole "YYYY-MM-DD HH:MM:SS" in the
+// grid's font, with room for a wider face than the one this was measured with.
+const int kWidths[] = {40, 60, 70, 50, 60, 40, 136, 30, 30, 120, 60, 100, 120, 136, 136};
 const char* const kFilterEntries[] = {"全部状态", "待租", "合同", "公务", "事故", "修理"};
 }  // namespace
 

@@ -311,6 +311,9 @@ public:
     // Sends a remote command for the plate once the user confirmed a lock, unlock
     // or fuel cut; FALSE when nothing went out.
     BOOL SendRemoteCommand(const std::string& plate, BYTE code);
+    // The question before a lock, unlock or fuel cut: TRUE when the user answered
+    // 是. 否 is the default, the answer of Enter until the focus moves.
+    static BOOL ConfirmRemoteCommand(const std::string& plate, BYTE code);
     CMsgCenterDlg* GetMsgCenter() const { return m_pMsgCenter.get(); }
     CSentMsgDlg* GetSentMsgDlg() const { return m_pSentMsgDlg.get(); }
     CRecvMsgDlg* GetRecvMsgDlg() const { return m_pRecvMsgDlg.get(); }

@@ -85,17 +85,20 @@ void CMainFrame::DestroyMsgDialogs() {
     m_pMessageHost.reset();
 }
 
+BOOL CMainFrame::ConfirmRemoteCommand(const std::string& plate, BYTE code) {
+    const RemoteCommand* command = nullptr;
+    for (const RemoteCommand& c : kRemoteCommands)
+        if (c.code == code) command = &c;
+    const std::string question = StrFormat("确定要对车辆 %s 执行“%s”吗？", plate.c_str(),
+                                           command ? command->caption : "远程指令");
+    return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? TRUE : FALSE;
+}
+
 BOOL CMainFrame::SendRemoteCommand(const std::string& plate, BYTE code) {
     if (plate.empty()) return FALSE;
-    // A lock or a fuel cut acts on a vehicle that may be moving: never on a slip of the mouse.
-    if (code != CAntiTheftSocket::kQuery) {
-        const RemoteCommand* command = nullptr;
-        for (const RemoteCommand& c : kRemoteCommands)
-            if (c.code == code) command = &c;
-        const std::string question = StrFormat("确定要对车辆 %s 执行“%s”吗？", plate.c_str(),
-                                               command ? command->caption : "远程指令");
-        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return FALSE;
-    }
+    // A lock or a fuel cut acts on a vehicle that may be moving: never on a slip of
+    // the mouse or of the Enter key.
+    if (code != CAntiTheftSocket::kQuery && !ConfirmRemoteCommand(plate, code)) return FALSE;
     auto* socket = new CAntiTheftSocket(TRUE);
     if (!socket->SendCommand(plate, code)) {
         delete socket;

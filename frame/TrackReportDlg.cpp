@@ -67,7 +67,7 @@ CTrackReportDlg::CTrackReportDlg(CWnd* pParent) : CDialog(IDD, pParent) {
     m_tmStartTime = TimeOfDay(0, 0, 0);
     m_tmEndDate = now;
     m_tmEndTime = TimeOfDay(now.GetHour(), now.GetMinute(), now.GetSecond());
-    m_strPath = g_strReportFolder.empty() ? std::string("C:\\") : g_strReportFolder;
+    m_strPath = paths::UserFolderFor(g_strReportFolder.empty() ? std::string("C:\\") : g_strReportFolder);
 }
 
 CTrackReportDlg::~CTrackReportDlg() = default;
@@ -303,6 +303,9 @@ void CTrackReportDlg::OnExport() {
     }
     m_wInterval = static_cast<WORD>(m_nIntervalValue + 5);
     g_bExportLngLat = m_bExportLngLat;
+    // A folder typed into the field is kept for the next report as one chosen with
+    // "..." is: the user should not have to type it again.
+    g_strReportFolder = m_strPath;
     EndDialog(IDOK);
 }
 

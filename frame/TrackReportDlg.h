@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-// The folder last chosen with "...", empty at start (the dialog then proposes "C:\").
+// The folder of the last report, or the one last chosen with "..."; empty at start
+// (the dialog then proposes the user's documents folder, for the original's "C:\").
 extern std::string g_strReportFolder;
 
 class CTrackReportDlg : public CDialog {

@@ -3,6 +3,7 @@
 #include "GbkText.h"
 #include "Korbex.h"
 #include "Log.h"
+#include "Paths.h"
 #include "WinMessages.h"
 
 BOOL CreateHiddenKorbex(CKorbex& map, CWnd* pParent, const std::string& programFolder, std::string& mapPath,
@@ -11,7 +12,12 @@ BOOL CreateHiddenKorbex(CKorbex& map, CWnd* pParent, const std::string& programF
         CLog::LogString(0, "CMainFrame::CreateVirKorbex the vector map control cannot be made");
         return FALSE;
     }
-    if (mapPath.empty()) mapPath = programFolder + "\\Map\\Map.bin";
+    // The setting is written back at exit: a path of this machine is written with
+    // its own separator (a value of an older run may still hold the original's,
+    // which the map file's reader takes too). A drive path names another machine's
+    // file and stays as the user wrote it.
+    if (mapPath.empty()) mapPath = paths::Join(programFolder, "Map/Map.bin");
+    else if (mapPath.front() == '/') mapPath = paths::MapWindowsPath(mapPath);
     map.SetMapFile(mapPath.c_str());
     map.InitKorbex();
     map.IMapWinResize(0, 0);

@@ -10,7 +10,8 @@ class CKorbex;
 class CWnd;
 
 // Creates the control under pParent. An empty mapPath becomes the program folder
-// followed by "\Map\Map.bin"; the control loads that map and versionText names the
+// followed by "/Map/Map.bin", and a path of this machine written with the original's
+// separators gets ours; the control loads that map and versionText names the
 // engine's and the map data's versions. FALSE when the control cannot be made:
 // mapPath and versionText are then left as they were.
 BOOL CreateHiddenKorbex(CKorbex& map, CWnd* pParent, const std::string& programFolder, std::string& mapPath,

@@ -61,8 +61,9 @@ std::string TrimRight(std::string text) {
 const char* const CCarStateListView::kColumnKeys[16] = {
     "CompanyName", "CarId",      "MonitorStatus", "VideoStatus", "DoorState", "Speed",    "Time",     "OverSpeed",
     "Stop",        "Distance",   "DriverName",    "DriverPhone", "IcCardNum", "Supplier", "Position", "RoadName"};
-const int CCarStateListView::kStartWidths[17] = {40, 140, 90, 80, 80, 80, 62, 120, 50, 50, 90, 130, 100, 100, 100, 400, 150};
-const int CCarStateListView::kShownWidths[17] = {40, 140, 80, 80, 80, 80, 62, 120, 50, 50, 100, 150, 160, 100, 100, 250, 160};
+// The time column holds a whole "YYYY-MM-DD HH:MM:SS" in the grid's font (120 cut it).
+const int CCarStateListView::kStartWidths[17] = {40, 140, 90, 80, 80, 80, 62, 136, 50, 50, 90, 130, 100, 100, 100, 400, 150};
+const int CCarStateListView::kShownWidths[17] = {40, 140, 80, 80, 80, 80, 62, 136, 50, 50, 100, 150, 160, 100, 100, 250, 160};
 
 IMPLEMENT_DYNCREATE(CCarStateListView, CView)
 
@@ -417,10 +418,11 @@ void CCarStateListView::FillList() {
         m_rows.reserve(frame->m_SocketManager.m_mapCarList.size());
         for (const auto& [id, car] : frame->m_SocketManager.m_mapCarList) {
             if (!car || !CCarStateRow::Passes(*car, filter, ctx, hasGlobalEye)) continue;
-            m_rows.push_back(Row {car, nullptr});
+            m_rows.push_back(Row {car, nullptr, car->m_byRentState});
             if (m_bRent && car->m_byRentState >= 1 && car->m_byRentState <= 5) ++m_nRentCount[car->m_byRentState - 1];
         }
     }
+    m_filter = std::move(filter);
     m_nRowCount = static_cast<int>(m_rows.size()) + 1;
     // Door flags are filed as doors first open; room for every row now, so that the
     // table is not grown again (all 100,000 entries at once) while records come.
@@ -520,6 +522,7 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     if (!car) return 0;
     RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
     const int row = listed ? m_rowOf[static_cast<std::size_t>(listed->index)] : FindCarRow(car->m_strCarID);
+    if (m_bRent && FollowRentState(*car, row)) return 0;
     if (row <= 0) return 0;
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
@@ -528,6 +531,37 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     }
     if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
+}
+
+BOOL CCarStateListView::FollowRentState(const CCarInfo& car, int row) {
+    CMainFrame* frame = Frame();
+    if (!frame || !m_pGrid) return FALSE;
+    BYTE state = 0;
+    bool passes = false;
+    {
+        CCarTableLock lock(frame->m_SocketManager);
+        state = car.m_byRentState;
+        passes = CCarStateRow::Passes(car, m_filter, MakeContext(),
+                                      [frame](const std::string& id) { return frame->HasGlobalEye(id) != 0; });
+    }
+    // A vehicle that entered or left the chosen rental state changes which rows
+    // there are and their numbers: the list is filled again, as by "刷新".
+    if (passes != (row > 0)) {
+        FillList();
+        Invalidate();
+        return TRUE;
+    }
+    if (row <= 0) return FALSE;
+    Row& listed = RowAt(row);
+    if (listed.rentState == state) return FALSE;
+    if (listed.rentState >= 1 && listed.rentState <= 5) --m_nRentCount[listed.rentState - 1];
+    if (state >= 1 && state <= 5) ++m_nRentCount[state - 1];
+    listed.rentState = state;
+    CRect band;
+    GetClientRect(&band);
+    band.bottom = band.top + m_nBandHeight;
+    InvalidateRect(&band);
+    return FALSE;
 }
 
 void CCarStateListView::DoorAlarm(CCarInfo& car, DoorFlags* known) {

@@ -94,6 +94,7 @@ private:
     struct Row {
         std::shared_ptr<CCarInfo> car;
         std::unique_ptr<std::pair<std::string, std::string>> address;  // the worker's find
+        BYTE rentState = 0;  // the rental state the counters hold for this row
     };
     struct DoorFlags {
         int door1 = 0, door3 = 0;
@@ -112,6 +113,9 @@ private:
     const Row& RowAt(int row) const { return m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row - 1)])]; }
     // flags: the vehicle's door flags when the caller knows them (else looked up by ID).
     void DoorAlarm(CCarInfo& car, DoorFlags* flags);
+    // "RENT": keeps the counters and the rental filter with a vehicle whose record
+    // changed; TRUE when the list had to be filled again.
+    BOOL FollowRentState(const CCarInfo& car, int row);
     bool DoorClasses(int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts);
     void StartAddressWorker();
     void StopAddressWorker();
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<CEdit> m_editPlate;
     std::unique_ptr<CFont> m_fontBar, m_fontGrid;
     std::vector<int> m_widths;  // the columns' widths, 0 hidden
+    CCarStateRow::Filter m_filter;  // what the last fill listed
 
     // The rows in the order of the fill; grid row r shows m_rows[m_order[r - 1]], and
     // m_rowOf[i] is the grid row of m_rows[i]. A new order (the door ordering, a

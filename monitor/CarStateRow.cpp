@@ -33,8 +33,10 @@ void CCarStateRow::SplitDriverInfo(const CCarDriverList& entries, std::string& n
         if (bar == std::string::npos || bar == 0) continue;
         const std::size_t last = entry.rfind('|');
         const std::string_view name = entry.substr(0, bar);
-        const std::string_view phone = last > bar ? entry.substr(bar + 1, last - bar - 1) : std::string_view();
-        const std::string_view card = entry.substr(last + 1);
+        // The position record files name|phone|card; the business record files only
+        // name|phone, whose second text is the phone, not a card number.
+        const std::string_view phone = last > bar ? entry.substr(bar + 1, last - bar - 1) : entry.substr(bar + 1);
+        const std::string_view card = last > bar ? entry.substr(last + 1) : std::string_view();
         if (!first) {
             names += '|';
             phones += '|';
@@ -49,7 +51,9 @@ void CCarStateRow::SplitDriverInfo(const CCarDriverList& entries, std::string& n
 
 std::string CCarStateRow::ContractTimeText(const std::string& t) {
     if (t.size() != 14) return t;
-    return t.substr(2, 2) + "/" + t.substr(4, 2) + "/" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2);
+    // Written as the GPS time beside it is, so that one list holds one date style.
+    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(8, 2) + ":" + t.substr(10, 2) +
+           ":" + t.substr(12, 2);
 }
 
 CarStateCell CCarStateRow::DoorCell(int door1, int door3) {

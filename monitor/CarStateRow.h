@@ -54,10 +54,10 @@ public:
 
     // Centimetres between two points in decimal degrees, rounded up.
     static long long GetDistance(double lat1, double lng1, double lat2, double lng2);
-    // Names, phones and card numbers of "name|phone|card" entries, joined by "|".
+    // Names, phones and card numbers of "name|phone|card" (or "name|phone") entries, joined by "|".
     static void SplitDriverInfo(const CCarDriverList& entries, std::string& names, std::string& phones,
                                 std::string& cards);
-    // "YYYYMMDDHHMMSS" as "yy/MM/dd HH:mm"; any other text as it is.
+    // "YYYYMMDDHHMMSS" as "YYYY-MM-DD HH:MM:SS", as the GPS time is shown; any other text as it is.
     static std::string ContractTimeText(const std::string& text);
     static CarStateCell DoorCell(int door1, int door3);
     static const char* RentStateText(int state);

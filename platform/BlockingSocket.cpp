@@ -1,5 +1,6 @@
 #include "BlockingSocket.h"
 
+#include "GbkText.h"
 #include "Log.h"
 
 #include <arpa/inet.h>
@@ -190,16 +191,22 @@ BOOL CBlockingSocket::Connect(DWORD address, int port, DWORD timeoutMs) {
         }
     }
 
+    // Callers try a peer that does not answer again several times a second (a tile
+    // host): its failure is written once and then counted.
+    const std::string peerText = StrFormat("CBlockingSocket::Connect %s:%d", net::AddressToText(address).c_str(), port);
     std::unique_lock<std::mutex> lock(d.mutex);
     if (error == 0 && !d.shut) {
         d.open = true;
         SetError(0);
+        lock.unlock();
+        CLog::EndRepeat(peerText);
         return TRUE;
     }
     if (error == 0) error = WSAESHUTDOWN;
     d.CloseLocked(lock);
+    lock.unlock();
+    CLog::LogRepeat(0, peerText, StrFormat("%s failed: %d", peerText.c_str(), error));
     SetError(error);
-    CLog::LogFormat(0, "CBlockingSocket::Connect %s:%d failed: %d", net::AddressToText(address).c_str(), port, error);
     return FALSE;
 }
 

@@ -9,7 +9,9 @@
 #include "qt/WndPrivate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -120,6 +122,11 @@ public:
         ctrl::NotifyParent(m_owner, CBN_DROPDOWN);
         dropped = true;
         QComboBox::showPopup();
+        m_movedInList = false;
+        if (lineEdit() != nullptr && !m_watchingList) {
+            view()->installEventFilter(this);
+            m_watchingList = true;
+        }
     }
     void hidePopup() override {
         QComboBox::hidePopup();
@@ -129,8 +136,64 @@ public:
         }
     }
 
+protected:
+    // The open list of a combo box with a field takes the keyboard in Qt; on the
+    // original the field keeps it: what is typed goes on into the field (programs
+    // open the list as the user types, to offer the matches), while the arrows,
+    // Enter and Esc work the list.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != view() || lineEdit() == nullptr) return QComboBox::eventFilter(watched, e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool enter = (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+                           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        // Qt's list takes Enter as a shortcut and lets the key go on to the dialog
+        // once it has closed; on the original the key only closes the list. It is
+        // asked for here and taken when it comes.
+        if (enter && e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        if (enter) {
+            // The list puts its cursor on the first entry as it opens; only an entry
+            // the user went to with the keys replaces what was typed.
+            const int row = m_movedInList && view()->currentIndex().isValid() ? view()->currentIndex().row() : -1;
+            hidePopup();
+            if (row >= 0) {
+                setCurrentIndex(row);
+                emit activated(row);
+            }
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress) {
+            if (TypesIntoField(*key)) {
+                QApplication::sendEvent(lineEdit(), key);
+                return true;
+            }
+            switch (key->key()) {
+            case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+                m_movedInList = true;
+                break;
+            default: break;
+            }
+        }
+        return QComboBox::eventFilter(watched, e);
+    }
+
 private:
+    static bool TypesIntoField(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        switch (key.key()) {
+        case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Left: case Qt::Key_Right:
+        case Qt::Key_Home: case Qt::Key_End:
+            return true;
+        default:
+            return !key.text().isEmpty() && key.text().at(0).isPrint();
+        }
+    }
+
     CComboBox* m_owner;
+    bool m_watchingList = false;
+    bool m_movedInList = false;
 };
 
 QComboBox* Combo(const CWnd* w) { return qobject_cast<QComboBox*>(WidgetOf(w)); }
@@ -150,6 +213,11 @@ BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
     auto* combo = new NotifyingCombo(this);
     const DWORD kind = dwStyle & 0x3;
     combo->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
+    // Qt makes the first string added to an empty box its selection and its field's
+    // text, unless the box has a placeholder (which a box with a field never shows).
+    // Here, as on the original, adding strings chooses nothing: the field keeps what
+    // was typed, and an open list has no entry chosen for Enter to take.
+    if (combo->isEditable()) combo->setPlaceholderText(QStringLiteral(" "));
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(std::max(1, (rect.bottom - rect.top) / 16));
     QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,7 @@ constexpr const char* kSection = "Components";
 
 std::mutex g_libMutex;
 std::map<std::string, void*> g_libs;  // full path -> handle, never closed
+std::string g_registryOverride;
 
 bool IsBareFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -26,7 +28,44 @@ bool IsBareFileName(const std::string& name) {
 
 }  // namespace
 
-std::string CComponentRegistry::RegistryFile() { return paths::Join(paths::ProgramFolder(), "components.ini"); }
+std::string CComponentRegistry::RegistryFile() {
+    {
+        std::lock_guard<std::mutex> lock(g_libMutex);
+        if (!g_registryOverride.empty()) return g_registryOverride;
+    }
+    return paths::Join(paths::ProgramFolder(), "components.ini");
+}
+
+void CComponentRegistry::SetRegistryFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_libMutex);
+    g_registryOverride = path;
+}
+
+HRESULT CComponentRegistry::RegisterModule(const void* pAddressInModule, const std::vector<const char*>& classIds) {
+    Dl_info info {};
+    if (pAddressInModule == nullptr || dladdr(pAddressInModule, &info) == 0 || info.dli_fname == nullptr) {
+        CLog::LogString(0, "CComponentRegistry::RegisterModule the library's file is not known");
+        return SELFREG_E_CLASS;
+    }
+    const std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(paths::ToFsPath(paths::ProgramFolder()));
+    if (file.parent_path() != folder) {
+        CLog::LogFormat(0, "CComponentRegistry::RegisterModule %s is not in the program folder", info.dli_fname);
+        return SELFREG_E_CLASS;
+    }
+    const std::string name = paths::FromFsPath(file.filename());
+    for (const char* id : classIds)
+        if (!Register(id, name.c_str())) return SELFREG_E_CLASS;
+    return S_OK;
+}
+
+HRESULT CComponentRegistry::UnregisterModule(const std::vector<const char*>& classIds) {
+    for (const char* id : classIds) {
+        // A class that is not entered is unregistered already.
+        if (!FindLibrary(id).empty() && !Unregister(id)) return SELFREG_E_CLASS;
+    }
+    return S_OK;
+}
 
 bool CComponentRegistry::IsClassId(const char* pszClassId) {
     if (pszClassId == nullptr || std::strlen(pszClassId) != 38) return false;
@@ -54,6 +93,19 @@ BOOL CComponentRegistry::Register(const char* pszClassId, const char* pszLibrary
 BOOL CComponentRegistry::Unregister(const char* pszClassId) {
     if (!IsClassId(pszClassId)) return FALSE;
     return DeletePrivateProfileKey(kSection, pszClassId, RegistryFile());
+}
+
+HRESULT CComponentRegistry::GetClassObject(const char* pszClassId, void** ppFactory, const char* pszControlId,
+                                           const char* pszPageId, PFN_CREATECONTROL controlFactory,
+                                           PFN_CREATEPROPPAGE pageFactory) {
+    if (ppFactory == nullptr) return E_POINTER;
+    *ppFactory = nullptr;
+    if (pszClassId == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
+    if (pszControlId && controlFactory && gbk::CompareNoCase(pszClassId, pszControlId) == 0)
+        *ppFactory = reinterpret_cast<void*>(controlFactory);
+    else if (pszPageId && pageFactory && gbk::CompareNoCase(pszClassId, pszPageId) == 0)
+        *ppFactory = reinterpret_cast<void*>(pageFactory);
+    return *ppFactory ? S_OK : CLASS_E_CLASSNOTAVAILABLE;
 }
 
 // The library registered for the class, loaded once; null, logged, when any step fails.

@@ -16,6 +16,14 @@
 #include "WinTypes.h"
 
 #include <string>
+#include <vector>
+
+// The self-registration results of a library.
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111);
+constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200);
+constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201);
 
 class CComponentRegistry {
 public:
@@ -27,6 +35,25 @@ public:
     static std::string FindLibrary(const char* pszClassId);
     static BOOL Register(const char* pszClassId, const char* pszLibraryFile);
     static BOOL Unregister(const char* pszClassId);
+    // Another registry file for this process (tests); empty: the program folder's.
+    static void SetRegistryFile(const std::string& path);
+
+    // The self-registration of a control library, for its DllRegisterServer and
+    // DllUnregisterServer: the library that holds pAddressInModule enters its
+    // classes (controls and property pages) under its own file name, or removes
+    // them. S_OK; SELFREG_E_CLASS when a class cannot be (un)registered, among them
+    // every class of a library that does not lie in the program folder (the registry
+    // names only libraries there). There is no type library to register.
+    static HRESULT RegisterModule(const void* pAddressInModule, const std::vector<const char*>& classIds);
+    static HRESULT UnregisterModule(const std::vector<const char*>& classIds);
+    // The class object of a library's DllGetClassObject, in this platform's form:
+    // the factory that makes the class, its control factory for the control's id
+    // and its page factory for the page's (case ignored). S_OK; E_POINTER without a
+    // place for it; CLASS_E_CLASSNOTAVAILABLE, with a null factory, for a class the
+    // library does not make.
+    static HRESULT GetClassObject(const char* pszClassId, void** ppFactory, const char* pszControlId,
+                                  const char* pszPageId, PFN_CREATECONTROL controlFactory,
+                                  PFN_CREATEPROPPAGE pageFactory);
     // Makes a control of the class: loads its library (once) and calls its
     // factory. Null, logged, when any step fails.
     static COleControl* CreateInstance(const char* pszClassId);

@@ -19,6 +19,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 
@@ -116,7 +117,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
 namespace {
 
 template <class T>
-void ExchangeNumber(CDataExchange* pDX, int nIDC, T& value, const char* format, const char* failText,
+void ExchangeNumber(CDataExchange* pDX, int nIDC, T& value, std::string (*format)(T), const char* failText,
                     bool (*parse)(const std::string&, T&)) {
     if (Skip(pDX)) return;
     CWnd* w = pDX->PrepareCtrl(nIDC);
@@ -130,8 +131,18 @@ void ExchangeNumber(CDataExchange* pDX, int nIDC, T& value, const char* format, 
         }
         value = v;
     } else {
-        w->SetWindowText(StrFormat(format, value).c_str());
+        w->SetWindowText(format(value).c_str());
     }
+}
+
+std::string FormatInt(int v) { return StrFormat("%d", v); }
+std::string FormatUInt(UINT v) { return StrFormat("%u", v); }
+// The shortest text that reads back as the same double: a dialog closed without a
+// change gives back every bit it was given (six digits moved a vertex by metres).
+std::string FormatDouble(double v) {
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
 }
 
 bool ParseInt(const std::string& s, int& v) {
@@ -152,12 +163,15 @@ bool ParseUInt(const std::string& s, UINT& v) {
     v = static_cast<UINT>(r);
     return true;
 }
+// Read as it was written, whatever the locale's decimal point is.
 bool ParseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double r = std::strtod(s.c_str(), &end);
-    if (*end != '\0' || errno != 0) return false;
+    const char* first = s.data();
+    const char* last = first + s.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last || (first != s.data() && *first == '-')) return false;
+    double r = 0;
+    const auto [end, ec] = std::from_chars(first, last, r);
+    if (ec != std::errc() || end != last) return false;
     v = r;
     return true;
 }
@@ -165,13 +179,13 @@ bool ParseDouble(const std::string& s, double& v) {
 }  // namespace
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
-    ExchangeNumber<int>(pDX, nIDC, value, "%d", "请输入一个整数。", ParseInt);
+    ExchangeNumber<int>(pDX, nIDC, value, FormatInt, "请输入一个整数。", ParseInt);
 }
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
-    ExchangeNumber<UINT>(pDX, nIDC, value, "%u", "请输入一个正整数。", ParseUInt);
+    ExchangeNumber<UINT>(pDX, nIDC, value, FormatUInt, "请输入一个正整数。", ParseUInt);
 }
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
-    ExchangeNumber<double>(pDX, nIDC, value, "%g", "请输入一个数字。", ParseDouble);
+    ExchangeNumber<double>(pDX, nIDC, value, FormatDouble, "请输入一个数字。", ParseDouble);
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
@@ -356,6 +370,10 @@ BOOL CDialog::CreateFromTemplate(UINT nIDTemplate, CWnd* pParentWnd, bool forceH
         return FALSE;
     }
     if (!child && pParentWnd != nullptr) SetOwner(pParentWnd);
+    // A dialog that opens takes the keyboard, modal or not: its first control or the
+    // one OnInitDialog chose has the focus the moment it shows.
+    if (!child)
+        if (QWidget* w = WidgetOf(this)) ActivateWhenShown(w->window());
     m_built.Build(this, nIDTemplate, nullptr);
     if (m_built.nDefID != 0) m_nDefID = m_built.nDefID;
     if ((t->dwStyle & DS_CENTER) != 0 || !child) CenterWindow(pParentWnd);

@@ -8,8 +8,10 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -100,6 +102,70 @@ void CLog::LogFormat(int level, const char* format, ...) {
     std::string text = StrFormatV(format, args);
     va_end(args);
     LogString(level, text);
+}
+
+namespace {
+
+struct Repeat {
+    int level = 0;
+    std::string text;
+    unsigned count = 0;  // repeats of text not written yet
+    std::chrono::steady_clock::time_point written;
+};
+
+struct RepeatState {
+    std::mutex lock;
+    std::map<std::string, Repeat, std::less<>> byKey;
+};
+
+RepeatState& Repeats() {
+    static RepeatState state;
+    return state;
+}
+
+void WriteCount(const Repeat& r) {
+    CLog::LogString(r.level, StrFormat("%s (%u more times)", r.text.c_str(), r.count));
+}
+
+}  // namespace
+
+void CLog::LogRepeat(int level, std::string_view key, std::string_view text) {
+    // A line a minute says the failure still goes on without filling the log.
+    constexpr auto kInterval = std::chrono::minutes(1);
+    const auto now = std::chrono::steady_clock::now();
+    RepeatState& state = Repeats();
+    std::lock_guard<std::mutex> lock(state.lock);
+    auto it = state.byKey.find(key);
+    if (it != state.byKey.end() && it->second.text == text) {
+        Repeat& r = it->second;
+        ++r.count;
+        if (now - r.written >= kInterval) {
+            WriteCount(r);
+            r.count = 0;
+            r.written = now;
+        }
+        return;
+    }
+    if (it == state.byKey.end()) {
+        // The keys are the peers a program talks to; a program that met very many
+        // forgets those that are not repeating.
+        if (state.byKey.size() >= 256)
+            std::erase_if(state.byKey, [](const auto& entry) { return entry.second.count == 0; });
+        it = state.byKey.emplace(std::string(key), Repeat{}).first;
+    } else if (it->second.count > 0) {
+        WriteCount(it->second);
+    }
+    it->second = Repeat{level, std::string(text), 0, now};
+    LogString(level, text);
+}
+
+void CLog::EndRepeat(std::string_view key) {
+    RepeatState& state = Repeats();
+    std::lock_guard<std::mutex> lock(state.lock);
+    auto it = state.byKey.find(key);
+    if (it == state.byKey.end()) return;
+    if (it->second.count > 0) WriteCount(it->second);
+    state.byKey.erase(it);
 }
 
 std::string CLog::CurrentFile() {

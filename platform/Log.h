@@ -23,6 +23,13 @@ public:
     static bool SetConfigFilePath(std::string_view configFile);
     static void LogString(int level, std::string_view text);
     static void LogFormat(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A failure that may come again many times a second (a peer that does not
+    // answer, tried again and again): the first line of its key is written, then
+    // repeats of the same text are counted and written once as "<text> (N more
+    // times)" when the text changes, when the failure ends (EndRepeat, at the next
+    // success) and once a minute while it goes on.
+    static void LogRepeat(int level, std::string_view key, std::string_view text);
+    static void EndRepeat(std::string_view key);
     // The log file in use (GBK), empty before configuration.
     static std::string CurrentFile();
     // Writes what is buffered; the log also flushes after every line.

@@ -3,6 +3,9 @@
 #include "GbkText.h"
 #include "ProfileFile.h"
 
+#include <QStandardPaths>
+#include <QString>
+
 #include <unistd.h>
 
 #include <cctype>
@@ -139,6 +142,28 @@ void SetDriveFolder(char letter, std::string_view folder) {
 bool DriveExists(char letter) {
     std::string folder = DriveFolder(letter);
     return FolderExists(folder) || CreateFolders(folder);
+}
+
+std::string DocumentsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!folder.isEmpty()) return gbk::FromUtf8(folder.toStdString());
+    return gbk::FromUtf8(EnvFolder("HOME", "") + "/Documents");
+}
+
+std::string UserFolderFor(std::string_view gbkPath) {
+    const bool drive = gbkPath.size() >= 2 && gbkPath[1] == ':' && std::isalpha(static_cast<unsigned char>(gbkPath[0])) &&
+                       (gbkPath.size() == 2 || gbkPath[2] == '\\' || gbkPath[2] == '/');
+    if (!drive) return std::string(gbkPath);
+    // The original's default folders are drive roots of a Windows machine, which
+    // this one has not; the drive folders of the data folder are nothing a user
+    // would look for a saved report in.
+    std::string folder = DocumentsFolder();
+    std::string rest = gbk::Replace(gbkPath.substr(2), '\\', '/');
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (!rest.empty()) folder = Join(folder, rest);
+    if (!FolderExists(folder)) CreateFolders(folder);
+    return folder;
 }
 
 bool FileExists(std::string_view gbkPath) {

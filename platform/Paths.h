@@ -41,6 +41,14 @@ void SetDriveFolder(char letter, std::string_view folder);
 // Whether the drive has a root folder: it exists, or it is configured and can be made.
 bool DriveExists(char letter);
 
+// A folder to save into, for a folder that stands as a default or in a stored
+// setting in the original's form: a Windows drive path ("C:\\", "D:\\报表\\") stands
+// for the user's documents folder, with the part after the drive under it, and
+// that folder is created when missing. Any other path comes back as it is.
+std::string UserFolderFor(std::string_view gbkPath);
+// The user's documents folder (XDG), GBK.
+std::string DocumentsFolder();
+
 // The user's configuration and data folders of the suite (XDG), created on demand.
 std::string ConfigFolder();
 std::string DataFolder();

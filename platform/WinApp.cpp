@@ -16,7 +16,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QPushButton>
 #include <QThread>
 
@@ -131,6 +133,23 @@ CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 
+namespace {
+
+// Qt's own dialogs (files, colours, fonts, printing) and the texts of its standard
+// buttons speak the interface's language, whatever the user's locale says.
+void LoadQtTranslations(QApplication* app) {
+    auto* translator = new QTranslator(app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        CLog::LogString(0, "AfxWinInit no qtbase_zh_CN translations in " + folder.toStdString());
+        delete translator;
+        return;
+    }
+    QApplication::installTranslator(translator);
+}
+
+}  // namespace
+
 BOOL AfxWinInit(int argc, char* argv[]) {
     if (uithread::Ready()) return TRUE;
     g_argStore.clear();
@@ -152,6 +171,7 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // the face table, as the layer's own drawing does, not in what fontconfig
     // answers for Qt's "Sans Serif" and falls back to for Chinese.
     if (auto* gui = gdi::As<FontData>(GetStockObject(DEFAULT_GUI_FONT), GdiKind::Font)) QApplication::setFont(gui->font);
+    LoadQtTranslations(app);
     uithread::Init();
     if (g_app) {
         for (const auto& a : g_argStore) g_app->m_args.push_back(gbk::FromUtf8(a));
@@ -237,6 +257,9 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
+    // The letters in brackets are the buttons' mnemonics, as on the original: the
+    // letter alone or with Alt presses the button (the box takes a plain letter for
+    // the button whose mnemonic it is).
     struct Button {
         int id;
         const char* label;
@@ -246,15 +269,15 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     switch (uType & 0x0F) {
     case MB_OKCANCEL: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
     case MB_ABORTRETRYIGNORE:
-        buttons = {{IDABORT, "中止(A)", QMessageBox::RejectRole}, {IDRETRY, "重试(R)", QMessageBox::AcceptRole},
-                   {IDIGNORE, "忽略(I)", QMessageBox::AcceptRole}};
+        buttons = {{IDABORT, "中止(&A)", QMessageBox::RejectRole}, {IDRETRY, "重试(&R)", QMessageBox::AcceptRole},
+                   {IDIGNORE, "忽略(&I)", QMessageBox::AcceptRole}};
         break;
     case MB_YESNOCANCEL:
-        buttons = {{IDYES, "是(Y)", QMessageBox::YesRole}, {IDNO, "否(N)", QMessageBox::NoRole},
+        buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole},
                    {IDCANCEL, "取消", QMessageBox::RejectRole}};
         break;
-    case MB_YESNO: buttons = {{IDYES, "是(Y)", QMessageBox::YesRole}, {IDNO, "否(N)", QMessageBox::NoRole}}; break;
-    case MB_RETRYCANCEL: buttons = {{IDRETRY, "重试(R)", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
+    case MB_YESNO: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "重试(&R)", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
     default: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}}; break;
     }
     std::vector<std::pair<QAbstractButton*, int>> ids;
@@ -264,11 +287,16 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     }
     const std::size_t def = (uType & MB_DEFBUTTON3) ? 2 : (uType & MB_DEFBUTTON2) ? 1 : 0;
     if (def < ids.size()) box.setDefaultButton(static_cast<QPushButton*>(ids[def].first));
-    // Esc and the close box answer IDCANCEL where there is one, else the only button.
-    const bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const Button& b) { return b.id == IDCANCEL; });
-    if (hasCancel || buttons.size() == 1)
-        box.setEscapeButton(hasCancel ? std::find_if(ids.begin(), ids.end(), [](auto& p) { return p.second == IDCANCEL; })->first
-                                      : ids.front().first);
+    // Esc and the close box answer IDCANCEL where there is one, else IDNO (the
+    // answer that does nothing), else the only button.
+    auto buttonOf = [&](int id) -> QAbstractButton* {
+        auto it = std::find_if(ids.begin(), ids.end(), [id](auto& p) { return p.second == id; });
+        return it != ids.end() ? it->first : nullptr;
+    };
+    const bool hasCancel = buttonOf(IDCANCEL) != nullptr;
+    QAbstractButton* escape = hasCancel ? buttonOf(IDCANCEL) : buttonOf(IDNO);
+    if (escape == nullptr && ids.size() == 1) escape = ids.front().first;
+    if (escape != nullptr) box.setEscapeButton(escape);
     if (uType & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     ModalOwnerLock::Admit(&box);
     box.exec();

@@ -1753,8 +1753,39 @@ void ActivateModalWindow() {
     modal->window()->activateWindow();
 }
 
+namespace {
+
+// Without a window manager nobody gives a new window the keyboard: the keys go to
+// the window under the pointer (often none), so Esc, Enter and the mnemonics of a
+// dialog did nothing until it was clicked. A window manager would activate it at
+// its mapping; the window asks for that itself each time it is shown. Qt holds a
+// request made before the window is mapped until it is.
+class ActivateOnShow : public QObject {
+public:
+    explicit ActivateOnShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = static_cast<QWidget*>(watched);
+        // A window the X server maps comes on top of the others: only the focus is asked for.
+        if (e->type() == QEvent::Show && w->isWindow() && !w->testAttribute(Qt::WA_ShowWithoutActivating))
+            w->activateWindow();
+        return false;
+    }
+};
+
+}  // namespace
+
+void ActivateWhenShown(QWidget* window) {
+    if (window == nullptr || !window->isWindow() || window->findChild<ActivateOnShow*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new ActivateOnShow(window);
+}
+
 void ModalOwnerLock::Admit(QWidget* modal) {
-    if (modal != nullptr && modal->isWindow() && !modal->isEnabled()) modal->setEnabled(true);
+    if (modal == nullptr || !modal->isWindow()) return;
+    if (!modal->isEnabled()) modal->setEnabled(true);
+    ActivateWhenShown(modal);
 }
 
 ModalOwnerLock::~ModalOwnerLock() {

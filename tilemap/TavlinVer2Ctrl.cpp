@@ -1,6 +1,7 @@
 #include "TavlinVer2Ctrl.h"
 
 #include "BitmapBits.h"
+#include "ComponentRegistry.h"
 #include "DC.h"
 #include "FileDialog.h"
 #include "GbkText.h"
@@ -17,6 +18,7 @@
 #include "ScaleBar.h"
 #include "SocketTileConnector.h"
 #include "TavlinArt.h"
+#include "TavlinVer2PropPage.h"
 #include "TileExport.h"
 #include "TileManager.h"
 #include "WinApp.h"
@@ -66,7 +68,12 @@ ON_WM_RBUTTONUP()
 ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
+std::atomic<int> CTavlinVer2Ctrl::s_nLive {0};
+
+std::vector<std::string> CTavlinVer2Ctrl::GetPropPageIDs() const { return {CTavlinVer2PropPage::ClassId()}; }
+
 CTavlinVer2Ctrl::CTavlinVer2Ctrl() : m_settings(CTileMapSettings::Load()) {
+    ++s_nLive;
     for (auto& layer : m_layers) layer = std::make_unique<CMapLayer>();
     m_tiles = std::make_unique<CTileManager>(m_settings.hosts, kTavlinFirstEdition);
     m_art = std::make_unique<CTavlinArt>();
@@ -127,6 +134,7 @@ CTavlinVer2Ctrl::~CTavlinVer2Ctrl() {
     StopThreads();
     m_geo.reset();
     m_labelEdit.reset();
+    --s_nLive;
 }
 
 // ------------------------------------------------------------------ view state
@@ -751,7 +759,33 @@ BOOL CTavlinVer2Ctrl::SaveWindowAsBMP(const std::string& path) {
     });
 }
 
+// The library's exports: the factories of the control and its page, and the
+// registration, class and unload answers of a control library.
 extern "C" __attribute__((visibility("default"))) COleControl* OrvekCreateControl(const char* pszClassId) {
     if (pszClassId == nullptr || strcasecmp(pszClassId, CTavlinVer2Ctrl::ClassId()) != 0) return nullptr;
     return new CTavlinVer2Ctrl;
+}
+
+extern "C" __attribute__((visibility("default"))) COlePropertyPage* OrvekCreatePropertyPage(const char* pszClassId) {
+    if (pszClassId == nullptr || strcasecmp(pszClassId, CTavlinVer2PropPage::ClassId()) != 0) return nullptr;
+    return new CTavlinVer2PropPage;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+    return CComponentRegistry::RegisterModule(reinterpret_cast<const void*>(&OrvekCreateControl),
+                                              {CTavlinVer2Ctrl::ClassId(), CTavlinVer2PropPage::ClassId()});
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+    return CComponentRegistry::UnregisterModule({CTavlinVer2Ctrl::ClassId(), CTavlinVer2PropPage::ClassId()});
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+    return CTavlinVer2Ctrl::s_nLive == 0 && CTavlinVer2PropPage::s_nLive == 0 ? S_OK : S_FALSE;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const char* pszClassId, void** ppFactory) {
+    return CComponentRegistry::GetClassObject(pszClassId, ppFactory, CTavlinVer2Ctrl::ClassId(),
+                                              CTavlinVer2PropPage::ClassId(), &OrvekCreateControl,
+                                              &OrvekCreatePropertyPage);
 }

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CDC;
 class CBitmap;
@@ -47,6 +48,10 @@ public:
 
     CTavlinVer2Ctrl();
     ~CTavlinVer2Ctrl() override;
+    // The control's one property page, made by this library.
+    std::vector<std::string> GetPropPageIDs() const override;
+    // Controls of this library alive now, for its DllCanUnloadNow.
+    static std::atomic<int> s_nLive;
 
     // The interface (dispatch ids in the constructor).
     short Init(LONG x, LONG y, short zoom);

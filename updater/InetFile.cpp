@@ -7,12 +7,15 @@
 #include "Paths.h"
 #include "UpdaterMessages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace {
 
 const char kDefaultError[] = "连接服务器失败, 请选择其他服务器进行尝试";
+const char kDiskFullError[] = "磁盘空间不足";
 
 // Only web addresses with a host are downloads; anything else is a list's mistake.
 bool IsWebUrl(const std::string& url) {
@@ -82,6 +85,7 @@ int CInetFile::Download() {
         m_strLocalFsPath.empty() ? paths::ToFsPath(DownloadPath()) : std::filesystem::path(m_strLocalFsPath);
     std::FILE* file = nullptr;
     bool statusFailed = false, fileFailed = false, cancelled = false;
+    int fileError = 0;  // errno of a local file's failure
     HttpReply reply;
     m_dwReceived = 0;
     CHttpClient::BodySink sink = [&](const char* data, std::size_t size) {
@@ -93,11 +97,13 @@ int CInetFile::Download() {
             file = std::fopen(localPath.c_str(), "wb");
             if (!file) {
                 fileFailed = true;
+                fileError = errno;
                 return false;
             }
         }
         if (std::fwrite(data, 1, size, file) != size) {
             fileFailed = true;
+            fileError = errno;
             return false;
         }
         m_dwReceived += static_cast<std::uint32_t>(size);
@@ -131,14 +137,24 @@ int CInetFile::Download() {
     } else if (!file) {
         // A whole reply with an empty body: the file is empty.
         file = std::fopen(localPath.c_str(), "wb");
-        if (!file) code = RESULT_LOCAL_FILE;
+        if (!file) {
+            code = RESULT_LOCAL_FILE;
+            fileError = errno;
+        }
     }
-    if (file && std::fclose(file) != 0 && code == RESULT_OK) code = RESULT_LOCAL_FILE;
+    if (file && std::fclose(file) != 0 && code == RESULT_OK) {
+        code = RESULT_LOCAL_FILE;
+        fileError = errno;
+    }
     if (code == RESULT_SERVER_FILE || code == RESULT_LOCAL_FILE || code == RESULT_BAD_URL)
         m_strError = ErrorTextOf(code);
+    // The window shows the text: a full disk is something the user can mend, and
+    // "could not create" would not tell them what.
+    if (code == RESULT_LOCAL_FILE && (fileError == ENOSPC || fileError == EDQUOT)) m_strError = kDiskFullError;
     if (code != RESULT_OK) {
-        CLog::LogFormat(0, "CInetFile::Download %s ended with %d (HTTP %ld, %s)", m_strDisplayName.c_str(), code,
-                        reply.status, reply.errorText.c_str());
+        CLog::LogFormat(0, "CInetFile::Download %s ended with %d (HTTP %ld, %s%s%s)", m_strDisplayName.c_str(), code,
+                        reply.status, reply.errorText.c_str(), fileError ? ", " : "",
+                        fileError ? std::strerror(fileError) : "");
         // Half a file is of no use to anyone, and must never pass for the whole one.
         std::error_code ec;
         if (file || statusFailed || cancelled || !ok) std::filesystem::remove(localPath, ec);

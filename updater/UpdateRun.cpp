@@ -454,7 +454,12 @@ void CUpdateRun::QueueFiles(const std::string& serverName) {
 
 void CUpdateRun::OnFileDone(CInetFile* task, int code) {
     if (code != CInetFile::RESULT_OK) {
-        AddLog(StrFormat("下载文件 [%s] 失败", task->m_strDisplayName.c_str()));
+        // A file that could not be written says why: the reason is the user's to
+        // mend (a full disk), not the server's.
+        if (code == CInetFile::RESULT_LOCAL_FILE)
+            AddLog(StrFormat("下载文件 [%s] 失败: %s", task->m_strDisplayName.c_str(), task->GetErrorText().c_str()));
+        else
+            AddLog(StrFormat("下载文件 [%s] 失败", task->m_strDisplayName.c_str()));
         m_bAllSucceeded = 0;
         return;
     }

@@ -34,11 +34,15 @@ CKorbexCtrl::CKorbexCtrl()
     m_markedSign.nameLength = 40;
     m_nSignLabelMode = 10;
     RegisterMembers();
+    ++s_nLive;
 }
+
+std::atomic<int> CKorbexCtrl::s_nLive {0};
 
 CKorbexCtrl::~CKorbexCtrl() {
     if (m_hDialogIcon) DestroyIcon(m_hDialogIcon);
     if (m_pDialogs) m_pDialogs->CloseModeless();
+    --s_nLive;
 }
 
 std::vector<std::string> CKorbexCtrl::GetPropPageIDs() const { return {kPropPageClassId}; }

@@ -6,6 +6,7 @@
 // a retained picture of the host's area that the control's own window shows, so an
 // expose never loses it. Everything runs on the host's interface thread.
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ public:
 
     CKorbexCtrl();
     ~CKorbexCtrl() override;
+    // Controls of this library alive now, for its DllCanUnloadNow.
+    static std::atomic<int> s_nLive;
 
     void DoPropExchange(CPropExchange* pPX) override;
     // The dialogs the members run (sign name, road attributes, alert zone, font,

@@ -4,7 +4,11 @@
 
 IMPLEMENT_DYNCREATE(CKorbexPropPage, COlePropertyPage)
 
-CKorbexPropPage::CKorbexPropPage() : COlePropertyPage(200, 200) {}
+std::atomic<int> CKorbexPropPage::s_nLive {0};
+
+CKorbexPropPage::CKorbexPropPage() : COlePropertyPage(200, 200) { ++s_nLive; }
+
+CKorbexPropPage::~CKorbexPropPage() { --s_nLive; }
 
 void CKorbexPropPage::DoDataExchange(CDataExchange* pDX) {
     DDP_Text(pDX, 201, m_strHostName, "HostName");

@@ -1,6 +1,7 @@
 #pragma once
 // The control's property page (template 200, tab "General"): host name, port, URL
 // and map file, each an edit box exchanged with the property of that name.
+#include <atomic>
 #include <string>
 
 #include "OlePropertyPage.h"
@@ -12,6 +13,9 @@ public:
     static constexpr const char* kClassId = "{F6E031AF-FFC6-4D5E-8AA7-AF19127F8F7B}";
     static constexpr const char* kProgId = "KORBEX.KorbexPropPage.1";
     CKorbexPropPage();
+    ~CKorbexPropPage() override;
+    // Pages of this library alive now, for its DllCanUnloadNow.
+    static std::atomic<int> s_nLive;
 
     std::string m_strHostName;
     short m_nPort = 0;

@@ -134,7 +134,7 @@ public:
     ModalOwnerLock(const ModalOwnerLock&) = delete;
     ModalOwnerLock& operator=(const ModalOwnerLock&) = delete;
     // A Qt dialog made as a window over the owner's widget would be disabled with
-    // it; the modal window itself takes input.
+    // it; the modal window itself takes input, and the keyboard when it shows.
     static void Admit(QWidget* modal);
 
 private:
@@ -143,6 +143,9 @@ private:
 // A press on a window that takes no input brings the modal window that keeps it
 // so forward, as the original does: the user's next keys go there.
 void ActivateModalWindow();
+// The top-level window becomes the active window, with the keyboard, whenever it
+// is shown (unless shown without activation), as a window manager would make it.
+void ActivateWhenShown(QWidget* window);
 // Makes a top-level window one whose frame and caption the layer draws (before it
 // is first shown).
 void AfxUseOwnFrame(CWnd* wnd);

@@ -18,6 +18,38 @@ convert -size 478x302 gradient:'#f4f7fb'-'#d5e0ec' \
   -stroke none -fill '#d9412b' -draw "circle 400,180 407,180" \
   -font "$F" -pointsize 13 -fill '#1d3550' -stroke none -annotate +40+124 '用户名:' -annotate +40+158 '密　码:' -annotate +40+192 '服务器:' \
   -type TrueColor BMP3:LoginImages/Login.bmp
+# The MIDDLE and BIG layouts' skins, drawn at the size of their dialogs' client
+# areas so that nothing stretches: each label ends just left of its field (the
+# fields' places are the dialog templates' positions in pixels) and the header
+# band lies under the version text that the dialog draws at (10, 80) or (10, 65).
+# login_skin FILE WIDTH HEIGHT HEADER POINTSIZE LABEL_X Y_USER Y_PASSWORD Y_SERVER
+login_skin() {
+  file=$1; w=$2; h=$3; head=$4; pt=$5; lx=$6
+  title=$((pt * 2)); sub=$((pt * 3 / 4)); tx=$((w / 4))
+  # Baselines that centre a label on its field.
+  b1=$(($7 + pt * 35 / 100)); b2=$(($8 + pt * 35 / 100)); b3=$(($9 + pt * 35 / 100))
+  # A map sketch in the lower left, away from the fields and the buttons.
+  mx=$((w / 20)); my=$((head + (h - head) / 5)); mw=$((w * 9 / 20)); mh=$(((h - head) * 7 / 10))
+  convert -size ${w}x${h} gradient:'#f4f7fb'-'#d5e0ec' \
+    \( -size ${w}x${head} gradient:'#123a6b'-'#1f5fa3' \) -geometry +0+0 -composite \
+    -fill '#e8b13a' -draw "rectangle 0,$head $w,$((head + 3))" \
+    -font "$FB" -pointsize $title -fill white -annotate +$tx+$((head * 45 / 100)) '车辆监控调度系统' \
+    -font "$F" -pointsize $sub -fill '#c9dcf2' -annotate +$tx+$((head * 45 / 100 + title)) 'GPS · GSM · GIS 实时监控' \
+    -stroke '#9fb6cf' -strokewidth 3 -fill none \
+    -draw "polyline $mx,$((my + mh)) $((mx + mw / 6)),$((my + mh * 6 / 10)) $((mx + mw * 4 / 10)),$((my + mh / 2)) $((mx + mw * 6 / 10)),$((my + mh / 4)) $((mx + mw * 8 / 10)),$((my + mh / 5)) $((mx + mw)),$my" \
+    -stroke '#b9c9da' -strokewidth 2 -draw "line $mx,$((my + mh / 3)) $((mx + mw)),$((my + mh * 8 / 10))" \
+    -draw "line $((mx + mw / 4)),$my $((mx + mw / 2)),$((my + mh))" \
+    -stroke '#1f5fa3' -strokewidth 2 -fill '#f0f6ff' \
+    -draw "circle $((mx + mw * 4 / 10)),$((my + mh / 2)) $((mx + mw * 4 / 10 + 7)),$((my + mh / 2))" \
+    -draw "circle $((mx + mw * 8 / 10)),$((my + mh / 5)) $((mx + mw * 8 / 10 + 7)),$((my + mh / 5))" \
+    -stroke none -fill '#d9412b' -draw "circle $((mx + mw * 6 / 10)),$((my + mh / 4)) $((mx + mw * 6 / 10 + 8)),$((my + mh / 4))" \
+    -font "$F" -pointsize $pt -fill '#1d3550' -annotate +$lx+$b1 '用户名:' -annotate +$lx+$b2 '密　码:' -annotate +$lx+$b3 '服务器:' \
+    -type TrueColor BMP3:"$file"
+}
+# MIDDLE (266): 447 x 241 units in 宋体 9, 782 x 512 pixels; fields at x 569.
+login_skin LoginImages/LoginMiddle.bmp 782 512 140 15 505 193 244 293
+# BIG (148): 417 x 252 units in 宋体 10, 834 x 599 pixels; fields at x 620.
+login_skin LoginImages/LoginBig.bmp 834 599 190 17 550 289 334 379
 for kind in OK CANCEL; do
   if [ "$kind" = OK ]; then text=登录; else text=取消; fi
   convert -size 64x24 xc:none -fill '#2a6db5' -stroke '#123a6b' -draw "roundrectangle 0,0 63,23 5,5" -font "$F" -pointsize 12 -fill white -stroke none -gravity center -annotate +0+0 "$text" -background '#e4ebf3' -flatten -type TrueColor BMP3:LoginImages/${kind}_UP.bmp

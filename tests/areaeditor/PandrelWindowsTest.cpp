@@ -3,6 +3,7 @@
 #include "AreaRuleData.h"
 #include "AreaTree.h"
 #include "ComboBox.h"
+#include "CoordinateInput.h"
 #include "CoolBar.h"
 #include "FakeMapWindow.h"
 #include "Messages.h"
@@ -21,7 +22,11 @@
 #include "TreeCtrl.h"
 #include "VehicleTree.h"
 
+#include "platform/DialogDriver.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -436,6 +441,26 @@ TEST(PandrelDialogs, CompanyChoiceKeepsThePresetIdForAnUnknownName) {
     EXPECT_EQ(dlg.GetCorpId(), "7");
     EXPECT_EQ(dlg.GetCorpName(), "没有这家");
     dlg.DestroyWindow();
+}
+
+// "输入坐标" closed with Enter and no change gives back the vertex it was opened with,
+// to the bit: six digits moved a vertex by tens of metres.
+TEST(PandrelDialogs, CoordinatesComeBackUnchangedWhenNothingWasTyped) {
+    ASSERT_TRUE(StartTestApp());
+    const double longitude = 121.49812345678901, latitude = 31.189812345678;
+    CCoordinateInput dlg;
+    dlg.m_dLongitude = longitude;
+    dlg.m_dLatitude = latitude;
+    std::string shown;
+    CDialogDriver driver("经纬度", [&](CWnd* w) {
+        shown = w->GetDlgItem(1024)->GetWindowText();
+        KeyInDlgItem(w, 1024, Qt::Key_Return);
+    });
+    ASSERT_TRUE(driver.Start());
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, "121.49812345678902");  // the shortest text of that double
+    EXPECT_EQ(std::memcmp(&dlg.m_dLongitude, &longitude, sizeof longitude), 0) << dlg.m_dLongitude;
+    EXPECT_EQ(std::memcmp(&dlg.m_dLatitude, &latitude, sizeof latitude), 0) << dlg.m_dLatitude;
 }
 
 TEST(PandrelDialogs, TheWaitDialogKeepsTheLow16BitsOfTheBound) {

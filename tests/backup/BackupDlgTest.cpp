@@ -9,6 +9,7 @@
 #include "AreaServiceServer.h"
 #include "Button.h"
 #include "ComboBox.h"
+#include "DC.h"
 #include "Edit.h"
 #include "GbkText.h"
 #include "ProfileFile.h"
@@ -181,7 +182,7 @@ TEST_F(BackupDlgTest, ControlsOfTheResourceScriptAreThereWithTheirIds) {
     EXPECT_FALSE(dlg->GetProgress().IsWindowVisible());
 
     const char* titles[] = {"序号", "车牌号", "文件名", "状态", "大小", "完成数", "百分比", "速度", "重试", "URL"};
-    const int widths[] = {40, 80, 90, 80, 60, 60, 50, 60, 40, 150};
+    const int widths[] = {40, 80, 90, 92, 100, 100, 50, 100, 40, 150};  // room for a 4 GB archive
     ASSERT_EQ(dlg->GetList().GetColumnCount(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(dlg->GetList().GetColumnTitle(i), titles[i]);
@@ -328,6 +329,30 @@ TEST_F(BackupDlgTest, ClosingACalendarOnTodayOrLaterTakesYesterday) {
     dlg->SendMessage(WM_NOTIFY, IDC_END_DATE, reinterpret_cast<LPARAM>(&closeUp));
     EXPECT_EQ(dlg->GetPickerDate(dlg->GetEndPicker()), year{2012} / January / 5);
     EXPECT_EQ(dlg->messages.size(), said);
+}
+
+// The widest texts the state, size, done and speed columns show (an archive of
+// the largest size the entry holds, a fast link, a full disk) fit their columns.
+TEST_F(BackupDlgTest, ColumnsHoldTheTextsOfALargeArchive) {
+    Open();
+    CBackupTaskList& list = dlg->GetList();
+    CClientDC dc(&list);
+    dc.SelectObject(list.GetFont());
+    const struct {
+        int column;
+        std::string text;
+    } widest[] = {
+        {3, "磁盘空间不足"},
+        {3, "连接失败..."},
+        {4, StrFormat("%.1f KB", 0xFFFFFFFEu / 1024.0)},
+        {5, StrFormat("%.1f KB", 0xFFFFFFFEu / 1024.0)},
+        {7, StrFormat("%0.1f KB/s", 99999.9)},
+    };
+    for (const auto& w : widest) {
+        SCOPED_TRACE(w.text);
+        // The text and the cell's margins on both sides.
+        EXPECT_GE(list.GetColumnWidth(w.column), dc.GetTextExtent(w.text).cx + 12);
+    }
 }
 
 TEST_F(BackupDlgTest, ButtonsRunABackupWhoseProgressAndRowsShowInTheWindow) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -222,6 +223,50 @@ TEST_F(Downloader, AFailedRenameIsAFailureAndKeepsTheBytes) {
     EXPECT_EQ(codes.back(), 9);
     EXPECT_NE(entry.m_strState, "已完成");
     EXPECT_EQ(folder.Read("r.zip.down"), "payload");
+}
+
+// A disk that takes no more bytes: the entry says the disk is full (not the text
+// of a pause) and no partial file is left. The temporary file is made a link to
+// /dev/full, whose writes all fail with ENOSPC: once while blocks are written, once
+// only when the last buffered bytes are flushed at the end.
+TEST_F(Downloader, AFullDiskSaysSoAndLeavesNoPartialFile) {
+    const struct {
+        const char* what;
+        std::size_t size;
+    } cases[] = {{"fails in the body", 300 * 1024}, {"fails when closed", 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.AddFile("/full.zip", RandomBytes(c.size, 9));
+        const std::string local = folder.File("full.zip");
+        fs::create_symlink("/dev/full", local + ".down");
+        EXPECT_EQ(Fetch(server.Url("/full.zip"), local), CHttpDownload::RUN_FAILED);
+        EXPECT_EQ(codes.back(), 9);
+        EXPECT_EQ(entry.m_strState, "磁盘空间不足");
+        EXPECT_FALSE(Saw("已停止..."));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(local + ".down")));
+        EXPECT_FALSE(fs::exists(local));
+    }
+}
+
+// The same on a real file system that fills up: a tmpfs of 200 KB, which needs
+// the right to mount (skipped without it).
+TEST_F(Downloader, AnArchiveLargerThanTheDiskLeavesTheDiskEmpty) {
+    const std::string mount = folder.File("small");
+    fs::create_directories(mount);
+    const std::string command = "mount -t tmpfs -o size=200k tmpfs '" + mount + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no right to mount a tmpfs here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { EXPECT_EQ(std::system(("umount '" + folder + "'").c_str()), 0); }
+    } unmount{mount};
+    server.AddFile("/big.zip", RandomBytes(600 * 1024, 10));
+    server.AddFile("/small.zip", RandomBytes(20 * 1024, 11));
+    EXPECT_EQ(Fetch(server.Url("/big.zip"), mount + "/big.zip"), CHttpDownload::RUN_FAILED);
+    EXPECT_EQ(entry.m_strState, "磁盘空间不足");
+    EXPECT_TRUE(fs::is_empty(mount));
+    // The space is free again for an archive that fits.
+    EXPECT_EQ(Fetch(server.Url("/small.zip"), mount + "/small.zip"), CHttpDownload::RUN_COMPLETE);
+    EXPECT_EQ(fs::file_size(mount + "/small.zip"), 20u * 1024);
 }
 
 TEST_F(Downloader, StoppingInTheBodyKeepsThePercentOfTheBytesPresent) {

@@ -91,8 +91,8 @@ TEST_F(EditionProfileTest, AppliesWidthsToTheGridColumns) {
     EXPECT_EQ(m_list.m_nAppliedColumns, 15);
     EXPECT_EQ(m_list.headers[14], "合同结束时间");
     EXPECT_EQ(m_list.widths[0], 40);
-    EXPECT_EQ(m_list.widths[6], 120);
-    EXPECT_EQ(m_list.widths[14], 100);
+    EXPECT_EQ(m_list.widths[6], 136);  // wide enough for a whole date and time
+    EXPECT_EQ(m_list.widths[14], 136);
 
     FakeStateList mainList;
     CMainEditionProfile main;

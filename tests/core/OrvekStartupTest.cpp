@@ -1,6 +1,8 @@
 // Orvek's start-up and shutdown offscreen, and its login dialog against the
 // monitoring-server simulator.
 #include "AboutDlg.h"
+#include "ComboBox.h"
+#include "DC.h"
 #include "ClientMessages.h"
 #include "Dialog.h"
 #include "DesCipher.h"
@@ -407,6 +409,65 @@ TEST_F(LoginDialogTest, EnterOnTheCancelButtonCancelsAndOnATextLogsIn) {
     EXPECT_TRUE(other.PreTranslateMessage(&enter));
     EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() > logins; }));
     other.DestroyWindow();
+}
+
+// Every layout paints its own skin: each field has its label just left of it, and
+// the server box shows the local server's whole name.
+TEST_F(LoginDialogTest, EachLayoutsSkinLabelsItsFieldsAndTheServerNameFits) {
+    namespace fs = std::filesystem;
+    fs::copy(ORVEK_RESOURCES_DIR "/orvek/LoginImages", m_dir.File("LoginImages"), fs::copy_options::recursive);
+    m_app->m_arrServerNames = {"本地模拟服务器"};
+    m_app->m_strDefSvrName = "本地模拟服务器";
+    m_app->m_vecServers.front()->m_strName = "本地模拟服务器";
+    const struct {
+        const char* layout;
+        UINT dialog;
+    } layouts[] = {{"SMALL", 221}, {"MIDDLE", 266}, {"BIG", 148}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.layout);
+        m_app->m_strLoginImageType = l.layout;
+        m_app->m_strLoginImagePath.clear();
+        WriteConfig("MAIN", std::string("IMAGETYPE=") + l.layout + "\r\n");
+        m_app->LoadConfig(TRUE);
+        CLoginDlg dlg;
+        ASSERT_EQ(dlg.m_lpszTemplateName, l.dialog);
+        ASSERT_TRUE(dlg.Create(l.dialog));
+        dlg.ShowWindow(SW_SHOW);
+        PumpFor(50);
+        CBitmap shot;
+        ASSERT_TRUE(dlg.CaptureClient(shot));
+        CDC mem;
+        mem.CreateCompatibleDC(nullptr);
+        CBitmap* old = mem.SelectObject(&shot);
+        for (UINT field : {1232u, 1234u, 1280u}) {
+            SCOPED_TRACE(field);
+            CRect box;
+            dlg.GetDlgItem(field)->GetWindowRect(&box);
+            dlg.ScreenToClient(&box);
+            // The label's dark strokes in the 80 pixels before the field, on its rows
+            // (the combo's rows: its closed box, as tall as an edit).
+            CRect user;
+            dlg.GetDlgItem(1232)->GetWindowRect(&user);
+            const int bottom = field == 1280u ? box.top + user.Height() : box.bottom;
+            int dark = 0;
+            for (int y = box.top; y < bottom; ++y)
+                for (int x = std::max(0, static_cast<int>(box.left) - 80); x < box.left - 2; ++x) {
+                    const COLORREF c = mem.GetPixel(x, y);
+                    if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 110) ++dark;
+                }
+            EXPECT_GT(dark, 40);
+        }
+        mem.SelectObject(old);
+        auto* server = dynamic_cast<CComboBox*>(dlg.GetDlgItem(1280));
+        ASSERT_NE(server, nullptr);
+        CClientDC dc(server);
+        dc.SelectObject(server->GetFont());
+        CRect box;
+        server->GetClientRect(&box);
+        // The text, its margins and the drop-down arrow.
+        EXPECT_GE(box.Width(), dc.GetTextExtent("本地模拟服务器").cx + 4 + 20);
+        dlg.DestroyWindow();
+    }
 }
 
 }  // namespace

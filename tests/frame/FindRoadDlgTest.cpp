@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -157,5 +158,29 @@ TEST_F(FindRoadDlgTest, SwitchingTheFormatEmptiesTheResult) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(checked);
     EXPECT_EQ(results, (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// A position the dialog was given and found unchanged is the position, to the bit.
+TEST_F(FindRoadDlgTest, UnchangedNumbersAreFoundAsTheyWereGiven) {
+    CRecordingFindRoadDlg dlg;
+    const double longitude = 12129.881234567891, latitude = 3111.3890123456789;
+    dlg.m_dLongitude = longitude;
+    dlg.m_dLatitude = latitude;
+    CDialogDriver driver(
+        "查找路名",
+        [&](CWnd* w) {
+            ClickDlgItem(w, 1251);
+            ClickDlgItem(w, IDOK);
+        },
+        [&](CWnd* w) {
+            ClickDlgItem(w, IDCANCEL);
+            return true;
+        });
+    ASSERT_TRUE(driver.Start());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(dlg.m_asked.size(), 1u);
+    EXPECT_EQ(std::memcmp(&dlg.m_asked[0].first, &longitude, sizeof longitude), 0) << dlg.m_asked[0].first;
+    EXPECT_EQ(std::memcmp(&dlg.m_asked[0].second, &latitude, sizeof latitude), 0) << dlg.m_asked[0].second;
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -293,6 +293,15 @@ protected:
     }
     std::string FirstPlate() { return m_sim->Fleet().Vehicles().front().plate; }
 
+    // A track report dialog's second step: "取消" once a message box came (the
+    // dialog stayed open), or after 5 s without one.
+    CDialogDriver::Then CancelAfterABox() {
+        return [this, started = std::chrono::steady_clock::now()](CWnd* dlg) {
+            if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
+            ClickDlgItem(dlg, 1361);
+            return true;
+        };
+    }
     TempFolder m_dir;
     std::unique_ptr<CMonitorSim> m_sim;
     std::unique_ptr<COrvekApp> m_app;
@@ -703,11 +712,7 @@ TEST_F(HistoryFrameTest, TrackReportDialogChecksAndResults) {
                 c.act(dlg);
                 ClickDlgItem(dlg, 1362);
             },
-            [&, started = std::chrono::steady_clock::now()](CWnd* dlg) {
-                if (m_boxes.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) return false;
-                ClickDlgItem(dlg, 1361);
-                return true;
-            });
+            CancelAfterABox());
         ASSERT_TRUE(driver.Start());
         g_bExportLngLat = 0;
         CTrackReportDlg dlg(m_frame);
@@ -727,6 +732,49 @@ TEST_F(HistoryFrameTest, TrackReportDialogChecksAndResults) {
         EXPECT_EQ(dlg.m_nFormat, c.interval == 300 ? 1 : 0);
         EXPECT_EQ(g_bExportLngLat, c.interval == 300 ? 1 : 0);
     }
+}
+
+// The first report proposes a folder of this user that exists (the documents
+// folder, made when missing), and the next one proposes the folder the last used.
+TEST_F(HistoryFrameTest, TrackReportDialogProposesAnExistingFolderThenTheLastOneUsed) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", m_dir.File("home").c_str(), 1);
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("XDG_CONFIG_HOME", m_dir.File("home/.config").c_str(), 1);
+    g_strReportFolder.clear();
+    const std::string plate = FirstPlate();
+    const std::string typed = m_dir.File("typed");
+    std::filesystem::create_directories(typed);
+    std::vector<std::string> proposed;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_boxes.clear();
+        CDialogDriver driver(
+            "轨迹报表",
+            [&](CWnd* dlg) {
+                proposed.push_back(dlg->GetDlgItem(1330)->GetWindowText());
+                if (run == 0) dlg->GetDlgItem(1330)->SetWindowText(typed.c_str());
+                ClickDlgItem(dlg, 1362);
+            },
+            CancelAfterABox());
+        ASSERT_TRUE(driver.Start());
+        CTrackReportDlg dlg(m_frame);
+        dlg.m_strPresetPlate = plate;
+        dlg.SetTimeRange("20240301080000", "20240301100000");
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(m_boxes.empty());
+    }
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0], m_dir.File("home/Documents"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("home/Documents")));
+    EXPECT_EQ(proposed[1], typed);
+    g_strReportFolder.clear();
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {

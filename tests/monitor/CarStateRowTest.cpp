@@ -101,12 +101,17 @@ TEST(CarStateRow, DistanceDoorsDriversAndContractTimes) {
     EXPECT_EQ(names, "a|b|c");
     EXPECT_EQ(phones, "1|2|3");
     EXPECT_EQ(cards, "X");  // a card text gets its "|" only once it holds something
+    // The business record's driver (name|phone): the phone is no card number.
     CCarStateRow::SplitDriverInfo({"a|1"}, names, phones, cards);
     EXPECT_EQ(names, "a");
-    EXPECT_EQ(phones, "");
-    EXPECT_EQ(cards, "1");
+    EXPECT_EQ(phones, "1");
+    EXPECT_EQ(cards, "");
+    CCarStateRow::SplitDriverInfo({"a|1", "b|2|C"}, names, phones, cards);
+    EXPECT_EQ(names, "a|b");
+    EXPECT_EQ(phones, "1|2");
+    EXPECT_EQ(cards, "C");
 
-    EXPECT_EQ(CCarStateRow::ContractTimeText("20150102030405"), "15/01/02 03:04");
+    EXPECT_EQ(CCarStateRow::ContractTimeText("20150102030405"), "2015-01-02 03:04:05");
     EXPECT_EQ(CCarStateRow::ContractTimeText("2015010203040"), "2015010203040");
     EXPECT_EQ(CCarStateRow::ContractTimeText(""), "");
 }
@@ -131,7 +136,7 @@ TEST(CarStateRow, RentEditionRow) {
     EXPECT_FALSE(cells[8].written);
     EXPECT_EQ(cells[9].text, "客户");
     EXPECT_EQ(cells[12].text, "HT1");
-    EXPECT_EQ(cells[13].text, "15/01/02 03:04");
+    EXPECT_EQ(cells[13].text, "2015-01-02 03:04:05");
     EXPECT_EQ(cells[14].text, "2015");
     car.m_byRentState = 9;
     EXPECT_EQ(CCarStateRow::Build(car, 3, ctx)[4].text, "");

@@ -7,6 +7,7 @@
 #include "CarStateTree.h"
 #include "FrameWithSim.h"
 #include "ClientMessages.h"
+#include "DC.h"
 #include "DesCipher.h"
 #include "DevationView.h"
 #include "XTFlatComboBox.h"
@@ -42,6 +43,24 @@ protected:
         // The tabs take their windows' titles in the idle pass.
         m_frame->GetViewManager()->OnUpdateCmdUI(m_frame, FALSE);
         return dynamic_cast<View*>(m_frame->FindView(title));
+    }
+    // Each of the columns is wide enough for its title and for its text in the
+    // first row that has one, in the grid's own font with the cell margins.
+    void ExpectColumnsHoldTheirText(CCarStateListView* view, std::initializer_list<int> columns) {
+        CVirtualListGrid* grid = view->GetGrid();
+        ASSERT_NE(grid, nullptr);
+        CClientDC dc(grid);
+        dc.SelectObject(grid->GetFont());
+        const auto titles = view->GetRowCells(0);
+        for (int column : columns) {
+            SCOPED_TRACE(column);
+            const auto at = static_cast<std::size_t>(column);
+            int row = 1;
+            while (row <= view->GetListedCount() && view->GetRowCells(row)[at].text.empty()) ++row;
+            ASSERT_LE(row, view->GetListedCount());
+            EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(view->GetRowCells(row)[at].text).cx + 8);
+            EXPECT_GE(grid->GetColumnWidth(column), dc.GetTextExtent(titles[at].text).cx + 8);
+        }
     }
     // Whether the time column (7 in both lists) of some row changes within 5 s.
     template <class View>
@@ -113,6 +132,14 @@ TEST_F(FleetViewsTest, StateListFollowsTheLinkAndTheStatusBarCountsTheTable) {
     ASSERT_NE(frame, nullptr);
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(*m_frame->ViewFlag(CCarStateListView::kTitle), 0);
+}
+
+TEST_F(FleetViewsTest, StateListTimeColumnHoldsItsWholeText) {
+    m_dir.Write("config_item.dat", "[CarListView]\r\nTime=1\r\n");
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetListedCount() > 0 && !view->GetRowCells(1)[7].text.empty(); }));
+    ExpectColumnsHoldTheirText(view, {7});
 }
 
 TEST_F(FleetViewsTest, StateListSearchSortAndColumnCommands) {
@@ -576,7 +603,7 @@ TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesK
         EXPECT_EQ(cells[3].text, car->m_strStateText) << plate;
         EXPECT_EQ(cells[4].text, kRentTexts[rentOf.at(plate) - 1]) << plate;
         EXPECT_EQ(cells[12].text, "HT" + car->m_strCarID) << plate;
-        EXPECT_EQ(cells[13].text, "15/01/02 03:04") << plate;
+        EXPECT_EQ(cells[13].text, "2015-01-02 03:04:05") << plate;
         // The state tree files the vehicle under its monitor state, not its rental one.
         HTREEITEM item = states.FindVehicleItem(nullptr, plate);
         ASSERT_NE(item, nullptr) << plate;
@@ -592,6 +619,54 @@ TEST_F(RentFleetTest, RentalStatesFillTheirColumnFilterAndCountersWhileTheTreesK
     EXPECT_EQ(view->GetListedCount(), 5);
     for (int r = 1; r <= view->GetListedCount(); ++r) EXPECT_EQ(view->GetRowCells(r)[4].text, "合同");
     for (int k = 0; k < 5; ++k) EXPECT_EQ(view->m_nRentCount[k], k == 1 ? 5 : 0) << kRentTexts[k];
+}
+
+TEST_F(RentFleetTest, CountersAndRentalFilterFollowTheRecordsWithoutARefresh) {
+    Quieten();
+    std::vector<std::string> ids;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        for (const auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) ids.push_back(id);
+    }
+    ASSERT_GE(ids.size(), 3u);
+    for (const std::string& id : ids) SendRent(id, 1, "20150102030405");  // all 待租
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    const int all = view->GetListedCount();
+    auto counts = [view] { return std::vector<int>(view->m_nRentCount, view->m_nRentCount + 5); };
+    EXPECT_EQ(counts(), (std::vector<int> {all, 0, 0, 0, 0}));
+    // "全部状态": a vehicle that goes to repair moves from one counter to the other.
+    SendRent(ids[0], 5, "20150102030405");
+    EXPECT_EQ(counts(), (std::vector<int> {all - 1, 0, 0, 0, 1}));
+    SendRent(ids[0], 5, "20150102030405");  // the same state again counts nothing twice
+    EXPECT_EQ(counts(), (std::vector<int> {all - 1, 0, 0, 0, 1}));
+    EXPECT_EQ(view->GetListedCount(), all);
+
+    // "修理": a vehicle leaving repair leaves the list and its counter, one coming in joins.
+    view->SelectFilterEntry(5);
+    view->SendMessage(WM_COMMAND, 128, 0);  // "刷新"
+    ASSERT_EQ(view->GetListedCount(), 1);
+    SendRent(ids[1], 5, "20150102030405");
+    EXPECT_EQ(view->GetListedCount(), 2);
+    EXPECT_EQ(counts(), (std::vector<int> {0, 0, 0, 0, 2}));
+    SendRent(ids[0], 2, "20150102030405");
+    ASSERT_EQ(view->GetListedCount(), 1);
+    EXPECT_EQ(view->GetRowCells(1)[4].text, "修理");
+    EXPECT_EQ(view->GetRowCells(1)[0].text, "1");
+    EXPECT_EQ(counts(), (std::vector<int> {0, 0, 0, 0, 1}));
+}
+
+TEST_F(RentFleetTest, TimeColumnsHoldTheirWholeText) {
+    Quieten();
+    std::string id;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        id = m_frame->m_SocketManager.m_mapCarList.begin()->first;
+    }
+    SendRent(id, 2, "20261224025500");
+    auto* view = Open<CCarStateListView>(CCarStateListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    ExpectColumnsHoldTheirText(view, {6, 13, 14});
 }
 
 }  // namespace

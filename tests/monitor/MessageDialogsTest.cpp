@@ -17,6 +17,7 @@
 #include "PlateCombo.h"
 #include "RecvMsgDlg.h"
 #include "ResourceData.h"
+#include "SendDestDlg.h"
 #include "SendGRPSMsgDlg.h"
 #include "VehicleCheckTree.h"
 #include "SentMsgDlg.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iomanip>
 #include <set>
 
 namespace {
@@ -441,3 +443,18 @@ TEST_F(MessageDialogs, SendDialogSplitsAMessageTooLongForOneFrame) {
 }
 
 }  // namespace
+
+// The seconds of a destination shown and sent unchanged are the seconds it was shown
+// with, to the bit (they go out as the frame's floats).
+TEST_F(MessageDialogs, DestinationSecondsGoBackAsTheyWereShown) {
+    CSendDestDlg dlg;
+    ASSERT_TRUE(dlg.Create(231, nullptr));
+    const float lng = 12.3456f, lat = 59.99f;
+    dlg.ShowFor("", "", 121, 29, lng, 31, 11, lat);
+    ClickDlgItem(&dlg, IDOK);  // with no plate nothing goes out, the fields are read
+    EXPECT_EQ(dlg.m_dLngSeconds, static_cast<double>(lng)) << std::setprecision(17) << dlg.m_dLngSeconds;
+    EXPECT_EQ(dlg.m_dLatSeconds, static_cast<double>(lat)) << std::setprecision(17) << dlg.m_dLatSeconds;
+    EXPECT_EQ(static_cast<float>(dlg.m_dLngSeconds), lng);
+    EXPECT_EQ(dlg.m_nLngMinutes, 29);
+    dlg.DestroyWindow();
+}

@@ -1,11 +1,19 @@
 #include "BlockingSocket.h"
 
+#include "Log.h"
 #include "LoopbackServer.h"
+#include "TempFolder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +160,41 @@ TEST(BlockingSocket, ConnectFailuresLeaveTheSocketClosed) {
 
 // A listener that never accepts, with its queue full: the system drops further
 // connection requests, so a connect hangs until our time-out ends it.
+// A peer that does not answer, tried again and again (a tile host, four times a
+// second), is one line in the log and a count when it answers at last.
+TEST(BlockingSocket, RepeatedConnectFailuresAreLoggedOnceAndCounted) {
+    TempFolder dir;
+    dir.Write("LogConfigFile.ini", "[Log]\r\nFile=net.log\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
+    // Bound and not listening: refused, until it listens.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const int port = ntohs(a.sin_port);
+    for (int i = 0; i < 20; ++i) {
+        CBlockingSocket s;
+        EXPECT_FALSE(s.Connect("127.0.0.1", std::to_string(port), 1000));
+        EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNREFUSED);
+    }
+    ASSERT_EQ(::listen(fd, 4), 0);
+    CBlockingSocket s;
+    EXPECT_TRUE(s.Connect("127.0.0.1", std::to_string(port), 1000));
+    s.Close();
+    ::close(fd);
+    CLog::Flush();
+    const std::string text = dir.Read("net.log");
+    const std::string line = "CBlockingSocket::Connect 127.0.0.1:" + std::to_string(port) + " failed: " +
+                             std::to_string(WSAECONNREFUSED);
+    std::size_t lines = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
+    EXPECT_NE(text.find(line + " (19 more times)"), std::string::npos) << text;
+}
+
 TEST(BlockingSocket, ConnectTimesOutAndShutdownEndsAConnectInProgress) {
     LoopbackServer full(nullptr, 0);
     std::vector<CBlockingSocket> fillers(4);

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 const char8_t* kLogin = u8R"rc(
@@ -235,6 +238,60 @@ TEST(Dialog, EnterAndEscapeKeys) {
         EXPECT_EQ(!dlg.IsWindowVisible(), c.closes) << c.name;
         dlg.DestroyWindow();
     }
+}
+
+// A number shown and read back unchanged is the same number, to the last bit; what
+// the user types is read whatever the locale's decimal point.
+TEST(Dialog, DecimalFieldsGiveBackEveryBitAndReadWhatWasTyped) {
+    EnsureUi();
+    LoadTemplates();
+    CLoginDlg dlg;
+    ASSERT_TRUE(dlg.Create(30221));
+    CWnd* edit = dlg.GetDlgItem(1232);
+    std::vector<std::string> boxes;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const double shown[] = {121.49812345678901, 31.189812345678, 0.1, 1.0 / 3, -2.5e-7, 5e-324,
+                            1.7976931348623157e308, 123456789012.34567, 100, 0, -0.0};
+    for (double v : shown) {
+        double value = v;
+        CDataExchange out(&dlg, FALSE);
+        DDX_Text(&out, 1232, value);
+        const std::string text = edit->GetWindowText();
+        double back = 0;
+        CDataExchange in(&dlg, TRUE);
+        DDX_Text(&in, 1232, back);
+        EXPECT_FALSE(in.m_bFailed) << text;
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << v << " came back as " << text;
+    }
+    EXPECT_EQ(edit->GetWindowText(), "-0");
+    {
+        double value = 121.498;
+        CDataExchange out(&dlg, FALSE);
+        DDX_Text(&out, 1232, value);
+        EXPECT_EQ(edit->GetWindowText(), "121.498") << "a short number stays short";
+    }
+    const struct {
+        const char* typed;
+        bool ok;
+        double value;
+    } typed[] = {{"12.5", true, 12.5},  {" 3.25 ", true, 3.25}, {"+2", true, 2},     {"-7.5", true, -7.5},
+                 {"1e3", true, 1000},   {".5", true, 0.5},      {"", false, 0},      {"abc", false, 0},
+                 {"1.5x", false, 0},    {"1,5", false, 0},      {"+-2", false, 0},   {"1e999", false, 0}};
+    for (const auto& t : typed) {
+        boxes.clear();
+        edit->SetWindowText(t.typed);
+        double value = -1;
+        CDataExchange in(&dlg, TRUE);
+        DDX_Text(&in, 1232, value);
+        EXPECT_EQ(in.m_bFailed == FALSE, t.ok) << t.typed;
+        EXPECT_EQ(value, t.ok ? t.value : -1) << t.typed;
+        EXPECT_EQ(boxes.size(), t.ok ? 0u : 1u) << t.typed;
+    }
+    AfxSetMessageBoxHook(nullptr);
+    dlg.DestroyWindow();
 }
 
 TEST(Dialog, RadioAutoButtonsKeepOneOfTheirGroup) {

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -105,4 +107,22 @@ TEST(FontDialog, OpensOnTheGivenFontAndAnswersTheChoice) {
     });
     EXPECT_EQ(plain.DoModal(), IDOK);
     EXPECT_FALSE(hadColours);
+}
+
+// Qt's own dialogs speak the interface's language, whatever the locale.
+TEST(FontDialog, QtsOwnTextsAreChinese) {
+    EnsureUi();
+    LetModalLoopsRun();
+    LOGFONT initial = Face("宋体", -16);
+    CFontDialog dlg(&initial, CF_SCREENFONTS);
+    QStringList buttons, labels;
+    WhenChooserShows([&](QDialog* d) {
+        for (auto* b : d->findChildren<QPushButton*>()) buttons << b->text();
+        for (auto* l : d->findChildren<QLabel*>()) labels << l->text();
+        d->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8(u8"取消"))) << buttons.join('|').toStdString();
+    EXPECT_FALSE(buttons.contains("Cancel")) << buttons.join('|').toStdString();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(u8"字体(&F)"))) << labels.join('|').toStdString();
 }

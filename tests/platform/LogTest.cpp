@@ -62,3 +62,31 @@ TEST(Log, KeepsEveryLineFromManyThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure that keeps coming is one line, then a count when it changes or ends.
+TEST(Log, ARepeatedFailureIsWrittenOnceThenCounted) {
+    TempFolder dir;
+    dir.Write("LogConfigFile.ini", "[Log]\r\nFile=r.log\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
+    for (int i = 0; i < 13; ++i) CLog::LogRepeat(0, "peer a", "peer a failed: 10061");
+    for (int i = 0; i < 3; ++i) CLog::LogRepeat(0, "peer b", "peer b failed: 10060");
+    CLog::LogRepeat(0, "peer a", "peer a failed: 10060");  // another failure of a
+    CLog::LogRepeat(0, "peer a", "peer a failed: 10060");
+    CLog::EndRepeat("peer a");
+    CLog::EndRepeat("peer a");  // ended already: nothing
+    CLog::EndRepeat("peer b");
+    CLog::LogRepeat(0, "peer b", "peer b failed: 10060");  // after an end, written again
+    CLog::EndRepeat("peer b");  // no repeat to count
+    CLog::Flush();
+    std::istringstream text(dir.Read("r.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(line.rfind("] ") + 2));
+    EXPECT_EQ(lines, (std::vector<std::string>{"peer a failed: 10061", "peer b failed: 10060",
+                                               "peer a failed: 10061 (12 more times)", "peer a failed: 10060",
+                                               "peer a failed: 10060 (1 more times)",
+                                               "peer b failed: 10060 (2 more times)", "peer b failed: 10060"}));
+}
+
+}  // namespace

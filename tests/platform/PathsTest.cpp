@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -33,6 +34,40 @@ TEST_F(PathsTest, MapsTheOriginalsPathForms) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(paths::MapWindowsPath(c.windows), c.linux) << c.windows;
+}
+
+// A default or stored folder of the original's form ("C:\\") is a folder of this
+// user's that exists; other paths are left alone.
+TEST_F(PathsTest, DriveFoldersOfSettingsBecomeTheUsersDocumentsFolder) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", m_dir.Path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", m_dir.File("config").c_str(), 1);
+    const std::string docs = m_dir.File("Documents");
+    struct Case {
+        std::string setting;
+        std::string folder;
+        bool made;
+    } cases[] = {
+        {"C:\\", docs, true},
+        {"c:", docs, true},
+        {"D:\\\xB1\xA8\xB1\xED\\", docs + "/\xB1\xA8\xB1\xED", true},  // D:\报表\ (GBK)
+        {"E:/out/day", docs + "/out/day", true},
+        {m_dir.File("mine"), m_dir.File("mine"), false},  // a Linux folder is the user's own choice
+        {"reports", "reports", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(paths::UserFolderFor(c.setting), c.folder);
+        if (!c.folder.empty()) EXPECT_EQ(paths::FolderExists(c.folder), c.made);
+    }
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(PathsTest, ConvertsGbkNamesToUtf8OnDisk) {

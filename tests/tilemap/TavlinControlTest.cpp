@@ -2,6 +2,8 @@
 // components.ini, called by dispatch id, drawing tiles from the tile stand-in and a
 // host's overlay layer, and firing their events into the host's sink map.
 #include "ComponentRegistry.h"
+#include "platform/ControlModuleChecks.h"
+#include "ResourceData.h"
 #include "DC.h"
 #include "EventSinkMap.h"
 #include "OleControl.h"
@@ -374,4 +376,44 @@ TEST_F(TavlinWindowTest, FirstEditionAnswersItsOwnTable) {
     EXPECT_TRUE(m_host.m_first.EncryptGPSUseCache(points, out, 2));
     EXPECT_NEAR(out[0], 60.0, 1.0 / 360000);
     EXPECT_NEAR(out[3], 30.5, 1.0 / 360000);
+}
+
+// Each edition's property page, made by its own library under the page's class id,
+// in the platform's property frame over the control: it names the control.
+TEST_F(TavlinWindowTest, EachEditionShowsItsOwnPropertyPageInTheFrame) {
+    ASSERT_TRUE(CResourceData::Get().LoadFile(TAVLIN_RC));
+    ASSERT_TRUE(m_host.m_first.Create(nullptr, "GisTavlin", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &m_host,
+                                      kFirstId));
+    const struct {
+        CWnd* site;
+        const char* caption;
+        const char* name;
+    } cases[] = {{&m_host.m_map, "TavlinVer2", "TavlinVer2 Control  Ver 2.2"},
+                 {&m_host.m_first, "Tavlin", "Tavlin Control  Ver 1.2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        std::string shown, tab;
+        EXPECT_EQ(RunPropertyFrame(c.site, c.caption,
+                                   [&](COlePropertyPage* page) {
+                                       page->GetDlgItemText(5201, shown);
+                                       tab = page->GetCaption();
+                                   }),
+                  IDOK);
+        EXPECT_EQ(shown, c.name);
+        EXPECT_EQ(tab, "General");
+    }
+}
+
+TEST(TavlinModuleTest, BothEditionsRegisterAndUnregisterTheirClassesThroughTheirExports) {
+    EnsureUi();
+    {
+        SCOPED_TRACE("TavlinVer2");
+        ExpectRegistrationExports("libTavlinVer2.so", "{C6EB1B52-6DAE-4200-98E0-03C43B2E2131}",
+                                  "{00321824-F97C-45C5-8611-B5545AE96FA4}");
+    }
+    {
+        SCOPED_TRACE("Tavlin");
+        ExpectRegistrationExports("libTavlin.so", "{6CDD2EFF-4C1C-4EFF-A267-D41F5EFF78E3}",
+                                  "{096F8315-0426-4F64-A983-59A5E36716A8}");
+    }
 }

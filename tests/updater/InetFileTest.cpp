@@ -121,6 +121,25 @@ TEST_F(InetFileTest, ReportsEachOutcomeWithItsCodeAndText) {
     EXPECT_EQ(std::filesystem::file_size(ProgramFile("empty.bin")), 0u);
 }
 
+// A disk that takes no more bytes (the download is a link to /dev/full): the error
+// text says the disk is full, whether the write fails at once or only when the
+// last buffered bytes are flushed, and nothing is left.
+TEST_F(InetFileTest, AFullDiskIsNamedAsTheCause) {
+    for (std::size_t size : {std::size_t {300000}, std::size_t {100}}) {
+        SCOPED_TRACE(size);
+        Serve("full.bin", std::string(size, 'f'));
+        const std::string target = ProgramFile("full.bin");
+        std::filesystem::create_symlink("/dev/full", target + ".update");
+        CInetFile task;
+        task.m_nKind = TASK_LISTED_FILE;
+        task.m_strURL = Url("full.bin");
+        task.m_strTarget = target;
+        EXPECT_EQ(RunTask(task), CInetFile::RESULT_LOCAL_FILE);
+        EXPECT_EQ(task.GetErrorText(), "磁盘空间不足");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target + ".update")));
+    }
+}
+
 TEST_F(InetFileTest, FileDownloadGoesToUpdateBesideTheTargetAndReportsEveryByte) {
     std::string body;
     for (int i = 0; i < 300000; ++i) body += static_cast<char>('a' + i % 26);

@@ -181,7 +181,11 @@ TEST_F(UpdateRunTest, FailedStepsLeaveInstalledFilesAndVersionsAlone) {
     Serve("pack.zip", "PK\x03\x04 this is no archive");
     Serve("good.txt", "new good");
     Serve("evil.txt", "evil");
-    ServeList({{"gone.dll", "2", Url("missing.dll"), ""},
+    // A disk that takes no more bytes: the file's download is a link to /dev/full.
+    Serve("big.dat", std::string(300000, 'b'));
+    fs::create_symlink("/dev/full", ProgramFile("big.dat.update"));
+    ServeList({{"big.dat", "2", Url("big.dat"), ""},
+               {"gone.dll", "2", Url("missing.dll"), ""},
                {"cut.dll", "2", Url("cut.dll"), ""},
                {"pack.zip", "2", Url("pack.zip"), "<ZipFile>YES</ZipFile>"},
                {"evil.txt", "2", Url("evil.txt"), "<LocalPath>..\\..</LocalPath>"},
@@ -192,6 +196,8 @@ TEST_F(UpdateRunTest, FailedStepsLeaveInstalledFilesAndVersionsAlone) {
     EXPECT_FALSE(dlg->Run().AllSucceeded());
     EXPECT_TRUE(Logged(*dlg, "下载文件 [gone.dll] 失败"));
     EXPECT_TRUE(Logged(*dlg, "下载文件 [cut.dll] 失败"));
+    EXPECT_TRUE(Logged(*dlg, "下载文件 [big.dat] 失败: 磁盘空间不足"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ProgramFile("big.dat.update"))));
     EXPECT_TRUE(Logged(*dlg, "解压缩文件 [pack.zip] 失败"));
     EXPECT_TRUE(Logged(*dlg, "文件 [evil.txt] 的安装位置不在程序目录之内, 已拒绝"));
     EXPECT_TRUE(Logged(*dlg, "注册文件 [lib.so] 失败"));

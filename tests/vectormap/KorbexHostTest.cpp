@@ -1,5 +1,7 @@
 // Korbex as Orvek meets it: libKorbex.so created by class id through the wrapper
 // CKorbex, hidden, pointed at a map file and asked the names of a position.
+#include "platform/ControlModuleChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,7 +148,7 @@ TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
         CKorbex map;
         std::string mapPath, version;
         ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
-        EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+        EXPECT_EQ(mapPath, programFolder + "/Map/Map.bin");  // as it goes into config.dat
         EXPECT_EQ(map.GetMapFile(), mapPath);
         EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
         EXPECT_EQ(frame.GetDlgItem(37428), &map);
@@ -161,12 +163,21 @@ TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
         short level = 0;
         EXPECT_FALSE(map.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
         map.DestroyWindow();
+        // What an older run wrote, with the original's separators: the map is read
+        // all the same, and the setting gets this machine's separator.
+        CKorbex older;
+        std::string stored = programFolder + "\\Map\\Map.bin";
+        ASSERT_TRUE(CreateHiddenKorbex(older, &frame, programFolder, stored, version));
+        EXPECT_EQ(stored, programFolder + "/Map/Map.bin");
+        EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:" + city.content.version);
+        EXPECT_FALSE(older.IMapFindRoad(Ddmm(p.x + 200), Ddmm(p.y + 20), &level).empty());
+        older.DestroyWindow();
     }
     const std::string programFolder = paths::FromFsPath(withoutMap.Path());
     CKorbex map;
     std::string mapPath, version;
     ASSERT_TRUE(CreateHiddenKorbex(map, &frame, programFolder, mapPath, version));
-    EXPECT_EQ(mapPath, programFolder + "\\Map\\Map.bin");
+    EXPECT_EQ(mapPath, programFolder + "/Map/Map.bin");
     EXPECT_EQ(version, "公路数据库引擎版本:V9.0G(R)\r\n公路数据库版本:G2.6");
     // A setting that names a map is kept as it is.
     CKorbex named;
@@ -175,4 +186,10 @@ TEST(KorbexHost, HiddenMapOfTheFrameWithItsDefaultPathAndVersionText) {
     EXPECT_EQ(given, "D:\\elsewhere\\Map.bin");
     EXPECT_EQ(named.GetMapFile(), given);
     frame.DestroyWindow();
+}
+
+TEST(KorbexHost, RegistersAndUnregistersItsClassesThroughItsExports) {
+    EnsureUi();
+    ExpectRegistrationExports("libKorbex.so", "{5E8F799C-8704-4F60-9ADE-4617E32D3BAE}",
+                              "{F6E031AF-FFC6-4D5E-8AA7-AF19127F8F7B}");
 }

@@ -57,10 +57,13 @@ void ClickTick(CBackupVehicleTree& tree, CVehicleTickTree::Item* item) {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: corvathdemo OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: corvathdemo OUTPUT_FOLDER [SMALL_DISK_FOLDER]\n");
         return 2;
     }
     const std::string out = argv[1];
+    // A folder on a disk too small for the archives: the run is photographed as the
+    // disk fills up, as "corvath-disk-full.png".
+    const std::string smallDisk = argc > 2 ? argv[2] : "";
     CWinApp app("Corvath");
     if (!AfxWinInit(argc, argv) || !CBackupDlg::LoadResources(CBackupDlg::DefaultResourceFolder())) return 1;
 
@@ -98,7 +101,9 @@ int main(int argc, char* argv[]) {
         if (!dlg.CreateDlg()) return 1;
         dlg.ShowWindow(SW_SHOW);
         if (!PumpUntil([&] { return dlg.IsStarted(); }, 15000)) return 1;
-        dlg.GetRun().SetSaveFolder((root / "backup").string());
+        const std::string saveFolder = smallDisk.empty() ? (root / "backup").string() : smallDisk + "/";
+        dlg.SetDlgItemText(IDC_SAVE_FOLDER, saveFolder.c_str());
+        dlg.GetRun().SetSaveFolder(saveFolder);
         dlg.GetRun().GetDownloader().SetRetry(2, 4000, 10);
 
         // The Beijing team ticked whole, one Tianjin vehicle: its group and the trunk
@@ -114,7 +119,7 @@ int main(int argc, char* argv[]) {
         if (tianjin) ClickTick(tree, tree.FindChild(tianjin, "津C-10086"));
         dlg.SetPickerDate(dlg.GetStartPicker(), year{2012} / March / 1);
         dlg.SetPickerDate(dlg.GetEndPicker(), year{2012} / March / 3);
-        Photograph(out + "/corvath-ticked.png");
+        if (smallDisk.empty()) Photograph(out + "/corvath-ticked.png");
 
         dlg.SendMessage(WM_COMMAND, IDC_ADD_TASKS, 0);
         PumpUntil([&] { return !dlg.GetRun().IsLoading() && dlg.GetList().GetItemCount() > 0; }, 10000);
@@ -125,13 +130,13 @@ int main(int argc, char* argv[]) {
                 if (dlg.GetList().GetItemText(row, 3) == "重试...") waiting = row;
             return waiting >= 0;
         };
-        if (PumpUntil(retrying, 20000)) {
+        if (smallDisk.empty() && PumpUntil(retrying, 20000)) {
             dlg.GetList().SelectOnly(waiting);
             Photograph(out + "/corvath-running.png");
         }
         if (!PumpUntil([&] { return dlg.GetRun().GetQueueCount() == 0 && !dlg.GetRun().IsDownloading(); }, 60000))
             result = 1;
-        Photograph(out + "/corvath-finished.png");
+        Photograph(out + (smallDisk.empty() ? "/corvath-finished.png" : "/corvath-disk-full.png"));
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     }
     areaServer.Stop();

@@ -43,15 +43,18 @@ void Pump(int ms) {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quillondemo OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: quillondemo OUTPUT_FOLDER [SMALL_DISK_FOLDER]\n");
         return 2;
     }
     const std::string out = argv[1];
+    // A program folder on a disk too small for the map: the finished run is
+    // photographed as "quillon-disk-full.png".
+    const std::string smallDisk = argc > 2 ? argv[2] : "";
     CWinApp app("Quillon");
     if (!AfxWinInit(argc, argv) || !CUpdateDlg::LoadResources(CUpdateDlg::DefaultResourceFolder())) return 1;
 
     const fs::path root = fs::temp_directory_path() / ("quillon-demo-" + std::to_string(std::random_device()()));
-    const fs::path served = root / "served", program = root / "program";
+    const fs::path served = root / "served", program = smallDisk.empty() ? root / "program" : fs::path(smallDisk);
     fs::create_directories(served / "files");
     fs::create_directories(program);
     CUpdateServer server(served.string());
@@ -79,20 +82,20 @@ int main(int argc, char* argv[]) {
         dlg.Run().SetProgramsToClose({});  // this is a picture, not an update of the suite
         dlg.ShowWindow(SW_SHOW);
         Pump(1500);
-        Photograph(out + "/quillon-welcome.png");
+        if (smallDisk.empty()) Photograph(out + "/quillon-welcome.png");
         dlg.SendMessage(WM_COMMAND, IDOK, 0);
         bool during = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (dlg.Run().GetRunState() != CUpdateRun::STATE_FINISHED && std::chrono::steady_clock::now() < deadline) {
             PumpWaitingMessages();
-            if (!during && dlg.CurrentProgress() >= 40 && dlg.TotalProgress() > 0) {
+            if (!during && smallDisk.empty() && dlg.CurrentProgress() >= 40 && dlg.TotalProgress() > 0) {
                 Photograph(out + "/quillon-running.png", 2);
                 during = true;
             }
         }
         Pump(300);
-        Photograph(out + "/quillon-finished.png");
-        if (!dlg.Run().AllSucceeded()) result = 1;
+        Photograph(out + (smallDisk.empty() ? "/quillon-finished.png" : "/quillon-disk-full.png"));
+        if (!dlg.Run().AllSucceeded() && smallDisk.empty()) result = 1;
     }
     server.Stop();
     std::error_code ec;

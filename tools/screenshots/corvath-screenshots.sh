@@ -11,3 +11,11 @@ out=$(cd "$out" && pwd)
 cmake --build "$build" --target corvathdemo
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/corvathdemo" "$out"
 echo "$out/corvath-ticked.png $out/corvath-running.png $out/corvath-finished.png"
+# The same backup onto a disk of 300 KB, where the right to mount one is given.
+disk=$(mktemp -d)
+if mount -t tmpfs -o size=300k tmpfs "$disk" 2>/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/corvathdemo" "$out" "$disk" || true
+  umount "$disk"
+  echo "$out/corvath-disk-full.png"
+fi
+rmdir "$disk"

@@ -27,20 +27,7 @@ cat >"$work/shoot.sh" <<'EOF'
 "$@" >"$WORK/orvek.log" 2>&1 &
 pid=$!
 failed=0
-
-# wait_until SECONDS COMMAND...: COMMAND again every fifth of a second until it
-# succeeds; fails when the time is up.
-wait_until() {
-  tries=$(($1 * 5)); shift
-  while ! "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.2
-  done
-}
-# shown TITLE: the window of that title is on the screen (its id in $win).
-shown() { win=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1); [ -n "$win" ]; }
-gone() { ! shown "$1"; }
+. "$HERE/lib-xwait.sh"
 # drawn TITLE: shown, and its picture has more than a blank's few colours (text
 # draws many), the same in two looks a fifth of a second apart.
 drawn() {
@@ -107,7 +94,7 @@ wait $pid 2>/dev/null || true
 exit $failed
 EOF
 
-export WORK="$work" OUT="$out" STEP="${STEP:-}"
+export WORK="$work" OUT="$out" STEP="${STEP:-}" HERE="$here"
 export DISPATCH="${DISPATCH:-247 11}"     # the menu bar's "调度"
 export RECEIVED="${RECEIVED:-296 101}"    # its "收到短信记录"
 export REPORTS="${REPORTS:-286 11}"       # the menu bar's "报表"

@@ -9,15 +9,9 @@
 # Usage: tools/screenshots/pandrel-screenshots.sh [build folder] [output folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-"$here/../../build"}
-out=${2:-"$build/screenshots"}
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
-cmake --build "$build" --target Pandrel AreaService TileServer
 work=$(mktemp -d)
-trap 'kill "$service" 2>/dev/null || true; rm -rf "$work"' EXIT
-# The service keeps the bytes it is given; Pandrel's texts are GBK.
-cat > "$work/seed-utf8.txt" <<'SEED'
+seed_utf8="$work/seed-utf8.txt"
+cat > "$seed_utf8" <<'SEED'
 corp 1001 演示车队
 user demo demo 1001
 vehicle 1001 沪A10001 V1 第一分队 冷链
@@ -25,28 +19,9 @@ vehicle 1001 沪A10002 V2 第一分队 冷链
 vehicle 1001 沪B20001 V3 第二分队
 vehicle 1001 沪C30001 V4
 SEED
-iconv -f UTF-8 -t GBK "$work/seed-utf8.txt" > "$work/seed.txt"
-"$build/bin/AreaService" -p 0 "$work/seed.txt" > "$work/service.txt" &
-service=$!
-port=""
-for i in $(seq 1 50); do
-  port=$(sed -n 's|.*127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/service.txt")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "the area service did not start" >&2; exit 1; }
-# Pandrel's own program folder, with the photo tiles beside it.
-app="$work/app"
-mkdir -p "$app/resources"
-cp "$build/bin/Pandrel" "$build/bin"/*.so "$build/bin/components.ini" "$build/bin/LogConfigFile.ini" "$app/"
-cp -r "$build/bin/resources/Pandrel" "$build/bin/resources"/*.rc "$app/resources/"
+. "$here/lib-pandrel.sh"
+# The photo tiles beside the program.
 "$build/bin/TileServer" --port 0 --seconds 0 --photo "$app/sbgj_photo" </dev/null
-# A runtime folder of its own: another Pandrel of this user is left alone.
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
-# The password in an owner-only file, never on the command line.
-umask 077
-printf 'demo\n' > "$work/password"
 xvfb-run -a -s "-screen 0 1280x900x24" sh -c "
   '$app/Pandrel' 127.0.0.1 $port /AreaRuleService demo '@$work/password' &
   pid=\$!

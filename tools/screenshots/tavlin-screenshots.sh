@@ -12,4 +12,6 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 cmake --build "$build" --target TavlinDemo
 xvfb-run -a -s "-screen 0 1240x840x24" "$build/bin/TavlinDemo" --shot "$out/tavlin.png"
-echo "$out/tavlin.png"
+# The control's property frame over the map.
+xvfb-run -a -s "-screen 0 1240x840x24" "$build/bin/TavlinDemo" --pages "$out/tavlin-pages.png"
+echo "$out/tavlin.png $out/tavlin-pages.png"

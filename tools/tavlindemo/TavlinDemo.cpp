@@ -3,11 +3,14 @@
 // an overlay layer of vehicles and their track drawn by this host, and the geo
 // drawing tools. With --shot FILE it draws a line and a measurement with the tools,
 // opens the tool bar, photographs the screen with ImageMagick's `import` and ends.
-// Usage: TavlinDemo [--seconds N] [--shot FILE]
+// With --pages FILE it opens the control's property frame, photographs it and
+// closes it with 确定.
+// Usage: TavlinDemo [--seconds N] [--shot FILE] [--pages FILE]
 #include "DC.h"
 #include "EventSinkMap.h"
 #include "GdiObjects.h"
 #include "Messages.h"
+#include "OlePropertyPage.h"
 #include "TavlinVer2.h"
 #include "TileServer.h"
 #include "WinApp.h"
@@ -117,10 +120,11 @@ void Click(HWND ctrl, int x, int y, bool twice = false) {
 
 int main(int argc, char* argv[]) {
     int seconds = 0;
-    std::string shot;
+    std::string shot, pages;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--shot") == 0) shot = argv[++i];
+        else if (std::strcmp(argv[i], "--pages") == 0) pages = argv[++i];
     }
     CWinApp app("TavlinDemo");
     if (!AfxWinInit(argc, argv)) return 1;
@@ -146,6 +150,30 @@ int main(int argc, char* argv[]) {
     wnd.m_map.InvalidateMap();
     Pump(1500);
 
+    if (!pages.empty()) {
+        // The frame is modal: a helper photographs it once it is up and presses 确定.
+        std::thread user([&] {
+            for (int i = 0; i < 500; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const bool up = RunOnUiThread([] { return CWnd::FindWindow(nullptr, "TavlinVer2 属性") ? 1 : 0; }) != 0;
+                if (!up) continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const std::string command = "import -window root '" + pages + "'";
+                if (std::system(command.c_str()) != 0) std::fprintf(stderr, "TavlinDemo: no picture\n");
+                RunOnUiThread([] {
+                    if (CWnd* sheet = CWnd::FindWindow(nullptr, "TavlinVer2 属性"))
+                        sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    return 0;
+                });
+                return;
+            }
+        });
+        const INT_PTR result = OleShowControlPropertyPages(&wnd.m_map, "TavlinVer2");
+        user.join();
+        wnd.DestroyWindow();
+        server.Stop();
+        return result == IDOK ? 0 : 1;
+    }
     if (!shot.empty()) {
         CWnd* child = wnd.m_map.GetWindow(GW_CHILD);
         const HWND ctrl = child ? child->GetSafeHwnd() : nullptr;

@@ -1,0 +1,226 @@
+// Dialogs and message boxes on a real X display without a window manager, driven
+// by real keys: a window that opens takes the keyboard, Esc and Enter end it, the
+// letters reach its first field, and a message box answers its buttons' letters.
+// Run by CTest under xvfb-run; elsewhere the tests skip.
+#include "ComboBox.h"
+#include "Dialog.h"
+#include "Edit.h"
+#include "FileDialog.h"
+#include "GbkText.h"
+#include "RealKeys.h"
+#include "ResourceData.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two fields, 确定 the default button. Both dialogs are centred, so neither is under
+// the pointer in its corner.
+const char8_t* kTemplates = u8R"rc(
+30401 DIALOG 0, 0, 200, 80
+STYLE 0x80C800C0
+CAPTION "输入坐标"
+FONT 9, "宋体"
+BEGIN
+    CONTROL "", 1024, "Edit", 0x50810080, 10, 10, 100, 14
+    CONTROL "", 1025, "Edit", 0x50810080, 10, 30, 100, 14
+    CONTROL "确定", 1, "Button", 0x50010001, 40, 55, 50, 14
+    CONTROL "取消", 2, "Button", 0x50010000, 110, 55, 50, 14
+END
+)rc";
+
+// A field with a list that opens as the user types, as the plate choosers do.
+const char8_t* kChooser = u8R"rc(
+30402 DIALOG 0, 0, 141, 79
+STYLE 0x80C800C0
+CAPTION "选择车辆"
+FONT 10, "宋体"
+BEGIN
+    CONTROL "", 1311, "ComboBox", 0x50210002, 46, 18, 84, 80
+    CONTROL "发送", 1, "Button", 0x50010001, 22, 54, 45, 14
+    CONTROL "取消", 2, "Button", 0x50010000, 76, 54, 45, 14
+END
+)rc";
+
+QString Utf(const char* gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
+
+class DisplayKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureUi();
+        if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display and xdotool (run under xvfb-run)";
+        static const bool loaded =
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kTemplates), "display-keys") != FALSE &&
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kChooser), "display-chooser") != FALSE;
+        ASSERT_TRUE(loaded);
+        PointerAwayFromWindows();
+    }
+};
+
+class CPointDlg : public CDialog {
+public:
+    CPointDlg() : CDialog(30401) {}
+    std::string first, second;
+    int focusField = 0;  // 0: the dialog's own choice, else the field OnInitDialog focuses
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (focusField == 0) return TRUE;
+        GetDlgItem(focusField)->SetFocus();
+        return FALSE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, 1024, first);
+        DDX_Text(pDX, 1025, second);
+    }
+};
+
+void EndDlg(QWidget* w) {
+    if (auto* dlg = dynamic_cast<CDialog*>(WndFromWidget(w))) dlg->EndDialog(-2);
+}
+
+TEST_F(DisplayKeys, AModalDialogTakesTheKeysTheMomentItOpens) {
+    const struct {
+        const char* name;
+        int focusField;
+        QStringList keys;
+        INT_PTR result;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"esc cancels", 0, {"Escape"}, IDCANCEL, "", ""},
+        {"enter runs the default button", 0, {"Return"}, IDOK, "", ""},
+        {"letters go to the first field", 0, {"1", "2", "period", "5", "Return"}, IDOK, "12.5", ""},
+        {"or to the field OnInitDialog chose", 1025, {"3", "1", "Return"}, IDOK, "", "31"},
+        {"tab moves on", 0, {"7", "Tab", "8", "Return"}, IDOK, "7", "8"},
+    };
+    for (const auto& c : cases) {
+        CPointDlg dlg;
+        dlg.focusField = c.focusField;
+        KeysWhenShown keys(Utf("输入坐标"), c.keys, EndDlg, c.focusField == 1025 ? "dialog-focus-chosen" : c.result == IDCANCEL ? "dialog-opened" : "");
+        EXPECT_EQ(dlg.DoModal(), c.result) << c.name;
+        EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
+        if (c.result == IDOK) {
+            EXPECT_EQ(dlg.first, c.first) << c.name;
+            EXPECT_EQ(dlg.second, c.second) << c.name;
+        }
+    }
+}
+
+// As a user meets it: the dialog comes from the main window's menu and the pointer
+// rests on the main window, which takes no input while the dialog runs.
+TEST_F(DisplayKeys, ADialogOverTheMainWindowTakesTheKeys) {
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1600, 900), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr; }));
+    XdoTool({"mousemove", "100", "100"});
+    CPointDlg dlg;
+    dlg.m_pParentWnd = &main;
+    KeysWhenShown keys(Utf("输入坐标"), {"6", "Return"}, EndDlg, "dialog-over-main-window");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(keys.lost) << "the keys reached nothing";
+    EXPECT_EQ(dlg.first, "6");
+    EXPECT_TRUE(main.IsWindowEnabled());
+    main.DestroyWindow();
+    PointerAwayFromWindows();
+}
+
+TEST_F(DisplayKeys, AModelessDialogTakesTheKeysWhenShown) {
+    CPointDlg dlg;
+    ASSERT_TRUE(dlg.Create(30401));
+    dlg.ShowWindow(SW_SHOW);
+    PumpUntil([] { return ExposedWindow(Utf("输入坐标")) != nullptr; });
+    PumpFor(200);
+    XdoTool({"key", "--delay", "60", "4", "2"});
+    EXPECT_TRUE(PumpUntil([&] { return dlg.GetDlgItem(1024)->GetWindowText() == "42"; }))
+        << "the field shows \"" << dlg.GetDlgItem(1024)->GetWindowText() << "\"";
+    XdoTool({"key", "Escape"});
+    EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); })) << "esc did not end it";
+    dlg.DestroyWindow();
+}
+
+class CChooserDlg : public CDialog {
+public:
+    CChooserDlg() : CDialog(30402) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        for (const char* plate : {"A10000", "A10001", "B20000"}) Combo()->AddString(plate);
+        return TRUE;
+    }
+    CComboBox* Combo() { return dynamic_cast<CComboBox*>(GetDlgItem(1311)); }
+    std::string plate;
+    void DoDataExchange(CDataExchange* pDX) override {
+        if (pDX->m_bSaveAndValidate) DDX_CBString(pDX, 1311, plate);
+    }
+    void OnEditUpdate() {
+        if (!Combo()->GetDroppedState()) Combo()->ShowDropDown(TRUE);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CChooserDlg, CDialog)
+    ON_CBN_EDITUPDATE(1311, OnEditUpdate)
+END_MESSAGE_MAP()
+
+// The list opened by the first letter takes nothing from the field: the rest of
+// the plate goes on into it, Backspace too; Enter closes the list keeping what was
+// typed unless the arrows chose an entry, and the next Enter sends.
+TEST_F(DisplayKeys, TypingGoesOnIntoAFieldWhoseListOpened) {
+    const struct {
+        const char* name;
+        QStringList keys;
+        const char* plate;
+    } cases[] = {
+        {"typed", {"shift+b", "2", "0", "0", "9", "BackSpace", "1", "Return", "Return"}, "B2001"},
+        {"chosen with the arrows", {"shift+b", "Down", "Return", "Return"}, "A10001"},
+    };
+    for (const auto& c : cases) {
+        CChooserDlg dlg;
+        KeysWhenShown keys(Utf("选择车辆"), c.keys, EndDlg, c.plate == std::string("B2001") ? "chooser-typing" : "");
+        EXPECT_EQ(dlg.DoModal(), IDOK) << c.name;
+        EXPECT_FALSE(keys.lost) << c.name << ": the keys did not end the dialog";
+        EXPECT_EQ(dlg.plate, c.plate) << c.name;
+    }
+}
+
+TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {
+    const struct {
+        const char* name;
+        UINT type;
+        QStringList keys;
+        int answer;
+    } cases[] = {
+        {"y", MB_YESNO, {"y"}, IDYES},
+        {"n", MB_YESNO, {"n"}, IDNO},
+        {"alt+y", MB_YESNO, {"alt+y"}, IDYES},
+        {"alt+n", MB_YESNO | MB_DEFBUTTON2, {"alt+n"}, IDNO},
+        {"y with no the default", MB_YESNO | MB_DEFBUTTON2, {"y"}, IDYES},
+        {"enter takes the default", MB_YESNO, {"Return"}, IDYES},
+        {"enter takes the second default", MB_YESNO | MB_DEFBUTTON2, {"Return"}, IDNO},
+        {"enter takes the button tab moved to", MB_YESNO | MB_DEFBUTTON2, {"Tab", "Return"}, IDYES},
+        {"esc is no", MB_YESNO, {"Escape"}, IDNO},
+        {"esc is cancel", MB_YESNOCANCEL, {"Escape"}, IDCANCEL},
+        {"n in three", MB_YESNOCANCEL, {"n"}, IDNO},
+        {"esc cancels ok/cancel", MB_OKCANCEL, {"Escape"}, IDCANCEL},
+        {"enter on ok", MB_OK, {"Return"}, IDOK},
+        {"esc on ok", MB_OK, {"Escape"}, IDOK},
+        {"r", MB_RETRYCANCEL, {"r"}, IDRETRY},
+    };
+    for (const auto& c : cases) {
+        KeysWhenShown keys(Utf("确认"), c.keys, EndQtDialog, c.type == MB_YESNOCANCEL ? "message-box-yes-no-cancel" : "");
+        EXPECT_EQ(MessageBox(nullptr, "要继续吗？", "确认", c.type), c.answer) << c.name;
+        EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
+    }
+}
+
+// Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).
+TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
+    CFileDialog dlg(TRUE, "trk", nullptr, 0, "轨迹文件 (*.trk)|*.trk|所有文件 (*.*)|*.*||");
+    dlg.m_strTitle = "打开轨迹";
+    KeysWhenShown keys(Utf("打开轨迹"), {"Escape"}, EndQtDialog, "file-dialog");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(keys.lost) << "esc reached nothing";
+}
+
+}  // namespace
