@@ -10,7 +10,8 @@
 # For each program: its main window is mapped; a click and a key change what it
 # shows; a context menu opened by a right click stays open after the release; it is
 # still running 30 s after its start; the screen is not blank; Chinese text that the
-# program draws itself is drawn smooth, so no stroke is lost. A failure prints the
+# program draws itself is drawn smooth, so no stroke is lost; Orvek, with its views
+# open and a row chosen, ends by "退出" with status 0 and its settings written. A failure prints the
 # program's own words (its output and log); the pictures stay in the output folder.
 #
 # Usage: programs-test.sh BUILD_FOLDER [PROGRAM...]   (ends 77 without Xvfb or xdotool)
@@ -216,6 +217,43 @@ use_orvek() {
   xdotool key Escape
   # The alarm bar's grid heads are drawn by the program itself.
   smooth_text "the alarm grid's heads" "$dir/shot-1-before.png" "#F4F2DC"
+}
+
+# The exit with the views open: "位置列表", "监控状态" and "超速监控" opened by their
+# toolbar buttons, "运营状况" closed and opened again by its own so that it is the
+# window in front, a row of it clicked (its index column, left of any pop-up), then
+# "系统" -> "退出" by its keys. Orvek ends with status 0 and writes config.dat on
+# the way.
+finish_orvek() {
+  local button written_before written_after status
+  # Toolbar buttons are 42 pixels wide after a 9-pixel gripper: 位 2nd, 营 3rd, 态 4th, 超 5th.
+  for button in 1 3 4 2 2; do
+    note "the toolbar's button $((button + 1))"
+    xdotool mousemove $((win_x + 9 + 42 * button + 21)) $((win_y + 42)) sleep 0.3 click 1
+    sleep 1.5
+  done
+  written_before=$(stat -c %.9Y "$app/config.dat" 2>/dev/null)
+  note "a click on the first column of a row of 运营状况, then Alt+S X (退出)"
+  xdotool key Escape mousemove $((win_x + 240)) $((win_y + 215)) sleep 0.3 click 1
+  sleep 1
+  step=$((step + 1))
+  shot "$dir/shot-$step-before-exit.png"
+  xdotool key --delay 200 alt+s x
+  for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "\"退出\" with the views open: still running 20 s later"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  note "it ended, status $status"
+  [ "$status" -eq 0 ] || fail "\"退出\" with the views open ended with status $status"
+  written_after=$(stat -c %.9Y "$app/config.dat" 2>/dev/null)
+  [ -n "$written_after" ] && [ "$written_after" != "$written_before" ] ||
+    fail "\"退出\" did not write config.dat"
 }
 
 # Pandrel against the simulator's area and rule service.
