@@ -3,6 +3,7 @@
 #include "GisLayerData.h"
 #include "GisXml.h"
 #include "Paths.h"
+#include "XmlInput.h"
 
 #include <tinyxml.h>
 
@@ -25,8 +26,7 @@ BOOL CGisInfoData::Load(const std::string& path) {
 
 BOOL CGisInfoData::Parse(const std::string& xml) {
     m_docGisInfo = std::make_unique<TiXmlDocument>();
-    m_docGisInfo->Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    m_bGisInfoLoaded = !m_docGisInfo->Error() && m_docGisInfo->RootElement() != nullptr;
+    m_bGisInfoLoaded = CXmlInput::ParseLegacy(*m_docGisInfo, xml) && m_docGisInfo->RootElement() != nullptr;
     if (m_bGisInfoLoaded) ReadDocument();
     return m_bGisInfoLoaded;
 }

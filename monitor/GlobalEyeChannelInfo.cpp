@@ -1,6 +1,6 @@
 #include "GlobalEyeChannelInfo.h"
 
-#include "Paths.h"
+#include "XmlInput.h"
 
 #include <tinyxml.h>
 
@@ -38,13 +38,12 @@ std::map<std::string, CGlobalEyeChannelInfo> ReadDocument(const TiXmlDocument& d
 
 std::map<std::string, CGlobalEyeChannelInfo> CGlobalEyeChannelInfo::ReadFile(const std::string& path) {
     TiXmlDocument doc;
-    if (!doc.LoadFile(paths::ToFsPath(path).string().c_str())) return {};
+    if (!CXmlInput::LoadFile(doc, path)) return {};
     return ReadDocument(doc);
 }
 
 std::map<std::string, CGlobalEyeChannelInfo> CGlobalEyeChannelInfo::ReadText(const std::string& xml) {
     TiXmlDocument doc;
-    doc.Parse(xml.c_str());
-    if (doc.Error()) return {};
+    if (!CXmlInput::Parse(doc, xml)) return {};
     return ReadDocument(doc);
 }
