@@ -232,7 +232,10 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     CCoordConvertPool::OpenPointQueue();
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
-    CCarInfo car;
+    // The vehicle queue belongs to the process and outlives the test (and Stop):
+    // the vehicle lives as long, and the count is taken against what was there.
+    static CCarInfo car;
+    const int carsBefore = CCoordConvertPool::CarCount();
     CCoordConvertPool::QueueCar(&car);
     std::atomic<bool> finished {false};
     CCoordConvertPool::StartWorker([&finished] {
@@ -245,7 +248,7 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     EXPECT_FALSE(CCoordConvertPool::IsPointQueueOpen());
     EXPECT_EQ(CCoordConvertPool::PointCount(), 0);
     EXPECT_EQ(CCoordConvertPool::WorkerCount(), 0);
-    EXPECT_EQ(CCoordConvertPool::CarCount(), 1);  // the vehicle queue stays
+    EXPECT_EQ(CCoordConvertPool::CarCount(), carsBefore + 1);  // the vehicle queue stays
 }
 
 TEST(GisTreeSelection, CheckedListsFollowTheItemHandles) {

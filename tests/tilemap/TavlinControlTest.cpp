@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,11 +28,13 @@ namespace {
 constexpr const char* kVer2 = "{C6EB1B52-6DAE-4200-98E0-03C43B2E2131}";
 constexpr const char* kFirst = "{6CDD2EFF-4C1C-4EFF-A267-D41F5EFF78E3}";
 
-// The cache of these tests lies in a folder of their own, removed when the program ends.
+// The cache of these tests lies in folders of their own, removed when the program
+// ends: a fresh one for each test, since tiles an earlier test (or round) cached
+// would spare the tile host the requests a test counts.
 void UsePrivateCache() {
-    static TempFolder folder;
-    static const bool set = setenv("XDG_CACHE_HOME", folder.Path().c_str(), 1) == 0;
-    (void)set;
+    static std::vector<std::unique_ptr<TempFolder>> folders;
+    folders.push_back(std::make_unique<TempFolder>());
+    setenv("XDG_CACHE_HOME", folders.back()->Path().c_str(), 1);
 }
 
 struct Call {
