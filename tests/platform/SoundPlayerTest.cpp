@@ -4,6 +4,7 @@
 #include "SoundPlayer.h"
 
 #include "../TempFolder.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -159,12 +160,12 @@ TEST(SoundPlayer, ABurstOfSoundsEndsWithTheLastAndClosesEveryDevice) {
     // A synchronous sound returns whether it played out or was stopped from
     // another thread meanwhile.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::thread later([&] {
+    CTestThread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         PlaySound(nullptr, nullptr, 0);
     });
     ASSERT_TRUE(PlaySound(b.c_str(), nullptr, SND_FILENAME | SND_SYNC));
-    later.join();
+    later.Join();
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(log.closes, static_cast<int>(log.rates.size()));
     player.SetDeviceFactory(nullptr);
