@@ -109,7 +109,10 @@ TEST(SoundPlayer, NewSoundCutsOffTheOld) {
 
     // Looping forever until the next sound comes.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Playing once the player's thread has opened the device, however busy the machine.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !player.IsPlaying() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(player.IsPlaying());
     // From memory, synchronously: returns once played out.
     std::ifstream in(b, std::ios::binary);
