@@ -109,9 +109,14 @@ TEST(SoundPlayer, NewSoundCutsOffTheOld) {
 
     // Looping forever until the next sound comes.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    // Playing once the player's thread has opened the device, however busy the machine.
+    // Playing once the player's thread has opened the device for it, however busy
+    // the machine.
+    auto opened = [&log] {
+        std::lock_guard<std::mutex> g(log.lock);
+        return log.rates.size();
+    };
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         !player.IsPlaying() && std::chrono::steady_clock::now() < deadline;)
+         opened() == 0 && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(player.IsPlaying());
     // From memory, synchronously: returns once played out.
