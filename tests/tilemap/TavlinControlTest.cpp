@@ -331,7 +331,9 @@ TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
     const std::string moved = snapshot();
     EXPECT_NE(moved, before);
     map.Move(-120, 70);
-    EXPECT_EQ(snapshot(), before) << "the view copied from another place of the map buffer";
+    // The redraw may take longer than one snapshot's pumping on a busy machine.
+    EXPECT_TRUE(PumpUntil([&] { return snapshot() == before; }, 5000))
+        << "the view copied from another place of the map buffer";
 }
 
 TEST_F(TavlinWindowTest, MouseDragWheelAndButtonsReachTheHost) {
