@@ -7,6 +7,7 @@
 #include "RefusedPort.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
+#include "TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(XmlPostSocket, SendsTheHandWrittenFrameAndReadsAKeptOpenReply) {
     ASSERT_TRUE(listener.Listen(0));
     std::string received;
     const std::string reply = "<?xml version=\"1.0\"?><root><Command>success</Command><count>0</count></root>";
-    std::thread peer([&] {
+    ScopedThread peer([&] {
         auto c = listener.Accept(5000);
         if (!c) return;
         char b[4096];

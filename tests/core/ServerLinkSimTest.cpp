@@ -15,6 +15,7 @@
 #include "SimHttpServer.h"
 #include "Hex.h"
 #include "TcpListener.h"
+#include "TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,7 @@ TEST(ServerRequestSocket, ReplyCases) {
         socket.SetNotifyWnd(frame.m_hWnd);
         frame.Clear();
         // A first exchange leaves "OLD" as the reply text.
-        std::thread peer([&] {
+        ScopedThread peer([&] {
             for (const std::vector<BYTE>& reply : {Hex("AA BC 00 05 16 4F 4C 44 00"), c.reply}) {
                 auto conn = server.Accept(3000);
                 if (!conn) return;

@@ -4,6 +4,7 @@
 
 #include "LoopbackServer.h"
 #include "TempFolder.h"
+#include "TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -328,12 +329,12 @@ TEST_F(HttpClientTest, KeepsConnectionsForLaterRequests) {
     }
     EXPECT_EQ(keeping.Connections(), 1);
 
-    std::thread slow([&] {
+    ScopedThread slow([&] {
         CHttpClient other;
         HttpReply r;
         EXPECT_TRUE(other.Get(keeping.Url("/slow"), r));
         EXPECT_EQ(r.body, "/slow");
-    });
+    }, [&] { holdSlow = false; });
     while (keeping.Connections() < 2 && http.Get(keeping.Url("/meanwhile"), reply))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(http.Get(keeping.Url("/meanwhile"), reply));
