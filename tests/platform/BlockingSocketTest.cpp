@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "LoopbackServer.h"
 #include "TempFolder.h"
+#include "TestThreads.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -208,16 +210,21 @@ TEST(BlockingSocket, ConnectTimesOutAndShutdownEndsAConnectInProgress) {
     EXPECT_LT(MillisecondsSince(start), 3000);
     EXPECT_FALSE(s.IsOpen());
 
+    // A Shutdown before the connect has a socket does nothing, so the stopper
+    // repeats it until the connect is over, however late that thread starts it.
     CBlockingSocket t;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        t.Shutdown();
-    });
+    std::atomic<bool> connectOver {false};
+    ScopedThread stopper([&] {
+        while (!connectOver) {
+            t.Shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }, [&] { connectOver = true; });
     start = Clock::now();
     EXPECT_FALSE(t.Connect("127.0.0.1", std::to_string(full.Port()), INFINITE));
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAESHUTDOWN);
     EXPECT_LT(MillisecondsSince(start), 3000);
-    stopper.join();
+    connectOver = true;
 }
 
 // The receive thread blocks without a limit; the owner stops the link from another
@@ -232,12 +239,15 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(quiet.Port())));
         int result = 99;
         int error = 0;
-        std::thread reader([&] {
+        std::atomic<pid_t> readerId {0};
+        ScopedThread reader([&] {
             char buf[64];
+            readerId = gettid();
             result = s.Receive(buf, sizeof(buf), INFINITE);
             error = CBlockingSocket::GetLastError();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }, [&] { s.Shutdown(); });
+        // The wake-up is for a reader already waiting in the kernel.
+        ASSERT_TRUE(WaitUntil([&] { return readerId != 0 && ThreadIsAsleep(readerId); })) << useClose;
         auto start = Clock::now();
         if (useClose)
             s.Close();
@@ -287,9 +297,9 @@ TEST(BlockingSocket, SendIntoAResetConnectionFailsWithoutASignal) {
     });
     CBlockingSocket s;
     ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(resetter.Port())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Sends succeed until the reset has come back; then one fails.
     int n = 0;
-    for (int i = 0; i < 10 && n >= 0; ++i) n = s.Send("abcdef", 6, 1000);
+    EXPECT_TRUE(WaitUntil([&] { return (n = s.Send("abcdef", 6, 1000)) < 0; }, 10000));
     EXPECT_EQ(n, SOCKET_ERROR);
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
 }

@@ -4,6 +4,7 @@
 #include "SoundPlayer.h"
 
 #include "../TempFolder.h"
+#include "../TestThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST(SoundPlayer, NewSoundCutsOffTheOld) {
 
     // Looping forever until the next sound comes.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return log.bytes > 8000; }));  // past the end of its half second: looping
     EXPECT_TRUE(player.IsPlaying());
     // From memory, synchronously: returns once played out.
     std::ifstream in(b, std::ios::binary);
@@ -159,7 +160,7 @@ TEST(SoundPlayer, ABurstOfSoundsEndsWithTheLastAndClosesEveryDevice) {
     // A synchronous sound returns whether it played out or was stopped from
     // another thread meanwhile.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::thread later([&] {
+    ScopedThread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         PlaySound(nullptr, nullptr, 0);
     });
