@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 std::vector<std::string> LoadFrom(const std::string& xml, BOOL* result = nullptr) {
@@ -61,6 +63,9 @@ TEST(InterfaceConfigTest, MissingOrMalformedFileFailsAndKeepsTheList) {
 }
 
 TEST(InterfaceConfigTest, DefaultFileLiesInTheProgramFolder) {
+    // The program folder is the folder of the running executable, as the system
+    // itself names it.
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     CInterfaceConfig config;
-    EXPECT_TRUE(config.m_strPath.ends_with("/interface.xml"));
+    EXPECT_EQ(std::filesystem::path(config.m_strPath).lexically_normal(), exe.parent_path() / "interface.xml");
 }
