@@ -11,6 +11,7 @@
 #include "ResourceData.h"
 #include "SysColors.h"
 #include "WinApp.h"
+#include "Time.h"
 
 #include <algorithm>
 #include <ctime>
@@ -32,7 +33,7 @@ const ColumnDef kColumns[] = {{"序号", 40},   {"车牌号", 80}, {"文件名",
                               {"完成数", 100}, {"百分比", 50}, {"速度", 100}, {"重试", 40}, {"URL", 150}};
 
 CBackupDates::Date Today() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm local{};
     localtime_r(&now, &local);
     return std::chrono::year{local.tm_year + 1900} / std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /

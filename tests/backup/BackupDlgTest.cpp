@@ -17,6 +17,7 @@
 #include "Static.h"
 #include "TempFolder.h"
 #include "WinApp.h"
+#include "FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -306,12 +307,10 @@ TEST_F(BackupDlgTest, CompanyChoiceFillsTheTreeAndReloginTakesTheEditedAccount) 
 }
 
 TEST_F(BackupDlgTest, ClosingACalendarOnTodayOrLaterTakesYesterday) {
+    // The last second of a day: today is still the 17th.
+    const FixedClock clock(2026, 12, 17, 23, 59, 59);
     Open();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const year_month_day today{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
-                               day{static_cast<unsigned>(local.tm_mday)}};
+    const year_month_day today = year{2026} / December / 17;
     for (UINT id : {IDC_START_DATE, IDC_END_DATE}) {
         CDateTimeCtrl& picker = id == IDC_START_DATE ? dlg->GetStartPicker() : dlg->GetEndPicker();
         dlg->SetPickerDate(picker, year_month_day{sys_days(today) + days{3}});
