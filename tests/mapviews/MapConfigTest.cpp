@@ -218,6 +218,9 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     CCoordConvertPool::OpenPointQueue();
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
+    // The vehicle queue is the process's: what earlier tests (or rounds) left in it
+    // stays, and only this test's own vehicle is counted.
+    const int carsBefore = CCoordConvertPool::CarCount();
     CCarInfo car;
     CCoordConvertPool::QueueCar(&car);
     std::atomic<bool> finished {false};
@@ -231,7 +234,7 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     EXPECT_FALSE(CCoordConvertPool::IsPointQueueOpen());
     EXPECT_EQ(CCoordConvertPool::PointCount(), 0);
     EXPECT_EQ(CCoordConvertPool::WorkerCount(), 0);
-    EXPECT_EQ(CCoordConvertPool::CarCount(), 1);  // the vehicle queue stays
+    EXPECT_EQ(CCoordConvertPool::CarCount(), carsBefore + 1);  // the vehicle queue stays
 }
 
 TEST(GisTreeSelection, CheckedListsFollowTheItemHandles) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -30,10 +31,15 @@ constexpr const char* kVer2 = "{C6EB1B52-6DAE-4200-98E0-03C43B2E2131}";
 constexpr const char* kFirst = "{6CDD2EFF-4C1C-4EFF-A267-D41F5EFF78E3}";
 
 // The cache of these tests lies in a folder of their own, removed when the program ends.
+// Each test starts from an empty tile cache: tiles an earlier test (or round of a
+// repeated run) stored would be drawn without a request to the tile host.
 void UsePrivateCache() {
     static TempFolder folder;
     static const bool set = setenv("XDG_CACHE_HOME", folder.Path().c_str(), 1) == 0;
     (void)set;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path(), error))
+        std::filesystem::remove_all(entry.path(), error);
 }
 
 struct Call {
