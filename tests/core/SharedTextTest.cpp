@@ -54,10 +54,10 @@ TEST(SharedText, ChangingOneRecordsTextLeavesTheOthersAlone) {
 }
 
 TEST(SharedText, ThreadsFilingTheSameTextsAtOnceShareOneEntryEach) {
-    // The table keeps what it was given for the whole run: texts of their own for
-    // each run of this test (--gtest_repeat), so that all 200 are new to it.
-    static int runs = 0;
-    const std::string prefix = "线程共享" + std::to_string(++runs) + "-";
+    // The table lives as long as the process: texts of their own for each run of the
+    // test (the program may repeat it), so that all 200 are new.
+    static int run = 0;
+    const std::string prefix = "线程共享" + std::to_string(++run) + "-";
     const std::size_t before = CSharedText::GetTableSize();
     std::vector<std::vector<const char*>> seen(4);
     std::vector<std::thread> threads;

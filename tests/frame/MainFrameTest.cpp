@@ -47,7 +47,7 @@
 #include "SpeedCurveWnd.h"
 #include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
-#include "TestThreads.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -996,7 +996,7 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
         stop = true;
         return WaitServingSends([&] { return ended.load(); }, 10000);
     };
-    ScopedThread worker([&] {
+    CTestThread worker([&] {
         for (int k = 0; !stop; ++k) {
             vehicle.speed = 1 + k % kSpeeds;
             const std::string payload = "Q" + fleet.PositionRecord(vehicle, false, now);
@@ -1033,7 +1033,7 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     EXPECT_TRUE(PumpUntil([&] { return !g_multiLog.stretches.back().speeds.empty(); }, 10000))
         << "the window left open never had a record";
     EXPECT_TRUE(endFeed()) << "the feed never ended";
-    worker.join();
+    worker.Join();
     g_multiLog.link = nullptr;
 
     EXPECT_GT(fed.load(), 200);

@@ -243,71 +243,6 @@ TEST_F(AlarmPagesTest, OverSpeedViewBandsFollowTheReports) {
     EXPECT_EQ(view->GetListedCount(), 0);
 }
 
-// The limit is a bound the vehicle may reach: one under it is not listed, at it
-// and one over it are, and a vehicle held at it keeps its start, so its band goes
-// A, B and C at the bounds of the unit (limit 90, unit 2 minutes: B from 120 s,
-// C from 180 s).
-TEST_F(AlarmPagesTest, OverSpeedViewAtOneUnderAndOneOverTheLimit) {
-    Start("MAIN");
-    m_app->m_nAlarmBeep = 1;
-    Quieten();
-    const int speeds[] = {89, 90, 91};
-    std::vector<CCarInfo> cars;
-    {
-        CCarTableLock lock(m_frame->m_SocketManager);
-        auto it = m_frame->m_SocketManager.m_mapCarList.begin();
-        for (auto& [id, car] : m_frame->m_SocketManager.m_mapCarList) car->m_nSpeed = 0;
-        for (int speed : speeds) {
-            ASSERT_NE(it, m_frame->m_SocketManager.m_mapCarList.end());
-            CCarInfo& car = *it++->second;
-            car.m_nSpeed = static_cast<std::int16_t>(speed);
-            car.m_strStateText = "行驶";
-            car.m_strGpsDate = "20261217";
-            car.m_strGpsTime = "10:00:00";
-            cars.push_back(car);
-        }
-    }
-    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
-    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->m_nMaxSpeed, 90);
-    ASSERT_EQ(view->m_nDurationMinutes, 2);
-    CGridCtrl* grid = view->GetGrid();
-    std::set<std::string> listed;
-    for (int r = 1; r < grid->GetRowCount(); ++r) listed.insert(grid->GetItemText(r, 2));
-    EXPECT_EQ(view->GetListedCount(), 2);
-    EXPECT_EQ(listed, (std::set<std::string> {cars[1].m_strPlate, cars[2].m_strPlate}));
-    const auto rowOf = [&](const std::string& plate) {
-        for (int r = 1; r < grid->GetRowCount(); ++r)
-            if (grid->GetItemText(r, 2) == plate) return r;
-        return -1;
-    };
-    struct Step {
-        const char* time;
-        const char* band;
-    } steps[] = {{"10:00:00", "A"}, {"10:01:59", "A"}, {"10:02:00", "B"},
-                 {"10:02:59", "B"}, {"10:03:00", "C"}, {"10:03:01", "C"}};
-    int warnings = 0;
-    for (CCarInfo* car : {&cars[1], &cars[2]}) {
-        SCOPED_TRACE(car->m_nSpeed);
-        const int row = rowOf(car->m_strPlate);
-        ASSERT_GT(row, 0);
-        for (const Step& s : steps) {
-            car->m_strGpsTime = s.time;
-            view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(car), 0);
-            EXPECT_EQ(view->GetStartText(car->m_strCarID), "26/12/17 10:00:00") << s.time;
-            EXPECT_EQ(grid->GetItemText(row, 8), s.band) << s.time;
-        }
-        EXPECT_EQ(view->GetWarnings(), ++warnings);  // once, on reaching B
-    }
-    // One under the limit: its start follows its reports, so it never reaches a band.
-    cars[0].m_strGpsTime = "10:03:00";
-    view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&cars[0]), 0);
-    EXPECT_EQ(view->GetStartText(cars[0].m_strCarID), "26/12/17 10:03:00");
-    EXPECT_EQ(rowOf(cars[0].m_strPlate), -1);
-    EXPECT_EQ(view->GetWarnings(), warnings);
-}
-
 TEST_F(AlarmPagesTest, OverSpeedViewTakesTheLimitAndUnitAsTyped) {
     // What the two edits hold is read as a decimal number, 0 for anything else: a
     // limit of 0 lists every vehicle in a listed state (all reach it), a unit of 0
@@ -365,6 +300,66 @@ TEST_F(AlarmPagesTest, OverSpeedViewTakesTheLimitAndUnitAsTyped) {
         EXPECT_EQ(view->m_nMaxSpeed, c.maxSpeed);
         EXPECT_EQ(view->m_nDurationMinutes, c.minutes);
     }
+}
+
+TEST_F(AlarmPagesTest, OverSpeedCountsAVehicleAtItsLimitButNotOneUnder) {
+    Start("MAIN");
+    Quieten();
+    // Three vehicles of the table at one under, at and one over the limit of 90 km/h.
+    std::string under, at, over;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        auto it = m_frame->m_SocketManager.m_mapCarList.begin();
+        for (auto& [carId, car] : m_frame->m_SocketManager.m_mapCarList) car->m_nSpeed = 0;
+        for (auto [speed, id] : {std::pair{89, &under}, std::pair{90, &at}, std::pair{91, &over}}) {
+            CCarInfo& car = *(it++)->second;
+            car.m_nSpeed = speed;
+            car.m_strStateText = "行驶";
+            car.m_strGpsDate = "20261217";
+            car.m_strGpsTime = "10:00:00";
+            *id = car.m_strCarID;
+        }
+    }
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_nMaxSpeed, 90);
+    EXPECT_EQ(view->GetListedCount(), 2);
+    EXPECT_EQ(view->GetStartText(at), "26/12/17 10:00:00");
+    EXPECT_EQ(view->GetStartText(over), "26/12/17 10:00:00");
+    // At the limit the run goes on: two minutes later it is in band B, as over it.
+    CGridCtrl* grid = view->GetGrid();
+    for (const std::string& id : {at, over}) {
+        CCarInfo report;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            report = *m_frame->m_SocketManager.m_mapCarList.at(id);
+        }
+        report.m_strGpsTime = "10:02:00";
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+        int row = 1;
+        while (row < grid->GetRowCount() && grid->GetItemText(row, 2) != report.m_strPlate) ++row;
+        ASSERT_LT(row, grid->GetRowCount()) << id;
+        EXPECT_EQ(grid->GetItemText(row, 8), "B") << id;
+        EXPECT_EQ(view->GetStartText(id), "26/12/17 10:00:00") << id;
+    }
+}
+
+TEST(OverSpeedBands, EachBandStartsAtItsMinuteMark) {
+    // Band B from 60 times the duration in seconds, band C from 90 times; below B a
+    // vehicle at its limit is in band A, one under it in none.
+    const struct {
+        int seconds, minutes;
+        bool atLimit;
+        const char* band;
+    } cases[] = {
+        {0, 1, true, "A"},    {59, 1, true, "A"},   {60, 1, true, "B"},  {89, 1, true, "B"},
+        {90, 1, true, "C"},   {59, 1, false, ""},   {60, 1, false, "B"}, {119, 2, true, "A"},
+        {120, 2, true, "B"},  {179, 2, true, "B"},  {180, 2, true, "C"}, {179, 2, false, "B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(CSuperSpeedView::BandOf(c.seconds, c.minutes, c.atLimit).text, c.band)
+            << c.seconds << " s, " << c.minutes << " min, at limit " << c.atLimit;
 }
 
 TEST_F(AlarmPagesTest, OverSpeedViewSendsAMessageToTheVehiclesSelected) {

@@ -3,7 +3,7 @@
 #include "Log.h"
 #include "LoopbackServer.h"
 #include "TempFolder.h"
-#include "TestThreads.h"
+#include "TestThread.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,12 +14,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Whether the thread of that id (gettid) sleeps in the kernel: a test that wakes a
+// blocked reader waits for this first, instead of sleeping a while and hoping.
+bool ThreadIsAsleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t end = line.rfind(')');  // the name may hold blanks and brackets
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -214,7 +225,7 @@ TEST(BlockingSocket, ConnectTimesOutAndShutdownEndsAConnectInProgress) {
     // repeats it until the connect is over, however late that thread starts it.
     CBlockingSocket t;
     std::atomic<bool> connectOver {false};
-    ScopedThread stopper([&] {
+    CTestThread stopper([&] {
         while (!connectOver) {
             t.Shutdown();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -224,7 +235,6 @@ TEST(BlockingSocket, ConnectTimesOutAndShutdownEndsAConnectInProgress) {
     EXPECT_FALSE(t.Connect("127.0.0.1", std::to_string(full.Port()), INFINITE));
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAESHUTDOWN);
     EXPECT_LT(MillisecondsSince(start), 3000);
-    connectOver = true;
 }
 
 // The receive thread blocks without a limit; the owner stops the link from another
@@ -240,20 +250,23 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         int result = 99;
         int error = 0;
         std::atomic<pid_t> readerId {0};
-        ScopedThread reader([&] {
+        CTestThread reader([&] {
             char buf[64];
             readerId = gettid();
             result = s.Receive(buf, sizeof(buf), INFINITE);
             error = CBlockingSocket::GetLastError();
         }, [&] { s.Shutdown(); });
         // The wake-up is for a reader already waiting in the kernel.
-        ASSERT_TRUE(WaitUntil([&] { return readerId != 0 && ThreadIsAsleep(readerId); })) << useClose;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!(readerId != 0 && ThreadIsAsleep(readerId)) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(readerId != 0 && ThreadIsAsleep(readerId)) << useClose;
         auto start = Clock::now();
         if (useClose)
             s.Close();
         else
             s.Shutdown();
-        reader.join();
+        reader.Join();
         EXPECT_LT(MillisecondsSince(start), 1000) << useClose;
         EXPECT_EQ(result, 0) << useClose;
         EXPECT_EQ(error, WSAESHUTDOWN) << useClose;
@@ -297,9 +310,13 @@ TEST(BlockingSocket, SendIntoAResetConnectionFailsWithoutASignal) {
     });
     CBlockingSocket s;
     ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(resetter.Port())));
-    // Sends succeed until the reset has come back; then one fails.
+    // Sends go out until the reset has arrived, whenever the peer's thread gets to it.
     int n = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (n = s.Send("abcdef", 6, 1000)) < 0; }, 10000));
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         n >= 0 && std::chrono::steady_clock::now() < deadline;) {
+        n = s.Send("abcdef", 6, 1000);
+        if (n >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(n, SOCKET_ERROR);
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
 }

@@ -63,9 +63,9 @@ TEST(InterfaceConfigTest, MissingOrMalformedFileFailsAndKeepsTheList) {
 }
 
 TEST(InterfaceConfigTest, DefaultFileLiesInTheProgramFolder) {
-    // The program folder is the folder of the running executable, as the system
-    // itself names it.
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    // The folder of the running program, as the system tells it (not as the code
+    // under test works it out).
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
     CInterfaceConfig config;
-    EXPECT_EQ(std::filesystem::path(config.m_strPath).lexically_normal(), exe.parent_path() / "interface.xml");
+    EXPECT_EQ(config.m_strPath, folder + "/interface.xml");
 }

@@ -7,8 +7,7 @@
 #include "UpdaterMessages.h"
 #include "UpdaterTestSupport.h"
 #include "Wnd.h"
-
-#include "TestThreads.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -193,14 +192,14 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
     ASSERT_TRUE(silent.Listen(0));
     std::atomic<bool> stop{false};
     std::atomic<int> accepted{0};
-    ScopedThread acceptor([&] {
+    CTestThread acceptor([&] {
         std::vector<std::unique_ptr<CTcpConnection>> held;
         while (!stop)
             if (auto c = silent.Accept(50)) {
                 held.push_back(std::move(c));
                 ++accepted;
             }
-    }, [&] { stop = true; });
+    }, [&stop] { stop = true; });
     int deleted = 0;
     auto* task = new CountedTask(deleted);
     task->m_nKind = TASK_LISTED_FILE;
@@ -212,12 +211,11 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
         queue.Add(task);
         EXPECT_EQ(queue.PeekFront(), task);
         ASSERT_TRUE(task->Start());
-        ASSERT_TRUE(WaitUntil([&] { return accepted > 0; }));  // connected: waiting for the reply
+        ASSERT_TRUE(PumpUntil([&] { return accepted > 0; }, 5000));  // connected: waiting for the reply
         EXPECT_FALSE(task->IsDone());
     }  // the queue deletes the task: it stops and is waited for
     EXPECT_EQ(deleted, 1);
-    stop = true;
-    acceptor.join();
+    acceptor.Join();
     EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
     ASSERT_EQ(m_sink.done.size(), 1u);
     EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);

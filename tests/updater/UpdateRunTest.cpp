@@ -10,13 +10,17 @@
 #include "UpdaterApp.h"
 #include "UpdaterTestSupport.h"
 #include "platform/LoopbackServer.h"
-#include "TestThreads.h"
 
 #include "Button.h"
 #include "ResourceData.h"
 #include "Static.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 
 #include <algorithm>
 #include <chrono>
@@ -25,62 +29,9 @@
 #include <map>
 #include <thread>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// Programs a test starts, detached as a user's would be (their parent is not the
-// test, so one the updater ends is reaped and leaves the process list), and ended
-// by their ids when the test is done, never by a name another process may share.
-class StartedPrograms {
-public:
-    StartedPrograms() = default;
-    StartedPrograms(const StartedPrograms&) = delete;
-    StartedPrograms& operator=(const StartedPrograms&) = delete;
-    ~StartedPrograms() {
-        // A program the updater ended may have left its id to another process:
-        // only an id that still runs the file the test started is ended.
-        for (const auto& [pid, path] : m_started) {
-            std::error_code error;
-            if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == fs::weakly_canonical(path, error))
-                kill(pid, SIGKILL);
-        }
-    }
-    // The id of the started program, or -1.
-    pid_t Start(const std::string& path, const std::string& arg) {
-        int fds[2];
-        if (pipe(fds) != 0) return -1;
-        const pid_t middle = fork();
-        if (middle == 0) {
-            close(fds[0]);
-            const pid_t pid = fork();
-            if (pid == 0) {
-                close(fds[1]);
-                execl(path.c_str(), path.c_str(), arg.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            (void)!write(fds[1], &pid, sizeof pid);
-            _exit(0);
-        }
-        close(fds[1]);
-        pid_t pid = -1;
-        if (middle > 0) {
-            if (read(fds[0], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) pid = -1;
-            waitpid(middle, nullptr, 0);
-        }
-        close(fds[0]);
-        if (pid > 0) m_started.emplace_back(pid, path);
-        return pid;
-    }
-
-private:
-    std::vector<std::pair<pid_t, std::string>> m_started;
-};
-
 
 class CTestUpdateDlg : public CUpdateDlg {
 public:
@@ -359,17 +310,38 @@ TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
     // Copies of sleep under a suite program's name and under a stranger's name.
     fs::copy_file("/bin/sleep", ProgramFile("QuillonMain"));
     fs::copy_file("/bin/sleep", ProgramFile("Stranger"));
-    // The stranger outlives any run, however slow the machine; the test ends the
-    // two it started by their ids when it is done, and no other process.
+    // Both are children of the test, started to outlive any run however slow the
+    // machine; the test ends what is left of them by their ids when it is done,
+    // and no other process of the machine.
+    struct Children {
+        std::vector<pid_t> pids;
+        void Start(const std::string& program) {
+            std::string path = program, seconds = "120";
+            char* argv[] = {path.data(), seconds.data(), nullptr};
+            pid_t pid = 0;
+            if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0) pids.push_back(pid);
+        }
+        ~Children() {
+            for (pid_t pid : pids) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } children;
+    children.Start(ProgramFile("QuillonMain"));
+    children.Start(ProgramFile("Stranger"));
+    ASSERT_EQ(children.pids.size(), 2u);
     auto running = [](const std::string& name) {
         for (const auto& p : process::ListProcesses())
             if (p.name == name) return true;
         return false;
     };
-    StartedPrograms started;
-    ASSERT_GT(started.Start(ProgramFile("QuillonMain"), "120"), 0);
-    ASSERT_GT(started.Start(ProgramFile("Stranger"), "120"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return running("QuillonMain") && running("Stranger"); }));
+    // Listed once they have started, whatever the machine's load.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !(running("QuillonMain") && running("Stranger")) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(running("QuillonMain"));
+    ASSERT_TRUE(running("Stranger"));
     Serve("s.txt", "s");
     ServeList({{"s.txt", "1", Url("s.txt"), ""},
                {"QuillonMain.exe", "1", Url("s.txt"), "<Execute>YES</Execute><LocalPath>new</LocalPath>"},
