@@ -3,6 +3,7 @@
 #include "DbAction.h"
 #include "ElementScanner.h"
 #include "GbkText.h"
+#include "Time.h"
 
 #include <algorithm>
 
@@ -128,7 +129,7 @@ int Digits(const std::string& text, std::size_t pos, std::size_t count) {
 }  // namespace
 
 std::time_t ParseRuleDate(const std::string& text) {
-    if (text.size() != 10) return std::time(nullptr);
+    if (text.size() != 10) return CTime::GetCurrentTime().GetTime();
     std::tm tm{};
     tm.tm_year = Digits(text, 0, 4) - 1900;
     tm.tm_mon = Digits(text, 5, 2) - 1;

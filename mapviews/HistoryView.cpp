@@ -12,6 +12,7 @@
 #include "SocketManager.h"
 #include "WaitWndCtrl.h"
 #include "WinApp.h"
+#include "Time.h"
 
 #include <ctime>
 
@@ -76,7 +77,7 @@ std::size_t CHistoryView::GetTrackSize() const {
 
 int CHistoryView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CView::OnCreate(lpCreateStruct) == -1) return -1;
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm tm{};
     localtime_r(&now, &tm);
     m_strStartTime = DayTime(tm, true);

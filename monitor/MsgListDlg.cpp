@@ -2,6 +2,7 @@
 
 #include "ListCtrl.h"
 #include "MsgRecord.h"
+#include "Time.h"
 
 #include <ctime>
 
@@ -54,7 +55,7 @@ void CMsgListDlg::LoadMsgLog() {
 BOOL CMsgListDlg::SaveMsgLog() {
     CListCtrl* list = GetList();
     if (!list) return FALSE;
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm today {};
     localtime_r(&now, &today);
     const int limit = CMsgRecord::KeepLimit(today);

@@ -5,6 +5,7 @@
 #include "OrvekApp.h"
 #include "Paths.h"
 #include "TextFileReader.h"
+#include "Time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +18,14 @@ std::string CMsgRecord::FormatTime(const std::tm& t) {
 }
 
 std::string CMsgRecord::Now() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm t {};
     localtime_r(&now, &t);
     return FormatTime(t);
 }
 
 std::string CMsgRecord::NowClock() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = CTime::GetCurrentTime().GetTime();
     std::tm t {};
     localtime_r(&now, &t);
     return StrFormat("%.2d:%.2d:%.2d", t.tm_hour, t.tm_min, t.tm_sec);

@@ -3,6 +3,7 @@
 #include "GbkText.h"
 #include "Log.h"
 
+#include <atomic>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -116,7 +117,16 @@ std::string CTimeSpan::Format(const char* pFormat) const {
 
 // ---------------------------------------------------------------- CTime
 
-CTime CTime::GetCurrentTime() noexcept { return CTime(std::time(nullptr)); }
+namespace {
+std::atomic<std::time_t> g_fixedCurrentTime {0};
+}  // namespace
+
+CTime CTime::GetCurrentTime() noexcept {
+    const std::time_t fixed = g_fixedCurrentTime.load(std::memory_order_relaxed);
+    return CTime(fixed != 0 ? fixed : std::time(nullptr));
+}
+
+void CTime::SetFixedCurrentTime(std::time_t time) noexcept { g_fixedCurrentTime.store(time, std::memory_order_relaxed); }
 
 CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int nDST) {
     std::tm tm{};

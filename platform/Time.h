@@ -76,6 +76,10 @@ private:
 class CTime {
 public:
     static CTime GetCurrentTime() noexcept;
+    // Holds the time GetCurrentTime gives at one moment (0: the system clock again).
+    // Tests fix it so that "today" is one day from their start to their end, and
+    // can set a moment just before midnight.
+    static void SetFixedCurrentTime(std::time_t time) noexcept;
 
     CTime() noexcept = default;
     CTime(std::time_t time) noexcept : m_time(time) {}  // NOLINT: converts as the original's did

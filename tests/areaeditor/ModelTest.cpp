@@ -2,6 +2,7 @@
 #include "AreaRuleData.h"
 #include "FakeMapWindow.h"
 #include "PointShape.h"
+#include "FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +144,10 @@ TEST(Rules, DatesAndTimesOfTheRuleDialog) {
     EXPECT_EQ(tm.tm_mon, 2);
     EXPECT_EQ(tm.tm_mday, 4);
     EXPECT_EQ(tm.tm_hour, 0);
-    std::time_t now = std::time(nullptr);
-    EXPECT_LE(std::abs(ParseRuleDate("2020-3-4") - now), 5);
+    {
+        const FixedClock clock(2026, 12, 17, 23, 59, 59);  // a date not of ten characters: now
+        EXPECT_EQ(ParseRuleDate("2020-3-4"), clock.Now());
+    }
     EXPECT_EQ(ParseRuleHour("22:30:00"), 22);
     EXPECT_EQ(ParseRuleMinute("22:30:00"), 30);
     EXPECT_EQ(ParseRuleHour("2:30:00"), 0);

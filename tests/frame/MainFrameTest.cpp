@@ -47,6 +47,7 @@
 #include "SpeedCurveWnd.h"
 #include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -988,14 +989,22 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
 
     std::atomic<bool> stop {false};
     std::atomic<int> fed {0};
-    std::thread worker([&] {
+    // The worker may be waiting for a send when it is asked to stop: sends are
+    // served until it has ended, on every way out of the test.
+    std::atomic<bool> ended {false};
+    const auto endFeed = [&] {
+        stop = true;
+        return WaitServingSends([&] { return ended.load(); }, 10000);
+    };
+    CTestThread worker([&] {
         for (int k = 0; !stop; ++k) {
             vehicle.speed = 1 + k % kSpeeds;
             const std::string payload = "Q" + fleet.PositionRecord(vehicle, false, now);
             link.DispatchRecord(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size()));
             ++fed;
         }
-    });
+        ended = true;
+    }, [&] { endFeed(); });
     std::mt19937 random(7);
     auto pumpSome = [&](int from, int to) { PumpFor(std::uniform_int_distribution<int>(from, to)(random)); };
     for (int round = 0; round < 25; ++round) {
@@ -1023,14 +1032,8 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     // waiting for its last send: sends are served until it has ended.
     EXPECT_TRUE(PumpUntil([&] { return !g_multiLog.stretches.back().speeds.empty(); }, 10000))
         << "the window left open never had a record";
-    stop = true;
-    std::atomic<bool> joined {false};
-    std::thread joiner([&] {
-        worker.join();
-        joined = true;
-    });
-    EXPECT_TRUE(WaitServingSends([&] { return joined.load(); }, 10000)) << "the feed never ended";
-    joiner.join();
+    EXPECT_TRUE(endFeed()) << "the feed never ended";
+    worker.Join();
     g_multiLog.link = nullptr;
 
     EXPECT_GT(fed.load(), 200);

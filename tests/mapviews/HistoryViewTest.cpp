@@ -13,6 +13,7 @@
 #include "TempFolder.h"
 #include "WinApp.h"
 #include "platform/UiTestSupport.h"
+#include "FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -100,19 +101,14 @@ protected:
 };
 
 TEST_F(HistoryViewTest, OpeningRequestsTodayOfThePlaybackVehicleAndWaits) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
     Open();
     ASSERT_EQ(m_host->ranges.size(), 1u);
     const auto& req = m_host->ranges[0];
     EXPECT_EQ(req[0], "沪A10000");
     // Today from midnight to the moment the window opened, every point.
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char today[16];
-    std::snprintf(today, sizeof today, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-    EXPECT_EQ(req[1], std::string(today) + "000000");
-    EXPECT_EQ(req[2].size(), 14u);
-    EXPECT_LE(req[1], req[2]);
+    EXPECT_EQ(req[1], "20261217000000");
+    EXPECT_EQ(req[2], "20261217235958");
     EXPECT_EQ(req[3], "0");
     EXPECT_EQ(g_nHistoryRequester.load(), 1);  // the link's end comes to this window
     EXPECT_TRUE(m_view->IsWaiting());

@@ -407,7 +407,10 @@ TEST_F(WebGisViewTest, BusLinesTakeColoursInTurnAndLabelsAvoidEachOther) {
     EXPECT_EQ(dc->GetPixel(550, 30 * 2), 0x279CFFu);   // the third line drawn, third colour
     EXPECT_EQ(dc->GetPixel(550, 30 * 16), 0x0D0CF8u);  // the 17th: colour 1
     EXPECT_EQ(dc->GetPixel(550, 30 * 15), 0x9C5512u);  // the 16th: colour 0
-    EXPECT_EQ(dc->GetPixel(150, 200), 0xFF0080u);      // the station's square
+    // The station's square (146..153, 196..203), where the name, written from the
+    // station's point on, does not reach: which font the name gets depends on what
+    // the process loaded before, and its glyphs may touch the point itself.
+    EXPECT_EQ(dc->GetPixel(147, 197), 0xFF0080u);
 }
 
 TEST_F(WebGisViewTest, PulseRingsGrowAndOnlyOverSpeedersPulse) {

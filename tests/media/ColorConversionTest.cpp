@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -77,15 +78,36 @@ TEST(ColorConversion, VectorMembersFollowTheirFixedPointArithmeticForEveryPixel)
     }
 }
 
-TEST(ColorConversion, BlackAndWhiteAsTheFixedPointGivesThem) {
-    Planes black(32, 2), white(32, 2);
-    black.Fill(16, 128, 128);
-    white.Fill(235, 128, 128);
-    for (auto [fn, bpp] : {std::pair<I420Fn, int>{I420ToRgb32, 4}, {I420ToRgb24, 3}}) {
-        for (auto b : Convert(fn, black, bpp)) ASSERT_EQ(b, 0);
-        auto w = Convert(fn, white, bpp);
-        for (size_t i = 0; i < w.size(); ++i) ASSERT_EQ(w[i], (bpp == 4 && i % 4 == 3) ? 0 : 253) << i;
+// The colours of the video standard (BT.601, studio range), from its formula in
+// floating point, not from the converter's arithmetic: black, white, mid grey and
+// the primaries. The converters' coefficients are sixty-fourths and their results
+// are cut, not rounded: white comes out at 253, a level or two under 255, and no
+// colour is further than three levels from the formula.
+TEST(ColorConversion, StandardColoursWithinTheCoefficientsOfTheFormula) {
+    struct Case {
+        const char* name;
+        int y, u, v;
+    } cases[] = {{"black", 16, 128, 128}, {"white", 235, 128, 128}, {"grey", 126, 128, 128},
+                 {"red", 81, 90, 240},    {"green", 145, 54, 34},   {"blue", 41, 240, 110}};
+    for (const Case& c : cases) {
+        const double y = 1.164 * (c.y - 16), u = c.u - 128, v = c.v - 128;
+        const auto level = [](double x) { return std::clamp(x, 0.0, 255.0); };
+        const double R = level(y + 1.596 * v), G = level(y - 0.391 * u - 0.813 * v), B = level(y + 2.018 * u);
+        Planes p(8, 2);
+        p.Fill(c.y, c.u, c.v);
+        for (auto [fn, bpp] : {std::pair<I420Fn, int>{I420ToRgb32, 4}, {I420ToRgb24, 3}}) {
+            const auto out = Convert(fn, p, bpp);
+            for (std::size_t i = 0; i + 2 < out.size(); i += static_cast<std::size_t>(bpp)) {
+                EXPECT_NEAR(out[i], B, 3.0) << c.name << " bpp " << bpp;
+                EXPECT_NEAR(out[i + 1], G, 3.0) << c.name << " bpp " << bpp;
+                EXPECT_NEAR(out[i + 2], R, 3.0) << c.name << " bpp " << bpp;
+                if (bpp == 4) EXPECT_EQ(out[i + 3], 0) << c.name;
+            }
+        }
     }
+    // Black is black in every format, with nothing carried along the row.
+    Planes black(32, 2);
+    black.Fill(16, 128, 128);
     for (I420Fn fn : {&I420ToRgb565, &I420ToRgb555})
         for (auto b : Convert(fn, black, 2)) ASSERT_EQ(b, 0);
 }

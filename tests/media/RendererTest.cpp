@@ -123,7 +123,15 @@ TEST(Renderers, WithoutAWindowSystemNothingIsShown) {
     display.SetWindow(&window);
     EXPECT_FALSE(display.SetUp(pic.h, pic.w));
     display.DrawPlanar(pic.y.data(), pic.u.data(), pic.v.data(), pic.w, pic.w / 2, pic.w, pic.h);
-    SUCCEED();
+    display.DrawPacked(pic.Yuy2().data());
+    // A window system that comes later is shown nothing of those pictures, and the
+    // next picture drawn is shown once.
+    CFakePresenter presenter;
+    EXPECT_TRUE(presenter.presented.empty());
+    EXPECT_TRUE(presenter.texts.empty());
+    display.DrawPlanar(pic.y.data(), pic.u.data(), pic.v.data(), pic.w, pic.w / 2, pic.w, pic.h);
+    ASSERT_EQ(presenter.presented.size(), 1u);
+    EXPECT_EQ(presenter.presented[0].Width(), presenter.clientWidth);
 }
 
 }  // namespace

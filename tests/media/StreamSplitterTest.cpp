@@ -79,7 +79,8 @@ TEST(StreamSplitter, GivesTheSameFramesWhateverTheChunkSizes) {
     for (int round = 0; round < 20; ++round) {
         std::vector<size_t> chunks;
         for (size_t total = 0; total < stream.size();) {
-            size_t c = 1 + rng() % (round < 10 ? 20 : 70000);
+            // The last chunk ends with the stream: bytes past its end are no part of it.
+            size_t c = std::min<size_t>(1 + rng() % (round < 10 ? 20 : 70000), stream.size() - total);
             chunks.push_back(c);
             total += c;
         }

@@ -220,6 +220,33 @@ TEST(AlarmRules, NightDrivingRule) {
     EXPECT_EQ(CIllegalDrivingGrid::TimeTextToSeconds("02:00"), -1);
 }
 
+// A vehicle listed for night driving leaves once it has been out of the rule for
+// the linger time (300 s): one second short it stays, at it and past it it goes;
+// the gate hands on the report that takes it out and holds those that would not.
+TEST_F(AlarmGridsTest, NightDrivingLeavesAtTheLingerTime) {
+    struct Case {
+        const char* later;
+        bool stays;
+    } cases[] = {{"03:04:59", true}, {"03:05:00", false}, {"03:05:01", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        CIllegalDrivingGrid grid;
+        Make(grid);
+        CCarInfo car = Car("1", "沪A1");
+        car.m_strGpsTime = "03:00:00";
+        car.m_nSpeed = 40;
+        car.m_byLiveByte = 1;
+        ASSERT_TRUE(grid.WantsReport(car));
+        grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        ASSERT_EQ(grid.GetListedCount(), 1);
+        car.m_strGpsTime = c.later;
+        car.m_nSpeed = 0;
+        EXPECT_EQ(grid.WantsReport(car) != FALSE, !c.stays);
+        grid.SendMessage(WM_ALARM_ILLEGALDRIVE, reinterpret_cast<WPARAM>(&car), 0);
+        EXPECT_EQ(grid.GetListedCount(), c.stays ? 1 : 0);
+    }
+}
+
 TEST_F(AlarmGridsTest, KeyedListFilesOneRowPerPlate) {
     CIdleAlarmGrid grid;
     Make(grid);

@@ -25,6 +25,7 @@
 #include "TempFolder.h"
 #include "platform/DialogDriver.h"
 #include "platform/UiTestSupport.h"
+#include "FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ protected:
     void SetUp() override { CMessageHost::Set(&host); }
     void TearDown() override { CMessageHost::Set(nullptr); }
     CListHost host;
+    // The log keeps today's and yesterday's records: the last second of a day, so
+    // that a day that ends during the test cannot be seen.
+    FixedClock clock {2026, 12, 17, 23, 59, 59};
 };
 
 // The simulator the message frames go to, and the login they carry.
@@ -85,7 +89,7 @@ struct SimAndLogin {
 };
 
 std::string DaysAgo(int days) {
-    std::time_t t = std::time(nullptr) - days * 86400;
+    std::time_t t = CTime::GetCurrentTime().GetTime() - days * 86400;
     std::tm tm {};
     localtime_r(&t, &tm);
     return CMsgRecord::FormatTime(tm);

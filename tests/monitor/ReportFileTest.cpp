@@ -202,6 +202,52 @@ print(len(rows), rows[9 * 2 + 2])
               "28 <script>alert(1)</script>\n");
 }
 
+// Texts that read back differently when a character is left unescaped: an entity
+// already in the text ("A&lt;B" is not "A<B"), markup, and quotes that would end an
+// attribute. Each goes into a cell and into a quoted attribute; Python's parser
+// must give back every text as it was.
+TEST_F(ReportFileTest, EscapedTextsReadBackAsWrittenInCellsAndAttributes) {
+    const char* const texts[] = {"A&lt;B",      "A&amp;B",      "&#60;script&#62;", "<script>alert(1)</script>",
+                                 "a \"quoted\" b", "x\" onclick=\"y", "1 > 0 & 0 < 1",  "沪A&nbsp;12345",
+                                 "&",           "\"\"",          "车队<一>"};
+    std::string page = "<html><body>\n";
+    for (const char* text : texts) {
+        page += "<p title=\"";
+        AppendHtmlText(page, text);
+        page += "\">";
+        AppendHtmlText(page, text);
+        page += "</p>\n";
+    }
+    page += "</body></html>\n";
+    m_dir.Write("t.html", page);
+    const std::string out = Python(R"(
+from html.parser import HTMLParser
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True); self.text = None; self.attrs = []; self.texts = []; self.tags = 0
+    def handle_starttag(self, tag, attrs):
+        self.tags += 1
+        if tag == 'p': self.attrs.append(attrs); self.text = ''
+    def handle_endtag(self, tag):
+        if tag == 'p': self.texts.append(self.text); self.text = None
+    def handle_data(self, data):
+        if self.text is not None: self.text += data
+p = P(); p.feed(open(sys.argv[1], encoding='gbk').read())
+print(p.tags)
+for attrs, text in zip(p.attrs, p.texts):
+    print(repr(attrs)); print(repr(text))
+)", "t.html");
+    std::string expected = std::to_string(2 + std::size(texts)) + "\n";
+    const auto pyRepr = [](const std::string& s) {
+        // Python's repr of a text holding double quotes: single-quoted, and one
+        // holding both kinds does not occur among the cases.
+        return "'" + s + "'";
+    };
+    for (const char* text : texts)
+        expected += "[('title', " + pyRepr(text) + ")]\n" + pyRepr(text) + "\n";
+    EXPECT_EQ(out, expected);
+}
+
 TEST_F(ReportFileTest, EmptyListWritesTheColumnsAndNoRows) {
     CCsvReportFile csv;
     csv.m_nExportLngLat = 0;

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "LoopbackServer.h"
 #include "TempFolder.h"
+#include "TestThread.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,13 +12,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Whether the thread of that id (gettid) sleeps in the kernel: a test that wakes a
+// blocked reader waits for this first, instead of sleeping a while and hoping.
+bool ThreadIsAsleep(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t end = line.rfind(')');  // the name may hold blanks and brackets
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -208,16 +221,20 @@ TEST(BlockingSocket, ConnectTimesOutAndShutdownEndsAConnectInProgress) {
     EXPECT_LT(MillisecondsSince(start), 3000);
     EXPECT_FALSE(s.IsOpen());
 
+    // A Shutdown before the connect has a socket does nothing, so the stopper
+    // repeats it until the connect is over, however late that thread starts it.
     CBlockingSocket t;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        t.Shutdown();
-    });
+    std::atomic<bool> connectOver {false};
+    CTestThread stopper([&] {
+        while (!connectOver) {
+            t.Shutdown();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }, [&] { connectOver = true; });
     start = Clock::now();
     EXPECT_FALSE(t.Connect("127.0.0.1", std::to_string(full.Port()), INFINITE));
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAESHUTDOWN);
     EXPECT_LT(MillisecondsSince(start), 3000);
-    stopper.join();
 }
 
 // The receive thread blocks without a limit; the owner stops the link from another
@@ -232,18 +249,24 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(quiet.Port())));
         int result = 99;
         int error = 0;
-        std::thread reader([&] {
+        std::atomic<pid_t> readerId {0};
+        CTestThread reader([&] {
             char buf[64];
+            readerId = gettid();
             result = s.Receive(buf, sizeof(buf), INFINITE);
             error = CBlockingSocket::GetLastError();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }, [&] { s.Shutdown(); });
+        // The wake-up is for a reader already waiting in the kernel.
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!(readerId != 0 && ThreadIsAsleep(readerId)) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(readerId != 0 && ThreadIsAsleep(readerId)) << useClose;
         auto start = Clock::now();
         if (useClose)
             s.Close();
         else
             s.Shutdown();
-        reader.join();
+        reader.Join();
         EXPECT_LT(MillisecondsSince(start), 1000) << useClose;
         EXPECT_EQ(result, 0) << useClose;
         EXPECT_EQ(error, WSAESHUTDOWN) << useClose;

@@ -3,6 +3,7 @@
 #include "DocManager.h"
 #include "GdiObjects.h"
 #include "ResourceData.h"
+#include "SysColors.h"
 #include "DocTemplate.h"
 #include "DockBar.h"
 #include "Document.h"
@@ -637,15 +638,34 @@ TEST_F(FramesTest, FullScreenHidesBarsAndRestores) {
 
     WINDOWPLACEMENT before;
     ASSERT_TRUE(frame.GetWindowPlacement(&before));
+    CRect normal;
+    frame.GetWindowRect(&normal);
+    // Full screen: the window covers the whole screen, and the client the window
+    // (no caption, no borders).
+    const CRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_GT(screen.Width(), 0);
     frame.SetFullScreen(TRUE);
     EXPECT_TRUE(frame.IsFullScreen());
     EXPECT_FALSE(status.IsVisible());
+    CRect full;
+    EXPECT_TRUE(PumpUntil([&] {
+        frame.GetWindowRect(&full);
+        return full == screen;
+    })) << full.left << "," << full.top << " " << full.Width() << "x" << full.Height();
+    frame.GetClientRect(&client);
+    EXPECT_EQ(client.Size(), screen.Size());
     frame.SetFullScreen(FALSE);
     EXPECT_TRUE(status.IsVisible());
     EXPECT_FALSE(hidden.IsVisible());  // it was hidden before and stays so
     WINDOWPLACEMENT after;
     ASSERT_TRUE(frame.GetWindowPlacement(&after));
     EXPECT_EQ(CRect(after.rcNormalPosition).Size(), CRect(before.rcNormalPosition).Size());
+    // Back where it was, at its size.
+    CRect restored;
+    EXPECT_TRUE(PumpUntil([&] {
+        frame.GetWindowRect(&restored);
+        return restored == normal;
+    })) << restored.left << "," << restored.top << " " << restored.Width() << "x" << restored.Height();
 
     WINDOWPLACEMENT wp = before;
     wp.rcNormalPosition = RECT{50, 60, 450, 360};

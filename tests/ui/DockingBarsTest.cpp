@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <memory>
 #include <vector>
 
@@ -330,6 +332,25 @@ TEST_F(DockingBars, CaptionPaintsTitleAndPinWhileDocked) {
     const CCaptionButton& pin = a->GetPinButton();
     EXPECT_EQ(mem.GetPixel(pin.x + 5, pin.y + 8), RGB(0, 0, 0));
     EXPECT_EQ(mem.GetPixel(pin.x + 6, pin.y + 11), RGB(0, 0, 0));
+    // The title: the band left of the pin shows the bar's title and nothing else,
+    // the same for the same title, another picture for another one of its length,
+    // and only the band's background for no title.
+    auto titleArea = [&](const char* title) {
+        a->SetTitle(title);
+        mem.FillSolidRect(&w, RGB(255, 255, 255));
+        a->PaintCaption(&mem, a->GetInnerRect());
+        std::vector<COLORREF> px;
+        for (int y = band.top + 1; y < band.bottom - 1; ++y)
+            for (int x = band.left + 2; x < pin.x - 2; ++x) px.push_back(mem.GetPixel(x, y));
+        return px;
+    };
+    const auto shown = titleArea("超速报警");
+    EXPECT_EQ(titleArea("超速报警"), shown);
+    EXPECT_NE(titleArea("怠速报警"), shown);
+    const auto none = titleArea("");
+    EXPECT_NE(none, shown);
+    std::set<COLORREF> colours(none.begin(), none.end());
+    EXPECT_LE(colours.size(), 2u) << "an empty title still paints something";
     mem.SelectObject(old);
 }
 

@@ -76,6 +76,19 @@ protected:
 
 }  // namespace
 
+
+namespace {
+// A task that counts its deletion.
+class CountedTask : public CInetFile {
+public:
+    explicit CountedTask(int& deleted) : m_deleted(deleted) {}
+    ~CountedTask() override { ++m_deleted; }
+
+private:
+    int& m_deleted;
+};
+}  // namespace
+
 TEST_F(InetFileTest, ReportsEachOutcomeWithItsCodeAndText) {
     Serve("files/a.bin", std::string(5000, 'a'));
     Serve("files/empty.bin", "");
@@ -178,12 +191,17 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
     CTcpListener silent;
     ASSERT_TRUE(silent.Listen(0));
     std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0};
     CTestThread acceptor([&] {
         std::vector<std::unique_ptr<CTcpConnection>> held;
         while (!stop)
-            if (auto c = silent.Accept(50)) held.push_back(std::move(c));
+            if (auto c = silent.Accept(50)) {
+                held.push_back(std::move(c));
+                ++accepted;
+            }
     }, [&stop] { stop = true; });
-    auto* task = new CInetFile;
+    int deleted = 0;
+    auto* task = new CountedTask(deleted);
     task->m_nKind = TASK_LISTED_FILE;
     task->m_strURL = "http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/slow.bin";
     task->m_strTarget = ProgramFile("slow.bin");
@@ -193,9 +211,10 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
         queue.Add(task);
         EXPECT_EQ(queue.PeekFront(), task);
         ASSERT_TRUE(task->Start());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(PumpUntil([&] { return accepted > 0; }, 5000));  // connected: waiting for the reply
         EXPECT_FALSE(task->IsDone());
     }  // the queue deletes the task: it stops and is waited for
+    EXPECT_EQ(deleted, 1);
     acceptor.Join();
     EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
     ASSERT_EQ(m_sink.done.size(), 1u);
@@ -204,22 +223,34 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
 }
 
 TEST(TaskQueueTest, KeepsOrderAndDeletesWhatItRemoves) {
-    CTaskQueue queue;
-    auto* a = new CInetFile;
-    auto* b = new CInetFile;
-    queue.Add(a);
-    queue.Add(b);
-    EXPECT_EQ(queue.GetCount(), 2);
-    EXPECT_EQ(queue.PeekFront(), a);
-    queue.Remove(a);
-    EXPECT_EQ(queue.PeekFront(), b);
-    EXPECT_FALSE(queue.Contains(a));
-    CInetFile stranger;
-    queue.Remove(&stranger);  // not ours: neither unlinked nor deleted
-    EXPECT_EQ(queue.GetCount(), 1);
-    queue.RemoveAll();
-    EXPECT_EQ(queue.GetCount(), 0);
-    EXPECT_EQ(queue.PeekFront(), nullptr);
+    int deletedA = 0, deletedB = 0, deletedStranger = 0;
+    {
+        CTaskQueue queue;
+        auto* a = new CountedTask(deletedA);
+        auto* b = new CountedTask(deletedB);
+        queue.Add(a);
+        queue.Add(b);
+        EXPECT_EQ(queue.GetCount(), 2);
+        EXPECT_EQ(queue.PeekFront(), a);
+        queue.Remove(a);
+        EXPECT_EQ(deletedA, 1);
+        EXPECT_EQ(deletedB, 0);
+        EXPECT_EQ(queue.PeekFront(), b);
+        EXPECT_FALSE(queue.Contains(a));
+        {
+            CountedTask stranger(deletedStranger);
+            queue.Remove(&stranger);  // not ours: neither unlinked nor deleted
+            EXPECT_EQ(deletedStranger, 0);
+            EXPECT_EQ(queue.GetCount(), 1);
+        }
+        EXPECT_EQ(deletedStranger, 1);  // by its own scope alone
+        queue.RemoveAll();
+        EXPECT_EQ(deletedB, 1);
+        EXPECT_EQ(queue.GetCount(), 0);
+        EXPECT_EQ(queue.PeekFront(), nullptr);
+    }
+    EXPECT_EQ(deletedA, 1);  // each once: the queue's end deletes nothing again
+    EXPECT_EQ(deletedB, 1);
 }
 
 namespace {
