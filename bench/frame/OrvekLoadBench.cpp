@@ -309,5 +309,6 @@ BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_closed, 100000, 100, false)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Orvek, v10k_100ms_views, 10000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v10k_10ms_views, 10000, 10, true)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_views, 100000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v100k_10ms_views, 100000, 10, true)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
