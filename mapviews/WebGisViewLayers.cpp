@@ -117,8 +117,7 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
         box.right = ex;
         box.left = ex - bw;
     }
-    CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
-    CPen* oldPen = pDC->SelectObject(&pen);
+    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
     pDC->MoveTo(x, y);
     pDC->LineTo(ex, ey);
     CFont* oldFont = pDC->SelectObject(m_fontText.get());
