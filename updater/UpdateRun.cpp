@@ -345,10 +345,17 @@ void CUpdateRun::OnTimer() {
     if (!task || task->m_nStartCount != 0) return;
     AnnounceTask(task);
     StartTask(task);
+    StartAhead(task);
+}
+
+void CUpdateRun::StartAhead(CInetFile* task) {
+    if (task == nullptr || task->m_nStartCount == 0) return;
+    if (CInetFile* next = NextToOverlap(task, CInetFile::RESULT_OK)) StartTask(next);
 }
 
 void CUpdateRun::AnnounceTask(CInetFile* task) {
-    if (task->m_nKind != TASK_LISTED_FILE) return;
+    if (task->m_nKind != TASK_LISTED_FILE || task->m_bAnnounced) return;
+    task->m_bAnnounced = true;
     AddLog(StrFormat("正在更新文件：[%s]", task->m_strDisplayName.c_str()));
     // The current bar is this file's from its first byte, not the last file's 100%.
     if (m_pView) m_pView->SetCurrentProgress(0);
@@ -413,10 +420,12 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         const int kind = HIWORD(wParam);
         const int code = LOWORD(wParam);
         if (m_nRunningTasks > 0) --m_nRunningTasks;
-        // The next file downloads while this one is installed and recorded (the
-        // record is rewritten for every file): still one download at a time, in the
-        // list's order, but the connection does not stand idle meanwhile. The window
-        // speaks of the next file after it has said how this one ended.
+        // The next file downloads while this one is installed: still one download
+        // at a time, in the list's order (the worker takes them one after another),
+        // but the connection does not stand idle meanwhile. Usually it was handed to
+        // the worker when this one started, so the worker never waits for the window
+        // either. The window speaks of the next file after it has said how this one
+        // ended.
         CInetFile* next = NextToOverlap(task, code);
         if (next) StartTask(next);
         if (kind == TASK_UPDATE_LIST)
@@ -425,7 +434,12 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
             OnFileDone(task, code);
         m_taskQueue.Remove(task);
         if (m_taskQueue.GetCount() == 0 && kind == TASK_LISTED_FILE) FinishRun();
-        if (next) AnnounceTask(next);
+        CInetFile* current = m_taskQueue.PeekFront();
+        if (current && current->m_nStartCount != 0) {
+            AnnounceTask(current);
+            // The one after it is checked against it alone: this one is in place.
+            StartAhead(current);
+        }
     }
     // The next download starts now rather than at the next tick: the order stays that
     // of the list, one file at a time, without 200 ms between files.

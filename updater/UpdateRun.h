@@ -91,6 +91,8 @@ private:
     // its last write is long enough ago.
     void SaveRecordWhenDue(bool now);
     // The file after `done` whose download can run while `done` is installed.
+    // Hands the file after a started one to the worker, behind it, when it may.
+    void StartAhead(CInetFile* task);
     CInetFile* NextToOverlap(CInetFile* done, int code);
     BOOL InstallPlainFile(CInetFile* task);
     BOOL InstallArchive(CInetFile* task);
