@@ -51,6 +51,18 @@ LRESULT CLoadProbe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CLoadProbe::Tick() {
     const Clock::time_point now = Clock::now();
+    if (!m_shownSaid) {
+        // The first turn of the loop after the frame was made: the logged-in window
+        // stands. The start benchmark gives the time it launched the program at, on
+        // the same steady clock.
+        m_shownSaid = true;
+        if (const char* launched = std::getenv("ORVEK_PROBE_LAUNCHED")) {
+            const long long launchedNs = std::atoll(launched);
+            const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+            WriteLine(StrFormat("shown launch_us=%lld rss=%lld", (nowNs - launchedNs) / 1000,
+                                process::GetOwnUsage().residentBytes));
+        }
+    }
     const long long gap = Micros(now - m_lastTick) - kTickMs * 1000LL;
     if (gap > m_maxGapUs) m_maxGapUs = gap;
     m_lastTick = now;

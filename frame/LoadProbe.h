@@ -8,7 +8,9 @@
 // thread's longest stall). Once the vehicle list is in, it closes every window and
 // opens those named in ORVEK_PROBE_VIEWS ("title|title|...", "@N" for the windows of
 // the first N vehicles) as the view commands do, and writes "opened <count>". A file
-// "<probe file>.stop" closes the frame as its close box would.
+// "<probe file>.stop" closes the frame as its close box would. With ORVEK_PROBE_LAUNCHED
+// (the steady clock's nanoseconds when the program was launched) the first tick
+// writes "shown launch_us=<since then> rss=<bytes>".
 #include "Wnd.h"
 
 #include <chrono>
@@ -41,5 +43,6 @@ private:
     Clock::time_point m_lastLine;
     long long m_maxGapUs = 0;
     bool m_opened = false;
+    bool m_shownSaid = false;
     bool m_stopping = false;
 };

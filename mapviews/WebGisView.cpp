@@ -114,6 +114,7 @@ HWND FindChildByClass(HWND parent, const char* className) {
 
 CWebGisView::CWebGisView() : m_dcOverlay(std::make_unique<CDC>()), m_bmpOverlay(std::make_unique<CBitmap>()) {
     m_fontText = std::make_unique<CFont>();
+    m_penLabel = std::make_unique<CPen>(PS_SOLID, 1, RGB(0, 0, 255));
     // The overlay reaches the map through a colour key: smoothed glyph edges would
     // mix with the key colour and show as a pale rim round every label.
     m_fontText->CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,

@@ -23,6 +23,7 @@ class CBitmap;
 class CCarInfo;
 class CDC;
 class CFont;
+class CPen;
 class CMapEventSink;
 class CMenu;
 class CAddressLookup;
@@ -151,6 +152,8 @@ public:
     CBitmap* m_pOldOverlayBmp = nullptr;
     std::vector<RECT> m_arrLabelRects;
     std::unique_ptr<CFont> m_fontText;
+    // The label boxes' blue pen, made once rather than for each of thousands of labels.
+    std::unique_ptr<CPen> m_penLabel;
     double m_dX0 = 0, m_dY0 = 0, m_dX1 = 0, m_dY1 = 0;
     double m_dSpanX = 0, m_dSpanY = 0;
     int m_nMapW = 0, m_nMapH = 0;

@@ -117,33 +117,36 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
         box.right = ex;
         box.left = ex - bw;
     }
-    CPen pen(PS_SOLID, 1, RGB(0, 0, 255));
-    CPen* oldPen = pDC->SelectObject(&pen);
+    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
     pDC->MoveTo(x, y);
     pDC->LineTo(ex, ey);
-    CFont* oldFont = pDC->SelectObject(m_fontText.get());
     CBrush* oldBrush = pDC->GetCurrentBrush();
     if (bHollow) pDC->SelectStockObject(NULL_BRUSH);
     pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + bottomExtra, 4, 4);
-    const COLORREF oldColour = pDC->GetTextColor();
     RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
-    if (redOnly) {
-        pDC->SetTextColor(RGB(255, 0, 0));
-        pDC->DrawText(text, &shifted, DT_NOCLIP);
-    } else if (!DrawOverlayText(pDC, text, box.left, box.top)) {
-        const int oldMode = pDC->SetBkMode(TRANSPARENT);
-        pDC->SetTextColor(LabelHalo());
-        RECT r = box;
-        pDC->DrawText(text, &r, DT_NOCLIP);
-        pDC->SetTextColor(LabelText());
-        pDC->DrawText(text, &shifted, DT_NOCLIP);
-        pDC->SetBkMode(oldMode);
+    // The text from its mask needs neither the DC's font nor its colours: they are
+    // set only for text drawn through the DC.
+    if (redOnly || !DrawOverlayText(pDC, text, box.left, box.top)) {
+        CFont* oldFont = pDC->SelectObject(m_fontText.get());
+        const COLORREF oldColour = pDC->GetTextColor();
+        if (redOnly) {
+            pDC->SetTextColor(RGB(255, 0, 0));
+            pDC->DrawText(text, &shifted, DT_NOCLIP);
+        } else {
+            const int oldMode = pDC->SetBkMode(TRANSPARENT);
+            pDC->SetTextColor(LabelHalo());
+            RECT r = box;
+            pDC->DrawText(text, &r, DT_NOCLIP);
+            pDC->SetTextColor(LabelText());
+            pDC->DrawText(text, &shifted, DT_NOCLIP);
+            pDC->SetBkMode(oldMode);
+        }
+        pDC->SetTextColor(oldColour);
+        pDC->SelectObject(oldFont);
     }
-    pDC->SetTextColor(oldColour);
     pDC->MoveTo(x, y);
     pDC->LineTo(ex, ey + 8);
     pDC->SelectObject(oldPen);
-    pDC->SelectObject(oldFont);
     if (bHollow && oldBrush) pDC->SelectObject(oldBrush);
 }
 

@@ -47,25 +47,29 @@ void CSentMsgDlg::PrepareList() {
 int CSentMsgDlg::AddSentRecord(const std::string& record) {
     const int row = AddRecord(record);
     if (row >= 0) {
+        const std::uint32_t serial = m_ranks.Append();
         const std::string id = GetList()->GetItemText(row, 7);
-        if (!id.empty()) m_mapIdRow[id] = row;
+        if (!id.empty()) m_mapIdSerials[id].push_back(serial);
     }
     return row;
 }
 
 void CSentMsgDlg::OnRowsChanged() {
-    m_mapIdRow.clear();
+    m_mapIdSerials.clear();
+    m_ranks.Clear();
     CListCtrl* list = GetList();
     if (!list) return;
     for (int row = 0; row < list->GetItemCount(); ++row) {
+        const std::uint32_t serial = m_ranks.Append();
         const std::string id = list->GetItemText(row, 7);
-        if (!id.empty()) m_mapIdRow[id] = row;
+        if (!id.empty()) m_mapIdSerials[id].push_back(serial);
     }
 }
 
 int CSentMsgDlg::RowOfMessage(const std::string& messageId) const {
-    auto it = m_mapIdRow.find(messageId);
-    return it == m_mapIdRow.end() ? -1 : it->second;
+    auto it = m_mapIdSerials.find(messageId);
+    if (it == m_mapIdSerials.end() || it->second.empty()) return -1;
+    return m_ranks.RowOf(it->second.back());
 }
 
 BOOL CSentMsgDlg::SetAnswered(const std::string& answer, const std::string& messageId) {
@@ -89,8 +93,18 @@ void CSentMsgDlg::OnClearAll() {
 void CSentMsgDlg::OnDeleteRow() {
     CListCtrl* list = GetList();
     if (!list || list->GetSelectedCount() != 1) return;
-    list->DeleteItem(list->GetSelectionMark());
-    OnRowsChanged();  // later answers must find their rows where they now are
+    const int row = list->GetSelectionMark();
+    if (row < 0 || row >= list->GetItemCount() || row >= m_ranks.GetCount()) return;
+    const std::string id = list->GetItemText(row, 7);
+    if (!list->DeleteItem(row)) return;
+    // Later answers must find their rows where they now are.
+    const std::uint32_t serial = m_ranks.SerialAt(row);
+    m_ranks.Remove(serial);
+    auto it = m_mapIdSerials.find(id);
+    if (it != m_mapIdSerials.end()) {
+        std::erase(it->second, serial);
+        if (it->second.empty()) m_mapIdSerials.erase(it);
+    }
 }
 
 void CSentMsgDlg::OnForward() {

@@ -3,11 +3,13 @@
 // and the driver's answer when one comes, kept in "MsgLog.txt". A row is found
 // again by its message ID (eighth field) when the answer arrives.
 #include "MsgListDlg.h"
+#include "RowRanks.h"
 
 #include <functional>
 #include <memory>
 #include <map>
 #include <string>
+#include <vector>
 
 class CFixedColumnListCtrl;
 
@@ -39,6 +41,10 @@ protected:
 private:
     // The hidden type column cannot be dragged open.
     std::unique_ptr<CFixedColumnListCtrl> m_pList;
-    // Message ID -> row, rebuilt whenever rows come or go.
-    std::map<std::string, int> m_mapIdRow;
+    // Message ID -> the serials of its rows in m_ranks (oldest first; the newest
+    // one takes the answer). Rows are added at the end and deleted anywhere, so a
+    // row's place is its rank among the serials still there: deleting a row
+    // renumbers nothing.
+    std::map<std::string, std::vector<std::uint32_t>> m_mapIdSerials;
+    CRowRanks m_ranks;
 };

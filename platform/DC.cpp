@@ -1083,14 +1083,82 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
 }
 BOOL CDC::Rectangle(LPCRECT r) { return r ? Rectangle(r->left, r->top, r->right, r->bottom) : FALSE; }
 
+namespace {
+// Small rounded rectangles in plain colours (the boxes of map labels, thousands a
+// redraw) are laid out by the painter as a path with curved corners, which costs
+// far more than their pixels. Each size and pair of colours is drawn once into a
+// picture of its own, in the same way, and afterwards that picture is put down:
+// with aliased drawing in opaque colours every pixel is either the shape's or left
+// alone, and a whole-pixel move does not change which pixels a shape covers
+// (checked only for shapes that lie wholly inside the surface: the painter's own
+// clipping at its edges rasterises a cut shape a little differently).
+struct RoundRectKey {
+    int w, h;
+    double rx, ry;
+    QRgb pen, brush;
+    bool hasPen, hasBrush;
+    bool operator==(const RoundRectKey&) const = default;
+};
+struct RoundRectKeyHash {
+    std::size_t operator()(const RoundRectKey& k) const {
+        std::size_t h = std::hash<int>()(k.w) * 31 + std::hash<int>()(k.h);
+        h = h * 31 + std::hash<double>()(k.rx) * 7 + std::hash<double>()(k.ry);
+        h = h * 31 + k.pen * 3 + k.brush + (k.hasPen ? 1 : 0) + (k.hasBrush ? 2 : 0);
+        return h;
+    }
+};
+constexpr int kRoundRectMargin = 2;  // the pen may reach a pixel past the rectangle
+constexpr int kRoundRectLargest = 256;
+constexpr std::size_t kRoundRectPictures = 512;
+
+const QImage& RoundRectPicture(const RoundRectKey& k, const QPen& pen, const QBrush& brush) {
+    // Per thread: painting works on worker threads too.
+    thread_local std::unordered_map<RoundRectKey, QImage, RoundRectKeyHash> pictures;
+    auto found = pictures.find(k);
+    if (found != pictures.end()) return found->second;
+    if (pictures.size() >= kRoundRectPictures) pictures.clear();
+    QImage picture(k.w + 2 * kRoundRectMargin, k.h + 2 * kRoundRectMargin, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(QRectF(kRoundRectMargin, kRoundRectMargin, k.w - 1, k.h - 1), k.rx, k.ry);
+    painter.end();
+    return pictures.emplace(k, std::move(picture)).first->second;
+}
+}  // namespace
+
 BOOL CDC::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
     Impl* d = m_pImpl.get();
     const QRect r = d->DevRect(x1, y1, x2, y2);
     QPainter* p = d->ShapePainter();
     if (!p || r.isEmpty()) return FALSE;
-    p->setPen(d->MakePen());
-    p->setBrush(d->MakeBrush(d->st.brush));
-    p->drawRoundedRect(QRectF(r.adjusted(0, 0, -1, -1)), d->DevW(x3) / 2.0, d->DevH(y3) / 2.0);
+    const QPen pen = d->MakePen();
+    const QBrush brush = d->MakeBrush(d->st.brush);
+    const double rx = d->DevW(x3) / 2.0, ry = d->DevH(y3) / 2.0;
+    const bool plainPen = pen.style() == Qt::NoPen || (pen.style() == Qt::SolidLine && pen.width() <= 1 &&
+                                                       pen.color().alpha() == 255);
+    const bool plainBrush = brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255);
+    if (d->st.rop2 == R2_COPYPEN && plainPen && plainBrush && r.width() <= kRoundRectLargest &&
+        r.height() <= kRoundRectLargest && p->device() != nullptr &&
+        QRect(0, 0, p->device()->width(), p->device()->height())
+            .contains(r.adjusted(-kRoundRectMargin, -kRoundRectMargin, kRoundRectMargin, kRoundRectMargin)) &&
+        p->compositionMode() == QPainter::CompositionMode_SourceOver &&
+        p->transform().type() == QTransform::TxNone && !p->testRenderHint(QPainter::Antialiasing)) {
+        const RoundRectKey key{r.width(),
+                               r.height(),
+                               rx,
+                               ry,
+                               pen.color().rgba(),
+                               brush.color().rgba(),
+                               pen.style() != Qt::NoPen,
+                               brush.style() != Qt::NoBrush};
+        p->drawImage(QPoint(r.x() - kRoundRectMargin, r.y() - kRoundRectMargin), RoundRectPicture(key, pen, brush));
+    } else {
+        p->setPen(pen);
+        p->setBrush(brush);
+        p->drawRoundedRect(QRectF(r.adjusted(0, 0, -1, -1)), rx, ry);
+    }
     d->FixAlpha(r);
     return TRUE;
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -39,6 +40,10 @@
 
 #include <unistd.h>
 
+// Qt's own setter of the process-wide share context, exported by QtGui and used by
+// the web engine itself; its header is not installed.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 
 // Set when this program switched the engine's sandbox off because it runs as root.
@@ -49,7 +54,17 @@ bool g_sandboxOffForRoot = false;
 // ends the whole program at its first page (status 1, nothing shown or logged):
 // as root, and only then, the sandbox is switched off, unless the caller's flags
 // already do that.
+//
+// The engine's library, once loaded, makes the process-wide OpenGL context its
+// pages share while the application object is made, whether a page ever opens or
+// not: under a software renderer that is 60-120 ms and 55 MB of every start. It
+// leaves a context that is already there alone, so a placeholder (made, never
+// created) stands in its place until the first page puts a real one in.
+QOpenGLContext* g_placeholderContext = nullptr;
+
 const bool g_engineSetUp = [] {
+    g_placeholderContext = new QOpenGLContext;
+    qt_gl_set_global_share_context(g_placeholderContext);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && std::getenv("QTWEBENGINE_DISABLE_SANDBOX") == nullptr) {
         const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -60,6 +75,25 @@ const bool g_engineSetUp = [] {
     }
     return true;
 }();
+
+// What the engine would have made at the start, made before the first page: the
+// same context, kept for the life of the application as the engine keeps its own.
+void EnsureShareContext() {
+    if (g_placeholderContext == nullptr || QOpenGLContext::globalShareContext() != g_placeholderContext) return;
+    auto* context = new QOpenGLContext;
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    // Without a GL platform (offscreen) it stays uncreated and the engine draws in
+    // software, as it does when it makes the context itself.
+    context->create();
+    qt_gl_set_global_share_context(context);
+    delete g_placeholderContext;
+    g_placeholderContext = nullptr;
+    qAddPostRoutine([] {
+        QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        qt_gl_set_global_share_context(nullptr);
+        delete shared;
+    });
+}
 
 // The engine ends the program when its helper process is missing: it is looked
 // for where the engine itself looks, before the first page is made.
@@ -410,6 +444,7 @@ BOOL CHtmlView::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWin
         new EngineNotice(host, Q("网页无法显示：网页引擎未能启动。"));
         return TRUE;
     }
+    EnsureShareContext();
     m_pBrowser = std::make_unique<Browser>();
     Browser* b = m_pBrowser.get();
     b->web = new QWebEngineView(host);

@@ -44,6 +44,8 @@ public:
     HWND m_hWnd = nullptr;
     std::string m_strServerName;
     int m_nStartCount = 0;
+    // The window has said that this file is being updated.
+    bool m_bAnnounced = false;
     std::int64_t m_nLength = 0;
     BYTE m_bRegister = 0;
     BYTE m_bZipFile = 0;

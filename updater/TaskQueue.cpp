@@ -22,6 +22,13 @@ CInetFile* CTaskQueue::PeekFront() {
     return m_tasks.empty() ? nullptr : m_tasks.front();
 }
 
+CInetFile* CTaskQueue::After(const CInetFile* task) {
+    CAutoLock lock(m_lock);
+    auto it = std::find(m_tasks.begin(), m_tasks.end(), task);
+    if (it == m_tasks.end() || ++it == m_tasks.end()) return nullptr;
+    return *it;
+}
+
 bool CTaskQueue::Contains(const CInetFile* task) {
     CAutoLock lock(m_lock);
     return std::find(m_tasks.begin(), m_tasks.end(), task) != m_tasks.end();

@@ -17,6 +17,8 @@ public:
     void Add(CInetFile* task);
     int GetCount();
     CInetFile* PeekFront();
+    // The task queued right after `task`; null for the last one or one not queued.
+    CInetFile* After(const CInetFile* task);
     // Whether the task is still one of ours (a message may arrive for a task gone).
     bool Contains(const CInetFile* task);
     void Remove(CInetFile* task);

@@ -167,6 +167,7 @@ void CUpdateRun::ResetProgramsToClose() { m_programsToClose = {"Orvek.exe", "Pan
 
 void CUpdateRun::StopAll() {
     m_taskQueue.RemoveAll();
+    SaveRecordWhenDue(true);
     m_nRunningTasks = 0;
     if (!m_strListFile.empty()) {
         std::error_code ec;
@@ -320,15 +321,48 @@ BOOL CUpdateRun::QueueList() {
     return TRUE;
 }
 
+// The record is written soon after a file is in place, not after every file: a
+// run of small files would otherwise spend most of its time replacing the record
+// (a new file and a rename each time). A run cut short leaves a record that is at
+// most that much behind what is on disk, never ahead of it: the files it misses are
+// fetched again by the next run, none is taken for installed that is not.
+void CUpdateRun::SaveRecordWhenDue(bool now) {
+    constexpr auto kRecordEvery = std::chrono::milliseconds(100);
+    if (!m_bRecordUnsaved || !m_bVersionDocLoaded) return;
+    const auto at = std::chrono::steady_clock::now();
+    if (!now && at - m_recordSavedAt < kRecordEvery) return;
+    SaveVersionRecord();
+    m_bRecordUnsaved = false;
+    m_recordSavedAt = at;
+}
+
 void CUpdateRun::OnTimer() {
     CAutoLock lock(m_lock);
+    // The window's timer comes here too: what waited for its turn is written.
+    SaveRecordWhenDue(false);
     if (m_nRunningTasks >= m_nMaxTasks) return;
     CInetFile* task = m_taskQueue.PeekFront();
     if (!task || task->m_nStartCount != 0) return;
+    AnnounceTask(task);
+    StartTask(task);
+    StartAhead(task);
+}
+
+void CUpdateRun::StartAhead(CInetFile* task) {
+    if (task == nullptr || task->m_nStartCount == 0) return;
+    if (CInetFile* next = NextToOverlap(task, CInetFile::RESULT_OK)) StartTask(next);
+}
+
+void CUpdateRun::AnnounceTask(CInetFile* task) {
+    if (task->m_nKind != TASK_LISTED_FILE || task->m_bAnnounced) return;
+    task->m_bAnnounced = true;
+    AddLog(StrFormat("正在更新文件：[%s]", task->m_strDisplayName.c_str()));
+    // The current bar is this file's from its first byte, not the last file's 100%.
+    if (m_pView) m_pView->SetCurrentProgress(0);
+}
+
+void CUpdateRun::StartTask(CInetFile* task) {
     if (task->m_nKind == TASK_LISTED_FILE) {
-        AddLog(StrFormat("正在更新文件：[%s]", task->m_strDisplayName.c_str()));
-        // The current bar is this file's from its first byte, not the last file's 100%.
-        if (m_pView) m_pView->SetCurrentProgress(0);
         // A folder new to this list is made below the program folder before the file.
         m_pListings->CreateFolderOf(task->m_strTarget);
         task->m_strLocalFsPath = m_pListings->Resolve(task->DownloadPath()).string();
@@ -340,6 +374,22 @@ void CUpdateRun::OnTimer() {
             ::PostMessage(m_hWnd, WM_DOWNLOAD_DONE, MAKEWPARAM(CInetFile::RESULT_CONNECTION, task->m_nKind),
                           reinterpret_cast<LPARAM>(task));
     }
+}
+
+CInetFile* CUpdateRun::NextToOverlap(CInetFile* done, int code) {
+    // Only a plain file that came whole: an archive changes the folders the next
+    // file's place is looked up in, and a failed one is not installed anyway.
+    if (done->m_nKind != TASK_LISTED_FILE || code != CInetFile::RESULT_OK || done->m_bZipFile) return nullptr;
+    CInetFile* next = m_taskQueue.After(done);
+    if (!next || next->m_nStartCount != 0 || next->m_nKind != TASK_LISTED_FILE) return nullptr;
+    // A list may name one file twice (or a file and a folder of that name): the
+    // second download must not write where the first is still being moved from.
+    const std::string doneTarget = gbk::ToLower(done->m_strTarget);
+    const std::string nextTarget = gbk::ToLower(next->m_strTarget);
+    if (nextTarget.compare(0, doneTarget.size(), doneTarget) == 0 ||
+        doneTarget.compare(0, nextTarget.size(), nextTarget) == 0)
+        return nullptr;
+    return next;
 }
 
 LRESULT CUpdateRun::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
@@ -369,13 +419,27 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         if (!m_taskQueue.Contains(task)) return 0;
         const int kind = HIWORD(wParam);
         const int code = LOWORD(wParam);
+        if (m_nRunningTasks > 0) --m_nRunningTasks;
+        // The next file downloads while this one is installed: still one download
+        // at a time, in the list's order (the worker takes them one after another),
+        // but the connection does not stand idle meanwhile. Usually it was handed to
+        // the worker when this one started, so the worker never waits for the window
+        // either. The window speaks of the next file after it has said how this one
+        // ended.
+        CInetFile* next = NextToOverlap(task, code);
+        if (next) StartTask(next);
         if (kind == TASK_UPDATE_LIST)
             OnListDone(task, code);
         else
             OnFileDone(task, code);
         m_taskQueue.Remove(task);
         if (m_taskQueue.GetCount() == 0 && kind == TASK_LISTED_FILE) FinishRun();
-        if (m_nRunningTasks > 0) --m_nRunningTasks;
+        CInetFile* current = m_taskQueue.PeekFront();
+        if (current && current->m_nStartCount != 0) {
+            AnnounceTask(current);
+            // The one after it is checked against it alone: this one is in place.
+            StartAhead(current);
+        }
     }
     // The next download starts now rather than at the next tick: the order stays that
     // of the list, one file at a time, without 200 ms between files.
@@ -475,17 +539,16 @@ void CUpdateRun::OnFileDone(CInetFile* task, int code) {
     }
     // The version is recorded only for a file that is in place with all its steps done.
     if (InstallFile(task)) {
-        // Written at once: a run cut short still leaves a record that says what is
-        // on disk.
         RecordVersion(task->m_strDisplayName, task->m_strVersion);
-        if (m_bVersionDocLoaded) SaveVersionRecord();
+        m_bRecordUnsaved = true;
+        SaveRecordWhenDue(false);
     } else {
         m_bAllSucceeded = 0;
     }
 }
 
 void CUpdateRun::FinishRun() {
-    if (m_bVersionDocLoaded) SaveVersionRecord();
+    SaveRecordWhenDue(true);
     AddLog("更新完毕");
     m_nRunState = STATE_FINISHED;
     if (m_pView) {

@@ -17,6 +17,7 @@
 #include "WinMessages.h"
 #include "WinTypes.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,16 @@ private:
     void QueueFiles(const std::string& serverName);
     void FinishRun();
     BOOL InstallFile(CInetFile* task);
+    // The two halves of starting a task: its download, and what the window says of it.
+    void StartTask(CInetFile* task);
+    void AnnounceTask(CInetFile* task);
+    // Writes the version record when it holds unsaved versions and, unless `now`,
+    // its last write is long enough ago.
+    void SaveRecordWhenDue(bool now);
+    // The file after `done` whose download can run while `done` is installed.
+    // Hands the file after a started one to the worker, behind it, when it may.
+    void StartAhead(CInetFile* task);
+    CInetFile* NextToOverlap(CInetFile* done, int code);
     BOOL InstallPlainFile(CInetFile* task);
     BOOL InstallArchive(CInetFile* task);
     bool IsSelf(const std::string& name) const;
@@ -110,6 +121,9 @@ private:
     CCriticalSection m_lock;
     std::unique_ptr<TiXmlDocument> m_pVersionDoc;
     bool m_bVersionDocLoaded = false;
+    // Versions recorded in the document but not yet on disk, and when it was last written.
+    bool m_bRecordUnsaved = false;
+    std::chrono::steady_clock::time_point m_recordSavedAt {};
     bool m_bVersionDocUtf8 = true;
     std::map<std::string, std::string> m_mapVersions;
     std::vector<std::string> m_programsToClose;

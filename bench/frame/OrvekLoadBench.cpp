@@ -21,10 +21,12 @@
 // the night-driving list fills only between 02:00 and 05:00. ORVEK_BENCH_WINDOW (seconds,
 // 8 when unset) lengthens the window: the over-speed and fatigue lists keep a row for
 // every vehicle that ever went over its limit, so resident memory rises for minutes.
+#include "BenchFolder.h"
 #include "BlockingSocket.h"
 #include "LoginFrame.h"
 #include "MonitorSim.h"
 #include "NoOpLinkHost.h"
+#include "ProgramFolder.h"
 #include "Process.h"
 #include "SimFleet.h"
 #include "SimWire.h"
@@ -47,6 +49,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::MakeProgramFolder;
+using bench::ProgramShellPrefix;
+using bench::Quote;
 
 // The windows that records are sent to, opened by title for the "views" runs. A
 // part of the program that adds such a view adds its title here; titles whose view
@@ -103,43 +109,6 @@ struct ProbeFile {
         return out;
     }
 };
-
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// A program folder of its own: Orvek copied (its folder is where its file lies),
-// everything else of build/bin linked, "config.dat" from the sources pointing at the
-// stand-in's port.
-fs::path MakeProgramFolder(const fs::path& dir, WORD port) {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "app");
-    const fs::path bin = ORVEK_BIN_DIR;
-    for (const fs::directory_entry& e : fs::directory_iterator(bin)) {
-        const std::string name = e.path().filename().string();
-        if (name == "config.dat" || name == "log" || name == "mapabc_60.zip") continue;
-        if (name == "Orvek") fs::copy_file(e.path(), dir / "app" / name);
-        else fs::create_symlink(e.path(), dir / "app" / name);
-    }
-    std::ifstream in(ORVEK_SOURCE_DIR "/resources/orvek/config.dat", std::ios::binary);
-    std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = config.find("PORT_0=");
-    if (at != std::string::npos) {
-        const std::size_t end = config.find('\r', at);
-        config.replace(at, end - at, "PORT_0=" + std::to_string(port));
-    }
-    std::ofstream(dir / "app" / "config.dat", std::ios::binary) << config;
-    // The map package is there, so no update prompt stands over the windows.
-    std::ofstream(dir / "app" / "mapabc_60.zip") << "";
-    std::ofstream(dir / "password") << "admin\n";
-    fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directories(dir / "runtime");
-    fs::permissions(dir / "runtime", fs::perms::owner_all);
-    fs::create_directories(dir / "config");
-    return dir / "app";
-}
 
 // The reference: one round of the fleet's position records through the link's
 // reassembly, dispatch and table, with windows that do nothing, run again and again.
@@ -220,17 +189,15 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
     auto started = StartStandIn(state, fleetSize, intervalMs);
     if (!started) return;
     CMonitorSim& sim = *started;
-    const fs::path dir = fs::path(ORVEK_BENCH_DIR) / "orvek-load" /
+    const fs::path dir = bench::BenchFolder() / "orvek-load" /
                          ("v" + std::to_string(fleetSize) + "_" + std::to_string(intervalMs) + (views ? "_views" : "_closed"));
     for (auto _ : state) {
-        const fs::path app = MakeProgramFolder(dir, sim.GetPort());
+        MakeProgramFolder(dir, sim.GetPort());
         const fs::path probe = dir / "probe.txt";
-        std::string command = "cd " + Quote(app.string()) + " && XDG_RUNTIME_DIR=" + Quote((dir / "runtime").string()) +
-                              " XDG_CONFIG_HOME=" + Quote((dir / "config").string()) + " ORVEK_PROBE=" +
-                              Quote(probe.string()) + " ORVEK_PROBE_VIEWS=" + Quote(views ? kViews : "") + " ";
+        std::string command = ProgramShellPrefix(dir) + "ORVEK_PROBE=" + Quote(probe.string()) +
+                              " ORVEK_PROBE_VIEWS=" + Quote(views ? kViews : "") + " ";
         const char* xvfb = std::getenv("ORVEK_BENCH_XVFB");
-        if (xvfb && *xvfb == '1') command += "xvfb-run -a -s '-screen 0 1600x900x24' ";
-        else command += "QT_QPA_PLATFORM=offscreen ";
+        if (xvfb && *xvfb == '1') command += "xvfb-run -a -s '-screen 0 1600x900x24' env QT_QPA_PLATFORM=xcb ";
         // A profiler to run Orvek under, e.g. ORVEK_BENCH_WRAP='heaptrack -o /tmp/orvek'.
         const char* wrap = std::getenv("ORVEK_BENCH_WRAP");
         command += "timeout 400 ";
@@ -342,5 +309,6 @@ BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_closed, 100000, 100, false)->Unit(benchm
 BENCHMARK_CAPTURE(BM_Orvek, v10k_100ms_views, 10000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v10k_10ms_views, 10000, 10, true)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Orvek, v100k_100ms_views, 100000, 100, true)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Orvek, v100k_10ms_views, 100000, 10, true)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -109,9 +110,18 @@ struct Scene {
     }
 };
 
-Scene& TheScene() {
-    static Scene scene;
+// The scene goes before main returns: its windows must be destroyed while the
+// platform's handle table is there, and at exit the order in which the static
+// objects of different files go is not ours to choose.
+std::unique_ptr<Scene>& SceneSlot() {
+    static std::unique_ptr<Scene> scene;
     return scene;
+}
+
+Scene& TheScene() {
+    std::unique_ptr<Scene>& scene = SceneSlot();
+    if (!scene) scene = std::make_unique<Scene>();
+    return *scene;
 }
 
 // Sends positions (or, for the reference, plain messages) for 5 s while probes are
@@ -227,4 +237,11 @@ BENCHMARK(BM_ReferencePlainPolyline100k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    SceneSlot().reset();
+    benchmark::Shutdown();
+    return 0;
+}

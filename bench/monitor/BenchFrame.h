@@ -3,6 +3,7 @@
 // own with the map package in place (so no upgrade is offered), offscreen unless
 // QT_QPA_PLATFORM says otherwise: what the benchmarks of the frame's views and trees
 // fill directly and measure. The frame is destroyed and the folder removed with it.
+#include "BenchArgs.h"
 #include "DocManager.h"
 #include "MainFrame.h"
 #include "MonitorViews.h"

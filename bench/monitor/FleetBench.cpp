@@ -101,7 +101,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int vehicles = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int vehicles = CountArgument(argc, argv, 1, 100000);
     BenchFrame bench("monitor_fleet_bench");
     if (!bench.HasFolder()) return 1;
     // Every column shown, as a dispatcher would have them.

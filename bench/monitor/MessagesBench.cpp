@@ -6,6 +6,7 @@
 // 0x59 parser) into the received list, beside the same records added to a list
 // directly.
 // Run: build/bench/monitor_messages_bench [records]
+#include "BenchArgs.h"
 #include "ListCtrl.h"
 #include "MsgRecord.h"
 #include "NoOpLinkHost.h"
@@ -54,7 +55,7 @@ std::vector<std::string> SplitFields(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int count = CountArgument(argc, argv, 1, 20000);
     NoOpLinkHost();  // the application and the UI, offscreen
     COrvekApp app;
     CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/messages.rc");
@@ -83,14 +84,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) answered += sent.SetAnswered(now, "M" + std::to_string(i)) ? 1 : 0;
     auto t2 = Clock::now();
     CListCtrl* list = sent.GetList();
+    // Only the 删除 command is timed: selecting the row as a click would is not
+    // part of a delete's cost (and clearing every row's selection first is a pass
+    // over the whole list).
+    Clock::duration deleting {};
     for (int k = 0; k < 100 && list->GetItemCount() > 0; ++k) {
         const int row = (k * 197) % list->GetItemCount();
-        list->SetItemState(-1, 0, LVIS_SELECTED);
         list->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
         list->SetSelectionMark(row);
+        const auto d0 = Clock::now();
         sent.SendMessage(WM_COMMAND, MAKEWPARAM(1293, BN_CLICKED), 0);
+        deleting += Clock::now() - d0;
     }
-    auto t3 = Clock::now();
+    auto t3 = t2 + deleting;
     sent.SaveMsgLog();
     auto t4 = Clock::now();
     std::printf("sent list: load %.1f ms, %d answers %.1f ms, 100 deletes %.1f ms (%.2f ms each), save %.1f ms; "

@@ -5,6 +5,7 @@
 // beside the inflate of the same entry alone.
 // Run: build/bench/monitor_report_bench [points]
 #include "BackupTrackReader.h"
+#include "BenchArgs.h"
 #include "CarInfo.h"
 #include "CsvReportFile.h"
 #include "HtmlReportFile.h"
@@ -57,7 +58,7 @@ void NoLookup(CReportFile& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int count = CountArgument(argc, argv, 1, 1000000);
     const auto dir = std::filesystem::temp_directory_path() / "orvek-report-bench";
     std::filesystem::create_directories(dir);
     std::vector<TrackPoint> points = MakePoints(count);

@@ -69,8 +69,8 @@ std::string Label(const std::string& plate, const std::string& state) { return p
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int vehicles = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int classes = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int vehicles = CountArgument(argc, argv, 1, 100000);
+    const int classes = CountArgument(argc, argv, 2, 2000);
     const int companies = std::max(1, classes / 20);
     BenchFrame bench("monitor_trees_bench");
     if (!bench.HasFolder()) return 1;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         link.ClearCarData();
         PumpWaitingMessages();
     };
-    const bool oneByOne = !(argc > 3 && std::atoi(argv[3]) != 0);
+    const bool oneByOne = CountArgument(argc, argv, 3, 0, 0) == 0;
     double single = 0;
     int singleFiled = 0;
     if (oneByOne) {

@@ -57,7 +57,8 @@ int Sat16(int x) { return std::clamp(x, -32768, 32767); }
 int Clip(int x) { return std::clamp(x, 0, 255); }
 
 TEST(ColorConversion, VectorMembersFollowTheirFixedPointArithmeticForEveryPixel) {
-    for (auto [w, h] : {std::pair{64, 8}, {37, 5}, {16, 1}, {2, 2}}) {
+    // Widths that end on whole 32- and 16-pixel blocks and between them, odd heights.
+    for (auto [w, h] : {std::pair{64, 8}, {37, 5}, {16, 1}, {2, 2}, {120, 3}, {100, 7}, {1922, 4}}) {
         Planes p(w, h, w * 31 + h);
         auto rgb32 = Convert(I420ToRgb32, p, 4);
         auto rgb24 = Convert(I420ToRgb24, p, 3);

@@ -29,6 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <algorithm>
+
+#include <random>
+
 #include <ctime>
 #include <iomanip>
 #include <set>
@@ -122,6 +128,43 @@ TEST_F(MessageDialogs, SentRecordsComeBackAfterARestart) {
     EXPECT_EQ(list->GetItemText(1, 4), "发送成功，等待确认");
     EXPECT_EQ(again.RowOfMessage("M1"), 0);
     again.DestroyWindow();
+}
+
+// Many deletes anywhere in the list, answers between them, IDs that repeat: each
+// answer lands on the newest row that carries its ID, as the rows now stand.
+TEST_F(MessageDialogs, AnswersFindTheirRowsThroughRandomDeletes) {
+    TempFolder dir;
+    CSentMsgDlg dlg(nullptr, dir.Path() + "/MsgLog.txt");
+    ASSERT_TRUE(dlg.Create(230, nullptr));
+    CListCtrl* list = dlg.GetList();
+    std::vector<std::string> ids;  // the model: the ID of each row, in order
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i) {
+        const std::string id = "M" + std::to_string(i % 250);  // the last 50 repeat earlier IDs
+        dlg.AddSentRecord(StrFormat("1#沪A%d#t#%s#ok###%s", i, DaysAgo(0).c_str(), id.c_str()));
+        ids.push_back(id);
+    }
+    for (int step = 0; step < 200; ++step) {
+        const int row = static_cast<int>(random() % ids.size());
+        list->SetItemState(-1, 0, LVIS_SELECTED);
+        list->SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        list->SetSelectionMark(row);
+        ClickDlgItem(&dlg, 1293);  // 删除
+        ids.erase(ids.begin() + row);
+        ASSERT_EQ(list->GetItemCount(), static_cast<int>(ids.size()));
+        const std::string asked = "M" + std::to_string(random() % 260);
+        const auto newest = std::find(ids.rbegin(), ids.rend(), asked);
+        const int expected = newest == ids.rend() ? -1 : static_cast<int>(ids.rend() - newest) - 1;
+        ASSERT_EQ(dlg.RowOfMessage(asked), expected) << "step " << step << " " << asked;
+        if (expected >= 0) {
+            EXPECT_TRUE(dlg.SetAnswered("2026/12/17 11:00:00", asked));
+            EXPECT_EQ(list->GetItemText(expected, 7), asked);
+            EXPECT_EQ(list->GetItemText(expected, 5), "已应答");
+        } else {
+            EXPECT_FALSE(dlg.SetAnswered("2026/12/17 11:00:00", asked));
+        }
+    }
+    dlg.DestroyWindow();
 }
 
 TEST_F(MessageDialogs, AnswersFindTheirRowsAfterRowsWereRemoved) {

@@ -6,6 +6,9 @@
 #include "UiTestSupport.h"
 #include "qt/GdiPrivate.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -700,3 +703,59 @@ TEST_F(Drawing, TextsKeptFromEarlierCallsDrawAndMeasureAsTheyDoAfresh) {
 }
 
 }  // namespace
+
+// Rounded rectangles in plain colours are drawn from a picture made once per size
+// and colours: over a busy background, at many places (partly outside too), each
+// drawing sets exactly the pixels the painter's own rounded rectangle sets.
+TEST_F(Drawing, RoundRectsSetThePixelsOfThePaintersOwnShapeWherever) {
+    constexpr int W = 120, H = 90;
+    std::mt19937 random(3);
+    for (int round = 0; round < 800; ++round) {
+        const int w = 1 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 30);
+        const int x = static_cast<int>(random() % (W + 20)) - 10, y = static_cast<int>(random() % (H + 20)) - 10;
+        static const int kCorners[] = {0, 2, 4, 7, 12};
+        const int cw = kCorners[random() % 5], ch = kCorners[random() % 5];
+        const bool pen = random() % 4 != 0, brush = random() % 4 != 0;
+        const COLORREF penColour = random() & 0xFFFFFF, brushColour = random() & 0xFFFFFF;
+
+        Canvas c(W, H);
+        Noise(c.dc, W, H);
+        QImage expected(W, H, QImage::Format_RGB32);
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                const COLORREF v = c.dc.GetPixel(px, py);
+                expected.setPixel(px, py, qRgb(GetRValue(v), GetGValue(v), GetBValue(v)));
+            }
+        {
+            QPainter p(&expected);
+            if (pen) {
+                QPen qpen(QColor(GetRValue(penColour), GetGValue(penColour), GetBValue(penColour)));
+                qpen.setWidth(1);
+                qpen.setCapStyle(Qt::SquareCap);
+                qpen.setJoinStyle(Qt::MiterJoin);
+                p.setPen(qpen);
+            } else {
+                p.setPen(Qt::NoPen);
+            }
+            if (brush) p.setBrush(QColor(GetRValue(brushColour), GetGValue(brushColour), GetBValue(brushColour)));
+            else p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(QRect(x, y, w, h).adjusted(0, 0, -1, -1)), cw / 2.0, ch / 2.0);
+        }
+        CPen cpen(pen ? PS_SOLID : PS_NULL, 1, penColour);
+        CBrush cbrush(brushColour);
+        CPen* oldPen = c.dc.SelectObject(&cpen);
+        CBrush* oldBrush = brush ? c.dc.SelectObject(&cbrush) : nullptr;
+        if (!brush) c.dc.SelectStockObject(NULL_BRUSH);
+        // Twice: the first drawing makes the picture, the second is drawn from it.
+        for (int pass = 0; pass < 2; ++pass) c.dc.RoundRect(x, y, x + w, y + h, cw, ch);
+        c.dc.SelectObject(oldPen);
+        if (oldBrush) c.dc.SelectObject(oldBrush);
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                const QRgb e = expected.pixel(px, py);
+                ASSERT_EQ(c.dc.GetPixel(px, py), RGB(qRed(e), qGreen(e), qBlue(e)))
+                    << "round " << round << " at " << px << "," << py << ": " << w << "x" << h << " at " << x << ","
+                    << y << " corners " << cw << "," << ch << " pen " << pen << " brush " << brush;
+            }
+    }
+}

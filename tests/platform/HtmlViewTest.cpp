@@ -7,7 +7,11 @@
 #include "UiTestSupport.h"
 #include "qt/WndPrivate.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QOpenGLContext>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,37 @@ public:
 void EnsureWebUi() {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
     EnsureUi();
+}
+
+// A program that links the web view pays for the engine's shared GL context with
+// its first page, not at every start. The first test of the program, so no page
+// has opened before it when the whole program runs; only a real display (xcb)
+// ever has a context to make.
+TEST(HtmlViewEngineStart, MakesTheSharedGlContextWithTheFirstPageAndDraws) {
+    EnsureWebUi();
+    const QOpenGLContext* atStart = QOpenGLContext::globalShareContext();
+    EXPECT_TRUE(atStart == nullptr || !atStart->isValid());
+
+    TempFolder folder;
+    folder.Write("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
+    CWnd frame;
+    CTestView view;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+    ASSERT_TRUE(view.Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &frame, 100));
+    view.Navigate2(folder.File("red.html").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return !view.completed.empty(); }, 20000));
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr);
+    if (QGuiApplication::platformName() == "xcb") EXPECT_TRUE(shared->isValid());
+    // The page is drawn, not only loaded: its colour reaches the window.
+    bool red = false;
+    PumpUntil([&] {
+        const QImage shot = WidgetOf(&view)->grab().toImage();
+        red = shot.pixelColor(200, 150) == QColor(255, 0, 0);
+        return red;
+    }, 10000);
+    EXPECT_TRUE(red);
+    frame.DestroyWindow();
 }
 
 class HtmlViewTest : public ::testing::Test {

@@ -739,3 +739,48 @@ TEST_F(UpdateRunTest, EachFileIsRecordedAsItIsMovedInAndItsBarStartsAtZero) {
     EXPECT_EQ(ReadProgramFile("slow.dat"), "old");
     EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"first.dat", "2"}, {"slow.dat", "1"}}));
 }
+
+// While a file is moved in and recorded on the interface thread, the next file's
+// download is already under way: the connection does not wait for the install.
+TEST_F(UpdateRunTest, NextFileDownloadsWhileTheLastOneIsInstalled) {
+    class CWatchingDlg : public CTestUpdateDlg {
+    public:
+        using CTestUpdateDlg::CTestUpdateDlg;
+        std::function<void(const std::string&)> onLine;
+        void AddLogLine(const std::string& line) override {
+            CTestUpdateDlg::AddLogLine(line);
+            if (onLine) onLine(line);
+        }
+    };
+    WriteVersions("");
+    Serve("files/a.dat", "first");
+    Serve("files/b.dat", "second");
+    ServeList({{"a.dat", "2", Url("files/a.dat"), "", 5}, {"b.dat", "2", Url("files/b.dat"), "", 6}});
+    auto dlg = std::make_unique<CWatchingDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg->CreateDlg());
+    dlg->Run().SetProgramsToClose({});
+    bool requestedDuringInstall = false;
+    dlg->onLine = [&](const std::string& line) {
+        if (line.find("下载文件成功 [a.dat]") == std::string::npos) return;
+        // The interface thread is held here, inside a.dat's install.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!requestedDuringInstall && std::chrono::steady_clock::now() < deadline) {
+            requestedDuringInstall = Requests("/files/b.dat") == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Run().GetRunState() == CUpdateRun::STATE_FINISHED; }));
+    EXPECT_TRUE(requestedDuringInstall);
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(ReadProgramFile("a.dat"), "first");
+    EXPECT_EQ(ReadProgramFile("b.dat"), "second");
+    EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"a.dat", "2"}, {"b.dat", "2"}}));
+    // The log says what happened to each file in the list's order.
+    std::vector<std::string> lines;
+    for (const std::string& line : dlg->LogLines())
+        if (line.size() > 9 && (line.find("a.dat") != std::string::npos || line.find("b.dat") != std::string::npos))
+            lines.push_back(line.substr(9));
+    EXPECT_EQ(lines, (std::vector<std::string>{"正在更新文件：[a.dat]", "下载文件成功 [a.dat]", "正在更新文件：[b.dat]",
+                                               "下载文件成功 [b.dat]"}));
+}
