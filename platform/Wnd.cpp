@@ -1305,7 +1305,19 @@ short GetAsyncKeyState(int vKey) {
     return down ? static_cast<short>(0x8000) : 0;
 }
 
-short GetKeyState(int nVirtKey) { return GetAsyncKeyState(nVirtKey); }
+short GetKeyState(int nVirtKey) {
+    // The state a key had when the message being handled was made: the keyboard
+    // may have let go of a modifier since (a Ctrl+Enter typed quickly), which only
+    // the input events know.
+    if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) && IsUiThread()) {
+        const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
+        const bool down = nVirtKey == VK_SHIFT     ? (m & Qt::ShiftModifier)
+                          : nVirtKey == VK_CONTROL ? (m & Qt::ControlModifier)
+                                                   : (m & Qt::AltModifier);
+        if (down) return static_cast<short>(0x8000);
+    }
+    return GetAsyncKeyState(nVirtKey);
+}
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
     if (t == nullptr || t->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
