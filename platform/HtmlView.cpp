@@ -588,10 +588,14 @@ BOOL CHtmlView::CallPageFunction(LPCTSTR lpszFunction, const std::vector<CVarian
     });
     QTimer::singleShot(nTimeoutMs, &wait->loop, [w = wait.get()] { w->loop.quit(); });
     if (!wait->done) wait->loop.exec();
+    // A page that is busy or hidden misses every call of a polling window in the same
+    // way: one line per view and function until it answers again, then the count.
+    const std::string repeatKey = StrFormat("CHtmlView::CallPageFunction %p %s", static_cast<void*>(this), lpszFunction);
     if (!wait->done) {
-        CLog::LogFormat(0, "CHtmlView::CallPageFunction %s did not answer in time", lpszFunction);
+        CLog::LogRepeat(0, repeatKey, StrFormat("CHtmlView::CallPageFunction %s did not answer in time", lpszFunction));
         return FALSE;
     }
+    CLog::EndRepeat(repeatKey);
     if (wait->value.isNull() || !wait->value.isValid()) {
         CLog::LogFormat(0, "CHtmlView::CallPageFunction %s is not a function of the page or threw", lpszFunction);
         return FALSE;
