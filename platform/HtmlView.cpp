@@ -314,6 +314,13 @@ protected:
         case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
             return ToDocumentWindow(qobject_cast<QWidget*>(watched), e);
+        case QEvent::KeyPress: case QEvent::KeyRelease:
+            // A page in a frame's view hands its keys to the frame's chain first, as
+            // the message loop does for every window (Esc ends full screen over a
+            // map). A page in a dialog keeps them: Enter and Esc are the page's.
+            if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd && m_view->GetParentFrame() != nullptr)
+                return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
+            return false;
         default: return false;
         }
     }
