@@ -139,13 +139,25 @@ int CAreaRuleData::Download(IAreaMapWindow& map, const std::string& host, int po
     if (!gbk::EqualsNoCase(command, "success")) return 1;
 
     // Every count is only the service's word: each loop also ends where the reply
-    // does, and a reply that ends early is a failed download, not a hang.
-    auto truncated = [this](const char* what) {
+    // does, and a reply that ends early is a failed download, not a hang. A count
+    // that no reply holds, or one that leaves elements of its block behind it, is
+    // a failed download too.
+    auto failed = [this](const std::string& why) {
         m_strMessage = "数据下载失败！";
-        CLog::LogString(0, std::string("CAreaRuleData::Download the reply ended inside the ") + what);
+        CLog::LogString(0, "CAreaRuleData::Download " + why);
         return 0;
     };
-    const int vehicles = ReadInt(ValueOf(client, "count"));
+    auto truncated = [&failed](const char* what) { return failed(std::string("the reply ended inside the ") + what); };
+    // The count that opens the next block; -1 when it is out of bounds or when the
+    // text before it still holds an element of the block before (its tag given).
+    auto readCount = [&client](const char* before) {
+        std::string skipped;
+        const int count = ReadInt(XmlUnescape(StripOuterTags(client.ReadElement("count", &skipped))));
+        if (before && skipped.find(before) != std::string::npos) return -1;
+        return count >= 0 && count <= kMaxDownloadCount ? count : -1;
+    };
+    const int vehicles = readCount(nullptr);
+    if (vehicles < 0) return failed("vehicle count out of bounds");
     step("正在下载车辆数据，请稍候......", 1, vehicles + 1);
     for (int i = 1; i <= vehicles; ++i) {
         std::string element = client.ReadElement("Vehicle");
@@ -155,7 +167,8 @@ int CAreaRuleData::Download(IAreaMapWindow& map, const std::string& host, int po
     }
     pos(vehicles + 1);
 
-    const int areas = ReadInt(ValueOf(client, "count"));
+    const int areas = readCount("<Vehicle>");
+    if (areas < 0) return failed("area count out of bounds or vehicles beyond their count");
     step("正在下载区域路线数据，请稍候......", 1, areas + 1);
     for (int taken = 0; taken < areas;) {
         std::string element = client.ReadElement("Area");
@@ -169,7 +182,8 @@ int CAreaRuleData::Download(IAreaMapWindow& map, const std::string& host, int po
     m_areaSet.SetModified(false);
     pos(areas + 1);
 
-    const int rules = ReadInt(ValueOf(client, "count"));
+    const int rules = readCount("<Area>");
+    if (rules < 0) return failed("rule count out of bounds or areas beyond their count");
     step("正在下载规则数据，请稍候......", 1, rules + 1);
     for (int i = 1; i <= rules; ++i) {
         std::string element = client.ReadElement("VehicleRule");
@@ -179,6 +193,7 @@ int CAreaRuleData::Download(IAreaMapWindow& map, const std::string& host, int po
     }
     m_ruleSet.SetModified(false);
     pos(rules + 1);
+    if (!client.ReadElement("VehicleRule").empty()) return failed("rules beyond their count");
 
     if (!m_areaSet.EncryptAll(map, progress)) {
         m_strMessage = "GPS经纬度处理失败！";

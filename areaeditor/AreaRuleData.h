@@ -13,6 +13,10 @@
 
 class CAreaRuleData {
 public:
+    // The most vehicles, areas or rules a download takes: a company has a few
+    // thousand at most, and a count past this is no count of a real company.
+    static constexpr int kMaxDownloadCount = 1000000;
+
     void SetHttpPost(IHttpPost* post) { m_pPost = post; }
     // The folder in which a save makes its private staging folder (default: the
     // system's temporary folder).

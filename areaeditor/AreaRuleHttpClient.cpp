@@ -103,7 +103,7 @@ std::string CAreaRuleHttpClient::ReadPiece() {
     return {};
 }
 
-std::string CAreaRuleHttpClient::ReadElement(const std::string& tag) {
+std::string CAreaRuleHttpClient::ReadElement(const std::string& tag, std::string* skipped) {
     if (tag.empty()) return {};
     const std::string open = "<" + tag + ">";
     const std::string close = "</" + tag + ">";
@@ -125,6 +125,7 @@ std::string CAreaRuleHttpClient::ReadElement(const std::string& tag) {
             if (openPos < closePos) {
                 const std::size_t end = closePos + close.size();
                 std::string element = m_buffer.substr(openPos, end - openPos);
+                if (skipped) skipped->assign(m_buffer, 0, openPos);
                 m_buffer.erase(0, end);
                 return element;
             }

@@ -26,8 +26,9 @@ public:
     // transfer, or a body that does not have the length announced.
     BOOL EndRequest();
     // The next whole element "<tag>...</tag>" of the reply, tags included; empty when
-    // the reply ends before one. Text before it is consumed with it.
-    std::string ReadElement(const std::string& tag);
+    // the reply ends before one. Text before it is consumed with it, and handed to
+    // skipped when given.
+    std::string ReadElement(const std::string& tag, std::string* skipped = nullptr);
     void Close();
 
     // "http://host:port/path"; empty when the parts are not usable.

@@ -68,11 +68,13 @@ int CAreaTree::PopupFor(HTREEITEM item) const {
     return position;
 }
 
-void CAreaTree::OnRButtonDown(UINT, CPoint point) {
-    m_hMenuItem = HitTest(point);
+void CAreaTree::OnRButtonDown(UINT, CPoint point) { ShowItemMenu(HitTest(point), point); }
+
+void CAreaTree::ShowItemMenu(HTREEITEM item, CPoint client) {
+    m_hMenuItem = item;
     if (!m_hMenuItem) return;
     m_strMenuText = GetItemText(m_hMenuItem);
-    TrackPopup(PopupFor(m_hMenuItem), point);
+    TrackPopup(PopupFor(m_hMenuItem), client);
 }
 
 void CAreaTree::OnClick(NMHDR*, LRESULT* pResult) {

@@ -49,6 +49,7 @@ public:
     std::string m_strOldLabel;
 
 protected:
+    void ShowItemMenu(HTREEITEM item, CPoint client) override;
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);

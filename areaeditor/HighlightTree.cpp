@@ -11,7 +11,19 @@ IMPLEMENT_DYNAMIC(CHighlightTree, CTreeCtrl)
 
 BEGIN_MESSAGE_MAP(CHighlightTree, CTreeCtrl)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
+
+void CHighlightTree::OnContextMenu(CWnd* pWnd, CPoint point) {
+    // The mouse's requests are met by the trees' right-click handlers.
+    if (point.x != -1 || point.y != -1) {
+        CTreeCtrl::OnContextMenu(pWnd, point);
+        return;
+    }
+    HTREEITEM selected = GetSelectedItem();
+    CRect label;
+    if (selected && GetItemRect(selected, &label, TRUE)) ShowItemMenu(selected, CPoint(label.left, label.bottom));
+}
 
 void CHighlightTree::ClearHighlights() {
     for (const auto& [item, colour] : m_mapHighlight) {

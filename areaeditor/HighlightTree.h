@@ -34,6 +34,11 @@ public:
 protected:
     std::map<HTREEITEM, COLORREF> m_mapHighlight;
 
+    // The menu of the item (none: empty space) that a right click at the client
+    // point shows; Shift+F10 and the menu key show the selected item's, below it.
+    virtual void ShowItemMenu(HTREEITEM item, CPoint client) { (void)item, (void)client; }
+
     afx_msg void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 };

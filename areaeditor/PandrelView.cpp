@@ -150,7 +150,9 @@ void CPandrelView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 }
 
 void CPandrelView::OnContextMenu(CWnd*, CPoint point) {
-    if (!m_pMapWnd) return;
+    // The shape menu belongs to the edit modes' right click on the map (which sends
+    // it a client point); Shift+F10 and the menu key, which send -1, -1, show none.
+    if (!m_pMapWnd || (point.x == -1 && point.y == -1)) return;
     m_nSubMode = BYTE(m_pMapWnd->GetSubMode());
     CMenu menu;
     if (!menu.LoadMenu(IDR_POPUPS)) return;

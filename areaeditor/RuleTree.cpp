@@ -96,12 +96,14 @@ std::string CRuleTree::MenuRuleName() const {
     return bracket != std::string::npos && bracket > 0 ? m_strMenuText.substr(0, bracket) : m_strMenuText;
 }
 
-void CRuleTree::OnRButtonDown(UINT, CPoint point) {
-    m_hMenuItem = HitTest(point);
+void CRuleTree::OnRButtonDown(UINT, CPoint point) { ShowItemMenu(HitTest(point), point); }
+
+void CRuleTree::ShowItemMenu(HTREEITEM item, CPoint client) {
+    m_hMenuItem = item;
     if (!m_hMenuItem) return;
     m_strMenuText = GetItemText(m_hMenuItem);
     const int position = PopupFor(m_hMenuItem);
-    if (position >= 0) TrackPopup(position, point);
+    if (position >= 0) TrackPopup(position, client);
 }
 
 void CRuleTree::OnRClick(NMHDR*, LRESULT* pResult) { *pResult = 0; }

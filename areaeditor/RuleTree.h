@@ -44,6 +44,7 @@ public:
     std::map<std::string, HTREEITEM> m_mapAreaItems;
 
 protected:
+    void ShowItemMenu(HTREEITEM item, CPoint client) override;
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRClick(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()

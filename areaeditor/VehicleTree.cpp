@@ -67,7 +67,11 @@ void CVehicleTree::OnRClick(NMHDR*, LRESULT* pResult) {
     CPoint point;
     GetCursorPos(&point);
     ScreenToClient(&point);
-    if (HitTest(point) == m_hRoot && m_hRoot) TrackPopup(kPopupVehicleRoot, point);
+    ShowItemMenu(HitTest(point), point);
+}
+
+void CVehicleTree::ShowItemMenu(HTREEITEM item, CPoint client) {
+    if (item == m_hRoot && m_hRoot) TrackPopup(kPopupVehicleRoot, client);
 }
 
 void CVehicleTree::OnClick(NMHDR*, LRESULT* pResult) { *pResult = 0; }

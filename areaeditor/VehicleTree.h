@@ -26,6 +26,7 @@ public:
     HTREEITEM m_hRoot = nullptr;
 
 protected:
+    void ShowItemMenu(HTREEITEM item, CPoint client) override;
     afx_msg void OnDblClk(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnRClick(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnClick(NMHDR* pNMHDR, LRESULT* pResult);

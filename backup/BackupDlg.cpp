@@ -13,6 +13,7 @@
 #include "WinApp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 namespace {
@@ -31,8 +32,11 @@ struct ColumnDef {
 const ColumnDef kColumns[] = {{"序号", 40},   {"车牌号", 80}, {"文件名", 90}, {"状态", 92}, {"大小", 100},
                               {"完成数", 100}, {"百分比", 50}, {"速度", 100}, {"重试", 40}, {"URL", 150}};
 
+std::atomic<std::time_t (*)()> g_clock {nullptr};
+
 CBackupDates::Date Today() {
-    const std::time_t now = std::time(nullptr);
+    const auto clock = g_clock.load();
+    const std::time_t now = clock ? clock() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return std::chrono::year{local.tm_year + 1900} / std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
@@ -40,6 +44,8 @@ CBackupDates::Date Today() {
 }
 
 }  // namespace
+
+void CBackupDlg::SetClockForTest(std::time_t (*clock)()) { g_clock = clock; }
 
 BEGIN_MESSAGE_MAP(CBackupDlg, CDialog)
     ON_WM_PAINT()

@@ -14,6 +14,7 @@
 #include "ProgressCtrl.h"
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
 
     explicit CBackupDlg(CWnd* pParent = nullptr);
     ~CBackupDlg() override;
+
+    // Calendar time for the window's "today"; tests fix it, null gives the system's.
+    static void SetClockForTest(std::time_t (*clock)());
 
     // Reads Corvath's resource script (the program's "resources/Corvath"), after the
     // shared ones, so that its dialogs are the ones built. FALSE when it is missing

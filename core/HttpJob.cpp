@@ -3,6 +3,7 @@
 #include "Base64.h"
 #include "GbkText.h"
 #include "HttpClient.h"
+#include "JsonReply.h"
 #include "Log.h"
 
 #include <json/json.h>
@@ -83,43 +84,39 @@ BOOL CHttpJob::ParseConvertReply() {
     // The whole reply is read as JSON: the entries are its array (or the first array
     // inside it), one per item in order. An item without an entry of its own, or
     // whose entry reports an error, keeps its old values.
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    const char* begin = m_strResponse.data();
-    if (!reader->parse(begin, begin + m_strResponse.size(), &root, &errors)) {
-        CLog::LogString(0, "CHttpJob::ParseResponse reply is not JSON");
-        return FALSE;
-    }
-    const Json::Value* entries = nullptr;
-    Json::Value single(Json::arrayValue);
-    if (root.isArray()) entries = &root;
-    else if (root.isObject()) {
-        for (const auto& name : root.getMemberNames())
-            if (root[name].isArray()) {
-                entries = &root[name];
-                break;
+    bool complete = false;
+    ReadJsonReply(m_strResponse, "CHttpJob::ParseResponse", [&](const Json::Value& root) -> bool {
+        const Json::Value* entries = nullptr;
+        Json::Value single(Json::arrayValue);
+        if (root.isArray()) entries = &root;
+        else if (root.isObject()) {
+            for (const auto& name : root.getMemberNames())
+                if (root[name].isArray()) {
+                    entries = &root[name];
+                    break;
+                }
+            if (!entries && root.isMember("x")) {
+                single.append(root);
+                entries = &single;
             }
-        if (!entries && root.isMember("x")) {
-            single.append(root);
-            entries = &single;
         }
-    }
-    if (!entries) return FALSE;
-    CBase64 base64;
-    const int items = ItemCount();
-    int written = 0;
-    for (int i = 0; i < items && i < static_cast<int>(entries->size()); ++i) {
-        const Json::Value& e = (*entries)[i];
-        if (!e.isObject()) continue;
-        // A non-zero error code, whatever its size (one beyond an int is an error too).
-        if (e.isMember("error") && e["error"].isNumeric() && std::fabs(e["error"].asDouble()) >= 1.0) continue;
-        double lat = 0, lng = 0;
-        const bool okX = e["x"].isString() && base64.DecodeDouble(e["x"].asString(), &lng);
-        const bool okY = e["y"].isString() && base64.DecodeDouble(e["y"].asString(), &lat);
-        StoreResult(i, okY ? &lat : nullptr, okX ? &lng : nullptr);
-        ++written;
-    }
-    return written == items && static_cast<int>(entries->size()) >= items ? TRUE : FALSE;
+        if (!entries) return false;
+        CBase64 base64;
+        const int items = ItemCount();
+        int written = 0;
+        for (int i = 0; i < items && i < static_cast<int>(entries->size()); ++i) {
+            const Json::Value& e = (*entries)[i];
+            if (!e.isObject()) continue;
+            // A non-zero error code, whatever its size (one beyond an int is an error too).
+            if (e.isMember("error") && e["error"].isNumeric() && std::fabs(e["error"].asDouble()) >= 1.0) continue;
+            double lat = 0, lng = 0;
+            const bool okX = e["x"].isString() && base64.DecodeDouble(e["x"].asString(), &lng);
+            const bool okY = e["y"].isString() && base64.DecodeDouble(e["y"].asString(), &lat);
+            StoreResult(i, okY ? &lat : nullptr, okX ? &lng : nullptr);
+            ++written;
+        }
+        complete = written == items && static_cast<int>(entries->size()) >= items;
+        return true;
+    });
+    return complete ? TRUE : FALSE;
 }

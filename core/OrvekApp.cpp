@@ -22,6 +22,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 std::string g_strExtAppPath1;
@@ -236,7 +237,12 @@ void COrvekApp::LoadConfig(BOOL bReadUser) {
     m_strDefSvrName = text("DefSvrName", "DefSvrName");
     m_strAskUrl = text("AskConfig", "AskUrl");
     m_strTipsUrl = text("TipsConfig", "TipsUrl");
-    int paramCount = number("AskConfig", "ParamNum");
+    // Every entry of a list is one more read of the file: a count far past any real
+    // list (a typing slip, a damaged file) would hold the start for hours.
+    auto listCount = [&number](const char* section, const char* key) {
+        return std::clamp(number(section, key), 0, kMaxListEntries);
+    };
+    int paramCount = listCount("AskConfig", "ParamNum");
     m_vecAskParams.clear();
     for (int i = 1; i <= paramCount; ++i) m_vecAskParams.push_back(text("AskConfig", StrFormat("Param%d", i).c_str()));
 
@@ -267,7 +273,7 @@ void COrvekApp::LoadConfig(BOOL bReadUser) {
         SelectServer(m_strDefSvrName, FALSE);
     }
 
-    int messageCount = number("MsgList", "MsgCount");
+    int messageCount = listCount("MsgList", "MsgCount");
     m_listMessages.clear();
     for (int i = 1; i <= messageCount; ++i) m_listMessages.push_back(text("MsgList", StrFormat("Msg%d", i).c_str()));
 

@@ -111,6 +111,8 @@ public:
 
     // "config.dat".
     void LoadConfig(BOOL bReadUser);
+    // The most entries LoadConfig takes into the ask keywords and the message list.
+    static constexpr int kMaxListEntries = 1000;
     void SaveConfig();
     BOOL SelectServer(const std::string& name, BOOL bNameOnly);
     void LogConfigValue(const std::string& key, const std::string& value);

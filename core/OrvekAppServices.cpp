@@ -9,6 +9,7 @@
 #include "FrameWnd.h"
 #include "GbkText.h"
 #include "HttpClient.h"
+#include "JsonReply.h"
 #include "Log.h"
 #include "MapPageConfig.h"
 #include "Paths.h"
@@ -74,21 +75,16 @@ void COrvekApp::ParseRegeoReply(const std::string& utf8Json, std::string& provin
     // service answers a document of its own (XML) that holds no address to take,
     // which is no failure to be logged at every lookup.
     if (utf8Json.find("formatted_address") == std::string::npos) return;
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(utf8Json.data(), utf8Json.data() + utf8Json.size(), &root, &errors)) {
-        CLog::LogString(0, "COrvekApp::GetAddress reply is not JSON");
-        return;
-    }
-    if (!FindKey(root, "formatted_address")) return;
-    TextOf(FindKey(root, "formatted_address"), address);
-    TextOf(FindKey(root, "province"), province);
-    std::string first, second;
-    if (TextOf(FindKey(root, "first_name"), first) && TextOf(FindKey(root, "second_name"), second)) {
-        crossroad = first + "—" + second;
-    }
+    ReadJsonReply(utf8Json, "COrvekApp::GetAddress", [&](const Json::Value& root) {
+        if (!FindKey(root, "formatted_address")) return false;
+        TextOf(FindKey(root, "formatted_address"), address);
+        TextOf(FindKey(root, "province"), province);
+        std::string first, second;
+        if (TextOf(FindKey(root, "first_name"), first) && TextOf(FindKey(root, "second_name"), second)) {
+            crossroad = first + "—" + second;
+        }
+        return true;
+    });
 }
 
 std::string COrvekApp::GetAddress(double x, double y, std::string& province, std::string& address,

@@ -1,6 +1,7 @@
 #include "AreaData.h"
 
 #include "HttpClient.h"
+#include "JsonReply.h"
 #include "Log.h"
 #include "Md5.h"
 #include "Paths.h"
@@ -39,41 +40,40 @@ std::string CAreaData::RequestHeaders(const std::string& token) {
 
 bool CAreaData::ParseReply(const std::string& body) {
     if (body.size() <= 50) return false;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors) || !root.isObject()) return false;
-    const Json::Value& data = root["data"];
-    if (!data.isObject()) return true;
-    const Json::Value& areas = data["infoData"];
-    if (!areas.isArray()) return true;
-    auto number = [](const Json::Value& v) { return v.isNumeric() ? v.asDouble() : 0.0; };
-    for (const Json::Value& area : areas) {
-        if (!area.isObject() || !area["geometrys"].isArray()) continue;
-        for (const Json::Value& geometry : area["geometrys"]) {
-            if (!geometry.isObject() || !geometry["points"].isArray() || !geometry["geometryType"].isNumeric()) continue;
-            // Numbers of any size: one outside the known types is no shape.
-            const double kind = geometry["geometryType"].asDouble();
-            const int type = kind >= 3 && kind < 6 ? static_cast<int>(kind) : 0;
-            const Json::Value& points = geometry["points"];
-            if (type == 3 || type == 4) {
-                std::vector<AreaPoint> shape;
-                for (const Json::Value& p : points) {
-                    if (p.isObject()) shape.push_back({number(p["longitude"]), number(p["latitude"])});
-                }
-                m_listAreaShapes.push_back(std::move(shape));
-            } else if (type == 5) {
-                for (const Json::Value& p : points) {
-                    if (!p.isObject()) continue;
-                    const double r = p["radius"].isNumeric() ? p["radius"].asDouble() : 0.0;
-                    const int radius = static_cast<int>(std::clamp(r, double(INT_MIN), double(INT_MAX)));
-                    m_listAreaCircles.push_back({radius, number(p["longitude"]), number(p["latitude"])});
+    return ReadJsonReply(body, "CAreaData::ParseReply", [this](const Json::Value& root) {
+        if (!root.isObject()) return false;
+        const Json::Value& data = root["data"];
+        if (!data.isObject()) return true;
+        const Json::Value& areas = data["infoData"];
+        if (!areas.isArray()) return true;
+        auto number = [](const Json::Value& v) { return v.isNumeric() ? v.asDouble() : 0.0; };
+        for (const Json::Value& area : areas) {
+            if (!area.isObject() || !area["geometrys"].isArray()) continue;
+            for (const Json::Value& geometry : area["geometrys"]) {
+                if (!geometry.isObject() || !geometry["points"].isArray() || !geometry["geometryType"].isNumeric())
+                    continue;
+                // Numbers of any size: one outside the known types is no shape.
+                const double kind = geometry["geometryType"].asDouble();
+                const int type = kind >= 3 && kind < 6 ? static_cast<int>(kind) : 0;
+                const Json::Value& points = geometry["points"];
+                if (type == 3 || type == 4) {
+                    std::vector<AreaPoint> shape;
+                    for (const Json::Value& p : points) {
+                        if (p.isObject()) shape.push_back({number(p["longitude"]), number(p["latitude"])});
+                    }
+                    m_listAreaShapes.push_back(std::move(shape));
+                } else if (type == 5) {
+                    for (const Json::Value& p : points) {
+                        if (!p.isObject()) continue;
+                        const double r = p["radius"].isNumeric() ? p["radius"].asDouble() : 0.0;
+                        const int radius = static_cast<int>(std::clamp(r, double(INT_MIN), double(INT_MAX)));
+                        m_listAreaCircles.push_back({radius, number(p["longitude"]), number(p["latitude"])});
+                    }
                 }
             }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CAreaData::Download(const std::string& base, const std::string& code, const std::string& version,

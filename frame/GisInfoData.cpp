@@ -26,7 +26,7 @@ BOOL CGisInfoData::Load(const std::string& path) {
 
 BOOL CGisInfoData::Parse(const std::string& xml) {
     m_docGisInfo = std::make_unique<TiXmlDocument>();
-    m_docGisInfo->Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    CXmlInput::ParseLegacy(*m_docGisInfo, xml);
     CXmlInput::ToSystemCodePage(*m_docGisInfo, xml);
     m_bGisInfoLoaded = !m_docGisInfo->Error() && m_docGisInfo->RootElement() != nullptr;
     if (m_bGisInfoLoaded) ReadDocument();

@@ -21,9 +21,10 @@ constexpr const char* kMultiCarTitle = "多车监控";
 
 void CMainFrame::CreateBrowserBar() {
     COrvekApp* app = COrvekApp::GetApp();
-    // Without a big-screen address the command is never enabled and the bar never
-    // shown: no page is loaded for nothing.
-    if (!app || app->m_strServerFlag != "1" || app->m_strBigScreenUrl.empty()) return;
+    // The bar is there whenever the command can be chosen: a big-screen address
+    // enables it over the web map as over the picture map. Without one the command
+    // is never enabled and the bar never shown: no page is loaded for nothing.
+    if (!app || app->m_strBigScreenUrl.empty()) return;
     m_pBrowserBar = std::make_unique<CVideoPageBar>();
     if (!m_pBrowserBar->Create("TestBar", this, CSize(640, GetSystemMetrics(SM_CYFULLSCREEN)), TRUE, IDC_BROWSER_BAR,
                                WS_CHILD | CBRS_TOP)) {

@@ -87,19 +87,28 @@ void CMapBarView::OnBeforeNavigate2(LPCTSTR lpszURL, DWORD, LPCTSTR, const std::
     const std::string x0 = CWebGisView::GetParam(text, "x0="), y0 = CWebGisView::GetParam(text, "y0=");
     const std::string x1 = CWebGisView::GetParam(text, "x1="), y1 = CWebGisView::GetParam(text, "y1=");
     if (x0.empty() || y0.empty() || x1.empty() || y1.empty()) return;
+    // The page's bounds are degrees: one that is no number of degrees at all (the
+    // page's own text, "1e300", "inf") would not fit the scaled integers.
+    double bounds[4];
+    const std::string* texts[4] = {&x0, &y0, &x1, &y1};
+    for (int i = 0; i < 4; ++i) {
+        bounds[i] = std::strtod(texts[i]->c_str(), nullptr);
+        if (!(std::fabs(bounds[i]) <= kMaxDegrees)) return;
+    }
     const double scale = m_nScale;
-    m_nX0 = static_cast<long long>(std::strtod(x0.c_str(), nullptr) * scale);
-    m_nY0 = static_cast<long long>(std::strtod(y0.c_str(), nullptr) * scale);
-    m_nX1 = static_cast<long long>(std::strtod(x1.c_str(), nullptr) * scale);
-    m_nY1 = static_cast<long long>(std::strtod(y1.c_str(), nullptr) * scale);
-    m_nSpanX = static_cast<long long>(std::fabs(std::strtod(x1.c_str(), nullptr) * scale - std::strtod(x0.c_str(), nullptr) * scale));
-    m_nSpanY = static_cast<long long>(std::fabs(std::strtod(y1.c_str(), nullptr) * scale - std::strtod(y0.c_str(), nullptr) * scale));
+    m_nX0 = static_cast<long long>(bounds[0] * scale);
+    m_nY0 = static_cast<long long>(bounds[1] * scale);
+    m_nX1 = static_cast<long long>(bounds[2] * scale);
+    m_nY1 = static_cast<long long>(bounds[3] * scale);
+    m_nSpanX = static_cast<long long>(std::fabs(bounds[2] * scale - bounds[0] * scale));
+    m_nSpanY = static_cast<long long>(std::fabs(bounds[3] * scale - bounds[1] * scale));
     if (cmd == "init") HookMapWindow();
     else if (cmd == "move" || cmd == "zoom" || cmd == "end_drag") DrawOverlay();
 }
 
 POINT CMapBarView::Project(double lng, double lat) const {
     if (m_nSpanX == 0 || m_nSpanY == 0) return POINT{-1, -1};
+    if (!(std::fabs(lng) <= kMaxDegrees && std::fabs(lat) <= kMaxDegrees)) return POINT{-1, -1};
     const long long x = static_cast<long long>(lng * m_nScale), y = static_cast<long long>(lat * m_nScale);
     return POINT{static_cast<LONG>((x - m_nX0) * m_nMapW / m_nSpanX), static_cast<LONG>((m_nY0 - y) * m_nMapH / m_nSpanY)};
 }

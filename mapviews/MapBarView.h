@@ -24,8 +24,12 @@ public:
     void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName, const std::string& baPostedData,
                            LPCTSTR lpszHeaders, BOOL* pbCancel) override;
 
+    // Bounds and positions beyond this many degrees are no place on a map; kept so
+    // far from the real range that the scaled integers never overflow.
+    static constexpr double kMaxDegrees = 1000;
+
     // The overlay pixel of a position from the bounds of the last event; (-1, -1)
-    // while a span is 0.
+    // while a span is 0, or for a position of no place.
     POINT Project(double lng, double lat) const;
     void HookMapWindow();
     void CreateOverlayBuffer(int cx, int cy);

@@ -39,6 +39,10 @@ constexpr UINT kMapControlId = 1825;
 constexpr UINT kPictureDialog = 426;
 constexpr int kPictureSide = 180;
 constexpr const char* kDocumentClass = "Internet Explorer_Server";
+// The big screen's overview of the port, at the picture map's level 3.
+constexpr double kOverviewLng = 121.667391, kOverviewLat = 31.397654;
+constexpr short kOverviewLevel = 3;
+constexpr int kPageLevelOfControlLevel0 = 17;
 
 std::string ConfigText(const char* section, const char* key, const char* def = "") {
     COrvekApp* app = COrvekApp::GetApp();
@@ -88,7 +92,9 @@ CShowMapView::CShowMapView() : m_pMultiTileCache(std::make_unique<CLocalTileCach
     m_dMinSpan = 0.1;
     m_nScale = 10000000;
     m_hMapWnd = nullptr;
-    if (app) m_strMapPage = app->m_strMapPage.empty() ? std::string("mapabc\\mapabc.html") : app->m_strMapPage;
+    // The base put the page in the application's folder; without a map type it is
+    // that folder's default page.
+    if (app && app->m_strMapPage.empty()) m_strMapPage = paths::Join(app->m_strAppPath, "mapabc\\mapabc.html");
     EnableMapEvents(2);
 }
 
@@ -450,9 +456,21 @@ void CShowMapView::OnSendMessage() {
 
 LRESULT CShowMapView::OnResetView(WPARAM, LPARAM) {
     if (m_bMultiTavlinCreated) {
-        m_pMultiTavlinVer2->setCenter(121.667391, 31.397654);
-        m_pMultiTavlinVer2->setZoom(3);
+        m_pMultiTavlinVer2->setCenter(kOverviewLng, kOverviewLat);
+        m_pMultiTavlinVer2->setZoom(kOverviewLevel);
+        return 0;
     }
+    if (m_strMultiServerFlag == "1") return 0;
+    // The web map goes to the same overview. The page counts its levels the other
+    // way from the control, whose level 0 is the page's 17: the same tiles at the
+    // same place. Kept as the window's centre, so that a page that loads again (or
+    // has not yet loaded) comes up there too.
+    m_dCenterLng = kOverviewLng;
+    m_dCenterLat = kOverviewLat;
+    m_nMultiZoom = kPageLevelOfControlLevel0 - kOverviewLevel;
+    if (m_bMultiPageReady)
+        CHtmlView::CallPageFunction("setMCenterAndZoom", {CVariant(m_dCenterLng), CVariant(m_dCenterLat),
+                                                           CVariant(static_cast<long>(m_nMultiZoom))});
     return 0;
 }
 

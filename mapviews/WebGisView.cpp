@@ -53,6 +53,15 @@ int AppZoom() {
 // Texts of decimal numbers, read whatever the process locale says.
 double ToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
+// A projected position as a pixel. The page's bounds are its own texts: any
+// number, infinite ones too, which put a point far off the overlay or nowhere. Far
+// off stays far off, held where drawing still takes it; nowhere is (-1, -1).
+LONG ToPixel(double v) {
+    constexpr double kFar = 1 << 24;
+    if (std::isnan(v)) return -1;
+    return static_cast<LONG>(std::clamp(v, -kFar, kFar));
+}
+
 // Percent-encodes a query value.
 std::string QueryValue(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -300,8 +309,8 @@ void CWebGisView::SetCenterAndZoom(double lng, double lat, const std::string& la
 void CWebGisView::GeoToScreen(const double* lng, const double* lat, POINT* pt) const {
     if (pt == nullptr || lng == nullptr || lat == nullptr) return;
     if (m_dSpanX > m_dMinSpan && m_dSpanY > m_dMinSpan) {
-        pt->x = static_cast<LONG>((*lng * m_nScale - m_dX0) * m_nMapW / m_dSpanX);
-        pt->y = static_cast<LONG>((m_dY0 - *lat * m_nScale) * m_nMapH / m_dSpanY);
+        pt->x = ToPixel((*lng * m_nScale - m_dX0) * m_nMapW / m_dSpanX);
+        pt->y = ToPixel((m_dY0 - *lat * m_nScale) * m_nMapH / m_dSpanY);
     } else {
         pt->x = -1;
         pt->y = -1;

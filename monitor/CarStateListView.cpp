@@ -75,6 +75,7 @@ BEGIN_MESSAGE_MAP(CCarStateListView, CView)
     ON_CBN_SELCHANGE(IDC_COMPANY, OnCompanyChange)
     ON_NOTIFY(NM_DBLCLK, CCarStateListView::kGridId, OnGridDblClk)
     ON_NOTIFY(NM_RCLICK, CCarStateListView::kGridId, OnGridRClick)
+    ON_WM_CONTEXTMENU()
     ON_MESSAGE(WM_CAR_DATA_UPDATE, OnCarDataUpdate)
     ON_MESSAGE(WM_CARLIST_DEVICE_REFRESH, OnDeviceRefresh)
     ON_MESSAGE(WM_CARLIST_ADDRESS, OnAddressFound)
@@ -720,6 +721,17 @@ void CCarStateListView::OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
+    POINT pt {};
+    GetCursorPos(&pt);
+    ShowGridMenu(CPoint(pt.x, pt.y));
+}
+
+void CCarStateListView::OnContextMenu(CWnd* pWnd, CPoint point) {
+    if (m_pGrid && m_pGrid->IsKeyboardMenuRequest(pWnd, point)) ShowGridMenu(m_pGrid->GetKeyboardMenuPoint());
+    else CView::OnContextMenu(pWnd, point);
+}
+
+void CCarStateListView::ShowGridMenu(CPoint screen) {
     CMainFrame* frame = Frame();
     if (m_bRent || !frame || !frame->m_SocketManager.IsOpen() || !m_pGrid) return;
     std::vector<std::string> plates;
@@ -745,9 +757,7 @@ void CCarStateListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     frame->Append3GVideoMenu(&menu, carId);
     frame->AppendGlobalEyeMenu(&menu, carId);
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
-    POINT pt {};
-    GetCursorPos(&pt);
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, frame);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, frame);
 }
 
 void CCarStateListView::OnColumnCommand(UINT nID) {

@@ -85,6 +85,10 @@ protected:
     afx_msg void OnCompanyChange();
     afx_msg void OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnGridRClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    // The grid's menu at a screen point: the cursor's for a right click, below the
+    // focused cell for the keyboard.
+    void ShowGridMenu(CPoint screen);
     afx_msg LRESULT OnCarDataUpdate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeviceRefresh(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAddressFound(WPARAM wParam, LPARAM lParam);

@@ -75,6 +75,7 @@ BEGIN_MESSAGE_MAP(CDevationView, CView)
     ON_COMMAND(CDevationView::IDC_FIND, OnFind)
     ON_CBN_SELCHANGE(CDevationView::IDC_COMPANY, OnCompanyChange)
     ON_NOTIFY(NM_RCLICK, CDevationView::kGridId, OnGridRClick)
+    ON_WM_CONTEXTMENU()
     ON_NOTIFY(NM_DBLCLK, CDevationView::kGridId, OnGridDblClick)
     ON_COMMAND(CDevationView::ID_SEND_MESSAGE, OnSendMessage)
     ON_COMMAND_RANGE(1426, 1440, OnToggleColumn)
@@ -554,6 +555,17 @@ void CDevationView::OnGridDblClick(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CDevationView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
+    POINT pt {};
+    GetCursorPos(&pt);
+    ShowGridMenu(CPoint(pt.x, pt.y));
+}
+
+void CDevationView::OnContextMenu(CWnd* pWnd, CPoint point) {
+    if (m_pGrid && m_pGrid->IsKeyboardMenuRequest(pWnd, point)) ShowGridMenu(m_pGrid->GetKeyboardMenuPoint());
+    else CView::OnContextMenu(pWnd, point);
+}
+
+void CDevationView::ShowGridMenu(CPoint screen) {
     CMainFrame* frame = Frame();
     if (!frame) return;
     m_strMenuCarId.clear();
@@ -583,9 +595,7 @@ void CDevationView::OnGridRClick(NMHDR*, LRESULT* pResult) {
         columns.AppendMenu(MF_STRING, id, (id == 1427 && special ? app->m_strSpecialCarNum : std::string(kColumnDefs[c].title)).c_str());
     }
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
-    POINT pt {};
-    GetCursorPos(&pt);
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, frame);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, frame);
 }
 
 void CDevationView::OnSendMessage() {

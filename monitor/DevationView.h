@@ -97,6 +97,10 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
     afx_msg void OnGridRClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    // The grid's menu at a screen point: the cursor's for a right click, below the
+    // focused cell for the keyboard.
+    void ShowGridMenu(CPoint screen);
     afx_msg void OnGridDblClick(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnSendMessage();
     afx_msg void OnToggleColumn(UINT nID);

@@ -24,7 +24,11 @@ BOOL CMainStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     ResetStateCounts();
     m_nStatePane = 1;
     m_font = std::make_unique<CFont>();
-    m_font->CreateFont(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "宋体");
+    // 宋体's 12-pixel cell was all character; this face's cell is about half as
+    // high again as its characters, so a cell of 12 gave characters of 8 pixels
+    // beside labels of 12. The characters get the 12 pixels, as tall as the bar's
+    // own font, whose line the bar is made high enough for.
+    m_font->CreateFont(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "宋体");
     return TRUE;
 }
 

@@ -45,6 +45,8 @@ public:
     // vehicles (what DrawItem paints, for tests and tips).
     std::vector<std::string> GetPaneTexts() const;
     const CVehicleStateTable& GetStateTable() const { return m_stateTable; }
+    // The font the state pane's texts are drawn in (null before Create).
+    CFont* GetPaneFont() const { return m_font.get(); }
 
 protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);

@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CMonitorListView, CView)
     ON_WM_SIZE()
     ON_WM_DESTROY()
     ON_NOTIFY(NM_RCLICK, CMonitorListView::kGridId, OnGridRClick)
+    ON_WM_CONTEXTMENU()
     ON_NOTIFY(NM_DBLCLK, CMonitorListView::kGridId, OnGridDblClick)
     ON_MESSAGE(WM_POSITION_ROW, OnRowReady)
     ON_COMMAND(ID_SET_LIST_ROWS, OnSetListRows)
@@ -227,14 +228,23 @@ void CMonitorListView::ResetRows() {
 
 void CMonitorListView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
+    POINT pt {};
+    GetCursorPos(&pt);
+    ShowGridMenu(CPoint(pt.x, pt.y));
+}
+
+void CMonitorListView::OnContextMenu(CWnd* pWnd, CPoint point) {
+    if (m_pGrid && m_pGrid->IsKeyboardMenuRequest(pWnd, point)) ShowGridMenu(m_pGrid->GetKeyboardMenuPoint());
+    else CView::OnContextMenu(pWnd, point);
+}
+
+void CMonitorListView::ShowGridMenu(CPoint screen) {
     CMainFrame* frame = Frame();
     if (!frame) return;
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING, ID_SET_LIST_ROWS, "设置列表行");
-    POINT pt {};
-    GetCursorPos(&pt);
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, frame);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, frame);
 }
 
 void CMonitorListView::OnSetListRows() {

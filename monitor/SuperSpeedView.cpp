@@ -99,6 +99,7 @@ BEGIN_MESSAGE_MAP(CSuperSpeedView, CView)
     ON_CBN_SELCHANGE(IDC_COMPANY, OnCompanyChanged)
     ON_NOTIFY(NM_DBLCLK, CSuperSpeedView::kGridId, OnGridDblClk)
     ON_NOTIFY(NM_RCLICK, CSuperSpeedView::kGridId, OnGridRClick)
+    ON_WM_CONTEXTMENU()
     ON_COMMAND(ID_OVERSPEED_SEND_MESSAGE, OnSendMessage)
     ON_COMMAND_RANGE(1426, 1439, OnToggleColumn)
     ON_UPDATE_COMMAND_UI_RANGE(1426, 1439, OnUpdateToggleColumn)
@@ -575,6 +576,17 @@ void CSuperSpeedView::OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CSuperSpeedView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
+    POINT pt {};
+    GetCursorPos(&pt);
+    ShowGridMenu(CPoint(pt.x, pt.y));
+}
+
+void CSuperSpeedView::OnContextMenu(CWnd* pWnd, CPoint point) {
+    if (m_pGrid && m_pGrid->IsKeyboardMenuRequest(pWnd, point)) ShowGridMenu(m_pGrid->GetKeyboardMenuPoint());
+    else CView::OnContextMenu(pWnd, point);
+}
+
+void CSuperSpeedView::ShowGridMenu(CPoint screen) {
     m_strMenuCarId.clear();
     CMainFrame* frame = Frame();
     if (!frame || !m_pGrid || !frame->m_SocketManager.IsOpen()) return;
@@ -601,9 +613,7 @@ void CSuperSpeedView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     if (frame->m_rights.SendMessage)
         menu.AppendMenu(MF_STRING, ID_OVERSPEED_SEND_MESSAGE, StrFormat("发送%s信息", app ? app->m_strGprsType.c_str() : "").c_str());
     menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(columns.Detach()), "设置显示列");
-    POINT pt {};
-    GetCursorPos(&pt);
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, pt.x, pt.y, frame);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, frame);
 }
 
 void CSuperSpeedView::OnSendMessage() {

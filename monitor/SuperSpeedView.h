@@ -90,6 +90,10 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnGridDblClk(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnGridRClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    // The grid's menu at a screen point: the cursor's for a right click, below the
+    // focused cell for the keyboard.
+    void ShowGridMenu(CPoint screen);
     DECLARE_MESSAGE_MAP()
 
 private:

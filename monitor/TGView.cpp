@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CTGView, CView)
     ON_COMMAND(CTGView::ID_SAVE_DATA, OnSaveData)
     ON_MESSAGE(WM_TRACK_POINT_RESOLVED, OnTrackPointResolved)
     ON_NOTIFY(NM_RCLICK, CTGView::kGridId, OnGridRClick)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 namespace {
@@ -212,6 +213,11 @@ void CTGView::OnGridRClick(NMHDR*, LRESULT* pResult) {
     POINT pt {};
     GetCursorPos(&pt);
     ShowMenu(CPoint(pt.x, pt.y));
+}
+
+void CTGView::OnContextMenu(CWnd* pWnd, CPoint point) {
+    if (m_pGrid && m_pGrid->IsKeyboardMenuRequest(pWnd, point)) ShowMenu(m_pGrid->GetKeyboardMenuPoint());
+    else CView::OnContextMenu(pWnd, point);
 }
 
 void CTGView::OnSaveData() {

@@ -57,6 +57,7 @@ protected:
     afx_msg void OnSaveData();
     afx_msg LRESULT OnTrackPointResolved(WPARAM wParam, LPARAM lParam);
     afx_msg void OnGridRClick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:

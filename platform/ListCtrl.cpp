@@ -367,6 +367,9 @@ protected:
         m_d->owner->SendMessage(WM_KEYDOWN, vk, 1);
         pendingKey = nullptr;
     }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (m_d == nullptr || !itemview::PassMenuKeyRelease(m_d->owner, e)) QTreeView::keyReleaseEvent(e);
+    }
     void paintEvent(QPaintEvent* e) override {
         if (m_d == nullptr || !m_d->owner->GetSafeHwnd()) return;
         const HWND self = m_d->owner->GetSafeHwnd();
@@ -1404,7 +1407,10 @@ LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;
-    case WM_KEYDOWN: d->DefaultKey(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYDOWN:
+        if (itemview::IsContextMenuKey(wParam)) return CWnd::DefWindowProc(message, wParam, lParam);
+        d->DefaultKey(static_cast<UINT>(wParam));
+        return 0;
     case WM_NOTIFY: {
         // What the header sent and the list did not take goes on to the list's parent.
         auto* nm = reinterpret_cast<NMHDR*>(lParam);

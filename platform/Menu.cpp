@@ -7,16 +7,24 @@
 #include "Log.h"
 #include "Messages.h"
 #include "ResourceData.h"
+#include "SysColors.h"
 #include "Wnd.h"
+#include "qt/GdiPrivate.h"
 #include "qt/MenuQt.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCursor>
 #include <QFont>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -149,17 +157,100 @@ QPointer<QMenu> g_openMenu;
 UINT g_endCommand = 0;
 bool g_endRequested = false;
 
+QColor SysColor(int index) { return gdi::ToQColor(GetSysColor(index)); }
+
+// The classic look of a pop-up: a raised edge, the menu colour under and between
+// the items, none of the style's margins, so owner-drawn items meet edge to edge
+// and fill the menu's width as the original system draws them.
+class PopupStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_MenuPanelWidth: return 3;  // the raised edge (2) and one pixel of menu colour
+        case PM_MenuHMargin:
+        case PM_MenuVMargin: return 0;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        // Disabled items light up under the mouse too, as they do on the original.
+        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelMenu) {
+            painter->fillRect(option->rect, SysColor(COLOR_MENU));
+            return;
+        }
+        if (element == PE_FrameMenu) {
+            const QRect r = option->rect;
+            painter->fillRect(r, SysColor(COLOR_MENU));
+            auto edge = [&](const QRect& e, int topLeft, int bottomRight) {
+                painter->fillRect(QRect(e.left(), e.top(), e.width() - 1, 1), SysColor(topLeft));
+                painter->fillRect(QRect(e.left(), e.top(), 1, e.height() - 1), SysColor(topLeft));
+                painter->fillRect(QRect(e.left(), e.bottom(), e.width(), 1), SysColor(bottomRight));
+                painter->fillRect(QRect(e.right(), e.top(), 1, e.height()), SysColor(bottomRight));
+            };
+            edge(r, COLOR_3DLIGHT, COLOR_3DDKSHADOW);
+            edge(r.adjusted(1, 1, -1, -1), COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuEmptyArea) {
+            painter->fillRect(option->rect, SysColor(COLOR_MENU));
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// Every pop-up the layer fills wears the classic style and colours. The style
+// object lives as long as the application.
+void ApplyClassicLook(QMenu* qmenu) {
+    static QPointer<PopupStyle> style;
+    if (!style) {
+        style = new PopupStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    if (qmenu->style() != style.data()) qmenu->setStyle(style);
+    QPalette pal = qmenu->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(role, SysColor(COLOR_MENU));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, SysColor(COLOR_MENUTEXT));
+    pal.setColor(QPalette::Highlight, SysColor(COLOR_HIGHLIGHT));
+    pal.setColor(QPalette::HighlightedText, SysColor(COLOR_HIGHLIGHTTEXT));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, SysColor(COLOR_GRAYTEXT));
+    qmenu->setPalette(pal);
+}
+
 // An owner-drawn item: its size from WM_MEASUREITEM and its picture from
-// WM_DRAWITEM, drawn through a memory DC.
+// WM_DRAWITEM, drawn through a memory DC over the whole row the menu gives it (the
+// widest item's width). The menu itself takes the mouse over it, so hovering,
+// clicking and the keyboard work as for every other item, and the row is drawn
+// selected while it is the menu's active item.
 class OwnerDrawItemWidget : public QWidget {
 public:
-    OwnerDrawItemWidget(HMENU menu, const Item& item, HWND owner, CMenu* hook, QAction* action)
-        : m_menu(menu), m_item(item), m_owner(owner), m_hook(hook), m_action(action) {
+    OwnerDrawItemWidget(HMENU menu, const Item& item, HWND owner, CMenu* hook, QAction* action, bool isDefault)
+        : m_menu(menu), m_item(item), m_owner(owner), m_hook(hook), m_action(action), m_default(isDefault) {
         MEASUREITEMSTRUCT mis{ODT_MENU, 0, item.id, 0, 0, item.data};
         if (::SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis)) == 0 && m_hook != nullptr)
             m_hook->MeasureItem(&mis);
-        setFixedSize(std::max<int>(1, static_cast<int>(mis.itemWidth)), std::max<int>(1, static_cast<int>(mis.itemHeight)));
-        setMouseTracking(true);
+        m_size = QSize(std::max<int>(1, static_cast<int>(mis.itemWidth)), std::max<int>(1, static_cast<int>(mis.itemHeight)));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+    // Drawn again when it became or stopped being the menu's active item.
+    void Refresh() {
+        if (Selected() != m_paintedSelected) update();
     }
 
 protected:
@@ -169,10 +260,16 @@ protected:
         CBitmap bmp;
         bmp.CreateBitmap(width(), height(), 1, 32, nullptr);
         CBitmap* old = dc.SelectObject(&bmp);
+        // The owner draws over the menu's background, as on the original, where
+        // the menu window has erased the row before WM_DRAWITEM.
+        dc.FillSolidRect(0, 0, width(), height(), GetSysColor(COLOR_MENU));
         UINT state = 0;
-        if ((m_item.flags & (MF_GRAYED | MF_DISABLED)) != 0) state |= ODS_GRAYED | ODS_DISABLED;
+        if ((m_item.flags & MF_GRAYED) != 0) state |= ODS_GRAYED;
+        if ((m_item.flags & MF_DISABLED) != 0) state |= ODS_DISABLED;
         if ((m_item.flags & MF_CHECKED) != 0) state |= ODS_CHECKED;
-        if (underMouse() && isEnabled()) state |= ODS_SELECTED;
+        if (m_default) state |= ODS_DEFAULT;
+        m_paintedSelected = Selected();
+        if (m_paintedSelected) state |= ODS_SELECTED;
         DRAWITEMSTRUCT dis{ODT_MENU, 0, m_item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(m_menu), &dc,
                            RECT{0, 0, width(), height()}, m_item.data};
         if (::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis)) == 0 && m_hook != nullptr)
@@ -182,19 +279,141 @@ protected:
         QImage img(bits.data(), width(), height(), width() * 4, QImage::Format_RGB32);
         QPainter p(this);
         p.drawImage(0, 0, img);
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (m_action->isEnabled()) m_action->trigger();
+        if (m_action->menu() != nullptr) {
+            // The system adds the arrow of a sub-menu to what the owner drew.
+            const int cy = height() / 2, x = width() - 9;
+            p.setPen(Qt::NoPen);
+            p.setBrush((state & ODS_SELECTED) ? SysColor(COLOR_HIGHLIGHTTEXT) : SysColor(COLOR_MENUTEXT));
+            const QPoint arrow[] = {QPoint(x, cy - 4), QPoint(x + 4, cy), QPoint(x, cy + 4)};
+            p.drawPolygon(arrow, 3);
+        }
     }
 
 private:
+    bool Selected() const {
+        auto* qmenu = qobject_cast<QMenu*>(parentWidget());
+        return qmenu != nullptr && qmenu->activeAction() == m_action;
+    }
     HMENU m_menu;
     Item m_item;
     HWND m_owner;
     CMenu* m_hook;
     QAction* m_action;
+    bool m_default;
+    QSize m_size;
+    bool m_paintedSelected = false;
+};
+
+// The menu repaints the row of its active item, but not the widget of an
+// owner-drawn row there: after each event that can move the active item, the rows
+// whose selection changed draw themselves again.
+class OwnerDrawRefresher : public QObject {
+public:
+    // The rows are kept here, not looked up: without moc these classes have no
+    // meta-object of their own, so Qt's look-ups by type would match any widget.
+    static void Watch(QMenu* menu, OwnerDrawItemWidget* row) {
+        auto* refresher = qvariant_cast<QObject*>(menu->property(kProperty));
+        if (refresher == nullptr) {
+            refresher = new OwnerDrawRefresher(menu);
+            menu->setProperty(kProperty, QVariant::fromValue(refresher));
+        }
+        static_cast<OwnerDrawRefresher*>(refresher)->m_rows.emplace_back(row);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::Leave:
+        case QEvent::Enter:
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: QTimer::singleShot(0, this, [this] { Refresh(); }); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kProperty = "orvekOwnerDrawRefresher";
+    explicit OwnerDrawRefresher(QMenu* menu) : QObject(menu) {
+        menu->installEventFilter(this);
+        QObject::connect(menu, &QMenu::hovered, this, [this] { Refresh(); });
+    }
+    void Refresh() {
+        // Rows of an earlier filling are gone with their actions.
+        std::erase_if(m_rows, [](const QPointer<QWidget>& row) { return row.isNull(); });
+        for (const QPointer<QWidget>& row : m_rows) static_cast<OwnerDrawItemWidget*>(row.data())->Refresh();
+    }
+    std::vector<QPointer<QWidget>> m_rows;
+};
+
+// The mouse in a tracked pop-up, as the original's menu loop takes it. The
+// release of the press that opened the menu (the windows that open theirs at the
+// right press) neither closes it nor chooses the item it happens to be over: it
+// chooses an item only after the pointer moved onto it (press, drag, release) or
+// when the press was made in the menu. A release anywhere else leaves the menu
+// open; a press outside the menus closes it (Qt's own rule). Right-button presses
+// and releases take part only with TPM_RIGHTBUTTON.
+class TrackedMouse : public QObject {
+public:
+    TrackedMouse(QMenu* top, bool rightButton) : m_top(top), m_right(rightButton), m_openAt(QCursor::pos()) {}
+    QPointer<QAction> chosen;
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        if (!Ours(qobject_cast<QWidget*>(watched))) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint global = me->globalPosition().toPoint();
+        if (type == QEvent::MouseMove) {
+            if ((global - m_openAt).manhattanLength() > QApplication::startDragDistance()) m_moved = true;
+            return false;
+        }
+        if (me->button() == Qt::RightButton && !m_right) return true;
+        if (type != QEvent::MouseButtonRelease) {
+            m_pressedInMenu = MenuAt(global) != nullptr;
+            return false;
+        }
+        QMenu* menu = MenuAt(global);
+        QAction* action = menu != nullptr ? menu->actionAt(menu->mapFromGlobal(global)) : nullptr;
+        const bool counts = m_pressedInMenu || m_moved;
+        m_pressedInMenu = false;
+        if (action != nullptr && counts && action->isEnabled() && !action->isSeparator() && action->menu() == nullptr) {
+            chosen = action;
+            menu->setActiveAction(action);
+            // Triggered first, so a menu bar above hears of it too, then closed.
+            action->activate(QAction::Trigger);
+            if (m_top) m_top->close();
+        }
+        return true;
+    }
+
+private:
+    // One of the tracked menus (the top one or a sub-menu opened from it), or a
+    // widget inside one.
+    bool Ours(QWidget* w) const {
+        while (w != nullptr && qobject_cast<QMenu*>(w) == nullptr) w = w->parentWidget();
+        for (auto* m = qobject_cast<QMenu*>(w); m != nullptr; m = qobject_cast<QMenu*>(m->parentWidget()))
+            if (m == m_top.data()) return true;
+        return false;
+    }
+    // The open menu of ours under a screen point, the innermost first.
+    QMenu* MenuAt(QPoint global) const {
+        for (QWidget* w = QApplication::activePopupWidget(); w != nullptr; w = w->parentWidget()) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (menu == nullptr) break;
+            if (Ours(menu) && menu->isVisible() && menu->geometry().contains(global)) return menu;
+        }
+        return nullptr;
+    }
+    QPointer<QMenu> m_top;
+    bool m_right;
+    QPoint m_openAt;
+    bool m_moved = false;
+    bool m_pressedInMenu = false;
 };
 
 QString MenuText(const std::string& gbkText) {
@@ -207,6 +426,7 @@ namespace menuqt {
 
 void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit) {
     qmenu->clear();
+    ApplyClassicLook(qmenu);
     if (sendInit) ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     if (hook == nullptr) hook = CMenu::FromHandle(hMenu);
     MenuData* d = Data(hMenu);
@@ -222,30 +442,32 @@ void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit)
         // Tab separates the text from the shortcut shown at the right, as Qt does too.
         const QString text = MenuText(it.text);
         const bool enabled = (it.flags & (MF_GRAYED | MF_DISABLED)) == 0;
-        if (it.sub != nullptr) {
-            QMenu* sub = qmenu->addMenu(text);
-            sub->setEnabled(enabled);
-            HMENU subHandle = it.sub;
-            QObject::connect(sub, &QMenu::aboutToShow, sub,
-                             [sub, subHandle, owner] { Populate(sub, subHandle, owner, nullptr, true); });
-            continue;
-        }
+        const bool isDefault = static_cast<int>(i) == defaultPos;
         QAction* action = nullptr;
         if ((it.flags & MF_OWNERDRAW) != 0) {
             auto* wa = new QWidgetAction(qmenu);
-            wa->setDefaultWidget(new OwnerDrawItemWidget(hMenu, it, owner, hook, wa));
-            qmenu->addAction(wa);
+            auto* row = new OwnerDrawItemWidget(hMenu, it, owner, hook, wa, isDefault);
+            wa->setDefaultWidget(row);
+            OwnerDrawRefresher::Watch(qmenu, row);
             action = wa;
         } else {
-            action = qmenu->addAction(text);
+            action = new QAction(text, qmenu);
             action->setCheckable((it.flags & MF_CHECKED) != 0);
             action->setChecked((it.flags & MF_CHECKED) != 0);
-            if (static_cast<int>(i) == defaultPos) {
+            if (isDefault) {
                 QFont f = action->font();
                 f.setBold(true);
                 action->setFont(f);
             }
         }
+        if (it.sub != nullptr) {
+            auto* sub = new QMenu(text, qmenu);
+            action->setMenu(sub);
+            HMENU subHandle = it.sub;
+            QObject::connect(sub, &QMenu::aboutToShow, sub,
+                             [sub, subHandle, owner] { Populate(sub, subHandle, owner, nullptr, true); });
+        }
+        qmenu->addAction(action);
         action->setEnabled(enabled);
         action->setData(static_cast<uint>(it.id));
     }
@@ -539,7 +761,11 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT /*lpRe
     else if ((nFlags & TPM_CENTERALIGN) != 0) at.rx() -= size.width() / 2;
     if ((nFlags & TPM_BOTTOMALIGN) != 0) at.ry() -= size.height();
     else if ((nFlags & TPM_VCENTERALIGN) != 0) at.ry() -= size.height() / 2;
+    TrackedMouse mouse(&qmenu, (nFlags & TPM_RIGHTBUTTON) != 0);
+    qApp->installEventFilter(&mouse);
     QAction* chosen = qmenu.exec(at);
+    qApp->removeEventFilter(&mouse);
+    if (mouse.chosen) chosen = mouse.chosen;
     g_openMenu = nullptr;
     UINT command = chosen != nullptr ? chosen->data().toUInt() : 0;
     if (g_endRequested) command = g_endCommand;

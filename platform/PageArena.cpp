@@ -3,7 +3,16 @@
 #include "Log.h"
 
 #include <sys/mman.h>
+// GCC names the address sanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ORVEK_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEK_ARENA_ASAN 1
+#endif
+#endif
+#if defined(ORVEK_ARENA_ASAN)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -53,7 +62,7 @@ char* MapBlock(std::size_t size) {
 // that live in a block and point into the heap (a tree item's children, a cell's
 // long text) would look lost without their blocks in its list.
 void WatchBlock(char* base, std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEK_ARENA_ASAN)
     __lsan_register_root_region(base, size);
 #else
     (void)base;
@@ -61,10 +70,33 @@ void WatchBlock(char* base, std::size_t size) {
 #endif
 }
 void UnmapBlock(char* base, std::size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVEK_ARENA_ASAN)
     __lsan_unregister_root_region(base, size);
+    // The addresses may be mapped again for anything else.
+    ASAN_UNPOISON_MEMORY_REGION(base, size);
 #endif
     munmap(base, size);
+}
+
+// Under the address sanitizer every byte of a block that no live object holds is
+// poisoned: the part not yet handed out and each freed slot (but for the moment
+// the free list reads or writes its link). A cell or tree item used after its
+// delete, or written past its end, is then reported like one of the heap.
+void Poison(void* p, std::size_t size) {
+#if defined(ORVEK_ARENA_ASAN)
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+void Unpoison(void* p, std::size_t size) {
+#if defined(ORVEK_ARENA_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
 }
 
 std::size_t RoundUp(std::size_t size, std::size_t align) { return (size + align - 1) & ~(align - 1); }
@@ -75,17 +107,20 @@ CPageArena::~CPageArena() { Release(); }
 
 void* CPageArena::Allocate(std::size_t size) {
     if (size > kMaxObjectSize) return nullptr;
-    size = RoundUp(size ? size : 1, kAlign);
+    const std::size_t wanted = size ? size : 1;
+    size = RoundUp(wanted, kAlign);
     void*& freed = m_freeLists[size / kAlign - 1];
+    void* p = nullptr;
     if (freed) {
-        void* p = freed;
+        p = freed;
+        Unpoison(p, sizeof(void*));
         freed = *static_cast<void**>(p);
-        ++m_nLive;
-        return p;
+    } else {
+        if (static_cast<std::size_t>(m_pEnd - m_pNext) < size && !Grow(size)) return nullptr;
+        p = m_pNext;
+        m_pNext += size;
     }
-    if (static_cast<std::size_t>(m_pEnd - m_pNext) < size && !Grow(size)) return nullptr;
-    void* p = m_pNext;
-    m_pNext += size;
+    Unpoison(p, wanted);
     ++m_nLive;
     return p;
 }
@@ -94,8 +129,10 @@ void CPageArena::Free(void* p, std::size_t size) {
     if (!p) return;
     size = RoundUp(size ? size : 1, kAlign);
     void*& freed = m_freeLists[size / kAlign - 1];
+    Unpoison(p, sizeof(void*));
     *static_cast<void**>(p) = freed;
     freed = p;
+    Poison(p, size);
     // The last object gone: a table emptied for good gives its memory back.
     if (--m_nLive == 0) Release();
 }
@@ -133,6 +170,7 @@ bool CPageArena::Grow(std::size_t minSize) {
         return false;
     }
     WatchBlock(base, size);
+    Poison(base, size);
     {
         Registry& registry = Blocks();
         std::lock_guard<std::mutex> guard(registry.lock);

@@ -726,6 +726,9 @@ protected:
         m_d->owner->SendMessage(WM_KEYDOWN, vk, static_cast<LPARAM>(static_cast<LONG>(lp)));
         pendingKey = nullptr;
     }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (m_d == nullptr || !itemview::PassMenuKeyRelease(m_d->owner, e)) QTreeView::keyReleaseEvent(e);
+    }
     void paintEvent(QPaintEvent* e) override;
     // A view given a blank model while hidden takes the items back before it lays
     // them out for its new size or shows them.
@@ -1424,7 +1427,10 @@ LRESULT CTreeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MOUSEMOVE: return 0;  // the right click's menu request comes from the press
-    case WM_KEYDOWN: d->DefaultKey(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYDOWN:
+        if (itemview::IsContextMenuKey(wParam)) return CWnd::DefWindowProc(message, wParam, lParam);
+        d->DefaultKey(static_cast<UINT>(wParam));
+        return 0;
     case WM_SETREDRAW:
         // Only the rows stop and start drawing: the viewport paints its own background,
         // so drawing them again repaints neither the frame nor the window beneath it.

@@ -717,6 +717,17 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // A right click on a caption the layer draws opens the window menu there.
         if (static_cast<int>(wParam) == HTCAPTION) ShowSystemMenu(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Shift+F10 asks for the context menu of the window with the focus, and so
+        // does the menu key when it is let go; lParam -1 says the keyboard asked,
+        // so the window places the menu itself (at its focused item).
+        if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0)
+            SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_APPS) SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
+        return 0;
     case WM_SYSCHAR:
         // Alt+Space opens the window menu of the top-level window.
         if (wParam == ' ') {
@@ -1306,15 +1317,14 @@ short GetAsyncKeyState(int vKey) {
 }
 
 short GetKeyState(int nVirtKey) {
-    // The state a key had when the message being handled was made: the keyboard
-    // may have let go of a modifier since (a Ctrl+Enter typed quickly), which only
-    // the input events know.
+    // The state as of the input being handled, not as the keyboard is now: a
+    // Shift+F10 typed quickly has Shift up again before its F10 is dispatched.
     if ((nVirtKey == VK_SHIFT || nVirtKey == VK_CONTROL || nVirtKey == VK_MENU) && IsUiThread()) {
         const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
         const bool down = nVirtKey == VK_SHIFT     ? (m & Qt::ShiftModifier)
                           : nVirtKey == VK_CONTROL ? (m & Qt::ControlModifier)
                                                    : (m & Qt::AltModifier);
-        if (down) return static_cast<short>(0x8000);
+        return down ? static_cast<short>(0x8000) : 0;
     }
     return GetAsyncKeyState(nVirtKey);
 }

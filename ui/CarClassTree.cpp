@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(CCarClassTree, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, OnItemExpanded)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEM, OnDeleteItem)
     ON_WM_RBUTTONDOWN()
+    ON_WM_CONTEXTMENU()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -286,8 +287,24 @@ void CCarClassTree::OnRButtonDown(UINT nFlags, CPoint point) {
 
 void CCarClassTree::OnRClick(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
-    const CPoint point = m_ptRClick;
-    HTREEITEM hit = HitTest(point);
+    ShowItemMenu(HitTest(m_ptRClick), m_ptRClick);
+}
+
+void CCarClassTree::OnContextMenu(CWnd* pWnd, CPoint point) {
+    // The mouse's request follows the right click, whose menu has been shown.
+    if (point.x != -1 || point.y != -1) {
+        CTreeCtrl::OnContextMenu(pWnd, point);
+        return;
+    }
+    // Shift+F10 or the menu key: the selected item's menu, below its label.
+    HTREEITEM selected = GetSelectedItem();
+    CRect label;
+    CPoint at(0, 0);
+    if (selected && GetItemRect(selected, &label, TRUE)) at = CPoint(label.left, label.bottom);
+    ShowItemMenu(selected, at);
+}
+
+void CCarClassTree::ShowItemMenu(HTREEITEM hit, CPoint point) {
     if (hit && ItemHasChildren(hit)) return;
     if (!MenuAllowed()) return;
     CMenu menu;

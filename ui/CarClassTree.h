@@ -86,6 +86,9 @@ protected:
     // Whether a menu of this item should look up the record's cameras.
     virtual bool MenuNeedsRecord() const { return true; }
 
+    // The menu of the item (none: empty space) at the client point, as a right
+    // click there shows it.
+    void ShowItemMenu(HTREEITEM hit, CPoint point);
     // Shows the menu at the client point, its commands going to the frame.
     virtual void ShowMenu(CMenu& menu, CPoint client);
     void ScrollIntoView(HTREEITEM hItem);
@@ -98,6 +101,7 @@ protected:
     afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 

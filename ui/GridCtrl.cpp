@@ -1454,6 +1454,14 @@ BOOL CGridCtrl::GetCellRect(int nRow, int nCol, LPRECT pRect) {
     return TRUE;
 }
 
+CPoint CGridCtrl::GetKeyboardMenuPoint() {
+    CRect cell;
+    CPoint at(0, 0);
+    if (IsValid(m_idCurrentCell) && GetCellRect(m_idCurrentCell, &cell)) at = CPoint(cell.left, cell.bottom);
+    ClientToScreen(&at);
+    return at;
+}
+
 BOOL CGridCtrl::GetTextRect(int nRow, int nCol, LPRECT pRect) {
     CGridCellBase* pCell = CellToLookAt(nRow, nCol);
     if (!pCell || !GetCellRect(nRow, nCol, pRect)) return FALSE;

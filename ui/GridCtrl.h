@@ -230,6 +230,13 @@ public:
 
     // Focus, selection, scrolling.
     CCellID GetFocusCell() const { return m_idCurrentCell; }
+    // A menu asked for from the keyboard in the grid (Shift+F10, the menu key)
+    // reaches the parent as WM_CONTEXTMENU from the grid with the point -1, -1; it
+    // shows below the focused cell, else at the grid's corner (screen point).
+    bool IsKeyboardMenuRequest(const CWnd* pWnd, CPoint point) const {
+        return pWnd == this && point.x == -1 && point.y == -1;
+    }
+    CPoint GetKeyboardMenuPoint();
     CCellID SetFocusCell(CCellID cell);
     CCellID SetFocusCell(int nRow, int nCol) { return SetFocusCell(CCellID(nRow, nCol)); }
     void SetSelectedRange(const CCellRange& Range, BOOL bForceRepaint = FALSE, BOOL bSelectCells = TRUE);

@@ -286,7 +286,7 @@ void COwnerDrawMenu::DrawItem(LPDRAWITEMSTRUCT dis) {
             drawText(t);
         } else if (!enabled) {
             CRect emboss = t;
-            emboss.OffsetRect(1, 1);
+            emboss.DeflateRect(1, 1);
             pDC->SetTextColor(m_crBtnHighlight);
             drawText(emboss);
             pDC->SetTextColor(m_crGrayText);

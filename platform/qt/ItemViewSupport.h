@@ -107,6 +107,19 @@ inline QMouseEvent MakeMouseEvent(UINT msg, WPARAM wParam, LPARAM lParam, QWidge
     return QMouseEvent(type, p, p, g, button, buttons, mods);
 }
 
+// The menu key asks for a context menu when it is let go: the views pass its
+// release to their window as WM_KEYUP, whose default handling asks.
+inline bool PassMenuKeyRelease(CWnd* owner, const QKeyEvent* e) {
+    if (owner == nullptr || e->key() != Qt::Key_Menu || e->isAutoRepeat()) return false;
+    owner->SendMessage(WM_KEYUP, VK_APPS, static_cast<LPARAM>(static_cast<LONG>(0xC0000001u)));
+    return true;
+}
+
+// Shift+F10 and the menu key go to the default handling, which asks for the
+// context menu, and nowhere else: passed on to Qt's view they would reach the
+// frame after the menu closed, whose F10 would then open the menu bar.
+inline bool IsContextMenuKey(WPARAM vk) { return vk == VK_APPS || (vk == VK_F10 && GetKeyState(VK_SHIFT) < 0); }
+
 // Virtual-key codes of the keys the controls act on, both ways.
 inline UINT KeyToVk(int key) {
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return static_cast<UINT>(key);
@@ -129,6 +142,7 @@ inline UINT KeyToVk(int key) {
     case Qt::Key_Asterisk: return VK_MULTIPLY;
     case Qt::Key_Tab: return VK_TAB;
     case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Menu: return VK_APPS;
     default: return 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "MonitorSim.h"
 #include "HttpClientPost.h"
 #include "PointShape.h"
+#include "ProgressSink.h"
 #include "RefusedPort.h"
 #include "TempFolder.h"
 #include "TcpListener.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +333,48 @@ TEST_F(ServiceExchange, DownloadRepliesThatGoWrongEndPromptly) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
         EXPECT_EQ(m_data.GetMessage(), c.message) << c.name;
         EXPECT_TRUE(m_data.GetAreaSet().GetAreas().size() <= 1u) << c.name << ": a download starts from nothing";
+    }
+}
+
+// The upper bounds the download shows its steps with.
+class CStepBounds : public IProgressSink {
+public:
+    void SetStep(const std::string&, int, int upper) override { uppers.push_back(upper); }
+    void SetPos(int) override {}
+    std::vector<int> uppers;
+};
+
+TEST_F(ServiceExchange, DownloadCountsMustMatchWhatFollows) {
+    const std::string vehicle = "<Vehicle><vehicleID>88</vehicleID></Vehicle>";
+    const std::string area = "<Area><areaID>1</areaID><areaName>a</areaName><polygons><count>0</count></polygons></Area>";
+    const std::string rule = "<VehicleRule><RuleID>1</RuleID><RuleName>r</RuleName></VehicleRule>";
+    auto reply = [](const std::string& vehicles, const std::string& areas, const std::string& rules) {
+        return "<Command>success</Command><Vehicles>" + vehicles + "</Vehicles><Areas>" + areas + "</Areas><VehicleRules>" +
+               rules + "</VehicleRules>";
+    };
+    auto count = [](const std::string& n) { return "<count>" + n + "</count>"; };
+    const struct {
+        const char* name;
+        std::string reply;
+        int result;
+    } cases[] = {
+        {"counts as announced", reply(count("2") + vehicle + vehicle, count("1") + area, count("1") + rule), 1},
+        {"vehicles beyond their count", reply(count("1") + vehicle + vehicle, count("1") + area, count("1") + rule), 0},
+        {"areas beyond their count", reply(count("0"), count("1") + area + area, count("1") + rule), 0},
+        {"rules beyond their count", reply(count("0"), count("0"), count("1") + rule + rule), 0},
+        {"a vehicle count of INT_MAX", reply(count("2147483647") + vehicle, count("0"), count("0")), 0},
+        {"an area count of INT_MAX", reply(count("0"), count("2147483647") + area, count("0")), 0},
+        {"a rule count past INT_MAX", reply(count("0"), count("0"), count("99999999999") + rule), 0},
+        {"a negative count", reply(count("-1"), count("0"), count("0")), 0},
+        {"a count past the bound", reply(count(std::to_string(CAreaRuleData::kMaxDownloadCount + 1)), "", ""), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.QueueCannedReply(c.reply);
+        CStepBounds steps;
+        EXPECT_EQ(m_data.Download(m_map, "127.0.0.1", m_server.GetPort(), Path(), &steps), c.result);
+        EXPECT_EQ(m_data.GetMessage(), c.result ? "数据下载成功！" : "数据下载失败！");
+        for (int upper : steps.uppers) EXPECT_GT(upper, 0);
     }
 }
 

@@ -101,10 +101,24 @@ void ClickTick(CBackupVehicleTree& tree, CVehicleTickTree::Item* item) {
     ClickAt(tree, box.CenterPoint());
 }
 
+// The window's "today" in these tests: noon of a fixed day, so that no test reads
+// the machine's clock on one side of midnight and the window on the other.
+constexpr year_month_day kToday{year{2026}, month{3}, day{15}};
+std::time_t NoonOfToday() {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 3 - 1;
+    local.tm_mday = 15;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 class BackupDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureUi();
+        CBackupDlg::SetClockForTest(&NoonOfToday);
         std::string error;
         ASSERT_TRUE(service.LoadSeed("corp 1001 第一车队\nuser demo demo 1001\n"
                                      "vehicle 1001 京A-12345 V1 客运 一队\n"
@@ -119,6 +133,7 @@ protected:
     void TearDown() override {
         if (dlg && dlg->GetSafeHwnd()) dlg->DestroyWindow();
         dlg.reset();
+        CBackupDlg::SetClockForTest(nullptr);
     }
     // The window logged in to the stand-in and showing the company's vehicles.
     void Open(bool reachable = true) {
@@ -307,11 +322,7 @@ TEST_F(BackupDlgTest, CompanyChoiceFillsTheTreeAndReloginTakesTheEditedAccount) 
 
 TEST_F(BackupDlgTest, ClosingACalendarOnTodayOrLaterTakesYesterday) {
     Open();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const year_month_day today{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
-                               day{static_cast<unsigned>(local.tm_mday)}};
+    const year_month_day today = kToday;
     for (UINT id : {IDC_START_DATE, IDC_END_DATE}) {
         CDateTimeCtrl& picker = id == IDC_START_DATE ? dlg->GetStartPicker() : dlg->GetEndPicker();
         dlg->SetPickerDate(picker, year_month_day{sys_days(today) + days{3}});

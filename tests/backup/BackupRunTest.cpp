@@ -7,6 +7,7 @@
 #include "ProfileFile.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST_F(BackupRunTest, PausingStopsTheRowAndStartingAgainFetchesFromTheStart) {
     const std::string bytes = RandomBytes(50000, 11);
     std::atomic<bool> release{false};
     std::vector<std::string> requests;
-    std::thread server([&] {
+    CTestThread server([&] {
         for (int n = 0; n < 2; ++n) {
             auto c = listener.Accept(10000);
             if (!c) return;
@@ -195,7 +196,7 @@ TEST_F(BackupRunTest, PausingStopsTheRowAndStartingAgainFetchesFromTheStart) {
                 c->WriteAll(head + bytes, 2000);
             }
         }
-    });
+    }, [&release] { release = true; });
     run.SetAccount("http://127.0.0.1:" + std::to_string(listener.GetPort()) + "/h", "demo", "demo");
     run.SetSaveFolder(folder.File("save"));
     ASSERT_EQ(run.BuildNow(jan30, jan30, {"A88888"}), 1);
@@ -210,7 +211,7 @@ TEST_F(BackupRunTest, PausingStopsTheRowAndStartingAgainFetchesFromTheStart) {
     EXPECT_EQ(run.GetQueueCount(), 1);
     EXPECT_TRUE(view.redrawn.count(0));
     ASSERT_TRUE(RunDownloads());
-    server.join();
+    server.Join();
     EXPECT_EQ(folder.Read("save/2012/01/30/V2.zip"), bytes);
     EXPECT_EQ(run.GetEntry(0).m_strState, "已完成");
     ASSERT_EQ(requests.size(), 2u);

@@ -7,6 +7,7 @@
 #include "RefusedPort.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(XmlPostSocket, SendsTheHandWrittenFrameAndReadsAKeptOpenReply) {
     ASSERT_TRUE(listener.Listen(0));
     std::string received;
     const std::string reply = "<?xml version=\"1.0\"?><root><Command>success</Command><count>0</count></root>";
-    std::thread peer([&] {
+    CTestThread peer([&] {
         auto c = listener.Accept(5000);
         if (!c) return;
         char b[4096];
@@ -148,7 +149,7 @@ TEST(XmlPostSocket, SendsTheHandWrittenFrameAndReadsAKeptOpenReply) {
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.GetPort()) + "/svc/Area";
     ASSERT_TRUE(socket.Post(url, body, status, got));
     EXPECT_LT(GetTickCount() - start, 2000u);
-    peer.join();
+    peer.Join();
     EXPECT_EQ(received, "POST http://127.0.0.1:" + std::to_string(listener.GetPort()) +
                             "/svc/Area HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length:" +
                             std::to_string(body.size()) + "\r\n\r\n" + body);

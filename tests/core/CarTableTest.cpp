@@ -6,6 +6,7 @@
 #include "CarTable.h"
 #include "SimFleet.h"
 #include "SocketManager.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +395,7 @@ TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndCl
     CSocketManager link(0, 4096);
     std::atomic<bool> done {false};
     std::atomic<long> found {0}, wrong {0};
-    std::thread reader([&] {
+    CTestThread reader([&] {
         std::mt19937 random(3);
         while (!done) {
             const std::string& id = ids[random() % ids.size()];
@@ -412,15 +413,14 @@ TEST(CarTable, ReaderUnderTheTableLockSeesOnlyWholeEntriesWhileTheLinkFillsAndCl
                 device->second != id)
                 ++wrong;
         }
-    });
+    }, [&done] { done = true; });
     for (int round = 0; round < 4; ++round) {
         for (const std::string& r : records)
             ASSERT_EQ(link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size())), 1);
         for (std::size_t n = 0; n < ids.size(); n += 97) ASSERT_EQ(link.FindCar(ids[n])->m_strPlate, plateOf[ids[n]]);
         if (round < 3) link.ClearCarData();
     }
-    done = true;
-    reader.join();
+    reader.Join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GT(found.load(), 0);
     EXPECT_EQ(link.GetCarCount(), ids.size());

@@ -4,11 +4,14 @@
 #include "ProfileFile.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
+#include "WinApp.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -17,7 +20,14 @@ protected:
     void SetUp() override {
         m_app.m_strAppPath = m_dir.Path();
         m_app.m_strExeName = "Orvek";
+        // Answered here: once an earlier test started the interface, a box would be
+        // a real modal one waiting for a user.
+        AfxSetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
     }
+    void TearDown() override { AfxSetMessageBoxHook(nullptr); }
     void WriteVersions(const std::string& files) {
         m_dir.Write("version_config.xml", "<?xml version=\"1.0\" encoding=\"GB2312\"?><xmlRoot><Product>" + files +
                                               "</Product></xmlRoot>");
@@ -27,6 +37,7 @@ protected:
     }
     TempFolder m_dir;
     COrvekApp m_app;
+    std::vector<std::string> m_boxes;
 };
 
 }  // namespace
@@ -51,6 +62,7 @@ TEST_F(DataFilesTest, ReadsTheProgramVersionWithTwoMinorDigits) {
 
 TEST_F(DataFilesTest, VersionFileWithoutItsSectionsFails) {
     EXPECT_FALSE(m_app.GetVersion());  // missing
+    EXPECT_EQ(m_boxes.size(), 1u);  // the reader's reason, in a box
     for (const char* xml : {"<xmlRoot><Product>", "<other/>", "<xmlRoot/>", "<xmlRoot><Product/></xmlRoot>"}) {
         m_dir.Write("version_config.xml", xml);
         EXPECT_FALSE(m_app.GetVersion()) << xml;

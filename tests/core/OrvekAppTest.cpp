@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +196,20 @@ TEST_F(OrvekAppTest, SavesTheChangeableKeysAndKeepsTheRest) {
     Load(m_dir.Read("config.dat"));
     EXPECT_EQ(m_app.m_nAlarmBeep, 0);
     EXPECT_EQ(m_app.m_listMessages, (std::vector<std::string> {"x"}));
+}
+
+TEST_F(OrvekAppTest, ListCountsAreHeldToWhatAFileCanMean) {
+    // Each entry is a read of the file: two thousand million of them never end.
+    const auto start = std::chrono::steady_clock::now();
+    Load("[AskConfig]\r\nParamNum=2147483647\r\nParam1=p1\r\n[MsgList]\r\nMsgCount=99999999999\r\nMsg3=c\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(m_app.m_vecAskParams.size(), std::size_t(COrvekApp::kMaxListEntries));
+    EXPECT_EQ(m_app.m_vecAskParams[0], "p1");
+    ASSERT_EQ(m_app.m_listMessages.size(), std::size_t(COrvekApp::kMaxListEntries));
+    EXPECT_EQ(m_app.m_listMessages[2], "c");
+    Load("[AskConfig]\r\nParamNum=-5\r\n[MsgList]\r\nMsgCount=-2147483648\r\n");
+    EXPECT_TRUE(m_app.m_vecAskParams.empty());
+    EXPECT_TRUE(m_app.m_listMessages.empty());
 }
 
 TEST_F(OrvekAppTest, RememberedPasswordIsProtectedInTheFile) {

@@ -30,6 +30,11 @@ TEST(OrvekServices, ReverseGeocodingReadsTheKeysThatArePresent) {
         {"first name without second", U8(u8R"({"formatted_address":"某地","first_name":"甲路"})"), "old", "某地", "old"},
         {"no address at all", U8(u8R"({"province":"江苏省"})"), "old", "old", "old"},
         {"not JSON", "formatted_address,province,first_name", "old", "old", "old"},
+        // Deeper than the JSON reader goes: it throws, and the lookups run on workers.
+        {"nested too deeply", std::string(1000, '['), "old", "old", "old"},
+        {"address beside a nest too deep",
+         U8(u8R"({"formatted_address":"某地","x":)") + std::string(5000, '[') + std::string(5000, ']') + "}", "old",
+         "old", "old"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

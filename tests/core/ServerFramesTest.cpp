@@ -158,6 +158,12 @@ TEST(CoordConvertJob, ParsesOnlyEntriesOfItsOwn) {
     EXPECT_EQ(g_nConvertedCount - before, 1);
     job.m_strResponse = "[{\"x\":\"MTIx\"}]";  // under 40 characters
     EXPECT_FALSE(job.ParseResponse());
+    // Nested deeper than the JSON reader goes: it throws, and jobs run on workers.
+    for (const std::string& deep : {std::string(1000, '['), "[{\"x\":" + std::string(3000, '[') + "}]"}) {
+        job.m_strResponse = deep;
+        EXPECT_FALSE(job.ParseResponse());
+    }
+    EXPECT_EQ(c.dConvLat, 5);
 }
 
 TEST(CarCoordConvertJob, WritesTheWebPosition) {

@@ -15,6 +15,7 @@
 #include "SimHttpServer.h"
 #include "Hex.h"
 #include "TcpListener.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,7 @@ TEST(ServerRequestSocket, ReplyCases) {
         socket.SetNotifyWnd(frame.m_hWnd);
         frame.Clear();
         // A first exchange leaves "OLD" as the reply text.
-        std::thread peer([&] {
+        CTestThread peer([&] {
             for (const std::vector<BYTE>& reply : {Hex("AA BC 00 05 16 4F 4C 44 00"), c.reply}) {
                 auto conn = server.Accept(3000);
                 if (!conn) return;
@@ -544,7 +545,7 @@ TEST(ServerRequestSocket, ReplyCases) {
             ASSERT_TRUE(PumpUntil([&] { return socket.IsIdle(); }, 3000)) << c.name;
         }
         socket.Close();
-        peer.join();
+        peer.Join();
         EXPECT_EQ(frame.Count(WM_REQUEST_ACCEPTED), 1 + c.accepted) << c.name;
         EXPECT_EQ(socket.GetReplyText(), c.text) << c.name;
         EXPECT_TRUE(socket.boxes.empty()) << c.name;

@@ -54,14 +54,18 @@ TEST(SharedText, ChangingOneRecordsTextLeavesTheOthersAlone) {
 }
 
 TEST(SharedText, ThreadsFilingTheSameTextsAtOnceShareOneEntryEach) {
+    // The table lives as long as the process: texts of their own for each run of the
+    // test (the program may repeat it), so that all 200 are new.
+    static int run = 0;
+    const std::string prefix = "线程共享" + std::to_string(++run) + "-";
     const std::size_t before = CSharedText::GetTableSize();
     std::vector<std::vector<const char*>> seen(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, &seen] {
+        threads.emplace_back([t, &seen, &prefix] {
             for (int round = 0; round < 50; ++round)
                 for (int n = 0; n < 200; ++n) {
-                    CSharedText text("线程共享" + std::to_string(n));
+                    CSharedText text(prefix + std::to_string(n));
                     if (round == 0) seen[t].push_back(text.c_str());
                     else if (seen[t][n] != text.c_str()) seen[t][n] = nullptr;
                 }
@@ -70,7 +74,7 @@ TEST(SharedText, ThreadsFilingTheSameTextsAtOnceShareOneEntryEach) {
     for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[t], seen[0]);
     for (int n = 0; n < 200; ++n) {
         ASSERT_NE(seen[0][n], nullptr) << n;
-        EXPECT_EQ(std::string(seen[0][n]), "线程共享" + std::to_string(n));
+        EXPECT_EQ(std::string(seen[0][n]), prefix + std::to_string(n));
     }
     EXPECT_EQ(CSharedText::GetTableSize(), before + 200);
 }

@@ -299,13 +299,18 @@ TEST_F(LinkTest, StatusUpdateStoresWhatItReadsUntilTheRecordEnds) {
     auto motion = [](Rec r) { return r.w(66).w(7); };
     auto rest = [](Rec r) { return r.b(1).fixed("20250304111213").b(5).b(6).b(7).b(8); };
     // The item after the update, from the one before, as far as each part is read.
+    // Written out by hand, not read by the reader under test: 30°2′ and 120°3′ in
+    // degrees, rounded up at the seventh decimal; without a latitude it stays.
     auto readPosition = [](bool lat) {
         return [lat](CCarStatusItem& i) {
             i.m_strDate = "2025年03月04日";
             i.m_strTime = "11:12:13";
-            Rec p = (lat ? Rec().coord(30, 2, 0) : Rec().noCoord()).coord(120, 3, 0).b(0);
-            int at = 0;
-            CRecordFieldReader::ReadStatusPosition(p.data(), at, p.size(), &i);
+            if (lat) {
+                i.m_dLat = 30.0333334;
+                i.m_strLatText = "30°2′0″";
+            }
+            i.m_dLng = 120.05;
+            i.m_strLngText = "120°3′0″";
         };
     };
     auto readMotion = [](CCarStatusItem& i) {

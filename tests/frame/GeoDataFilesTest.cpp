@@ -120,9 +120,11 @@ TEST(GisInfoData, NamesOfAUtf8FileAreReadInTheSystemsCodePage) {
 }
 
 TEST(GisInfoData, ABrokenOrMissingFileLoadsNothing) {
-    for (const char* text : {"", "not xml", "<a><b></a>"}) {
+    std::string deep = "<GisInfo><BusLineList>";
+    for (int i = 0; i < 100000; ++i) deep += "<BusLine>";  // deeper than a stack holds, read on a worker
+    for (const std::string& text : {std::string(), std::string("not xml"), std::string("<a><b></a>"), deep}) {
         CGisInfoData data;
-        EXPECT_FALSE(data.Parse(text)) << text;
+        EXPECT_FALSE(data.Parse(text)) << text.substr(0, 40);
         EXPECT_TRUE(data.m_mapBusLine.empty());
         EXPECT_TRUE(data.ClassElements().empty());
     }
@@ -187,6 +189,9 @@ TEST(AreaData, RepliesGiveOutlinesAndCirclesAndShortOrBrokenOnesFail) {
         {std::string(50, ' '), false, 0, 0},
         {"{\"data\":{\"infoData\":[]},\"p\":\"" + std::string(19, 'x') + "\"}", false, 0, 0},  // exactly 50 bytes
         {"<html>not json at all, but long enough to be read as a reply</html>", false, 0, 0},
+        // Nested past what the JSON reader takes: it gives up by throwing, on a worker.
+        {std::string(1000, '['), false, 0, 0},
+        {"{\"data\":{\"infoData\":" + std::string(2000, '[') + std::string(2000, ']') + "}}", false, 0, 0},
     };
     for (const Case& c : cases) {
         CAreaData data;

@@ -194,6 +194,20 @@ TEST(MapBarView, EventAddressesAreCaughtAndProjectedInSixtyFourBits) {
         EXPECT_EQ(p.x, c.x) << c.lng;
         EXPECT_EQ(p.y, c.y) << c.lat;
     }
+    // Bounds that are no degrees, and positions of no place, change nothing: scaled,
+    // they would not fit the 64-bit integers.
+    for (const char* bound : {"1e300", "-1e19", "inf", "nan"}) {
+        view.OnBeforeNavigate2(("http://containevent/?cmd=move&map_w=1920&map_h=1080&x0=" + std::string(bound) +
+                                "&y0=40&x1=110&y1=30").c_str(),
+                               0, "", "", "", &cancel);
+        EXPECT_EQ(view.m_nX0, 100000000) << bound;
+        EXPECT_EQ(view.m_nSpanX, 10000000) << bound;
+    }
+    for (const auto& [lng, lat] : {std::pair{1e300, 35.0}, std::pair{105.0, -1e19}}) {
+        const POINT p = view.Project(lng, lat);
+        EXPECT_EQ(p.x, -1) << lng;
+        EXPECT_EQ(p.y, -1) << lat;
+    }
     // Without a main window the overlay is not drawn, and the view was never hooked.
     EXPECT_FALSE(view.m_bHooked);
 }
@@ -218,7 +232,10 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     CCoordConvertPool::OpenPointQueue();
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
     EXPECT_TRUE(CCoordConvertPool::QueuePoint(&point));
-    CCarInfo car;
+    // The vehicle queue belongs to the process and outlives the test (and Stop):
+    // the vehicle lives as long, and the count is taken against what was there.
+    static CCarInfo car;
+    const int carsBefore = CCoordConvertPool::CarCount();
     CCoordConvertPool::QueueCar(&car);
     std::atomic<bool> finished {false};
     CCoordConvertPool::StartWorker([&finished] {
@@ -231,7 +248,7 @@ TEST(CoordConvertPool, StopClosesEmptiesAndWaitsForWorkers) {
     EXPECT_FALSE(CCoordConvertPool::IsPointQueueOpen());
     EXPECT_EQ(CCoordConvertPool::PointCount(), 0);
     EXPECT_EQ(CCoordConvertPool::WorkerCount(), 0);
-    EXPECT_EQ(CCoordConvertPool::CarCount(), 1);  // the vehicle queue stays
+    EXPECT_EQ(CCoordConvertPool::CarCount(), carsBefore + 1);  // the vehicle queue stays
 }
 
 TEST(GisTreeSelection, CheckedListsFollowTheItemHandles) {

@@ -111,6 +111,29 @@ TEST_F(WebGisViewTest, ProjectionFromThePageCorners) {
     EXPECT_EQ(pt.y, -1);
 }
 
+TEST_F(WebGisViewTest, BoundsOfAnySizeProjectWithinWhatDrawingTakes) {
+    // The page's texts are any numbers: pixels past a 32-bit integer, infinities and
+    // their differences (NaN) are held far off the overlay or put nowhere.
+    const struct {
+        const char* bounds;
+        double lng, lat;
+        LONG x, y;
+    } cases[] = {
+        {"map_w=800&map_h=600&x0=121.3&y0=31.3&x1=121.30001&y1=31.1&", 1e300, -1e300, 1 << 24, 1 << 24},
+        {"map_w=800&map_h=600&x0=-1e300&y0=1e300&x1=1e300&y1=-1e300&", 121.45, 31.2, 1 << 24, 1 << 24},
+        {"map_w=800&map_h=600&x0=-1e400&y0=1e400&x1=1e400&y1=-1e400&", 121.45, 31.2, -1, -1},
+        {"map_w=2147483647&map_h=600&x0=121.3&y0=31.3&x1=121.30001&y1=31.1&", 121.6, 31.1, 1 << 24, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounds);
+        ASSERT_TRUE(m_view->SetLngLatVal(c.bounds));
+        POINT pt{};
+        m_view->GeoToScreen(&c.lng, &c.lat, &pt);
+        EXPECT_EQ(pt.x, c.x);
+        EXPECT_EQ(pt.y, c.y);
+    }
+}
+
 TEST_F(WebGisViewTest, MapTypeChoosesTheCoordinatePair) {
     ASSERT_TRUE(m_view->SetLngLatVal(std::string(kBounds) + "&"));
     CCarInfo car;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ std::vector<std::string> Split(const std::string& stream, const std::vector<size
     CStreamSplitter s;
     size_t pos = 0;
     for (size_t c : chunks) {
+        // A random last chunk may reach past the stream: only the stream is handed over.
+        c = std::min(c, stream.size() - pos);
         s.Input(reinterpret_cast<const BYTE*>(stream.data()) + pos, c);
         pos += c;
     }

@@ -302,6 +302,66 @@ TEST_F(AlarmPagesTest, OverSpeedViewTakesTheLimitAndUnitAsTyped) {
     }
 }
 
+TEST_F(AlarmPagesTest, OverSpeedCountsAVehicleAtItsLimitButNotOneUnder) {
+    Start("MAIN");
+    Quieten();
+    // Three vehicles of the table at one under, at and one over the limit of 90 km/h.
+    std::string under, at, over;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        auto it = m_frame->m_SocketManager.m_mapCarList.begin();
+        for (auto& [carId, car] : m_frame->m_SocketManager.m_mapCarList) car->m_nSpeed = 0;
+        for (auto [speed, id] : {std::pair{89, &under}, std::pair{90, &at}, std::pair{91, &over}}) {
+            CCarInfo& car = *(it++)->second;
+            car.m_nSpeed = speed;
+            car.m_strStateText = "行驶";
+            car.m_strGpsDate = "20261217";
+            car.m_strGpsTime = "10:00:00";
+            *id = car.m_strCarID;
+        }
+    }
+    m_frame->OpenView(CSuperSpeedView::kTitle, FALSE);
+    auto* view = dynamic_cast<CSuperSpeedView*>(m_frame->FindView(CSuperSpeedView::kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->m_nMaxSpeed, 90);
+    EXPECT_EQ(view->GetListedCount(), 2);
+    EXPECT_EQ(view->GetStartText(at), "26/12/17 10:00:00");
+    EXPECT_EQ(view->GetStartText(over), "26/12/17 10:00:00");
+    // At the limit the run goes on: two minutes later it is in band B, as over it.
+    CGridCtrl* grid = view->GetGrid();
+    for (const std::string& id : {at, over}) {
+        CCarInfo report;
+        {
+            CCarTableLock lock(m_frame->m_SocketManager);
+            report = *m_frame->m_SocketManager.m_mapCarList.at(id);
+        }
+        report.m_strGpsTime = "10:02:00";
+        view->SendMessage(WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+        int row = 1;
+        while (row < grid->GetRowCount() && grid->GetItemText(row, 2) != report.m_strPlate) ++row;
+        ASSERT_LT(row, grid->GetRowCount()) << id;
+        EXPECT_EQ(grid->GetItemText(row, 8), "B") << id;
+        EXPECT_EQ(view->GetStartText(id), "26/12/17 10:00:00") << id;
+    }
+}
+
+TEST(OverSpeedBands, EachBandStartsAtItsMinuteMark) {
+    // Band B from 60 times the duration in seconds, band C from 90 times; below B a
+    // vehicle at its limit is in band A, one under it in none.
+    const struct {
+        int seconds, minutes;
+        bool atLimit;
+        const char* band;
+    } cases[] = {
+        {0, 1, true, "A"},    {59, 1, true, "A"},   {60, 1, true, "B"},  {89, 1, true, "B"},
+        {90, 1, true, "C"},   {59, 1, false, ""},   {60, 1, false, "B"}, {119, 2, true, "A"},
+        {120, 2, true, "B"},  {179, 2, true, "B"},  {180, 2, true, "C"}, {179, 2, false, "B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(CSuperSpeedView::BandOf(c.seconds, c.minutes, c.atLimit).text, c.band)
+            << c.seconds << " s, " << c.minutes << " min, at limit " << c.atLimit;
+}
+
 TEST_F(AlarmPagesTest, OverSpeedViewSendsAMessageToTheVehiclesSelected) {
     Start("MAIN");
     Quieten();

@@ -21,14 +21,81 @@
 #include <QTest>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
 constexpr const char* kTitle = "多车监控";
 constexpr UINT kBigScreen = 32770;
 
-// Picture-map mode, the control's tiles from the tile stand-in.
-class PictureMapWindow : public FrameWithSim {
+bool Visible(CControlBar* bar) { return bar && bar->GetSafeHwnd() && bar->IsVisible(); }
+
+QMenuBar* MenuBarOf(CMainFrame* frame) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* bar = w->findChild<QMenuBar*>(); bar && w->isVisible() && w == WidgetOf(frame)->window()) return bar;
+    return nullptr;
+}
+
+// The "查看" pop-up, its update pass run, and its big-screen entry.
+QAction* BigScreenEntry(CMainFrame* frame, QMenu** popup = nullptr) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (!bar || bar->actions().size() < 2) return nullptr;
+    QMenu* view = bar->actions().at(1)->menu();
+    if (!view) return nullptr;
+    emit view->aboutToShow();
+    if (popup) *popup = view;
+    for (QAction* a : view->actions())
+        if (a->data().toUInt() == kBigScreen) return a;
+    return nullptr;
+}
+
+// The menu's title is clicked, then the entry.
+void ClickBigScreenEntry(CMainFrame* frame) {
+    QMenu* popup = nullptr;
+    QAction* entry = BigScreenEntry(frame, &popup);
+    ASSERT_TRUE(entry && entry->isEnabled());
+    QMenuBar* bar = MenuBarOf(frame);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(1)).center());
+    ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); }, 2000));
+    // Opening the pop-up made its entries anew.
+    entry = nullptr;
+    for (QAction* a : popup->actions())
+        if (a->data().toUInt() == kBigScreen) entry = a;
+    ASSERT_TRUE(entry && entry->isEnabled());
+    const QPoint at = popup->actionGeometry(entry).center();
+    QTest::mouseMove(popup, at);
+    QTest::mouseMove(popup, at + QPoint(1, 0));
+    QTest::mouseClick(popup, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsBigScreen() != FALSE; }, 2000));
+}
+
+// Alt+V opens "查看"; its last entry is the big screen, one step up from the top.
+void ChooseBigScreenByKeys(CMainFrame* frame) {
+    QMenu* popup = nullptr;
+    ASSERT_NE(BigScreenEntry(frame, &popup), nullptr);
+    WidgetOf(frame)->window()->activateWindow();
+    QTest::keyClick(WidgetOf(frame), Qt::Key_V, Qt::AltModifier);
+    ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); }, 2000));
+    QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsBigScreen() != FALSE; }, 2000));
+}
+
+// The bars of the big screen (the client area alone, the big-screen page beside
+// it), or of the frame as it was.
+void ExpectBars(CMainFrame* frame, bool bigScreen) {
+    EXPECT_EQ(frame->IsBigScreen() != FALSE, bigScreen);
+    EXPECT_EQ(frame->GetClientWrapper()->IsFullScreen() != FALSE, bigScreen);
+    EXPECT_EQ(Visible(frame->GetTreeBar()), !bigScreen);
+    EXPECT_EQ(Visible(frame->GetAlarmBar()), !bigScreen);
+    if (bigScreen) {
+        EXPECT_FALSE(Visible(frame->GetVideoBar()));
+    }
+    EXPECT_EQ(Visible(frame->GetBrowserBar()), bigScreen) << "the big-screen page";
+}
+
+// The frame with the map views and the tile stand-in.
+class MapWindowFrame : public FrameWithSim {
 protected:
     static void SetUpTestSuite() {
         FrameWithSim::SetUpTestSuite();
@@ -37,16 +104,26 @@ protected:
         ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/pages.rc"));
         InstallMapViews(nullptr);
     }
-    void BeforeFrame() override {
+    void WriteSettings() override {
         ASSERT_TRUE(m_tiles.Start(0));
-        m_app->m_strServerFlag = "1";
-        m_app->m_strBigScreenUrl = BigScreenUrl();
-        m_app->m_strProxyIP = "127.0.0.1";
-        m_app->m_nProxyPort = m_tiles.GetPort();
+        FrameWithSim::WriteSettings();
     }
     void TearDown() override {
         FrameWithSim::TearDown();
         m_tiles.Stop();
+    }
+
+    CTileServer m_tiles;
+};
+
+// Picture-map mode, the control's tiles from the tile stand-in.
+class PictureMapWindow : public MapWindowFrame {
+protected:
+    void BeforeFrame() override {
+        m_app->m_strServerFlag = "1";
+        m_app->m_strBigScreenUrl = BigScreenUrl();
+        m_app->m_strProxyIP = "127.0.0.1";
+        m_app->m_nProxyPort = m_tiles.GetPort();
     }
     virtual std::string BigScreenUrl() { return {}; }
     CShowMapView* View() { return dynamic_cast<CShowMapView*>(m_frame->FindView(kTitle)); }
@@ -55,7 +132,6 @@ protected:
         return View();
     }
 
-    CTileServer m_tiles;
 };
 
 TEST_F(PictureMapWindow, ShowsTheControlsTilesAndNoEmptyPageOverThem) {
@@ -88,42 +164,11 @@ class BigScreenWindow : public PictureMapWindow {
 protected:
     std::string BigScreenUrl() override { return "http://127.0.0.1:9/bigscreen"; }
 
-    QMenuBar* MenuBar() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* bar = w->findChild<QMenuBar*>(); bar && w->isVisible() && w == WidgetOf(m_frame)->window())
-                return bar;
-        return nullptr;
-    }
-    // The "查看" pop-up, its update pass run, and its big-screen entry.
-    QAction* BigScreenEntry(QMenu** popup = nullptr) {
-        QMenuBar* bar = MenuBar();
-        if (!bar || bar->actions().size() < 2) return nullptr;
-        QMenu* view = bar->actions().at(1)->menu();
-        if (!view) return nullptr;
-        emit view->aboutToShow();
-        if (popup) *popup = view;
-        for (QAction* a : view->actions())
-            if (a->data().toUInt() == kBigScreen) return a;
-        return nullptr;
-    }
-    bool Visible(CControlBar* bar) { return bar && bar->GetSafeHwnd() && bar->IsVisible(); }
     void ExpectBigScreen(CShowMapView* view) {
-        EXPECT_TRUE(m_frame->IsBigScreen());
-        EXPECT_TRUE(m_frame->GetClientWrapper()->IsFullScreen());
-        EXPECT_FALSE(Visible(m_frame->GetTreeBar()));
-        EXPECT_FALSE(Visible(m_frame->GetAlarmBar()));
-        EXPECT_FALSE(Visible(m_frame->GetVideoBar()));
-        EXPECT_TRUE(Visible(m_frame->GetBrowserBar()));
+        ExpectBars(m_frame, true);
         // The window went back to its overview of the whole port.
         EXPECT_NEAR(view->m_pMultiTavlinVer2->getCenterLat(), 31.397654, 1e-3);
         EXPECT_EQ(view->m_pMultiTavlinVer2->getZoom(), 3);
-    }
-    void ExpectNormal() {
-        EXPECT_FALSE(m_frame->IsBigScreen());
-        EXPECT_FALSE(m_frame->GetClientWrapper()->IsFullScreen());
-        EXPECT_TRUE(Visible(m_frame->GetTreeBar()));
-        EXPECT_TRUE(Visible(m_frame->GetAlarmBar()));
-        EXPECT_FALSE(Visible(m_frame->GetBrowserBar()));
     }
     // Moves the map off its overview, so that entering shows the reset.
     void MoveAway(CShowMapView* view) {
@@ -135,14 +180,14 @@ protected:
 TEST_F(BigScreenWindow, TheEntryNeedsTheWindowAndTheAddress) {
     ASSERT_NE(m_frame->GetBrowserBar(), nullptr) << "picture-map mode has the big-screen page's bar";
     EXPECT_FALSE(Visible(m_frame->GetBrowserBar()));
-    QAction* entry = BigScreenEntry();
+    QAction* entry = BigScreenEntry(m_frame);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), QString::fromUtf8(reinterpret_cast<const char*>(u8"大屏演示")));
     EXPECT_FALSE(entry->isEnabled()) << "no multi-vehicle window yet";
     ASSERT_NE(Open(), nullptr);
-    EXPECT_TRUE(BigScreenEntry()->isEnabled());
+    EXPECT_TRUE(BigScreenEntry(m_frame)->isEnabled());
     m_app->m_strBigScreenUrl.clear();
-    EXPECT_FALSE(BigScreenEntry()->isEnabled()) << "no big-screen address";
+    EXPECT_FALSE(BigScreenEntry(m_frame)->isEnabled()) << "no big-screen address";
     // A command that arrives anyway (a posted one) changes nothing.
     m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
     EXPECT_FALSE(m_frame->IsBigScreen());
@@ -152,23 +197,7 @@ TEST_F(BigScreenWindow, EnteredByMenuClickAndLeftByTheWindowsMenu) {
     CShowMapView* view = Open();
     ASSERT_NE(view, nullptr);
     MoveAway(view);
-    QMenu* popup = nullptr;
-    QAction* entry = BigScreenEntry(&popup);
-    ASSERT_TRUE(entry && entry->isEnabled());
-    // The title is clicked, then the entry.
-    QMenuBar* bar = MenuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().at(1)).center());
-    ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); }, 2000));
-    // Opening the pop-up made its entries anew.
-    entry = nullptr;
-    for (QAction* a : popup->actions())
-        if (a->data().toUInt() == kBigScreen) entry = a;
-    ASSERT_TRUE(entry && entry->isEnabled());
-    const QPoint at = popup->actionGeometry(entry).center();
-    QTest::mouseMove(popup, at);
-    QTest::mouseMove(popup, at + QPoint(1, 0));
-    QTest::mouseClick(popup, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() != FALSE; }, 2000));
+    ClickBigScreenEntry(m_frame);
     ExpectBigScreen(view);
 
     // The big-screen layout: the strip across the top, the picture at the bottom left.
@@ -193,36 +222,86 @@ TEST_F(BigScreenWindow, EnteredByMenuClickAndLeftByTheWindowsMenu) {
     picker.SetTimer(1, 100);
     MouseAt(control, 200, 200, Qt::RightButton);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() == FALSE; }, 3000));
-    ExpectNormal();
+    ExpectBars(m_frame, false);
     picker.DestroyWindow();
 }
 
 TEST_F(BigScreenWindow, EnteredByKeysAndLeftByEscOrTheMenuAgain) {
     CShowMapView* view = Open();
     ASSERT_NE(view, nullptr);
-    QMenu* popup = nullptr;
-    ASSERT_NE(BigScreenEntry(&popup), nullptr);
-    QWidget* top = WidgetOf(m_frame)->window();
     auto enterByKeys = [&] {
         MoveAway(view);
-        top->activateWindow();
-        // Alt+V opens "查看"; its last entry is the big screen, one step up from the top.
-        QTest::keyClick(WidgetOf(m_frame), Qt::Key_V, Qt::AltModifier);
-        ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); }, 2000));
-        QTest::keyClick(popup, Qt::Key_Up);
-        QTest::keyClick(popup, Qt::Key_Return);
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() != FALSE; }, 2000));
+        ChooseBigScreenByKeys(m_frame);
         ExpectBigScreen(view);
     };
     enterByKeys();
     // Esc ends the whole presentation, not only its full screen.
     QTest::keyClick(WidgetOf(view), Qt::Key_Escape);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() == FALSE; }, 2000));
-    ExpectNormal();
+    ExpectBars(m_frame, false);
     enterByKeys();
     // The same entry, chosen again, ends it.
     m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
-    ExpectNormal();
+    ExpectBars(m_frame, false);
+}
+
+// The web map (ServerFlag other than "1") with a big-screen address: the
+// presentation has its page beside the map as over the picture map, and the page's
+// map goes to the same overview of the port.
+class WebMapBigScreen : public MapWindowFrame {
+protected:
+    void WriteSettings() override {
+        MapWindowFrame::WriteSettings();
+        // The map pages as the build packs them, over the tile stand-in.
+        std::filesystem::copy(ORVEK_BIN_DIR "/mapabc", m_dir.Path() + "/mapabc", std::filesystem::copy_options::recursive);
+        m_dir.Write("config.dat", m_dir.Read("config.dat") + "[MapSelect]\r\nTileUrl=http://127.0.0.1:" +
+                                      std::to_string(m_tiles.GetPort()) + "/demo/{z}/{x}/{y}.gif\r\n");
+    }
+    void BeforeFrame() override {
+        m_app->m_strServerFlag = "0";
+        m_app->m_strBigScreenUrl = "http://127.0.0.1:9/bigscreen";
+        m_app->m_strMapPage = "mapabc\\mapabc.html";
+    }
+    // The multi-vehicle window with its page ready, off the overview.
+    CShowMapView* OpenAway() {
+        m_frame->OpenView(kTitle, FALSE);
+        auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView(kTitle));
+        if (!view || !PumpUntil([&] { return view->m_bMultiPageReady != FALSE && view->GetLngLatBounds(); }, 30000))
+            return nullptr;
+        view->CallPageFunction("setMCenterAndZoom", {CVariant(121.47), CVariant(31.23), CVariant(10L)});
+        return view;
+    }
+    // The page's map shows the port at the picture map's overview level: the
+    // control's level 3 is the page's 14, a tile of the one being a tile of the other.
+    bool ShowsTheOverview(CShowMapView* view) {
+        if (!view->GetLngLatBounds() || view->m_nZoom != 14) return false;
+        const double lng = (view->m_dX0 + view->m_dX1) / 2 / view->m_nScale;
+        const double lat = (view->m_dY0 + view->m_dY1) / 2 / view->m_nScale;
+        return std::fabs(lng - 121.667391) < 1e-3 && std::fabs(lat - 31.397654) < 1e-3;
+    }
+};
+
+TEST_F(WebMapBigScreen, ShowsThePageBesideTheMapAtTheOverviewByClickAndByKeys) {
+    EXPECT_NE(m_frame->GetBrowserBar(), nullptr) << "the big-screen page's bar";
+    EXPECT_FALSE(Visible(m_frame->GetBrowserBar()));
+    CShowMapView* view = OpenAway();
+    ASSERT_NE(view, nullptr) << "the page never got ready";
+    ASSERT_FALSE(ShowsTheOverview(view));
+    ClickBigScreenEntry(m_frame);
+    ExpectBars(m_frame, true);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheOverview(view); }, 5000))
+        << "level " << view->m_nZoom << " at " << view->m_dX0 / view->m_nScale << ", " << view->m_dY0 / view->m_nScale;
+    QTest::keyClick(WidgetOf(view), Qt::Key_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() == FALSE; }, 2000));
+    ExpectBars(m_frame, false);
+
+    view->CallPageFunction("setMCenterAndZoom", {CVariant(121.47), CVariant(31.23), CVariant(10L)});
+    ASSERT_TRUE(PumpUntil([&] { return !ShowsTheOverview(view); }, 5000));
+    ChooseBigScreenByKeys(m_frame);
+    ExpectBars(m_frame, true);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsTheOverview(view); }, 5000));
+    m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
+    ExpectBars(m_frame, false);
 }
 
 }  // namespace

@@ -82,6 +82,15 @@ TEST(GlobalEyeFile, MissingOrMalformedFilesGiveNothing) {
                                "</Vehicle></Root>");
     EXPECT_EQ(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).size(), 1u);
     EXPECT_TRUE(CGlobalEyeChannelInfo::ReadText("").empty());
+    // The file comes from the server: one nested past what a stack holds is refused.
+    std::string deep = "<Root>";
+    for (int i = 0; i < 100000; ++i) deep += "<Vehicle>";
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadText(deep).empty());
+    dir.Write("GlobalEye.xml", deep);
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadFile(dir.File("GlobalEye.xml")).empty());
+    // A text cut inside a UTF-8 character is read no further than its end.
+    const std::string cut("<Root><Vehicle><VehicleID>\xE0", 27);
+    EXPECT_TRUE(CGlobalEyeChannelInfo::ReadText(cut).empty());
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include "DC.h"
 #include "GdiObjects.h"
 #include "MainStatusBar.h"
+#include "FrameWithSim.h"
 #include "FrameWnd.h"
 #include "GbkText.h"
+#include "SysColors.h"
 #include "ToolBar.h"
+#include "platform/ItemViewTestSupport.h"
 #include "platform/UiTestSupport.h"
 
 #include <chrono>
@@ -132,5 +135,114 @@ TEST(MainStatusBar, ABurstOfChangesPaintsAFewTimesAndEndsOnTheFinalCounts) {
     bar.DestroyWindow();
     frame.DestroyWindow();
 }
+
+// The box of the points in the area that are not the button face.
+template <class PixelAt>
+CRect InkBox(const CRect& area, PixelAt at) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    CRect box(area.right, area.bottom, area.left, area.top);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (at(x, y) != face) {
+                box.left = std::min<int>(box.left, x), box.right = std::max<int>(box.right, x + 1);
+                box.top = std::min<int>(box.top, y), box.bottom = std::max<int>(box.bottom, y + 1);
+            }
+    return box.IsRectEmpty() ? CRect() : box;
+}
+
+// What a text looks like drawn alone on the button face, cut to its ink.
+struct Ink {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+};
+
+Ink InkOf(CFont* font, const std::string& text) {
+    constexpr int kRoom = 200;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateBitmap(kRoom, kRoom, 1, 32, nullptr);
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, kRoom, kRoom, GetSysColor(COLOR_BTNFACE));
+    CFont* oldFont = dc.SelectObject(font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(kRoom / 4, kRoom / 4, text);
+    const CRect box = InkBox(CRect(0, 0, kRoom, kRoom), [&](int x, int y) { return dc.GetPixel(x, y); });
+    Ink ink;
+    ink.width = box.Width(), ink.height = box.Height();
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) ink.pixels.push_back(dc.GetPixel(x, y));
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBmp);
+    return ink;
+}
+
+// Where the whole ink shows in the area, pixel for pixel; (-1, -1) when it shows
+// nowhere (cut, covered or drawn in another size).
+CPoint FindInk(CSnapshot& shot, const CRect& area, const Ink& ink) {
+    for (int y = area.top; y + ink.height <= area.bottom; ++y)
+        for (int x = area.left; x + ink.width <= area.right; ++x) {
+            bool same = true;
+            for (int i = 0; same && i < ink.height; ++i)
+                for (int k = 0; same && k < ink.width; ++k)
+                    same = shot.At(x + k, y + i) == ink.pixels[static_cast<std::size_t>(i * ink.width + k)];
+            if (same) return CPoint(x, y);
+        }
+    return CPoint(-1, -1);
+}
+
+// The state pane of the frame's own bar, at the height the frame gives the bar,
+// while the fleet's states are counted: in every edition each name is whole, as
+// tall as the bar's other texts, with its state's colour beside it and not over it.
+class StatePaneInFrame : public FrameWithSim, public ::testing::WithParamInterface<const char*> {
+protected:
+    StatePaneInFrame() { m_edition = GetParam(); }
+};
+
+TEST_P(StatePaneInFrame, ShowsEveryNameWholeWithItsColourBesideIt) {
+    CMainStatusBar& bar = m_frame->m_wndStatusBar;
+    ASSERT_TRUE(PumpUntil([&] { return bar.GetPaneTexts().size() >= 3 * 3; }, 8000)) << "three states or more";
+    Quieten();
+    CRect pane, label;
+    bar.GetItemRect(bar.GetStatePaneIndex(), &pane);
+    bar.GetItemRect(2, &label);
+    // Inside the panes' sunken borders, where the texts are drawn.
+    pane.DeflateRect(CStatusBar::kPaneBorder, 1);
+    label.DeflateRect(CStatusBar::kPaneBorder, 1);
+    auto expectWholeNames = [&] {
+        bar.PaintPending();
+        PumpFor(100);
+        CSnapshot shot(&bar);
+        const int labelHeight = InkBox(label, [&](int x, int y) { return shot.At(x, y); }).Height();
+        ASSERT_GT(labelHeight, 0) << "the label \"总数\"";
+        const Pieces pieces = bar.GetPaneTexts();
+        int from = pane.left;
+        for (std::size_t i = 0; i < pieces.size(); i += 3) {
+            const std::string& name = pieces[i];
+            const Ink ink = InkOf(bar.GetPaneFont(), name);
+            ASSERT_GT(ink.width, 0);
+            EXPECT_GE(ink.height, labelHeight - 2) << name << " is drawn smaller than the bar's labels";
+            const CPoint at = FindInk(shot, CRect(from, pane.top, pane.right, pane.bottom), ink);
+            ASSERT_GE(at.x, 0) << name << " is not shown whole";
+            // Its block follows at once, over the text's whole height.
+            const COLORREF colour = bar.GetStateTable().GetStateColor(name);
+            const int after = at.x + ink.width;
+            int block = after;
+            while (block < after + 4 && shot.At(block, at.y + ink.height / 2) != colour) ++block;
+            ASSERT_LT(block, after + 4) << name << ": no block of " << std::hex << colour << " beside it";
+            for (int y = at.y; y < at.y + ink.height; ++y) EXPECT_EQ(shot.At(block + 1, y), colour) << name << " y " << y;
+            from = block;
+        }
+    };
+    expectWholeNames();
+    // Every state the fleet left out, too.
+    for (const auto& [name, count] : bar.GetStateCounts())
+        if (count == 0) bar.UpdateStateCount(name, TRUE);
+    bar.InvalidateStatePaneLater();
+    ASSERT_EQ(bar.GetPaneTexts().size(), 3u * CVehicleStateTable::kStateCount);
+    expectWholeNames();
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, StatePaneInFrame, ::testing::Values("MAIN", "RENT", "BS_RENT", "DANGER"));
 
 }  // namespace

@@ -168,7 +168,9 @@ for field in next(csv.reader(open(sys.argv[1], encoding='gbk', newline=''))):
 
 TEST_F(ReportFileTest, HtmlEscapingJudgedByPythonsHtmlParser) {
     m_points[0].strPlate = "沪A<b>1</b>";
-    m_points[0].strCompany = "A&B \"运输\"";
+    // "A&lt;B" reads back as itself only with its ampersand escaped ("A&B" would
+    // read back the same either way).
+    m_points[0].strCompany = "A&B&lt;C&#62; \"运输\"";
     m_points[2].strState = "<script>alert(1)</script>";
     CHtmlReportFile html;
     const std::string text = Write(html, "r.html");
@@ -195,7 +197,7 @@ print(len(rows), rows[9 * 2 + 2])
     EXPECT_EQ(out,
               "['b', 'body', 'br', 'head', 'html', 'meta', 'style', 'table', 'td', 'title', 'tr']\n"
               "车牌:沪A<b>1</b>\n"
-              "公司:A&B \"运输\"\n"
+              "公司:A&B&lt;C&#62; \"运输\"\n"
               "车牌:沪A<b>1</b>\n"
               "28 <script>alert(1)</script>\n");
 }

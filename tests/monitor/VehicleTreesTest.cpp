@@ -54,9 +54,11 @@ public:
     using Base::OnCustomDraw;
     MenuItems shown;
     int menus = 0;
-    void ShowMenu(CMenu& menu, CPoint) override {
+    CPoint shownAt;
+    void ShowMenu(CMenu& menu, CPoint client) override {
         ++menus;
         shown = ItemsOf(menu);
+        shownAt = client;
     }
     // The colours the item pre-paint answers.
     std::pair<COLORREF, COLORREF> Paint(HTREEITEM h) {
@@ -271,6 +273,24 @@ TEST_F(VehicleTrees, RightClickShowsTheVehicleMenuOnlyOnChildlessItemsWhileTheLi
     host.linkOpen = FALSE;
     ClickItem(tree, carA, Qt::RightButton);
     EXPECT_EQ(tree.menus, 2);
+}
+
+TEST_F(VehicleTrees, TheMenuKeyShowsTheSelectedVehiclesMenuBelowItsLabel) {
+    tree.Expand(company, TVE_EXPAND);
+    tree.Expand(team1, TVE_EXPAND);
+    PumpFor(20);
+    tree.SelectItem(carB);
+    KeyTo(&tree, Qt::Key_Menu);
+    ASSERT_EQ(tree.menus, 1);
+    EXPECT_EQ(tree.shown.front(), std::make_pair(UINT(1244), std::string("取消重点监控")));
+    EXPECT_EQ(host.curCarView, "沪B12399");
+    CRect label;
+    ASSERT_TRUE(tree.GetItemRect(carB, &label, TRUE));
+    EXPECT_EQ(tree.shownAt, CPoint(label.left, label.bottom));
+    // A class with vehicles has no menu, from the keyboard either.
+    tree.SelectItem(team1);
+    KeyTo(&tree, Qt::Key_Menu);
+    EXPECT_EQ(tree.menus, 1);
 }
 
 TEST_F(VehicleTrees, VehicleMenusFollowTheMarkTheRightsAndTheCameras) {

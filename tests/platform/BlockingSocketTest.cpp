@@ -287,9 +287,13 @@ TEST(BlockingSocket, SendIntoAResetConnectionFailsWithoutASignal) {
     });
     CBlockingSocket s;
     ASSERT_TRUE(s.Connect("127.0.0.1", std::to_string(resetter.Port())));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Sends go out until the reset has arrived, whenever the peer's thread gets to it.
     int n = 0;
-    for (int i = 0; i < 10 && n >= 0; ++i) n = s.Send("abcdef", 6, 1000);
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         n >= 0 && std::chrono::steady_clock::now() < deadline;) {
+        n = s.Send("abcdef", 6, 1000);
+        if (n >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(n, SOCKET_ERROR);
     EXPECT_EQ(CBlockingSocket::GetLastError(), WSAECONNRESET);
 }

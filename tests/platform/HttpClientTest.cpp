@@ -4,6 +4,7 @@
 
 #include "LoopbackServer.h"
 #include "TempFolder.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST_F(HttpClientTest, TotalTimeOutAndStopFlagEndATrickle) {
     std::atomic<bool> stop{false};
     CHttpClient stoppable;
     stoppable.SetStopFlag(&stop);
-    std::thread stopper([&] {
+    CTestThread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         stop = true;
     });
@@ -271,7 +272,7 @@ TEST_F(HttpClientTest, TotalTimeOutAndStopFlagEndATrickle) {
     EXPECT_FALSE(stoppable.Get(server.Url("/"), reply));
     EXPECT_EQ(reply.error, HTTP_STOPPED);
     EXPECT_LT(MillisecondsSince(start), 3000);
-    stopper.join();
+    stopper.Join();
 
     CHttpClient refusing;
     EXPECT_FALSE(refusing.Get(server.Url("/"), reply, [](const char*, size_t) { return false; }));
@@ -328,18 +329,17 @@ TEST_F(HttpClientTest, KeepsConnectionsForLaterRequests) {
     }
     EXPECT_EQ(keeping.Connections(), 1);
 
-    std::thread slow([&] {
+    CTestThread slow([&] {
         CHttpClient other;
         HttpReply r;
         EXPECT_TRUE(other.Get(keeping.Url("/slow"), r));
         EXPECT_EQ(r.body, "/slow");
-    });
+    }, [&holdSlow] { holdSlow = false; });
     while (keeping.Connections() < 2 && http.Get(keeping.Url("/meanwhile"), reply))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(http.Get(keeping.Url("/meanwhile"), reply));
     EXPECT_EQ(reply.body, "/meanwhile");
-    holdSlow = false;
-    slow.join();
+    slow.Join();
     EXPECT_EQ(keeping.Connections(), 2);
 
     LoopbackServer closing([](int& fd) {

@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_ASAN 1
+#endif
+#endif
+#if defined(ARENA_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,6 +40,30 @@ TEST(PageArena, HandsOutAlignedDistinctObjectsItOwns) {
     EXPECT_EQ(CPageArena::FromPointer(heap.get()), nullptr);
     int onStack = 0;
     EXPECT_EQ(CPageArena::FromPointer(&onStack), nullptr);
+}
+
+// Under the address sanitizer a grid cell or tree item used after its delete must
+// be reported as on the heap: the free slots and the unused rest are poisoned.
+TEST(PageArena, FreeSlotsArePoisonedUnderTheAddressSanitizer) {
+#if defined(ARENA_TEST_ASAN)
+    CPageArena arena;
+    char* keep = static_cast<char*>(arena.Allocate(64));
+    char* cell = static_cast<char*>(arena.Allocate(40));
+    EXPECT_EQ(__asan_region_is_poisoned(cell, 40), nullptr);
+    EXPECT_TRUE(__asan_address_is_poisoned(cell + 40));  // past its end, inside its slot
+    EXPECT_TRUE(__asan_address_is_poisoned(cell + 64));  // not handed out yet
+    arena.Free(cell, 40);
+    for (int i = 0; i < 48; ++i) EXPECT_TRUE(__asan_address_is_poisoned(cell + i)) << i;
+    EXPECT_DEATH(static_cast<void>(*static_cast<volatile char*>(cell + 8)), "use-after-poison");
+    char* again = static_cast<char*>(arena.Allocate(40));
+    ASSERT_EQ(again, cell);
+    EXPECT_EQ(__asan_region_is_poisoned(again, 40), nullptr);
+    std::memset(again, 0, 40);
+    arena.Free(again, 40);
+    arena.Free(keep, 64);  // the last: the blocks go back, unpoisoned for their next use
+#else
+    GTEST_SKIP() << "only the address sanitizer sees poisoned memory";
+#endif
 }
 
 TEST(PageArena, RefusesObjectsLargerThanItsLimit) {

@@ -4,6 +4,7 @@
 #include "SoundPlayer.h"
 
 #include "../TempFolder.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,15 @@ TEST(SoundPlayer, NewSoundCutsOffTheOld) {
 
     // Looping forever until the next sound comes.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Playing once the player's thread has opened the device for it, however busy
+    // the machine.
+    auto opened = [&log] {
+        std::lock_guard<std::mutex> g(log.lock);
+        return log.rates.size();
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         opened() == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(player.IsPlaying());
     // From memory, synchronously: returns once played out.
     std::ifstream in(b, std::ios::binary);
@@ -159,12 +168,12 @@ TEST(SoundPlayer, ABurstOfSoundsEndsWithTheLastAndClosesEveryDevice) {
     // A synchronous sound returns whether it played out or was stopped from
     // another thread meanwhile.
     ASSERT_TRUE(PlaySound(a.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP));
-    std::thread later([&] {
+    CTestThread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         PlaySound(nullptr, nullptr, 0);
     });
     ASSERT_TRUE(PlaySound(b.c_str(), nullptr, SND_FILENAME | SND_SYNC));
-    later.join();
+    later.Join();
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(log.closes, static_cast<int>(log.rates.size()));
     player.SetDeviceFactory(nullptr);

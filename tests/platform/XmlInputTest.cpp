@@ -149,3 +149,56 @@ TEST(XmlInput, UTF8DocumentsAreReadInTheSystemsCodePage) {
     EXPECT_FALSE(CXmlInput::LoadFileAsGbk(document, dir.File("none.xml")));
 }
 
+
+namespace {
+
+std::string Nested(int depth, const std::string& open = "<a>", const std::string& close = "</a>") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+}  // namespace
+
+TEST(XmlInput, CountsNestingAsTinyXmlReadsTags) {
+    const struct {
+        std::string text;
+        int depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 0},
+        {"<a><b/><c x='1'/></a>", 1},
+        {"<?xml version=\"1.0\"?><a><b><c>t</c></b><b/></a>", 3},
+        {"<a b=\"/>\"><c d='>'>", 2},          // quoted values close nothing
+        {"<a><!-- <b><c><d> --><![CDATA[<e><f>]]></a>", 1},
+        {"<!DOCTYPE a><a>< b>x</a>", 1},      // "< " starts no element for TinyXML
+        {"<a></a></a></a><b><c>", 2},          // a stray close cannot hide what follows
+        {"<a>\n<b\n/>\n</a>", 1},
+        {std::string("<a><b>\0<c><d>", 13), 2},  // the text ends at a NUL
+        {Nested(5000), 5000},
+    };
+    for (const auto& [text, depth] : cases) EXPECT_EQ(CXmlInput::NestingDepth(text), depth) << text.substr(0, 60);
+}
+
+// TinyXML reads each level of elements one call deeper: a downloaded text nested
+// a hundred thousand levels ended the program on a worker's stack.
+TEST(XmlInput, TextsNestedPastTheLimitAreErrors) {
+    for (const std::string& text :
+         {Nested(CXmlInput::kMaxDepth + 1), Nested(100000), Nested(100000, "<a x='1'>", "</a>"),
+          "<r>" + Nested(100000, "<b><!-- c -->", "</b>") + "</r>"}) {
+        TiXmlDocument document;
+        EXPECT_FALSE(CXmlInput::Parse(document, text));
+        EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+        EXPECT_EQ(document.RootElement(), nullptr);
+        TiXmlDocument legacy;
+        EXPECT_FALSE(CXmlInput::ParseLegacy(legacy, text));
+    }
+    TiXmlDocument deepest;
+    ASSERT_TRUE(CXmlInput::Parse(deepest, Nested(CXmlInput::kMaxDepth)));
+    EXPECT_STREQ(deepest.RootElement()->Value(), "a");
+    TempFolder dir;
+    dir.Write("deep.xml", Nested(100000));
+    TiXmlDocument file;
+    EXPECT_FALSE(CXmlInput::LoadFile(file, dir.File("deep.xml")));
+}

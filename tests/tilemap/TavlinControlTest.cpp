@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -29,11 +30,13 @@ namespace {
 constexpr const char* kVer2 = "{C6EB1B52-6DAE-4200-98E0-03C43B2E2131}";
 constexpr const char* kFirst = "{6CDD2EFF-4C1C-4EFF-A267-D41F5EFF78E3}";
 
-// The cache of these tests lies in a folder of their own, removed when the program ends.
-void UsePrivateCache() {
+// The cache of these tests lies in a folder of their own, removed when the program
+// ends. Its path, for a test that must see the tile host asked.
+std::string UsePrivateCache() {
     static TempFolder folder;
     static const bool set = setenv("XDG_CACHE_HOME", folder.Path().c_str(), 1) == 0;
     (void)set;
+    return folder.Path();
 }
 
 struct Call {
@@ -268,6 +271,10 @@ protected:
 }  // namespace
 
 TEST_F(TavlinWindowTest, DrawsTilesFromTheTileHostAndTheHostsLayerOverThem) {
+    // Tiles an earlier test (or round) left in the cache would spare the tile host
+    // the requests counted here.
+    std::error_code ec;
+    std::filesystem::remove_all(UsePrivateCache() + "/OrvekSuite", ec);
     CTavlinVer2& map = m_host.m_map;
     map.InitMap(121.4692, 31.2316, 2);
     map.setLayerCount(1);
@@ -306,24 +313,30 @@ TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
         map.SaveMapAsBMP(file.c_str());
         return ReadFile(file);
     };
-    // Every tile of the buffer loaded: two snapshots in a row agree.
+    // Every tile of the buffer loaded: the tile host asked for nothing more and the
+    // snapshots agreed three times in a row (a tile still on its way, or one tried
+    // again on another host, changes the picture later).
     std::string before;
+    int requests = -1, stable = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
             const std::string a = snapshot();
-            const bool same = a == before && BmpPixel(a, 500, 300, 10, 150) != RGB(224, 224, 224);
+            const int asked = m_server.RequestCount("/mapabc/maptile");
+            const bool same = a == before && asked == requests && BmpPixel(a, 500, 300, 10, 150) != RGB(224, 224, 224);
+            stable = same ? stable + 1 : 0;
             before = a;
-            return same;
+            requests = asked;
+            return stable >= 3;
         },
-        8000));
+        15000));
     map.Move(120, -70);
     const std::string moved = snapshot();
     EXPECT_NE(moved, before);
     map.Move(-120, 70);
-    // Tiles still arriving for the moved view may repaint a moment later; a view
-    // copied from the wrong place of the buffer never comes right.
-    std::string back;
-    EXPECT_TRUE(PumpUntil([&] { return (back = snapshot()) == before; }, 3000))
+    // Tiles still arriving for the moved view may repaint a moment later, and the
+    // redraw may take longer on a busy machine; a view copied from the wrong place
+    // of the buffer never comes right.
+    EXPECT_TRUE(PumpUntil([&] { return snapshot() == before; }, 5000))
         << "the view copied from another place of the map buffer";
 }
 

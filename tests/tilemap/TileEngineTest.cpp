@@ -6,6 +6,7 @@
 #include "TileManager.h"
 #include "TileMapSettings.h"
 #include "TileServer.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -317,11 +318,11 @@ TEST_F(TileEngineTest, StopEndsLookupsWaitingForTheService) {
         ASSERT_TRUE(m.StartPlaceLookup(id, 120.62, 31.3, base, base, kKey,
                                        [&](short, double, double, const std::string&) { ++reports; }));
     std::string syncText = "unset";
-    std::thread sync([&] { syncText = m.LookupPlace(base, "", kKey, 120.62, 31.3); });
+    CTestThread sync([&] { syncText = m.LookupPlace(base, "", kKey, 120.62, 31.3); }, [&m] { m.Stop(); });
     ASSERT_TRUE(WaitFor([&] { return good.RequestCount("/sisserver") >= 4; }));
     const auto start = Clock::now();
     m.Stop();
-    sync.join();
+    sync.Join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(syncText, "");
     EXPECT_EQ(reports, 0);

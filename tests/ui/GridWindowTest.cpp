@@ -40,6 +40,11 @@ public:
         if (LOWORD(wParam) == kGridId) ++commands;
         return TRUE;
     }
+    std::vector<std::pair<HWND, LPARAM>> menuRequests;  // WM_CONTEXTMENU: the window, the point
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CONTEXTMENU) menuRequests.emplace_back(reinterpret_cast<HWND>(wParam), lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
 };
 
 LPARAM Pt(int x, int y) { return MAKELPARAM(x, y); }
@@ -169,6 +174,24 @@ TEST_F(GridWindow, KeyboardMovesTheFocusFromACell) {
     EXPECT_TRUE(grid.IsCellSelected(4, 1));
     EXPECT_FALSE(grid.IsCellSelected(2, 1));
     EXPECT_EQ(grid.SendMessage(WM_GETDLGCODE), 0x83);
+}
+
+TEST_F(GridWindow, TheMenuKeyAsksTheOwnerForAMenuBelowTheFocusCell) {
+    grid.SetFocusCell(2, 1);
+    grid.SendMessage(WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001u));
+    EXPECT_TRUE(owner.menuRequests.empty());
+    grid.SendMessage(WM_KEYUP, VK_APPS, static_cast<LPARAM>(0xC0000001u));
+    ASSERT_EQ(owner.menuRequests.size(), 1u);
+    EXPECT_EQ(owner.menuRequests[0].first, grid.GetSafeHwnd());
+    EXPECT_EQ(owner.menuRequests[0].second, -1);
+    EXPECT_TRUE(grid.IsKeyboardMenuRequest(&grid, CPoint(-1, -1)));
+    EXPECT_FALSE(grid.IsKeyboardMenuRequest(&grid, CPoint(30, 40)));  // the mouse's
+    EXPECT_FALSE(grid.IsKeyboardMenuRequest(&owner, CPoint(-1, -1)));
+    CRect cell;
+    ASSERT_TRUE(grid.GetCellRect(2, 1, &cell));
+    CPoint below(cell.left, cell.bottom);
+    grid.ClientToScreen(&below);
+    EXPECT_EQ(grid.GetKeyboardMenuPoint(), below);
 }
 
 TEST_F(GridWindow, ClickSelectsShiftClickExtendsAndNotifiesInOrder) {

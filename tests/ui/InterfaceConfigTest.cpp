@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 std::vector<std::string> LoadFrom(const std::string& xml, BOOL* result = nullptr) {
@@ -61,6 +63,9 @@ TEST(InterfaceConfigTest, MissingOrMalformedFileFailsAndKeepsTheList) {
 }
 
 TEST(InterfaceConfigTest, DefaultFileLiesInTheProgramFolder) {
+    // The folder of the running program, as the system tells it (not as the code
+    // under test works it out).
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
     CInterfaceConfig config;
-    EXPECT_TRUE(config.m_strPath.ends_with("/interface.xml"));
+    EXPECT_EQ(config.m_strPath, folder + "/interface.xml");
 }

@@ -7,6 +7,7 @@
 #include "UpdaterMessages.h"
 #include "UpdaterTestSupport.h"
 #include "Wnd.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -177,11 +178,11 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
     CTcpListener silent;
     ASSERT_TRUE(silent.Listen(0));
     std::atomic<bool> stop{false};
-    std::thread acceptor([&] {
+    CTestThread acceptor([&] {
         std::vector<std::unique_ptr<CTcpConnection>> held;
         while (!stop)
             if (auto c = silent.Accept(50)) held.push_back(std::move(c));
-    });
+    }, [&stop] { stop = true; });
     auto* task = new CInetFile;
     task->m_nKind = TASK_LISTED_FILE;
     task->m_strURL = "http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/slow.bin";
@@ -195,8 +196,7 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(task->IsDone());
     }  // the queue deletes the task: it stops and is waited for
-    stop = true;
-    acceptor.join();
+    acceptor.Join();
     EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
     ASSERT_EQ(m_sink.done.size(), 1u);
     EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -305,19 +310,36 @@ TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
     // Copies of sleep under a suite program's name and under a stranger's name.
     fs::copy_file("/bin/sleep", ProgramFile("QuillonMain"));
     fs::copy_file("/bin/sleep", ProgramFile("Stranger"));
-    // The stranger outlives any run, however slow the machine; the test ends it by
-    // its full path (unique to this test's folder) when it is done.
-    struct StrangerCleanup {
-        std::string path;
-        ~StrangerCleanup() { (void)std::system(("pkill -f '" + path + "' 2>/dev/null").c_str()); }
-    } cleanup{ProgramFile("Stranger")};
-    ASSERT_EQ(std::system(("'" + ProgramFile("QuillonMain") + "' 120 & '" + ProgramFile("Stranger") + "' 120 &").c_str()), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Both are children of the test, started to outlive any run however slow the
+    // machine; the test ends what is left of them by their ids when it is done,
+    // and no other process of the machine.
+    struct Children {
+        std::vector<pid_t> pids;
+        void Start(const std::string& program) {
+            std::string path = program, seconds = "120";
+            char* argv[] = {path.data(), seconds.data(), nullptr};
+            pid_t pid = 0;
+            if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) == 0) pids.push_back(pid);
+        }
+        ~Children() {
+            for (pid_t pid : pids) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } children;
+    children.Start(ProgramFile("QuillonMain"));
+    children.Start(ProgramFile("Stranger"));
+    ASSERT_EQ(children.pids.size(), 2u);
     auto running = [](const std::string& name) {
         for (const auto& p : process::ListProcesses())
             if (p.name == name) return true;
         return false;
     };
+    // Listed once they have started, whatever the machine's load.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !(running("QuillonMain") && running("Stranger")) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(running("QuillonMain"));
     ASSERT_TRUE(running("Stranger"));
     Serve("s.txt", "s");

@@ -1,0 +1,107 @@
+# Sourced by programs-test.sh: a display of one program's own, its windows as the X
+# server sees them, and pictures of the screen. Bash; every function works on the
+# display in $DISPLAY. Places and regions are relative to the main window
+# (win_x win_y), regions as "X Y WIDTH HEIGHT".
+
+# start_display FOLDER: an Xvfb on a display number of its own choosing (it says
+# which once it accepts clients); sets DISPLAY and xvfb_pid.
+start_display() {
+  local folder=$1 number=
+  : >"$folder/display"
+  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$folder/display" \
+    </dev/null >"$folder/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    number=$(tr -dc 0-9 <"$folder/display")
+    [ -n "$number" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$number" ] || { cat "$folder/xvfb.log"; return 1; }
+  export DISPLAY=":$number"
+}
+
+# window_info WINDOW: "MAPPED OVERRIDE X Y WIDTH HEIGHT" of a top-level window.
+window_info() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+    /Map State:/ {m = ($NF == "IsViewable")} /Override Redirect State:/ {o = ($NF == "yes")}
+    END {print m + 0, o + 0, x + 0, y + 0, w + 0, h + 0}'
+}
+
+top_windows() {
+  xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'
+}
+
+# main_window PID: the largest mapped window of the process that is not a pop-up;
+# sets win, win_x, win_y, win_w, win_h, or fails.
+main_window() {
+  local w pid mapped override x y width height best=0
+  win=
+  for w in $(top_windows); do
+    pid=$(xprop -id "$w" _NET_WM_PID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    [ "$pid" = "$1" ] || continue
+    read -r mapped override x y width height < <(window_info "$w")
+    [ "$mapped" = 1 ] && [ "$override" = 0 ] || continue
+    if [ $((width * height)) -gt "$best" ]; then
+      best=$((width * height)); win=$w; win_x=$x; win_y=$y; win_w=$width; win_h=$height
+    fi
+  done
+  [ -n "$win" ]
+}
+
+# popups: the mapped override-redirect windows (menus, lists, tips), one a line.
+popups() {
+  local w mapped override rest
+  for w in $(top_windows); do
+    read -r mapped override rest < <(window_info "$w")
+    [ "$mapped" = 1 ] && [ "$override" = 1 ] && echo "$w"
+  done
+  return 0
+}
+
+shot() {
+  import -window root "$1" 2>/dev/null
+}
+
+# crop FILE "X Y W H" OUT: a region of a picture of the screen, the main window's
+# places made absolute.
+crop() {
+  local x y w h
+  read -r x y w h <<<"$2"
+  convert "$1" -crop "${w}x${h}+$((win_x + x))+$((win_y + y))" +repage "$3"
+}
+
+# changed_pixels A B "X Y W H": how many pixels of the region differ.
+changed_pixels() {
+  crop "$1" "$3" "$1.region.png" && crop "$2" "$3" "$2.region.png" || { echo 0; return; }
+  compare -metric AE "$1.region.png" "$2.region.png" null: 2>&1 | sed 's/[^0-9].*//'
+  rm -f "$1.region.png" "$2.region.png"
+}
+
+colour_count() {
+  convert "$1" -format '%k' info:
+}
+
+# mean_brightness FILE: 0 (all black) to 1 (all white), in per mille.
+mean_brightness() {
+  convert "$1" -colorspace Gray -format '%[fx:int(mean*1000)]' info:
+}
+
+# smoothness FILE COLOUR: for each box of COLOUR (labels, grid headers: at least
+# 30x12 pixels, at most 400x40) that holds text, "COLOURS INK" of its inside: text
+# drawn with smoothing gives a box many colours, text drawn in two colours loses the
+# thin strokes of Chinese characters at these sizes.
+smoothness() {
+  local box
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" \
+    -define connected-components:verbose=true -connected-components 4 null: 2>/dev/null |
+    awk '$NF == "srgb(255,255,255)" {split($2, g, /[x+]/); if (g[1] >= 30 && g[2] >= 12 && g[1] <= 400 && g[2] <= 40) print $2}' |
+    head -n 40 |
+    while read -r box; do
+      convert "$1" -crop "$box" +repage -format '%k ' info:
+      convert "$1" -crop "$box" +repage -fill black +opaque "$2" -fill white -opaque "$2" -negate \
+        -format '%[fx:int(mean*w*h)]\n' info:
+    done
+}
