@@ -71,6 +71,10 @@ std::string COrvekApp::GetRegeoUrl(const std::string& location) const {
 
 void COrvekApp::ParseRegeoReply(const std::string& utf8Json, std::string& province, std::string& address,
                                 std::string& crossroad) {
+    // Only the address service's JSON carries the key; the platform server's search
+    // service answers a document of its own (XML) that holds no address to take,
+    // which is no failure to be logged at every lookup.
+    if (utf8Json.find("formatted_address") == std::string::npos) return;
     ReadJsonReply(utf8Json, "COrvekApp::GetAddress", [&](const Json::Value& root) {
         if (!FindKey(root, "formatted_address")) return false;
         TextOf(FindKey(root, "formatted_address"), address);

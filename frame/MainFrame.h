@@ -388,6 +388,7 @@ public:
     // CMapViewHost: what the map views ask of the frame (MainFrameMapHost.cpp).
     CSocketManager* GetCarLink() override { return &m_SocketManager; }
     CView* OpenMapView(const std::string& title, BOOL bVehicle) override { return OpenView(title, bVehicle); }
+    CView* FindMapView(const std::string& title) override;
     CGisLayerData* GetGisLayerData() override;
     CGisTreeSelection* GetGisSelection() override;
     HICON GetCarIcon(const CCarInfo& car) override;

@@ -115,7 +115,13 @@ void CMainFrame::OnMDIChildChanged(CMDIChildWnd* pChild, BOOL bGone) {
 CDocTemplate* CMainFrame::FindDocTemplate(const std::string& viewClass) {
     const CRuntimeClass* wanted = AfxFindRuntimeClass(viewClass.c_str());
     if (!wanted) return nullptr;
-    for (CDocTemplate* t : AfxGetDocManager()->GetTemplates()) {
+    // The class's own template first: the vehicle window's view derives from the
+    // geographic-information view, and its template must not answer for it.
+    const auto& templates = AfxGetDocManager()->GetTemplates();
+    for (CDocTemplate* t : templates) {
+        if (t->m_pViewClass == wanted) return t;
+    }
+    for (CDocTemplate* t : templates) {
         if (t->m_pViewClass && t->m_pViewClass->IsDerivedFrom(wanted)) return t;
     }
     return nullptr;
@@ -211,6 +217,17 @@ CView* CMainFrame::OpenView(const std::string& title, BOOL bVehicle) {
     }
     if (!viewClass) return nullptr;
     OpenViewOfClass(viewClass, title, flag);
+    return nullptr;
+}
+
+CView* CMainFrame::FindMapView(const std::string& title) {
+    // The windows' tabs, as OpenView looks for an open window: the registry of
+    // views by title holds only the views the server link asks for.
+    CViewManager* tabs = GetViewManager();
+    for (int i = 0; tabs && i < tabs->GetWindowNum(); ++i) {
+        auto* frame = dynamic_cast<CFrameWnd*>(tabs->GetTabFrame(i));
+        if (frame && frame->GetSafeHwnd() && frame->GetWindowText() == title) return frame->GetActiveView();
+    }
     return nullptr;
 }
 

@@ -54,6 +54,8 @@ public:
     virtual CSocketManager* GetCarLink() = 0;
     // CMainFrame::OpenView.
     virtual CView* OpenMapView(const std::string& title, BOOL bVehicle) = 0;
+    // The view of the open window with the title; null when there is none.
+    virtual CView* FindMapView(const std::string& title) { (void)title; return nullptr; }
     // Null while the geographic information has not been read.
     virtual CGisLayerData* GetGisLayerData() = 0;
     // Null while the geographic-information tree does not exist.

@@ -173,9 +173,19 @@ void CGisInfoTree::OnLButtonDown(UINT nFlags, CPoint point) {
         const std::string text = GetItemText(hit);
         COrvekApp* app = COrvekApp::GetApp();
         if (const int zoom = ZoomForPlace(text); zoom >= 0 && app) app->m_nMapZoom = zoom;
-        auto* view = dynamic_cast<CWebGisView*>(host->OpenMapView("地理信息", FALSE));
-        if (view && m_pSelection->m_dLng > 0.1 && m_pSelection->m_dLat > 0.1 && view->IsPageReady())
-            view->SetCenterAndZoom(m_pSelection->m_dLng, m_pSelection->m_dLat, text);
+        // Opening the view answers no view (a new window or one brought to the front
+        // alike): the view to move is found by its title once it is open.
+        host->OpenMapView("地理信息", FALSE);
+        CView* found = host->FindMapView("地理信息");
+        auto* view = found && found->GetRuntimeClass() == RUNTIME_CLASS(CWebGisView) ? static_cast<CWebGisView*>(found)
+                                                                                     : nullptr;
+        if (view && m_pSelection->m_dLng > 0.1 && m_pSelection->m_dLat > 0.1) {
+            // A view whose page is still loading takes the place as its centre and
+            // goes there once the page is ready.
+            view->m_dCenterLng = m_pSelection->m_dLng;
+            view->m_dCenterLat = m_pSelection->m_dLat;
+            if (view->IsPageReady()) view->SetCenterAndZoom(m_pSelection->m_dLng, m_pSelection->m_dLat, text);
+        }
     }
     CTreeCtrl::OnLButtonDown(nFlags, point);
 }

@@ -519,8 +519,12 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->wParam == VK_RETURN) {
         CWnd* focus = CWnd::GetFocus();
         if (focus != nullptr && IsChild(focus)) {
-            if ((focus->GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) &&
-                dynamic_cast<CEdit*>(focus) != nullptr)
+            // Ctrl+Enter is a new line in every multi-line field, as the dialogs'
+            // notes tell the user ("按Ctrl+Enter到下一行"); Enter only where the field
+            // wants it.
+            const DWORD style = focus->GetStyle();
+            if ((style & ES_MULTILINE) != 0 && dynamic_cast<CEdit*>(focus) != nullptr &&
+                ((style & ES_WANTRETURN) != 0 || (GetKeyState(VK_CONTROL) & 0x8000) != 0))
                 return FALSE;
             if (IsPushButton(focus)) {
                 if (focus->IsWindowEnabled())

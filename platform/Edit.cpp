@@ -5,6 +5,7 @@
 #include "qt/WndPrivate.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -21,7 +22,22 @@ public:
     FocusWatch(CEdit* edit, QObject* widget) : QObject(widget), m_edit(edit) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            // Qt's text field ignores Ctrl+Enter; the original's multi-line edits
+            // start a new line with it.
+            auto* key = static_cast<QKeyEvent*>(e);
+            auto* multi = qobject_cast<QPlainTextEdit*>(o);
+            if (multi != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & Qt::ControlModifier) != 0) {
+                if (!multi->isReadOnly()) {
+                    QTextCursor cursor = multi->textCursor();
+                    cursor.insertBlock();
+                    multi->setTextCursor(cursor);
+                }
+                return true;
+            }
+        }
         if (e->type() == QEvent::FocusIn) ctrl::NotifyParent(m_edit, EN_SETFOCUS);
         else if (e->type() == QEvent::FocusOut) ctrl::NotifyParent(m_edit, EN_KILLFOCUS);
         return false;

@@ -348,6 +348,13 @@ protected:
         case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: case QEvent::MouseMove:
             return ToDocumentWindow(qobject_cast<QWidget*>(watched), e);
+        case QEvent::KeyPress: case QEvent::KeyRelease:
+            // A page in a frame's view hands its keys to the frame's chain first, as
+            // the message loop does for every window (Esc ends full screen over a
+            // map). A page in a dialog keeps them: Enter and Esc are the page's.
+            if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd && m_view->GetParentFrame() != nullptr)
+                return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
+            return false;
         default: return false;
         }
     }
@@ -623,10 +630,14 @@ BOOL CHtmlView::CallPageFunction(LPCTSTR lpszFunction, const std::vector<CVarian
     });
     QTimer::singleShot(nTimeoutMs, &wait->loop, [w = wait.get()] { w->loop.quit(); });
     if (!wait->done) wait->loop.exec();
+    // A page that is busy or hidden misses every call of a polling window in the same
+    // way: one line per view and function until it answers again, then the count.
+    const std::string repeatKey = StrFormat("CHtmlView::CallPageFunction %p %s", static_cast<void*>(this), lpszFunction);
     if (!wait->done) {
-        CLog::LogFormat(0, "CHtmlView::CallPageFunction %s did not answer in time", lpszFunction);
+        CLog::LogRepeat(0, repeatKey, StrFormat("CHtmlView::CallPageFunction %s did not answer in time", lpszFunction));
         return FALSE;
     }
+    CLog::EndRepeat(repeatKey);
     if (wait->value.isNull() || !wait->value.isValid()) {
         CLog::LogFormat(0, "CHtmlView::CallPageFunction %s is not a function of the page or threw", lpszFunction);
         return FALSE;

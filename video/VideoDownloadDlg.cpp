@@ -3,6 +3,7 @@
 #include "3GVideoDlg.h"
 #include "Button.h"
 #include "OrvekApp.h"
+#include "Paths.h"
 #include "WinApp.h"
 
 std::string g_strVideoDownloadFolder;
@@ -25,7 +26,11 @@ CVideoDownloadDlg::CVideoDownloadDlg(C3GVideoDlg* pVideo, CWnd* pParent)
     m_dateStart = m_dateEnd = now;
     m_timeEnd = now;
     m_timeStart = CTime(now.GetTime() - 60);
-    if (g_strVideoDownloadFolder.empty()) g_strVideoDownloadFolder = "C:\\";
+    // The first use's "C:\\" (or a drive path kept from elsewhere) is no folder of
+    // this machine: the user's documents folder stands for it, made when missing.
+    const std::string folder =
+        paths::UserFolderFor(g_strVideoDownloadFolder.empty() ? std::string("C:\\") : g_strVideoDownloadFolder);
+    if (folder != g_strVideoDownloadFolder) g_strVideoDownloadFolder = folder + "/";
     m_strFolder = g_strVideoDownloadFolder;
 }
 

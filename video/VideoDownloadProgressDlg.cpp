@@ -70,6 +70,7 @@ void CVideoDownloadProgressDlg::ResetState() {
     m_bStop = false;
     m_strUrl.clear();
     m_strLocalPath.clear();
+    m_strWriteError.clear();
     m_nAnnounced = 0;
     m_nState = QUERY;
     Animate(FALSE);
@@ -153,6 +154,7 @@ void CVideoDownloadProgressDlg::OnDownloadStatus(const std::string& result, cons
 
 void CVideoDownloadProgressDlg::StartWorker() {
     JoinWorker();
+    m_strWriteError.clear();
     m_bStop = false;
     const HWND hWnd = m_hWnd;
     const std::string url = m_strUrl, path = m_strLocalPath;
@@ -161,6 +163,8 @@ void CVideoDownloadProgressDlg::StartWorker() {
         CVideoFileDownload download(url, path, announced);
         download.SetProgress([hWnd](int percent) { ::PostMessage(hWnd, WM_VIDEO_DOWNLOAD_PROGRESS, percent, 0); });
         const CVideoFileDownload::Result r = download.Run(m_bStop);
+        // Read by the dialog only after it joined this thread.
+        m_strWriteError = download.GetWriteError();
         ::PostMessage(hWnd, WM_VIDEO_DOWNLOAD_ENDED, r == CVideoFileDownload::DONE ? 1 : 0, 0);
     });
 }
@@ -179,7 +183,10 @@ LRESULT CVideoDownloadProgressDlg::OnWorkerEnded(WPARAM wParam, LPARAM) {
         SetDlgItemText(IDC_PROGRESS_STATUS, "下载完成!");
         if (CWnd* open = GetDlgItem(IDC_PROGRESS_OPEN_FOLDER)) open->EnableWindow(TRUE);
     } else {
-        SetDlgItemText(IDC_PROGRESS_STATUS, "下载失败!");
+        // A folder that cannot take the file is the user's to fix, so it is named.
+        const std::string status =
+            m_strWriteError.empty() ? std::string("下载失败!") : "下载失败! 无法写入文件: " + m_strWriteError;
+        SetDlgItemText(IDC_PROGRESS_STATUS, status.c_str());
     }
     SetDlgItemText(IDC_PROGRESS_STOP, "关闭");
     return 0;

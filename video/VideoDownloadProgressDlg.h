@@ -83,6 +83,8 @@ private:
     BYTE m_bAnimating = 0;
     std::string m_strUrl;
     std::string m_strLocalPath;
+    // Why the last download could not write its file, written by the worker.
+    std::string m_strWriteError;
     int m_nState = QUERY;
     std::thread m_worker;
     std::atomic<bool> m_bStop {false};

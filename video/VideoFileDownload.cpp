@@ -4,8 +4,10 @@
 #include "Log.h"
 #include "Paths.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -27,6 +29,20 @@ bool DropLeadingBytes(const std::filesystem::path& file, std::uint64_t count) {
     return static_cast<bool>(out);
 }
 
+// Why a file could not be written, in the words the progress dialog shows.
+const char* WriteFailureText(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return "文件夹不存在";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "没有写入权限";
+    case ENOSPC:
+    case EDQUOT: return "磁盘空间不足";
+    default: return "写入文件失败";
+    }
+}
+
 }  // namespace
 
 CVideoFileDownload::CVideoFileDownload(std::string url, std::string path, std::uint64_t announced)
@@ -41,6 +57,7 @@ int CVideoFileDownload::Percent(std::uint64_t received, std::uint64_t total) {
 }
 
 CVideoFileDownload::Result CVideoFileDownload::Run(const std::atomic<bool>& stop) {
+    m_strWriteError.clear();
     const std::filesystem::path target = paths::ToFsPath(m_path);
     std::filesystem::path part = target;
     part += ".part";
@@ -63,9 +80,10 @@ CVideoFileDownload::Result CVideoFileDownload::Run(const std::atomic<bool>& stop
             break;
         }
         const std::uint64_t offset = std::filesystem::exists(part, ec) ? std::filesystem::file_size(part, ec) : 0;
+        errno = 0;
         std::ofstream out(part, std::ios::binary | std::ios::app);
         if (!out) {
-            CLog::LogString(0, "CVideoFileDownload the file cannot be written");
+            WriteFailed(errno);
             break;
         }
         CHttpClient client;
@@ -81,14 +99,19 @@ CVideoFileDownload::Result CVideoFileDownload::Run(const std::atomic<bool>& stop
         std::uint64_t got = offset;
         HttpReply reply;
         const BOOL ok = client.Get(m_url, reply, [&](const char* data, std::size_t size) {
+            errno = 0;
             out.write(data, static_cast<std::streamsize>(size));
-            if (!out) return false;
+            if (!out) {
+                WriteFailed(errno);
+                return false;
+            }
             got += size;
             report(got);
             return true;
         });
         out.close();
         m_received = got;
+        if (!m_strWriteError.empty()) break;
         if (stop) {
             result = STOPPED;
             break;
@@ -133,4 +156,10 @@ CVideoFileDownload::Result CVideoFileDownload::Run(const std::atomic<bool>& stop
     }
     std::filesystem::remove(part, ec);
     return result;
+}
+
+void CVideoFileDownload::WriteFailed(int error) {
+    m_strWriteError = WriteFailureText(error);
+    CLog::LogString(0, "CVideoFileDownload the file cannot be written: " + m_path + ": " +
+                           (error ? std::strerror(error) : "unknown error"));
 }

@@ -33,10 +33,15 @@ public:
 
     std::uint64_t GetReceived() const { return m_received; }
     int GetAttempts() const { return m_attempts; }
+    // Why the file could not be written ("文件夹不存在", "没有写入权限",
+    // "磁盘空间不足", "写入文件失败"); empty when writing was not what failed.
+    const std::string& GetWriteError() const { return m_strWriteError; }
     // Percentage of a count against a total, whole, at most 100, never wrapping.
     static int Percent(std::uint64_t received, std::uint64_t total);
 
 private:
+    void WriteFailed(int error);
+
     std::string m_url;
     std::string m_path;
     std::uint64_t m_announced;
@@ -46,4 +51,5 @@ private:
     int m_maxAttempts = 5;
     std::uint64_t m_received = 0;
     int m_attempts = 0;
+    std::string m_strWriteError;
 };

@@ -401,6 +401,19 @@ void WndWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+bool OfferKey(CWnd* wnd, const QKeyEvent* ke) {
+    const UINT vk = VirtualKey(ke);
+    if (vk == 0) return false;
+    const bool press = ke->type() == QEvent::KeyPress;
+    const bool alt = ke->modifiers() & Qt::AltModifier;
+    const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    DWORD lp = 1;
+    if (!press) lp |= (1u << 30) | (1u << 31);
+    MSG m{wnd->m_hWnd, msg, vk, static_cast<LPARAM>(static_cast<LONG>(lp)), GetTickCount(), {0, 0}};
+    CWinApp* app = AfxGetApp();
+    return app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m);
+}
+
 bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
     // The window object may be gone while Qt still delivers events to the widget.
     CWnd* wnd = WndFromWidget(qobject_cast<QWidget*>(watched));
@@ -415,19 +428,7 @@ bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
     }
     switch (e->type()) {
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        auto* ke = static_cast<QKeyEvent*>(e);
-        UINT vk = VirtualKey(ke);
-        if (vk == 0) return false;
-        const bool press = e->type() == QEvent::KeyPress;
-        const bool alt = ke->modifiers() & Qt::AltModifier;
-        const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-        DWORD lp = 1;
-        if (!press) lp |= (1u << 30) | (1u << 31);
-        MSG m{wnd->m_hWnd, msg, vk, static_cast<LPARAM>(static_cast<LONG>(lp)), GetTickCount(), {0, 0}};
-        CWinApp* app = AfxGetApp();
-        return app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m);
-    }
+    case QEvent::KeyRelease: return OfferKey(wnd, static_cast<QKeyEvent*>(e));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {

@@ -21,6 +21,9 @@ bool InputGoesNowhere(const QWidget* widget, const QEvent* e);
 // Turns a widget's input event into window messages for wnd; true when the event
 // was consumed. Shared with windows over native widgets.
 bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e);
+// Offers a key event to PreTranslateMessage as a key message of wnd (the
+// application's, which walks wnd and its parents); true when it was taken there.
+bool OfferKey(CWnd* wnd, const class QKeyEvent* ke);
 // Sends WM_PAINT for what is invalid (erasing first when asked), into the back
 // buffer. False when the window was destroyed meanwhile.
 bool PaintInvalidRegion(CWnd* wnd);

@@ -46,6 +46,27 @@ TEST(OrvekServices, ReverseGeocodingReadsTheKeysThatArePresent) {
     }
 }
 
+// The platform server's search service answers its own XML, which holds no
+// address: the outputs stay and nothing is logged, however often it is asked; a
+// reply that claims an address and is no JSON is still a failure.
+TEST(OrvekServices, AReplyWithoutAnAddressIsNoFailure) {
+    TempFolder dir;
+    dir.Write("LogConfigFile.ini", "[Log]\r\nFile=regeo.log\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
+    const std::string xml = U8(u8"<?xml version=\"1.0\" encoding=\"GB2312\"?><spatial_response type=\"SpatialBean\">"
+                               u8"<Province code=\"310000\"><name>上海市</name></Province><roadList><Road><name>南京路"
+                               u8"</name></Road></roadList></spatial_response>");
+    std::string province = "old", address = "old", crossroad = "old";
+    for (int i = 0; i < 20; ++i) COrvekApp::ParseRegeoReply(xml, province, address, crossroad);
+    EXPECT_EQ(province + address + crossroad, "oldoldold");
+    COrvekApp::ParseRegeoReply("formatted_address,province", province, address, crossroad);
+    CLog::Flush();
+    const std::string log = dir.Read("regeo.log");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("reply is not JSON", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
 TEST(OrvekServices, GetAddressAsksTheSelectedServerWithTheLocation) {
     COrvekApp app;
     std::string asked;

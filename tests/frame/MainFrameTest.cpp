@@ -69,6 +69,19 @@ public:
 };
 IMPLEMENT_DYNCREATE(CCopyrightCarView, CView)
 
+// A map view and one derived from it, as the vehicle window's view derives from
+// the geographic-information view; the derived one's template comes first.
+class CPlainMapView : public CView {
+    DECLARE_DYNCREATE(CPlainMapView)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CPlainMapView, CView)
+class CVehicleMapView : public CPlainMapView {
+    DECLARE_DYNCREATE(CVehicleMapView)
+};
+IMPLEMENT_DYNCREATE(CVehicleMapView, CPlainMapView)
+
 // The multi-vehicle view that every position record is handed to. For the one
 // record the test watches it notes, per window, the speed the table held when the
 // view filled itself (and again whenever it took its title back) and the speeds of
@@ -514,6 +527,18 @@ TEST_F(MainFrameTest, OpeningATitleTwiceReusesTheWindowAndTabsFollow) {
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_POSITIONS, 0);
     EXPECT_TRUE(PumpUntil([&] { return Tabs()->GetWindowNum() == 1; }));
     EXPECT_EQ(*m_frame->ViewFlag("位置列表"), 0);
+}
+
+TEST_F(MainFrameTest, AViewClassOpensWithItsOwnTemplateNotOneOfADerivedClass) {
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CPlainMapView));
+    AfxRegisterRuntimeClass(RUNTIME_CLASS(CVehicleMapView));
+    for (const char* view : {"CVehicleMapView", "CPlainMapView"})
+        AfxGetDocManager()->AddDocTemplate(new CMultiDocTemplate(129, "COrvekDoc", "CChildFrame", view));
+    for (const char* view : {"CPlainMapView", "CVehicleMapView"}) {
+        CDocTemplate* t = m_frame->FindDocTemplate(view);
+        ASSERT_NE(t, nullptr) << view;
+        EXPECT_STREQ(t->m_pViewClass->m_lpszClassName, view);
+    }
 }
 
 TEST_F(MainFrameTest, TitlesWithoutAViewOpenNothing) {

@@ -21,6 +21,7 @@ public:
         opened.emplace_back(title, bVehicle);
         return nullptr;
     }
+    CView* FindMapView(const std::string& title) override { return title == "地理信息" ? gisView : nullptr; }
     CGisLayerData* GetGisLayerData() override { return &data; }
     CGisTreeSelection* GetGisSelection() override { return &ticks; }
     HICON GetCarIcon(const CCarInfo&) override { return nullptr; }
@@ -80,6 +81,7 @@ public:
     MapViewRights rights;
     std::string curCarView, reportPlate, status;
     std::vector<std::pair<std::string, BOOL>> opened;
+    CView* gisView = nullptr;  // the open "地理信息" window's view
     std::vector<std::string> requested;
     // Track requests with a range: plate, start, end, interval.
     std::vector<std::vector<std::string>> ranges;

@@ -10,6 +10,7 @@
 #include "ResourceData.h"
 #include "TempFolder.h"
 #include "TreeTestSupport.h"
+#include "WebGisView.h"
 #include "mapviews/MapViewTestHost.h"
 #include "platform/ItemViewTestSupport.h"
 
@@ -266,6 +267,39 @@ TEST_F(GisTrees, AClickOnTheIconTicksZoomsToKnownPlacesAndOpensTheView) {
     MouseAt(&tree, r.left + 3, (r.top + r.bottom) / 2);
     EXPECT_EQ(tree.GetTick(Find("区域a1")), 1);
     EXPECT_EQ(tree.GetSelectedItem(), Find("区域a1"));
+    AfxGetApp()->m_pMainWnd = nullptr;
+    host.DestroyWindow();
+}
+
+// The view opened for the tree is found by its title (opening answers no view):
+// a ticked leaf hands it the place, which it goes to once its page is ready.
+TEST_F(GisTrees, ATickedLeafHandsItsPlaceToTheGeographicView) {
+    tree.Expand(Find("上海行政区域"), TVE_EXPAND);
+    tree.Expand(Find("静安区"), TVE_EXPAND);
+    PumpFor(20);
+    COrvekApp app;
+    CTestMapHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0));
+    AfxGetApp()->m_pMainWnd = &host;
+    GisArea area;
+    area.polygons.emplace_back();
+    area.polygons.back().points.push_back({121.41, 31.21, 121.42, 31.22});
+    host.data.m_mapAreaInfo["a1"] = area;
+    CWebGisView view;  // no window: its page is not ready
+    host.gisView = &view;
+    CRect r;
+    ASSERT_TRUE(tree.GetItemRect(Find("区域a1"), &r, FALSE));
+    const int y = (r.top + r.bottom) / 2;
+    for (int x = 0; x < 300; ++x) {
+        UINT flags = 0;
+        if (tree.HitTest(CPoint(x, y), &flags) == Find("区域a1") && (flags & TVHT_ONITEMICON)) {
+            MouseAt(&tree, x + 2, y);
+            break;
+        }
+    }
+    EXPECT_EQ(tree.GetTick(Find("区域a1")), 1);
+    EXPECT_EQ(view.m_dCenterLng, 121.42);
+    EXPECT_EQ(view.m_dCenterLat, 31.22);
     AfxGetApp()->m_pMainWnd = nullptr;
     host.DestroyWindow();
 }

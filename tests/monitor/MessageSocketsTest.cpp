@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ protected:
         c.key = CDesCipher::GetLinkKey();
         c.users["dispatcher"] = SimUser {"pw-1234", {"VEHICLE_MONITOR"}};
         sim = std::make_unique<CMonitorSim>(c);
+        sim->SetCommandLog([this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            logged.push_back(line);
+        });
         ASSERT_TRUE(sim->Start());
         app.m_strUserName = "dispatcher";
         app.m_strPassword = "pw-1234";
@@ -120,7 +125,14 @@ protected:
     }
     CCarInfo& Car(const std::string& id) { return *host.link.m_mapCarList.at(id); }
 
+    std::vector<std::string> Logged() {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return logged;
+    }
+
     COrvekApp app;
+    std::mutex logMutex;
+    std::vector<std::string> logged;  // the simulator's lines about the commands it got
     std::unique_ptr<CMonitorSim> sim;
     COwnerWnd owner;
     CTestHost host;
@@ -151,6 +163,27 @@ TEST_F(MessageSockets, TextMessageToThreeVehiclesGetsThreeStatusRows) {
     EXPECT_EQ(commands[0].vehicleIds, ids);
     EXPECT_EQ(commands[0].code, 0xC0);
     EXPECT_EQ(commands[0].text, "请回电话");
+    EXPECT_EQ(Logged(), std::vector<std::string>{"command 0x08 text message (type 0xC0) to " + ids[0] + "," + ids[1] + "," +
+                                                 ids[2] + ": 请回电话"});
+}
+
+// What the simulator prints of each command it is sent, one line per frame.
+TEST(MonitorSimCommandLog, TellsKindVehiclesAndText) {
+    using Command = CMonitorSim::Command;
+    struct Case {
+        Command command;
+        std::string line;
+    } cases[] = {
+        {{0x08, {"10000001", "10000002"}, 0x20, "请回电", {}}, "command 0x08 text message (type 0x20) to 10000001,10000002: 请回电"},
+        {{0x08, {}, 0x00, "", {}}, "command 0x08 text message (type 0x00) to (none): "},
+        {{0x09, {"10000003"}, 0, "人民广场", {}}, "command 0x09 destination to 10000003: 人民广场"},
+        {{0x0C, {"10000004"}, 0x21, "", {}}, "command 0x0C anti-theft lock (0x21) to 10000004"},
+        {{0x0C, {"10000004"}, 0x00, "", {}}, "command 0x0C anti-theft guard state query (0x00) to 10000004"},
+        {{0x0C, {""}, -1, "", {}}, "command 0x0C anti-theft unknown (0xFF) to (none)"},
+        {{0x07, {}, 0, "明天见", {"13800000001", "13900000002"}}, "command 0x07 phone text to 13800000001,13900000002: 明天见"},
+        {{0x2F, {}, 0, "", {}}, "command 0x2F"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CMonitorSim::Describe(c.command), c.line);
 }
 
 TEST_F(MessageSockets, DestinationAnswerSetsAndClearsTheFlag) {

@@ -43,6 +43,21 @@ BEGIN
 END
 )rc";
 
+// The phone-text dialog's two kinds of multi-line field: one that wants Enter (the
+// numbers, a number a line) and one that leaves Enter to the default button.
+const char8_t* kLines = u8R"rc(
+30403 DIALOG 0, 0, 230, 120
+STYLE 0x80C800C0
+CAPTION "多行输入"
+FONT 9, "宋体"
+BEGIN
+    CONTROL "", 1024, "Edit", 0x50A11044, 10, 10, 160, 40
+    CONTROL "", 1025, "Edit", 0x50A10044, 10, 55, 160, 40
+    CONTROL "发送", 1, "Button", 0x50010001, 60, 100, 50, 14
+    CONTROL "取消", 2, "Button", 0x50010000, 120, 100, 50, 14
+END
+)rc";
+
 QString Utf(const char* gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbkText)); }
 
 class DisplayKeys : public ::testing::Test {
@@ -52,7 +67,8 @@ protected:
         if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display and xdotool (run under xvfb-run)";
         static const bool loaded =
             CResourceData::Get().LoadText(reinterpret_cast<const char*>(kTemplates), "display-keys") != FALSE &&
-            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kChooser), "display-chooser") != FALSE;
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kChooser), "display-chooser") != FALSE &&
+            CResourceData::Get().LoadText(reinterpret_cast<const char*>(kLines), "display-lines") != FALSE;
         ASSERT_TRUE(loaded);
         PointerAwayFromWindows();
     }
@@ -138,6 +154,53 @@ TEST_F(DisplayKeys, AModelessDialogTakesTheKeysWhenShown) {
     XdoTool({"key", "Escape"});
     EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); })) << "esc did not end it";
     dlg.DestroyWindow();
+}
+
+class CLinesDlg : public CDialog {
+public:
+    CLinesDlg() : CDialog(30403) {}
+    int focusField = 1024;
+    std::string numbers, message;  // the fields' texts as the dialog ended
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        GetDlgItem(focusField)->SetFocus();
+        return FALSE;
+    }
+    void OnOK() override { Keep(), CDialog::OnOK(); }
+    void OnCancel() override { Keep(), CDialog::OnCancel(); }
+
+private:
+    void Keep() {
+        GetDlgItemText(1024, numbers);
+        GetDlgItemText(1025, message);
+    }
+};
+
+// Ctrl+Enter starts a new line in both kinds of field; Enter only in the one that
+// wants it, and in the other runs the default button.
+TEST_F(DisplayKeys, CtrlEnterStartsANewLineInAMultiLineField) {
+    const struct {
+        const char* name;
+        int focusField;
+        QStringList keys;
+        INT_PTR result;
+        const char* numbers;
+        const char* message;
+    } cases[] = {
+        {"numbers, Ctrl+Enter and Enter", 1024, {"1", "ctrl+Return", "2", "Return", "3", "Escape"}, IDCANCEL,
+         "1\r\n2\r\n3", ""},
+        {"message, Ctrl+Enter", 1025, {"4", "ctrl+Return", "5", "Escape"}, IDCANCEL, "", "4\r\n5"},
+        {"message, Enter sends", 1025, {"6", "Return"}, IDOK, "", "6"},
+    };
+    for (const auto& c : cases) {
+        CLinesDlg dlg;
+        dlg.focusField = c.focusField;
+        KeysWhenShown keys(Utf("多行输入"), c.keys, EndDlg, c.focusField == 1024 ? "multi-line-numbers" : "");
+        EXPECT_EQ(dlg.DoModal(), c.result) << c.name;
+        EXPECT_FALSE(keys.lost) << c.name << ": the keys did not end the dialog";
+        EXPECT_EQ(dlg.numbers, c.numbers) << c.name;
+        EXPECT_EQ(dlg.message, c.message) << c.name;
+    }
 }
 
 class CChooserDlg : public CDialog {

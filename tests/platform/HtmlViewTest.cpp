@@ -2,6 +2,7 @@
 #include "../ToolOutput.h"
 #include "HtmlCtrl.h"
 #include "HtmlView.h"
+#include "Log.h"
 #include "LoopbackServer.h"
 #include "TempFolder.h"
 #include "UiTestSupport.h"
@@ -131,6 +132,32 @@ TEST_F(HtmlViewTest, PageCallsExternalAndHostCallsPageFunction) {
     EXPECT_FALSE(m_view.CallPageFunction("add); alert(1", {}, &result));
     int x = 0;
     EXPECT_FALSE(m_view.CallPageFunction("add", {CVariant(&x)}, &result));
+}
+
+// A window that polls a page which keeps missing the time-out writes one line for
+// it, not one per call; an answer ends the run with its count.
+TEST_F(HtmlViewTest, ACallThatKeepsTimingOutIsLoggedOnce) {
+    TempFolder logDir;
+    logDir.Write("LogConfigFile.ini", "[Log]\r\nFile=calls.log\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(logDir.File("LogConfigFile.ini")));
+    ASSERT_TRUE(Load("slow.html",
+                     "<html><body><script>"
+                     "function work(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return 'done'; }"
+                     "</script></body></html>"));
+    std::string result;
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(m_view.CallPageFunction("work", {CVariant(150)}, &result, 20));
+    PumpFor(800);  // the late answers come and are dropped
+    ASSERT_TRUE(m_view.CallPageFunction("work", {CVariant(0)}, &result));
+    EXPECT_FALSE(m_view.CallPageFunction("work", {CVariant(150)}, &result, 20));
+    CLog::Flush();
+    const std::string log = logDir.Read("calls.log");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; (at = log.find("CallPageFunction work", at)) != std::string::npos; ++at)
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    EXPECT_EQ(lines, (std::vector<std::string>{"CallPageFunction work did not answer in time",
+                                               "CallPageFunction work did not answer in time (3 more times)",
+                                               "CallPageFunction work did not answer in time"}))
+        << log;
 }
 
 TEST_F(HtmlViewTest, VetoedNavigationDoesNotHappen) {

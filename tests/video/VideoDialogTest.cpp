@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -405,6 +406,71 @@ TEST_F(VideoDialogTest, ProgressDialogFollowsTheRepliesAndDownloadsTheFile) {
 }  // namespace
 
 namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had) setenv(m_name, m_old.c_str(), 1);
+        else unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The first download goes to the user's documents folder, which exists, not to a
+// "C:\\" of this machine; a folder that has gone by the time the file comes is
+// named as the reason.
+TEST_F(VideoDialogTest, DownloadsGoToTheDocumentsFolderAndAFolderThatCannotTakeThemSaysSo) {
+    ScopedEnv home("HOME", m_dir.Path());
+    ScopedEnv config("XDG_CONFIG_HOME", m_dir.File("config"));
+    g_strVideoDownloadFolder.clear();
+    {
+        CVideoDownloadDlg dlg(m_dlg.get(), &m_parent);
+        ASSERT_TRUE(dlg.Create(IDD_VIDEO_DOWNLOAD, &m_parent));
+        EXPECT_EQ(ItemText(dlg, IDC_DOWNLOAD_FOLDER), m_dir.File("Documents") + "/");
+        EXPECT_EQ(g_strVideoDownloadFolder, m_dir.File("Documents") + "/");
+        EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("Documents")));
+        dlg.DestroyWindow();
+    }
+    CVideoDownloadProgressDlg progress(m_dlg.get(), &m_host, &m_parent);
+    ASSERT_TRUE(progress.Create(&m_parent));
+    const std::string size = std::to_string(std::filesystem::file_size(std::string(VIDEOSIM_DIR) + "/record.mp4"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(m_sim->GetHttpPort()) + "/rec/x.mp4";
+    g_strVideoDownloadChannel = "前方";
+    g_strVideoDownloadTimeRange = "20240101100000-20240101100500";
+    struct Case {
+        std::string folder;
+        std::string status;
+    } cases[] = {
+        {m_dir.File("Documents") + "/", "下载完成!"},
+        {m_dir.File("gone") + "/", "下载失败! 无法写入文件: 文件夹不存在"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        g_strVideoDownloadFolder = c.folder;
+        progress.ResetState();
+        progress.m_strPlate = "沪A10001";
+        progress.StartQuery();
+        progress.OnDownloadStatus("6", url, size);
+        ASSERT_TRUE(PumpUntil([&] { return progress.GetState() == CVideoDownloadProgressDlg::FINISHED; }, 10000));
+        EXPECT_EQ(ItemText(progress, IDC_PROGRESS_STATUS), c.status);
+    }
+    EXPECT_EQ(std::filesystem::file_size(
+                  paths::ToFsPath(m_dir.File("Documents") + "/沪A10001_前方_20240101100000-20240101100500.mp4")),
+              std::stoull(size));
+    progress.DestroyWindow();
+    g_strVideoDownloadFolder.clear();
+}
 
 TEST_F(VideoDialogTest, RequestDialogSendsTheChosenChannelAndTimes) {
     CVideoDownloadDlg dlg(m_dlg.get(), &m_parent);

@@ -81,6 +81,33 @@ TEST_F(VideoDownloadTest, FailuresLeaveNoFile) {
     }
 }
 
+// A folder that cannot take the file fails the run with a reason the user can act
+// on; a failure of the server is no write failure.
+TEST_F(VideoDownloadTest, AFileThatCannotBeWrittenSaysWhy) {
+    m_dir.Write("plain", "a file where a folder should be");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string url;
+        std::string reason;
+    } cases[] = {
+        {"missing folder", m_dir.File("drive_c/rec.mp4"), Url(), "文件夹不存在"},
+        {"a file in the folder's place", m_dir.File("plain/rec.mp4"), Url(), "文件夹不存在"},
+        {"a server failure", m_dir.File("nf.mp4"), "http://127.0.0.1:" + std::to_string(m_sim->GetHttpPort()) + "/none",
+         ""},
+        {"written", m_dir.File("ok.mp4"), Url(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVideoFileDownload d(c.url, c.path, 0);
+        const CVideoFileDownload::Result r = d.Run(m_stop);
+        EXPECT_EQ(r, c.what == std::string("written") ? CVideoFileDownload::DONE : CVideoFileDownload::FAILED);
+        EXPECT_EQ(d.GetWriteError(), c.reason);
+        // One try: a folder that is not there does not come by trying again.
+        EXPECT_EQ(d.GetAttempts(), 1);
+    }
+}
+
 TEST_F(VideoDownloadTest, ServerThatGoesSilentEndsWithinTheTimeLimits) {
     // A server that accepts and never answers: the silence limit cuts each try,
     // the total limit ends the run.

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -108,6 +109,12 @@ public:
         std::vector<std::string> numbers;  // phone text
     };
     std::vector<Command> Commands() const;
+    // One line (GBK) telling what a command frame asked: its kind, the vehicles or
+    // numbers and the text, so a person trying the client sees what it sent.
+    static std::string Describe(const Command& command);
+    // Called with Describe's line for each command frame received, on the
+    // connection's thread. Set before Start.
+    void SetCommandLog(std::function<void(const std::string&)> log) { m_commandLog = std::move(log); }
     // The driver of the vehicle sends the text (GBK) on every main link at its next round.
     void SendDriverMessage(const std::string& vehicleId, const std::string& text);
 
@@ -174,6 +181,7 @@ private:
     std::atomic<bool> m_bCommandsMuted {false};
     mutable std::mutex m_commandsMutex;
     std::vector<Command> m_commands;
+    std::function<void(const std::string&)> m_commandLog;
     struct Answer {
         std::string vehicleId;
         std::string messageId;

@@ -17,6 +17,7 @@
 
 #include "SimWire.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -43,8 +44,40 @@ std::vector<CMonitorSim::Command> CMonitorSim::Commands() const {
 }
 
 void CMonitorSim::Remember(Command command) {
+    if (m_commandLog) m_commandLog(Describe(command));
     std::lock_guard<std::mutex> lock(m_commandsMutex);
     m_commands.push_back(std::move(command));
+}
+
+std::string CMonitorSim::Describe(const Command& command) {
+    auto joined = [](const std::vector<std::string>& items) {
+        std::string list;
+        for (const std::string& item : items) list += (list.empty() ? "" : ",") + (item.empty() ? "(none)" : item);
+        return list.empty() ? std::string("(none)") : list;
+    };
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(command.code) & 0xFF);
+    switch (command.command) {
+    case 0x08:
+        return "command 0x08 text message (type " + std::string(hex) + ") to " + joined(command.vehicleIds) + ": " +
+               command.text;
+    case 0x09: return "command 0x09 destination to " + joined(command.vehicleIds) + ": " + command.text;
+    case 0x0C: {
+        const char* kind = "unknown";
+        switch (command.code) {
+        case 0x00: kind = "guard state query"; break;
+        case 0x21: kind = "lock"; break;
+        case 0x22: kind = "unlock"; break;
+        case 0x23: kind = "fuel cut"; break;
+        default: break;
+        }
+        return "command 0x0C anti-theft " + std::string(kind) + " (" + hex + ") to " + joined(command.vehicleIds);
+    }
+    case 0x07: return "command 0x07 phone text to " + joined(command.numbers) + ": " + command.text;
+    default: break;
+    }
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(command.command));
+    return "command " + std::string(hex);
 }
 
 void CMonitorSim::HoldUntilClosed(CTcpConnection& c, int maxMs) {

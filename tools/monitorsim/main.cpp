@@ -44,6 +44,12 @@ int main(int argc, char* argv[]) {
         }
     }
     CMonitorSim sim(config);
+    // What the client sends, as it comes; a line is one write, so lines of
+    // connections served at once do not mix.
+    sim.SetCommandLog([](const std::string& line) {
+        std::printf("%s\n", gbk::ToUtf8(line).c_str());
+        std::fflush(stdout);
+    });
     if (!sim.Start()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", config.port);
         return 1;
