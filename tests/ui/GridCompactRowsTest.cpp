@@ -351,4 +351,58 @@ TEST_F(GridCompactRows, PaintsAsOrdinaryRows) {
     ownerCompact.DestroyWindow();
 }
 
+// A grid whose cells come from a class of its own (virtual mode) is read through
+// that class while it lives and never after: its base's destructor runs when the
+// class is gone, with its window still standing (an owner deletes its grid in its
+// WM_DESTROY) and with a selection and a focus cell.
+class CCallbackGrid : public CGridCtrl {
+public:
+    static int lateReads;
+    CCallbackGrid() {
+        SetVirtualMode(TRUE);
+        SetCallbackFunc(&CCallbackGrid::Read, reinterpret_cast<LPARAM>(this));
+    }
+    ~CCallbackGrid() override { m_alive = false; }
+
+private:
+    static BOOL Read(GRIDDISPINFO* info, LPARAM param) {
+        auto* self = reinterpret_cast<CCallbackGrid*>(param);
+        if (!self->m_alive) ++lateReads;
+        else info->item.strText = "车" + std::to_string(info->item.row);
+        return TRUE;
+    }
+    bool m_alive = true;
+};
+int CCallbackGrid::lateReads = 0;
+
+TEST_F(GridCompactRows, AGridWithASelectionGoesWithoutReadingItsCells) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    for (const char* mode : {"virtual", "compact", "ordinary"}) {
+        SCOPED_TRACE(mode);
+        CCallbackGrid::lateReads = 0;
+        CGridCtrl* grid = nullptr;
+        if (std::string(mode) == "virtual") {
+            grid = new CCallbackGrid;
+        } else {
+            auto* g = new CTestGrid;
+            g->SetCompactRows(std::string(mode) == "compact");
+            grid = g;
+        }
+        grid->SetColumnCount(4);
+        grid->SetRowCount(30);
+        grid->SetFixedRowCount(1);
+        if (std::string(mode) != "virtual")
+            for (int r = 1; r < 30; ++r) grid->SetItemText(r, 1, ("沪A" + std::to_string(r)).c_str());
+        ASSERT_TRUE(grid->Create(CRect(0, 0, 380, 280), &owner, 77, WS_CHILD | WS_VISIBLE));
+        grid->UpdateWindow();
+        grid->SetFocusCell(3, 1);
+        grid->SetSelectedRange(2, 0, 5, 3);
+        ASSERT_TRUE(grid->GetSelectedCellRange().IsValid());
+        delete grid;  // the window still stands when the cells go
+        EXPECT_EQ(CCallbackGrid::lateReads, 0) << "a cell was read through a class that was gone";
+    }
+    owner.DestroyWindow();
+}
+
 }  // namespace
