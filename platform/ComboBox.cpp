@@ -143,6 +143,8 @@ protected:
     // Enter and Esc work the list.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched != view() || lineEdit() == nullptr) return QComboBox::eventFilter(watched, e);
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+            return QComboBox::eventFilter(watched, e);
         auto* key = static_cast<QKeyEvent*>(e);
         const bool enter = (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
                            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);

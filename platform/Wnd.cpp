@@ -1784,7 +1784,12 @@ namespace {
 // request made before the window is mapped until it is.
 class ActivateOnShow : public QObject {
 public:
-    explicit ActivateOnShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    // Known by its name: without its own meta-object a typed look-up would take any child.
+    static constexpr const char* kName = "orvek-activate-on-show";
+    explicit ActivateOnShow(QWidget* window) : QObject(window) {
+        setObjectName(kName);
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -1799,7 +1804,8 @@ protected:
 }  // namespace
 
 void ActivateWhenShown(QWidget* window) {
-    if (window == nullptr || !window->isWindow() || window->findChild<ActivateOnShow*>(QString(), Qt::FindDirectChildrenOnly))
+    if (window == nullptr || !window->isWindow() ||
+        window->findChild<QObject*>(ActivateOnShow::kName, Qt::FindDirectChildrenOnly) != nullptr)
         return;
     new ActivateOnShow(window);
 }

@@ -32,6 +32,10 @@ done
 
 # What the test runner sets for the other tests is not what a user has.
 unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX DISPLAY WAYLAND_DISPLAY
+# In the sanitizer build the programs are checked as the web test programs are: the
+# web engine's own code frees objects through a base without a virtual destructor
+# (tests/sanitizers/WebEngineAsanOptions.cpp), which is not the suite's to mend.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0"
 
 . "$here/lib-display.sh"
 
