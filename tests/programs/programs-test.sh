@@ -35,7 +35,9 @@ unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX DIS
 # In the sanitizer build the programs are checked as the web test programs are: the
 # web engine's own code frees objects through a base without a virtual destructor
 # (tests/sanitizers/WebEngineAsanOptions.cpp), which is not the suite's to mend.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0"
+# Leaks are judged by the test programs, whose objects all go before they end;
+# here a whole program ends with what its process holds until then.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0:detect_leaks=0"
 
 . "$here/lib-display.sh"
 
