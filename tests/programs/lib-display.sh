@@ -3,12 +3,14 @@
 # display in $DISPLAY. Places and regions are relative to the main window
 # (win_x win_y), regions as "X Y WIDTH HEIGHT".
 
-# start_display FOLDER: an Xvfb on a display number of its own choosing (it says
-# which once it accepts clients); sets DISPLAY and xvfb_pid.
+# start_display FOLDER [SERVER ARGUMENTS]: an Xvfb on a display number of its own
+# choosing (it says which once it accepts clients), 1600x900 unless the arguments
+# say otherwise; sets DISPLAY and xvfb_pid.
 start_display() {
-  local folder=$1 number=
+  local folder=$1 server_args=${2:-"-screen 0 1600x900x24"} number=
   : >"$folder/display"
-  Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$folder/display" \
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 $server_args -nolisten tcp -noreset 3>"$folder/display" \
     </dev/null >"$folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
