@@ -499,11 +499,12 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
                                  WM_CAR_DATA_UPDATE, w, 0};
     const ViewSend multi {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0};
 
+    // Moved in the trees even when the link is stopping: the table holds the new
+    // state already, and a stop serves the parse thread's sends and delivers what
+    // it queued.
     if (!history && ci.m_strStateText != oldState && TakesTreeBatches()) {
         // One queued message instead of two round trips and two moves: it comes
         // after the batches queued before it, so it never overtakes a new vehicle.
-        // Queued even when the link is stopping: the table holds the new state
-        // already, and the stop delivers what was queued.
         if (!m_pTreeChangePool) m_pTreeChangePool = std::make_shared<TreeChangePool>();
         std::shared_ptr<TreeCarChange> change = m_pTreeChangePool->Take();
         // Written over the texts' own storage: a change taken back from the pool
@@ -521,7 +522,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         CUiPostQueue::Entry entry {MainWnd(), WM_TREE_CHANGE_CAR, 0, reinterpret_cast<LPARAM>(change.get()), change, nullptr};
         if (IsUiThread()) m_uiQueue.Send(std::move(entry));
         else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &MergeTreeChange);
-    } else if (!history && ci.m_strStateText != oldState && m_bParsing) {
+    } else if (!history && ci.m_strStateText != oldState) {
         WaitForTreeBatches();
         void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
                                                    ci.m_strPlate + "(" + oldState + ")");

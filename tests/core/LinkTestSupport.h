@@ -159,6 +159,7 @@ public:
 
     HWND GetMainWnd() override { return noMainWindow ? nullptr : main.m_hWnd; }
     HWND FindViewByTitle(const std::string& title) override {
+        if (onFindView) onFindView(title);
         auto it = views.find(title);
         return it == views.end() ? nullptr : it->second->m_hWnd;
     }
@@ -220,6 +221,9 @@ public:
     CSocketManager* mainLink = nullptr;
     bool noMainWindow = false;
     BOOL vehiclePlayback = FALSE;
+    // Runs in every look-up of a view by its title, on the thread that looks (a
+    // record's look-ups fall between its table writes and its tree move).
+    std::function<void(const std::string&)> onFindView;
 };
 
 // Builds record bytes field by field, as the layout tables list them.

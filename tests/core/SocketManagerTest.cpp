@@ -547,21 +547,48 @@ TEST_F(LinkTest, NewVehiclesReachABatchHostTogetherAndBeforeAnyChangeToThem) {
 
 TEST_F(LinkTest, AStateChangeParsedAsTheLinkStopsStillReachesTheTree) {
     // The record's new state is in the table before the tree hears of it: a link
-    // stopped in between must still queue the move, or the vehicle stays filed
-    // under its old state and is filed twice at its next change.
-    host.batches = true;
-    link.SetTreeBatchSize(2);
-    Dispatch(0x50, ListRecord("10000001", "A1", "行驶", "公司A", "一队", true, 80, 0));
-    link.StopLink();
-    link.SetParsing(TRUE);
-    host.main.Clear();
-    host.View(CSocketManager::kMultiMonitorTitle).m_onMessage = [this](UINT message) {
-        if (message == WM_CAR_DATA_UPDATE) link.SetParsing(FALSE);
+    // stopped in between must still move the vehicle, queued for a host that takes
+    // batches and sent for one that does not, or the vehicle stays filed under its
+    // old state and is filed twice at its next change. The stop comes in the
+    // record's look-up of the multi-vehicle view, after its writes.
+    struct Case {
+        bool batches;
+        std::vector<UINT> moves;
+    } cases[] = {
+        {true, {WM_TREE_CHANGE_CAR}},
+        {false, {WM_STATETREE_RESETCAR, WM_STATETREE_SETCAR}},
     };
-    Dispatch(0x51, PositionRecord("10000001", "20240102101011", 0, "停车"));
-    link.StopLink();
-    ASSERT_EQ(host.main.Count(WM_TREE_CHANGE_CAR), 1);
-    EXPECT_EQ(host.main.Messages().back().text1, "A1(行驶) -> A1(停车) KEY10000001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batches ? "batches" : "one by one");
+        link.ClearCarData();
+        host.onFindView = nullptr;
+        host.batches = c.batches;
+        link.SetTreeBatchSize(c.batches ? 2 : 0);
+        link.SetParsing(TRUE);
+        Dispatch(0x50, ListRecord("10000001", "A1", "行驶", "公司A", "一队", true, 80, 0));
+        link.StopLink();
+        link.SetParsing(TRUE);
+        host.main.Clear();
+        host.treeCalls.clear();
+        host.onFindView = [this](const std::string& title) {
+            if (title == CSocketManager::kMultiMonitorTitle) link.SetParsing(FALSE);
+        };
+        Dispatch(0x51, PositionRecord("10000001", "20240102101011", 0, "停车"));
+        host.onFindView = nullptr;
+        link.StopLink();
+        ASSERT_EQ(link.FindCar("10000001")->m_strStateText, "停车");
+        std::vector<UINT> moves;
+        for (const Seen& s : host.main.Messages()) moves.push_back(s.message);
+        ASSERT_EQ(moves, c.moves);
+        if (c.batches) {
+            EXPECT_EQ(host.main.Messages().back().text1, "A1(行驶) -> A1(停车) KEY10000001");
+        } else {
+            EXPECT_EQ(host.main.Messages()[0].path.front(), "行驶");
+            EXPECT_EQ(host.main.Messages()[1].path.front(), "停车");
+            ASSERT_FALSE(host.treeCalls.empty());
+            EXPECT_EQ(host.treeCalls.front(), "update A1(行驶) -> A1(停车) KEY10000001");
+        }
+    }
 }
 
 // State changes handed to the trees are taken back and filled again for later
