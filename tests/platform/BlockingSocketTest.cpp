@@ -4,6 +4,7 @@
 #include "LoopbackServer.h"
 #include "TempFolder.h"
 #include "TestThread.h"
+#include "ThreadState.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Whether the thread of that id (gettid) sleeps in the kernel: a test that wakes a
-// blocked reader waits for this first, instead of sleeping a while and hoping.
-bool ThreadIsAsleep(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t end = line.rfind(')');  // the name may hold blanks and brackets
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -258,9 +249,8 @@ TEST(BlockingSocket, ShutdownAndCloseWakeABlockedReader) {
         }, [&] { s.Shutdown(); });
         // The wake-up is for a reader already waiting in the kernel.
         const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (!(readerId != 0 && ThreadIsAsleep(readerId)) && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(readerId != 0 && ThreadIsAsleep(readerId)) << useClose;
+        while (readerId == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(readerId != 0 && WaitUntilAsleep(readerId, std::chrono::seconds(5))) << useClose;
         auto start = Clock::now();
         if (useClose)
             s.Close();

@@ -8,6 +8,8 @@
 #include "SocketTileConnector.h"
 #include "TcpListener.h"
 #include "TempFolder.h"
+#include "TestThread.h"
+#include "ThreadState.h"
 #include "TileServer.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +172,7 @@ TEST_F(TileDownloadTest, ServerClosingAnIdleConnectionFailsAtOnce) {
     auto c = Connect();
     ASSERT_TRUE(tile.SendRequest(*c, "127.0.0.1", server.GetPort()));
     ASSERT_EQ(tile.ReceiveResponse(*c, block.data(), int(block.size())), 0x00);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(server.WaitForClosedConnections(1, 5000));
     // The host has closed the connection: the next exchange ends at once and tells
     // the downloader to close it, instead of spinning on the end of the stream.
     CMapTile next(256, 0, 15, Folder());
@@ -197,15 +199,20 @@ TEST_F(TileDownloadTest, ShutdownWakesAReceiveWaitingForTheHost) {
     CMapTile tile(0, 0, 15, Folder());
     auto c = Connect();
     ASSERT_TRUE(tile.SendRequest(*c, "127.0.0.1", server.GetPort()));
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The wake-up is for a receive already waiting in the kernel; it is timed from
+    // the shutdown, however late a loaded machine runs the stopper.
+    const pid_t receiver = CurrentThreadId();
+    Clock::time_point stoppedAt;  // read after the join
+    CTestThread stopper([&] {
+        WaitUntilAsleep(receiver, std::chrono::seconds(3));
+        stoppedAt = Clock::now();
         stopping = true;
         c->Shutdown();
     });
-    const auto start = Clock::now();
     EXPECT_EQ(tile.ReceiveResponse(*c, block.data(), int(block.size())), 0x12);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    stopper.join();
+    const auto woke = Clock::now();
+    stopper.Join();
+    EXPECT_LT(woke - stoppedAt, std::chrono::seconds(1));
 }
 
 TEST_F(TileDownloadTest, ConnectorFailsOnRefusedOrUnknownHosts) {
@@ -237,13 +244,17 @@ TEST(TileConnector, AbortEndsAConnectInProgress) {
     if (!waiting) GTEST_SKIP() << "this system does not hold back connects to a full queue";
     CSocketTileConnector connector;
     std::atomic<bool> stopping{false};
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const pid_t connecting = CurrentThreadId();
+    Clock::time_point abortedAt;  // read after the join
+    CTestThread stopper([&] {
+        WaitUntilAsleep(connecting, std::chrono::seconds(3));
+        abortedAt = Clock::now();
         stopping = true;
         connector.AbortConnects();
     });
-    const auto start = Clock::now();
     EXPECT_FALSE(connector.Connect("127.0.0.1", deaf.GetPort(), stopping));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));  // not the 5 s time-out
-    stopper.join();
+    const auto ended = Clock::now();
+    stopper.Join();
+    // Not the 5 s time-out.
+    EXPECT_LT(ended - abortedAt, std::chrono::seconds(2));
 }

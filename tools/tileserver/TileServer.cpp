@@ -280,6 +280,20 @@ void CTileServer::ClearLog() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_requests.clear();
     m_connections = 0;
+    m_closed = 0;
+}
+
+void CTileServer::CountClosed() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_closed;
+    }
+    m_closedChanged.notify_all();
+}
+
+bool CTileServer::WaitForClosedConnections(int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_closedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_closed >= count; });
 }
 
 CTileServer::Fault CTileServer::TakeFault(bool forConnection) {
@@ -310,11 +324,16 @@ void CTileServer::Run() {
         std::unique_ptr<CTcpConnection> connection = m_listener.Accept(100);
         if (!connection) continue;
         ++m_connections;
-        if (TakeFault(true) == kRefuse) continue;  // closed as it goes out of scope
+        if (TakeFault(true) == kRefuse) {
+            connection->Close();
+            CountClosed();
+            continue;
+        }
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_workers.push_back({std::thread([this, done, c = std::shared_ptr<CTcpConnection>(std::move(connection))] {
                                  Serve(*c);
                                  c->Close();
+                                 CountClosed();
                                  *done = true;
                              }),
                              done});

@@ -16,6 +16,7 @@
 #include "TcpListener.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <memory>
@@ -84,7 +85,10 @@ public:
     int RequestCount(const std::string& targetPrefix = "/") const;
     // Connections accepted (refused ones too).
     int ConnectionCount() const { return m_connections; }
-    // Forgets the requests and the connection count.
+    // Waits until the stand-in has closed this many of the connections it accepted
+    // (refused ones too), at most the given time; false when it had not by then.
+    bool WaitForClosedConnections(int count, int timeoutMs) const;
+    // Forgets the requests and the connection counts.
     void ClearLog();
 
 private:
@@ -93,6 +97,7 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     void Run();
+    void CountClosed();
     void Serve(CTcpConnection& connection);
     // Answers one request; false when the connection is to be closed.
     bool Answer(CTcpConnection& connection, const std::string& head);
@@ -122,4 +127,6 @@ private:
     std::string m_webFolder;
     std::map<std::pair<long long, long long>, std::string> m_placeReplies;
     std::vector<std::string> m_requests;
+    int m_closed = 0;
+    mutable std::condition_variable m_closedChanged;
 };
