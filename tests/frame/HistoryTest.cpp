@@ -9,6 +9,7 @@
 #include "ClientMessages.h"
 #include "DesCipher.h"
 #include "DocManager.h"
+#include "FixedClock.h"
 #include "GbkText.h"
 #include "HttpClient.h"
 #include "HistoryPlayDlg.h"
@@ -778,6 +779,9 @@ TEST_F(HistoryFrameTest, TrackReportDialogProposesAnExistingFolderThenTheLastOne
 }
 
 TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {
+    // The dialog's range is today from midnight to now: in a day's first second that
+    // range is empty and refused, so the day is the test's.
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
     struct Case {
         const char* name;
         const char* edition;
@@ -816,7 +820,7 @@ TEST_F(HistoryFrameTest, TrackReportDialogPresetsByEditionAndCaller) {
         EXPECT_EQ(dlg.m_wInterval, c.interval);
         // The range is the constructor's: today from midnight to now.
         ASSERT_FALSE(dlg.GetDays().empty());
-        EXPECT_EQ(dlg.GetDays().front().first.substr(8), "000000");
+        EXPECT_EQ(dlg.GetDays().front().first, "20261217000000");
     }
     m_app->m_strFunctionType = "MAIN";
 }
@@ -931,14 +935,19 @@ TEST_F(HistoryFrameTest, ADayAtTenSecondsIsReportedWithinSeconds) {
 
 // Double-clicking a vehicle with [HistoryView] flag "1" opens "轨迹回放窗口" for it:
 // the link routes today's points of that plate to the window and ends the transfer
-// there; opening it again for another vehicle asks afresh.
+// there; opening it again for another vehicle asks afresh. Today is the test's: two
+// seconds before midnight, the whole day at the simulator's ten seconds a point.
 TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
     const auto& fleet = m_sim->Fleet().Vehicles();
     m_frame->SetHistoryPlate(fleet[0].plate);
     m_frame->OpenView("轨迹回放窗口", FALSE);
     auto* view = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
+    ASSERT_EQ(view->GetTrackSize(), 8640u);
+    EXPECT_EQ(view->m_vecTrack.front()->strGpsDate + " " + view->m_vecTrack.front()->strGpsTime, "20261217 00:00:00");
+    EXPECT_EQ(view->m_vecTrack.back()->strGpsDate + " " + view->m_vecTrack.back()->strGpsTime, "20261217 23:59:50");
     EXPECT_EQ(view->PlaybackBar().GetRangeMax(), view->GetPointCount() - 1);
     EXPECT_TRUE(view->PlaybackBar().GetStyle() & WS_VISIBLE);
     EXPECT_TRUE(m_boxes.empty());
