@@ -456,6 +456,13 @@ TEST_F(TileManagerTest, WithEveryHostDownDownloadersWaitInsteadOfSpinning) {
     m.SetConnector(connector);
     ASSERT_TRUE(m.Start());
     m.PrepareView(0, 0, 12, 1024, 1024);
+    auto refusals = [&] {
+        std::lock_guard<std::mutex> lock(hosts.mutex);
+        return hosts.refusedConnects;
+    };
+    // Every downloader tried, however late a loaded machine ran it; then a spell of
+    // 1.5 s that waiting downloaders fill with few tries.
+    ASSERT_TRUE(WaitFor([&] { return refusals() >= 4; }, 9000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int attempts;
     {
@@ -465,7 +472,6 @@ TEST_F(TileManagerTest, WithEveryHostDownDownloadersWaitInsteadOfSpinning) {
     }
     // Four downloaders backing off from 0.2 s to 1 s make a few dozen tries at most.
     EXPECT_LE(attempts, 60);
-    EXPECT_GE(attempts, 4);
     // Once the hosts are back (the housekeeping pass enables them) the tiles come.
     ASSERT_TRUE(WaitFor([&] { return m.FindTile(12, 0, 0)->IsFresh(); }, 9000));
     m.Stop();

@@ -233,8 +233,8 @@ TEST_F(VideoDialogTest, FourChannelsShowMovingPictures) {
     ASSERT_TRUE(WaitForPictures({0, 1, 2, 3}));
     std::vector<std::vector<COLORREF>> first;
     for (int s = 0; s < 4; ++s) first.push_back(Pixels(Picture(s)));
-    PumpFor(700);
-    for (int s = 0; s < 4; ++s) EXPECT_NE(Pixels(Picture(s)), first[s]) << "window " << s + 1 << " stands still";
+    for (int s = 0; s < 4; ++s)
+        EXPECT_TRUE(PumpUntil([&] { return Pixels(Picture(s)) != first[s]; }, 8000)) << "window " << s + 1 << " stands still";
     // Each window's title is the plate of its device.
     EXPECT_EQ(m_dlg->Slot(2).m_title.GetWindowText(), "沪A10001");
     EXPECT_EQ(m_sim->GetStreamsOpened(), 4);
@@ -261,8 +261,10 @@ TEST_F(VideoDialogTest, KeptRecordingPlaysBackWithEveryFrameReceived) {
     ASSERT_EQ(m_dlg->OpenChannel("10000001", "3"), 1);
     const std::string recording = m_dlg->Slot(0).m_strRecordFile;
     EXPECT_EQ(recording.rfind(m_dlg->GetVideoFolder() + "沪A10001 镜头3 ", 0), 0u) << recording;
-    // 50 pictures at 25 a second, then the device falls silent.
-    PumpFor(2600);
+    // 50 pictures at 25 a second, then the device falls silent: once the stand-in has
+    // written the last one, what is left to read is this thread's.
+    ASSERT_TRUE(PumpUntil([&] { return m_sim->GetStreamsSilenced() == 1; }, 15000));
+    PumpFor(300);
     ASSERT_TRUE(ShowsPicture(Picture(0)));
     m_dlg->CloseWindow(0, TRUE);
     EXPECT_TRUE(Boxed("视频保存成功!"));

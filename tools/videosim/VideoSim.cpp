@@ -294,9 +294,12 @@ void CVideoSim::ServePlayer(const std::shared_ptr<Conn>& c, const std::string& o
     const std::vector<Unit>& clip = m_clips[static_cast<std::size_t>(channel - 1) % m_clips.size()];
     const int limit = m_nFrameLimit;
     int pictures = 0;
+    bool silenced = false;
     auto next = Clock::now();
     for (std::size_t i = 0; !m_bStop; i = (i + 1) % clip.size()) {
         if (limit > 0 && pictures >= limit) {
+            if (!silenced) ++m_nSilenced;
+            silenced = true;
             // Silent but open, as a device that stopped sending.
             char tmp[256];
             bool dead = false;

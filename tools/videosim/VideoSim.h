@@ -60,6 +60,8 @@ public:
     void SetOnline(const std::string& vid, bool online);
 
     int GetStreamsOpened() const { return m_nStreams; }
+    // Streams that sent all their pictures (SetFrameLimit) and fell silent.
+    int GetStreamsSilenced() const { return m_nSilenced; }
     int GetHttpRequests() const { return m_nHttpRequests; }
     std::vector<std::string> GetReceivedXml();
     std::string Announcement(const SimVideoDevice& device) const;
@@ -105,5 +107,6 @@ private:
     std::atomic<long long> m_nCutAfter {0};
     std::atomic<int> m_nFetchDelayMs {1000};
     std::atomic<int> m_nStreams {0};
+    std::atomic<int> m_nSilenced {0};
     std::atomic<int> m_nHttpRequests {0};
 };
