@@ -42,7 +42,11 @@ void EnsureUi() {
 bool PumpUntil(const std::function<bool()>& pred, int milliseconds) {
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!pred()) {
-        if (steady_clock::now() > deadline) return false;
+        if (steady_clock::now() > deadline) {
+            // A loaded machine may have kept this thread off the processor all along.
+            PumpWaitingMessages();
+            return pred();
+        }
         PumpWaitingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -19,11 +19,16 @@ inline void EnsureUi() {
     (void)started;
 }
 
-// Runs the event loop until pred() holds or the time is up; answers pred().
+// Runs the event loop until pred() holds or the time is up; answers pred(). Once
+// the time is up the loop still runs once more: a loaded machine may have kept this
+// thread off the processor for all of it.
 inline bool PumpUntil(const std::function<bool()>& pred, int milliseconds = 3000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            PumpWaitingMessages();
+            return pred();
+        }
         PumpWaitingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

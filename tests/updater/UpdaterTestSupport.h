@@ -30,7 +30,11 @@ inline void EnsureUi() {
 inline bool PumpUntil(const std::function<bool()>& pred, int milliseconds = 10000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            // A loaded machine may have kept this thread off the processor all along.
+            PumpWaitingMessages();
+            return pred();
+        }
         PumpWaitingMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
