@@ -17,6 +17,8 @@
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -343,5 +345,61 @@ TEST(UpdateServerStandIn, StreamsAFileWithoutHoldingItWhole) {
     EXPECT_NE(head.find("Content-Length: " + std::to_string(kSize)), std::string::npos);
     EXPECT_EQ(received, kSize);
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+    server.Stop();
+}
+
+namespace {
+
+// One GET on a kept connection, read to the end of its body; the body, or "?" when
+// the reply did not come whole.
+std::string GetOnConnection(CTcpConnection& c, const std::string& path) {
+    if (!c.WriteAll("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n", 5000)) return "?";
+    std::string reply;
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::size_t end = reply.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const std::size_t at = reply.find("Content-Length: ");
+            if (at == std::string::npos || at > end) return "?";
+            const std::size_t length = std::stoul(reply.substr(at + 16));
+            if (reply.size() >= end + 4 + length) return reply.substr(end + 4, length);
+        }
+        const int n = c.Read(buffer, sizeof buffer, 5000);
+        if (n <= 0) return "?";
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+TEST(UpdateServerStandIn, AnswersOneRequestAfterAnotherOnAKeptConnectionWithoutStalling) {
+    TempFolder root;
+    std::mt19937 random(3);
+    struct Case {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"empty.bin", 0},
+        {"small.xml", 900},
+        {"spans-pieces.bin", 256 * 1024 + 17},  // the head and the first piece, then the rest
+    };
+    std::map<std::string, std::string> bodies;
+    for (const Case& c : cases) {
+        std::string body(c.size, '\0');
+        for (char& ch : body) ch = static_cast<char>(random());
+        root.Write(c.name, body);
+        bodies[c.name] = body;
+    }
+    CUpdateServer server(root.Path());
+    ASSERT_TRUE(server.Start());
+    CTcpConnection connection;
+    ASSERT_TRUE(connection.Connect("127.0.0.1", server.GetPort(), 5000));
+    for (const Case& c : cases) EXPECT_EQ(GetOnConnection(connection, std::string("/") + c.name), bodies[c.name]) << c.name;
+    // A short reply whose head is written apart from its body waits for the client's
+    // delayed acknowledgement, 40 ms a request on a kept connection.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(GetOnConnection(connection, "/small.xml"), bodies["small.xml"]);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_EQ(server.Connections(), 1);
     server.Stop();
 }
