@@ -476,9 +476,12 @@ void CUpdateRun::OnListDone(CInetFile* task, int code) {
         } else {
             AddLog(StrFormat("需更新文件总数: %u, 文件总长度: %u KB", static_cast<unsigned>(m_dwFileCount),
                              static_cast<unsigned>(m_dwTotalLength / 1024)));
+            // The processes are listed once for all the names: a listing reads a few
+            // files of every process on the machine.
             const std::vector<std::string> names = m_programsToClose;
+            const std::vector<process::ProcessEntry> running = process::ListProcesses();
             for (const std::string& name : names)
-                if (!IsSelf(name)) CloseProgram(name);
+                if (!IsSelf(name)) CloseProgram(name, running);
             QueueFiles(task->m_strServerName);
         }
     }
@@ -648,7 +651,9 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-void CUpdateRun::CloseProgram(const std::string& name) {
+void CUpdateRun::CloseProgram(const std::string& name) { CloseProgram(name, process::ListProcesses()); }
+
+void CUpdateRun::CloseProgram(const std::string& name, const std::vector<process::ProcessEntry>& running) {
     const std::string program = paths::MapWindowsPath(name);
     // Names come from the downloaded list too: only the suite's programs are ended.
     if (!process::IsSuiteProgram(program)) {
@@ -657,12 +662,12 @@ void CUpdateRun::CloseProgram(const std::string& name) {
     }
     // Only this installation's programs: a copy run from another folder is not ours
     // to replace.
-    bool running = false;
-    for (const process::ProcessEntry& entry : process::ListProcesses())
+    bool ours = false;
+    for (const process::ProcessEntry& entry : running)
         if (gbk::EqualsNoCase(paths::MapWindowsPath(entry.name), program) && !entry.folder.empty() &&
             SameFolder(entry.folder, m_strProgramFolder))
-            running = true;
-    if (!running) return;
+            ours = true;
+    if (!ours) return;
     AddLog(StrFormat("正在关闭程序 [%s]", name.c_str()));
     if (process::EndProcessByName(program, m_strProgramFolder)) AddLog(StrFormat("程序已经关闭 [%s]", name.c_str()));
 }

@@ -27,6 +27,9 @@ class TiXmlDocument;
 class CInetFile;
 class CTaskWorker;
 class CFolderListings;
+namespace process {
+struct ProcessEntry;
+}
 
 class CUpdateRun {
 public:
@@ -61,8 +64,10 @@ public:
     LRESULT OnDownloadProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnAddProgramToClose(WPARAM wParam, LPARAM lParam);
-    // Ends the first running process of a suite program of that name.
+    // Ends the first running process of a suite program of that name; `running` is
+    // a listing of the processes taken just before (one for all the names of a run).
     void CloseProgram(const std::string& name);
+    void CloseProgram(const std::string& name, const std::vector<process::ProcessEntry>& running);
     // Stops and deletes every task left (the window closes).
     void StopAll();
 
