@@ -396,14 +396,19 @@ LRESULT CUpdateRun::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     CAutoLock lock(m_lock);
     auto* task = reinterpret_cast<CInetFile*>(lParam);
     if (!m_taskQueue.Contains(task)) return 0;
+    // Taken before the count is read: bytes that come after it post a message of
+    // their own, those before it are in the count. Both bars follow the count, not
+    // the message's chunk: the chunks that came while this message waited post none.
+    task->ProgressTaken();
+    const std::uint32_t received = task->m_dwReceived.load();
     // In 64 bits: bytes times 100 pass 32 bits at 42 MB.
     if (task->m_nLength > 0 && m_pView) {
-        std::uint64_t percent = static_cast<std::uint64_t>(task->m_dwReceived.load()) * 100 /
-                                static_cast<std::uint64_t>(task->m_nLength);
+        std::uint64_t percent = static_cast<std::uint64_t>(received) * 100 / static_cast<std::uint64_t>(task->m_nLength);
         m_pView->SetCurrentProgress(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
     }
     if (HIWORD(wParam) == TASK_LISTED_FILE) {
-        m_dwReceived += LOWORD(wParam);
+        if (received > task->m_dwCounted) m_dwReceived += received - task->m_dwCounted;
+        task->m_dwCounted = received;
         if (m_dwTotalLength != 0 && m_pView) {
             std::uint64_t percent = static_cast<std::uint64_t>(m_dwReceived) * 100 / m_dwTotalLength;
             m_pView->SetTotalProgress(static_cast<int>(std::min<std::uint64_t>(percent, 100)));

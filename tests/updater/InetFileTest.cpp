@@ -35,10 +35,12 @@ public:
     std::vector<Done> done;
     std::uint64_t progressBytes = 0;
     int progressMessages = 0;
+    bool takesProgress = false;  // tells the task, as the run's window does
     BOOL CreateHidden() { return CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
 
 protected:
-    LRESULT OnProgress(WPARAM wParam, LPARAM) {
+    LRESULT OnProgress(WPARAM wParam, LPARAM lParam) {
+        if (takesProgress) reinterpret_cast<CInetFile*>(lParam)->ProgressTaken();
         progressBytes += LOWORD(wParam);
         ++progressMessages;
         return 0;
@@ -160,19 +162,28 @@ TEST_F(InetFileTest, FileDownloadGoesToUpdateBesideTheTargetAndReportsEveryByte)
     std::string body;
     for (int i = 0; i < 300000; ++i) body += static_cast<char>('a' + i % 26);
     Serve("big.bin", body);
-    m_program.Write("big.bin", "old");
-    CInetFile task;
-    task.m_nKind = TASK_LISTED_FILE;
-    task.m_strURL = Url("big.bin");
-    task.m_strTarget = ProgramFile("big.bin");
-    task.m_nLength = static_cast<std::int64_t>(body.size());
-    ASSERT_EQ(RunTask(task), 0);
-    EXPECT_EQ(m_sink.done.front().kind, TASK_LISTED_FILE);
-    EXPECT_EQ(m_program.Read("big.bin"), "old");
-    EXPECT_EQ(m_program.Read("big.bin.update"), body);
-    EXPECT_EQ(m_sink.progressBytes, body.size());
-    EXPECT_EQ(task.m_dwReceived.load(), body.size());
-    EXPECT_GT(m_sink.progressMessages, 1);
+    // A window that never takes its messages gets the first chunk, then the rest
+    // before the end in messages as large as they go; one that takes them gets a
+    // message again after each one it took. Every byte comes in either way.
+    for (bool takes : {false, true}) {
+        m_program.Write("big.bin", "old");
+        m_sink.takesProgress = takes;
+        m_sink.progressBytes = 0;
+        m_sink.progressMessages = 0;
+        CInetFile task;
+        task.m_nKind = TASK_LISTED_FILE;
+        task.m_strURL = Url("big.bin");
+        task.m_strTarget = ProgramFile("big.bin");
+        task.m_nLength = static_cast<std::int64_t>(body.size());
+        ASSERT_EQ(RunTask(task), 0);
+        EXPECT_EQ(m_sink.done.front().kind, TASK_LISTED_FILE);
+        EXPECT_EQ(m_program.Read("big.bin"), "old");
+        EXPECT_EQ(m_program.Read("big.bin.update"), body);
+        EXPECT_EQ(m_sink.progressBytes, body.size()) << takes;
+        EXPECT_EQ(task.m_dwReceived.load(), body.size());
+        EXPECT_GT(m_sink.progressMessages, 1);
+        if (!takes) EXPECT_LE(m_sink.progressMessages, 1 + static_cast<int>(body.size() / 0xFFFF + 1));
+    }
 }
 
 TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
