@@ -87,7 +87,8 @@ void CInetFile::PostProgress() {
 void CInetFile::Run() {
     m_nUnreported = 0;
     m_bProgressPosted = false;
-    int code = Download();
+    // Stopped before its turn came on the worker: it never asks the server.
+    int code = m_bCancel ? RESULT_CANCELLED : Download();
     if (m_hWnd) PostProgress();
     if (m_hWnd) ::PostMessage(m_hWnd, WM_DOWNLOAD_DONE, MAKEWPARAM(code, m_nKind), reinterpret_cast<LPARAM>(this));
 }

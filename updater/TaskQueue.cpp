@@ -43,9 +43,15 @@ void CTaskQueue::Remove(CInetFile* task) {
 
 void CTaskQueue::RemoveAll() {
     CAutoLock lock(m_lock);
+    for (CInetFile* task : m_tasks) task->m_bCancel = true;
     while (!m_tasks.empty()) {
         CInetFile* task = m_tasks.front();
         m_tasks.pop_front();
         delete task;
     }
+}
+
+std::vector<CInetFile*> CTaskQueue::Tasks() {
+    CAutoLock lock(m_lock);
+    return {m_tasks.begin(), m_tasks.end()};
 }

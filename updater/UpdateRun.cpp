@@ -166,7 +166,16 @@ CUpdateRun::~CUpdateRun() { StopAll(); }
 void CUpdateRun::ResetProgramsToClose() { m_programsToClose = {"Orvek.exe", "Pandrel.exe"}; }
 
 void CUpdateRun::StopAll() {
+    // A download that came whole just as it was stopped is installed by nobody: its
+    // "<target>.update" goes with its task, as a failed one's does.
+    std::vector<fs::path> downloads;
+    for (CInetFile* task : m_taskQueue.Tasks())
+        if (task->m_nKind == TASK_LISTED_FILE && task->m_nStartCount != 0) downloads.push_back(DownloadFsPath(task));
     m_taskQueue.RemoveAll();
+    for (const fs::path& download : downloads) {
+        std::error_code ec;
+        fs::remove(download, ec);
+    }
     SaveRecordWhenDue(true);
     m_nRunningTasks = 0;
     if (!m_strListFile.empty()) {

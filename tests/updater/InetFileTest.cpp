@@ -199,24 +199,42 @@ TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
     EXPECT_FALSE(std::filesystem::exists(ProgramFile("cut.bin.update")));
 }
 
-TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
-    // A server that accepts and then says nothing: the download hangs in its read.
-    CTcpListener silent;
-    ASSERT_TRUE(silent.Listen(0));
-    std::atomic<bool> stop{false};
+namespace {
+// A server that accepts and then says nothing: a download from it hangs in its read.
+class CSilentServer {
+public:
+    CSilentServer() : m_listening(m_listener.Listen(0) != FALSE) {}
+    bool Listening() const { return m_listening; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_listener.GetPort()) + path;
+    }
+    // Closes what it holds.
+    void Stop() { m_acceptor.Join(); }
     std::atomic<int> accepted{0};
-    CTestThread acceptor([&] {
-        std::vector<std::unique_ptr<CTcpConnection>> held;
-        while (!stop)
-            if (auto c = silent.Accept(50)) {
-                held.push_back(std::move(c));
-                ++accepted;
-            }
-    }, [&stop] { stop = true; });
+
+private:
+    CTcpListener m_listener;
+    bool m_listening;
+    std::atomic<bool> m_stop{false};
+    CTestThread m_acceptor{[this] {
+                               std::vector<std::unique_ptr<CTcpConnection>> held;
+                               while (!m_stop)
+                                   if (auto c = m_listener.Accept(50)) {
+                                       held.push_back(std::move(c));
+                                       ++accepted;
+                                   }
+                           },
+                           [this] { m_stop = true; }};
+};
+}  // namespace
+
+TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.Listening());
     int deleted = 0;
     auto* task = new CountedTask(deleted);
     task->m_nKind = TASK_LISTED_FILE;
-    task->m_strURL = "http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/slow.bin";
+    task->m_strURL = silent.Url("/slow.bin");
     task->m_strTarget = ProgramFile("slow.bin");
     task->m_hWnd = m_sink.GetSafeHwnd();
     {
@@ -224,15 +242,53 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
         queue.Add(task);
         EXPECT_EQ(queue.PeekFront(), task);
         ASSERT_TRUE(task->Start());
-        ASSERT_TRUE(PumpUntil([&] { return accepted > 0; }, 5000));  // connected: waiting for the reply
+        ASSERT_TRUE(PumpUntil([&] { return silent.accepted > 0; }, 5000));  // connected: waiting for the reply
         EXPECT_FALSE(task->IsDone());
     }  // the queue deletes the task: it stops and is waited for
     EXPECT_EQ(deleted, 1);
-    acceptor.Join();
+    silent.Stop();
     EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
     ASSERT_EQ(m_sink.done.size(), 1u);
     EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);
     EXPECT_FALSE(std::filesystem::exists(ProgramFile("slow.bin.update")));
+}
+
+namespace {
+// A task whose deletion takes its time before it stops the download.
+class CSlowlyDeletedTask : public CInetFile {
+public:
+    ~CSlowlyDeletedTask() override { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+}  // namespace
+
+TEST_F(InetFileTest, DeletingAQueueStopsTheTasksWaitingBehindARunningOne) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.Listening());
+    Serve("behind.bin", "behind");
+    CTaskWorker worker;  // outlives the queue, as a run's worker does
+    auto* waiting = new CInetFile;
+    CInetFile* behind = new CSlowlyDeletedTask;
+    waiting->m_strURL = silent.Url("/slow.bin");
+    waiting->m_strTarget = ProgramFile("slow.bin");
+    behind->m_strURL = Url("behind.bin");
+    behind->m_strTarget = ProgramFile("behind.bin");
+    {
+        CTaskQueue queue;
+        for (CInetFile* task : {waiting, behind}) {
+            task->m_nKind = TASK_LISTED_FILE;
+            task->m_hWnd = m_sink.GetSafeHwnd();
+            task->SetWorker(&worker);
+            queue.Add(task);
+            ASSERT_TRUE(task->Start());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return silent.accepted > 0; }, 5000));
+        EXPECT_FALSE(behind->IsDone());
+    }  // the first one stops; the one behind it, whose deletion comes later, never runs
+    silent.Stop();
+    EXPECT_TRUE(m_server->RequestedPaths().empty());
+    EXPECT_FALSE(std::filesystem::exists(ProgramFile("behind.bin.update")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.done.size() == 2; }, 2000));
+    for (const auto& done : m_sink.done) EXPECT_EQ(done.code, CInetFile::RESULT_CANCELLED);
 }
 
 TEST(TaskQueueTest, KeepsOrderAndDeletesWhatItRemoves) {

@@ -784,3 +784,45 @@ TEST_F(UpdateRunTest, NextFileDownloadsWhileTheLastOneIsInstalled) {
     EXPECT_EQ(lines, (std::vector<std::string>{"正在更新文件：[a.dat]", "下载文件成功 [a.dat]", "正在更新文件：[b.dat]",
                                                "下载文件成功 [b.dat]"}));
 }
+
+// The user gives up while a download waits for its server and the files after it
+// are already handed to the run's worker: the window closes within the client's
+// stop check, the files behind are never asked for, nothing half-written stays, and
+// the record holds what is on disk.
+TEST_F(UpdateRunTest, CancelWhileFilesWaitBehindADownloadEndsTheRunAtOnce) {
+    WriteVersions(VersionEntry("a.dat", "1") + VersionEntry("hang.dat", "1") + VersionEntry("c.dat", "1"));
+    for (const char* name : {"a.dat", "hang.dat", "c.dat", "d.dat"}) m_program.Write(name, "old");
+    Serve("a.dat", "new a");
+    Serve("c.dat", "new c");
+    Serve("d.dat", "new d");
+    std::atomic<bool> asked{false};
+    LoopbackServer hang([&](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nhalf");
+        asked = true;
+        while (!hang.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ServeList({{"a.dat", "2", Url("a.dat"), "", 5},
+               {"hang.dat", "2", hang.Url("/hang.dat"), "", 1000},
+               {"c.dat", "2", Url("c.dat"), "", 5},
+               {"d.dat", "2", Url("d.dat"), "", 5}});
+    auto dlg = std::make_unique<CTestUpdateDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg->CreateDlg());
+    dlg->Run().SetProgramsToClose({});
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return asked && Logged(*dlg, "正在更新文件：[hang.dat]"); }));
+    dlg->answer = TRUE;
+    const auto start = std::chrono::steady_clock::now();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    dlg.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(Requests("/c.dat"), 0);
+    EXPECT_EQ(Requests("/d.dat"), 0);
+    EXPECT_EQ(ReadProgramFile("a.dat"), "new a");
+    for (const char* name : {"hang.dat", "c.dat", "d.dat"}) {
+        EXPECT_EQ(ReadProgramFile(name), "old") << name;
+        EXPECT_FALSE(ProgramFileExists(std::string(name) + ".update")) << name;
+    }
+    EXPECT_EQ(RecordedVersions(),
+              (std::map<std::string, std::string>{{"a.dat", "2"}, {"hang.dat", "1"}, {"c.dat", "1"}}));
+}
