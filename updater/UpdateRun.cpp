@@ -85,14 +85,19 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new program of the suite must be runnable; any other new file gets the usual mode.
-void GiveModeOf(const fs::path& file, const fs::path& replaced, bool program) {
+void GiveModeOf(const fs::path& file, const fs::file_status& replaced, bool program) {
     std::error_code ec;
-    if (fs::is_regular_file(replaced, ec)) {
-        fs::permissions(file, fs::status(replaced, ec).permissions(), ec);
+    if (fs::is_regular_file(replaced)) {
+        fs::permissions(file, replaced.permissions(), ec);
     } else if (program) {
         fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
     }
+}
+
+void GiveModeOf(const fs::path& file, const fs::path& replaced, bool program) {
+    std::error_code ec;
+    GiveModeOf(file, fs::status(replaced, ec), program);
 }
 
 // Moves the unpacked tree into the folder. Each file that it replaces is first moved
@@ -599,14 +604,17 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
         }
     }
     const std::string relative = task->m_strTarget.substr(m_strProgramFolder.size() + 1);
-    GiveModeOf(update, target, task->m_bExecute || process::IsSuiteProgram(FileNameOf(relative)));
+    // Looked at once for its mode and whether a folder stands in the way.
+    std::error_code statusError;  // none there: a new file
+    const fs::file_status targetStatus = fs::status(target, statusError);
+    GiveModeOf(update, targetStatus, task->m_bExecute || process::IsSuiteProgram(FileNameOf(relative)));
     CComponentEntries::Entries previous;
     if (!classIds.empty() && !CComponentEntries::Register(m_strProgramFolder, classIds, relative, &previous)) {
         AddLog(StrFormat("注册文件 [%s] 失败", name.c_str()));
         return FALSE;
     }
     std::error_code ec;
-    if (fs::is_directory(target, ec)) ec = std::make_error_code(std::errc::is_a_directory);
+    if (fs::is_directory(targetStatus)) ec = std::make_error_code(std::errc::is_a_directory);
     else fs::rename(update, target, ec);
     if (ec) {
         CLog::LogFormat(0, "CUpdateRun::InstallPlainFile cannot rename over %s: %s", task->m_strTarget.c_str(),

@@ -826,3 +826,48 @@ TEST_F(UpdateRunTest, CancelWhileFilesWaitBehindADownloadEndsTheRunAtOnce) {
     EXPECT_EQ(RecordedVersions(),
               (std::map<std::string, std::string>{{"a.dat", "2"}, {"hang.dat", "1"}, {"c.dat", "1"}}));
 }
+
+// A plain file takes the mode of the one it replaces; a new one gets the usual mode,
+// and a new program of the suite can be run; a folder in the file's place stays.
+TEST_F(UpdateRunTest, InstalledFileTakesTheModeOfTheOneItReplaces) {
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms rwx = rw | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec;
+    struct Case {
+        const char* name;
+        bool installed;  // an old file lies there with `mode`
+        fs::perms mode;
+        bool runnable;   // the new file can be run
+    } cases[] = {
+        {"private.dat", true, rw, false},
+        {"tool.sh", true, rwx, true},
+        {"Pandrel", false, fs::perms::none, true},
+        {"plain.dat", false, fs::perms::none, false},
+    };
+    std::vector<ListFile> list;
+    for (const Case& c : cases) {
+        if (c.installed) {
+            m_program.Write(c.name, "old");
+            fs::permissions(ProgramFile(c.name), c.mode);
+        }
+        Serve(c.name, std::string("new ") + c.name);
+        list.push_back({c.name, "2", Url(c.name), ""});
+    }
+    fs::create_directories(ProgramFile("folder.dat/inside"));
+    Serve("folder.dat", "new folder.dat");
+    list.push_back({"folder.dat", "2", Url("folder.dat"), ""});
+    WriteVersions("");
+    ServeList(list);
+    auto dlg = RunUpdate();
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadProgramFile(c.name), std::string("new ") + c.name) << c.name;
+        const fs::perms mode = fs::status(ProgramFile(c.name)).permissions();
+        if (c.installed) EXPECT_EQ(mode, c.mode) << c.name;
+        EXPECT_EQ((mode & fs::perms::owner_exec) != fs::perms::none, c.runnable) << c.name;
+    }
+    EXPECT_TRUE(Logged(*dlg, "重命名文件失败"));
+    EXPECT_TRUE(fs::is_directory(ProgramFile("folder.dat/inside")));
+    EXPECT_FALSE(ProgramFileExists("folder.dat.update"));
+    EXPECT_FALSE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(RecordedVersions().count("folder.dat"), 0u);
+    EXPECT_EQ(RecordedVersions().count("plain.dat"), 1u);
+}
