@@ -55,3 +55,10 @@ std::vector<CInetFile*> CTaskQueue::Tasks() {
     CAutoLock lock(m_lock);
     return {m_tasks.begin(), m_tasks.end()};
 }
+
+std::vector<CInetFile*> CTaskQueue::Front(std::size_t count) {
+    CAutoLock lock(m_lock);
+    std::vector<CInetFile*> front;
+    for (auto it = m_tasks.begin(); it != m_tasks.end() && front.size() < count; ++it) front.push_back(*it);
+    return front;
+}

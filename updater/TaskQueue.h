@@ -26,8 +26,9 @@ public:
     // Stops every task first, then deletes them in order: a task that waits on the
     // worker behind a running one does not start once the running one has stopped.
     void RemoveAll();
-    // The tasks, in order.
+    // The tasks, in order; with a count, at most that many from the front.
     std::vector<CInetFile*> Tasks();
+    std::vector<CInetFile*> Front(std::size_t count);
 
 private:
     CCriticalSection m_lock;

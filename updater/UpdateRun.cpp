@@ -74,6 +74,21 @@ fs::path DownloadFsPath(const CInetFile* task) {
     return task->m_strLocalFsPath.empty() ? paths::ToFsPath(task->DownloadPath()) : fs::path(task->m_strLocalFsPath);
 }
 
+// Whether `later` may download while `earlier`, ahead of it in the list, still
+// waits to be installed.
+bool MayDownloadBefore(const CInetFile* later, const CInetFile* earlier) {
+    // Only behind a plain file: an archive changes the folders the later file's place
+    // is looked up in.
+    if (later->m_nKind != TASK_LISTED_FILE || earlier->m_nKind != TASK_LISTED_FILE || earlier->m_bZipFile)
+        return false;
+    // A list may name one file twice (or a file and a folder of that name): the
+    // later download must not write where the earlier one is still to be moved from.
+    const std::string earlierTarget = gbk::ToLower(earlier->m_strTarget);
+    const std::string laterTarget = gbk::ToLower(later->m_strTarget);
+    return laterTarget.compare(0, earlierTarget.size(), earlierTarget) != 0 &&
+           earlierTarget.compare(0, laterTarget.size(), laterTarget) != 0;
+}
+
 std::string FileNameOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -359,12 +374,21 @@ void CUpdateRun::OnTimer() {
     if (!task || task->m_nStartCount != 0) return;
     AnnounceTask(task);
     StartTask(task);
-    StartAhead(task);
+    StartAhead();
 }
 
-void CUpdateRun::StartAhead(CInetFile* task) {
-    if (task == nullptr || task->m_nStartCount == 0) return;
-    if (CInetFile* next = NextToOverlap(task, CInetFile::RESULT_OK)) StartTask(next);
+void CUpdateRun::StartAhead() {
+    // A few files behind the first one wait on the worker, so that it goes from one
+    // download to the next without waiting for the window to install the last one;
+    // it still takes them one at a time, in the list's order.
+    constexpr std::size_t kAhead = 3;
+    const std::vector<CInetFile*> head = m_taskQueue.Front(kAhead + 1);
+    if (head.empty() || head.front()->m_nStartCount == 0) return;
+    for (std::size_t i = 1; i < head.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (!MayDownloadBefore(head[i], head[j])) return;
+        if (head[i]->m_nStartCount == 0) StartTask(head[i]);
+    }
 }
 
 void CUpdateRun::AnnounceTask(CInetFile* task) {
@@ -388,22 +412,6 @@ void CUpdateRun::StartTask(CInetFile* task) {
             ::PostMessage(m_hWnd, WM_DOWNLOAD_DONE, MAKEWPARAM(CInetFile::RESULT_CONNECTION, task->m_nKind),
                           reinterpret_cast<LPARAM>(task));
     }
-}
-
-CInetFile* CUpdateRun::NextToOverlap(CInetFile* done, int code) {
-    // Only a plain file that came whole: an archive changes the folders the next
-    // file's place is looked up in, and a failed one is not installed anyway.
-    if (done->m_nKind != TASK_LISTED_FILE || code != CInetFile::RESULT_OK || done->m_bZipFile) return nullptr;
-    CInetFile* next = m_taskQueue.After(done);
-    if (!next || next->m_nStartCount != 0 || next->m_nKind != TASK_LISTED_FILE) return nullptr;
-    // A list may name one file twice (or a file and a folder of that name): the
-    // second download must not write where the first is still being moved from.
-    const std::string doneTarget = gbk::ToLower(done->m_strTarget);
-    const std::string nextTarget = gbk::ToLower(next->m_strTarget);
-    if (nextTarget.compare(0, doneTarget.size(), doneTarget) == 0 ||
-        doneTarget.compare(0, nextTarget.size(), nextTarget) == 0)
-        return nullptr;
-    return next;
 }
 
 LRESULT CUpdateRun::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
@@ -439,14 +447,12 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         const int kind = HIWORD(wParam);
         const int code = LOWORD(wParam);
         if (m_nRunningTasks > 0) --m_nRunningTasks;
-        // The next file downloads while this one is installed: still one download
-        // at a time, in the list's order (the worker takes them one after another),
-        // but the connection does not stand idle meanwhile. Usually it was handed to
-        // the worker when this one started, so the worker never waits for the window
-        // either. The window speaks of the next file after it has said how this one
-        // ended.
-        CInetFile* next = NextToOverlap(task, code);
-        if (next) StartTask(next);
+        // The next files download while this one is installed: still one download
+        // at a time, in the list's order, but the connection does not stand idle
+        // meanwhile. Usually they were handed to the worker before, so the worker
+        // never waits for the window either. The window speaks of the next file
+        // after it has said how this one ended.
+        StartAhead();
         if (kind == TASK_UPDATE_LIST)
             OnListDone(task, code);
         else
@@ -456,8 +462,8 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         CInetFile* current = m_taskQueue.PeekFront();
         if (current && current->m_nStartCount != 0) {
             AnnounceTask(current);
-            // The one after it is checked against it alone: this one is in place.
-            StartAhead(current);
+            // Those behind it are no longer checked against this one: it is in place.
+            StartAhead();
         }
     }
     // The next download starts now rather than at the next tick: the order stays that

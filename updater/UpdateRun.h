@@ -95,10 +95,9 @@ private:
     // Writes the version record when it holds unsaved versions and, unless `now`,
     // its last write is long enough ago.
     void SaveRecordWhenDue(bool now);
-    // The file after `done` whose download can run while `done` is installed.
-    // Hands the file after a started one to the worker, behind it, when it may.
-    void StartAhead(CInetFile* task);
-    CInetFile* NextToOverlap(CInetFile* done, int code);
+    // Hands the files behind the first one to the worker, as far as they may
+    // download before those ahead of them are installed.
+    void StartAhead();
     BOOL InstallPlainFile(CInetFile* task);
     BOOL InstallArchive(CInetFile* task);
     bool IsSelf(const std::string& name) const;

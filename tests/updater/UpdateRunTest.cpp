@@ -871,3 +871,23 @@ TEST_F(UpdateRunTest, InstalledFileTakesTheModeOfTheOneItReplaces) {
     EXPECT_EQ(RecordedVersions().count("folder.dat"), 0u);
     EXPECT_EQ(RecordedVersions().count("plain.dat"), 1u);
 }
+
+// The worker holds a few files ahead of the window, but none behind an archive: the
+// archive makes the folder a later file is looked up in, in a case of its own.
+TEST_F(UpdateRunTest, FileBehindAnArchiveGoesIntoTheFolderTheArchiveMade) {
+    WriteVersions("");
+    TempFolder work;
+    fs::create_directories(work.File("Pack"));
+    work.Write("Pack/x.txt", "x inside");
+    MakeZip(m_served.File("pack.zip"), work.Path(), "Pack");
+    Serve("a.dat", "a");
+    Serve("y.txt", "y");
+    ServeList({{"a.dat", "2", Url("a.dat"), ""},
+               {"pack.zip", "2", Url("pack.zip"), "<ZipFile>YES</ZipFile>"},
+               {"y.txt", "2", Url("y.txt"), "<LocalPath>pack</LocalPath>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(ReadProgramFile("Pack/x.txt"), "x inside");
+    EXPECT_EQ(ReadProgramFile("Pack/y.txt"), "y");
+    EXPECT_FALSE(fs::exists(ProgramFile("pack")));
+}
