@@ -216,6 +216,7 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
     versions.clear();
     m_strVersionPath = paths::Join(m_strProgramFolder, kRecordName);
     m_pVersionDoc = std::make_unique<TiXmlDocument>();
+    m_recordEntries.clear();
     m_bVersionDocLoaded = false;
     bool opened = false;
     const std::string bytes = ReadWholeFile(paths::ToFsPath(m_strVersionPath), opened);
@@ -238,8 +239,13 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
     for (TiXmlElement* file : files) {
         std::string name, version;
         for (TiXmlElement* child = file->FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (std::string_view(child->Value()) == "FileName") name = xmlText.ElementText(child);
-            else if (std::string_view(child->Value()) == "FileVersion") version = xmlText.ElementText(child);
+            if (std::string_view(child->Value()) == "FileName") {
+                name = xmlText.ElementText(child);
+                std::vector<TiXmlElement*>& entries = m_recordEntries[gbk::ToLower(name)];
+                if (entries.empty() || entries.back() != file) entries.push_back(file);
+            } else if (std::string_view(child->Value()) == "FileVersion") {
+                version = xmlText.ElementText(child);
+            }
         }
         if (!name.empty()) versions[gbk::ToLower(name)] = gbk::ToLower(version);
     }
@@ -250,23 +256,20 @@ void CUpdateRun::RecordVersion(const std::string& fileName, const std::string& v
     if (!m_bVersionDocLoaded || !m_pVersionDoc || !m_pVersionDoc->RootElement()) return;
     const CXmlText xmlText(m_bVersionDocUtf8);
     const std::string name = gbk::ToLower(fileName);
-    bool matched = false;
-    std::vector<TiXmlElement*> files;
-    CollectFiles(m_pVersionDoc->RootElement(), files);
-    for (TiXmlElement* file : files) {
-        bool ofThisName = false;
-        for (TiXmlElement* child = file->FirstChildElement("FileName"); child;
-             child = child->NextSiblingElement("FileName"))
-            if (gbk::ToLower(xmlText.ElementText(child)) == name) ofThisName = true;
-        if (!ofThisName) continue;
-        matched = true;
-        // Orvek reads the version by its element's name, so that is the one changed;
-        // an entry without one gains it.
-        TiXmlElement* versionElement = file->FirstChildElement("FileVersion");
-        if (!versionElement) versionElement = file->LinkEndChild(new TiXmlElement("FileVersion"))->ToElement();
-        SetElementText(versionElement, xmlText.FromGbk(version));
+    // The entries are found through the names read with the record: walking the
+    // whole record for every file made a run's recording grow with the square of
+    // its files.
+    auto known = m_recordEntries.find(name);
+    if (known != m_recordEntries.end()) {
+        for (TiXmlElement* file : known->second) {
+            // Orvek reads the version by its element's name, so that is the one
+            // changed; an entry without one gains it.
+            TiXmlElement* versionElement = file->FirstChildElement("FileVersion");
+            if (!versionElement) versionElement = file->LinkEndChild(new TiXmlElement("FileVersion"))->ToElement();
+            SetElementText(versionElement, xmlText.FromGbk(version));
+        }
+        return;
     }
-    if (matched) return;
     TiXmlElement* root = m_pVersionDoc->RootElement();
     if (std::string_view(root->Value()) != "xmlRoot") return;
     TiXmlElement* product = root->FirstChildElement("Product");
@@ -279,6 +282,7 @@ void CUpdateRun::RecordVersion(const std::string& fileName, const std::string& v
     auto* versionElement = new TiXmlElement("FileVersion");
     versionElement->LinkEndChild(new TiXmlText(xmlText.FromGbk(version)));
     file->LinkEndChild(versionElement);
+    m_recordEntries[name].push_back(file);
 }
 
 BOOL CUpdateRun::SaveVersionRecord() {

@@ -21,9 +21,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlDocument;
+class TiXmlElement;
 class CInetFile;
 class CTaskWorker;
 class CFolderListings;
@@ -124,6 +126,9 @@ private:
     BYTE m_nRunState = STATE_READY;
     CCriticalSection m_lock;
     std::unique_ptr<TiXmlDocument> m_pVersionDoc;
+    // The record's File elements by their names in lower case (an entry with two
+    // names under both), kept with the document.
+    std::unordered_map<std::string, std::vector<TiXmlElement*>> m_recordEntries;
     bool m_bVersionDocLoaded = false;
     // Versions recorded in the document but not yet on disk, and when it was last written.
     bool m_bRecordUnsaved = false;

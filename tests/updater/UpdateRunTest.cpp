@@ -304,6 +304,22 @@ TEST_F(UpdateRunTest, RecordKeepsItsShapeForOrvek) {
     none.RecordVersion("a", "1");
     EXPECT_FALSE(none.SaveVersionRecord());
     EXPECT_FALSE(ProgramFileExists("version_config.xml"));
+
+    // A name recorded twice in a run (a list naming one file twice) keeps one entry;
+    // an entry nested deeper, or without a version, is found and gains one.
+    WriteVersions("<Group><File><FileName>deep.dat</FileName></File></Group>");
+    CUpdateRun twice(nullptr, m_program.Path());
+    ASSERT_TRUE(twice.ReadVersionRecord());
+    twice.RecordVersion("twice.dat", "1");
+    twice.RecordVersion("TWICE.DAT", "2");
+    twice.RecordVersion("Deep.dat", "3");
+    ASSERT_TRUE(twice.SaveVersionRecord());
+    text = m_program.Read("version_config.xml");
+    EXPECT_EQ(text.find("twice.dat"), text.rfind("twice.dat")) << text;
+    EXPECT_NE(text.find("<File><FileName>deep.dat</FileName><FileVersion>3</FileVersion></File></Group>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"twice.dat", "2"}, {"deep.dat", "3"}}));
 }
 
 TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
