@@ -67,7 +67,7 @@ bool Alive(char state) { return state != 0 && state != 'Z' && state != 'X'; }
 bool Alive(int pid) { return Alive(ProcessState(pid)); }
 
 // The program's file name and the folder of its executable (empty when unknown);
-// FALSE for a process that is gone or a zombie. A process whose executable can be
+// false for a process that is gone or a zombie. A process whose executable can be
 // read is alive: a zombie has no memory left, and with it no executable.
 bool ProgramOf(int pid, std::string& name, std::string& folder) {
     const std::string proc = "/proc/" + std::to_string(pid);
