@@ -182,7 +182,9 @@ TEST_F(InetFileTest, FileDownloadGoesToUpdateBesideTheTargetAndReportsEveryByte)
         EXPECT_EQ(m_sink.progressBytes, body.size()) << takes;
         EXPECT_EQ(task.m_dwReceived.load(), body.size());
         EXPECT_GT(m_sink.progressMessages, 1);
-        if (!takes) EXPECT_LE(m_sink.progressMessages, 1 + static_cast<int>(body.size() / 0xFFFF + 1));
+        if (!takes) {
+            EXPECT_LE(m_sink.progressMessages, 1 + static_cast<int>(body.size() / 0xFFFF + 1));
+        }
     }
 }
 

@@ -877,7 +877,9 @@ TEST_F(UpdateRunTest, InstalledFileTakesTheModeOfTheOneItReplaces) {
     for (const Case& c : cases) {
         EXPECT_EQ(ReadProgramFile(c.name), std::string("new ") + c.name) << c.name;
         const fs::perms mode = fs::status(ProgramFile(c.name)).permissions();
-        if (c.installed) EXPECT_EQ(mode, c.mode) << c.name;
+        if (c.installed) {
+            EXPECT_EQ(mode, c.mode) << c.name;
+        }
         EXPECT_EQ((mode & fs::perms::owner_exec) != fs::perms::none, c.runnable) << c.name;
     }
     EXPECT_TRUE(Logged(*dlg, "重命名文件失败"));
