@@ -909,3 +909,49 @@ TEST_F(UpdateRunTest, FileBehindAnArchiveGoesIntoTheFolderTheArchiveMade) {
     EXPECT_EQ(ReadProgramFile("Pack/y.txt"), "y");
     EXPECT_FALSE(fs::exists(ProgramFile("pack")));
 }
+
+// A file that fails between two good ones, while the files behind it already wait on
+// the worker: its line comes in its place, the run goes on, and only it keeps its
+// old file and version.
+TEST_F(UpdateRunTest, FailedFileInTheMiddleIsToldInItsPlaceAndTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        std::string url;    // of b.dat, relative to the stand-in
+        std::string extra;  // further elements of b.dat's item
+        const char* line;   // what the log says of it
+    } cases[] = {
+        {"missing on the server", "none.dat", "", "下载文件 [b.dat] 失败"},
+        {"cut short", "cut.dat", "", "下载文件 [b.dat] 失败"},
+        {"another digest", "b.dat", "<SHA256>" + CSha256::HexDigestOf("genuine") + "</SHA256>", "文件 [b.dat] 校验失败"},
+    };
+    Serve("b.dat", "new b");
+    Serve("cut.dat", std::string(100000, 'c'));
+    m_server->SetTruncated("/cut.dat", 1000);
+    for (const char* name : {"a.dat", "c.dat", "d.dat", "e.dat"}) Serve(name, std::string("new ") + name);
+    for (const Case& c : cases) {
+        WriteVersions(VersionEntry("a.dat", "1") + VersionEntry("b.dat", "1") + VersionEntry("c.dat", "1"));
+        for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"}) m_program.Write(name, "old");
+        ServeList({{"a.dat", "2", Url("a.dat"), ""},
+                   {"b.dat", "2", Url(c.url), c.extra},
+                   {"c.dat", "2", Url("c.dat"), ""},
+                   {"d.dat", "2", Url("d.dat"), ""},
+                   {"e.dat", "2", Url("e.dat"), ""}});
+        auto dlg = RunUpdate();
+        EXPECT_FALSE(dlg->Run().AllSucceeded()) << c.what;
+        std::vector<std::string> lines;
+        for (const std::string& line : dlg->LogLines())
+            if (line.size() > 9 && line.find(".dat]") != std::string::npos) lines.push_back(line.substr(9));
+        EXPECT_EQ(lines, (std::vector<std::string>{"正在更新文件：[a.dat]", "下载文件成功 [a.dat]", "正在更新文件：[b.dat]",
+                                                   c.line, "正在更新文件：[c.dat]", "下载文件成功 [c.dat]",
+                                                   "正在更新文件：[d.dat]", "下载文件成功 [d.dat]",
+                                                   "正在更新文件：[e.dat]", "下载文件成功 [e.dat]"}))
+            << c.what;
+        EXPECT_EQ(ReadProgramFile("b.dat"), "old") << c.what;
+        EXPECT_FALSE(ProgramFileExists("b.dat.update")) << c.what;
+        for (const char* name : {"a.dat", "c.dat", "d.dat", "e.dat"})
+            EXPECT_EQ(ReadProgramFile(name), std::string("new ") + name) << c.what;
+        EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{
+                                          {"a.dat", "2"}, {"b.dat", "1"}, {"c.dat", "2"}, {"d.dat", "2"}, {"e.dat", "2"}}))
+            << c.what;
+    }
+}
