@@ -37,8 +37,14 @@ TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
             ASSERT_EQ(decoder.PictureWidth(), w);
             ASSERT_EQ(decoder.PictureHeight(), h);
             const BYTE *y, *u, *v;
-            ASSERT_TRUE(decoder.ToPlanar(y, u, v));
-            const std::string ours(reinterpret_cast<const char*>(y), static_cast<size_t>(w) * h * 3 / 2);
+            int yStride = 0, uvStride = 0;
+            ASSERT_TRUE(decoder.KeepPlanar(y, u, v, yStride, uvStride));
+            ASSERT_GE(yStride, w);
+            ASSERT_GE(uvStride, w / 2);
+            std::string ours;
+            for (int r = 0; r < h; ++r) ours.append(reinterpret_cast<const char*>(y) + r * yStride, w);
+            for (const BYTE* plane : {u, v})
+                for (int r = 0; r < h / 2; ++r) ours.append(reinterpret_cast<const char*>(plane) + r * uvStride, w / 2);
             ASSERT_TRUE(ours == clip.pictures[picture]) << "picture " << picture;
             ++picture;
         }
