@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -96,6 +99,36 @@ TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
     ASSERT_EQ(audio.size(), 20u * 320);
     EXPECT_TRUE(audio == clip.alaw.substr(0, 20 * 320));
     EXPECT_EQ(audioplayer::OpenHandles(), 0);
+}
+
+// Voluntary context switches of all the process's threads: how often they slept.
+long long ThreadSleeps() {
+    long long sum = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atoll(line.c_str() + 24);
+    }
+    return sum;
+}
+
+TEST(ZorfAVDecoder, AnIdleDecoderSleepsUntilInputCompletesAFrame) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 176, 144, 5, clip));
+    int window = 0;
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 3));
+    // Half a second without input: a decoder that looked for work every few
+    // milliseconds would have woken a hundred times.
+    const long long before = ThreadSleeps();
+    Sleep(500);
+    EXPECT_LT(ThreadSleeps() - before, 20);
+    // Input wakes it at once.
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 4));
+    Zorf_AV_CloseDecodeLib(handle);
 }
 
 TEST(ZorfAVDecoder, DropsAudioWhileSoundIsOffAndVideoGoesOn) {
