@@ -12,6 +12,9 @@
 #include <QPointer>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <unordered_map>
 
@@ -149,7 +152,14 @@ void ShowPending(HWND h) {
 // The fourth byte is unused in the pictures handed over; Qt's 32-bit RGB wants it
 // opaque. One pass does both.
 void CopyOpaqueRow(uchar* __restrict dst, const uchar* __restrict src, int width) {
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4)), opaque));
+#endif
+    for (; x < width; ++x) {
         quint32 px;
         std::memcpy(&px, src + x * 4, 4);
         px |= 0xFF000000u;

@@ -330,7 +330,7 @@ TEST(VideoWindowPresenter, ABusyUiThreadShowsOnlyTheNewestPicture) {
 TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnother) {
     EnsureUi();
     CWnd wnd;
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 64, 48), nullptr, 0));
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 66, 48), nullptr, 0));
     PumpFor(20);
     CWindowVideoPresenter presenter;
     const HWND h = wnd.m_hWnd;
@@ -339,7 +339,7 @@ TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnothe
     std::mt19937 rng(7);
     auto picture = [&](int format) {
         CVideoSurface s;
-        s.Create(64, 48, format);
+        s.Create(66, 48, format);  // 66: a row ends between blocks of four
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < s.Pitch(); ++x) s.Row(y)[x] = static_cast<BYTE>(rng());
         return s;
@@ -348,7 +348,7 @@ TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnothe
         CClientDC dc(&wnd);
         const int bpp = CVideoSurface::BytesPerPixel(s.Format());
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
+            for (int x = 0; x < 66; ++x) {
                 const BYTE* p = s.Row(y) + x * bpp;
                 if (dc.GetPixel(x, y) != RGB(p[2], p[1], p[0])) return false;
             }
