@@ -281,7 +281,8 @@ void BM_FfmpegDecodesTheSameClips(benchmark::State& state) {
 // The reference of one channel: the ffmpeg command reading channel 1's clip at its
 // frame rate, decoding it and converting every picture to 32-bit BGRA, one thread
 // for each. Its start-up (the same command for one picture) is given apart and
-// taken out of cpu_pct_without_start.
+// taken out of cpu_pct_without_start; the command unpaced (the whole clip as fast
+// as it decodes) is given too.
 void BM_FfmpegConvertsToBgraAtFrameRate(benchmark::State& state) {
     auto command = [](const std::string& input, const std::string& output) {
         return "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 " + input + " -i '" + Clip(1) + "' " + output +
@@ -294,7 +295,12 @@ void BM_FfmpegConvertsToBgraAtFrameRate(benchmark::State& state) {
         cpu0 = CpuSeconds(RUSAGE_CHILDREN);
         if (std::system(command("", "-frames:v 1").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
         const double start = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command("", "").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        const double unpaced = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
         state.counters["cpu_pct"] = 100.0 * cpu / kSeconds;
+        // The same work as fast as it goes: no waiting between pictures.
+        state.counters["cpu_pct_unpaced"] = 100.0 * unpaced / kSeconds;
         state.counters["start_ms"] = 1000.0 * start;
         state.counters["cpu_pct_without_start"] = 100.0 * (cpu - start) / kSeconds;
     }
