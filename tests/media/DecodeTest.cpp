@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -101,11 +102,19 @@ TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
     EXPECT_EQ(audioplayer::OpenHandles(), 0);
 }
 
-// Voluntary context switches of all the process's threads: how often they slept.
-long long ThreadSleeps() {
+// The process's threads by id.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// Voluntary context switches of the given threads: how often they slept.
+long long ThreadSleeps(const std::set<std::string>& ids) {
     long long sum = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream status(task.path() / "status");
+    for (const std::string& id : ids) {
+        std::ifstream status("/proc/self/task/" + id + "/status");
         std::string line;
         while (std::getline(status, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atoll(line.c_str() + 24);
@@ -118,14 +127,20 @@ TEST(ZorfAVDecoder, AnIdleDecoderSleepsUntilInputCompletesAFrame) {
     TestClip clip;
     ASSERT_TRUE(MakeClip(dir, 176, 144, 5, clip));
     int window = 0;
+    const std::set<std::string> before = Threads();
     ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
     ASSERT_NE(handle, nullptr);
+    // The decoder's own threads: those that came with it.
+    std::set<std::string> decoder;
+    for (const std::string& id : Threads())
+        if (!before.count(id)) decoder.insert(id);
+    ASSERT_FALSE(decoder.empty());
     ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 3));
     // Half a second without input: a decoder that looked for work every few
     // milliseconds would have woken a hundred times.
-    const long long before = ThreadSleeps();
+    const long long sleeps = ThreadSleeps(decoder);
     Sleep(500);
-    EXPECT_LT(ThreadSleeps() - before, 20);
+    EXPECT_LT(ThreadSleeps(decoder) - sleeps, 10);
     // Input wakes it at once.
     ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 4));
     Zorf_AV_CloseDecodeLib(handle);
