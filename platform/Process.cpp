@@ -42,36 +42,52 @@ std::string StripExe(std::string_view name) {
     return n;
 }
 
-// 'R', 'S', 'Z'...; 0 when the process is gone.
-char ProcessState(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return 0;
-    std::size_t close = stat.rfind(')');  // the name in parentheses may hold anything
-    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+// Reads a small file of /proc whole; empty when it cannot be read.
+std::string ReadProcFile(const std::string& path) {
+    char buffer[512];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
-bool Alive(int pid) {
-    char state = ProcessState(pid);
-    return state != 0 && state != 'Z' && state != 'X';
+// 'R', 'S', 'Z'...; 0 when the process is gone. With `name`, also the name the
+// kernel keeps for it (what stands in the parentheses).
+char ProcessState(int pid, std::string* name = nullptr) {
+    const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');  // the name in parentheses may hold anything
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 >= stat.size()) return 0;
+    if (name) *name = stat.substr(open + 1, close - open - 1);
+    return stat[close + 2];
 }
 
-// The program's file name and the folder of its executable (empty when unknown).
-std::pair<std::string, std::string> ProgramOf(int pid) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    std::string name, folder;
-    if (!ec) {
+bool Alive(char state) { return state != 0 && state != 'Z' && state != 'X'; }
+bool Alive(int pid) { return Alive(ProcessState(pid)); }
+
+// The program's file name and the folder of its executable (empty when unknown);
+// false for a process that is gone or a zombie. A process whose executable can be
+// read is alive: a zombie has no memory left, and with it no executable.
+bool ProgramOf(int pid, std::string& name, std::string& folder) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    char target[4096];
+    const ssize_t length = ::readlink((proc + "/exe").c_str(), target, sizeof target);
+    name.clear();
+    folder.clear();
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
+        const fs::path exe(std::string(target, static_cast<std::size_t>(length)));
         name = exe.filename().string();
         folder = exe.parent_path().string();
         const std::string deleted = " (deleted)";  // the file was replaced while it ran
         if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
             name.resize(name.size() - deleted.size());
-    } else {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-        std::getline(in, name);
+    } else if (!Alive(ProcessState(pid, &name))) {
+        return false;
     }
-    return {gbk::FromUtf8(name), gbk::FromUtf8(folder)};
+    name = gbk::FromUtf8(name);
+    folder = gbk::FromUtf8(folder);
+    return true;
 }
 
 bool SameFolder(const std::string& a, std::string_view b) {
@@ -233,9 +249,9 @@ std::vector<ProcessEntry> ListProcesses() {
         if (pid <= 0 || *end != 0) continue;
         struct stat st {};
         if (::stat(("/proc/" + std::string(e->d_name)).c_str(), &st) != 0 || st.st_uid != me) continue;
-        if (!Alive(static_cast<int>(pid))) continue;
-        auto [name, folder] = ProgramOf(static_cast<int>(pid));
-        list.push_back({static_cast<int>(pid), std::move(name), std::move(folder)});
+        ProcessEntry entry;
+        entry.pid = static_cast<int>(pid);
+        if (ProgramOf(entry.pid, entry.name, entry.folder)) list.push_back(std::move(entry));
     }
     ::closedir(dir);
     std::sort(list.begin(), list.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });

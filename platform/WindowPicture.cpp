@@ -12,6 +12,9 @@
 #include <QPointer>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <unordered_map>
 
@@ -26,6 +29,10 @@ struct PictureWindow {
     int height = 0;
     bool visible = false;
     QImage pending;
+    // A picture's buffer that is done with (shown, or replaced before it was),
+    // for the next picture's copy: a video window takes one picture after another
+    // of one size, and a fresh buffer each time would be paged in afresh.
+    QImage spare;
     bool showScheduled = false;
     long long handed = 0;  // statistics: pictures handed over, pictures drawn
     long long shown = 0;
@@ -125,8 +132,16 @@ void ShowPending(HWND h) {
     d->back->Release();  // a DC's painter may still hold the buffer
     const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());
     if (client.isEmpty()) return;
-    {
-        QPainter painter(&d->back->image);
+    QImage& back = d->back->image;
+    if (picture.size() == back.size() && picture.format() == back.format()) {
+        // Of the client's size already: the picture becomes the back buffer, and the
+        // buffer it replaces takes the next picture.
+        back.swap(picture);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it != g_windows.end()) it->second.spare.swap(picture);
+    } else {
+        QPainter painter(&back);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(client, picture);
@@ -134,7 +149,28 @@ void ShowPending(HWND h) {
     d->widget->update(d->ClientRectInWidget());
 }
 
-QImage CopyPicture(const void* bits, int width, int height, int pitch, int bitCount) {
+// The fourth byte is unused in the pictures handed over; Qt's 32-bit RGB wants it
+// opaque. One pass does both.
+void CopyOpaqueRow(uchar* __restrict dst, const uchar* __restrict src, int width) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x * 4)), opaque));
+#endif
+    for (; x < width; ++x) {
+        quint32 px;
+        std::memcpy(&px, src + x * 4, 4);
+        px |= 0xFF000000u;
+        std::memcpy(dst + x * 4, &px, 4);
+    }
+}
+
+// Copies the picture into image, reusing image's buffer when it is of the same
+// size and format and nobody else holds it. FALSE for a size or format that
+// cannot be shown.
+bool CopyPicture(QImage& image, const void* bits, int width, int height, int pitch, int bitCount) {
     QImage::Format format;
     int rowBytes;
     switch (bitCount) {
@@ -142,23 +178,20 @@ QImage CopyPicture(const void* bits, int width, int height, int pitch, int bitCo
     case 24: format = QImage::Format_BGR888, rowBytes = width * 3; break;
     case 16: format = QImage::Format_RGB16, rowBytes = width * 2; break;
     case 15: format = QImage::Format_RGB555, rowBytes = width * 2; break;
-    default: return QImage();
+    default: return false;
     }
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || pitch < rowBytes) return QImage();
-    QImage image(width, height, format);
-    if (image.isNull()) return image;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || pitch < rowBytes) return false;
+    if (image.width() != width || image.height() != height || image.format() != format || !image.isDetached())
+        image = QImage(width, height, format);
+    if (image.isNull()) return false;
     const auto* src = static_cast<const uchar*>(bits);
     for (int y = 0; y < height; ++y) {
         uchar* dst = image.scanLine(y);
-        std::memcpy(dst, src + static_cast<std::size_t>(y) * pitch, static_cast<std::size_t>(rowBytes));
-        if (bitCount == 32) {
-            // The fourth byte is unused in the pictures handed over; Qt's 32-bit RGB
-            // wants it opaque.
-            auto* px = reinterpret_cast<QRgb*>(dst);
-            for (int x = 0; x < width; ++x) px[x] |= 0xFF000000u;
-        }
+        const uchar* row = src + static_cast<std::size_t>(y) * pitch;
+        if (bitCount == 32) CopyOpaqueRow(dst, row, width);
+        else std::memcpy(dst, row, static_cast<std::size_t>(rowBytes));
     }
-    return image;
+    return true;
 }
 
 }  // namespace
@@ -196,8 +229,13 @@ BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible) {
 
 BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount) {
     if (bits == nullptr || !IsWindow(hWnd)) return FALSE;
-    QImage copy = CopyPicture(bits, width, height, pitch, bitCount);
-    if (copy.isNull()) {
+    QImage copy;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(hWnd);
+        if (it != g_windows.end()) copy.swap(it->second.spare);
+    }
+    if (!CopyPicture(copy, bits, width, height, pitch, bitCount)) {
         CLog::LogString(0, "ShowWindowPicture the picture's size or format cannot be shown");
         return FALSE;
     }
@@ -208,6 +246,8 @@ BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int p
         std::lock_guard<std::mutex> lock(g_mutex);
         PictureWindow& pw = g_windows[hWnd];
         pw.pending.swap(copy);
+        // A picture not yet shown is replaced: its buffer takes the next one.
+        if (!copy.isNull()) pw.spare.swap(copy);
         ++pw.handed;
         schedule = !pw.showScheduled;
         pw.showScheduled = true;

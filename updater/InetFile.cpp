@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -28,6 +29,14 @@ bool IsWebUrl(const std::string& url) {
     else
         return false;
     return hostStart < url.size() && url[hostStart] != '/' && url[hostStart] != '?' && url[hostStart] != '#';
+}
+
+// The file's own buffer: the usual 4 KB one made two writes of every chunk, and most
+// files of an update fit in this one whole, so they go to the disk in one write.
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+char* WriteBuffer() {
+    thread_local std::unique_ptr<char[]> buffer(new char[kWriteBuffer]);
+    return buffer.get();
 }
 
 }  // namespace
@@ -65,8 +74,22 @@ std::string CInetFile::DownloadPath() const {
     return m_nKind == TASK_UPDATE_LIST ? m_strTarget : m_strTarget + ".update";
 }
 
+void CInetFile::PostProgress() {
+    // The chunk size travels in a 16-bit word.
+    while (m_nUnreported > 0) {
+        const std::uint64_t part = m_nUnreported > 0xFFFF ? 0xFFFF : m_nUnreported;
+        ::PostMessage(m_hWnd, WM_DOWNLOAD_PROGRESS, MAKEWPARAM(static_cast<int>(part), m_nKind),
+                      reinterpret_cast<LPARAM>(this));
+        m_nUnreported -= part;
+    }
+}
+
 void CInetFile::Run() {
-    int code = Download();
+    m_nUnreported = 0;
+    m_bProgressPosted = false;
+    // Stopped before its turn came on the worker: it never asks the server.
+    int code = m_bCancel ? RESULT_CANCELLED : Download();
+    if (m_hWnd) PostProgress();
     if (m_hWnd) ::PostMessage(m_hWnd, WM_DOWNLOAD_DONE, MAKEWPARAM(code, m_nKind), reinterpret_cast<LPARAM>(this));
 }
 
@@ -100,6 +123,7 @@ int CInetFile::Download() {
                 fileError = errno;
                 return false;
             }
+            std::setvbuf(file, WriteBuffer(), _IOFBF, kWriteBuffer);
         }
         if (std::fwrite(data, 1, size, file) != size) {
             fileFailed = true;
@@ -107,15 +131,8 @@ int CInetFile::Download() {
             return false;
         }
         m_dwReceived += static_cast<std::uint32_t>(size);
-        if (m_hWnd) {
-            // The chunk size travels in a 16-bit word.
-            for (std::size_t left = size; left > 0;) {
-                std::size_t part = left > 0xFFFF ? 0xFFFF : left;
-                ::PostMessage(m_hWnd, WM_DOWNLOAD_PROGRESS, MAKEWPARAM(static_cast<int>(part), m_nKind),
-                              reinterpret_cast<LPARAM>(this));
-                left -= part;
-            }
-        }
+        m_nUnreported += size;
+        if (m_hWnd && !m_bProgressPosted.exchange(true)) PostProgress();
         if (m_bCancel) {
             cancelled = true;
             return false;

@@ -1,7 +1,10 @@
 #pragma once
 // One download of Quillon: an HTTP GET on a thread of its own, written to a local
-// file, reported to the update window by posted messages (WM_DOWNLOAD_PROGRESS
-// after every chunk, WM_DOWNLOAD_DONE once at the end, whatever the outcome).
+// file, reported to the update window by posted messages: WM_DOWNLOAD_PROGRESS
+// after a chunk unless the window has not taken the last one yet (ProgressTaken),
+// the bytes of the chunks between travelling with the next one, and the last bytes
+// always reported before WM_DOWNLOAD_DONE, which comes once at the end, whatever the
+// outcome. Every byte is in exactly one progress message.
 #include "WinMessages.h"
 #include "WorkThread.h"
 
@@ -61,11 +64,23 @@ public:
     std::atomic<bool> m_bCancel{false};
     std::atomic<std::uint32_t> m_dwReceived{0};
 
+    // Called by the window as it takes a progress message, before it reads
+    // m_dwReceived: the next chunk posts another. Until then chunks only add up, so
+    // a download does not wake the window for each chunk the network hands over.
+    void ProgressTaken() { m_bProgressPosted = false; }
+    // The bytes of m_dwReceived the window has counted; the window's own.
+    std::uint32_t m_dwCounted = 0;
+
 protected:
     void Run() override;
 
 private:
     int Download();
+    // Posts the bytes not yet reported, in messages of at most 65535 bytes.
+    void PostProgress();
+
+    std::atomic<bool> m_bProgressPosted{false};
+    std::uint64_t m_nUnreported = 0;  // the task's thread's own
 
     std::string m_strError;  // written by the task's thread, read after its end message
 };

@@ -43,9 +43,22 @@ void CTaskQueue::Remove(CInetFile* task) {
 
 void CTaskQueue::RemoveAll() {
     CAutoLock lock(m_lock);
+    for (CInetFile* task : m_tasks) task->m_bCancel = true;
     while (!m_tasks.empty()) {
         CInetFile* task = m_tasks.front();
         m_tasks.pop_front();
         delete task;
     }
+}
+
+std::vector<CInetFile*> CTaskQueue::Tasks() {
+    CAutoLock lock(m_lock);
+    return {m_tasks.begin(), m_tasks.end()};
+}
+
+std::vector<CInetFile*> CTaskQueue::Front(std::size_t count) {
+    CAutoLock lock(m_lock);
+    std::vector<CInetFile*> front;
+    for (auto it = m_tasks.begin(); it != m_tasks.end() && front.size() < count; ++it) front.push_back(*it);
+    return front;
 }

@@ -4,6 +4,7 @@
 #include "Sync.h"
 
 #include <list>
+#include <vector>
 
 class CInetFile;
 
@@ -22,7 +23,12 @@ public:
     // Whether the task is still one of ours (a message may arrive for a task gone).
     bool Contains(const CInetFile* task);
     void Remove(CInetFile* task);
+    // Stops every task first, then deletes them in order: a task that waits on the
+    // worker behind a running one does not start once the running one has stopped.
     void RemoveAll();
+    // The tasks, in order; with a count, at most that many from the front.
+    std::vector<CInetFile*> Tasks();
+    std::vector<CInetFile*> Front(std::size_t count);
 
 private:
     CCriticalSection m_lock;

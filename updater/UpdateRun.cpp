@@ -74,6 +74,21 @@ fs::path DownloadFsPath(const CInetFile* task) {
     return task->m_strLocalFsPath.empty() ? paths::ToFsPath(task->DownloadPath()) : fs::path(task->m_strLocalFsPath);
 }
 
+// Whether `later` may download while `earlier`, ahead of it in the list, still
+// waits to be installed.
+bool MayDownloadBefore(const CInetFile* later, const CInetFile* earlier) {
+    // Only behind a plain file: an archive changes the folders the later file's place
+    // is looked up in.
+    if (later->m_nKind != TASK_LISTED_FILE || earlier->m_nKind != TASK_LISTED_FILE || earlier->m_bZipFile)
+        return false;
+    // A list may name one file twice (or a file and a folder of that name): the
+    // later download must not write where the earlier one is still to be moved from.
+    const std::string earlierTarget = gbk::ToLower(earlier->m_strTarget);
+    const std::string laterTarget = gbk::ToLower(later->m_strTarget);
+    return laterTarget.compare(0, earlierTarget.size(), earlierTarget) != 0 &&
+           earlierTarget.compare(0, laterTarget.size(), laterTarget) != 0;
+}
+
 std::string FileNameOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -85,14 +100,19 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new program of the suite must be runnable; any other new file gets the usual mode.
-void GiveModeOf(const fs::path& file, const fs::path& replaced, bool program) {
+void GiveModeOf(const fs::path& file, const fs::file_status& replaced, bool program) {
     std::error_code ec;
-    if (fs::is_regular_file(replaced, ec)) {
-        fs::permissions(file, fs::status(replaced, ec).permissions(), ec);
+    if (fs::is_regular_file(replaced)) {
+        fs::permissions(file, replaced.permissions(), ec);
     } else if (program) {
         fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add, ec);
     }
+}
+
+void GiveModeOf(const fs::path& file, const fs::path& replaced, bool program) {
+    std::error_code ec;
+    GiveModeOf(file, fs::status(replaced, ec), program);
 }
 
 // Moves the unpacked tree into the folder. Each file that it replaces is first moved
@@ -166,7 +186,16 @@ CUpdateRun::~CUpdateRun() { StopAll(); }
 void CUpdateRun::ResetProgramsToClose() { m_programsToClose = {"Orvek.exe", "Pandrel.exe"}; }
 
 void CUpdateRun::StopAll() {
+    // A download that came whole just as it was stopped is installed by nobody: its
+    // "<target>.update" goes with its task, as a failed one's does.
+    std::vector<fs::path> downloads;
+    for (CInetFile* task : m_taskQueue.Tasks())
+        if (task->m_nKind == TASK_LISTED_FILE && task->m_nStartCount != 0) downloads.push_back(DownloadFsPath(task));
     m_taskQueue.RemoveAll();
+    for (const fs::path& download : downloads) {
+        std::error_code ec;
+        fs::remove(download, ec);
+    }
     SaveRecordWhenDue(true);
     m_nRunningTasks = 0;
     if (!m_strListFile.empty()) {
@@ -187,6 +216,7 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
     versions.clear();
     m_strVersionPath = paths::Join(m_strProgramFolder, kRecordName);
     m_pVersionDoc = std::make_unique<TiXmlDocument>();
+    m_recordEntries.clear();
     m_bVersionDocLoaded = false;
     bool opened = false;
     const std::string bytes = ReadWholeFile(paths::ToFsPath(m_strVersionPath), opened);
@@ -209,8 +239,13 @@ BOOL CUpdateRun::ReadVersionRecord(std::map<std::string, std::string>& versions)
     for (TiXmlElement* file : files) {
         std::string name, version;
         for (TiXmlElement* child = file->FirstChildElement(); child; child = child->NextSiblingElement()) {
-            if (std::string_view(child->Value()) == "FileName") name = xmlText.ElementText(child);
-            else if (std::string_view(child->Value()) == "FileVersion") version = xmlText.ElementText(child);
+            if (std::string_view(child->Value()) == "FileName") {
+                name = xmlText.ElementText(child);
+                std::vector<TiXmlElement*>& entries = m_recordEntries[gbk::ToLower(name)];
+                if (entries.empty() || entries.back() != file) entries.push_back(file);
+            } else if (std::string_view(child->Value()) == "FileVersion") {
+                version = xmlText.ElementText(child);
+            }
         }
         if (!name.empty()) versions[gbk::ToLower(name)] = gbk::ToLower(version);
     }
@@ -221,23 +256,20 @@ void CUpdateRun::RecordVersion(const std::string& fileName, const std::string& v
     if (!m_bVersionDocLoaded || !m_pVersionDoc || !m_pVersionDoc->RootElement()) return;
     const CXmlText xmlText(m_bVersionDocUtf8);
     const std::string name = gbk::ToLower(fileName);
-    bool matched = false;
-    std::vector<TiXmlElement*> files;
-    CollectFiles(m_pVersionDoc->RootElement(), files);
-    for (TiXmlElement* file : files) {
-        bool ofThisName = false;
-        for (TiXmlElement* child = file->FirstChildElement("FileName"); child;
-             child = child->NextSiblingElement("FileName"))
-            if (gbk::ToLower(xmlText.ElementText(child)) == name) ofThisName = true;
-        if (!ofThisName) continue;
-        matched = true;
-        // Orvek reads the version by its element's name, so that is the one changed;
-        // an entry without one gains it.
-        TiXmlElement* versionElement = file->FirstChildElement("FileVersion");
-        if (!versionElement) versionElement = file->LinkEndChild(new TiXmlElement("FileVersion"))->ToElement();
-        SetElementText(versionElement, xmlText.FromGbk(version));
+    // The entries are found through the names read with the record: walking the
+    // whole record for every file made a run's recording grow with the square of
+    // its files.
+    auto known = m_recordEntries.find(name);
+    if (known != m_recordEntries.end()) {
+        for (TiXmlElement* file : known->second) {
+            // Orvek reads the version by its element's name, so that is the one
+            // changed; an entry without one gains it.
+            TiXmlElement* versionElement = file->FirstChildElement("FileVersion");
+            if (!versionElement) versionElement = file->LinkEndChild(new TiXmlElement("FileVersion"))->ToElement();
+            SetElementText(versionElement, xmlText.FromGbk(version));
+        }
+        return;
     }
-    if (matched) return;
     TiXmlElement* root = m_pVersionDoc->RootElement();
     if (std::string_view(root->Value()) != "xmlRoot") return;
     TiXmlElement* product = root->FirstChildElement("Product");
@@ -250,6 +282,7 @@ void CUpdateRun::RecordVersion(const std::string& fileName, const std::string& v
     auto* versionElement = new TiXmlElement("FileVersion");
     versionElement->LinkEndChild(new TiXmlText(xmlText.FromGbk(version)));
     file->LinkEndChild(versionElement);
+    m_recordEntries[name].push_back(file);
 }
 
 BOOL CUpdateRun::SaveVersionRecord() {
@@ -345,12 +378,21 @@ void CUpdateRun::OnTimer() {
     if (!task || task->m_nStartCount != 0) return;
     AnnounceTask(task);
     StartTask(task);
-    StartAhead(task);
+    StartAhead();
 }
 
-void CUpdateRun::StartAhead(CInetFile* task) {
-    if (task == nullptr || task->m_nStartCount == 0) return;
-    if (CInetFile* next = NextToOverlap(task, CInetFile::RESULT_OK)) StartTask(next);
+void CUpdateRun::StartAhead() {
+    // A few files behind the first one wait on the worker, so that it goes from one
+    // download to the next without waiting for the window to install the last one;
+    // it still takes them one at a time, in the list's order.
+    constexpr std::size_t kAhead = 3;
+    const std::vector<CInetFile*> head = m_taskQueue.Front(kAhead + 1);
+    if (head.empty() || head.front()->m_nStartCount == 0) return;
+    for (std::size_t i = 1; i < head.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (!MayDownloadBefore(head[i], head[j])) return;
+        if (head[i]->m_nStartCount == 0) StartTask(head[i]);
+    }
 }
 
 void CUpdateRun::AnnounceTask(CInetFile* task) {
@@ -376,34 +418,23 @@ void CUpdateRun::StartTask(CInetFile* task) {
     }
 }
 
-CInetFile* CUpdateRun::NextToOverlap(CInetFile* done, int code) {
-    // Only a plain file that came whole: an archive changes the folders the next
-    // file's place is looked up in, and a failed one is not installed anyway.
-    if (done->m_nKind != TASK_LISTED_FILE || code != CInetFile::RESULT_OK || done->m_bZipFile) return nullptr;
-    CInetFile* next = m_taskQueue.After(done);
-    if (!next || next->m_nStartCount != 0 || next->m_nKind != TASK_LISTED_FILE) return nullptr;
-    // A list may name one file twice (or a file and a folder of that name): the
-    // second download must not write where the first is still being moved from.
-    const std::string doneTarget = gbk::ToLower(done->m_strTarget);
-    const std::string nextTarget = gbk::ToLower(next->m_strTarget);
-    if (nextTarget.compare(0, doneTarget.size(), doneTarget) == 0 ||
-        doneTarget.compare(0, nextTarget.size(), nextTarget) == 0)
-        return nullptr;
-    return next;
-}
-
 LRESULT CUpdateRun::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     CAutoLock lock(m_lock);
     auto* task = reinterpret_cast<CInetFile*>(lParam);
     if (!m_taskQueue.Contains(task)) return 0;
+    // Taken before the count is read: bytes that come after it post a message of
+    // their own, those before it are in the count. Both bars follow the count, not
+    // the message's chunk: the chunks that came while this message waited post none.
+    task->ProgressTaken();
+    const std::uint32_t received = task->m_dwReceived.load();
     // In 64 bits: bytes times 100 pass 32 bits at 42 MB.
     if (task->m_nLength > 0 && m_pView) {
-        std::uint64_t percent = static_cast<std::uint64_t>(task->m_dwReceived.load()) * 100 /
-                                static_cast<std::uint64_t>(task->m_nLength);
+        std::uint64_t percent = static_cast<std::uint64_t>(received) * 100 / static_cast<std::uint64_t>(task->m_nLength);
         m_pView->SetCurrentProgress(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
     }
     if (HIWORD(wParam) == TASK_LISTED_FILE) {
-        m_dwReceived += LOWORD(wParam);
+        if (received > task->m_dwCounted) m_dwReceived += received - task->m_dwCounted;
+        task->m_dwCounted = received;
         if (m_dwTotalLength != 0 && m_pView) {
             std::uint64_t percent = static_cast<std::uint64_t>(m_dwReceived) * 100 / m_dwTotalLength;
             m_pView->SetTotalProgress(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
@@ -420,14 +451,12 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         const int kind = HIWORD(wParam);
         const int code = LOWORD(wParam);
         if (m_nRunningTasks > 0) --m_nRunningTasks;
-        // The next file downloads while this one is installed: still one download
-        // at a time, in the list's order (the worker takes them one after another),
-        // but the connection does not stand idle meanwhile. Usually it was handed to
-        // the worker when this one started, so the worker never waits for the window
-        // either. The window speaks of the next file after it has said how this one
-        // ended.
-        CInetFile* next = NextToOverlap(task, code);
-        if (next) StartTask(next);
+        // The next files download while this one is installed: still one download
+        // at a time, in the list's order, but the connection does not stand idle
+        // meanwhile. Usually they were handed to the worker before, so the worker
+        // never waits for the window either. The window speaks of the next file
+        // after it has said how this one ended.
+        StartAhead();
         if (kind == TASK_UPDATE_LIST)
             OnListDone(task, code);
         else
@@ -437,8 +466,8 @@ LRESULT CUpdateRun::OnDownloadDone(WPARAM wParam, LPARAM lParam) {
         CInetFile* current = m_taskQueue.PeekFront();
         if (current && current->m_nStartCount != 0) {
             AnnounceTask(current);
-            // The one after it is checked against it alone: this one is in place.
-            StartAhead(current);
+            // Those behind it are no longer checked against this one: it is in place.
+            StartAhead();
         }
     }
     // The next download starts now rather than at the next tick: the order stays that
@@ -476,9 +505,12 @@ void CUpdateRun::OnListDone(CInetFile* task, int code) {
         } else {
             AddLog(StrFormat("需更新文件总数: %u, 文件总长度: %u KB", static_cast<unsigned>(m_dwFileCount),
                              static_cast<unsigned>(m_dwTotalLength / 1024)));
+            // The processes are listed once for all the names: a listing reads a few
+            // files of every process on the machine.
             const std::vector<std::string> names = m_programsToClose;
+            const std::vector<process::ProcessEntry> running = process::ListProcesses();
             for (const std::string& name : names)
-                if (!IsSelf(name)) CloseProgram(name);
+                if (!IsSelf(name)) CloseProgram(name, running);
             QueueFiles(task->m_strServerName);
         }
     }
@@ -582,14 +614,17 @@ BOOL CUpdateRun::InstallPlainFile(CInetFile* task) {
         }
     }
     const std::string relative = task->m_strTarget.substr(m_strProgramFolder.size() + 1);
-    GiveModeOf(update, target, task->m_bExecute || process::IsSuiteProgram(FileNameOf(relative)));
+    // Looked at once for its mode and whether a folder stands in the way.
+    std::error_code statusError;  // none there: a new file
+    const fs::file_status targetStatus = fs::status(target, statusError);
+    GiveModeOf(update, targetStatus, task->m_bExecute || process::IsSuiteProgram(FileNameOf(relative)));
     CComponentEntries::Entries previous;
     if (!classIds.empty() && !CComponentEntries::Register(m_strProgramFolder, classIds, relative, &previous)) {
         AddLog(StrFormat("注册文件 [%s] 失败", name.c_str()));
         return FALSE;
     }
     std::error_code ec;
-    if (fs::is_directory(target, ec)) ec = std::make_error_code(std::errc::is_a_directory);
+    if (fs::is_directory(targetStatus)) ec = std::make_error_code(std::errc::is_a_directory);
     else fs::rename(update, target, ec);
     if (ec) {
         CLog::LogFormat(0, "CUpdateRun::InstallPlainFile cannot rename over %s: %s", task->m_strTarget.c_str(),
@@ -648,7 +683,9 @@ bool SameFolder(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
-void CUpdateRun::CloseProgram(const std::string& name) {
+void CUpdateRun::CloseProgram(const std::string& name) { CloseProgram(name, process::ListProcesses()); }
+
+void CUpdateRun::CloseProgram(const std::string& name, const std::vector<process::ProcessEntry>& running) {
     const std::string program = paths::MapWindowsPath(name);
     // Names come from the downloaded list too: only the suite's programs are ended.
     if (!process::IsSuiteProgram(program)) {
@@ -657,12 +694,12 @@ void CUpdateRun::CloseProgram(const std::string& name) {
     }
     // Only this installation's programs: a copy run from another folder is not ours
     // to replace.
-    bool running = false;
-    for (const process::ProcessEntry& entry : process::ListProcesses())
+    bool ours = false;
+    for (const process::ProcessEntry& entry : running)
         if (gbk::EqualsNoCase(paths::MapWindowsPath(entry.name), program) && !entry.folder.empty() &&
             SameFolder(entry.folder, m_strProgramFolder))
-            running = true;
-    if (!running) return;
+            ours = true;
+    if (!ours) return;
     AddLog(StrFormat("正在关闭程序 [%s]", name.c_str()));
     if (process::EndProcessByName(program, m_strProgramFolder)) AddLog(StrFormat("程序已经关闭 [%s]", name.c_str()));
 }

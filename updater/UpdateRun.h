@@ -21,12 +21,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlDocument;
+class TiXmlElement;
 class CInetFile;
 class CTaskWorker;
 class CFolderListings;
+namespace process {
+struct ProcessEntry;
+}
 
 class CUpdateRun {
 public:
@@ -61,8 +66,10 @@ public:
     LRESULT OnDownloadProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnDownloadDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnAddProgramToClose(WPARAM wParam, LPARAM lParam);
-    // Ends the first running process of a suite program of that name.
+    // Ends the first running process of a suite program of that name; `running` is
+    // a listing of the processes taken just before (one for all the names of a run).
     void CloseProgram(const std::string& name);
+    void CloseProgram(const std::string& name, const std::vector<process::ProcessEntry>& running);
     // Stops and deletes every task left (the window closes).
     void StopAll();
 
@@ -90,10 +97,9 @@ private:
     // Writes the version record when it holds unsaved versions and, unless `now`,
     // its last write is long enough ago.
     void SaveRecordWhenDue(bool now);
-    // The file after `done` whose download can run while `done` is installed.
-    // Hands the file after a started one to the worker, behind it, when it may.
-    void StartAhead(CInetFile* task);
-    CInetFile* NextToOverlap(CInetFile* done, int code);
+    // Hands the files behind the first one to the worker, as far as they may
+    // download before those ahead of them are installed.
+    void StartAhead();
     BOOL InstallPlainFile(CInetFile* task);
     BOOL InstallArchive(CInetFile* task);
     bool IsSelf(const std::string& name) const;
@@ -120,6 +126,9 @@ private:
     BYTE m_nRunState = STATE_READY;
     CCriticalSection m_lock;
     std::unique_ptr<TiXmlDocument> m_pVersionDoc;
+    // The record's File elements by their names in lower case (an entry with two
+    // names under both), kept with the document.
+    std::unordered_map<std::string, std::vector<TiXmlElement*>> m_recordEntries;
     bool m_bVersionDocLoaded = false;
     // Versions recorded in the document but not yet on disk, and when it was last written.
     bool m_bRecordUnsaved = false;

@@ -6,6 +6,7 @@
 #include "AudioPlayerRecord.h"
 #include "ColorConversion.h"
 #include "G711.h"
+#include "ReferenceDecode.h"
 #include "Sync.h"
 #include "VideoSurface.h"
 #include "WinApp.h"
@@ -198,35 +199,8 @@ void BM_LibavcodecDirect(benchmark::State& state) {
     const Clip& clip = TheClip();
     if (!clip.ok) return state.SkipWithError("no clip");
     for (auto _ : state) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        AVCodecContext* ctx = avcodec_alloc_context3(codec);
-        ctx->thread_count = 1;
-        avcodec_open2(ctx, codec, nullptr);
-        AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        const uint8_t* data = reinterpret_cast<const uint8_t*>(clip.elementary.data());
-        int left = static_cast<int>(clip.elementary.size());
-        int pictures = 0;
-        auto drain = [&] {
-            while (avcodec_receive_frame(ctx, frame) == 0) ++pictures;
-        };
-        while (left > 0) {
-            const int used = av_parser_parse2(parser, ctx, &pkt->data, &pkt->size, data, left, AV_NOPTS_VALUE,
-                                              AV_NOPTS_VALUE, 0);
-            data += used;
-            left -= used;
-            if (pkt->size && avcodec_send_packet(ctx, pkt) == 0) drain();
-        }
-        av_parser_parse2(parser, ctx, &pkt->data, &pkt->size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (pkt->size && avcodec_send_packet(ctx, pkt) == 0) drain();
-        avcodec_send_packet(ctx, nullptr);
-        drain();
+        const int pictures = DecodeWithLibavcodec(clip.elementary, [](const AVFrame&) {});
         benchmark::DoNotOptimize(pictures);
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        av_parser_close(parser);
-        avcodec_free_context(&ctx);
     }
     state.SetItemsProcessed(state.iterations() * kPictures);
 }

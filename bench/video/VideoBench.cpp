@@ -1,15 +1,22 @@
-// Six 720x576 channels at 25 pictures a second from the video-server stand-in (a
-// process of its own), decoded and shown in the 3G video dialog's six windows
-// through the stand-in video control: pictures received, pictures shown, how long
-// a posted message waits for the interface thread, and the process's CPU time per
-// channel; against the ffmpeg command decoding the same six clips (CPU per second
-// of video, the reference).
+// The 3G video dialog playing channels from the video-server stand-in (a process
+// of its own) through the stand-in video control, decoded and shown in its
+// windows: pictures received, pictures shown, how long a posted message waits for
+// the interface thread, and the process's CPU time per channel, split into the
+// interface thread and the others (decoding, conversion, scaling). Six channels
+// at once, and one channel alone in a window of the picture's size and in one the
+// dialog's layout scales it to.
+//
+// The references, in the same run and at the same 25 pictures a second: the
+// ffmpeg command decoding the same clip and converting it to 32-bit BGRA (its
+// CPU with and without its own start-up), and libavcodec with libswscale called
+// directly, paced at the frame rate.
 //
 // Run: build/bench/video_bench (offscreen without a display).
 #include "3GVideoDlg.h"
 #include "Messages.h"
 #include "OrvekApp.h"
 #include "Paths.h"
+#include "ReferenceDecode.h"
 #include "ResourceData.h"
 #include "VideoDeviceMap.h"
 #include "VideoHost.h"
@@ -23,19 +30,28 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 6;
 constexpr int kSeconds = 8;
+constexpr int kRate = 25;
 constexpr UINT WM_PING = 0x0400 + 0x321;
+constexpr UINT_PTR kEndTimer = 1;
 
 class CBenchHost : public CVideoHost {
 public:
@@ -45,7 +61,8 @@ public:
     BOOL GetGlobalEyeAccount(const std::string&, std::string&, std::string&) override { return FALSE; }
 };
 
-// Records how long each ping waited in the interface thread's queue.
+// Records how long each ping waited in the interface thread's queue, and ends the
+// measuring loop when its timer fires.
 class CPingWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -54,7 +71,18 @@ public:
             worst = std::max(worst, now - static_cast<long long>(wParam));
             return 0;
         }
+        if (message == WM_TIMER && wParam == kEndTimer) {
+            KillTimer(kEndTimer);
+            EndModalLoop(0);
+            return 0;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
+    }
+    // The interface thread waits in its event loop as the program's does: polling
+    // here would be counted as the channels' cost.
+    void RunFor(int milliseconds) {
+        SetTimer(kEndTimer, static_cast<UINT>(milliseconds), nullptr);
+        RunModalLoop();
     }
     long long worst = 0;
 };
@@ -63,6 +91,36 @@ double CpuSeconds(int who) {
     rusage u {};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// CPU seconds of this process's main thread and of all its other threads, from
+// /proc (clock ticks).
+struct ThreadCpu {
+    double main = 0, others = 0;
+};
+
+ThreadCpu ReadThreadCpu() {
+    ThreadCpu t;
+    const long tick = sysconf(_SC_CLK_TCK);
+    const std::string self = std::to_string(getpid());
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return t;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // Fields after the name: state is field 3, utime 14, stime 15.
+        unsigned long long utime = 0, stime = 0;
+        if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                        &stime) != 2)
+            continue;
+        const double seconds = static_cast<double>(utime + stime) / tick;
+        (self == e->d_name ? t.main : t.others) += seconds;
+    }
+    closedir(dir);
+    return t;
 }
 
 // The stand-in server as a child process; its port read from its first line.
@@ -85,7 +143,7 @@ pid_t StartServer(int& port) {
     return pid;
 }
 
-void BM_SixChannelsShown(benchmark::State& state) {
+bool StartUi() {
     static COrvekApp app;
     static const BOOL ui = [] {
         char arg0[] = "video_bench";
@@ -96,110 +154,198 @@ void BM_SixChannelsShown(benchmark::State& state) {
         std::fprintf(stderr, "video_bench: box %s\n", text.c_str());
         return IDOK;
     });
-    if (!ui) {
-        state.SkipWithError("no user interface");
-        return;
-    }
-    const std::filesystem::path drive = std::filesystem::temp_directory_path() / ("video-bench-" + std::to_string(getpid()));
-    paths::SetDriveFolder('D', drive.string());
-    for (auto _ : state) {
-        int port = 0;
-        const pid_t server = StartServer(port);
-        if (server <= 0 || port == 0) {
-            state.SkipWithError("the video server did not start");
-            return;
-        }
-        app.m_strVideoIP = "127.0.0.1";
-        app.m_nVideoPort = static_cast<WORD>(port);
-        app.m_strUserName = "admin";
-        CBenchHost host;
-        CWnd parent;
-        parent.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1280, 640), nullptr, 0);
-        C3GVideoDlg dlg(&parent);
-        dlg.SetHost(&host);
-        dlg.Create(IDD_3GVIDEO, &parent);
-        dlg.MoveWindow(0, 0, 1280, 640);
-        dlg.ShowWindow(SW_SHOW);
-        dlg.SetLayout(6);
-        CPingWnd ping;
-        ping.CreateEx(0, nullptr, "ping", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-        for (int i = 0; i < 500 && !GetVideoDeviceMap()->Contains("10000001"); ++i) {
-            PumpWaitingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        for (int ch = 1; ch <= kChannels; ++ch) dlg.OpenChannel("10000001", std::to_string(ch));
-        const auto settle = Clock::now() + std::chrono::seconds(1);
-        while (Clock::now() < settle) PumpWaitingMessages(), std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        long long handed0 = 0, shown0 = 0;
-        for (int i = 0; i < kChannels; ++i) {
-            long long h = 0, s = 0;
-            if (CWnd* w = dlg.Slot(i).m_player.GetControlWindow()) GetWindowPictureCounts(w->GetSafeHwnd(), &h, &s);
-            handed0 += h, shown0 += s;
-        }
-        ping.worst = 0;
-        std::atomic<bool> pinging {true};
-        const HWND pingWnd = ping.GetSafeHwnd();
-        std::thread pinger([&] {
-            while (pinging) {
-                const long long now =
-                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-                ::PostMessage(pingWnd, WM_PING, static_cast<WPARAM>(now), 0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+    static const std::filesystem::path drive =
+        std::filesystem::temp_directory_path() / ("video-bench-" + std::to_string(getpid()));
+    static const bool driveSet = [] {
+        paths::SetDriveFolder('D', drive.string());
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(drive, ec);
         });
-        const double cpu0 = CpuSeconds(RUSAGE_SELF);
-        const auto start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(kSeconds)) {
-            PumpWaitingMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
-        pinging = false;
-        pinger.join();
-        long long handed = 0, shown = 0;
-        int playing = 0;
-        for (int i = 0; i < kChannels; ++i) {
+        return true;
+    }();
+    return ui && driveSet;
+}
+
+// Plays channels 1..channels of the stand-in's device in a dialog of the given
+// size, kSeconds after a second of settling, and fills the counters.
+void PlayChannels(benchmark::State& state, int channels, int layout, int dialogWidth, int dialogHeight, bool pinged) {
+    if (!StartUi()) return state.SkipWithError("no user interface");
+    COrvekApp* app = static_cast<COrvekApp*>(AfxGetApp());
+    int port = 0;
+    const pid_t server = StartServer(port);
+    if (server <= 0 || port == 0) return state.SkipWithError("the video server did not start");
+    app->m_strVideoIP = "127.0.0.1";
+    app->m_nVideoPort = static_cast<WORD>(port);
+    app->m_strUserName = "admin";
+    CBenchHost host;
+    CWnd parent;
+    parent.CreateEx(0, nullptr, "bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, dialogWidth, dialogHeight), nullptr, 0);
+    C3GVideoDlg dlg(&parent);
+    dlg.SetHost(&host);
+    dlg.Create(IDD_3GVIDEO, &parent);
+    dlg.MoveWindow(0, 0, dialogWidth, dialogHeight);
+    dlg.ShowWindow(SW_SHOW);
+    dlg.SetLayout(layout);
+    CPingWnd ping;
+    ping.CreateEx(0, nullptr, "ping", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    for (int i = 0; i < 500 && !GetVideoDeviceMap()->Contains("10000001"); ++i) ping.RunFor(10);
+    for (int ch = 1; ch <= channels; ++ch) dlg.OpenChannel("10000001", std::to_string(ch));
+    ping.RunFor(1000);
+    auto counts = [&](long long& handed, long long& shown, int& playing) {
+        handed = shown = 0;
+        playing = 0;
+        for (int i = 0; i < channels; ++i) {
             long long h = 0, s = 0;
             if (CWnd* w = dlg.Slot(i).m_player.GetControlWindow()) GetWindowPictureCounts(w->GetSafeHwnd(), &h, &s);
             handed += h, shown += s;
             playing += dlg.Slot(i).m_player.IsPlaying() ? 1 : 0;
         }
-        handed -= handed0, shown -= shown0;
-        const double expected = 25.0 * kSeconds * kChannels;
-        state.counters["channels_playing"] = playing;
-        state.counters["pictures_expected"] = expected;
-        state.counters["pictures_decoded"] = static_cast<double>(handed);
-        state.counters["pictures_shown"] = static_cast<double>(shown);
-        state.counters["dropped_pct"] = 100.0 * (1.0 - static_cast<double>(shown) / expected);
-        state.counters["ui_worst_ms"] = ping.worst / 1000.0;
-        state.counters["cpu_pct_per_channel"] = 100.0 * cpu / kSeconds / kChannels;
-        dlg.OnClose();
-        dlg.DestroyWindow();
-        ping.DestroyWindow();
-        parent.DestroyWindow();
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        FreeVideoDeviceMaps();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(drive, ec);
+    };
+    long long handed0 = 0, shown0 = 0;
+    int playing = 0;
+    counts(handed0, shown0, playing);
+    ping.worst = 0;
+    std::atomic<bool> pinging {pinged};
+    const HWND pingWnd = ping.GetSafeHwnd();
+    std::thread pinger([&] {
+        while (pinging) {
+            const long long now =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+            ::PostMessage(pingWnd, WM_PING, static_cast<WPARAM>(now), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const ThreadCpu threads0 = ReadThreadCpu();
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    ping.RunFor(kSeconds * 1000);
+    const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+    const ThreadCpu threads1 = ReadThreadCpu();
+    pinging = false;
+    pinger.join();
+    long long handed = 0, shown = 0;
+    counts(handed, shown, playing);
+    handed -= handed0, shown -= shown0;
+    CRect slot;
+    if (CWnd* w = dlg.Slot(0).m_player.GetControlWindow()) w->GetClientRect(&slot);
+    const double expected = static_cast<double>(kRate) * kSeconds * channels;
+    state.counters["channels_playing"] = playing;
+    state.counters["window_w"] = slot.Width();
+    state.counters["window_h"] = slot.Height();
+    state.counters["pictures_expected"] = expected;
+    state.counters["pictures_decoded"] = static_cast<double>(handed);
+    state.counters["pictures_shown"] = static_cast<double>(shown);
+    state.counters["dropped_pct"] = 100.0 * (1.0 - static_cast<double>(shown) / expected);
+    if (pinged) state.counters["ui_worst_ms"] = ping.worst / 1000.0;
+    state.counters["cpu_pct_per_channel"] = 100.0 * cpu / kSeconds / channels;
+    state.counters["ui_thread_pct"] = 100.0 * (threads1.main - threads0.main) / kSeconds / channels;
+    state.counters["other_threads_pct"] = 100.0 * (threads1.others - threads0.others) / kSeconds / channels;
+    dlg.OnClose();
+    dlg.DestroyWindow();
+    ping.DestroyWindow();
+    parent.DestroyWindow();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    FreeVideoDeviceMaps();
 }
 
-// The reference: the ffmpeg command decoding the same clips (8 s of video each) to
-// nothing; CPU per second of video per channel.
+void BM_SixChannelsShown(benchmark::State& state) {
+    for (auto _ : state) PlayChannels(state, 6, 6, 1280, 640, true);
+}
+
+// One channel: arg 0 in the four-window layout sized so that the window is the
+// picture's 720 x 576 (nothing to scale), arg 1 in the 1280 x 640 dialog, whose
+// windows take a scaled picture.
+void BM_OneChannelShown(benchmark::State& state) {
+    const bool scaled = state.range(0) != 0;
+    for (auto _ : state) PlayChannels(state, 1, 4, scaled ? 1280 : 1445, scaled ? 640 : 1212, false);
+}
+
+std::string Clip(int channel) { return std::string(VIDEOSIM_DIR) + "/clip" + std::to_string(channel) + ".h264"; }
+
+// The reference of the six channels: the ffmpeg command decoding the same clips
+// (8 s of video each) to nothing; CPU per second of video per channel.
 void BM_FfmpegDecodesTheSameClips(benchmark::State& state) {
+    constexpr int kChannels = 6;
     for (auto _ : state) {
         const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
         for (int i = 1; i <= kChannels; ++i) {
-            const std::string clip = std::string(VIDEOSIM_DIR) + "/clip" + std::to_string(i) + ".h264";
-            const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + clip + "' -f null - >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                state.SkipWithError("ffmpeg failed");
-                return;
-            }
+            const std::string command = "ffmpeg -nostdin -v error -threads 1 -i '" + Clip(i) + "' -f null - >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
         }
         const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
         state.counters["cpu_pct_per_channel"] = 100.0 * cpu / kSeconds / kChannels;
+    }
+}
+
+// The reference of one channel: the ffmpeg command reading channel 1's clip at its
+// frame rate, decoding it and converting every picture to 32-bit BGRA, one thread
+// for each. Its start-up (the same command for one picture) is given apart and
+// taken out of cpu_pct_without_start; the command unpaced (the whole clip as fast
+// as it decodes) is given too.
+void BM_FfmpegConvertsToBgraAtFrameRate(benchmark::State& state) {
+    auto command = [](const std::string& input, const std::string& output) {
+        return "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 " + input + " -i '" + Clip(1) + "' " + output +
+               " -f rawvideo -pix_fmt bgra - >/dev/null 2>&1";
+    };
+    for (auto _ : state) {
+        double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command("-re", "").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command("", "-frames:v 1").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        const double start = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command("", "").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        const double unpaced = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        state.counters["cpu_pct"] = 100.0 * cpu / kSeconds;
+        // The same work as fast as it goes: no waiting between pictures.
+        state.counters["cpu_pct_unpaced"] = 100.0 * unpaced / kSeconds;
+        state.counters["start_ms"] = 1000.0 * start;
+        state.counters["cpu_pct_without_start"] = 100.0 * (cpu - start) / kSeconds;
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The other reference of one channel, without any start-up: libavcodec (one
+// thread) and libswscale to BGRA called on a thread of their own, each picture at
+// its time; the thread's CPU per second of video.
+void BM_LibavcodecSwscaleAtFrameRate(benchmark::State& state) {
+    const std::string es = ReadFile(Clip(1));
+    if (es.empty()) return state.SkipWithError("no clip");
+    for (auto _ : state) {
+        double cpu = 0;
+        int pictures = 0;
+        std::thread worker([&] {
+            SwsContext* sws = nullptr;
+            std::vector<uint8_t> bgra;
+            auto next = Clock::now();
+            timespec t0 {};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+            pictures = DecodeWithLibavcodec(es, [&](const AVFrame& frame) {
+                const int w = frame.width, h = frame.height;
+                sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame.format), w, h, AV_PIX_FMT_BGRA,
+                                           SWS_BICUBIC, nullptr, nullptr, nullptr);
+                bgra.resize(static_cast<std::size_t>(w) * h * 4);
+                uint8_t* planes[1] = {bgra.data()};
+                const int strides[1] = {w * 4};
+                sws_scale(sws, frame.data, frame.linesize, 0, h, planes, strides);
+                benchmark::DoNotOptimize(bgra.data());
+                next += std::chrono::milliseconds(1000 / kRate);
+                std::this_thread::sleep_until(next);
+            });
+            timespec t1 {};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+            cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9;
+            sws_freeContext(sws);
+        });
+        worker.join();
+        state.counters["pictures"] = pictures;
+        state.counters["cpu_pct"] = pictures ? 100.0 * cpu * kRate / pictures : 0;
     }
 }
 
@@ -207,6 +353,9 @@ void BM_FfmpegDecodesTheSameClips(benchmark::State& state) {
 
 BENCHMARK(BM_SixChannelsShown)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_FfmpegDecodesTheSameClips)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OneChannelShown)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FfmpegConvertsToBgraAtFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LibavcodecSwscaleAtFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -34,8 +34,7 @@ BOOL CDDrawRenderer::SetUp(void* window, int width, int height) {
         case CVideoSurface::Rgb555: m_nFormat = format; break;
         default: m_nFormat = CVideoSurface::None; break;
     }
-    if (m_nFormat == CVideoSurface::None || !m_windowSurface.Create(cw, ch, m_nFormat) ||
-        !m_picture.Create(width, height, m_nFormat)) {
+    if (m_nFormat == CVideoSurface::None || !m_windowSurface.Create(cw, ch, m_nFormat)) {
         Release();
         return FALSE;
     }
@@ -48,32 +47,18 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
     CVideoPresenter* presenter = CVideoPresenter::Current();
     if (!presenter || !m_window || !y || !u || !v || !presenter->IsWindowVisible(m_window)) return;
     CAutoLock lock(m_mutex);
-    if (!m_bSetUp || width != m_nWidth || height != m_nHeight || !m_picture.IsCreated()) {
+    if (!m_bSetUp || width != m_nWidth || height != m_nHeight || !m_windowSurface.IsCreated()) {
         if (!SetUp(m_window, width, height)) return;
     }
-    BYTE* dst = m_picture.Bits();
-    const int pitch = m_picture.Pitch();
-    switch (m_nFormat) {
-        case CVideoSurface::Rgb32: I420ToRgb32(dst, pitch, y, u, v, yStride, uvStride, width, height); break;
-        case CVideoSurface::Rgb24: I420ToRgb24(dst, pitch, y, u, v, yStride, uvStride, width, height); break;
-        case CVideoSurface::Rgb565: I420ToRgb565(dst, pitch, y, u, v, yStride, uvStride, width, height); break;
-        case CVideoSurface::Rgb555: I420ToRgb555(dst, pitch, y, u, v, yStride, uvStride, width, height); break;
-        default: break;
-    }
-    Present();
-}
-
-void CDDrawRenderer::Present() {
-    CAutoLock lock(m_mutex);
-    CVideoPresenter* presenter = CVideoPresenter::Current();
     int cw = 0, ch = 0;
-    if (!presenter || !presenter->GetClientSize(m_window, cw, ch) || cw != m_nWindowWidth ||
-        ch != m_nWindowHeight) {
+    if (!presenter->GetClientSize(m_window, cw, ch) || cw != m_nWindowWidth || ch != m_nWindowHeight) {
         // The window changed size (or is gone): the next picture sets up again.
         m_bSetUp = FALSE;
         return;
     }
-    m_windowSurface.StretchFrom(m_picture);
+    // Straight onto the window's surface: a picture of the window's size is
+    // converted in place, a scaled one only in the rows that are shown.
+    m_windowSurface.ConvertScaledFrom(y, u, v, yStride, uvStride, width, height);
     if (m_bShowLabel && m_nFormat == CVideoSurface::Rgb32) {
         VideoTextStyle style;
         style.font = m_pFont;
@@ -104,6 +89,5 @@ void CDDrawRenderer::SetLabel(const DisplayLabel* label, BOOL show, BOOL opaque,
 void CDDrawRenderer::Release() {
     CAutoLock lock(m_mutex);
     m_windowSurface.Release();
-    m_picture.Release();
     m_bSetUp = FALSE;
 }

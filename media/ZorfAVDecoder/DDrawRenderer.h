@@ -17,12 +17,10 @@ public:
     int PictureFormat() const { return m_nFormat; }
 
 private:
-    void Present();
     void Recover();
 
     CCriticalSection m_mutex;  // surfaces, sizes and set-up; the label
     CVideoSurface m_windowSurface;
-    CVideoSurface m_picture;
     int m_nWindowWidth = 0;
     int m_nWindowHeight = 0;
     BOOL m_bSetUp = FALSE;

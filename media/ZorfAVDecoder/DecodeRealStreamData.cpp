@@ -33,8 +33,10 @@ int CDecodeRealStreamData::Init(void* window, int32_t* error) {
     if (error) *error = m_audio.handle ? 0 : -3;
     if (m_thread.joinable()) {
         m_bRunning = false;
+        Wake();
         m_thread.join();
     }
+    m_bWoken = false;
     m_bRunning = true;
     m_thread = std::thread([this] { ThreadLoop(); });
     return 1;
@@ -42,9 +44,23 @@ int CDecodeRealStreamData::Init(void* window, int32_t* error) {
 
 void CDecodeRealStreamData::ThreadLoop() {
     // A step that found work is followed by the next at once, so a stream that fell
-    // behind catches up as fast as it decodes; an idle decoder looks again in 5 ms.
-    while (m_bRunning)
-        if (!DecodeStep()) Sleep(kIdleMs);
+    // behind catches up as fast as it decodes; an idle decoder sleeps until input
+    // completes a frame (looking every few milliseconds would wake it hundreds of
+    // times a second per channel for nothing).
+    while (m_bRunning) {
+        if (DecodeStep()) continue;
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_wake.wait(lock, [this] { return m_bWoken || !m_bRunning; });
+        m_bWoken = false;
+    }
+}
+
+void CDecodeRealStreamData::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_bWoken = true;
+    }
+    m_wake.notify_one();
 }
 
 void CDecodeRealStreamData::SetDisplayInfo(const DisplayLabel* label, int rendererKind, BOOL show, BOOL opaque,
@@ -59,8 +75,13 @@ int CDecodeRealStreamData::InputData(const BYTE* data, std::size_t length) {
         Sleep(kBacklogPauseMs);
         if (m_nBacklog > kBacklogLimit) Sleep(kBacklogPauseMs);
     }
-    CLockGuard lock(m_lock);
-    if (m_splitter.Input(data, length) > 0) m_nBacklog = m_splitter.CompletedCount();
+    bool completed = false;
+    {
+        CLockGuard lock(m_lock);
+        completed = m_splitter.Input(data, length) > 0;
+        if (completed) m_nBacklog = m_splitter.CompletedCount();
+    }
+    if (completed) Wake();
     return 1;
 }
 
@@ -114,6 +135,7 @@ void CDecodeRealStreamData::CloseAudio() {
 
 void CDecodeRealStreamData::Close() {
     m_bRunning = false;
+    Wake();
     if (m_thread.joinable()) m_thread.join();
     m_video.Destroy();
     CloseAudio();

@@ -9,8 +9,10 @@
 #include "VideoDecoder.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class CDecodeRealStreamData : public CDecoderBase {
@@ -18,7 +20,6 @@ public:
     static constexpr std::size_t kBacklogLimit = 500;
     static constexpr DWORD kBacklogPauseMs = 3000;
     static constexpr std::size_t kDecodeListLimit = 300;
-    static constexpr DWORD kIdleMs = 5;
 
     CDecodeRealStreamData() = default;
     ~CDecodeRealStreamData() override { Close(); }
@@ -42,6 +43,7 @@ private:
     void OpenAudio();
     void CloseAudio();
     void ThreadLoop();
+    void Wake();
 
     CLock m_lock;  // the splitter and the backlog
     CStreamSplitter m_splitter;
@@ -50,6 +52,11 @@ private:
 
     std::atomic<bool> m_bRunning{false};
     std::thread m_thread;
+    // The decode thread waits here when it has no work; the caller's input that
+    // completes frames, and Close, wake it.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_bWoken = false;
     std::atomic<bool> m_bSound{true};
     void* m_window = nullptr;
     CVideoDecoder m_video;

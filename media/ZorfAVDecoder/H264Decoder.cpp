@@ -23,7 +23,11 @@ BOOL CH264Decoder::Create() {
     m_pContext = avcodec_alloc_context3(codec);
     m_pFrame = av_frame_alloc();
     m_pPacket = av_packet_alloc();
-    if (!m_pContext || !m_pFrame || !m_pPacket) {
+    {
+        CAutoLock lock(m_cs);
+        m_pKept = av_frame_alloc();
+    }
+    if (!m_pContext || !m_pFrame || !m_pPacket || !m_pKept) {
         CLog::LogString(0, "CH264Decoder::Create out of memory");
         Destroy();
         return FALSE;
@@ -47,9 +51,8 @@ void CH264Decoder::Destroy() {
     CAutoLock lock(m_cs);
     m_packed.clear();
     m_packed.shrink_to_fit();
-    m_planar.clear();
-    m_planar.shrink_to_fit();
-    m_nPackedWidth = m_nPackedHeight = m_nPlanarWidth = m_nPlanarHeight = 0;
+    m_nPackedWidth = m_nPackedHeight = 0;
+    if (m_pKept) av_frame_free(&m_pKept);
 }
 
 bool CH264Decoder::FrameIsUsable() {
@@ -97,35 +100,31 @@ BOOL CH264Decoder::ToPacked() {
     return TRUE;
 }
 
-BOOL CH264Decoder::ToPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v) {
+BOOL CH264Decoder::KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride) {
     if (!m_pFrame || !m_pFrame->data[0] || m_nWidth <= 0) return FALSE;
-    CAutoLock lock(m_cs);
-    const int w = m_nWidth, h = m_nHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
-    const size_t bytes = static_cast<size_t>(w) * h + 2 * static_cast<size_t>(cw) * ch;
-    if (m_planar.size() != bytes) m_planar.resize(bytes);
-    BYTE* out = m_planar.data();
-    // The decoder's rows are padded, so the planes are copied row by row.
-    for (int r = 0; r < h; ++r, out += w) std::memcpy(out, m_pFrame->data[0] + r * m_pFrame->linesize[0], w);
-    for (int p = 1; p <= 2; ++p)
-        for (int r = 0; r < ch; ++r, out += cw) std::memcpy(out, m_pFrame->data[p] + r * m_pFrame->linesize[p], cw);
-    m_nPlanarWidth = w;
-    m_nPlanarHeight = h;
-    y = m_planar.data();
-    u = y + static_cast<size_t>(w) * h;
-    v = u + static_cast<size_t>(cw) * ch;
+    {
+        // A reference to the decoder's own buffer: the pool gives the next picture
+        // another one, so the kept picture stays whole without a copy.
+        CAutoLock lock(m_cs);
+        av_frame_unref(m_pKept);
+        if (av_frame_ref(m_pKept, m_pFrame) < 0) return FALSE;
+    }
+    y = m_pFrame->data[0];
+    u = m_pFrame->data[1];
+    v = m_pFrame->data[2];
+    yStride = m_pFrame->linesize[0];
+    uvStride = m_pFrame->linesize[1];
     return TRUE;
 }
 
 BOOL CH264Decoder::PlanarToPacked() {
     CAutoLock lock(m_cs);
-    if (m_planar.empty()) return FALSE;
-    const int w = m_nPlanarWidth, h = m_nPlanarHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    if (!m_pKept || !m_pKept->data[0] || m_pKept->width <= 0 || m_pKept->height <= 0) return FALSE;
+    const int w = m_pKept->width, h = m_pKept->height;
     const size_t bytes = static_cast<size_t>(w) * 2 * h;
     if (m_packed.size() != bytes) m_packed.resize(bytes);
-    const BYTE* y = m_planar.data();
-    const BYTE* u = y + static_cast<size_t>(w) * h;
-    const BYTE* v = u + static_cast<size_t>(cw) * ch;
-    I420ToYuy2(m_packed.data(), w * 2, y, u, v, w, cw, w, h);
+    I420ToYuy2(m_packed.data(), w * 2, m_pKept->data[0], m_pKept->data[1], m_pKept->data[2], m_pKept->linesize[0],
+               m_pKept->linesize[1], w, h);
     m_nPackedWidth = w;
     m_nPackedHeight = h;
     return TRUE;

@@ -1,7 +1,7 @@
 #pragma once
 // H.264 units in, I420 pictures out, through libavcodec. Keeps the latest picture
-// as YUY2 (for the first renderer and stills) or as contiguous I420 planes (for
-// the second renderer), sized from the stream's own pictures.
+// as YUY2 (for the first renderer and stills) or as the decoder's own I420 planes
+// (for the second renderer), sized from the stream's own pictures.
 #include "Sync.h"
 #include "WinTypes.h"
 
@@ -31,10 +31,10 @@ public:
 
     // The picture that came out last, converted to YUY2 into the packed buffer.
     BOOL ToPacked();
-    // The picture that came out last, copied into the planar buffer as contiguous
-    // planes (Y, then U and V of ((w+1)/2) x ((h+1)/2) each).
-    BOOL ToPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v);
-    // Converts the planar copy to YUY2 in the packed buffer (stills under the second
+    // The planes of the picture that came out last, valid until the next unit, for
+    // drawing; the picture is kept (a reference, not a copy) for stills.
+    BOOL KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride);
+    // Converts the kept picture to YUY2 in the packed buffer (stills under the second
     // renderer, which keeps only planes).
     BOOL PlanarToPacked();
 
@@ -53,11 +53,9 @@ private:
     int m_nHeight = 0;
     bool m_bFormatLogged = false;
 
-    CCriticalSection m_cs;  // the two buffers and their sizes
+    CCriticalSection m_cs;  // the packed buffer and its size; the kept picture
     std::vector<BYTE> m_packed;
     int m_nPackedWidth = 0;
     int m_nPackedHeight = 0;
-    std::vector<BYTE> m_planar;
-    int m_nPlanarWidth = 0;
-    int m_nPlanarHeight = 0;
+    AVFrame* m_pKept = nullptr;
 };

@@ -33,8 +33,9 @@ void CVideoDecoder::DecodeUnit(const BYTE* unit, int length) {
         SetUpDisplay();
     if (m_nFallback) {
         const BYTE *y, *u, *v;
-        if (m_pDecoder->ToPlanar(y, u, v))
-            m_pDisplay->DrawPlanar(y, u, v, m_nWidth, (m_nWidth + 1) / 2, m_nWidth, m_nHeight);
+        int yStride = 0, uvStride = 0;
+        if (m_pDecoder->KeepPlanar(y, u, v, yStride, uvStride))
+            m_pDisplay->DrawPlanar(y, u, v, yStride, uvStride, m_nWidth, m_nHeight);
         return;
     }
     if (m_pDecoder->ToPacked())

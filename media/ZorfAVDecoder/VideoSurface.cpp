@@ -1,5 +1,7 @@
 #include "VideoSurface.h"
 
+#include "ColorConversion.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,26 +33,85 @@ void CVideoSurface::Release() {
     m_nWidth = m_nHeight = m_nPitch = 0;
     m_nFormat = None;
     m_bits.clear();
+    m_nColumnsFrom = 0;
 }
 
-BOOL CVideoSurface::StretchFrom(const CVideoSurface& src) {
-    if (!IsCreated() || !src.IsCreated() || src.m_nFormat != m_nFormat) return FALSE;
+namespace {
+
+using ConvertFn = void (*)(PlaneByte*, int, const PlaneByte*, const PlaneByte*, const PlaneByte*, int, int, int, int,
+                           bool);
+
+ConvertFn ConverterFor(int format) {
+    switch (format) {
+        case CVideoSurface::Rgb32: return &I420ToRgb32;
+        case CVideoSurface::Rgb24: return &I420ToRgb24;
+        case CVideoSurface::Rgb565: return &I420ToRgb565;
+        case CVideoSurface::Rgb555: return &I420ToRgb555;
+        default: return nullptr;
+    }
+}
+
+// One row's pixels picked by column; fixed-size copies, so no call per pixel.
+template <int kBytes>
+void PickColumns(BYTE* out, const BYTE* in, const int* columns, int count) {
+    for (int x = 0; x < count; ++x) std::memcpy(out + x * kBytes, in + columns[x] * kBytes, kBytes);
+}
+
+void PickColumns(int bytes, BYTE* out, const BYTE* in, const int* columns, int count) {
+    switch (bytes) {
+        case 4: PickColumns<4>(out, in, columns, count); break;
+        case 3: PickColumns<3>(out, in, columns, count); break;
+        default: PickColumns<2>(out, in, columns, count); break;
+    }
+}
+
+}  // namespace
+
+BOOL CVideoSurface::ConvertScaledFrom(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride,
+                                      int width, int height) {
+    const ConvertFn convert = ConverterFor(m_nFormat);
+    if (!convert || !IsCreated() || !y || !u || !v || width <= 0 || height <= 0) return FALSE;
     const int bpp = BytesPerPixel(m_nFormat);
-    // Packed YUV keeps its pixel pairs whole: it is scaled in units of two pixels.
-    const int unit = (m_nFormat == Yuy2 || m_nFormat == Uyvy) ? 2 : 1;
-    const int dstUnits = m_nWidth / unit, srcUnits = src.m_nWidth / unit;
-    const int unitBytes = bpp * unit;
-    std::vector<int> columns(dstUnits);
-    for (int x = 0; x < dstUnits; ++x) columns[x] = static_cast<int>(static_cast<long long>(x) * srcUnits / dstUnits);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const int sy = static_cast<int>(static_cast<long long>(y) * src.m_nHeight / m_nHeight);
-        const BYTE* in = src.Row(sy);
-        BYTE* out = Row(y);
-        if (dstUnits == srcUnits) {
-            std::memcpy(out, in, static_cast<size_t>(dstUnits) * unitBytes);
+    const bool sameWidth = width == m_nWidth;
+    if (!sameWidth) {
+        if (m_nColumnsFrom != width || m_columns.size() != static_cast<std::size_t>(m_nWidth)) {
+            m_columns.resize(m_nWidth);
+            for (int x = 0; x < m_nWidth; ++x)
+                m_columns[x] = static_cast<int>(static_cast<long long>(x) * width / m_nWidth);
+            m_nColumnsFrom = width;
+        }
+        m_rows.resize(static_cast<std::size_t>(width) * bpp * 2);
+    }
+    const int rowPitch = width * bpp;
+    auto sourceRow = [&](int r) { return static_cast<int>(static_cast<long long>(r) * height / m_nHeight); };
+    const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * bpp;
+    int last = -1;
+    for (int r = 0; r < m_nHeight; ++r) {
+        const int s = sourceRow(r);
+        if (s == last) {
+            std::memcpy(Row(r), Row(r - 1), rowBytes);
             continue;
         }
-        for (int x = 0; x < dstUnits; ++x) std::memcpy(out + x * unitBytes, in + columns[x] * unitBytes, unitBytes);
+        last = s;
+        // Two source rows that share a chroma row and are both shown go through the
+        // conversion together, as the whole picture's conversion takes them.
+        const bool pair = s % 2 == 0 && s + 1 < height && r + 1 < m_nHeight && sourceRow(r + 1) == s + 1;
+        const int rows = pair ? 2 : 1;
+        const BYTE* ys = y + static_cast<std::ptrdiff_t>(s) * yStride;
+        const BYTE* us = u + static_cast<std::ptrdiff_t>(s / 2) * uvStride;
+        const BYTE* vs = v + static_cast<std::ptrdiff_t>(s / 2) * uvStride;
+        if (sameWidth) {
+            convert(Row(r), m_nPitch, ys, us, vs, yStride, uvStride, width, rows, false);
+        } else {
+            convert(m_rows.data(), rowPitch, ys, us, vs, yStride, uvStride, width, rows, false);
+            for (int k = 0; k < rows; ++k)
+                PickColumns(bpp, Row(r + k), m_rows.data() + static_cast<std::size_t>(k) * rowPitch, m_columns.data(),
+                            m_nWidth);
+        }
+        if (pair) {
+            ++r;
+            last = s + 1;
+        }
     }
     return TRUE;
 }

@@ -26,10 +26,14 @@ public:
     BYTE* Bits() { return m_bits.data(); }
     const BYTE* Bits() const { return m_bits.data(); }
 
-    // Scales the whole of src onto the whole of this surface, nearest pixel (as a
-    // colour-on-colour stretch deletes and repeats rows and columns). Both must have
-    // the same format; FALSE otherwise.
-    BOOL StretchFrom(const CVideoSurface& src);
+    // Converts an I420 picture (planes as ColorConversion.h takes them) onto the
+    // whole of this RGB surface, scaled by nearest pixel as a colour-on-colour
+    // stretch deletes and repeats rows and columns. Only the rows that are shown
+    // are converted, each once; a row is converted straight into place when the
+    // widths agree. The pixels are those of converting the whole picture and then
+    // stretching it. FALSE for a surface that is not RGB.
+    BOOL ConvertScaledFrom(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width,
+                           int height);
     // Fills a rectangle of an Rgb32 surface with a COLORREF, clipped to the surface.
     void FillRect(int left, int top, int right, int bottom, COLORREF colour);
 
@@ -39,4 +43,7 @@ private:
     int m_nPitch = 0;
     int m_nFormat = None;
     std::vector<BYTE> m_bits;
+    std::vector<BYTE> m_rows;    // two converted rows of the source width
+    std::vector<int> m_columns;  // the source column of each column, for m_nColumnsFrom
+    int m_nColumnsFrom = 0;
 };

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -37,8 +41,14 @@ TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
             ASSERT_EQ(decoder.PictureWidth(), w);
             ASSERT_EQ(decoder.PictureHeight(), h);
             const BYTE *y, *u, *v;
-            ASSERT_TRUE(decoder.ToPlanar(y, u, v));
-            const std::string ours(reinterpret_cast<const char*>(y), static_cast<size_t>(w) * h * 3 / 2);
+            int yStride = 0, uvStride = 0;
+            ASSERT_TRUE(decoder.KeepPlanar(y, u, v, yStride, uvStride));
+            ASSERT_GE(yStride, w);
+            ASSERT_GE(uvStride, w / 2);
+            std::string ours;
+            for (int r = 0; r < h; ++r) ours.append(reinterpret_cast<const char*>(y) + r * yStride, w);
+            for (const BYTE* plane : {u, v})
+                for (int r = 0; r < h / 2; ++r) ours.append(reinterpret_cast<const char*>(plane) + r * uvStride, w / 2);
             ASSERT_TRUE(ours == clip.pictures[picture]) << "picture " << picture;
             ++picture;
         }
@@ -90,6 +100,50 @@ TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
     ASSERT_EQ(audio.size(), 20u * 320);
     EXPECT_TRUE(audio == clip.alaw.substr(0, 20 * 320));
     EXPECT_EQ(audioplayer::OpenHandles(), 0);
+}
+
+// The process's threads by id.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// Voluntary context switches of the given threads: how often they slept.
+long long ThreadSleeps(const std::set<std::string>& ids) {
+    long long sum = 0;
+    for (const std::string& id : ids) {
+        std::ifstream status("/proc/self/task/" + id + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atoll(line.c_str() + 24);
+    }
+    return sum;
+}
+
+TEST(ZorfAVDecoder, AnIdleDecoderSleepsUntilInputCompletesAFrame) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 176, 144, 5, clip));
+    int window = 0;
+    const std::set<std::string> before = Threads();
+    ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
+    ASSERT_NE(handle, nullptr);
+    // The decoder's own threads: those that came with it.
+    std::set<std::string> decoder;
+    for (const std::string& id : Threads())
+        if (!before.count(id)) decoder.insert(id);
+    ASSERT_FALSE(decoder.empty());
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 3));
+    // Half a second without input: a decoder that looked for work every few
+    // milliseconds would have woken a hundred times.
+    const long long sleeps = ThreadSleeps(decoder);
+    Sleep(500);
+    EXPECT_LT(ThreadSleeps(decoder) - sleeps, 10);
+    // Input wakes it at once.
+    ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 4));
+    Zorf_AV_CloseDecodeLib(handle);
 }
 
 TEST(ZorfAVDecoder, DropsAudioWhileSoundIsOffAndVideoGoesOn) {

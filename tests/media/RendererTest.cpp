@@ -51,6 +51,80 @@ TEST(Renderers, SecondRendererShowsThePictureScaledToTheClientArea) {
                 << x << "," << y;
 }
 
+// A picture converted whole and then stretched by nearest pixel, the way the
+// second renderer always showed it: what converting only the shown rows must equal.
+std::vector<BYTE> ConvertThenStretch(int format, const Picture& pic, int yStride, int uvStride,
+                                     const std::vector<BYTE>& y, const std::vector<BYTE>& u,
+                                     const std::vector<BYTE>& v, int dw, int dh, int dstPitch) {
+    const int bpp = CVideoSurface::BytesPerPixel(format);
+    std::vector<BYTE> whole(static_cast<size_t>(pic.w) * pic.h * bpp);
+    auto convert = format == CVideoSurface::Rgb32   ? &I420ToRgb32
+                   : format == CVideoSurface::Rgb24 ? &I420ToRgb24
+                   : format == CVideoSurface::Rgb565 ? &I420ToRgb565
+                                                     : &I420ToRgb555;
+    convert(whole.data(), pic.w * bpp, y.data(), u.data(), v.data(), yStride, uvStride, pic.w, pic.h, false);
+    std::vector<BYTE> out(static_cast<size_t>(dstPitch) * dh, 0);
+    for (int r = 0; r < dh; ++r)
+        for (int x = 0; x < dw; ++x)
+            std::memcpy(&out[static_cast<size_t>(r) * dstPitch + x * bpp],
+                        &whole[(static_cast<size_t>(r * pic.h / dh) * pic.w + x * pic.w / dw) * bpp], bpp);
+    return out;
+}
+
+TEST(VideoSurface, ConvertsOnlyTheShownRowsAsTheWholePictureStretchedWouldShow) {
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {
+        {64, 32, 64, 32},     // the window's size: converted in place
+        {720, 576, 720, 576}, // the device's picture, whole 32- and 16-pixel blocks
+        {64, 33, 64, 33},     // an odd last row with the chroma row above it
+        {64, 32, 64, 45},     // same width, rows repeated
+        {64, 33, 64, 20},     // same width, rows dropped, odd ones alone
+        {64, 32, 40, 32},     // same height, columns dropped
+        {48, 30, 100, 61},    // larger both ways
+        {720, 576, 637, 290}, // a window of the four-window dialog
+        {38, 22, 17, 5},      // widths off the vector blocks, few rows
+        {35, 17, 35, 1},      // a single row
+        {2, 2, 9, 7},         // the smallest picture
+    };
+    const int formats[] = {CVideoSurface::Rgb32, CVideoSurface::Rgb24, CVideoSurface::Rgb565, CVideoSurface::Rgb555};
+    for (const Case& c : cases) {
+        Picture pic(c.sw + (c.sw & 1), c.sh + (c.sh & 1));
+        pic.w = c.sw;
+        pic.h = c.sh;
+        // Padded rows, as the decoder's are.
+        const int yStride = c.sw + 13, uvStride = (c.sw + 1) / 2 + 7;
+        std::vector<BYTE> y(static_cast<size_t>(yStride) * c.sh), u(static_cast<size_t>(uvStride) * ((c.sh + 1) / 2)),
+            v(u.size());
+        std::mt19937 rng(c.sw * 1000 + c.sh);
+        for (auto* p : {&y, &u, &v})
+            for (auto& b : *p) b = static_cast<BYTE>(rng());
+        for (int format : formats) {
+            CVideoSurface surface;
+            ASSERT_TRUE(surface.Create(c.dw, c.dh, format));
+            // Twice: the second picture goes over the first on a surface that is set up.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1)
+                    for (auto& b : y) b = static_cast<BYTE>(b * 7 + 3);
+                ASSERT_TRUE(surface.ConvertScaledFrom(y.data(), u.data(), v.data(), yStride, uvStride, c.sw, c.sh));
+                const auto expected = ConvertThenStretch(format, pic, yStride, uvStride, y, u, v, c.dw, c.dh,
+                                                         surface.Pitch());
+                const int bpp = CVideoSurface::BytesPerPixel(format);
+                for (int r = 0; r < c.dh; ++r)
+                    ASSERT_EQ(std::memcmp(surface.Row(r), &expected[static_cast<size_t>(r) * surface.Pitch()],
+                                          static_cast<size_t>(c.dw) * bpp),
+                              0)
+                        << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " format " << format << " row " << r
+                        << " pass " << pass;
+            }
+        }
+    }
+    CVideoSurface yuy2;
+    ASSERT_TRUE(yuy2.Create(16, 8, CVideoSurface::Yuy2));
+    std::vector<BYTE> plane(64, 128);
+    EXPECT_FALSE(yuy2.ConvertScaledFrom(plane.data(), plane.data(), plane.data(), 16, 8, 16, 8));
+}
+
 TEST(Renderers, SecondRendererSetsUpAgainAfterTheWindowChangesSize) {
     CFakePresenter presenter;
     Picture pic(32, 16);

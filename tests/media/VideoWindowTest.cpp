@@ -9,6 +9,7 @@
 #include "SampleCaptureInfo.h"
 #include "TestStreams.h"
 #include "VideoSurface.h"
+#include "WindowPicture.h"
 #include "WindowVideoPresenter.h"
 #include "Wnd.h"
 #include "ZorfAVDecoder.h"
@@ -19,7 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -318,6 +321,60 @@ TEST(VideoWindowPresenter, ABusyUiThreadShowsOnlyTheNewestPicture) {
         EXPECT_FALSE(presenter.Present(h, picture));
     });
     late.join();
+}
+
+// Pictures of the window's own size, one after another as a video gives them: each
+// is shown pixel for pixel, and one handed over while another is on screen leaves
+// that one as it is until the UI thread takes the new one (buffers go round between
+// the worker and the window).
+TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnother) {
+    EnsureUi();
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(0, 0, 66, 48), nullptr, 0));
+    PumpFor(20);
+    CWindowVideoPresenter presenter;
+    const HWND h = wnd.m_hWnd;
+    int width = 0, height = 0;
+    ASSERT_TRUE(presenter.GetClientSize(h, width, height));
+    std::mt19937 rng(7);
+    auto picture = [&](int format) {
+        CVideoSurface s;
+        s.Create(66, 48, format);  // 66: a row ends between blocks of four
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < s.Pitch(); ++x) s.Row(y)[x] = static_cast<BYTE>(rng());
+        return s;
+    };
+    auto shows = [&](const CVideoSurface& s) {
+        CClientDC dc(&wnd);
+        const int bpp = CVideoSurface::BytesPerPixel(s.Format());
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 66; ++x) {
+                const BYTE* p = s.Row(y) + x * bpp;
+                if (dc.GetPixel(x, y) != RGB(p[2], p[1], p[0])) return false;
+            }
+        return true;
+    };
+    auto shownCount = [&] {
+        long long handed = 0, shown = 0;
+        GetWindowPictureCounts(h, &handed, &shown);
+        return shown;
+    };
+    const CVideoSurface* onScreen = nullptr;
+    std::vector<CVideoSurface> pictures;
+    for (int format : {CVideoSurface::Rgb32, CVideoSurface::Rgb32, CVideoSurface::Rgb32, CVideoSurface::Rgb24,
+                       CVideoSurface::Rgb32, CVideoSurface::Rgb32})
+        pictures.push_back(picture(format));
+    for (const CVideoSurface& next : pictures) {
+        const long long before = shownCount();
+        std::thread worker([&] { EXPECT_TRUE(presenter.Present(h, next)); });
+        worker.join();
+        if (onScreen) EXPECT_TRUE(shows(*onScreen)) << "the picture on screen changed before the next was taken";
+        ASSERT_TRUE(PumpUntil([&] { return shownCount() > before; }));
+        PumpFor(5);
+        EXPECT_TRUE(shows(next)) << "format " << next.Format();
+        onScreen = &next;
+    }
+    wnd.DestroyWindow();
 }
 
 TEST(VideoWindowText, DrawsTextOnlyOnThirtyTwoBitSurfacesAndClipsIt) {

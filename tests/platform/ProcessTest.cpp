@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
@@ -85,6 +91,58 @@ TEST(Process, EndsOnlyTheSuitesProgramsByName) {
     EXPECT_TRUE(Running("Pandrel", dir.Path()));
     EXPECT_TRUE(process::EndProcessByName("pandrel.EXE", dir.Path()));
     EXPECT_FALSE(Running("Pandrel", dir.Path()));
+}
+
+// 'R', 'S', 'Z'... as the kernel says; 0 when the process is gone.
+char StateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+bool Listed(pid_t pid) {
+    for (const process::ProcessEntry& p : process::ListProcesses())
+        if (p.pid == pid) return true;
+    return false;
+}
+
+TEST(Process, ListsLiveProcessesByTheirProgramAndLeavesZombiesOut) {
+    TempFolder dir;
+    std::filesystem::copy_file("/bin/sleep", dir.File("Corvath"));
+    std::string path = dir.File("Corvath"), seconds = "30", none = "0";
+    char* longArgs[] = {path.data(), seconds.data(), nullptr};
+    char* shortArgs[] = {path.data(), none.data(), nullptr};
+    pid_t live = 0, zombie = 0;
+    ASSERT_EQ(posix_spawn(&live, path.c_str(), nullptr, nullptr, longArgs, environ), 0);
+    ASSERT_EQ(posix_spawn(&zombie, path.c_str(), nullptr, nullptr, shortArgs, environ), 0);
+    // Not waited for: the one that ends at once stays a zombie until it is.
+    EXPECT_TRUE(WaitFor([&] { return StateOf(zombie) == 'Z'; }));
+    EXPECT_TRUE(WaitFor([&] { return Running("Corvath", dir.Path()); }));
+    bool found = false;
+    for (const process::ProcessEntry& p : process::ListProcesses())
+        if (p.pid == live) {
+            found = true;
+            EXPECT_EQ(p.name, "Corvath");
+            EXPECT_EQ(std::filesystem::weakly_canonical(p.folder), std::filesystem::weakly_canonical(dir.Path()));
+        }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(Listed(zombie));
+    // A process of ours without an executable to read (a kernel's own, when the
+    // tests run as root) is listed by the name the kernel keeps for it.
+    std::string second;
+    std::getline(std::ifstream("/proc/2/comm"), second);
+    if (::getuid() == 0 && second == "kthreadd") {
+        bool kernelThread = false;
+        for (const process::ProcessEntry& p : process::ListProcesses())
+            if (p.pid == 2) kernelThread = p.name == "kthreadd" && p.folder.empty();
+        EXPECT_TRUE(kernelThread);
+    }
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    ::waitpid(zombie, nullptr, 0);
+    EXPECT_FALSE(Listed(live));
 }
 
 TEST(Process, SingleInstanceLockIsHeldByTheFirstHolder) {

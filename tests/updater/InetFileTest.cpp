@@ -17,6 +17,8 @@
 #include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -33,10 +35,12 @@ public:
     std::vector<Done> done;
     std::uint64_t progressBytes = 0;
     int progressMessages = 0;
+    bool takesProgress = false;  // tells the task, as the run's window does
     BOOL CreateHidden() { return CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
 
 protected:
-    LRESULT OnProgress(WPARAM wParam, LPARAM) {
+    LRESULT OnProgress(WPARAM wParam, LPARAM lParam) {
+        if (takesProgress) reinterpret_cast<CInetFile*>(lParam)->ProgressTaken();
         progressBytes += LOWORD(wParam);
         ++progressMessages;
         return 0;
@@ -158,19 +162,30 @@ TEST_F(InetFileTest, FileDownloadGoesToUpdateBesideTheTargetAndReportsEveryByte)
     std::string body;
     for (int i = 0; i < 300000; ++i) body += static_cast<char>('a' + i % 26);
     Serve("big.bin", body);
-    m_program.Write("big.bin", "old");
-    CInetFile task;
-    task.m_nKind = TASK_LISTED_FILE;
-    task.m_strURL = Url("big.bin");
-    task.m_strTarget = ProgramFile("big.bin");
-    task.m_nLength = static_cast<std::int64_t>(body.size());
-    ASSERT_EQ(RunTask(task), 0);
-    EXPECT_EQ(m_sink.done.front().kind, TASK_LISTED_FILE);
-    EXPECT_EQ(m_program.Read("big.bin"), "old");
-    EXPECT_EQ(m_program.Read("big.bin.update"), body);
-    EXPECT_EQ(m_sink.progressBytes, body.size());
-    EXPECT_EQ(task.m_dwReceived.load(), body.size());
-    EXPECT_GT(m_sink.progressMessages, 1);
+    // A window that never takes its messages gets the first chunk, then the rest
+    // before the end in messages as large as they go; one that takes them gets a
+    // message again after each one it took. Every byte comes in either way.
+    for (bool takes : {false, true}) {
+        m_program.Write("big.bin", "old");
+        m_sink.takesProgress = takes;
+        m_sink.progressBytes = 0;
+        m_sink.progressMessages = 0;
+        CInetFile task;
+        task.m_nKind = TASK_LISTED_FILE;
+        task.m_strURL = Url("big.bin");
+        task.m_strTarget = ProgramFile("big.bin");
+        task.m_nLength = static_cast<std::int64_t>(body.size());
+        ASSERT_EQ(RunTask(task), 0);
+        EXPECT_EQ(m_sink.done.front().kind, TASK_LISTED_FILE);
+        EXPECT_EQ(m_program.Read("big.bin"), "old");
+        EXPECT_EQ(m_program.Read("big.bin.update"), body);
+        EXPECT_EQ(m_sink.progressBytes, body.size()) << takes;
+        EXPECT_EQ(task.m_dwReceived.load(), body.size());
+        EXPECT_GT(m_sink.progressMessages, 1);
+        if (!takes) {
+            EXPECT_LE(m_sink.progressMessages, 1 + static_cast<int>(body.size() / 0xFFFF + 1));
+        }
+    }
 }
 
 TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
@@ -186,24 +201,42 @@ TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
     EXPECT_FALSE(std::filesystem::exists(ProgramFile("cut.bin.update")));
 }
 
-TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
-    // A server that accepts and then says nothing: the download hangs in its read.
-    CTcpListener silent;
-    ASSERT_TRUE(silent.Listen(0));
-    std::atomic<bool> stop{false};
+namespace {
+// A server that accepts and then says nothing: a download from it hangs in its read.
+class CSilentServer {
+public:
+    CSilentServer() : m_listening(m_listener.Listen(0) != FALSE) {}
+    bool Listening() const { return m_listening; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_listener.GetPort()) + path;
+    }
+    // Closes what it holds.
+    void Stop() { m_acceptor.Join(); }
     std::atomic<int> accepted{0};
-    CTestThread acceptor([&] {
-        std::vector<std::unique_ptr<CTcpConnection>> held;
-        while (!stop)
-            if (auto c = silent.Accept(50)) {
-                held.push_back(std::move(c));
-                ++accepted;
-            }
-    }, [&stop] { stop = true; });
+
+private:
+    CTcpListener m_listener;
+    bool m_listening;
+    std::atomic<bool> m_stop{false};
+    CTestThread m_acceptor{[this] {
+                               std::vector<std::unique_ptr<CTcpConnection>> held;
+                               while (!m_stop)
+                                   if (auto c = m_listener.Accept(50)) {
+                                       held.push_back(std::move(c));
+                                       ++accepted;
+                                   }
+                           },
+                           [this] { m_stop = true; }};
+};
+}  // namespace
+
+TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.Listening());
     int deleted = 0;
     auto* task = new CountedTask(deleted);
     task->m_nKind = TASK_LISTED_FILE;
-    task->m_strURL = "http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/slow.bin";
+    task->m_strURL = silent.Url("/slow.bin");
     task->m_strTarget = ProgramFile("slow.bin");
     task->m_hWnd = m_sink.GetSafeHwnd();
     {
@@ -211,15 +244,53 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
         queue.Add(task);
         EXPECT_EQ(queue.PeekFront(), task);
         ASSERT_TRUE(task->Start());
-        ASSERT_TRUE(PumpUntil([&] { return accepted > 0; }, 5000));  // connected: waiting for the reply
+        ASSERT_TRUE(PumpUntil([&] { return silent.accepted > 0; }, 5000));  // connected: waiting for the reply
         EXPECT_FALSE(task->IsDone());
     }  // the queue deletes the task: it stops and is waited for
     EXPECT_EQ(deleted, 1);
-    acceptor.Join();
+    silent.Stop();
     EXPECT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 2000));
     ASSERT_EQ(m_sink.done.size(), 1u);
     EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);
     EXPECT_FALSE(std::filesystem::exists(ProgramFile("slow.bin.update")));
+}
+
+namespace {
+// A task whose deletion takes its time before it stops the download.
+class CSlowlyDeletedTask : public CInetFile {
+public:
+    ~CSlowlyDeletedTask() override { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+};
+}  // namespace
+
+TEST_F(InetFileTest, DeletingAQueueStopsTheTasksWaitingBehindARunningOne) {
+    CSilentServer silent;
+    ASSERT_TRUE(silent.Listening());
+    Serve("behind.bin", "behind");
+    CTaskWorker worker;  // outlives the queue, as a run's worker does
+    auto* waiting = new CInetFile;
+    CInetFile* behind = new CSlowlyDeletedTask;
+    waiting->m_strURL = silent.Url("/slow.bin");
+    waiting->m_strTarget = ProgramFile("slow.bin");
+    behind->m_strURL = Url("behind.bin");
+    behind->m_strTarget = ProgramFile("behind.bin");
+    {
+        CTaskQueue queue;
+        for (CInetFile* task : {waiting, behind}) {
+            task->m_nKind = TASK_LISTED_FILE;
+            task->m_hWnd = m_sink.GetSafeHwnd();
+            task->SetWorker(&worker);
+            queue.Add(task);
+            ASSERT_TRUE(task->Start());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return silent.accepted > 0; }, 5000));
+        EXPECT_FALSE(behind->IsDone());
+    }  // the first one stops; the one behind it, whose deletion comes later, never runs
+    silent.Stop();
+    EXPECT_TRUE(m_server->RequestedPaths().empty());
+    EXPECT_FALSE(std::filesystem::exists(ProgramFile("behind.bin.update")));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.done.size() == 2; }, 2000));
+    for (const auto& done : m_sink.done) EXPECT_EQ(done.code, CInetFile::RESULT_CANCELLED);
 }
 
 TEST(TaskQueueTest, KeepsOrderAndDeletesWhatItRemoves) {
@@ -343,5 +414,61 @@ TEST(UpdateServerStandIn, StreamsAFileWithoutHoldingItWhole) {
     EXPECT_NE(head.find("Content-Length: " + std::to_string(kSize)), std::string::npos);
     EXPECT_EQ(received, kSize);
     EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+    server.Stop();
+}
+
+namespace {
+
+// One GET on a kept connection, read to the end of its body; the body, or "?" when
+// the reply did not come whole.
+std::string GetOnConnection(CTcpConnection& c, const std::string& path) {
+    if (!c.WriteAll("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n", 5000)) return "?";
+    std::string reply;
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::size_t end = reply.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const std::size_t at = reply.find("Content-Length: ");
+            if (at == std::string::npos || at > end) return "?";
+            const std::size_t length = std::stoul(reply.substr(at + 16));
+            if (reply.size() >= end + 4 + length) return reply.substr(end + 4, length);
+        }
+        const int n = c.Read(buffer, sizeof buffer, 5000);
+        if (n <= 0) return "?";
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+TEST(UpdateServerStandIn, AnswersOneRequestAfterAnotherOnAKeptConnectionWithoutStalling) {
+    TempFolder root;
+    std::mt19937 random(3);
+    struct Case {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"empty.bin", 0},
+        {"small.xml", 900},
+        {"spans-pieces.bin", 256 * 1024 + 17},  // the head and the first piece, then the rest
+    };
+    std::map<std::string, std::string> bodies;
+    for (const Case& c : cases) {
+        std::string body(c.size, '\0');
+        for (char& ch : body) ch = static_cast<char>(random());
+        root.Write(c.name, body);
+        bodies[c.name] = body;
+    }
+    CUpdateServer server(root.Path());
+    ASSERT_TRUE(server.Start());
+    CTcpConnection connection;
+    ASSERT_TRUE(connection.Connect("127.0.0.1", server.GetPort(), 5000));
+    for (const Case& c : cases) EXPECT_EQ(GetOnConnection(connection, std::string("/") + c.name), bodies[c.name]) << c.name;
+    // A short reply whose head is written apart from its body waits for the client's
+    // delayed acknowledgement, 40 ms a request on a kept connection.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(GetOnConnection(connection, "/small.xml"), bodies["small.xml"]);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_EQ(server.Connections(), 1);
     server.Stop();
 }

@@ -304,6 +304,22 @@ TEST_F(UpdateRunTest, RecordKeepsItsShapeForOrvek) {
     none.RecordVersion("a", "1");
     EXPECT_FALSE(none.SaveVersionRecord());
     EXPECT_FALSE(ProgramFileExists("version_config.xml"));
+
+    // A name recorded twice in a run (a list naming one file twice) keeps one entry;
+    // an entry nested deeper, or without a version, is found and gains one.
+    WriteVersions("<Group><File><FileName>deep.dat</FileName></File></Group>");
+    CUpdateRun twice(nullptr, m_program.Path());
+    ASSERT_TRUE(twice.ReadVersionRecord());
+    twice.RecordVersion("twice.dat", "1");
+    twice.RecordVersion("TWICE.DAT", "2");
+    twice.RecordVersion("Deep.dat", "3");
+    ASSERT_TRUE(twice.SaveVersionRecord());
+    text = m_program.Read("version_config.xml");
+    EXPECT_EQ(text.find("twice.dat"), text.rfind("twice.dat")) << text;
+    EXPECT_NE(text.find("<File><FileName>deep.dat</FileName><FileVersion>3</FileVersion></File></Group>"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{{"twice.dat", "2"}, {"deep.dat", "3"}}));
 }
 
 TEST_F(UpdateRunTest, ClosesRunningSuiteProgramsButNoOtherNamesFromTheList) {
@@ -783,4 +799,159 @@ TEST_F(UpdateRunTest, NextFileDownloadsWhileTheLastOneIsInstalled) {
             lines.push_back(line.substr(9));
     EXPECT_EQ(lines, (std::vector<std::string>{"正在更新文件：[a.dat]", "下载文件成功 [a.dat]", "正在更新文件：[b.dat]",
                                                "下载文件成功 [b.dat]"}));
+}
+
+// The user gives up while a download waits for its server and the files after it
+// are already handed to the run's worker: the window closes within the client's
+// stop check, the files behind are never asked for, nothing half-written stays, and
+// the record holds what is on disk.
+TEST_F(UpdateRunTest, CancelWhileFilesWaitBehindADownloadEndsTheRunAtOnce) {
+    WriteVersions(VersionEntry("a.dat", "1") + VersionEntry("hang.dat", "1") + VersionEntry("c.dat", "1"));
+    for (const char* name : {"a.dat", "hang.dat", "c.dat", "d.dat"}) m_program.Write(name, "old");
+    Serve("a.dat", "new a");
+    Serve("c.dat", "new c");
+    Serve("d.dat", "new d");
+    std::atomic<bool> asked{false};
+    LoopbackServer hang([&](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nhalf");
+        asked = true;
+        while (!hang.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ServeList({{"a.dat", "2", Url("a.dat"), "", 5},
+               {"hang.dat", "2", hang.Url("/hang.dat"), "", 1000},
+               {"c.dat", "2", Url("c.dat"), "", 5},
+               {"d.dat", "2", Url("d.dat"), "", 5}});
+    auto dlg = std::make_unique<CTestUpdateDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg->CreateDlg());
+    dlg->Run().SetProgramsToClose({});
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return asked && Logged(*dlg, "正在更新文件：[hang.dat]"); }));
+    dlg->answer = TRUE;
+    const auto start = std::chrono::steady_clock::now();
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    dlg.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(Requests("/c.dat"), 0);
+    EXPECT_EQ(Requests("/d.dat"), 0);
+    EXPECT_EQ(ReadProgramFile("a.dat"), "new a");
+    for (const char* name : {"hang.dat", "c.dat", "d.dat"}) {
+        EXPECT_EQ(ReadProgramFile(name), "old") << name;
+        EXPECT_FALSE(ProgramFileExists(std::string(name) + ".update")) << name;
+    }
+    EXPECT_EQ(RecordedVersions(),
+              (std::map<std::string, std::string>{{"a.dat", "2"}, {"hang.dat", "1"}, {"c.dat", "1"}}));
+}
+
+// A plain file takes the mode of the one it replaces; a new one gets the usual mode,
+// and a new program of the suite can be run; a folder in the file's place stays.
+TEST_F(UpdateRunTest, InstalledFileTakesTheModeOfTheOneItReplaces) {
+    const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms rwx = rw | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec;
+    struct Case {
+        const char* name;
+        bool installed;  // an old file lies there with `mode`
+        fs::perms mode;
+        bool runnable;   // the new file can be run
+    } cases[] = {
+        {"private.dat", true, rw, false},
+        {"tool.sh", true, rwx, true},
+        {"Pandrel", false, fs::perms::none, true},
+        {"plain.dat", false, fs::perms::none, false},
+    };
+    std::vector<ListFile> list;
+    for (const Case& c : cases) {
+        if (c.installed) {
+            m_program.Write(c.name, "old");
+            fs::permissions(ProgramFile(c.name), c.mode);
+        }
+        Serve(c.name, std::string("new ") + c.name);
+        list.push_back({c.name, "2", Url(c.name), ""});
+    }
+    fs::create_directories(ProgramFile("folder.dat/inside"));
+    Serve("folder.dat", "new folder.dat");
+    list.push_back({"folder.dat", "2", Url("folder.dat"), ""});
+    WriteVersions("");
+    ServeList(list);
+    auto dlg = RunUpdate();
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadProgramFile(c.name), std::string("new ") + c.name) << c.name;
+        const fs::perms mode = fs::status(ProgramFile(c.name)).permissions();
+        if (c.installed) {
+            EXPECT_EQ(mode, c.mode) << c.name;
+        }
+        EXPECT_EQ((mode & fs::perms::owner_exec) != fs::perms::none, c.runnable) << c.name;
+    }
+    EXPECT_TRUE(Logged(*dlg, "重命名文件失败"));
+    EXPECT_TRUE(fs::is_directory(ProgramFile("folder.dat/inside")));
+    EXPECT_FALSE(ProgramFileExists("folder.dat.update"));
+    EXPECT_FALSE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(RecordedVersions().count("folder.dat"), 0u);
+    EXPECT_EQ(RecordedVersions().count("plain.dat"), 1u);
+}
+
+// The worker holds a few files ahead of the window, but none behind an archive: the
+// archive makes the folder a later file is looked up in, in a case of its own.
+TEST_F(UpdateRunTest, FileBehindAnArchiveGoesIntoTheFolderTheArchiveMade) {
+    WriteVersions("");
+    TempFolder work;
+    fs::create_directories(work.File("Pack"));
+    work.Write("Pack/x.txt", "x inside");
+    MakeZip(m_served.File("pack.zip"), work.Path(), "Pack");
+    Serve("a.dat", "a");
+    Serve("y.txt", "y");
+    ServeList({{"a.dat", "2", Url("a.dat"), ""},
+               {"pack.zip", "2", Url("pack.zip"), "<ZipFile>YES</ZipFile>"},
+               {"y.txt", "2", Url("y.txt"), "<LocalPath>pack</LocalPath>"}});
+    auto dlg = RunUpdate();
+    EXPECT_TRUE(dlg->Run().AllSucceeded());
+    EXPECT_EQ(ReadProgramFile("Pack/x.txt"), "x inside");
+    EXPECT_EQ(ReadProgramFile("Pack/y.txt"), "y");
+    EXPECT_FALSE(fs::exists(ProgramFile("pack")));
+}
+
+// A file that fails between two good ones, while the files behind it already wait on
+// the worker: its line comes in its place, the run goes on, and only it keeps its
+// old file and version.
+TEST_F(UpdateRunTest, FailedFileInTheMiddleIsToldInItsPlaceAndTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        std::string url;    // of b.dat, relative to the stand-in
+        std::string extra;  // further elements of b.dat's item
+        const char* line;   // what the log says of it
+    } cases[] = {
+        {"missing on the server", "none.dat", "", "下载文件 [b.dat] 失败"},
+        {"cut short", "cut.dat", "", "下载文件 [b.dat] 失败"},
+        {"another digest", "b.dat", "<SHA256>" + CSha256::HexDigestOf("genuine") + "</SHA256>", "文件 [b.dat] 校验失败"},
+    };
+    Serve("b.dat", "new b");
+    Serve("cut.dat", std::string(100000, 'c'));
+    m_server->SetTruncated("/cut.dat", 1000);
+    for (const char* name : {"a.dat", "c.dat", "d.dat", "e.dat"}) Serve(name, std::string("new ") + name);
+    for (const Case& c : cases) {
+        WriteVersions(VersionEntry("a.dat", "1") + VersionEntry("b.dat", "1") + VersionEntry("c.dat", "1"));
+        for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"}) m_program.Write(name, "old");
+        ServeList({{"a.dat", "2", Url("a.dat"), ""},
+                   {"b.dat", "2", Url(c.url), c.extra},
+                   {"c.dat", "2", Url("c.dat"), ""},
+                   {"d.dat", "2", Url("d.dat"), ""},
+                   {"e.dat", "2", Url("e.dat"), ""}});
+        auto dlg = RunUpdate();
+        EXPECT_FALSE(dlg->Run().AllSucceeded()) << c.what;
+        std::vector<std::string> lines;
+        for (const std::string& line : dlg->LogLines())
+            if (line.size() > 9 && line.find(".dat]") != std::string::npos) lines.push_back(line.substr(9));
+        EXPECT_EQ(lines, (std::vector<std::string>{"正在更新文件：[a.dat]", "下载文件成功 [a.dat]", "正在更新文件：[b.dat]",
+                                                   c.line, "正在更新文件：[c.dat]", "下载文件成功 [c.dat]",
+                                                   "正在更新文件：[d.dat]", "下载文件成功 [d.dat]",
+                                                   "正在更新文件：[e.dat]", "下载文件成功 [e.dat]"}))
+            << c.what;
+        EXPECT_EQ(ReadProgramFile("b.dat"), "old") << c.what;
+        EXPECT_FALSE(ProgramFileExists("b.dat.update")) << c.what;
+        for (const char* name : {"a.dat", "c.dat", "d.dat", "e.dat"})
+            EXPECT_EQ(ReadProgramFile(name), std::string("new ") + name) << c.what;
+        EXPECT_EQ(RecordedVersions(), (std::map<std::string, std::string>{
+                                          {"a.dat", "2"}, {"b.dat", "1"}, {"c.dat", "2"}, {"d.dat", "2"}, {"e.dat", "2"}}))
+            << c.what;
+    }
 }

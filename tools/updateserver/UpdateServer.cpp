@@ -1,5 +1,6 @@
 #include "UpdateServer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -158,15 +159,22 @@ bool CUpdateServer::Answer(CTcpConnection& connection, const std::string& method
     // memory whole.
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(size) +
                        (keepAlive && !cut ? "\r\n" : "\r\nConnection: close\r\n") + "\r\n";
-    if (!connection.WriteAll(head, 5000)) return false;
-    if (method == "HEAD") return !cut;
-    std::vector<char> chunk(256 * 1024);
-    while (sent > 0) {
-        in.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(chunk.size(), sent)));
+    if (method == "HEAD") return connection.WriteAll(head, 5000) && !cut;
+    // The head goes out with the first piece of the body, as web servers send it: a
+    // head written on its own leaves the body's short last segment waiting for the
+    // client's delayed acknowledgement of the head (40 ms on a kept connection).
+    std::vector<char> chunk(head.size() + 256 * 1024);
+    std::copy(head.begin(), head.end(), chunk.begin());
+    std::size_t filled = head.size();
+    do {
+        const std::size_t room = chunk.size() - filled;
+        in.read(chunk.data() + filled, static_cast<std::streamsize>(std::min<std::uintmax_t>(room, sent)));
         const std::streamsize n = in.gcount();
-        if (n <= 0 || !connection.WriteAll(std::string_view(chunk.data(), static_cast<std::size_t>(n)), 5000))
+        if (sent > 0 && n <= 0) return false;
+        if (!connection.WriteAll(std::string_view(chunk.data(), filled + static_cast<std::size_t>(n)), 5000))
             return false;
         sent -= static_cast<std::uintmax_t>(n);
-    }
+        filled = 0;
+    } while (sent > 0);
     return !cut;  // a cut body closes the connection with the body short
 }
