@@ -308,7 +308,9 @@ TEST(HtmlViewStartTest, TheWebEngineNeverEndsTheProgram) {
                        "' --gtest_filter=HtmlViewStartTest.ChildOpensAPageAndGoesOn 2>&1; echo \"status=$?\"");
         EXPECT_NE(out.find("the child went on"), std::string::npos) << out;
         EXPECT_NE(out.find("status=0"), std::string::npos) << out;
-        if (c.logged != nullptr) EXPECT_NE(out.find(c.logged), std::string::npos) << out;
+        if (c.logged != nullptr) {
+            EXPECT_NE(out.find(c.logged), std::string::npos) << out;
+        }
         if (geteuid() == 0) {
             const std::string said = "the web engine's sandbox is switched off";
             const std::size_t at = out.find(said);
