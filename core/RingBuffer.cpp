@@ -14,7 +14,9 @@ CRingBuffer::CRingBuffer() : m_nSize(kDefaultSize) { m_pBuffer = new (std::nothr
 
 CRingBuffer::CRingBuffer(std::int32_t size) {
     m_nSize = (size < kMinSize || size > kMaxSize) ? kDefaultSize : size;
-    m_pBuffer = new (std::nothrow) BYTE[static_cast<std::size_t>(m_nSize) + 1]();
+    // Left uncleared, as the default size is: only written bytes are ever read, and
+    // a cleared array of the main link's 10 MB would be resident from the start.
+    m_pBuffer = new (std::nothrow) BYTE[static_cast<std::size_t>(m_nSize) + 1];
 }
 
 CRingBuffer::~CRingBuffer() { Free(); }

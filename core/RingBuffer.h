@@ -13,8 +13,9 @@ class CRingBuffer {
 public:
     // 65536 usable positions, the array left uncleared.
     CRingBuffer();
-    // A size below 4096 or above 10485760 becomes 65536. A failed allocation leaves
-    // the buffer without storage: it then takes and gives no bytes.
+    // A size below 4096 or above 10485760 becomes 65536, the array left uncleared. A
+    // failed allocation leaves the buffer without storage: it then takes and gives
+    // no bytes.
     explicit CRingBuffer(std::int32_t size);
     ~CRingBuffer();
     CRingBuffer(const CRingBuffer&) = delete;

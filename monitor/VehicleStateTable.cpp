@@ -110,15 +110,31 @@ BOOL CVehicleStateTable::LoadCarIcons(const std::string& root) {
     FillFolderMaps();
     std::string base = root;
     if (!HasBackslash(base)) base += '\\';
-    for (int type = 0; type < 4; ++type) {
-        for (int color = 0; color < 8; ++color) {
-            for (int dir = 0; dir < 24; ++dir) {
-                const std::string file = CarIconPath(base, type, color, dir);
-                Keep(m_mapCarIcons[{type, color, dir}], LoadIfPresent(file));
-            }
-        }
-    }
+    std::lock_guard<std::mutex> lock(m_carIconLock);
+    for (auto& [key, icon] : m_mapCarIcons) Keep(icon, nullptr);
+    m_mapCarIcons.clear();
+    m_strCarIconRoot = base;
     return TRUE;
+}
+
+HICON CVehicleStateTable::CarIcon(const CarIconKey& key) const {
+    std::lock_guard<std::mutex> lock(m_carIconLock);
+    if (m_strCarIconRoot.empty()) return nullptr;
+    auto found = m_mapCarIcons.find(key);
+    if (found != m_mapCarIcons.end()) return found->second;
+    const std::string file = CarIconPath(m_strCarIconRoot, std::get<0>(key), std::get<1>(key), std::get<2>(key));
+    HICON icon = file.empty() ? nullptr : LoadIfPresent(file);
+    m_mapCarIcons.emplace(key, icon);
+    return icon;
+}
+
+const std::map<CVehicleStateTable::CarIconKey, HICON>& CVehicleStateTable::CarIcons() const {
+    if (!m_strCarIconRoot.empty()) {
+        for (int type = 0; type < 4; ++type)
+            for (int color = 0; color < 8; ++color)
+                for (int dir = 0; dir < 24; ++dir) CarIcon({type, color, dir});
+    }
+    return m_mapCarIcons;
 }
 
 int CVehicleStateTable::TaxiSlot(const std::string& motionState, const std::string& dispatchState) {
@@ -168,8 +184,9 @@ HICON CVehicleStateTable::GetCarIcon(const std::string& state, int type, int hea
         COrvekApp* app = COrvekApp::GetApp();
         type = app ? app->m_nDefIcon : 0;
     }
-    auto found = m_mapCarIcons.find({type, color, DirectionIndex(heading)});
-    return found == m_mapCarIcons.end() ? nullptr : found->second;
+    const int direction = DirectionIndex(heading);
+    if (direction < 0 || direction >= 24) return nullptr;
+    return CarIcon({type, color, direction});
 }
 
 int CVehicleStateTable::RoundHeading(int heading) {

@@ -1,13 +1,16 @@
 #pragma once
 // The one place that turns a vehicle's state text into a display colour, a colour
 // index and a vehicle icon. Built whole in its constructor; the icon maps are filled
-// once by the load operations and read only afterwards. The table owns its icons:
-// a reload replaces (and destroys) the icons it had, and the destructor destroys
-// the rest, so a handle it hands out is valid while the table lives.
+// once by the load operations and read only afterwards, except the vehicle icons:
+// their 768 files (four kinds, eight colours, 24 headings) are read one by one as
+// each is first asked for, not all at the start. The table owns its icons: a reload
+// replaces (and destroys) the icons it had, and the destructor destroys the rest,
+// so a handle it hands out is valid while the table lives.
 #include "GdiTypes.h"
 #include "WinTypes.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -32,6 +35,7 @@ public:
     COLORREF GetStateColor(const std::string& state) const;
     // The colour index of the icon folders; -1 when the text holds no state name.
     int GetColorIndex(const std::string& state) const;
+    // Takes the folder of the vehicle icons; each is read when first asked for.
     BOOL LoadCarIcons(const std::string& root);
     BOOL LoadTaxiIcons(const std::string& root);
     void LoadDirectionIcons(const std::string& folder);
@@ -51,7 +55,8 @@ public:
     // The first slot of a taxi set (motion, dispatch state); -1 when there is none.
     static int TaxiSlot(const std::string& motionState, const std::string& dispatchState);
 
-    const std::map<CarIconKey, HICON>& CarIcons() const { return m_mapCarIcons; }
+    // Every vehicle icon, each read now if it was not yet.
+    const std::map<CarIconKey, HICON>& CarIcons() const;
     const std::map<int, TaxiIcon>& TaxiIcons() const { return m_mapTaxiIcons; }
     const std::map<int, HICON>& DirectionIcons() const { return m_mapDirIcons; }
 
@@ -59,8 +64,13 @@ private:
     void FillFolderMaps();
     // Stores an icon in a slot of the table, destroying the one it held.
     static void Keep(HICON& slot, HICON icon);
+    // The vehicle icon of a slot, read at its first call (null for a missing file,
+    // which is not looked for again).
+    HICON CarIcon(const CarIconKey& key) const;
 
-    std::map<CarIconKey, HICON> m_mapCarIcons;
+    std::string m_strCarIconRoot;  // empty until LoadCarIcons
+    mutable std::mutex m_carIconLock;  // painting may ask from more than one thread
+    mutable std::map<CarIconKey, HICON> m_mapCarIcons;  // the slots read so far
     std::map<int, TaxiIcon> m_mapTaxiIcons;
     std::map<int, HICON> m_mapDirIcons;
     std::map<int, std::string> m_mapTypeFolder;

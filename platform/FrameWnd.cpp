@@ -656,7 +656,7 @@ void CFrameWnd::PlaceMenuBar() {
     // as a size change.
     d->menuBarHeight = h;
     d->LayoutScrollBars();
-    d->EnsureBackBuffer();
+    d->FitBackBuffer();
     const QSize sz = d->ClientRectInWidget().size();
     if (sz != d->lastSize && d->lastSize.width() >= 0) {
         d->lastSize = sz;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CHtmlBrowser;
+
 //
 // The page's document window (class "Internet Explorer_Server") lies over the
 // page, the size of the view: it is see-through where nothing is drawn on it, and
@@ -97,9 +99,7 @@ public:
     // the page made the calls. The default does nothing.
     virtual void OnExternalCall(LPCTSTR lpszMethod, const std::vector<std::string>& args);
 
-    struct Browser;
-
 private:
-    std::unique_ptr<Browser> m_pBrowser;
+    std::unique_ptr<CHtmlBrowser> m_pBrowser;  // made by the web module with the window
     bool m_bShowBrowser = true;
 };

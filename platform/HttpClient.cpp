@@ -5,16 +5,58 @@
 #include "Paths.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <type_traits>
 
 namespace {
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened with the first request, not by the loader at every start of
+// every program: with the two dozen libraries it brings (TLS, Kerberos, LDAP,
+// SSH ...) it is some 10 ms and 5 MB of a start that makes no request yet.
+struct CurlLibrary {
+    bool loaded = false;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_share_init) share_init = nullptr;
+    decltype(&::curl_share_setopt) share_setopt = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// Loaded and initialised once (the first caller waits for it); without the library
+// every request fails, logged once.
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary c;
+        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        auto take = [so](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(so ? dlsym(so, name) : nullptr);
+            return fn != nullptr;
+        };
+        c.loaded = take(c.global_init, "curl_global_init") && take(c.easy_init, "curl_easy_init") &&
+                   take(c.easy_setopt, "curl_easy_setopt") && take(c.easy_perform, "curl_easy_perform") &&
+                   take(c.easy_getinfo, "curl_easy_getinfo") && take(c.easy_cleanup, "curl_easy_cleanup") &&
+                   take(c.easy_strerror, "curl_easy_strerror") && take(c.share_init, "curl_share_init") &&
+                   take(c.share_setopt, "curl_share_setopt") && take(c.slist_append, "curl_slist_append") &&
+                   take(c.slist_free_all, "curl_slist_free_all");
+        if (!c.loaded) {
+            const char* error = dlerror();
+            CLog::LogFormat(0, "CHttpClient libcurl cannot be loaded: %s", error ? error : "a function is missing");
+            return c;
+        }
+        c.global_init(CURL_GLOBAL_DEFAULT);
+        return c;
+    }();
+    return library;
 }
 
 // A URL for the log: without its query, which may carry a user's credentials.
@@ -129,24 +171,25 @@ public:
     }
 
     CURL* Take() {
-        CURL* handle = curl_easy_init();
-        if (handle && m_share) curl_easy_setopt(handle, CURLOPT_SHARE, m_share);
+        if (!Curl().loaded) return nullptr;
+        CURL* handle = Curl().easy_init();
+        if (handle && m_share) Curl().easy_setopt(handle, CURLOPT_SHARE, m_share);
         return handle;
     }
 
     void Give(CURL* handle) {
         // The handle's connections stay in the shared cache.
-        curl_easy_cleanup(handle);
+        Curl().easy_cleanup(handle);
     }
 
 private:
-    ConnectionCache() : m_share(curl_share_init()) {
+    ConnectionCache() : m_share(Curl().loaded ? Curl().share_init() : nullptr) {
         if (!m_share) return;
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        Curl().share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
+        Curl().share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        Curl().share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        Curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        Curl().share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
 
     std::mutex& MutexOf(curl_lock_data data) {
@@ -168,7 +211,7 @@ struct EasyHandle {
     EasyHandle() : handle(ConnectionCache::Get().Take()) {}
     ~EasyHandle() {
         if (handle) ConnectionCache::Get().Give(handle);
-        if (headers) curl_slist_free_all(headers);
+        if (headers) Curl().slist_free_all(headers);
     }
     EasyHandle(const EasyHandle&) = delete;
     EasyHandle& operator=(const EasyHandle&) = delete;
@@ -198,7 +241,7 @@ std::string HttpReply::GetHeader(std::string_view name) const {
     return {};
 }
 
-CHttpClient::CHttpClient() { GlobalInit(); }
+CHttpClient::CHttpClient() = default;
 
 void CHttpClient::AddHeader(std::string_view line) {
     std::string text = gbk::Trim(line);
@@ -260,26 +303,26 @@ BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::s
     Transfer transfer{reply, sink, m_stop, m_maxRedirects > 0};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_URL, urlText.c_str());
+    Curl().easy_setopt(h, CURLOPT_URL, urlText.c_str());
     // Only web addresses: a URL from a server or a file must not reach file:// or
     // any of the other protocols libcurl knows, not even through a redirect.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, MsOption(m_connectTimeout));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, MsOption(m_totalTimeout));
+    Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, MsOption(m_connectTimeout));
+    Curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, MsOption(m_totalTimeout));
     if (m_silenceTimeout != INFINITE) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((m_silenceTimeout + 999) / 1000));
+        Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((m_silenceTimeout + 999) / 1000));
     }
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, m_maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(m_maxRedirects));
-    curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, m_maxRedirects > 0 ? 1L : 0L);
+    Curl().easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(m_maxRedirects));
+    Curl().easy_setopt(h, CURLOPT_FILETIME, 1L);
 
     switch (m_proxy.kind) {
     case HttpProxy::FromEnvironment: break;  // libcurl reads the proxy variables itself
-    case HttpProxy::None: curl_easy_setopt(h, CURLOPT_PROXY, ""); break;
+    case HttpProxy::None: Curl().easy_setopt(h, CURLOPT_PROXY, ""); break;
     case HttpProxy::Http:
     case HttpProxy::Socks4:
     case HttpProxy::Socks5: {
@@ -287,54 +330,54 @@ BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::s
                              : m_proxy.kind == HttpProxy::Socks4 ? "socks4://"
                                                                  : "socks5h://";
         std::string proxy = scheme + m_proxy.host + ":" + std::to_string(m_proxy.port);
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        Curl().easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
         // A proxy given explicitly serves every host; the environment's exceptions
         // belong to the environment's proxy.
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        Curl().easy_setopt(h, CURLOPT_NOPROXY, "");
         if (!m_proxy.user.empty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
+            Curl().easy_setopt(h, CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
+            Curl().easy_setopt(h, CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
         }
         break;
     }
     }
 
-    for (const std::string& line : m_headers) easy.headers = curl_slist_append(easy.headers, line.c_str());
+    for (const std::string& line : m_headers) easy.headers = Curl().slist_append(easy.headers, line.c_str());
     // Servers of the original never saw "Expect: 100-continue", and some answer it badly.
-    easy.headers = curl_slist_append(easy.headers, "Expect:");
-    if (body && !HasHeader("Content-Type")) easy.headers = curl_slist_append(easy.headers, "Content-Type:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
-    if (!m_userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.c_str());
+    easy.headers = Curl().slist_append(easy.headers, "Expect:");
+    if (body && !HasHeader("Content-Type")) easy.headers = Curl().slist_append(easy.headers, "Content-Type:");
+    Curl().easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
+    if (!m_userAgent.empty()) Curl().easy_setopt(h, CURLOPT_USERAGENT, m_userAgent.c_str());
     std::string range;
     if (m_rangeFrom >= 0) {
         range = std::to_string(m_rangeFrom) + "-";
-        curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+        Curl().easy_setopt(h, CURLOPT_RANGE, range.c_str());
     }
     if (body) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        Curl().easy_setopt(h, CURLOPT_POST, 1L);
+        Curl().easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+        Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = Curl().easy_perform(h);
 
     long status = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) reply.status = status;
+    if (Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) reply.status = status;
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    if (Curl().easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         reply.effectiveUrl = effective;
     curl_off_t fileTime = -1;
-    if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK) reply.fileTime = fileTime;
+    if (Curl().easy_getinfo(h, CURLINFO_FILETIME_T, &fileTime) == CURLE_OK) reply.fileTime = fileTime;
 
     if (code == CURLE_OK && reply.status != 407) return TRUE;
     if (code == CURLE_OK) {
@@ -343,7 +386,7 @@ BOOL CHttpClient::Perform(const char* method, std::string_view url, const std::s
         reply.errorText = "the proxy asks for other credentials (407)";
     } else {
         reply.error = ErrorOf(code, transfer);
-        reply.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        reply.errorText = errorBuffer[0] ? errorBuffer : Curl().easy_strerror(code);
     }
     CLog::LogFormat(0, "CHttpClient::%s %s failed: %d %s", method, UrlForLog(url).c_str(), reply.error,
                     reply.errorText.c_str());

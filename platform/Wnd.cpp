@@ -438,7 +438,7 @@ BOOL CWnd::CreateImpl(void* nativeWidget, DWORD dwExStyle, LPCTSTR lpszClassName
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     }
     if (d->ownWidget) widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-    d->EnsureBackBuffer();
+    d->FitBackBuffer();
     d->invalid = QRegion(QRect(QPoint(0, 0), d->ClientRectInWidget().size()));
     d->eraseNeeded = true;
 
@@ -910,7 +910,7 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
         ShowWindow((after & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
     }
     if ((before ^ after) & WS_BORDER) {
-        d->EnsureBackBuffer();
+        d->FitBackBuffer();
         Invalidate();
     }
     if (d->ownFrame && d->widget) d->widget->update();  // the caption shows the close box by the style
@@ -926,7 +926,7 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT) {
     const DWORD after = (d->exStyle & ~dwRemove) | dwAdd;
     if (after == d->exStyle) return FALSE;
     d->exStyle = after;
-    d->EnsureBackBuffer();
+    d->FitBackBuffer();
     d->LayoutScrollBars();
     Invalidate();
     return TRUE;
@@ -974,7 +974,7 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
     if (nFlags & SWP_SHOWWINDOW) ShowWindow((nFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (nFlags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
     if (nFlags & SWP_FRAMECHANGED) {
-        d->EnsureBackBuffer();
+        d->FitBackBuffer();
         d->LayoutScrollBars();
         Invalidate();
     }
@@ -1577,7 +1577,7 @@ void ApplyScrollInfo(CWnd::Impl* d, int nBar) {
     if (bar->isVisibleTo(d->widget) != needed) {
         bar->setVisible(needed);
         d->LayoutScrollBars();
-        d->EnsureBackBuffer();
+        d->FitBackBuffer();
         const QSize sz = d->ClientRectInWidget().size();
         if (sz != d->lastSize) {
             d->lastSize = sz;
@@ -1653,7 +1653,7 @@ void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) {
         if (bar) bar->setVisible(bShow != FALSE);
     }
     d->LayoutScrollBars();
-    d->EnsureBackBuffer();
+    d->FitBackBuffer();
 }
 
 // ---------------------------------------------------------------- shape and look
@@ -2106,7 +2106,7 @@ void AfxUseOwnFrame(CWnd* wnd) {
     const int f = FrameThickness();
     d->ownFrame = true;
     d->ncMargins = QMargins(f, f + ((d->style & WS_CAPTION) == WS_CAPTION ? CaptionHeight() : 0), f, f);
-    d->EnsureBackBuffer();
+    d->FitBackBuffer();
     const QSize client = d->ClientRectInWidget().size();
     d->lastSize = client;
     wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));

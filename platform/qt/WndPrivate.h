@@ -115,6 +115,12 @@ struct CWnd::Impl {
     QRect ClientRectInWidget() const;
     // Makes the back buffer match the client size, keeping what it held.
     void EnsureBackBuffer();
+    // Brings a buffer the window already has to its client size; a window that was
+    // never drawn gets none until it is (EnsureBackBuffer), so the many windows a
+    // program makes hidden at its start cost no memory for pictures nobody sees.
+    void FitBackBuffer() {
+        if (back) EnsureBackBuffer();
+    }
     void LayoutScrollBars();
 };
 

@@ -261,7 +261,7 @@ bool WndWidget::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::Resize: {
         d->LayoutScrollBars();
-        d->EnsureBackBuffer();
+        d->FitBackBuffer();
         const QSize sz = d->ClientRectInWidget().size();
         if (sz != d->lastSize) {
             d->lastSize = sz;

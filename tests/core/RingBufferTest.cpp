@@ -1,3 +1,4 @@
+#include "Process.h"
 #include "RingBuffer.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@ TEST(RingBufferTest, SizesOutsideTheRangeBecomeTheDefault) {
     }
     CRingBuffer plain;
     EXPECT_EQ(plain.GetSize(), 65536);
+}
+
+// The main link's buffer is 10 MB: it takes memory as bytes come, not when it is
+// made at the start.
+TEST(RingBufferTest, ALargeBufferTakesNoMemoryBeforeBytesCome) {
+    const long long before = process::GetOwnUsage().residentBytes;
+    CRingBuffer ring(10485760);
+    const long long after = process::GetOwnUsage().residentBytes;
+    EXPECT_LT(after - before, 2 << 20);
+    std::vector<BYTE> data(4096, 0x5A);
+    EXPECT_EQ(ring.Write(data.data(), 4096), 4096);
+    std::vector<BYTE> back(4096);
+    EXPECT_EQ(ring.Read(back.data(), 4096), 4096);
+    EXPECT_EQ(back, data);
 }
 
 TEST(RingBufferTest, HoldsOneByteLessThanItsSize) {

@@ -3,9 +3,12 @@
 #include "DirectionText.h"
 #include "GdiObjects.h"
 #include "OrvekApp.h"
+#include "TempFolder.h"
 #include "VehicleStateTable.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -67,6 +70,23 @@ TEST(VehicleStateTable, IconPathsAndTaxiSlots) {
     EXPECT_EQ(CVehicleStateTable::TaxiSlot("熄火", "待上车"), 120);
     EXPECT_EQ(CVehicleStateTable::TaxiSlot("离线", "作业中"), 336);
     EXPECT_EQ(CVehicleStateTable::TaxiSlot("正常", "作业中"), -1);
+}
+
+// The start reads none of the 768 vehicle icon files: each is read when a vehicle
+// first needs it, and only once.
+TEST(VehicleStateTable, ReadsEachVehicleIconWhenFirstAskedForAndKeepsIt) {
+    TempFolder root;
+    CVehicleStateTable table;
+    ASSERT_TRUE(table.LoadCarIcons(root.Path() + "\\"));
+    const std::filesystem::path folder = std::filesystem::path(root.Path()) / "DefCar" / "green";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(ORVEK_BIN_DIR) + "/GpsIcon/GpsCar/DefCar/green/015.ico", folder / "015.ico");
+    HICON first = table.GetCarIcon("正常", 0, 15);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(table.GetCarIcon("正常", 0, 90), nullptr);  // no such file
+    std::filesystem::remove(folder / "015.ico");
+    EXPECT_EQ(table.GetCarIcon("正常", 0, 15), first);
+    EXPECT_EQ(table.CarIcons().at({0, 0, 1}), first);
 }
 
 TEST(VehicleStateTable, DrawnIconSetsLoadAndAnswerLookups) {

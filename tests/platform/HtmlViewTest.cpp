@@ -267,26 +267,50 @@ TEST(HtmlViewStartTest, ChildOpensAPageAndGoesOn) {
 }
 
 // As root the engine's sandbox would end the program at its first page; a missing
-// engine helper would end it too. Neither may: the program goes on, says why,
-// and a page loads where the engine can run.
+// engine helper would end it too, and the web module next to the program may be
+// missing or broken. None of it may: the program goes on, says why, and a page
+// loads where the engine can run.
 TEST(HtmlViewStartTest, TheWebEngineNeverEndsTheProgram) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    // The module is looked for next to the running program: a program started from
+    // a folder of its own (a hard link, so /proc/self/exe names that folder) finds
+    // there what the case puts there.
+    enum Module { Beside, None, NotALibrary, NoFactory };
     struct Case {
         const char* mode;
         const char* env;
+        Module module;
+        const char* logged;  // what the log says about the engine, if anything
     };
     const Case cases[] = {
-        {"page", ""},
-        {"noengine", "QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess"},
+        {"page", "", Beside, nullptr},
+        {"noengine", "QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess", Beside, "QtWebEngineProcess is missing"},
+        {"noengine", "", None, "cannot open shared object file"},
+        {"noengine", "", NotALibrary, "invalid ELF header"},
+        {"noengine", "", NoFactory, "undefined symbol: OrvekCreateHtmlBrowser"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(std::string(c.mode) + " " + c.env + " module " + std::to_string(c.module));
+        TempFolder folder;
+        std::filesystem::path program = self;
+        if (c.module != Beside) {
+            program = std::filesystem::path(folder.Path()) / self.filename();
+            std::error_code ec;
+            std::filesystem::create_hard_link(self, program, ec);
+            if (ec) std::filesystem::copy_file(self, program);
+            const std::filesystem::path module = std::filesystem::path(folder.Path()) / "libplatform_webengine.so";
+            if (c.module == NotALibrary) folder.Write(module.filename(), std::string(256, 'x'));
+            if (c.module == NoFactory) std::filesystem::copy_file(self.parent_path() / "libNoFactoryCtrl.so", module);
+        }
         const std::string out =
             ToolOutput("env -u QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS= ORVEK_HTML_START_CHILD=" +
-                       std::string(c.mode) + " " + c.env + " '" + self +
+                       std::string(c.mode) + " " + c.env + " '" + program.string() +
                        "' --gtest_filter=HtmlViewStartTest.ChildOpensAPageAndGoesOn 2>&1; echo \"status=$?\"");
         EXPECT_NE(out.find("the child went on"), std::string::npos) << out;
         EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+        if (c.logged != nullptr) {
+            EXPECT_NE(out.find(c.logged), std::string::npos) << out;
+        }
         if (geteuid() == 0) {
             const std::string said = "the web engine's sandbox is switched off";
             const std::size_t at = out.find(said);

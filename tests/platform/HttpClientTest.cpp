@@ -5,12 +5,14 @@
 #include "LoopbackServer.h"
 #include "TempFolder.h"
 #include "TestThread.h"
+#include "../ToolOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -44,6 +46,41 @@ protected:
             ::unsetenv(name);
     }
 };
+
+bool LibcurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/libcurl") != std::string::npos) return true;
+    return false;
+}
+
+// Run as the child of the test below, in a process of its own where no request
+// has been made yet.
+TEST_F(HttpClientTest, ChildMakesItsFirstRequest) {
+    if (std::getenv("ORVEK_HTTP_FIRST_CHILD") == nullptr) GTEST_SKIP() << "the child of ProgramsLoadLibcurlWithTheirFirstRequest";
+    CHttpClient http;
+    http.SetUserAgent("first");
+    std::printf("before the request: %s\n", LibcurlMapped() ? "mapped" : "not mapped");
+    LoopbackServer server([](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, Reply(200, "first reply"));
+    });
+    HttpReply reply;
+    ASSERT_TRUE(http.Get(server.Url("/"), reply));
+    EXPECT_EQ(reply.body, "first reply");
+    std::printf("after the request: %s\n", LibcurlMapped() ? "mapped" : "not mapped");
+}
+
+// libcurl and the libraries it brings are not mapped at the start of a program,
+// only with its first request, which then works as any other.
+TEST_F(HttpClientTest, ProgramsLoadLibcurlWithTheirFirstRequest) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string out = ToolOutput("ORVEK_HTTP_FIRST_CHILD=1 '" + self +
+                                       "' --gtest_filter=HttpClientTest.ChildMakesItsFirstRequest 2>&1; echo \"status=$?\"");
+    EXPECT_NE(out.find("before the request: not mapped"), std::string::npos) << out;
+    EXPECT_NE(out.find("after the request: mapped"), std::string::npos) << out;
+    EXPECT_NE(out.find("status=0"), std::string::npos) << out;
+}
 
 // What the caller gives goes out as it stands: method, header texts (odd spacing
 // included), the body with its length; and nothing the original never sent.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -375,6 +376,43 @@ TEST_F(Wnd, PaintingGoesThroughTheBackBufferAndClientDcsSurviveRepaints) {
         EXPECT_EQ(dc.GetPixel(4, 4), RGB(255, 0, 0));
     }
     w.DestroyWindow();
+}
+
+// A program makes many windows hidden at its start (bars, pages, dialogs nobody has
+// opened yet): they take no memory for pictures until something is drawn in them,
+// and then draw as any window does, at the size they have by then.
+TEST_F(Wnd, HiddenWindowsTakeNoPictureMemoryUntilTheyAreDrawn) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+    std::vector<std::unique_ptr<CPaintProbe>> hidden;
+    const long long before = process::GetOwnUsage().residentBytes;
+    for (int i = 0; i < 20; ++i) {
+        hidden.push_back(std::make_unique<CPaintProbe>());
+        ASSERT_TRUE(hidden.back()->CreateEx(0, nullptr, "hidden", WS_CHILD, CRect(0, 0, 1000, 1000), &parent, 100 + i));
+        hidden.back()->MoveWindow(0, 0, 1000, 1001);
+    }
+    const long long after = process::GetOwnUsage().residentBytes;
+    EXPECT_LT(after - before, 20LL << 20) << "20 pictures of 4 MB were made";
+    CPaintProbe& shown = *hidden.front();
+    shown.MoveWindow(0, 0, 60, 40);
+    shown.ShowWindow(SW_SHOW);
+    shown.UpdateWindow();
+    EXPECT_EQ(shown.paints, 1);
+    {
+        CClientDC dc(&shown);
+        EXPECT_EQ(dc.GetPixel(5, 5), RGB(255, 0, 0));
+        EXPECT_EQ(dc.GetPixel(59, 39), GetSysColor(COLOR_WINDOW));
+    }
+    // Drawn outside painting first, a hidden window keeps what was drawn.
+    CPaintProbe& drawn = *hidden.back();
+    {
+        CClientDC dc(&drawn);
+        dc.SetPixel(900, 900, RGB(0, 0, 255));
+    }
+    CClientDC again(&drawn);
+    EXPECT_EQ(again.GetPixel(900, 900), RGB(0, 0, 255));
+    for (auto& w : hidden) w->DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST_F(Wnd, CaptureShowsWhatTheClientAreaShows) {

@@ -3,17 +3,19 @@
 // (tools/videosim/VideoWire.h). As a link it connects, says who logs in, sends
 // XML commands and raises event 1 with each XML text of the server; as a player
 // it asks for a channel, decodes the H.264 it receives through ZorfAVDecoder into
-// its window and records the stream to an AVI file. Sockets and events run on the
-// user-interface thread, as the hosts expect of the control.
-#include "AviRecorder.h"
+// its window and records the stream to an AVI file, both through the playing
+// module beside it (NetVideoPlay.h), loaded with the first channel. Sockets and
+// events run on the user-interface thread, as the hosts expect of the control.
 #include "DC.h"
 #include "EventSocket.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "NetVideoPlay.h"
 #include "OleControl.h"
 #include "Paths.h"
 #include "VideoWire.h"
-#include "ZorfAVDecoder.h"
+
+#include <dlfcn.h>
 
 #include <cstring>
 #include <functional>
@@ -27,6 +29,31 @@ namespace {
 constexpr const char* kClassId = "{E9575B77-4DCA-4AF8-8848-71072AED1641}";
 
 class CNetVideoCtrl;
+
+// The playing module, loaded once from this library's own folder and kept; null,
+// logged once, when it cannot be loaded: the players then show no video and record
+// nothing, the links work on.
+const NetVideoPlayTable* Play() {
+    static const NetVideoPlayTable* const table = []() -> const NetVideoPlayTable* {
+        Dl_info self{};
+        std::string path = kNetVideoPlayModule;
+        if (dladdr(reinterpret_cast<void*>(&Play), &self) != 0 && self.dli_fname != nullptr) {
+            const std::string own = self.dli_fname;
+            const std::size_t slash = own.rfind('/');
+            if (slash != std::string::npos) path = own.substr(0, slash + 1) + kNetVideoPlayModule;
+        }
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto functions = module ? reinterpret_cast<PFN_NETVIDEOPLAYFUNCTIONS>(dlsym(module, NETVIDEO_PLAY_FUNCTIONS))
+                                : nullptr;
+        if (functions == nullptr) {
+            const char* error = dlerror();
+            CLog::LogFormat(0, "video control: no playing module: %s", error ? error : path.c_str());
+            return nullptr;
+        }
+        return functions();
+    }();
+    return table;
+}
 
 // The control's socket: every notification goes straight to the control.
 class CWireSocket : public CEventSocket {
@@ -113,9 +140,11 @@ private:
         m_strDevice = device;
         m_strChannel = channel;
         int32_t error = 0;
-        m_decoder = Zorf_AV_InitDecodeLib(m_hWnd, &error);
-        if (m_decoder == nullptr) CLog::LogFormat(0, "video control: no decoder (%d)", static_cast<int>(error));
-        else Zorf_AV_OpenSound(m_bSound ? 1 : 0, m_decoder);
+        if (const NetVideoPlayTable* play = Play()) {
+            m_decoder = play->openDecoder(m_hWnd, &error);
+            if (m_decoder == nullptr) CLog::LogFormat(0, "video control: no decoder (%d)", static_cast<int>(error));
+            else play->setSound(m_bSound ? 1 : 0, m_decoder);
+        }
         m_bPlaying = Open(host, port);
         Invalidate();
         return m_bPlaying ? 1 : 0;
@@ -128,16 +157,18 @@ private:
         if (path == nullptr || *path == '\0') return 0;
         const std::filesystem::path file = paths::ToFsPath(path);
         paths::CreateFolders(paths::FromFsPath(file.parent_path()));
-        m_recorder = std::make_unique<CAviRecorder>(file.string());
+        const NetVideoPlayTable* play = Play();
+        if (play == nullptr) return 0;
+        m_recorder = play->openRecorder(file.string().c_str());
         return 1;
     }
     void StopRecord() {
-        if (m_recorder) m_recorder->Finish();
-        m_recorder.reset();
+        if (m_recorder) Play()->closeRecorder(m_recorder);
+        m_recorder = nullptr;
     }
     void CloseChannel() {
         Drop();
-        if (m_decoder) Zorf_AV_CloseDecodeLib(m_decoder);
+        if (m_decoder) Play()->closeDecoder(m_decoder);
         m_decoder = nullptr;
         m_strDevice.clear();
         m_strChannel.clear();
@@ -147,7 +178,7 @@ private:
     short SoundOn() { return Sound(true); }
     short Sound(bool on) {
         m_bSound = on;
-        if (m_decoder) Zorf_AV_OpenSound(on ? 1 : 0, m_decoder);
+        if (m_decoder) Play()->setSound(on ? 1 : 0, m_decoder);
         return 1;
     }
 
@@ -198,7 +229,7 @@ private:
     void Shut() {
         StopRecord();
         Drop();
-        if (m_decoder) Zorf_AV_CloseDecodeLib(m_decoder);
+        if (m_decoder) Play()->closeDecoder(m_decoder);
         m_decoder = nullptr;
     }
     void TakeMessage(char kind, const std::string& payload);
@@ -216,8 +247,9 @@ private:
     bool m_bSound = false;
     std::string m_strServer, m_strService, m_strUser;
     std::string m_strDevice, m_strChannel;
-    ZORF_AV_HANDLE m_decoder = nullptr;
-    std::unique_ptr<CAviRecorder> m_recorder;
+    // Made by the playing module, which is loaded whenever they are there.
+    void* m_decoder = nullptr;
+    void* m_recorder = nullptr;
 };
 
 void CWireSocket::OnConnect(int nErrorCode) { m_owner->SocketConnected(this, nErrorCode); }
@@ -275,9 +307,10 @@ void CNetVideoCtrl::TakeMessage(char kind, const std::string& payload) {
         break;
     case 'V':
         if (m_role != PLAYER) break;
-        if (m_decoder) Zorf_AV_InputData(reinterpret_cast<const unsigned char*>(payload.data()),
+        if (m_decoder) Play()->inputData(reinterpret_cast<const unsigned char*>(payload.data()),
                                          static_cast<int>(payload.size()), m_decoder);
-        if (m_recorder) m_recorder->Write(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+        if (m_recorder) Play()->writeRecorder(m_recorder, reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                              payload.size());
         break;
     case 'E':
         CLog::LogFormat(1, "video control: the server refused the channel: %s", payload.c_str());
