@@ -3,12 +3,14 @@
 #include "WebGisView.h"
 
 #include "AddressLookup.h"
+#include "BitmapBits.h"
 #include "CarInfo.h"
 #include "DC.h"
+#include "DrawingStamp.h"
 #include "GdiObjects.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
-#include "LabelTextCache.h"
+#include "LabelStampCache.h"
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
@@ -117,42 +119,68 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
         box.right = ex;
         box.left = ex - bw;
     }
-    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
-    pDC->MoveTo(x, y);
-    pDC->LineTo(ex, ey);
-    CBrush* oldBrush = pDC->GetCurrentBrush();
-    if (bHollow) pDC->SelectStockObject(NULL_BRUSH);
-    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + bottomExtra, 4, 4);
-    RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
-    // The text from its mask needs neither the DC's font nor its colours: they are
-    // set only for text drawn through the DC.
-    if (redOnly || !DrawOverlayText(pDC, text, box.left, box.top)) {
-        CFont* oldFont = pDC->SelectObject(m_fontText.get());
-        const COLORREF oldColour = pDC->GetTextColor();
-        if (redOnly) {
-            pDC->SetTextColor(RGB(255, 0, 0));
-            pDC->DrawText(text, &shifted, DT_NOCLIP);
-        } else {
-            const int oldMode = pDC->SetBkMode(TRANSPARENT);
-            pDC->SetTextColor(LabelHalo());
-            RECT r = box;
-            pDC->DrawText(text, &r, DT_NOCLIP);
-            pDC->SetTextColor(LabelText());
-            pDC->DrawText(text, &shifted, DT_NOCLIP);
-            pDC->SetBkMode(oldMode);
-        }
-        pDC->SetTextColor(oldColour);
-        pDC->SelectObject(oldFont);
-    }
-    pDC->MoveTo(x, y);
-    pDC->LineTo(ex, ey + 8);
-    pDC->SelectObject(oldPen);
-    if (bHollow && oldBrush) pDC->SelectObject(oldBrush);
+    const LabelPlace at{x, y, ex, ey, box, bottomExtra, bHollow};
+    if (redOnly || !StampLabel(pDC, at, text)) DrawLabelParts(pDC, at, text, redOnly);
 }
 
-bool CWebGisView::DrawOverlayText(CDC* pDC, const std::string& text, int x, int y) {
-    // Only into the overlay buffer as a redraw leaves it: no clip, no mapping.
-    if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT) return false;
+void CWebGisView::DrawLabelParts(CDC* pDC, const LabelPlace& at, const std::string& text, bool redOnly) {
+    const RECT& box = at.box;
+    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
+    pDC->MoveTo(at.x, at.y);
+    pDC->LineTo(at.ex, at.ey);
+    CBrush* oldBrush = pDC->GetCurrentBrush();
+    if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
+    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra, 4, 4);
+    DrawLabelText(pDC, text, box, redOnly);
+    pDC->MoveTo(at.x, at.y);
+    pDC->LineTo(at.ex, at.ey + 8);
+    pDC->SelectObject(oldPen);
+    if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
+}
+
+void CWebGisView::DrawLabelText(CDC* pDC, const std::string& text, const RECT& box, bool redOnly) {
+    RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
+    CFont* oldFont = pDC->SelectObject(m_fontText.get());
+    const COLORREF oldColour = pDC->GetTextColor();
+    if (redOnly) {
+        pDC->SetTextColor(RGB(255, 0, 0));
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+    } else {
+        const int oldMode = pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(LabelHalo());
+        RECT r = box;
+        pDC->DrawText(text, &r, DT_NOCLIP);
+        pDC->SetTextColor(LabelText());
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+        pDC->SetBkMode(oldMode);
+    }
+    pDC->SetTextColor(oldColour);
+    pDC->SelectObject(oldFont);
+}
+
+namespace {
+
+template <class T>
+void AppendKey(std::string& key, T value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Room round a text's cells for glyphs that reach past them.
+constexpr int kTextPad = 4;
+// Room round a box for the pen (the DC's rounded rectangles keep the same).
+constexpr int kBoxPad = 2;
+// The DC draws larger boxes as shapes, not from a picture of their size.
+constexpr int kLargestBox = 256;
+constexpr std::size_t kLabelShapes = 1024;
+
+}  // namespace
+
+bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& text) {
+    // Only into the overlay buffer as a redraw leaves it: no clip, no mapping, no
+    // mix mode, a plain brush.
+    if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT ||
+        pDC->GetROP2() != R2_COPYPEN)
+        return false;
     const CPoint vo = pDC->GetViewportOrg(), wo = pDC->GetWindowOrg();
     if (vo.x != 0 || vo.y != 0 || wo.x != 0 || wo.y != 0) return false;
     BITMAP bm{};
@@ -160,10 +188,117 @@ bool CWebGisView::DrawOverlayText(CDC* pDC, const std::string& text, int x, int 
     if (!m_bmpOverlay->GetBitmap(&bm) || pDC->GetClipBox(&clip) != SIMPLEREGION || clip.left != 0 || clip.top != 0 ||
         clip.right != bm.bmWidth || clip.bottom != bm.bmHeight)
         return false;
-    if (!m_pLabelTexts) m_pLabelTexts = std::make_unique<CLabelTextCache>();
-    // The label back colour first, then the text colour one pixel right and down.
-    const CLabelTextCache::Pass passes[] = {{0, 0, LabelHalo()}, {1, 1, LabelText()}};
-    return m_pLabelTexts->Draw(m_bmpOverlay.get(), m_fontText.get(), text, x, y, passes, 2) != FALSE;
+    LOGBRUSH brush{BS_NULL, 0, 0};
+    if (!at.hollow) {
+        CBrush* current = pDC->GetCurrentBrush();
+        if (current == nullptr || !current->GetLogBrush(&brush) || (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL))
+            return false;
+        if (brush.lbStyle == BS_NULL) brush.lbColor = 0;
+    }
+    if (!m_pLabelStamps) m_pLabelStamps = std::make_unique<CLabelStampCache>();
+    // Leaders and boxes are few; apart from the texts they stay in the processor's cache.
+    if (!m_pLabelShapes) m_pLabelShapes = std::make_unique<CLabelStampCache>(kLabelShapes);
+    CLabelStampCache& stamps = *m_pLabelStamps;
+    CLabelStampCache& shapes = *m_pLabelShapes;
+    stamps.SetFont(m_fontText.get());
+    std::string& key = m_strStampKey;
+
+    // A leader from (x, y) to (x + dx, y + dy), the end point left out as LineTo leaves it.
+    struct Leader {
+        const CDrawingStamp* stamp;
+        int left, top;
+    };
+    auto leader = [&](int dx, int dy) -> Leader {
+        const int ax = std::max(0, -dx), ay = std::max(0, -dy);
+        key.assign(1, 'L');
+        AppendKey(key, dx);
+        AppendKey(key, dy);
+        const CDrawingStamp* stamp = shapes.Find(key);
+        if (stamp == nullptr) {
+            stamp = shapes.Add(key, [&](CDrawingStamp& made) {
+                return made.Record(std::abs(dx) + 1, std::abs(dy) + 1, [&](CDC& dc) {
+                    dc.SelectObject(m_penLabel.get());
+                    dc.MoveTo(ax, ay);
+                    dc.LineTo(ax + dx, ay + dy);
+                });
+            });
+        }
+        return Leader{stamp, at.x - ax, at.y - ay};
+    };
+    const Leader lead = leader(at.ex - at.x, at.ey - at.y);
+    const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);
+
+    // The box, from a stamp only where the DC draws it from a picture of its size:
+    // wholly inside the buffer. Elsewhere the DC draws it between the stamps.
+    const RECT& box = at.box;
+    const RECT frame{box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra};
+    const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    const CDrawingStamp* boxStamp = nullptr;
+    const bool boxInside = fw > 0 && fh > 0 && fw <= kLargestBox && fh <= kLargestBox && frame.left >= kBoxPad &&
+                           frame.top >= kBoxPad && frame.right + kBoxPad <= bm.bmWidth &&
+                           frame.bottom + kBoxPad <= bm.bmHeight;
+    if (boxInside) {
+        key.assign(1, 'B');
+        AppendKey(key, fw);
+        AppendKey(key, fh);
+        AppendKey(key, brush.lbStyle);
+        AppendKey(key, brush.lbColor);
+        boxStamp = shapes.Find(key);
+        if (boxStamp == nullptr) {
+            boxStamp = shapes.Add(key, [&](CDrawingStamp& made) {
+                return made.Record(fw + 2 * kBoxPad, fh + 2 * kBoxPad, [&](CDC& dc) {
+                    CBrush fill;
+                    dc.SelectObject(m_penLabel.get());
+                    if (brush.lbStyle == BS_SOLID && fill.CreateSolidBrush(brush.lbColor)) dc.SelectObject(&fill);
+                    else dc.SelectStockObject(NULL_BRUSH);
+                    dc.RoundRect(kBoxPad, kBoxPad, kBoxPad + fw, kBoxPad + fh, 4, 4);
+                });
+            });
+        }
+    }
+
+    // The text in its two colours, laid out and rasterised once.
+    const COLORREF halo = LabelHalo(), ink = LabelText();
+    key.assign(1, 'T');
+    AppendKey(key, halo);
+    AppendKey(key, ink);
+    key.append(text);
+    const CDrawingStamp* textStamp = stamps.Find(key);
+    if (textStamp == nullptr) {
+        RECT size{0, 0, 0, 0};
+        CFont* oldFont = pDC->SelectObject(m_fontText.get());
+        pDC->DrawText(text, &size, DT_CALCRECT | DT_NOCLIP);
+        pDC->SelectObject(oldFont);
+        textStamp = stamps.Add(key, [&](CDrawingStamp& made) {
+            return made.Record(size.right + 2 * kTextPad + 1, size.bottom + 2 * kTextPad + 1, [&](CDC& dc) {
+                DrawLabelText(&dc, text, RECT{kTextPad, kTextPad, kTextPad + box.right - box.left, kTextPad + box.bottom - box.top},
+                              false);
+            });
+        });
+    }
+    if (lead.stamp == nullptr || foot.stamp == nullptr || textStamp == nullptr || (boxInside && boxStamp == nullptr))
+        return false;
+
+    // In the order the DC draws them: each piece covers what it sets of the one before.
+    int pitch = 0;
+    BYTE* bits = GetBitmapDirectBits(m_bmpOverlay.get(), &pitch);
+    if (bits == nullptr) return false;
+    lead.stamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, lead.left, lead.top);
+    if (boxStamp) {
+        boxStamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, frame.left - kBoxPad, frame.top - kBoxPad);
+    } else {
+        CPen* oldPen = pDC->SelectObject(m_penLabel.get());
+        CBrush* oldBrush = pDC->GetCurrentBrush();
+        if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
+        pDC->RoundRect(frame.left, frame.top, frame.right, frame.bottom, 4, 4);
+        pDC->SelectObject(oldPen);
+        if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
+        bits = GetBitmapDirectBits(m_bmpOverlay.get(), &pitch);
+        if (bits == nullptr) return true;
+    }
+    textStamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, box.left - kTextPad, box.top - kTextPad);
+    foot.stamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, foot.left, foot.top);
+    return true;
 }
 
 void CWebGisView::CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc) {

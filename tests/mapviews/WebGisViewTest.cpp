@@ -4,7 +4,7 @@
 #include "CarInfo.h"
 #include "DC.h"
 #include "GdiObjects.h"
-#include "LabelTextCache.h"
+#include "LabelStampCache.h"
 #include "MapEventSink.h"
 #include "MapViewFixture.h"
 #include "Menu.h"
@@ -259,7 +259,7 @@ TEST_F(WebGisViewTest, MeasureTextAndTheLabelBox) {
 }
 
 TEST_F(WebGisViewTest, LabelsInTheOverlayLookAsDrawnAnywhereElse) {
-    // The overlay draws label texts from masks made once; any other DC draws them
+    // The overlay puts labels together from stamps made once; any other DC draws them
     // itself. Both pictures must agree pixel for pixel, at the edges too.
     MakeBuffer(300, 200);
     m_view->m_rcMap = RECT{0, 0, 300, 200};
@@ -290,8 +290,8 @@ TEST_F(WebGisViewTest, LabelsInTheOverlayLookAsDrawnAnywhereElse) {
         }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(inked, 100);
-    ASSERT_NE(m_view->m_pLabelTexts, nullptr);  // the overlay's texts did come from masks
-    EXPECT_EQ(m_view->m_pLabelTexts->Size(), 5u);
+    ASSERT_NE(m_view->m_pLabelStamps, nullptr);  // the overlay's labels did come from stamps
+    EXPECT_GE(m_view->m_pLabelStamps->Size(), 5u);
     other.SelectObject(oldPicture);
 }
 

@@ -1,0 +1,110 @@
+// CDrawingStamp: a drawing kept as the runs of pixels it sets.
+#include "DrawingStamp.h"
+
+#include "BitmapBits.h"
+#include "DC.h"
+#include "GdiObjects.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kMaxRows = 256;
+constexpr std::size_t kMaxColours = 256;
+
+// The drawing over one background, its pixels copied out row by row.
+bool DrawOver(CDC& dc, CBitmap& picture, int w, int h, COLORREF background,
+              const std::function<void(CDC&)>& draw, std::vector<std::uint32_t>& out) {
+    dc.FillSolidRect(0, 0, w, h, background);
+    const int saved = dc.SaveDC();
+    draw(dc);
+    dc.RestoreDC(saved);
+    int pitch = 0;
+    const BYTE* bits = GetBitmapDirectBits(&picture, &pitch);
+    if (bits == nullptr) return false;
+    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.data() + static_cast<std::ptrdiff_t>(y) * w, bits + static_cast<std::ptrdiff_t>(y) * pitch,
+                    static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    return true;
+}
+}  // namespace
+
+BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) {
+    m_runs.clear();
+    m_colours.clear();
+    m_w = m_h = 0;
+    if (w <= 0 || h <= 0 || h > kMaxRows || w > 0xFFFF) return FALSE;
+    CDC dc;
+    CBitmap picture;
+    if (!dc.CreateCompatibleDC(nullptr) || !picture.CreateCompatibleBitmap(&dc, w, h)) return FALSE;
+    CBitmap* old = dc.SelectObject(&picture);
+    std::vector<std::uint32_t> black, white;
+    const bool drawn = DrawOver(dc, picture, w, h, RGB(0, 0, 0), draw, black) &&
+                       DrawOver(dc, picture, w, h, RGB(255, 255, 255), draw, white);
+    dc.SelectObject(old);
+    if (!drawn) return FALSE;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* a = black.data() + static_cast<std::ptrdiff_t>(y) * w;
+        const std::uint32_t* b = white.data() + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w;) {
+            if (a[x] != b[x]) {
+                ++x;
+                continue;
+            }
+            const std::uint32_t colour = a[x];
+            int end = x + 1;
+            while (end < w && end - x < 0xFFFF && a[end] == b[end] && a[end] == colour) ++end;
+            auto found = std::find(m_colours.begin(), m_colours.end(), colour);
+            if (found == m_colours.end()) {
+                if (m_colours.size() >= kMaxColours) {
+                    m_runs.clear();
+                    m_colours.clear();
+                    return FALSE;
+                }
+                found = m_colours.insert(m_colours.end(), colour);
+            }
+            m_runs.push_back(Run{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x),
+                                 static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(found - m_colours.begin())});
+            x = end;
+        }
+    }
+    m_runs.shrink_to_fit();
+    m_colours.shrink_to_fit();
+    m_w = w;
+    m_h = h;
+    return TRUE;
+}
+
+void CDrawingStamp::Put(BYTE* bits, int pitch, int width, int height, int x, int y) const {
+    if (bits == nullptr || m_runs.empty()) return;
+    const std::uint32_t* colours = m_colours.data();
+    if (x >= 0 && y >= 0 && x + m_w <= width && y + m_h <= height) {
+        // Wholly inside, the common case: no clipping per run.
+        BYTE* origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;
+        for (const Run& r : m_runs) {
+            auto* at = reinterpret_cast<std::uint32_t*>(origin + static_cast<std::ptrdiff_t>(r.y) * pitch) + r.x;
+            std::fill_n(at, r.length, colours[r.colour]);
+        }
+        return;
+    }
+    for (const Run& r : m_runs) {
+        const int row = y + r.y;
+        if (row < 0 || row >= height) continue;
+        const int from = std::max(0, x + r.x), to = std::min(width, x + r.x + r.length);
+        if (from >= to) continue;
+        auto* at = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * pitch) + from;
+        std::fill_n(at, to - from, colours[r.colour]);
+    }
+}
+
+BOOL CDrawingStamp::Put(CBitmap* target, int x, int y) const {
+    BITMAP bm{};
+    if (target == nullptr || !target->GetBitmap(&bm)) return FALSE;
+    int pitch = 0;
+    BYTE* bits = GetBitmapDirectBits(target, &pitch);
+    if (bits == nullptr) return FALSE;
+    Put(bits, pitch, bm.bmWidth, bm.bmHeight, x, y);
+    return TRUE;
+}
