@@ -5,10 +5,12 @@
 
 CLabelStampCache::CLabelStampCache(std::size_t maxStamps) : m_max(std::max<std::size_t>(1, maxStamps)) {}
 
-void CLabelStampCache::SetFont(const void* font) {
-    if (font == m_font) return;
+void CLabelStampCache::SetLook(const void* font, COLORREF back, COLORREF ink) {
+    if (font == m_font && back == m_back && ink == m_ink) return;
     m_stamps.clear();
     m_font = font;
+    m_back = back;
+    m_ink = ink;
 }
 
 const CDrawingStamp* CLabelStampCache::Find(const std::string& key) {

@@ -17,8 +17,8 @@ class CLabelStampCache {
 public:
     explicit CLabelStampCache(std::size_t maxStamps = 16384);
 
-    // Stamps are made for one font; another font starts afresh.
-    void SetFont(const void* font);
+    // Stamps are made for one font and pair of text colours; another starts afresh.
+    void SetLook(const void* font, COLORREF back, COLORREF ink);
     // A drawing of the whole overlay starts (stamps used by it are kept).
     void NextDrawing() { ++m_generation; }
 
@@ -41,4 +41,5 @@ private:
     unsigned m_generation = 1;
     unsigned m_sweptAt = 0;  // a full cache is swept once a drawing at most
     const void* m_font = nullptr;
+    COLORREF m_back = 0, m_ink = 0;
 };

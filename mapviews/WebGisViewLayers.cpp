@@ -3,7 +3,6 @@
 #include "WebGisView.h"
 
 #include "AddressLookup.h"
-#include "BitmapBits.h"
 #include "CarInfo.h"
 #include "DC.h"
 #include "DrawingStamp.h"
@@ -176,18 +175,15 @@ constexpr std::size_t kLabelShapes = 1024;
 }  // namespace
 
 bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& text) {
-    // Only into the overlay buffer as a redraw leaves it: no clip, no mapping, no
-    // mix mode, a plain brush.
+    // Only into the overlay buffer (the stamps belong to the window's thread), with
+    // no mapping, no mix mode and a plain brush.
     if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT ||
         pDC->GetROP2() != R2_COPYPEN)
         return false;
     const CPoint vo = pDC->GetViewportOrg(), wo = pDC->GetWindowOrg();
     if (vo.x != 0 || vo.y != 0 || wo.x != 0 || wo.y != 0) return false;
     BITMAP bm{};
-    RECT clip{0, 0, 0, 0};
-    if (!m_bmpOverlay->GetBitmap(&bm) || pDC->GetClipBox(&clip) != SIMPLEREGION || clip.left != 0 || clip.top != 0 ||
-        clip.right != bm.bmWidth || clip.bottom != bm.bmHeight)
-        return false;
+    if (!m_bmpOverlay->GetBitmap(&bm)) return false;
     LOGBRUSH brush{BS_NULL, 0, 0};
     if (!at.hollow) {
         CBrush* current = pDC->GetCurrentBrush();
@@ -200,7 +196,10 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     if (!m_pLabelShapes) m_pLabelShapes = std::make_unique<CLabelStampCache>(kLabelShapes);
     CLabelStampCache& stamps = *m_pLabelStamps;
     CLabelStampCache& shapes = *m_pLabelShapes;
-    stamps.SetFont(m_fontText.get());
+    // Keys are kept short, within a text's own storage: the texts are looked up by
+    // themselves, their font and colours being the cache's.
+    stamps.SetLook(m_fontText.get(), LabelHalo(), LabelText());
+    shapes.SetLook(m_penLabel.get(), 0, 0);
     std::string& key = m_strStampKey;
 
     // A leader from (x, y) to (x + dx, y + dy), the end point left out as LineTo leaves it.
@@ -211,8 +210,8 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     auto leader = [&](int dx, int dy) -> Leader {
         const int ax = std::max(0, -dx), ay = std::max(0, -dy);
         key.assign(1, 'L');
-        AppendKey(key, dx);
-        AppendKey(key, dy);
+        AppendKey(key, static_cast<std::int16_t>(dx));
+        AppendKey(key, static_cast<std::int16_t>(dy));
         const CDrawingStamp* stamp = shapes.Find(key);
         if (stamp == nullptr) {
             stamp = shapes.Add(key, [&](CDrawingStamp& made) {
@@ -239,9 +238,9 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
                            frame.bottom + kBoxPad <= bm.bmHeight;
     if (boxInside) {
         key.assign(1, 'B');
-        AppendKey(key, fw);
-        AppendKey(key, fh);
-        AppendKey(key, brush.lbStyle);
+        AppendKey(key, static_cast<std::int16_t>(fw));
+        AppendKey(key, static_cast<std::int16_t>(fh));
+        AppendKey(key, static_cast<std::uint8_t>(brush.lbStyle));
         AppendKey(key, brush.lbColor);
         boxStamp = shapes.Find(key);
         if (boxStamp == nullptr) {
@@ -258,18 +257,13 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     }
 
     // The text in its two colours, laid out and rasterised once.
-    const COLORREF halo = LabelHalo(), ink = LabelText();
-    key.assign(1, 'T');
-    AppendKey(key, halo);
-    AppendKey(key, ink);
-    key.append(text);
-    const CDrawingStamp* textStamp = stamps.Find(key);
+    const CDrawingStamp* textStamp = stamps.Find(text);
     if (textStamp == nullptr) {
         RECT size{0, 0, 0, 0};
         CFont* oldFont = pDC->SelectObject(m_fontText.get());
         pDC->DrawText(text, &size, DT_CALCRECT | DT_NOCLIP);
         pDC->SelectObject(oldFont);
-        textStamp = stamps.Add(key, [&](CDrawingStamp& made) {
+        textStamp = stamps.Add(text, [&](CDrawingStamp& made) {
             return made.Record(size.right + 2 * kTextPad + 1, size.bottom + 2 * kTextPad + 1, [&](CDC& dc) {
                 DrawLabelText(&dc, text, RECT{kTextPad, kTextPad, kTextPad + box.right - box.left, kTextPad + box.bottom - box.top},
                               false);
@@ -280,12 +274,9 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         return false;
 
     // In the order the DC draws them: each piece covers what it sets of the one before.
-    int pitch = 0;
-    BYTE* bits = GetBitmapDirectBits(m_bmpOverlay.get(), &pitch);
-    if (bits == nullptr) return false;
-    lead.stamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, lead.left, lead.top);
+    if (!pDC->DrawStamp(*lead.stamp, lead.left, lead.top)) return false;
     if (boxStamp) {
-        boxStamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, frame.left - kBoxPad, frame.top - kBoxPad);
+        pDC->DrawStamp(*boxStamp, frame.left - kBoxPad, frame.top - kBoxPad);
     } else {
         CPen* oldPen = pDC->SelectObject(m_penLabel.get());
         CBrush* oldBrush = pDC->GetCurrentBrush();
@@ -293,11 +284,9 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         pDC->RoundRect(frame.left, frame.top, frame.right, frame.bottom, 4, 4);
         pDC->SelectObject(oldPen);
         if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
-        bits = GetBitmapDirectBits(m_bmpOverlay.get(), &pitch);
-        if (bits == nullptr) return true;
     }
-    textStamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, box.left - kTextPad, box.top - kTextPad);
-    foot.stamp->Put(bits, pitch, bm.bmWidth, bm.bmHeight, foot.left, foot.top);
+    pDC->DrawStamp(*textStamp, box.left - kTextPad, box.top - kTextPad);
+    pDC->DrawStamp(*foot.stamp, foot.left, foot.top);
     return true;
 }
 

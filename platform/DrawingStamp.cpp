@@ -77,10 +77,10 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
     return TRUE;
 }
 
-void CDrawingStamp::Put(BYTE* bits, int pitch, int width, int height, int x, int y) const {
+void CDrawingStamp::Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) const {
     if (bits == nullptr || m_runs.empty()) return;
     const std::uint32_t* colours = m_colours.data();
-    if (x >= 0 && y >= 0 && x + m_w <= width && y + m_h <= height) {
+    if (x >= clip.left && y >= clip.top && x + m_w <= clip.right && y + m_h <= clip.bottom) {
         // Wholly inside, the common case: no clipping per run.
         BYTE* origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;
         for (const Run& r : m_runs) {
@@ -91,20 +91,10 @@ void CDrawingStamp::Put(BYTE* bits, int pitch, int width, int height, int x, int
     }
     for (const Run& r : m_runs) {
         const int row = y + r.y;
-        if (row < 0 || row >= height) continue;
-        const int from = std::max(0, x + r.x), to = std::min(width, x + r.x + r.length);
+        if (row < clip.top || row >= clip.bottom) continue;
+        const int from = std::max<int>(clip.left, x + r.x), to = std::min<int>(clip.right, x + r.x + r.length);
         if (from >= to) continue;
         auto* at = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * pitch) + from;
         std::fill_n(at, to - from, colours[r.colour]);
     }
-}
-
-BOOL CDrawingStamp::Put(CBitmap* target, int x, int y) const {
-    BITMAP bm{};
-    if (target == nullptr || !target->GetBitmap(&bm)) return FALSE;
-    int pitch = 0;
-    BYTE* bits = GetBitmapDirectBits(target, &pitch);
-    if (bits == nullptr) return FALSE;
-    Put(bits, pitch, bm.bmWidth, bm.bmHeight, x, y);
-    return TRUE;
 }

@@ -5,14 +5,13 @@
 // (its pen, brush and font chosen, its text laid out and its box rasterised again).
 // Only the pixels the drawing sets are kept, as runs along its rows, so what lies
 // under the rest stays as it is.
-#include "WinTypes.h"
+#include "WinGeometry.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class CBitmap;
 class CDC;
 
 class CDrawingStamp {
@@ -28,10 +27,9 @@ public:
     BOOL Record(int w, int h, const std::function<void(CDC&)>& draw);
 
     // Writes the stamp with its top-left at (x, y) into 32-bit rows pitch bytes
-    // apart (as GetBitmapDirectBits hands them out), clipped to width x height.
-    void Put(BYTE* bits, int pitch, int width, int height, int x, int y) const;
-    // The same into a bitmap's own pixels; FALSE when it has none.
-    BOOL Put(CBitmap* target, int x, int y) const;
+    // apart (as GetBitmapDirectBits hands them out), only inside clip. CDC::DrawStamp
+    // puts it through a DC.
+    void Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) const;
 
     bool Empty() const { return m_runs.empty(); }
     int Width() const { return m_w; }

@@ -132,6 +132,10 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
     CWebGisView::s_bShowPlates = FALSE;
     page.SelectObject(oldPicture);
     state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
+    if (v->m_pLabelStamps) {
+        state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
+        state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
+    }
 }
 BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
