@@ -1937,11 +1937,10 @@ BOOL CDC::DrawStamp(const CDrawingStamp& stamp, int x, int y) {
     QImage& img = d->surface->image;
     if (img.depth() != 32) return FALSE;
     // The raster painter draws straight into the picture's memory and keeps nothing
-    // of it between calls, so the pixels can be written without ending it (a label
-    // put between two icons would otherwise start the painter again for each
-    // icon). Only a picture that shares its memory must be copied first, and then
-    // the painter must begin again on the copy.
-    if (!img.isDetached()) d->Pixels();
+    // of it between calls, so the pixels are written without ending it (a label put
+    // between two icons would otherwise start the painter again for each icon). A
+    // picture being painted is never shared (Qt copies one taken meanwhile), so
+    // writing does not move it away from under the painter.
     BYTE* bits = img.bits();
     const int pitch = static_cast<int>(img.bytesPerLine());
     const int dx = d->DX(x), dy = d->DY(y);
