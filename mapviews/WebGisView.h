@@ -108,8 +108,8 @@ public:
     };
     void DrawLabelParts(CDC* pDC, const LabelPlace& at, const std::string& text, bool redOnly);
     void DrawLabelText(CDC* pDC, const std::string& text, const RECT& box, bool redOnly);
-    // The label put into the overlay buffer from stamps made once (each text, box
-    // size and leader); false when pDC is not the plain overlay buffer or a stamp
+    // The label put into the overlay buffer from stamps made once (each text with
+    // its box, each leader); false when pDC is not the plain overlay buffer or a stamp
     // cannot be had, and the label is then drawn through the DC.
     bool StampLabel(CDC* pDC, const LabelPlace& at, const std::string& text);
     int MeasureText(const std::string& text, int* pWidth, CDC* pDC = nullptr);
@@ -183,8 +183,8 @@ public:
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
-    std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts
-    std::unique_ptr<CLabelStampCache> m_pLabelShapes;  // label leaders and boxes
+    std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts with their boxes
+    std::unique_ptr<CLabelStampCache> m_pLabelShapes;  // label leaders
     std::string m_strStampKey;  // kept for its storage: a key is made for every label piece
     std::deque<std::pair<std::string, std::vector<std::string>>> m_pendingEvents;
 

@@ -192,12 +192,11 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         if (brush.lbStyle == BS_NULL) brush.lbColor = 0;
     }
     if (!m_pLabelStamps) m_pLabelStamps = std::make_unique<CLabelStampCache>();
-    // Leaders and boxes are few; apart from the texts they stay in the processor's cache.
+    // Leaders are few; apart from the labels they stay in the processor's cache.
     if (!m_pLabelShapes) m_pLabelShapes = std::make_unique<CLabelStampCache>(kLabelShapes);
     CLabelStampCache& stamps = *m_pLabelStamps;
     CLabelStampCache& shapes = *m_pLabelShapes;
-    // Keys are kept short, within a text's own storage: the texts are looked up by
-    // themselves, their font and colours being the cache's.
+    // The font and text colours are the cache's, not part of every key.
     stamps.SetLook(m_fontText.get(), LabelHalo(), LabelText());
     shapes.SetLook(m_penLabel.get(), 0, 0);
     std::string& key = m_strStampKey;
@@ -227,57 +226,56 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     const Leader lead = leader(at.ex - at.x, at.ey - at.y);
     const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);
 
-    // The box, from a stamp only where the DC draws it from a picture of its size:
-    // wholly inside the buffer. Elsewhere the DC draws it between the stamps.
+    // The box and its text in one stamp, for each text and look of box: the text's
+    // back colour is mostly the box's, so little of it is written twice. Only where
+    // the DC draws the box from a picture of its size (wholly inside the buffer);
+    // elsewhere the DC draws the box, and the text comes from a stamp of its own.
     const RECT& box = at.box;
     const RECT frame{box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra};
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
-    const CDrawingStamp* boxStamp = nullptr;
     const bool boxInside = fw > 0 && fh > 0 && fw <= kLargestBox && fh <= kLargestBox && frame.left >= kBoxPad &&
                            frame.top >= kBoxPad && frame.right + kBoxPad <= bm.bmWidth &&
                            frame.bottom + kBoxPad <= bm.bmHeight;
+    // A plate and the box's look fit in the key's own storage. GBK text holds no NUL.
+    key.assign(text);
+    key.push_back('\0');
     if (boxInside) {
-        key.assign(1, 'B');
-        AppendKey(key, static_cast<std::int16_t>(fw));
-        AppendKey(key, static_cast<std::int16_t>(fh));
         AppendKey(key, static_cast<std::uint8_t>(brush.lbStyle));
         AppendKey(key, brush.lbColor);
-        boxStamp = shapes.Find(key);
-        if (boxStamp == nullptr) {
-            boxStamp = shapes.Add(key, [&](CDrawingStamp& made) {
-                return made.Record(fw + 2 * kBoxPad, fh + 2 * kBoxPad, [&](CDC& dc) {
-                    CBrush fill;
-                    dc.SelectObject(m_penLabel.get());
-                    if (brush.lbStyle == BS_SOLID && fill.CreateSolidBrush(brush.lbColor)) dc.SelectObject(&fill);
-                    else dc.SelectStockObject(NULL_BRUSH);
-                    dc.RoundRect(kBoxPad, kBoxPad, kBoxPad + fw, kBoxPad + fh, 4, 4);
-                });
-            });
-        }
+        AppendKey(key, static_cast<std::int8_t>(at.bottomExtra));
     }
-
-    // The text in its two colours, laid out and rasterised once.
-    const CDrawingStamp* textStamp = stamps.Find(text);
-    if (textStamp == nullptr) {
+    // Both have their top-left corner here, where the box's pen and the text's
+    // glyphs may reach.
+    const int left = box.left - kTextPad, top = box.top - kTextPad;
+    const CDrawingStamp* stamp = stamps.Find(key);
+    if (stamp == nullptr) {
         RECT size{0, 0, 0, 0};
         CFont* oldFont = pDC->SelectObject(m_fontText.get());
         pDC->DrawText(text, &size, DT_CALCRECT | DT_NOCLIP);
         pDC->SelectObject(oldFont);
-        textStamp = stamps.Add(text, [&](CDrawingStamp& made) {
-            return made.Record(size.right + 2 * kTextPad + 1, size.bottom + 2 * kTextPad + 1, [&](CDC& dc) {
-                DrawLabelText(&dc, text, RECT{kTextPad, kTextPad, kTextPad + box.right - box.left, kTextPad + box.bottom - box.top},
-                              false);
+        int right = box.left + size.right + kTextPad + 1, bottom = box.top + size.bottom + kTextPad + 1;
+        if (boxInside) {
+            right = std::max<int>(right, frame.right + kBoxPad);
+            bottom = std::max<int>(bottom, frame.bottom + kBoxPad);
+        }
+        stamp = stamps.Add(key, [&](CDrawingStamp& made) {
+            return made.Record(right - left, bottom - top, [&](CDC& dc) {
+                if (boxInside) {
+                    CBrush fill;
+                    dc.SelectObject(m_penLabel.get());
+                    if (brush.lbStyle == BS_SOLID && fill.CreateSolidBrush(brush.lbColor)) dc.SelectObject(&fill);
+                    else dc.SelectStockObject(NULL_BRUSH);
+                    dc.RoundRect(frame.left - left, frame.top - top, frame.right - left, frame.bottom - top, 4, 4);
+                }
+                DrawLabelText(&dc, text, RECT{box.left - left, box.top - top, box.right - left, box.bottom - top}, false);
             });
         });
     }
-    if (lead.stamp == nullptr || foot.stamp == nullptr || textStamp == nullptr || (boxInside && boxStamp == nullptr))
-        return false;
+    if (lead.stamp == nullptr || foot.stamp == nullptr || stamp == nullptr) return false;
 
     // In the order the DC draws them: each piece covers what it sets of the one before.
     if (!pDC->DrawStamp(*lead.stamp, lead.left, lead.top)) return false;
-    if (boxStamp) {
-        pDC->DrawStamp(*boxStamp, frame.left - kBoxPad, frame.top - kBoxPad);
-    } else {
+    if (!boxInside) {
         CPen* oldPen = pDC->SelectObject(m_penLabel.get());
         CBrush* oldBrush = pDC->GetCurrentBrush();
         if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
@@ -285,7 +283,7 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         pDC->SelectObject(oldPen);
         if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
     }
-    pDC->DrawStamp(*textStamp, box.left - kTextPad, box.top - kTextPad);
+    pDC->DrawStamp(*stamp, left, top);
     pDC->DrawStamp(*foot.stamp, foot.left, foot.top);
     return true;
 }

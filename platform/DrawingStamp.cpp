@@ -10,6 +10,17 @@
 
 namespace {
 constexpr int kMaxRows = 256;
+
+// A run in one colour: a label's box is mostly runs of dozens of pixels, its text
+// of one to three, so the long ones go four pixels a store.
+inline void FillRun(std::uint32_t* at, int n, std::uint32_t colour) {
+    if (n >= 8) {
+        using Four = std::uint32_t __attribute__((vector_size(16)));
+        const Four four = {colour, colour, colour, colour};
+        for (; n >= 4; n -= 4, at += 4) std::memcpy(at, &four, sizeof four);
+    }
+    for (; n > 0; --n) *at++ = colour;
+}
 constexpr std::size_t kMaxColours = 256;
 
 // The drawing over one background, its pixels copied out row by row.
@@ -85,7 +96,7 @@ void CDrawingStamp::Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) c
         BYTE* origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;
         for (const Run& r : m_runs) {
             auto* at = reinterpret_cast<std::uint32_t*>(origin + static_cast<std::ptrdiff_t>(r.y) * pitch) + r.x;
-            std::fill_n(at, r.length, colours[r.colour]);
+            FillRun(at, r.length, colours[r.colour]);
         }
         return;
     }
@@ -95,6 +106,6 @@ void CDrawingStamp::Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) c
         const int from = std::max<int>(clip.left, x + r.x), to = std::min<int>(clip.right, x + r.x + r.length);
         if (from >= to) continue;
         auto* at = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(row) * pitch) + from;
-        std::fill_n(at, to - from, colours[r.colour]);
+        FillRun(at, to - from, colours[r.colour]);
     }
 }
