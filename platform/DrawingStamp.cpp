@@ -41,6 +41,13 @@ bool DrawOver(CDC& dc, CBitmap& picture, int w, int h, COLORREF background,
 }
 }  // namespace
 
+BOOL CDrawingStamp::Fail() {
+    m_runs.clear();
+    m_colours.clear();
+    m_w = m_h = 0;
+    return FALSE;
+}
+
 BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) {
     m_runs.clear();
     m_colours.clear();
@@ -55,29 +62,63 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
                        DrawOver(dc, picture, w, h, RGB(255, 255, 255), draw, white);
     dc.SelectObject(old);
     if (!drawn) return FALSE;
+    // The colour's place in the palette, or -1 when the palette is full.
+    auto paletteIndex = [this](std::uint32_t colour) -> int {
+        auto found = std::find(m_colours.begin(), m_colours.end(), colour);
+        if (found == m_colours.end()) {
+            if (m_colours.size() >= kMaxColours) return -1;
+            found = m_colours.insert(m_colours.end(), colour);
+        }
+        return static_cast<int>(found - m_colours.begin());
+    };
+    auto addRun = [this](int x, int length, int y, int colour) {
+        m_runs.push_back(Run{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(y),
+                             static_cast<std::uint8_t>(colour)});
+    };
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* a = black.data() + static_cast<std::ptrdiff_t>(y) * w;
         const std::uint32_t* b = white.data() + static_cast<std::ptrdiff_t>(y) * w;
+        // A row of a filled box with text in it: one run of the fill across the
+        // box first, then only what differs from it (the frame, the glyphs), instead
+        // of the fill cut into pieces between the glyphs.
+        std::uint32_t base = 0;
+        int baseFrom = 0, baseTo = 0;
+        {
+            std::vector<std::pair<std::uint32_t, int>> counts;
+            for (int x = 0; x < w; ++x) {
+                if (a[x] != b[x]) continue;
+                auto c = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == a[x]; });
+                if (c == counts.end()) counts.emplace_back(a[x], 1);
+                else ++c->second;
+            }
+            if (!counts.empty()) {
+                base = std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) { return l.second < r.second; })->first;
+                int first = 0, last = w - 1;
+                while (!(a[first] == b[first] && a[first] == base)) ++first;
+                while (!(a[last] == b[last] && a[last] == base)) --last;
+                bool whole = last - first + 1 >= 8 && last - first + 1 <= 0xFFFF;
+                for (int x = first; whole && x <= last; ++x) whole = a[x] == b[x];
+                if (whole) {
+                    const int index = paletteIndex(base);
+                    if (index < 0) return Fail();
+                    addRun(first, last - first + 1, y, index);
+                    baseFrom = first;
+                    baseTo = last + 1;
+                }
+            }
+        }
         for (int x = 0; x < w;) {
-            if (a[x] != b[x]) {
+            const bool underBase = x >= baseFrom && x < baseTo && a[x] == base;
+            if (a[x] != b[x] || underBase) {
                 ++x;
                 continue;
             }
             const std::uint32_t colour = a[x];
             int end = x + 1;
             while (end < w && end - x < 0xFFFF && a[end] == b[end] && a[end] == colour) ++end;
-            auto found = std::find(m_colours.begin(), m_colours.end(), colour);
-            if (found == m_colours.end()) {
-                if (m_colours.size() >= kMaxColours) {
-                    m_runs.clear();
-                    m_colours.clear();
-                    return FALSE;
-                }
-                found = m_colours.insert(m_colours.end(), colour);
-            }
-            m_runs.push_back(Run{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(end - x),
-                                 static_cast<std::uint8_t>(y),
-                                 static_cast<std::uint8_t>(found - m_colours.begin())});
+            const int index = paletteIndex(colour);
+            if (index < 0) return Fail();
+            addRun(x, end - x, y, index);
             x = end;
         }
     }

@@ -42,7 +42,9 @@ private:
         std::uint16_t x, length;
         std::uint8_t y, colour;
     };
-    std::vector<Run> m_runs;  // row by row, left to right
+    BOOL Fail();
+
+    std::vector<Run> m_runs;  // row by row; within a row, each covers what it overlaps of those before
     std::vector<std::uint32_t> m_colours;
     int m_w = 0, m_h = 0;
 };

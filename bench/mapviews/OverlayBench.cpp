@@ -136,6 +136,7 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
         state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
         state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
     }
+    if (v->m_pLabelShapes) state.counters["leaders kept"] = static_cast<double>(v->m_pLabelShapes->Size());
 }
 BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
