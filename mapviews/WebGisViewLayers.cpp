@@ -272,6 +272,7 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         });
     }
     if (lead.stamp == nullptr || foot.stamp == nullptr || stamp == nullptr) return false;
+    stamp->Prefetch();
 
     // In the order the DC draws them: each piece covers what it sets of the one before.
     if (!pDC->DrawStamp(*lead.stamp, lead.left, lead.top)) return false;

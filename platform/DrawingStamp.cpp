@@ -41,16 +41,22 @@ bool DrawOver(CDC& dc, CBitmap& picture, int w, int h, COLORREF background,
 }
 }  // namespace
 
+void CDrawingStamp::Prefetch() const {
+    const char* at = reinterpret_cast<const char*>(m_runs.data());
+    const std::size_t bytes = m_runs.size() * sizeof(Run);
+    for (std::size_t i = 0; i < bytes; i += 64) __builtin_prefetch(at + i);
+}
+
 BOOL CDrawingStamp::Fail() {
     m_runs.clear();
-    m_colours.clear();
+    m_more.clear();
     m_w = m_h = 0;
     return FALSE;
 }
 
 BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) {
     m_runs.clear();
-    m_colours.clear();
+    m_more.clear();
     m_w = m_h = 0;
     if (w <= 0 || h <= 0 || h > kMaxRows || w > 0xFFFF) return FALSE;
     CDC dc;
@@ -63,13 +69,14 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
     dc.SelectObject(old);
     if (!drawn) return FALSE;
     // The colour's place in the palette, or -1 when the palette is full.
-    auto paletteIndex = [this](std::uint32_t colour) -> int {
-        auto found = std::find(m_colours.begin(), m_colours.end(), colour);
-        if (found == m_colours.end()) {
-            if (m_colours.size() >= kMaxColours) return -1;
-            found = m_colours.insert(m_colours.end(), colour);
+    std::vector<std::uint32_t> palette;
+    auto paletteIndex = [&palette](std::uint32_t colour) -> int {
+        auto found = std::find(palette.begin(), palette.end(), colour);
+        if (found == palette.end()) {
+            if (palette.size() >= kMaxColours) return -1;
+            found = palette.insert(palette.end(), colour);
         }
-        return static_cast<int>(found - m_colours.begin());
+        return static_cast<int>(found - palette.begin());
     };
     auto addRun = [this](int x, int length, int y, int colour) {
         m_runs.push_back(Run{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(y),
@@ -123,7 +130,8 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
         }
     }
     m_runs.shrink_to_fit();
-    m_colours.shrink_to_fit();
+    if (palette.size() <= kFewColours) std::copy(palette.begin(), palette.end(), m_few);
+    else m_more = std::move(palette);
     m_w = w;
     m_h = h;
     return TRUE;
@@ -131,7 +139,7 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
 
 void CDrawingStamp::Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) const {
     if (bits == nullptr || m_runs.empty()) return;
-    const std::uint32_t* colours = m_colours.data();
+    const std::uint32_t* colours = Colours();
     if (x >= clip.left && y >= clip.top && x + m_w <= clip.right && y + m_h <= clip.bottom) {
         // Wholly inside, the common case: no clipping per run.
         BYTE* origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;

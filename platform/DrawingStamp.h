@@ -34,7 +34,10 @@ public:
     bool Empty() const { return m_runs.empty(); }
     int Width() const { return m_w; }
     int Height() const { return m_h; }
-    std::size_t Bytes() const { return m_runs.capacity() * sizeof(Run) + m_colours.capacity() * sizeof(std::uint32_t); }
+    std::size_t Bytes() const { return m_runs.capacity() * sizeof(Run) + m_more.capacity() * sizeof(std::uint32_t); }
+    // Asks for the runs ahead of Put: the stamps of ten thousand labels lie all over
+    // the memory.
+    void Prefetch() const;
 
 private:
     // Six bytes a run: a label's text has a few hundred.
@@ -45,6 +48,10 @@ private:
     BOOL Fail();
 
     std::vector<Run> m_runs;  // row by row; within a row, each covers what it overlaps of those before
-    std::vector<std::uint32_t> m_colours;
+    // A label has four or five colours: kept in place, one cache miss less a label.
+    static constexpr std::size_t kFewColours = 6;
+    std::uint32_t m_few[kFewColours] = {};
+    std::vector<std::uint32_t> m_more;  // the palette when it is larger
+    const std::uint32_t* Colours() const { return m_more.empty() ? m_few : m_more.data(); }
     int m_w = 0, m_h = 0;
 };

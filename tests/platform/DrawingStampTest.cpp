@@ -85,6 +85,11 @@ void RoundBox(CDC& dc, int ox, int oy) {
     dc.SelectObject(oldBrush);
 }
 
+// More colours than a stamp keeps in place.
+void TenBars(CDC& dc, int ox, int oy) {
+    for (int i = 0; i < 10; ++i) dc.FillSolidRect(ox + 3 * i, oy + i, 3, 12, RGB(20 * i, 255 - 20 * i, 7 * i));
+}
+
 void HollowBoxWithText(CDC& dc, int ox, int oy) {
     CPen pen(PS_SOLID, 1, RGB(200, 0, 0));
     CPen* oldPen = dc.SelectObject(&pen);
@@ -115,6 +120,7 @@ TEST_F(DrawingStamps, SetWhatTheDrawingSetsWhereverTheyArePut) {
         {"text in two colours", TwoColourText, 70, 24, true},
         {"rounded box", RoundBox, 54, 24, false},
         {"hollow frame with text", HollowBoxWithText, 70, 24, true},
+        {"ten colours", TenBars, 30, 22, true},
     };
     const POINT inside[] = {{5, 5}, {17, 30}};
     const POINT across[] = {{-10, 10}, {W - 20, 12}, {10, -8}, {30, H - 9}, {-30, -12}, {W + 5, 5}};
