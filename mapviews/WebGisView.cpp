@@ -405,7 +405,6 @@ void CWebGisView::FillOverlayBackground() {
     m_dcOverlay->FillSolidRect(&m_rcMap, kKeyColour);
     // A drawing of the overlay starts: label stamps it does not use may go.
     if (m_pLabelStamps) m_pLabelStamps->NextDrawing();
-    if (m_pLabelShapes) m_pLabelShapes->NextDrawing();
 }
 
 void CWebGisView::InvalidateMap() {

@@ -10,6 +10,7 @@
 // window: its procedure is replaced by m_pageHook's, which paints the overlay and
 // keeps the mouse from the page as the map views want. The Flash player windows that
 // old pages used are not looked for: our pages draw with script.
+#include "DrawingStamp.h"
 #include "HtmlView.h"
 #include "MapPageHook.h"
 #include "WinTypes.h"
@@ -184,7 +185,13 @@ public:
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
     std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts with their boxes
-    std::unique_ptr<CLabelStampCache> m_pLabelShapes;  // label leaders
+    // The label leaders, by their offset from the vehicle: a deque, as a label holds
+    // on to two of them while the second is made.
+    struct LeaderStamp {
+        int dx, dy;
+        CDrawingStamp stamp;
+    };
+    std::deque<LeaderStamp> m_labelLeaders;
     std::string m_strStampKey;  // kept for its storage: a key is made for every label piece
     std::deque<std::pair<std::string, std::vector<std::string>>> m_pendingEvents;
 

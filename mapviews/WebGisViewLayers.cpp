@@ -79,16 +79,20 @@ COLORREF CWebGisView::LineColor(int k) { return kLineColours[((k % 15) + 15) % 1
 int CWebGisView::MeasureText(const std::string& text, int* pWidth, CDC*) {
     if (text.empty()) return 0;
     m_bMeasuring = TRUE;
+    // Byte by byte, as it runs for every label of a redraw: no GBK trail byte is a
+    // carriage return.
     int lines = 1;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t crlf = text.find("\r\n", start);
-        const std::size_t end = crlf == std::string::npos ? text.size() : crlf;
-        const int width = static_cast<int>((end - start) * 6.5);
+    const std::size_t size = text.size();
+    for (std::size_t i = 0;; ++i) {
+        const bool crlf = i + 1 < size && text[i] == '\r' && text[i + 1] == '\n';
+        if (!crlf && i < size) continue;
+        const int width = static_cast<int>((i - start) * 6.5);
         if (pWidth) *pWidth = std::max(*pWidth, width);
-        if (crlf == std::string::npos) break;
+        if (!crlf) break;
         ++lines;
-        start = crlf + 2;
+        start = i + 2;
+        ++i;
     }
     m_bMeasuring = FALSE;
     return lines;
@@ -170,7 +174,6 @@ constexpr int kTextPad = 4;
 constexpr int kBoxPad = 2;
 // The DC draws larger boxes as shapes, not from a picture of their size.
 constexpr int kLargestBox = 256;
-constexpr std::size_t kLabelShapes = 1024;
 
 }  // namespace
 
@@ -192,13 +195,9 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         if (brush.lbStyle == BS_NULL) brush.lbColor = 0;
     }
     if (!m_pLabelStamps) m_pLabelStamps = std::make_unique<CLabelStampCache>();
-    // Leaders are few; apart from the labels they stay in the processor's cache.
-    if (!m_pLabelShapes) m_pLabelShapes = std::make_unique<CLabelStampCache>(kLabelShapes);
     CLabelStampCache& stamps = *m_pLabelStamps;
-    CLabelStampCache& shapes = *m_pLabelShapes;
     // The font and text colours are the cache's, not part of every key.
     stamps.SetLook(m_fontText.get(), LabelHalo(), LabelText());
-    shapes.SetLook(m_penLabel.get(), 0, 0);
     std::string& key = m_strStampKey;
 
     // A leader from (x, y) to (x + dx, y + dy), the end point left out as LineTo leaves it.
@@ -208,20 +207,20 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     };
     auto leader = [&](int dx, int dy) -> Leader {
         const int ax = std::max(0, -dx), ay = std::max(0, -dy);
-        key.assign(1, 'L');
-        AppendKey(key, static_cast<std::int16_t>(dx));
-        AppendKey(key, static_cast<std::int16_t>(dy));
-        const CDrawingStamp* stamp = shapes.Find(key);
-        if (stamp == nullptr) {
-            stamp = shapes.Add(key, [&](CDrawingStamp& made) {
-                return made.Record(std::abs(dx) + 1, std::abs(dy) + 1, [&](CDC& dc) {
-                    dc.SelectObject(m_penLabel.get());
-                    dc.MoveTo(ax, ay);
-                    dc.LineTo(ax + dx, ay + dy);
-                });
+        // A handful of leaders (the box left or right, above or below), never let go.
+        auto kept = std::find_if(m_labelLeaders.begin(), m_labelLeaders.end(),
+                                 [&](const LeaderStamp& l) { return l.dx == dx && l.dy == dy; });
+        if (kept == m_labelLeaders.end()) {
+            LeaderStamp made{dx, dy, {}};
+            const BOOL ok = made.stamp.Record(std::abs(dx) + 1, std::abs(dy) + 1, [&](CDC& dc) {
+                dc.SelectObject(m_penLabel.get());
+                dc.MoveTo(ax, ay);
+                dc.LineTo(ax + dx, ay + dy);
             });
+            if (!ok) return Leader{nullptr, 0, 0};
+            kept = m_labelLeaders.insert(m_labelLeaders.end(), std::move(made));
         }
-        return Leader{stamp, at.x - ax, at.y - ay};
+        return Leader{&kept->stamp, at.x - ax, at.y - ay};
     };
     const Leader lead = leader(at.ex - at.x, at.ey - at.y);
     const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);

@@ -124,7 +124,7 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
         if (firstRedraw) {
             state.PauseTiming();
             v->m_pLabelStamps.reset();
-            v->m_pLabelShapes.reset();
+            v->m_labelLeaders.clear();
             state.ResumeTiming();
         }
         redraw();
@@ -136,7 +136,6 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
         state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
         state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
     }
-    if (v->m_pLabelShapes) state.counters["leaders kept"] = static_cast<double>(v->m_pLabelShapes->Size());
 }
 BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
