@@ -142,10 +142,17 @@ void CDrawingStamp::Put(BYTE* bits, int pitch, const RECT& clip, int x, int y) c
     const std::uint32_t* colours = Colours();
     if (x >= clip.left && y >= clip.top && x + m_w <= clip.right && y + m_h <= clip.bottom) {
         // Wholly inside, the common case: no clipping per run.
-        BYTE* origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;
+        BYTE* const origin = bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * 4;
+        auto* row = reinterpret_cast<std::uint32_t*>(origin);
+        int rowY = 0;
         for (const Run& r : m_runs) {
-            auto* at = reinterpret_cast<std::uint32_t*>(origin + static_cast<std::ptrdiff_t>(r.y) * pitch) + r.x;
-            FillRun(at, r.length, colours[r.colour]);
+            if (r.y != rowY) {
+                rowY = r.y;
+                row = reinterpret_cast<std::uint32_t*>(origin + static_cast<std::ptrdiff_t>(rowY) * pitch);
+            }
+            // Most runs of a leader or a glyph are one pixel.
+            if (r.length == 1) row[r.x] = colours[r.colour];
+            else FillRun(row + r.x, r.length, colours[r.colour]);
         }
         return;
     }
