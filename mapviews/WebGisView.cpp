@@ -9,7 +9,7 @@
 #include "GdiObjects.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
-#include "LabelTextCache.h"
+#include "LabelStampCache.h"
 #include "Log.h"
 #include "MapEventSink.h"
 #include "MapViewHost.h"
@@ -403,6 +403,8 @@ void CWebGisView::CreateOverlayBuffer(int cx, int cy) {
 void CWebGisView::FillOverlayBackground() {
     if (!HasOverlay()) return;
     m_dcOverlay->FillSolidRect(&m_rcMap, kKeyColour);
+    // A drawing of the overlay starts: label stamps it does not use may go.
+    if (m_pLabelStamps) m_pLabelStamps->NextDrawing();
 }
 
 void CWebGisView::InvalidateMap() {

@@ -10,6 +10,7 @@
 // window: its procedure is replaced by m_pageHook's, which paints the overlay and
 // keeps the mouse from the page as the map views want. The Flash player windows that
 // old pages used are not looked for: our pages draw with script.
+#include "DrawingStamp.h"
 #include "HtmlView.h"
 #include "MapPageHook.h"
 #include "WinTypes.h"
@@ -27,7 +28,7 @@ class CPen;
 class CMapEventSink;
 class CMenu;
 class CAddressLookup;
-class CLabelTextCache;
+class CLabelStampCache;
 struct GisPoint;
 struct TrackPoint;
 struct TrailPoint;
@@ -98,10 +99,20 @@ public:
     // and their red variant draws the text once, in red.
     void PaintLabelBox(CDC* pDC, int x, int y, const std::string& text, BOOL bHollow, int bottomExtra, bool redOnly);
     void CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc);
-    // A label's two texts (back colour, then text colour 1 pixel right and down) at
-    // (x, y) of the overlay buffer from texts rasterised once; false when pDC is not
-    // the plain overlay buffer, which then draws them itself.
-    bool DrawOverlayText(CDC* pDC, const std::string& text, int x, int y);
+    // Where a label lies: the leader runs from (x, y) to (ex, ey), the text starts at
+    // the box's top-left corner.
+    struct LabelPlace {
+        int x, y, ex, ey;
+        RECT box;
+        int bottomExtra;
+        BOOL hollow;
+    };
+    void DrawLabelParts(CDC* pDC, const LabelPlace& at, const std::string& text, bool redOnly);
+    void DrawLabelText(CDC* pDC, const std::string& text, const RECT& box, bool redOnly);
+    // The label put into the overlay buffer from stamps made once (each text with
+    // its box, each leader); false when pDC is not the plain overlay buffer or a stamp
+    // cannot be had, and the label is then drawn through the DC.
+    bool StampLabel(CDC* pDC, const LabelPlace& at, const std::string& text);
     int MeasureText(const std::string& text, int* pWidth, CDC* pDC = nullptr);
     void DrawStation(CDC* pDC, const POINT* pt, const std::string& name, int side);
     void DrawPointMarker(CDC* pDC, const POINT* pt);
@@ -173,7 +184,15 @@ public:
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
-    std::unique_ptr<CLabelTextCache> m_pLabelTexts;
+    std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts with their boxes
+    // The label leaders, by their offset from the vehicle: a deque, as a label holds
+    // on to two of them while the second is made.
+    struct LeaderStamp {
+        int dx, dy;
+        CDrawingStamp stamp;
+    };
+    std::deque<LeaderStamp> m_labelLeaders;
+    std::string m_strStampKey;  // kept for its storage: a key is made for every label piece
     std::deque<std::pair<std::string, std::vector<std::string>>> m_pendingEvents;
 
 protected:

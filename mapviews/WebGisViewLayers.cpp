@@ -5,10 +5,11 @@
 #include "AddressLookup.h"
 #include "CarInfo.h"
 #include "DC.h"
+#include "DrawingStamp.h"
 #include "GdiObjects.h"
 #include "GisLayerData.h"
 #include "GisTreeSelection.h"
-#include "LabelTextCache.h"
+#include "LabelStampCache.h"
 #include "MapViewHost.h"
 #include "OrvekApp.h"
 #include "SocketManager.h"
@@ -78,16 +79,20 @@ COLORREF CWebGisView::LineColor(int k) { return kLineColours[((k % 15) + 15) % 1
 int CWebGisView::MeasureText(const std::string& text, int* pWidth, CDC*) {
     if (text.empty()) return 0;
     m_bMeasuring = TRUE;
+    // Byte by byte, as it runs for every label of a redraw: no GBK trail byte is a
+    // carriage return.
     int lines = 1;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t crlf = text.find("\r\n", start);
-        const std::size_t end = crlf == std::string::npos ? text.size() : crlf;
-        const int width = static_cast<int>((end - start) * 6.5);
+    const std::size_t size = text.size();
+    for (std::size_t i = 0;; ++i) {
+        const bool crlf = i + 1 < size && text[i] == '\r' && text[i + 1] == '\n';
+        if (!crlf && i < size) continue;
+        const int width = static_cast<int>((i - start) * 6.5);
         if (pWidth) *pWidth = std::max(*pWidth, width);
-        if (crlf == std::string::npos) break;
+        if (!crlf) break;
         ++lines;
-        start = crlf + 2;
+        start = i + 2;
+        ++i;
     }
     m_bMeasuring = FALSE;
     return lines;
@@ -117,53 +122,170 @@ void CWebGisView::PaintLabelBox(CDC* pDC, int x, int y, const std::string& text,
         box.right = ex;
         box.left = ex - bw;
     }
-    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
-    pDC->MoveTo(x, y);
-    pDC->LineTo(ex, ey);
-    CBrush* oldBrush = pDC->GetCurrentBrush();
-    if (bHollow) pDC->SelectStockObject(NULL_BRUSH);
-    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + bottomExtra, 4, 4);
-    RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
-    // The text from its mask needs neither the DC's font nor its colours: they are
-    // set only for text drawn through the DC.
-    if (redOnly || !DrawOverlayText(pDC, text, box.left, box.top)) {
-        CFont* oldFont = pDC->SelectObject(m_fontText.get());
-        const COLORREF oldColour = pDC->GetTextColor();
-        if (redOnly) {
-            pDC->SetTextColor(RGB(255, 0, 0));
-            pDC->DrawText(text, &shifted, DT_NOCLIP);
-        } else {
-            const int oldMode = pDC->SetBkMode(TRANSPARENT);
-            pDC->SetTextColor(LabelHalo());
-            RECT r = box;
-            pDC->DrawText(text, &r, DT_NOCLIP);
-            pDC->SetTextColor(LabelText());
-            pDC->DrawText(text, &shifted, DT_NOCLIP);
-            pDC->SetBkMode(oldMode);
-        }
-        pDC->SetTextColor(oldColour);
-        pDC->SelectObject(oldFont);
-    }
-    pDC->MoveTo(x, y);
-    pDC->LineTo(ex, ey + 8);
-    pDC->SelectObject(oldPen);
-    if (bHollow && oldBrush) pDC->SelectObject(oldBrush);
+    const LabelPlace at{x, y, ex, ey, box, bottomExtra, bHollow};
+    if (redOnly || !StampLabel(pDC, at, text)) DrawLabelParts(pDC, at, text, redOnly);
 }
 
-bool CWebGisView::DrawOverlayText(CDC* pDC, const std::string& text, int x, int y) {
-    // Only into the overlay buffer as a redraw leaves it: no clip, no mapping.
-    if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT) return false;
+void CWebGisView::DrawLabelParts(CDC* pDC, const LabelPlace& at, const std::string& text, bool redOnly) {
+    const RECT& box = at.box;
+    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
+    pDC->MoveTo(at.x, at.y);
+    pDC->LineTo(at.ex, at.ey);
+    CBrush* oldBrush = pDC->GetCurrentBrush();
+    if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
+    pDC->RoundRect(box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra, 4, 4);
+    DrawLabelText(pDC, text, box, redOnly);
+    pDC->MoveTo(at.x, at.y);
+    pDC->LineTo(at.ex, at.ey + 8);
+    pDC->SelectObject(oldPen);
+    if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
+}
+
+void CWebGisView::DrawLabelText(CDC* pDC, const std::string& text, const RECT& box, bool redOnly) {
+    RECT shifted{box.left + 1, box.top + 1, box.right + 1, box.bottom + 1};
+    CFont* oldFont = pDC->SelectObject(m_fontText.get());
+    const COLORREF oldColour = pDC->GetTextColor();
+    if (redOnly) {
+        pDC->SetTextColor(RGB(255, 0, 0));
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+    } else {
+        const int oldMode = pDC->SetBkMode(TRANSPARENT);
+        pDC->SetTextColor(LabelHalo());
+        RECT r = box;
+        pDC->DrawText(text, &r, DT_NOCLIP);
+        pDC->SetTextColor(LabelText());
+        pDC->DrawText(text, &shifted, DT_NOCLIP);
+        pDC->SetBkMode(oldMode);
+    }
+    pDC->SetTextColor(oldColour);
+    pDC->SelectObject(oldFont);
+}
+
+namespace {
+
+template <class T>
+void AppendKey(std::string& key, T value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Room round a text's cells for glyphs that reach past them.
+constexpr int kTextPad = 4;
+// Room round a box for the pen (the DC's rounded rectangles keep the same).
+constexpr int kBoxPad = 2;
+// The DC draws larger boxes as shapes, not from a picture of their size.
+constexpr int kLargestBox = 256;
+
+}  // namespace
+
+bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& text) {
+    // Only into the overlay buffer (the stamps belong to the window's thread), with
+    // no mapping, no mix mode and a plain brush.
+    if (pDC == nullptr || pDC != m_dcOverlay.get() || !HasOverlay() || pDC->GetMapMode() != MM_TEXT ||
+        pDC->GetROP2() != R2_COPYPEN)
+        return false;
     const CPoint vo = pDC->GetViewportOrg(), wo = pDC->GetWindowOrg();
     if (vo.x != 0 || vo.y != 0 || wo.x != 0 || wo.y != 0) return false;
     BITMAP bm{};
-    RECT clip{0, 0, 0, 0};
-    if (!m_bmpOverlay->GetBitmap(&bm) || pDC->GetClipBox(&clip) != SIMPLEREGION || clip.left != 0 || clip.top != 0 ||
-        clip.right != bm.bmWidth || clip.bottom != bm.bmHeight)
-        return false;
-    if (!m_pLabelTexts) m_pLabelTexts = std::make_unique<CLabelTextCache>();
-    // The label back colour first, then the text colour one pixel right and down.
-    const CLabelTextCache::Pass passes[] = {{0, 0, LabelHalo()}, {1, 1, LabelText()}};
-    return m_pLabelTexts->Draw(m_bmpOverlay.get(), m_fontText.get(), text, x, y, passes, 2) != FALSE;
+    if (!m_bmpOverlay->GetBitmap(&bm)) return false;
+    LOGBRUSH brush{BS_NULL, 0, 0};
+    if (!at.hollow) {
+        CBrush* current = pDC->GetCurrentBrush();
+        if (current == nullptr || !current->GetLogBrush(&brush) || (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL))
+            return false;
+        if (brush.lbStyle == BS_NULL) brush.lbColor = 0;
+    }
+    if (!m_pLabelStamps) m_pLabelStamps = std::make_unique<CLabelStampCache>();
+    CLabelStampCache& stamps = *m_pLabelStamps;
+    // The font and text colours are the cache's, not part of every key.
+    stamps.SetLook(m_fontText.get(), LabelHalo(), LabelText());
+    std::string& key = m_strStampKey;
+
+    // A leader from (x, y) to (x + dx, y + dy), the end point left out as LineTo leaves it.
+    struct Leader {
+        const CDrawingStamp* stamp;
+        int left, top;
+    };
+    auto leader = [&](int dx, int dy) -> Leader {
+        const int ax = std::max(0, -dx), ay = std::max(0, -dy);
+        // A handful of leaders (the box left or right, above or below), never let go.
+        auto kept = std::find_if(m_labelLeaders.begin(), m_labelLeaders.end(),
+                                 [&](const LeaderStamp& l) { return l.dx == dx && l.dy == dy; });
+        if (kept == m_labelLeaders.end()) {
+            LeaderStamp made{dx, dy, {}};
+            const BOOL ok = made.stamp.Record(std::abs(dx) + 1, std::abs(dy) + 1, [&](CDC& dc) {
+                dc.SelectObject(m_penLabel.get());
+                dc.MoveTo(ax, ay);
+                dc.LineTo(ax + dx, ay + dy);
+            });
+            if (!ok) return Leader{nullptr, 0, 0};
+            kept = m_labelLeaders.insert(m_labelLeaders.end(), std::move(made));
+        }
+        return Leader{&kept->stamp, at.x - ax, at.y - ay};
+    };
+    const Leader lead = leader(at.ex - at.x, at.ey - at.y);
+    const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);
+
+    // The box and its text in one stamp, for each text and look of box: the text's
+    // back colour is mostly the box's, so little of it is written twice. Only where
+    // the DC draws the box from a picture of its size (wholly inside the buffer);
+    // elsewhere the DC draws the box, and the text comes from a stamp of its own.
+    const RECT& box = at.box;
+    const RECT frame{box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra};
+    const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    const bool boxInside = fw > 0 && fh > 0 && fw <= kLargestBox && fh <= kLargestBox && frame.left >= kBoxPad &&
+                           frame.top >= kBoxPad && frame.right + kBoxPad <= bm.bmWidth &&
+                           frame.bottom + kBoxPad <= bm.bmHeight;
+    // A plate and the box's look fit in the key's own storage. GBK text holds no NUL.
+    key.assign(text);
+    key.push_back('\0');
+    if (boxInside) {
+        AppendKey(key, static_cast<std::uint8_t>(brush.lbStyle));
+        AppendKey(key, brush.lbColor);
+        AppendKey(key, static_cast<std::int8_t>(at.bottomExtra));
+    }
+    // Both have their top-left corner here, where the box's pen and the text's
+    // glyphs may reach.
+    const int left = box.left - kTextPad, top = box.top - kTextPad;
+    const CDrawingStamp* stamp = stamps.Find(key);
+    if (stamp == nullptr) {
+        RECT size{0, 0, 0, 0};
+        CFont* oldFont = pDC->SelectObject(m_fontText.get());
+        pDC->DrawText(text, &size, DT_CALCRECT | DT_NOCLIP);
+        pDC->SelectObject(oldFont);
+        int right = box.left + size.right + kTextPad + 1, bottom = box.top + size.bottom + kTextPad + 1;
+        if (boxInside) {
+            right = std::max<int>(right, frame.right + kBoxPad);
+            bottom = std::max<int>(bottom, frame.bottom + kBoxPad);
+        }
+        stamp = stamps.Add(key, [&](CDrawingStamp& made) {
+            return made.Record(right - left, bottom - top, [&](CDC& dc) {
+                if (boxInside) {
+                    CBrush fill;
+                    dc.SelectObject(m_penLabel.get());
+                    if (brush.lbStyle == BS_SOLID && fill.CreateSolidBrush(brush.lbColor)) dc.SelectObject(&fill);
+                    else dc.SelectStockObject(NULL_BRUSH);
+                    dc.RoundRect(frame.left - left, frame.top - top, frame.right - left, frame.bottom - top, 4, 4);
+                }
+                DrawLabelText(&dc, text, RECT{box.left - left, box.top - top, box.right - left, box.bottom - top}, false);
+            });
+        });
+    }
+    if (lead.stamp == nullptr || foot.stamp == nullptr || stamp == nullptr) return false;
+    stamp->Prefetch();
+
+    // In the order the DC draws them: each piece covers what it sets of the one before.
+    if (!pDC->DrawStamp(*lead.stamp, lead.left, lead.top)) return false;
+    if (!boxInside) {
+        CPen* oldPen = pDC->SelectObject(m_penLabel.get());
+        CBrush* oldBrush = pDC->GetCurrentBrush();
+        if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
+        pDC->RoundRect(frame.left, frame.top, frame.right, frame.bottom, 4, 4);
+        pDC->SelectObject(oldPen);
+        if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
+    }
+    pDC->DrawStamp(*stamp, left, top);
+    pDC->DrawStamp(*foot.stamp, foot.left, foot.top);
+    return true;
 }
 
 void CWebGisView::CalcLabelRect(CDC* pDC, const std::string& text, const POINT* pt, RECT* rc) {

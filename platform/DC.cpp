@@ -1,5 +1,6 @@
 #include "DC.h"
 
+#include "DrawingStamp.h"
 #include "GbkText.h"
 #include "Log.h"
 #include "SysColors.h"
@@ -1927,6 +1928,27 @@ BOOL CDC::DrawBitmap(int x, int y, CBitmap* pBitmap, int cx, int cy) {
     const QRect r = d->DevRect(x, y, x + size.width(), y + size.height());
     if (r.size() == img.size()) p->drawImage(r.topLeft(), img);
     else p->drawImage(r, img);
+    return TRUE;
+}
+
+BOOL CDC::DrawStamp(const CDrawingStamp& stamp, int x, int y) {
+    Impl* d = m_pImpl.get();
+    if (!d->surface || !d->Shift()) return FALSE;
+    QImage& img = d->surface->image;
+    if (img.depth() != 32) return FALSE;
+    // The raster painter draws straight into the picture's memory and keeps nothing
+    // of it between calls, so the pixels are written without ending it (a label put
+    // between two icons would otherwise start the painter again for each icon). A
+    // picture being painted is never shared (Qt copies one taken meanwhile), so
+    // writing does not move it away from under the painter.
+    BYTE* bits = img.bits();
+    const int pitch = static_cast<int>(img.bytesPerLine());
+    const int dx = d->DX(x), dy = d->DY(y);
+    if (!d->base && !d->st.clip) {
+        stamp.Put(bits, pitch, RECT{0, 0, img.width(), img.height()}, dx, dy);
+        return TRUE;
+    }
+    for (const QRect& r : d->Clip()) stamp.Put(bits, pitch, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, dx, dy);
     return TRUE;
 }
 

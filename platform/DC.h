@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+class CDrawingStamp;
 class CWnd;
 
 using LPSIZE = SIZE*;
@@ -181,6 +182,10 @@ public:
     BOOL DrawIconEx(int x, int y, HICON hIcon, int cx, int cy);
     // Draws a bitmap at a position, scaled to (cx, cy) when they are not 0.
     BOOL DrawBitmap(int x, int y, CBitmap* pBitmap, int cx = 0, int cy = 0);
+    // Puts a stamp's pixels with its top-left at (x, y), through the clip. FALSE
+    // where the mapping scales (a stamp is device pixels) or the DC has no 32-bit
+    // picture.
+    BOOL DrawStamp(const CDrawingStamp& stamp, int x, int y);
 
     struct Impl;
     Impl* LayerImpl() const { return m_pImpl.get(); }

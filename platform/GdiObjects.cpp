@@ -395,6 +395,13 @@ BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) {
 
 BOOL CBrush::CreateSysColorBrush(int nIndex) { return CreateSolidBrush(GetSysColor(nIndex)); }
 
+int CBrush::GetLogBrush(LOGBRUSH* pLogBrush) const {
+    auto* b = gdi::As<BrushData>(m_hObject, GdiKind::Brush);
+    if (b == nullptr || pLogBrush == nullptr) return 0;
+    *pLogBrush = LOGBRUSH{b->style, b->color, static_cast<DWORD_PTR>(b->hatch)};
+    return sizeof(LOGBRUSH);
+}
+
 CBrush* CBrush::FromHandle(HBRUSH hBrush) {
     const auto v = reinterpret_cast<std::uintptr_t>(hBrush);
     if (v > 0 && v <= 31) hBrush = GetSysColorBrush(static_cast<int>(v) - 1);

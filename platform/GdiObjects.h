@@ -61,6 +61,8 @@ public:
     // Tiles the bitmap (an 8x8 bitmap gives the halftone brush of drag frames).
     BOOL CreatePatternBrush(CBitmap* pBitmap);
     BOOL CreateSysColorBrush(int nIndex);
+    // sizeof(LOGBRUSH) when the brush exists; a pattern brush answers BS_PATTERN only.
+    int GetLogBrush(LOGBRUSH* pLogBrush) const;
     static CBrush* FromHandle(HBRUSH hBrush);
     operator HBRUSH() const { return m_hObject; }
 };

@@ -113,6 +113,12 @@ constexpr int HS_BDIAGONAL = 3;
 constexpr int HS_CROSS = 4;
 constexpr int HS_DIAGCROSS = 5;
 
+struct LOGBRUSH {
+    UINT lbStyle;  // BS_*
+    COLORREF lbColor;
+    DWORD_PTR lbHatch;  // HS_* for BS_HATCHED
+};
+
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;

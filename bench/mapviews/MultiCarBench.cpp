@@ -85,6 +85,8 @@ struct MultiScene {
 void BM_MultiCarFullRedraw(benchmark::State& state) {
     MultiScene scene;
     scene.view->m_bMultiShowLabel = state.range(0) != 0;
+    // Labels are made at the view's first redraw and kept for the later ones.
+    scene.Redraw();
     for (auto _ : state) scene.Redraw();
     state.counters["vehicles drawn"] = static_cast<double>(scene.view->m_vecCars.size());
 }

@@ -6,6 +6,7 @@
 // of every redraw), against a posted message's round trip through the event loop.
 #include "DC.h"
 #include "GdiObjects.h"
+#include "LabelStampCache.h"
 #include "MapViewTestHost.h"
 #include "OrvekApp.h"
 #include "TempFolder.h"
@@ -91,18 +92,21 @@ void BM_OverlayAreasAndVehicles(benchmark::State& state) {
 BENCHMARK(BM_OverlayAreasAndVehicles)->Unit(benchmark::kMillisecond);
 
 // What a redraw costs until the page shows it: RedrawMap's drawing without the page's
-// bounds query, then the copy of the whole overlay onto the page's picture.
+// bounds query, then the copy of the whole overlay onto the page's picture. Without
+// plates (0), with plates as every redraw after the view's first draws them (1), and
+// with plates as the view's first redraw draws them, every label made anew (2).
 void BM_OverlayRedrawAndCopy(benchmark::State& state) {
     Scene scene;
     CWebGisView* v = scene.view.get();
     CWebGisView::s_bShowPlates = state.range(0) != 0;
+    const bool firstRedraw = state.range(0) == 2;
     CDC page;
     CBitmap pagePicture;
     page.CreateCompatibleDC(nullptr);
     pagePicture.CreateCompatibleBitmap(nullptr, kW, kH);
     CBitmap* oldPicture = page.SelectObject(&pagePicture);
     CDC* dc = v->m_dcOverlay.get();
-    for (auto _ : state) {
+    auto redraw = [&] {
         page.FillSolidRect(0, 0, kW, kH, RGB(236, 230, 210));
         CFont* oldFont = dc->SelectObject(v->m_fontText.get());
         dc->FillSolidRect(&v->m_rcMap, 0xEEEEEE);
@@ -114,12 +118,26 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
         dc->SelectObject(oldFont);
         v->CopyOverlayTo(&page, v->m_rcMap);
         benchmark::DoNotOptimize(page.GetPixel(0, 0));
+    };
+    redraw();
+    for (auto _ : state) {
+        if (firstRedraw) {
+            state.PauseTiming();
+            v->m_pLabelStamps.reset();
+            v->m_labelLeaders.clear();
+            state.ResumeTiming();
+        }
+        redraw();
     }
     CWebGisView::s_bShowPlates = FALSE;
     page.SelectObject(oldPicture);
     state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
+    if (v->m_pLabelStamps) {
+        state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
+        state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
+    }
 }
-BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceFillAndDiscs(benchmark::State& state) {
     Scene scene;

@@ -3,8 +3,9 @@
 // the layers drawn into a memory DC.
 #include "CarInfo.h"
 #include "DC.h"
+#include "DrawingStamp.h"
 #include "GdiObjects.h"
-#include "LabelTextCache.h"
+#include "LabelStampCache.h"
 #include "MapEventSink.h"
 #include "MapViewFixture.h"
 #include "Menu.h"
@@ -44,6 +45,26 @@ protected:
         m_view->m_pOldOverlayBmp = m_view->m_dcOverlay->SelectObject(m_view->m_bmpOverlay.get());
         m_view->m_dcOverlay->FillSolidRect(0, 0, w, h, 0xEEEEEE);
     }
+    // The overlay buffer and a second memory DC of the same size (a DC that draws
+    // labels itself), both w x h and filled with the key colour.
+    void MakeBufferAndAnother(int w, int h) {
+        MakeBuffer(w, h);
+        m_view->m_rcMap = RECT{0, 0, w, h};
+        ASSERT_TRUE(m_other.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(m_otherPicture.CreateCompatibleBitmap(nullptr, w, h));
+        m_other.SelectObject(&m_otherPicture);
+        m_other.FillSolidRect(0, 0, w, h, 0xEEEEEE);
+    }
+    int PixelsThatDiffer() {
+        BITMAP bm{};
+        m_otherPicture.GetBitmap(&bm);
+        int differ = 0;
+        for (int y = 0; y < bm.bmHeight; ++y)
+            for (int x = 0; x < bm.bmWidth; ++x) differ += m_view->m_dcOverlay->GetPixel(x, y) != m_other.GetPixel(x, y);
+        return differ;
+    }
+    CBitmap m_otherPicture;  // before m_other, which holds it selected
+    CDC m_other;
 };
 
 TEST(WebGisText, GetParamCutsUpToTheNextAmpersand) {
@@ -259,16 +280,10 @@ TEST_F(WebGisViewTest, MeasureTextAndTheLabelBox) {
 }
 
 TEST_F(WebGisViewTest, LabelsInTheOverlayLookAsDrawnAnywhereElse) {
-    // The overlay draws label texts from masks made once; any other DC draws them
+    // The overlay puts labels together from stamps made once; any other DC draws them
     // itself. Both pictures must agree pixel for pixel, at the edges too.
-    MakeBuffer(300, 200);
-    m_view->m_rcMap = RECT{0, 0, 300, 200};
-    CDC other;
-    CBitmap otherPicture;
-    ASSERT_TRUE(other.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(otherPicture.CreateCompatibleBitmap(nullptr, 300, 200));
-    CBitmap* oldPicture = other.SelectObject(&otherPicture);
-    other.FillSolidRect(0, 0, 300, 200, 0xEEEEEE);
+    MakeBufferAndAnother(300, 200);
+    CDC& other = m_other;
     struct Label {
         int x, y;
         const char* text;
@@ -281,18 +296,92 @@ TEST_F(WebGisViewTest, LabelsInTheOverlayLookAsDrawnAnywhereElse) {
         m_view->DrawLabelBox(overlay, l.x, l.y, l.text, l.hollow);
         m_view->DrawLabelBox(&other, l.x, l.y, l.text, l.hollow);
     }
-    int differ = 0, inked = 0;
+    int inked = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) {
-            const COLORREF a = overlay->GetPixel(x, y);
-            differ += a != other.GetPixel(x, y);
-            inked += a == RGB(252, 11, 215);  // the label text colour
-        }
-    EXPECT_EQ(differ, 0);
+        for (int x = 0; x < 300; ++x) inked += overlay->GetPixel(x, y) == RGB(252, 11, 215);  // the label text colour
+    EXPECT_EQ(PixelsThatDiffer(), 0);
     EXPECT_GT(inked, 100);
-    ASSERT_NE(m_view->m_pLabelTexts, nullptr);  // the overlay's texts did come from masks
-    EXPECT_EQ(m_view->m_pLabelTexts->Size(), 5u);
-    other.SelectObject(oldPicture);
+    ASSERT_NE(m_view->m_pLabelStamps, nullptr);  // the overlay's labels did come from stamps
+    EXPECT_GE(m_view->m_pLabelStamps->Size(), 5u);
+}
+
+TEST_F(WebGisViewTest, LabelsLookTheSameAtEveryRedrawWhateverTheBrushAndBox) {
+    // The vehicle windows' boxes reach 2 pixels lower; a label box takes the DC's
+    // brush; a hatched one is drawn through the DC. Labels drawn again (from the
+    // stamps of the first drawing) must still agree with the DC's own drawing.
+    MakeBufferAndAnother(320, 220);
+    CDC& other = m_other;
+    CBrush yellow(RGB(255, 255, 160)), hatched(HS_DIAGCROSS, RGB(0, 128, 0));
+    struct Label {
+        int x, y;
+        const char* text;
+        BOOL hollow;
+        int bottomExtra;
+        CBrush* brush;  // null: the DC's own
+    } labels[] = {
+        {60, 60, "沪A12345", FALSE, 2, nullptr},     {200, 60, "沪A12345", FALSE, 0, &yellow},
+        {60, 120, "沪B54321", FALSE, 2, &yellow},    {160, 150, "京C1", FALSE, 0, &hatched},
+        {315, 100, "边上的车", FALSE, 2, nullptr},   {100, 217, "下边", FALSE, 2, &yellow},
+        {3, 30, "左边 W@W", TRUE, 2, nullptr},       {150, 5, "上边", FALSE, 0, nullptr},
+        {250, 216, "两行\r\n过底边", FALSE, 2, &yellow}, {40, 212, "两行\r\n斜纹", FALSE, 0, &hatched},
+    };
+    CDC* overlay = m_view->m_dcOverlay.get();
+    for (int round = 0; round < 3; ++round) {
+        m_view->ClearOverlay();  // as a redraw starts
+        other.FillSolidRect(0, 0, 320, 220, 0xEEEEEE);
+        for (const Label& l : labels) {
+            for (CDC* dc : {overlay, &other}) {
+                CBrush* old = l.brush ? dc->SelectObject(l.brush) : nullptr;
+                m_view->PaintLabelBox(dc, l.x, l.y, l.text, l.hollow, l.bottomExtra, false);
+                if (old) dc->SelectObject(old);
+            }
+        }
+        EXPECT_EQ(PixelsThatDiffer(), 0) << "round " << round;
+    }
+}
+
+TEST(LabelStamps, StayWithinTheirBoundAndKeepWhatRecentDrawingsUse) {
+    EnsureUi();
+    CLabelStampCache cache(100);
+    cache.SetLook(nullptr, 0, 0);
+    int made = 0;
+    auto add = [&](const std::string& key) {
+        return cache.Add(key, [&](CDrawingStamp& stamp) {
+            ++made;
+            return stamp.Record(4, 4, [](CDC& dc) { dc.FillSolidRect(0, 0, 4, 4, RGB(1, 2, 3)); });
+        });
+    };
+    // A drawing of more labels than the bound keeps the first ones and refuses the
+    // rest (they are drawn through the DC) instead of making every stamp anew.
+    for (int round = 0; round < 3; ++round) {
+        cache.NextDrawing();
+        int kept = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string key = "plate" + std::to_string(i);
+            if (cache.Find(key) || add(key)) ++kept;
+        }
+        EXPECT_EQ(kept, 100) << "round " << round;
+        EXPECT_EQ(cache.Size(), 100u);
+    }
+    EXPECT_EQ(made, 100);
+    // Vehicles that left the view make room once two drawings went without them.
+    cache.NextDrawing();
+    EXPECT_EQ(add("new0"), nullptr);  // the last drawing still used every stamp
+    cache.NextDrawing();
+    EXPECT_NE(add("new1"), nullptr);
+    EXPECT_EQ(cache.Size(), 1u);
+    EXPECT_NE(cache.Find("new1"), nullptr);
+    EXPECT_EQ(cache.Find("plate0"), nullptr);
+    // Another font or pair of colours starts afresh.
+    int font = 0;
+    cache.SetLook(&font, 0, 0);
+    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_NE(add("new1"), nullptr);
+    cache.SetLook(&font, 0, RGB(255, 0, 0));
+    EXPECT_EQ(cache.Find("new1"), nullptr);
+    // A stamp that cannot be made is not kept.
+    EXPECT_EQ(cache.Add("tall", [](CDrawingStamp& stamp) { return stamp.Record(4, 1000, [](CDC&) {}); }), nullptr);
+    EXPECT_EQ(cache.Find("tall"), nullptr);
 }
 
 TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {
