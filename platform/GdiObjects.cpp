@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QThread>
 
 #include <atomic>
 #include <cstring>
@@ -165,6 +166,64 @@ QCursor ToQCursor(HCURSOR h) {
     return QCursor(QPixmap::fromImage(c->image), c->hotSpot.x(), c->hotSpot.y());
 }
 
+namespace {
+
+// What of a LOGFONT the resolution reads: width, escapement and character set
+// are not drawn, so descriptions that differ only there share one resolution.
+struct FontKey {
+    LONG height;
+    LONG weight;
+    BYTE italic;
+    BYTE underline;
+    BYTE strikeOut;
+    bool unsmoothed;
+    std::string face;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+struct ResolvedFont {
+    QFont font;
+    int ascent, descent, height, internalLeading, externalLeading, aveCharWidth, maxCharWidth;
+};
+
+// Each distinct font is resolved once per application object: the windows of a
+// frame and every control of a dialog template ask for the same few, and each
+// resolution walks the family list through the font database (the CJK
+// fallbacks) and, for a cell height, measures probe sizes. Only the GUI thread
+// keeps them, where the fonts are drawn; the table is emptied with the
+// application object, whose font database its fonts belong to.
+std::map<FontKey, ResolvedFont>* g_resolvedFonts = nullptr;
+std::atomic<int> g_fontResolutions{0};
+
+std::map<FontKey, ResolvedFont>* ResolvedFonts() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return nullptr;
+    if (g_resolvedFonts == nullptr) {
+        g_resolvedFonts = new std::map<FontKey, ResolvedFont>;
+        qAddPostRoutine([] {
+            delete g_resolvedFonts;
+            g_resolvedFonts = nullptr;
+        });
+    }
+    return g_resolvedFonts;
+}
+
+ResolvedFont ResolveFont(const LOGFONT& lf, const std::string& face);
+
+void Apply(FontData& f, const ResolvedFont& r) {
+    f.font = r.font;
+    f.ascent = r.ascent;
+    f.descent = r.descent;
+    f.height = r.height;
+    f.internalLeading = r.internalLeading;
+    f.externalLeading = r.externalLeading;
+    f.aveCharWidth = r.aveCharWidth;
+    f.maxCharWidth = r.maxCharWidth;
+}
+
+}  // namespace
+
+int FontResolutions() { return g_fontResolutions.load(); }
+
 void RealizeFont(FontData& f) {
     static std::atomic<std::uint64_t> serials{0};
     f.serial = ++serials;
@@ -181,51 +240,65 @@ void RealizeFont(FontData& f) {
         return;
     }
     const std::string face(f.lf.lfFaceName, strnlen(f.lf.lfFaceName, LF_FACESIZE));
+    const FontKey key{f.lf.lfHeight,    f.lf.lfWeight,   f.lf.lfItalic, f.lf.lfUnderline,
+                      f.lf.lfStrikeOut, f.lf.lfQuality == NONANTIALIASED_QUALITY, face};
+    auto* cache = ResolvedFonts();
+    if (cache == nullptr) {
+        Apply(f, ResolveFont(f.lf, face));
+        return;
+    }
+    auto it = cache->find(key);
+    if (it == cache->end()) it = cache->emplace(key, ResolveFont(f.lf, face)).first;
+    Apply(f, it->second);
+}
+
+namespace {
+
+ResolvedFont ResolveFont(const LOGFONT& lf, const std::string& face) {
+    ++g_fontResolutions;
     QFont font;
     font.setFamilies(FontFamilies(face));
     // Text is smoothed unless the font refuses it: outline CJK fonts drawn without
     // smoothing at grid sizes lose whole strokes ("开" becomes "J"), where the
     // original's Song face had hand-made bitmaps. Grey levels only, so a picture
     // does not depend on the screen's subpixel order. Shapes stay unsmoothed.
-    font.setStyleStrategy(f.lf.lfQuality == NONANTIALIASED_QUALITY
+    font.setStyleStrategy(lf.lfQuality == NONANTIALIASED_QUALITY
                               ? QFont::NoAntialias
                               : static_cast<QFont::StyleStrategy>(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     font.setHintingPreference(QFont::PreferFullHinting);
-    const int weight = f.lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(f.lf.lfWeight, 100, 900);
+    const int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 900);
     font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setItalic(f.lf.lfItalic != 0);
-    font.setUnderline(f.lf.lfUnderline != 0);
-    font.setStrikeOut(f.lf.lfStrikeOut != 0);
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
     int pixels = 12;
-    if (f.lf.lfHeight < 0) {
-        pixels = -f.lf.lfHeight;
-    } else if (f.lf.lfHeight > 0) {
+    if (lf.lfHeight < 0) {
+        pixels = -lf.lfHeight;
+    } else if (lf.lfHeight > 0) {
         // A positive height is the cell (ascent + descent): find the character size
         // that gives it in this font.
         QFont probe(font);
         probe.setPixelSize(100);
         const QFontMetrics pm(probe);
         const double cellPer100 = std::max(1, pm.ascent() + pm.descent());
-        pixels = std::max(1, static_cast<int>(f.lf.lfHeight * 100.0 / cellPer100 + 0.5));
+        pixels = std::max(1, static_cast<int>(lf.lfHeight * 100.0 / cellPer100 + 0.5));
         for (int i = 0; i < 3; ++i) {  // rounding in the font engine
             QFont t(font);
             t.setPixelSize(pixels);
             const QFontMetrics tm(t);
-            if (tm.ascent() + tm.descent() > f.lf.lfHeight && pixels > 1) --pixels;
+            if (tm.ascent() + tm.descent() > lf.lfHeight && pixels > 1) --pixels;
             else break;
         }
     }
     font.setPixelSize(std::max(1, pixels));
-    f.font = font;
     const QFontMetrics fm(font);
-    f.ascent = fm.ascent();
-    f.descent = fm.descent();
-    f.height = f.ascent + f.descent;
-    f.internalLeading = std::max(0, f.height - pixels);
-    f.externalLeading = std::max(0, fm.leading());
-    f.aveCharWidth = fm.averageCharWidth();
-    f.maxCharWidth = fm.maxWidth();
+    ResolvedFont r{font, fm.ascent(), fm.descent(), 0, 0, std::max(0, fm.leading()), fm.averageCharWidth(), fm.maxWidth()};
+    r.height = r.ascent + r.descent;
+    r.internalLeading = std::max(0, r.height - pixels);
+    return r;
 }
+
+}  // namespace
 
 FontData* DefaultFont() { return As<FontData>(GetStockObject(SYSTEM_FONT), GdiKind::Font); }
 

@@ -107,6 +107,8 @@ T* As(GdiObjectData* h, GdiKind k) {
 
 // Builds the Qt font of a description through the face table.
 void RealizeFont(FontData& f);
+// How many fonts have been resolved through the font database so far.
+int FontResolutions();
 // The font used when a DC has none selected: the stock SYSTEM_FONT.
 FontData* DefaultFont();
 // The installed families a face (GBK) is drawn with: the face table's one, then
