@@ -222,11 +222,13 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         }
         return Leader{&kept->stamp, at.x - ax, at.y - ay};
     };
+    const Leader lead = leader(at.ex - at.x, at.ey - at.y);
+    const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);
+
     // The box and its text in one stamp, for each text and look of box: the text's
     // back colour is mostly the box's, so little of it is written twice. Only where
     // the DC draws the box from a picture of its size (wholly inside the buffer);
-    // elsewhere the DC draws the box between the leaders, and the text comes from a
-    // stamp of its own.
+    // elsewhere the DC draws the box, and the text comes from a stamp of its own.
     const RECT& box = at.box;
     const RECT frame{box.left - 2, box.top - 2, box.right + 2, box.bottom + at.bottomExtra};
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
@@ -236,22 +238,14 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
     // A plate and the box's look fit in the key's own storage. GBK text holds no NUL.
     key.assign(text);
     key.push_back('\0');
-    // Where the text's glyphs and the box's pen may reach, from its top-left corner.
-    int left = box.left - kTextPad, top = box.top - kTextPad;
     if (boxInside) {
         AppendKey(key, static_cast<std::uint8_t>(brush.lbStyle));
         AppendKey(key, brush.lbColor);
         AppendKey(key, static_cast<std::int8_t>(at.bottomExtra));
-        // The whole label, leaders too, is one stamp: one look-up and one put a
-        // label. Its place beside the vehicle follows from the text's width and the
-        // side the box went to, so a plate has one stamp for each side it takes.
-        AppendKey(key, static_cast<std::int16_t>(at.ex - at.x));
-        AppendKey(key, static_cast<std::int16_t>(at.ey - at.y));
-        AppendKey(key, static_cast<std::int16_t>(box.left - at.x));
-        AppendKey(key, static_cast<std::int16_t>(box.top - at.y));
-        left = std::min(left, std::min(at.x, at.ex));
-        top = std::min(top, std::min(at.y, at.ey));
     }
+    // Both have their top-left corner here, where the box's pen and the text's
+    // glyphs may reach.
+    const int left = box.left - kTextPad, top = box.top - kTextPad;
     const CDrawingStamp* stamp = stamps.Find(key);
     if (stamp == nullptr) {
         RECT size{0, 0, 0, 0};
@@ -260,49 +254,36 @@ bool CWebGisView::StampLabel(CDC* pDC, const LabelPlace& at, const std::string& 
         pDC->SelectObject(oldFont);
         int right = box.left + size.right + kTextPad + 1, bottom = box.top + size.bottom + kTextPad + 1;
         if (boxInside) {
-            right = std::max<int>({right, static_cast<int>(frame.right) + kBoxPad, at.x + 1, at.ex + 1});
-            bottom = std::max<int>({bottom, static_cast<int>(frame.bottom) + kBoxPad, at.y + 1, at.ey + 8 + 1});
+            right = std::max<int>(right, frame.right + kBoxPad);
+            bottom = std::max<int>(bottom, frame.bottom + kBoxPad);
         }
         stamp = stamps.Add(key, [&](CDrawingStamp& made) {
             return made.Record(right - left, bottom - top, [&](CDC& dc) {
                 if (boxInside) {
-                    // In the order the DC draws them: each part covers what it sets of the one before.
-                    dc.SelectObject(m_penLabel.get());
-                    dc.MoveTo(at.x - left, at.y - top);
-                    dc.LineTo(at.ex - left, at.ey - top);
                     CBrush fill;
+                    dc.SelectObject(m_penLabel.get());
                     if (brush.lbStyle == BS_SOLID && fill.CreateSolidBrush(brush.lbColor)) dc.SelectObject(&fill);
                     else dc.SelectStockObject(NULL_BRUSH);
                     dc.RoundRect(frame.left - left, frame.top - top, frame.right - left, frame.bottom - top, 4, 4);
                 }
                 DrawLabelText(&dc, text, RECT{box.left - left, box.top - top, box.right - left, box.bottom - top}, false);
-                if (boxInside) {
-                    dc.SelectObject(m_penLabel.get());
-                    dc.MoveTo(at.x - left, at.y - top);
-                    dc.LineTo(at.ex - left, at.ey + 8 - top);
-                }
             });
         });
     }
-    if (stamp == nullptr) return false;
-    if (boxInside) {
-        stamp->Prefetch();
-        return pDC->DrawStamp(*stamp, left, top) != FALSE;
-    }
-    const Leader lead = leader(at.ex - at.x, at.ey - at.y);
-    const Leader foot = leader(at.ex - at.x, at.ey + 8 - at.y);
-    if (lead.stamp == nullptr || foot.stamp == nullptr) return false;
+    if (lead.stamp == nullptr || foot.stamp == nullptr || stamp == nullptr) return false;
     stamp->Prefetch();
 
     // In the order the DC draws them: each piece covers what it sets of the one before.
     if (!pDC->DrawStamp(*lead.stamp, lead.left, lead.top)) return false;
-    CPen* oldPen = pDC->SelectObject(m_penLabel.get());
-    CBrush* oldBrush = pDC->GetCurrentBrush();
-    if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
-    pDC->RoundRect(frame.left, frame.top, frame.right, frame.bottom, 4, 4);
-    pDC->SelectObject(oldPen);
-    if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
-    pDC->DrawStamp(*stamp, box.left - kTextPad, box.top - kTextPad);
+    if (!boxInside) {
+        CPen* oldPen = pDC->SelectObject(m_penLabel.get());
+        CBrush* oldBrush = pDC->GetCurrentBrush();
+        if (at.hollow) pDC->SelectStockObject(NULL_BRUSH);
+        pDC->RoundRect(frame.left, frame.top, frame.right, frame.bottom, 4, 4);
+        pDC->SelectObject(oldPen);
+        if (at.hollow && oldBrush) pDC->SelectObject(oldBrush);
+    }
+    pDC->DrawStamp(*stamp, left, top);
     pDC->DrawStamp(*foot.stamp, foot.left, foot.top);
     return true;
 }
