@@ -10,7 +10,8 @@
 #include "qt/WndPrivate.h"
 
 #include <QPainter>
-#include <QStaticText>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include <deque>
 #include <span>
@@ -114,8 +115,10 @@ QString ToQ(std::string_view gbkText) { return QString::fromUtf8(gbk::ToUtf8(gbk
 struct CachedText {
     QString text;
     int width = 0;
-    QStaticText layout;
-    bool prepared = false;
+    // The text shaped once, when it is laid out: its width comes from the same
+    // shaping, where measuring it and preparing its drawing shaped it once each
+    // (ten thousand new plates at a map view's first redraw).
+    QList<QGlyphRun> glyphs;
     // What an end ellipsis made of the text for the last room asked (the text
     // itself when it fits): a cell keeps its width from paint to paint, and
     // finding the cut measures the text once per character dropped.
@@ -191,7 +194,19 @@ void TrimTextCache() {
 CachedText MakeLaidOut(const FontData& f, const QString& text) {
     CachedText entry;
     entry.text = text;
-    entry.width = QFontMetrics(f.font).horizontalAdvance(entry.text);
+    QTextLayout layout(text, f.font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e7);  // one line, never broken
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    if (line.isValid()) {
+        // The advance of the same shaping as the font metrics' (rounded as they round).
+        entry.width = qRound(line.horizontalAdvance());
+        entry.glyphs = layout.glyphRuns();
+    }
     return entry;
 }
 
@@ -235,16 +250,8 @@ QRect InkOf(const FontData& f, const CachedText& cached) {
 }
 
 // Draws a laid-out text with its top-left corner at pos.
-void DrawLaidOut(QPainter* p, const FontData& f, const CachedText& cached, QPoint topLeft) {
-    auto& c = const_cast<CachedText&>(cached);
-    if (!c.prepared) {
-        c.layout.setText(c.text);
-        c.layout.setTextFormat(Qt::PlainText);
-        c.layout.setPerformanceHint(QStaticText::AggressiveCaching);
-        c.layout.prepare(QTransform(), f.font);
-        c.prepared = true;
-    }
-    p->drawStaticText(topLeft, c.layout);
+void DrawLaidOut(QPainter* p, const FontData&, const CachedText& cached, QPoint topLeft) {
+    for (const QGlyphRun& run : cached.glyphs) p->drawGlyphRun(QPointF(topLeft), run);
 }
 
 // The on/off lengths of the original's one-pixel dashed pens.
@@ -1622,16 +1629,20 @@ int DrawLaidLines(CDC::Impl* d, std::span<const LaidLine> lines, LPRECT lpRect, 
         if (nFormat & DT_RIGHT) return box.right - l.laid->width;
         return box.left;
     };
-    bool overflows = top < box.top || top + total > box.bottom;
+    // Only a clip needs to know where the glyphs put ink: finding it shapes the text
+    // once more, which the labels (drawn unclipped, ten thousand new plates at a
+    // view's first redraw) would pay for nothing.
+    const bool mayClip = !(nFormat & DT_NOCLIP);
+    bool overflows = mayClip && (top < box.top || top + total > box.bottom);
     const QRect room(box.left, box.top, box.Width(), box.Height());
-    for (std::size_t i = 0; i < lines.size() && !overflows; ++i) {
+    for (std::size_t i = 0; mayClip && i < lines.size() && !overflows; ++i) {
         const int x = lineLeft(lines[i]);
         const QRect ink = InkOf(f, *lines[i].laid);
         overflows = x < box.left || x + lines[i].laid->width > box.right ||
                     (!ink.isEmpty() && !room.contains(ink.translated(x, top + static_cast<int>(i) * lineHeight)));
     }
     // Text that fits needs no clip; most cells of a grid fit.
-    const bool clip = overflows && !(nFormat & DT_NOCLIP);
+    const bool clip = overflows;
     if (clip) {
         p->save();
         p->setClipRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::IntersectClip);

@@ -63,70 +63,91 @@ BOOL CDrawingStamp::Record(int w, int h, const std::function<void(CDC&)>& draw) 
     CBitmap picture;
     if (!dc.CreateCompatibleDC(nullptr) || !picture.CreateCompatibleBitmap(&dc, w, h)) return FALSE;
     CBitmap* old = dc.SelectObject(&picture);
-    std::vector<std::uint32_t> black, white;
+    // Kept from one stamp to the next: a map view's first redraw records ten
+    // thousand, and finding the runs was mostly allocating and searching.
+    // A drawing that records a stamp of its own gets pixels of its own.
+    thread_local std::vector<std::uint32_t> keptBlack, keptWhite;
+    thread_local int recording = 0;
+    std::vector<std::uint32_t> ownBlack, ownWhite;
+    std::vector<std::uint32_t>& black = recording == 0 ? keptBlack : ownBlack;
+    std::vector<std::uint32_t>& white = recording == 0 ? keptWhite : ownWhite;
+    ++recording;
     const bool drawn = DrawOver(dc, picture, w, h, RGB(0, 0, 0), draw, black) &&
                        DrawOver(dc, picture, w, h, RGB(255, 255, 255), draw, white);
+    --recording;
     dc.SelectObject(old);
     if (!drawn) return FALSE;
     // The colour's place in the palette, or -1 when the palette is full.
     std::vector<std::uint32_t> palette;
-    auto paletteIndex = [&palette](std::uint32_t colour) -> int {
+    std::uint32_t lastColour = 0;
+    int lastIndex = -1;
+    auto paletteIndex = [&](std::uint32_t colour) -> int {
+        if (lastIndex >= 0 && colour == lastColour) return lastIndex;
         auto found = std::find(palette.begin(), palette.end(), colour);
         if (found == palette.end()) {
             if (palette.size() >= kMaxColours) return -1;
             found = palette.insert(palette.end(), colour);
         }
-        return static_cast<int>(found - palette.begin());
+        lastColour = colour;
+        lastIndex = static_cast<int>(found - palette.begin());
+        return lastIndex;
     };
     auto addRun = [this](int x, int length, int y, int colour) {
         m_runs.push_back(Run{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(y),
                              static_cast<std::uint8_t>(colour)});
     };
+    // A row's pixels that came out the same over both backgrounds, as runs of one colour.
+    struct Segment {
+        int x, length;
+        std::uint32_t colour;
+    };
+    thread_local std::vector<Segment> segments;
+    thread_local std::vector<std::pair<std::uint32_t, int>> counts;  // pixels of each colour, by first appearance
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* a = black.data() + static_cast<std::ptrdiff_t>(y) * w;
         const std::uint32_t* b = white.data() + static_cast<std::ptrdiff_t>(y) * w;
-        // A row of a filled box with text in it: one run of the fill across the
-        // box first, then only what differs from it (the frame, the glyphs), instead
-        // of the fill cut into pieces between the glyphs.
-        std::uint32_t base = 0;
-        int baseFrom = 0, baseTo = 0;
-        {
-            std::vector<std::pair<std::uint32_t, int>> counts;
-            for (int x = 0; x < w; ++x) {
-                if (a[x] != b[x]) continue;
-                auto c = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == a[x]; });
-                if (c == counts.end()) counts.emplace_back(a[x], 1);
-                else ++c->second;
-            }
-            if (!counts.empty()) {
-                base = std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) { return l.second < r.second; })->first;
-                int first = 0, last = w - 1;
-                while (!(a[first] == b[first] && a[first] == base)) ++first;
-                while (!(a[last] == b[last] && a[last] == base)) --last;
-                bool whole = last - first + 1 >= 8 && last - first + 1 <= 0xFFFF;
-                for (int x = first; whole && x <= last; ++x) whole = a[x] == b[x];
-                if (whole) {
-                    const int index = paletteIndex(base);
-                    if (index < 0) return Fail();
-                    addRun(first, last - first + 1, y, index);
-                    baseFrom = first;
-                    baseTo = last + 1;
-                }
-            }
-        }
+        segments.clear();
+        counts.clear();
         for (int x = 0; x < w;) {
-            const bool underBase = x >= baseFrom && x < baseTo && a[x] == base;
-            if (a[x] != b[x] || underBase) {
+            if (a[x] != b[x]) {
                 ++x;
                 continue;
             }
             const std::uint32_t colour = a[x];
             int end = x + 1;
             while (end < w && end - x < 0xFFFF && a[end] == b[end] && a[end] == colour) ++end;
-            const int index = paletteIndex(colour);
-            if (index < 0) return Fail();
-            addRun(x, end - x, y, index);
+            segments.push_back(Segment{x, end - x, colour});
+            auto c = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == colour; });
+            if (c == counts.end()) counts.emplace_back(colour, end - x);
+            else c->second += end - x;
             x = end;
+        }
+        // A row of a filled box with text in it: one run of the fill across the
+        // box first, then only what differs from it (the frame, the glyphs), instead
+        // of the fill cut into pieces between the glyphs.
+        bool whole = false;
+        std::uint32_t base = 0;
+        if (!counts.empty()) {
+            base = std::max_element(counts.begin(), counts.end(), [](const auto& l, const auto& r) { return l.second < r.second; })->first;
+            std::size_t first = 0, last = segments.size() - 1;
+            while (segments[first].colour != base) ++first;
+            while (segments[last].colour != base) --last;
+            const int from = segments[first].x, to = segments[last].x + segments[last].length;
+            whole = to - from >= 8 && to - from <= 0xFFFF;
+            // Every pixel between is the drawing's: the segments between meet.
+            for (std::size_t i = first + 1; whole && i <= last; ++i)
+                whole = segments[i].x == segments[i - 1].x + segments[i - 1].length;
+            if (whole) {
+                const int index = paletteIndex(base);
+                if (index < 0) return Fail();
+                addRun(from, to - from, y, index);
+            }
+        }
+        for (const Segment& g : segments) {
+            if (whole && g.colour == base) continue;
+            const int index = paletteIndex(g.colour);
+            if (index < 0) return Fail();
+            addRun(g.x, g.length, y, index);
         }
     }
     m_runs.shrink_to_fit();

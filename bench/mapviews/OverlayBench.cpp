@@ -17,9 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -92,22 +95,23 @@ void BM_OverlayAreasAndVehicles(benchmark::State& state) {
 BENCHMARK(BM_OverlayAreasAndVehicles)->Unit(benchmark::kMillisecond);
 
 // What a redraw costs until the page shows it: RedrawMap's drawing without the page's
-// bounds query, then the copy of the whole overlay onto the page's picture. Without
-// plates (0), with plates as every redraw after the view's first draws them (1), and
-// with plates as the view's first redraw draws them, every label made anew (2).
-void BM_OverlayRedrawAndCopy(benchmark::State& state) {
-    Scene scene;
-    CWebGisView* v = scene.view.get();
-    CWebGisView::s_bShowPlates = state.range(0) != 0;
-    const bool firstRedraw = state.range(0) == 2;
-    CDC page;
-    CBitmap pagePicture;
-    page.CreateCompatibleDC(nullptr);
-    pagePicture.CreateCompatibleBitmap(nullptr, kW, kH);
-    CBitmap* oldPicture = page.SelectObject(&pagePicture);
-    CDC* dc = v->m_dcOverlay.get();
-    auto redraw = [&] {
-        page.FillSolidRect(0, 0, kW, kH, RGB(236, 230, 210));
+// bounds query, then the copy of the whole overlay onto the page's picture.
+class CPageRedraw {
+public:
+    explicit CPageRedraw(CWebGisView* view) : m_view(view) {
+        m_page.CreateCompatibleDC(nullptr);
+        m_picture.CreateCompatibleBitmap(nullptr, kW, kH);
+        m_oldPicture = m_page.SelectObject(&m_picture);
+    }
+    ~CPageRedraw() {
+        CWebGisView::s_bShowPlates = FALSE;
+        m_page.SelectObject(m_oldPicture);
+    }
+    void operator()(bool plates) {
+        CWebGisView* v = m_view;
+        CDC* dc = v->m_dcOverlay.get();
+        CWebGisView::s_bShowPlates = plates;
+        m_page.FillSolidRect(0, 0, kW, kH, RGB(236, 230, 210));
         CFont* oldFont = dc->SelectObject(v->m_fontText.get());
         dc->FillSolidRect(&v->m_rcMap, 0xEEEEEE);
         v->DrawAreas(dc);
@@ -116,10 +120,33 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
         v->DrawAreaCars(dc);
         v->DrawLineCars(dc);
         dc->SelectObject(oldFont);
-        v->CopyOverlayTo(&page, v->m_rcMap);
-        benchmark::DoNotOptimize(page.GetPixel(0, 0));
-    };
-    redraw();
+        v->CopyOverlayTo(&m_page, v->m_rcMap);
+        benchmark::DoNotOptimize(m_page.GetPixel(0, 0));
+    }
+
+private:
+    CWebGisView* m_view;
+    CDC m_page;
+    CBitmap m_picture;
+    CBitmap* m_oldPicture = nullptr;
+};
+
+void CountStamps(benchmark::State& state, CWebGisView* v) {
+    state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
+    if (v->m_pLabelStamps) {
+        state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
+        state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
+    }
+}
+
+// Without plates (0), with plates as every redraw after the view's first draws them
+// (1), and with plates as the view's first redraw draws them, every label made anew (2).
+void BM_OverlayRedrawAndCopy(benchmark::State& state) {
+    Scene scene;
+    CWebGisView* v = scene.view.get();
+    const bool plates = state.range(0) != 0, firstRedraw = state.range(0) == 2;
+    CPageRedraw redraw(v);
+    redraw(plates);
     for (auto _ : state) {
         if (firstRedraw) {
             state.PauseTiming();
@@ -127,17 +154,47 @@ void BM_OverlayRedrawAndCopy(benchmark::State& state) {
             v->m_labelLeaders.clear();
             state.ResumeTiming();
         }
-        redraw();
+        redraw(plates);
     }
-    CWebGisView::s_bShowPlates = FALSE;
-    page.SelectObject(oldPicture);
-    state.counters["vehicles drawn"] = static_cast<double>(v->m_vecCars.size());
-    if (v->m_pLabelStamps) {
-        state.counters["label texts kept"] = static_cast<double>(v->m_pLabelStamps->Size());
-        state.counters["their KB"] = static_cast<double>(v->m_pLabelStamps->Bytes()) / 1024.0;
-    }
+    CountStamps(state, v);
 }
 BENCHMARK(BM_OverlayRedrawAndCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// What plates add to a redraw, as a ratio that a shared machine's load changes
+// little: each iteration redraws with and without plates, one right after the
+// other (which goes first alternates), and the ratio is the median of the pairs'.
+void BM_OverlayPlatesOverBare(benchmark::State& state) {
+    Scene scene;
+    CWebGisView* v = scene.view.get();
+    CPageRedraw redraw(v);
+    redraw(true);
+    std::vector<double> bare, plates, ratios;
+    auto timed = [&](bool withPlates) {
+        const auto start = std::chrono::steady_clock::now();
+        redraw(withPlates);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool platesFirst = false;
+    for (auto _ : state) {
+        double with = 0, without = 0;
+        if (platesFirst) with = timed(true), without = timed(false);
+        else without = timed(false), with = timed(true);
+        platesFirst = !platesFirst;
+        bare.push_back(without);
+        plates.push_back(with);
+        ratios.push_back(with / without);
+    }
+    auto median = [](std::vector<double> values) {
+        if (values.empty()) return 0.0;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["bare ms"] = median(bare);
+    state.counters["plates ms"] = median(plates);
+    state.counters["ratio"] = median(ratios);
+    CountStamps(state, v);
+}
+BENCHMARK(BM_OverlayPlatesOverBare)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_ReferenceFillAndDiscs(benchmark::State& state) {
     Scene scene;

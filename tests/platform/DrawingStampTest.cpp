@@ -174,6 +174,27 @@ TEST_F(DrawingStamps, KeepOnlyWhatDoesNotBlendWithTheBackground) {
     EXPECT_TRUE(tall.Empty());
 }
 
+// A drawing that makes a stamp of its own while it is recorded (twice, over both
+// backgrounds) leaves the outer stamp what it would be without.
+TEST_F(DrawingStamps, ARecordingInsideADrawingLeavesItWhole) {
+    auto outerDrawing = [](CDC& dc) {
+        dc.FillSolidRect(2, 2, 30, 10, RGB(200, 0, 0));
+        dc.FillSolidRect(5, 14, 8, 3, RGB(0, 90, 0));
+    };
+    CDrawingStamp plain;
+    ASSERT_TRUE(plain.Record(40, 20, outerDrawing));
+    CDrawingStamp nested, inner;
+    ASSERT_TRUE(nested.Record(40, 20, [&](CDC& dc) {
+        outerDrawing(dc);
+        EXPECT_TRUE(inner.Record(70, 50, [](CDC& d) { d.FillSolidRect(0, 0, 70, 50, RGB(0, 0, 250)); }));
+    }));
+    Canvas expected, put;
+    expected.dc.DrawStamp(plain, 10, 10);
+    put.dc.DrawStamp(nested, 10, 10);
+    EXPECT_EQ(put.Pixels(), expected.Pixels());
+    EXPECT_FALSE(inner.Empty());
+}
+
 // Through the DC: its origin shifts the stamp, its clip cuts it (a region of several
 // rectangles too); a mapping that scales, or a DC without a picture, refuses it.
 TEST_F(DrawingStamps, FollowTheOriginAndTheClipOfTheDC) {

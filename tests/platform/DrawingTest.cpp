@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,47 @@ TEST_F(Drawing, DrawTextMeasuresAndPlacesChineseAndAsciiText) {
     e.dc.DrawText("这是一段很长很长的文字", &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
     for (int y = 0; y < 20; ++y)
         for (int x = 40; x < 200; ++x) ASSERT_EQ(e.dc.GetPixel(x, y), 0xFFFFFFu) << x;
+}
+
+// A text is shaped once for its width and its glyphs: both must be what Qt's own
+// metrics and its drawing of the text give, blanks at either end, tabs, Chinese
+// beside Latin letters, kerned pairs, smoothed or not.
+TEST_F(Drawing, TextWidthsAndGlyphsAreTheFontsOwn) {
+    struct Face {
+        int height;
+        DWORD quality;
+        const char* name;
+    } faces[] = {{-12, 0, "宋体"}, {-13, ANTIALIASED_QUALITY, "Arial"}, {-16, NONANTIALIASED_QUALITY, "楷体"},
+                 {-21, 0, "Times New Roman"}};
+    const char* texts[] = {"沪A12345", "trailing  ", "  leading", "a\tb", "AV To fi", "粤Z-1234港", "x", ""};
+    for (const Face& face : faces) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(face.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, face.quality, 0,
+                                    face.name));
+        const QFont& qfont = gdi::As<FontData>(font.m_hObject, GdiKind::Font)->font;
+        for (const char* text : texts) {
+            const QString q = QString::fromUtf8(gbk::ToUtf8(text));
+            Canvas c(160, 40);
+            c.dc.SelectObject(&font);
+            EXPECT_EQ(c.dc.GetTextExtent(text).cx, QFontMetrics(qfont).horizontalAdvance(q)) << face.name << " " << text;
+            c.dc.SetBkMode(TRANSPARENT);
+            c.dc.SetTextColor(RGB(0, 0, 0));
+            c.dc.TextOut(7, 5, text);
+            const QImage& drawn = gdi::As<BitmapData>(c.bitmap.m_hObject, GdiKind::Bitmap)->surface->image;
+            QImage expected(drawn.size(), drawn.format());
+            expected.fill(Qt::white);
+            {
+                QPainter p(&expected);
+                p.setFont(qfont);
+                p.setPen(Qt::black);
+                QStaticText laid(q);
+                laid.setTextFormat(Qt::PlainText);
+                laid.prepare(QTransform(), qfont);
+                p.drawStaticText(QPoint(7, 5), laid);
+            }
+            EXPECT_TRUE(drawn == expected) << face.name << " " << text;
+        }
+    }
 }
 
 // A text just as wide as its rectangle fits, so no clip is set; smoothed glyphs
