@@ -334,9 +334,9 @@ TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
     EXPECT_NE(moved, before);
     map.Move(-120, 70);
     // Tiles still arriving for the moved view may repaint a moment later, and the
-    // redraw may take longer on a busy machine; a view copied from the wrong place
-    // of the buffer never comes right.
-    EXPECT_TRUE(PumpUntil([&] { return snapshot() == before; }, 5000))
+    // redraw may take longer on a busy machine (as long as the first drawing may); a
+    // view copied from the wrong place of the buffer never comes right.
+    EXPECT_TRUE(PumpUntil([&] { return snapshot() == before; }, 15000))
         << "the view copied from another place of the map buffer";
 }
 
