@@ -24,7 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (video && decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) {
             if (decoder.PictureWidth() <= 0 || decoder.PictureHeight() <= 0) std::abort();
             const BYTE *y, *u, *v;
-            decoder.ToPlanar(y, u, v);
+            int yStride = 0, uvStride = 0;
+            if (decoder.KeepPlanar(y, u, v, yStride, uvStride)) {
+                // The last sample of each plane (4:2:0, odd sizes rounded up) is there
+                // to be read, as the drawing reads it.
+                const int w = decoder.PictureWidth(), h = decoder.PictureHeight();
+                const std::size_t cw = static_cast<std::size_t>(w + 1) / 2, ch = static_cast<std::size_t>(h + 1) / 2;
+                volatile BYTE last = y[static_cast<std::size_t>(h - 1) * yStride + w - 1];
+                last = u[(ch - 1) * uvStride + cw - 1];
+                last = v[(ch - 1) * uvStride + cw - 1];
+                (void)last;
+            }
             decoder.PlanarToPacked();
             decoder.ToPacked();
             decoder.WithPacked([](const BYTE* yuy2, int width, int height) {
