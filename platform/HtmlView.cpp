@@ -5,6 +5,7 @@
 
 #include "GbkText.h"
 #include "Log.h"
+#include "Module.h"
 #include "Paths.h"
 #include "qt/HtmlBrowser.h"
 #include "qt/WndPrivate.h"
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 // Qt's own setter of the process-wide share context, exported by QtGui and used by
@@ -126,17 +126,15 @@ protected:
 PFN_CREATEHTMLBROWSER EngineFactory() {
     static const PFN_CREATEHTMLBROWSER factory = []() -> PFN_CREATEHTMLBROWSER {
         const std::string path = paths::Join(paths::ProgramFolder(), kHtmlEngineModule);
-        void* module = dlopen(paths::ToFsPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string error;
+        void* module = modules::Open(path, error);
         if (module == nullptr) {
-            const char* err = dlerror();
-            CLog::LogFormat(0, "CHtmlView::Create the web module cannot be loaded: %s", err ? err : path.c_str());
+            CLog::LogFormat(0, "CHtmlView::Create the web module cannot be loaded: %s", error.c_str());
             return nullptr;
         }
-        auto made = reinterpret_cast<PFN_CREATEHTMLBROWSER>(dlsym(module, ORVEK_HTML_BROWSER_FACTORY));
-        if (made == nullptr) {
-            const char* err = dlerror();
-            CLog::LogFormat(0, "CHtmlView::Create the web module %s makes no pages: %s", path.c_str(), err ? err : "");
-        }
+        auto made = reinterpret_cast<PFN_CREATEHTMLBROWSER>(modules::Find(module, ORVEK_HTML_BROWSER_FACTORY, error));
+        if (made == nullptr)
+            CLog::LogFormat(0, "CHtmlView::Create the web module %s makes no pages: %s", path.c_str(), error.c_str());
         return made;
     }();
     return factory;

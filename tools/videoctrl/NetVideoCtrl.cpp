@@ -10,12 +10,11 @@
 #include "EventSocket.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "Module.h"
 #include "NetVideoPlay.h"
 #include "OleControl.h"
 #include "Paths.h"
 #include "VideoWire.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <functional>
@@ -35,19 +34,14 @@ class CNetVideoCtrl;
 // nothing, the links work on.
 const NetVideoPlayTable* Play() {
     static const NetVideoPlayTable* const table = []() -> const NetVideoPlayTable* {
-        Dl_info self{};
-        std::string path = kNetVideoPlayModule;
-        if (dladdr(reinterpret_cast<void*>(&Play), &self) != 0 && self.dli_fname != nullptr) {
-            const std::string own = self.dli_fname;
-            const std::size_t slash = own.rfind('/');
-            if (slash != std::string::npos) path = own.substr(0, slash + 1) + kNetVideoPlayModule;
-        }
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto functions = module ? reinterpret_cast<PFN_NETVIDEOPLAYFUNCTIONS>(dlsym(module, NETVIDEO_PLAY_FUNCTIONS))
-                                : nullptr;
+        const std::string own = modules::FolderOf(reinterpret_cast<const void*>(&Play));
+        const std::string path = own.empty() ? std::string(kNetVideoPlayModule) : paths::Join(own, kNetVideoPlayModule);
+        std::string error;
+        void* module = modules::Open(path, error);
+        auto functions =
+            reinterpret_cast<PFN_NETVIDEOPLAYFUNCTIONS>(module ? modules::Find(module, NETVIDEO_PLAY_FUNCTIONS, error) : nullptr);
         if (functions == nullptr) {
-            const char* error = dlerror();
-            CLog::LogFormat(0, "video control: no playing module: %s", error ? error : path.c_str());
+            CLog::LogFormat(0, "video control: no playing module: %s", error.c_str());
             return nullptr;
         }
         return functions();
