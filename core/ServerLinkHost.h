@@ -3,12 +3,14 @@
 // finds by title, its trees and alarm windows. The main frame implements it; until
 // one is set, the link behaves as if no main window existed.
 //
-// The record parsers call these on the parse thread. The look-ups (main window,
-// views by title, alarm windows) come with every record and must answer on the
-// calling thread, from what the frame keeps under a lock, never by a trip to the
-// interface thread; the tree and dialog operations reach their windows with
-// RunOnUiThread (or a SendMessage), never directly. Windows are named by handles,
-// which stay safe to test with IsWindow after the window is gone.
+// The look-ups (main window, views by title, alarm windows and what they want, the
+// fatigue dialog's list, the main link) and the dialog requests come with records:
+// the parsers call them on the parse thread, and they answer there, from what the
+// frame keeps under a lock, never by a trip to the interface thread (the dialogs
+// are posted). The tree calls, SetMsgAnswered and AddDriverMessage come on the
+// interface thread, in the order of the link's queue: the parse thread never waits
+// for that thread. Windows are named by handles, which stay safe to test with
+// IsWindow after the window is gone.
 #include "WinMessages.h"
 
 #include <list>

@@ -180,7 +180,7 @@ int CCopyrightCarView::FindRow(const std::string& plate) const {
 }
 
 LRESULT CCopyrightCarView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
-    // Sent by the parse thread, which waits: the record holds still meanwhile.
+    // A copy of the record at this report, which the message holds.
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car || !m_pGrid) return 0;
     const int row = FindRow(car->m_strPlate);

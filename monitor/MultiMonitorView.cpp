@@ -176,7 +176,7 @@ LRESULT CMultiMonitorView::OnMultiMonitorRefresh(WPARAM, LPARAM) {
 }
 
 LRESULT CMultiMonitorView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
-    // Sent by the parse thread, which waits meanwhile: the record holds still.
+    // A copy of the record at this report, which the message holds.
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car) return 0;
     {
