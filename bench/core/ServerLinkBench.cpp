@@ -73,8 +73,8 @@ BENCHMARK(BM_PositionRecords)->Unit(benchmark::kMillisecond);
 // A burst of position records older than their vehicles' last ones (a server sending
 // its backlog again after a reconnect): 50,000 records of 10 or 1,000 vehicles, every
 // one dropped and logged, into a log file as a program keeps it. Beside
-// BM_PositionRecords, what the logging costs the intake; "lines_per_burst" is what
-// one burst writes to the log.
+// BM_PositionRecords, what the logging costs the intake; "lines_first_burst" is what
+// the first burst writes to the log, "lines_per_later_burst" the bursts after it.
 void BM_OlderPositionRecords(benchmark::State& state) {
     const int vehicles = static_cast<int>(state.range(0));
     const std::filesystem::path folder =
@@ -98,13 +98,19 @@ void BM_OlderPositionRecords(benchmark::State& state) {
     std::string stream;
     for (int n = 0; n < 50000; ++n)
         stream += SimFrame(0x51, fleet.PositionRecord(fleet.Vehicles()[n % vehicles], false, old));
+    auto lines = [&folder] {
+        CLog::Flush();
+        std::ifstream log(folder / "burst.log", std::ios::binary);
+        return std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+    };
+    Feed(link, stream);
+    const long long first = lines();
+    state.counters["lines_first_burst"] = static_cast<double>(first);
     const long long before = link.GetFrameCount();
     for (auto _ : state) Feed(link, stream);
     state.SetItemsProcessed(link.GetFrameCount() - before);
-    CLog::Flush();
-    std::ifstream log(folder / "burst.log", std::ios::binary);
-    const long long lines = std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
-    state.counters["lines_per_burst"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+    state.counters["lines_per_later_burst"] =
+        static_cast<double>(lines() - first) / static_cast<double>(state.iterations());
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
