@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -319,8 +320,14 @@ bool CLog::CountFlood(int level, std::string_view cause, std::string_view subjec
         WriteCount(*c);
         c->periodStart = now;
     } else if (c->more == 1) {
-        // The first count owed: the writer learns when it falls due.
-        if (!counts.writer.joinable() && !counts.stopping) counts.writer = std::thread(WriterMain, std::ref(counts));
+        // The first count owed: the writer learns when it falls due. Without a thread
+        // (the system refused one) the next occurrence, a flush or the end writes it.
+        if (!counts.writer.joinable() && !counts.stopping) {
+            try {
+                counts.writer = std::thread(WriterMain, std::ref(counts));
+            } catch (const std::system_error&) {
+            }
+        }
         counts.wake.notify_one();
     }
     return false;
