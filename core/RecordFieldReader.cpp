@@ -69,7 +69,12 @@ int CompareTime(const std::string& a, const std::string& b, int limit) {
     };
     long long diff = static_cast<long long>(split(a)) - static_cast<long long>(split(b));
     if (diff >= limit) {
-        CLog::LogFormat(0, "CSocketManager::CompareTime ts TotalSeconds is %lld, nval is %d", diff, limit);
+        // How a stop or illegal-use alarm ends (the position record asks at each of the
+        // vehicle's positions until then): information, not a failure. Every alarm that
+        // ends brings it, so it is counted as a flood.
+        CLog::LogFlood(2, "CSocketManager::CompareTime ts TotalSeconds >= nval", {}, [&] {
+            return StrFormat("CSocketManager::CompareTime ts TotalSeconds is %lld, nval is %d", diff, limit);
+        });
         return 0;
     }
     return 1;

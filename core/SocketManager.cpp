@@ -352,10 +352,14 @@ int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
             if (a == 0xA7 && b == 0x23) { kind = 4; break; }
         }
         if (kind == 0) {
-            CLog::LogString(0, "CSocketManager::ProcRcvTCPData -1 == CurrPos");
             // A last byte that may begin a sync pair or a marker stays for the next read.
             BYTE last = buf[total - 1];
-            if (last == 0xAA || last == 0xBA || last == 0xAB || last == 0xA7) {
+            const bool keepLast = last == 0xAA || last == 0xBA || last == 0xAB || last == 0xA7;
+            // A frame's first byte alone at the end of a read loses nothing. A stream out
+            // of step drops chunk after chunk: counted.
+            static const char kLost[] = "CSocketManager::ProcRcvTCPData -1 == CurrPos";
+            if (total - p > (keepLast ? 1 : 0) && CLog::CountFlood(0, kLost, {})) CLog::LogString(0, kLost);
+            if (keepLast) {
                 buf[0] = last;
                 std::memset(buf + 1, 0, PARES_BUF_SIZE - 1);
                 m_nRestLen = 1;

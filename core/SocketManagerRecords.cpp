@@ -9,9 +9,30 @@
 #include "SocketManager.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <ctime>
 
 namespace {
+
+// A failure that a stream of records can bring with every record (a server sending
+// old positions again, records of vehicles the list lacks): per cause, each of the
+// first vehicles is named once and the rest is counted (CLog::LogFlood). The text is
+// formatted only for a line that is written.
+void LogRecordFailure(const char* cause, std::string_view id, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void LogRecordFailure(const char* cause, std::string_view id, const char* format, ...) {
+    if (!CLog::CountFlood(0, cause, id)) return;
+    va_list args;
+    va_start(args, format);
+    std::string text = StrFormatV(format, args);
+    va_end(args);
+    CLog::LogString(0, text);
+}
+
+// The same for a failure whose text is its cause: the vehicle's ID follows it.
+void LogRecordFailure(const char* cause, const std::string& id) {
+    LogRecordFailure(cause, id, "%s strCarID is %s", cause, id.c_str());
+}
 
 std::string TimeText(const std::string& hhmmss) { return CCarStatusRecord::TimeText(hhmmss); }
 
@@ -115,7 +136,8 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     c += 8;
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x50 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 strCurrTime.GetLength()!=6", {},
+                         "CSocketManager::SaveCarLastInfo_0x50 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
         return 0;
     }
     c += 6;
@@ -123,7 +145,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     {
         CAutoLock lock(m_csTable);
         if (m_mapCarList.count(id)) {
-            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey");
+            LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey", id);
             return 0;
         }
     }
@@ -135,7 +157,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_strGpsTime = TimeText(time);
     ci.m_strCarID = id;
     if (!ReadCarPosition(r, c, L, &ci)) {
-        CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadCarPosition failed");
+        LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 ReadCarPosition failed", id);
         return 0;
     }
     if (c + 2 < L) { ci.m_nSpeed = static_cast<std::int16_t>(ReadWordAt(r, c, L)); c += 2; }
@@ -143,7 +165,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_byState = ReadByteAt(r, c++, L);
     if (c + 4 < L) { ci.m_nListValue = static_cast<std::int32_t>(ReadDwordAt(r, c, L)); c += 4; }
     if (!ReadBinaryLatLng(r, c, L, &ci)) {
-        CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadBinaryLatLng failed");
+        LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 ReadBinaryLatLng failed", id);
         return 0;
     }
     ReadZString(r, c, L);
@@ -188,7 +210,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     ci.m_strCarKey2 = ReadZString(r, c, L);
     if (c + 1 < L) {
         if (!ReadThirdPosition(r, c, L, &ci)) {
-            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadThirdPosition failed");
+            LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 ReadThirdPosition failed", id);
             return 0;
         }
     }
@@ -199,7 +221,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
         ci.m_nUnauthorized = ReadByteAt(r, c++, L) == 1 ? 1 : 0;
         ci.m_strTailText3 = ReadZString(r, c, L);
         if (!ReadFourthPosition(r, c, L, &ci)) {
-            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 ReadFourthPosition failed");
+            LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 ReadFourthPosition failed", id);
             return 0;
         }
         ci.m_strDeviceID = ReadZString(r, c, L);
@@ -208,7 +230,7 @@ int CSocketManager::SaveCarLastInfo_0x50(const BYTE* r, int L) {
     {
         CAutoLock lock(m_csTable);
         if (!FileCar(car)) {
-            CLog::LogString(0, "CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey");
+            LogRecordFailure("CSocketManager::SaveCarLastInfo_0x50 m_mapCarList.LookupKey", id);
             return 0;
         }
         m_arrCarID.push_back(id);
@@ -266,7 +288,8 @@ int CSocketManager::SaveCarLastInfo_0x48(const BYTE* r, int L) {
     c += 8;
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x48 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        LogRecordFailure("CSocketManager::SaveCarLastInfo_0x48 strCurrTime.GetLength()!=6", {},
+                         "CSocketManager::SaveCarLastInfo_0x48 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
         return 0;
     }
     c += 6;
@@ -307,7 +330,8 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
     c += 8;
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::SaveCarLastInfo_0x49 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
+        LogRecordFailure("CSocketManager::SaveCarLastInfo_0x49 strCurrTime.GetLength()!=6", {},
+                         "CSocketManager::SaveCarLastInfo_0x49 当前时间为: %s strCurrTime.GetLength()!=6", time.c_str());
         return 0;
     }
     c += 6;
@@ -368,7 +392,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     c += 8;
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
+        LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 strTemp.GetLength()!=6", {},
+                         "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
         return 0;
     }
     c += 6;
@@ -390,7 +415,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         // handed over once a record instead of twice.
         const auto it = m_mapCarList.find(id);
         if (it == m_mapCarList.end() || !it->second) {
-            CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
+            LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 strCarID 没有找到", id,
+                             "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
         filed = &it->second;
@@ -399,7 +425,8 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         CSocketManager* main = m_pHost ? m_pHost->GetMainLink() : nullptr;
         CarPtr source = main ? main->FindCar(id) : nullptr;
         if (!source) {
-            CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
+            LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 strCarID 没有找到", id,
+                             "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到", id.c_str());
             return 0;
         }
         point = std::make_shared<CCarInfo>();
@@ -415,9 +442,13 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         CCarInfo& ci = *car;
         if (!history) {
             if (IsEarlier(date, time, ci.m_strGpsDate, ci.m_strGpsTime)) {
-                long long diff = static_cast<long long>(MakeGpsTime(date, TimeText(time))) -
-                                 static_cast<long long>(MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime));
-                CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() is %lld", diff);
+                // The difference costs two local-time conversions: made for a written line only.
+                CLog::LogFlood(0, "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() < 0", id, [&] {
+                    long long diff = static_cast<long long>(MakeGpsTime(date, TimeText(time))) -
+                                     static_cast<long long>(MakeGpsTime(ci.m_strGpsDate, ci.m_strGpsTime));
+                    return StrFormat("CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() is %lld strCarID is %s",
+                                     diff, id.c_str());
+                });
                 return 0;
             }
             oldState = ci.m_strStateText;
@@ -430,7 +461,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         if (ci.m_bLawUseAlarm) ci.m_bLawUseAlarm = static_cast<BYTE>(CompareTime(dataTime, alarms.m_strLawUseTime2, 100));
 
         auto fail = [&] {
-            CLog::LogString(0, "CSocketManager::AnalyUpLoadData_0x51 Failed");
+            LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 Failed", id);
             return 0;
         };
         // Item 5: on the main link the old position stays unless the new one is whole.
@@ -652,14 +683,15 @@ int CSocketManager::AnalyUpLoadData_0x61(const BYTE* r, int L) {
     c += 8;
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
+        LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 strTemp.GetLength()!=6", {},
+                         "CSocketManager::AnalyUpLoadData_0x51 strTemp is %s \tstrTemp.GetLength()!=6", time.c_str());
         return 0;
     }
     c += 6;
     ci.m_strGpsTime = TimeText(time);
     ci.m_strCarID = ReadZString(r, c, L);
-    auto fail = [] {
-        CLog::LogString(0, "CSocketManager::AnalyUpLoadData_0x51 Failed");
+    auto fail = [&ci] {
+        LogRecordFailure("CSocketManager::AnalyUpLoadData_0x51 Failed", ci.m_strCarID);
         return 0;
     };
     if (!ReadCarPosition(r, c, L, &ci)) return fail();
@@ -688,7 +720,8 @@ int CSocketManager::AnalyBuisnessData_0x52(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     CarPtr car = FindCar(id);
     if (!car) {
-        CLog::LogFormat(0, "CSocketManager::AnalyBuisnessData_0x52 查找车辆:%s 失败", id.c_str());
+        LogRecordFailure("CSocketManager::AnalyBuisnessData_0x52 查找车辆 失败", id,
+                         "CSocketManager::AnalyBuisnessData_0x52 查找车辆:%s 失败", id.c_str());
         return 0;
     }
     {
@@ -698,7 +731,7 @@ int CSocketManager::AnalyBuisnessData_0x52(const BYTE* r, int L) {
         CCarInfoRent& rent = ci.EditRent();
         rent.m_strContractNo = ReadZString(r, c, L);
         if (!(c + 28 < L)) {
-            CLog::LogString(0, "CSocketManager::AnalyBuisnessData_0x52 Failed");
+            LogRecordFailure("CSocketManager::AnalyBuisnessData_0x52 Failed", id);
             return 0;
         }
         rent.m_strContractStart = ReadFixedString(r, 14, c, L);
@@ -724,20 +757,21 @@ int CSocketManager::StopAlarm_0x53(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     CarPtr car = FindCar(id);
     if (!car) {
-        CLog::LogFormat(0, "CSocketManager::StopAlarm_0x53 %s 没有找到 ", id.c_str());
+        LogRecordFailure("CSocketManager::StopAlarm_0x53 没有找到", id,
+                         "CSocketManager::StopAlarm_0x53 %s 没有找到 ", id.c_str());
         return 0;
     }
     {
         CAutoLock lock(m_csTable);
         car->m_bStopAlarm = 1;
         if (c + 14 > L) {
-            CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 001");
+            LogRecordFailure("CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 001", id);
             return 0;
         }
         car->EditAlarms().m_strStopTime1 = ReadFixedString(r, 14, c, L);
         c += 14;
         if (c + 14 > L) {
-            CLog::LogString(0, "CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002");
+            LogRecordFailure("CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002", id);
             return 0;
         }
         car->EditAlarms().m_strStopTime2 = ReadFixedString(r, 14, c, L);
@@ -752,20 +786,21 @@ int CSocketManager::LawUseAlarm_0x54(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     CarPtr car = FindCar(id);
     if (!car) {
-        CLog::LogFormat(0, "CSocketManager::LawUseAlarm_0x54 %s 没有找到", id.c_str());
+        LogRecordFailure("CSocketManager::LawUseAlarm_0x54 没有找到", id,
+                         "CSocketManager::LawUseAlarm_0x54 %s 没有找到", id.c_str());
         return 0;
     }
     {
         CAutoLock lock(m_csTable);
         car->m_bLawUseAlarm = 1;
         if (c + 14 > L) {
-            CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 001");
+            LogRecordFailure("CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 001", id);
             return 0;
         }
         car->EditAlarms().m_strLawUseTime1 = ReadFixedString(r, 14, c, L);
         c += 14;
         if (c + 14 > L) {
-            CLog::LogString(0, "CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 002");
+            LogRecordFailure("CSocketManager::LawUseAlarm_0x54 nCurrPos+14>nLen 002", id);
             return 0;
         }
         car->EditAlarms().m_strLawUseTime2 = ReadFixedString(r, 14, c, L);
@@ -784,13 +819,14 @@ int CSocketManager::BugAlarm_0x55(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     CarPtr car = FindCar(id);
     if (!car) {
-        CLog::LogFormat(0, "CSocketManager::BugAlarm_0x55 查找车辆:%s 失败", id.c_str());
+        LogRecordFailure("CSocketManager::BugAlarm_0x55 查找车辆 失败", id,
+                         "CSocketManager::BugAlarm_0x55 查找车辆:%s 失败", id.c_str());
         return 0;
     }
     {
         CAutoLock lock(m_csTable);
         if (c + 14 > L) {
-            CLog::LogString(0, "CSocketManager::BugAlarm_0x55 nCurrPos+14>nLen");
+            LogRecordFailure("CSocketManager::BugAlarm_0x55 nCurrPos+14>nLen", id);
             return 0;
         }
         CCarInfoAlarms& alarms = car->EditAlarms();
@@ -808,14 +844,15 @@ int CSocketManager::TimeAreaAlarm_0x56(const BYTE* r, int L) {
     std::string id = ReadZString(r, c, L);
     CarPtr car = FindCar(id);
     if (!car) {
-        CLog::LogFormat(0, "CSocketManager::TimeAreaAlarm_0x56 查找车辆:%s 失败", id.c_str());
+        LogRecordFailure("CSocketManager::TimeAreaAlarm_0x56 查找车辆 失败", id,
+                         "CSocketManager::TimeAreaAlarm_0x56 查找车辆:%s 失败", id.c_str());
         return 0;
     }
     {
         CAutoLock lock(m_csTable);
         for (int k = 0; k < 2; ++k) {
             if (c + 14 > L) {
-                CLog::LogString(0, "CSocketManager::TimeAreaAlarm_0x56 nCurrPos+14>nLen");
+                LogRecordFailure("CSocketManager::TimeAreaAlarm_0x56 nCurrPos+14>nLen", id);
                 return 0;
             }
             CCarInfoAlarms& alarms = car->EditAlarms();
@@ -840,12 +877,15 @@ int CSocketManager::GPRSMsg_0x5A(const BYTE* r, int L) {
     std::string date = ReadFixedString(r, 8, c, L);
     c += 8;
     if (c >= L) {
-        CLog::LogFormat(0, "CSocketManager::GPRSMsg_0x5A nCurrPos is %d, nLen is %d", c, L);
+        LogRecordFailure("CSocketManager::GPRSMsg_0x5A nCurrPos >= nLen", id,
+                         "CSocketManager::GPRSMsg_0x5A nCurrPos is %d, nLen is %d strCarID is %s", c, L, id.c_str());
         return 0;
     }
     std::string time = ReadFixedString(r, 6, c, L);
     if (time.size() != 6) {
-        CLog::LogFormat(0, "CSocketManager::GPRSMsg_0x5A strTemp.GetLength()!=6 strTemp is %s", time.c_str());
+        LogRecordFailure("CSocketManager::GPRSMsg_0x5A strTemp.GetLength()!=6", id,
+                         "CSocketManager::GPRSMsg_0x5A strTemp.GetLength()!=6 strTemp is %s strCarID is %s",
+                         time.c_str(), id.c_str());
         return 0;
     }
     std::string answer = StrFormat("%s/%s/%s %s:%s:%s", date.substr(0, 4).c_str(),
@@ -877,7 +917,9 @@ int CSocketManager::DriverMsg_0x59(const BYTE* r, int L) {
     const std::string time = ReadFixedString(r, 6, c + 8, L);
     c += 14;
     if (date.size() != 8 || time.size() != 6 || !Digits(date, 0, 8) || !Digits(time, 0, 6) || c >= L) {
-        CLog::LogFormat(0, "CSocketManager::DriverMsg_0x59 bad time or short record, nLen is %d", L);
+        LogRecordFailure("CSocketManager::DriverMsg_0x59 bad time or short record", id,
+                         "CSocketManager::DriverMsg_0x59 bad time or short record, nLen is %d strCarID is %s", L,
+                         id.c_str());
         return 0;
     }
     const int kind = r[c++];

@@ -3,6 +3,7 @@
 // nothing; memory per vehicle in a table of 100,000, and of their status snapshots; a vehicle found by ID in a table of 100,000
 // beside the same look-up in an ordered map; and records per second end to end from
 // the monitoring-server stand-in over loopback. Windows are hidden (offscreen).
+#include "Log.h"
 #include "LoginFrame.h"
 #include "MonitorSim.h"
 #include "NoOpLinkHost.h"
@@ -17,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <new>
 #include <random>
@@ -66,6 +69,52 @@ void BM_PositionRecords(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(stream.size()));
 }
 BENCHMARK(BM_PositionRecords)->Unit(benchmark::kMillisecond);
+
+// A burst of position records older than their vehicles' last ones (a server sending
+// its backlog again after a reconnect): 50,000 records of 10 or 1,000 vehicles, every
+// one dropped and logged, into a log file as a program keeps it. Beside
+// BM_PositionRecords, what the logging costs the intake; "lines_first_burst" is what
+// the first burst writes to the log, "lines_per_later_burst" the bursts after it.
+void BM_OlderPositionRecords(benchmark::State& state) {
+    const int vehicles = static_cast<int>(state.range(0));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("server_link_bench_log_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream ini(folder / "LogConfigFile.ini");
+        ini << "[Log]\nFile=burst.log\nMaxSizeKB=4194304\n";  // one file, so its lines can be counted
+    }
+    if (!CLog::SetConfigFilePath((folder / "LogConfigFile.ini").string())) {
+        state.SkipWithError("log not configured");
+        return;
+    }
+    CSimFleet fleet(vehicles, 7);
+    CSocketManager link(0, 4096);
+    link.SetHost(&Host());
+    link.SetParsing(TRUE);
+    const std::string old = fleet.Now();
+    fleet.Advance(60);
+    FillTable(link, fleet);
+    std::string stream;
+    for (int n = 0; n < 50000; ++n)
+        stream += SimFrame(0x51, fleet.PositionRecord(fleet.Vehicles()[n % vehicles], false, old));
+    auto lines = [&folder] {
+        CLog::Flush();
+        std::ifstream log(folder / "burst.log", std::ios::binary);
+        return std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+    };
+    Feed(link, stream);
+    const long long first = lines();
+    state.counters["lines_first_burst"] = static_cast<double>(first);
+    const long long before = link.GetFrameCount();
+    for (auto _ : state) Feed(link, stream);
+    state.SetItemsProcessed(link.GetFrameCount() - before);
+    state.counters["lines_per_later_burst"] =
+        static_cast<double>(lines() - first) / static_cast<double>(state.iterations());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_OlderPositionRecords)->ArgName("vehicles")->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One round of status updates ('I') for a fleet of 1,000 or 100,000 vehicles whose
 // snapshots ('H') are in, through reassembly and dispatch; BM_PositionRecords is the

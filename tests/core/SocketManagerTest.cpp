@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -56,6 +59,8 @@ TEST_F(LinkTest, ReassemblesFrameSplitAtEveryByte) {
         Feed(std::vector<BYTE>(frame.begin() + static_cast<long>(cut), frame.end()));
         EXPECT_EQ(host.main.Count(WM_ADD_CLASS_NODE), 1) << cut;
     }
+    // A read that ends after the frame's first byte loses nothing.
+    EXPECT_FALSE(log.Has("-1 == CurrPos"));
 }
 
 TEST_F(LinkTest, DispatchesMergedFramesInOrderAndKeepsATrailingByte) {
@@ -480,6 +485,59 @@ TEST_F(LinkTest, PositionForUnknownVehicleIsLogged) {
     EXPECT_TRUE(log.Has("CSocketManager::AnalyUpLoadData_0x51 strCarID is 99999999 没有找到"));
 }
 
+// The log's clock for the counts, moved by the test; the system's again afterwards.
+std::atomic<std::int64_t> g_logNowMs {0};
+struct LogClock {
+    LogClock() { CLog::SetClock([] { return g_logNowMs.load(); }); }
+    ~LogClock() { CLog::SetClock(nullptr); }
+};
+
+// A server sending its backlog again, or positions of vehicles the list lacks: a log
+// of 64 KB keeps what came before.
+TEST_F(LinkTest, ABurstOfDroppedPositionsIsALinePerVehicleThenACount) {
+    LogClock clock;
+    struct Case {
+        bool listed;   // the burst's vehicles are in the list
+        int vehicles;  // the burst's 50,000 records go to them in turn
+        const char* line;   // a named vehicle's line, its ID at %s
+        const char* count;  // five seconds on
+    } cases[] = {
+        {true, 10, "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() is -610 strCarID is %s",
+         "CSocketManager::AnalyUpLoadData_0x51 ts.GetTotalSeconds() < 0 (49990 more times)"},
+        {false, 50000, "CSocketManager::AnalyUpLoadData_0x51 strCarID is %s 没有找到",
+         "CSocketManager::AnalyUpLoadData_0x51 strCarID 没有找到 (49984 more times, 49984 of them for others than the 16 "
+         "named)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string file = StrFormat("burst%d.log", c.vehicles);
+        log.dir.Write("burst.ini", "[Log]\r\nFile=" + file + "\r\nMaxSizeKB=64\r\nMaxFiles=1\r\n");
+        ASSERT_TRUE(CLog::SetConfigFilePath(log.dir.File("burst.ini")));
+        link.ClearCarData();
+        auto id = [](int v) { return StrFormat("1%07d", v); };
+        if (c.listed)
+            for (int v = 0; v < c.vehicles; ++v) AddCar(id(v), "A" + id(v));
+        CLog::LogString(0, "before the burst");
+        std::vector<BYTE> stream;
+        for (int n = 0; n < 50000; ++n) {
+            const std::vector<BYTE> frame = PositionRecord(id(n % c.vehicles), "20240102100000", 30, "行驶").Frame(0x51);
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        for (std::size_t at = 0; at < stream.size(); at += 16384)
+            link.ProcRcvTCPData(stream.data() + at, static_cast<int>(std::min<std::size_t>(16384, stream.size() - at)));
+        EXPECT_EQ(link.GetCarCount(), c.listed ? static_cast<std::size_t>(c.vehicles) : 0u);
+        g_logNowMs += 5000;
+        CLog::Flush();
+        std::istringstream text(gbk::FromUtf8(log.dir.Read(file)));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line.substr(line.rfind("] ") + 2));
+        std::vector<std::string> expected = {"before the burst"};
+        for (int v = 0; v < std::min(c.vehicles, 16); ++v) expected.push_back(StrFormat(c.line, id(v).c_str()));
+        expected.push_back(c.count);
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 TEST_F(LinkTest, OverSpeedIsPostedAtTheLimit) {
     struct Case {
         int speed;
@@ -749,6 +807,34 @@ TEST_F(LinkTest, IdleAlarmNeedsBothTimes) {
         EXPECT_EQ(car->Alarms().m_strStopTime1, "20240102101010");
     }
     EXPECT_TRUE(log.Has("CSocketManager::StopAlarm_0x53 nCurrPos+14>nLen 002"));
+}
+
+// The first position 100 s after the alarm's second time ends it: information, not a
+// failure, so a log of failures alone does not hear of it.
+TEST_F(LinkTest, AStopAlarmThatEndsIsNoFailure) {
+    for (int level : {0, 2}) {
+        const std::string file = StrFormat("alarm%d.log", level);
+        log.dir.Write("alarm.ini", StrFormat("[Log]\r\nFile=%s\r\nLevel=%d\r\n", file.c_str(), level));
+        ASSERT_TRUE(CLog::SetConfigFilePath(log.dir.File("alarm.ini")));
+        link.ClearCarData();
+        AddCar("10000001", "A1");
+        Rec s;
+        s.z("10000001").fixed("20240102101000").fixed("20240102101010");
+        ASSERT_EQ(link.StopAlarm_0x53(s.data(), s.size()), 1);
+        Rec q = PositionRecord("10000001", "20240102101150", 30, "行驶");
+        ASSERT_EQ(link.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
+        EXPECT_EQ(link.FindCar("10000001")->m_bStopAlarm, 0) << level;
+        CLog::Flush();
+        const std::string text = log.dir.Read(file);
+        const std::size_t at = text.find("CSocketManager::CompareTime ts TotalSeconds is 100, nval is 100");
+        if (level == 0) {
+            EXPECT_EQ(at, std::string::npos) << text;
+        } else {
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_NE(text.rfind("[I]", at), std::string::npos);
+            EXPECT_EQ(text.find("[E]"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(LinkTest, BusinessRecordCases) {
