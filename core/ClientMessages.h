@@ -26,7 +26,10 @@ constexpr UINT WM_HISTORY_MODE = 0x472;
 constexpr UINT WM_HISTORY_POINT = 0x9266;
 constexpr UINT WM_HISTORY_REQUEST_AGAIN = 0x9267;
 constexpr UINT WM_HISTORY_SOCKET_DONE = 0x9251;
+// lParam LINK_RESET_STALLED: the link gave the connection up, the server having
+// kept it open without answering in time; 0: the connection was lost.
 constexpr UINT WM_LINK_RESET = 0x57C;
+constexpr LPARAM LINK_RESET_STALLED = 1;
 constexpr UINT WM_LINK_TIMEOUT = 0x57D;
 constexpr UINT WM_LOGIN_REPLY = 0x474;
 constexpr UINT WM_MAPVIEW_ACTIVATE = 0x9247;
@@ -60,3 +63,6 @@ constexpr UINT WM_TREE_ADD_CARS = 0x9C60;
 // A vehicle's state change for the main frame's trees (lParam: the link's const
 // TreeCarChange*, see ServerLinkHost.h); a number of the client's own.
 constexpr UINT WM_TREE_CHANGE_CAR = 0x9C61;
+// The main link's login was answered and its first vehicle list came whole
+// (wParam: the connection's number); a number of the client's own.
+constexpr UINT WM_LINK_READY = 0x9C62;

@@ -48,6 +48,7 @@ BOOL CSocketLink::ConnectTo(const char* host, const char* service, int /*family*
     unsigned id = ++g_nLastConnectionId;
     if (id == 0) id = ++g_nLastConnectionId;  // 0 names no connection
     m_nConnectionId = id;
+    m_watch.Reset(CLinkWatch::Now());
     return TRUE;
 }
 
@@ -106,15 +107,32 @@ void CSocketLink::ThreadMain() {
 void CSocketLink::Run() {
     BYTE buffer[1024];
     while (!m_bStopping && m_socket.IsOpen()) {
+        if (const CLinkWatch::Stall stall = m_watch.Check(CLinkWatch::Now())) {
+            CLog::LogString(0, stall == CLinkWatch::NoAnswer ? "CSocketLink::Run the login was not answered in time"
+                               : stall == CLinkWatch::FrameUnfinished
+                                   ? "CSocketLink::Run a frame begun was not finished in time"
+                                   : "CSocketLink::Run the vehicle list stopped before its end");
+            // A server that keeps the connection and stops halfway is no better than
+            // one that closed it: the owner hears of a loss and connects again.
+            m_watch.GiveUp();
+            ReportLoss();
+            return;
+        }
         // Never wait longer than the idle limit allows, so a short limit is noticed
-        // in time; the usual limit keeps the 5-second wait.
+        // in time; the usual limit keeps the 5-second wait. Nor past the time the
+        // server has for what it owes.
         const int limit = m_nIdleLimit.load();
         UINT wait = limit >= 10 ? 5000u : static_cast<UINT>(limit > 0 ? limit * 500 : 200);
+        const std::int64_t owed = m_watch.MsToWait(CLinkWatch::Now());
+        if (owed >= 0 && owed < wait) wait = static_cast<UINT>(owed);
         int n = m_socket.Receive(buffer, sizeof buffer, wait);
         if (m_bStopping) break;
         if (n > 0) {
             m_tmLastReceive = Now();
             OnDataReceived(buffer, n);
+            // Counted once handed over: a hand-over that a full queue held back
+            // leaves no silence behind it.
+            m_watch.BytesCame(n, CLinkWatch::Now());
             continue;
         }
         const int error = CBlockingSocket::GetLastError();
@@ -131,16 +149,18 @@ void CSocketLink::Run() {
         }
         if (n == 0 && error == WSAESHUTDOWN) break;  // our own side ended the link
         // A reset, an orderly close by the server, or any other failure: the link is
-        // gone either way, and the owner must hear of it to connect again. The two
-        // marker bytes end a transfer that a temporary link was waiting for.
+        // gone either way, and the owner must hear of it to connect again.
         CLog::LogString(0, n == 0 ? "CSocketLink::Run the server closed the connection"
                                   : "CSocketLink::Run receive failed");
-        std::memset(buffer, 0, sizeof buffer);
-        buffer[0] = 0xA7;
-        buffer[1] = 0x23;
-        OnDataReceived(buffer, 2);
-        Stop();
-        OnEvent(EVENT_RESET);
+        ReportLoss();
         return;
     }
+}
+
+void CSocketLink::ReportLoss() {
+    // The two marker bytes end a transfer that a temporary link was waiting for.
+    BYTE marker[2] = {0xA7, 0x23};
+    OnDataReceived(marker, 2);
+    Stop();
+    OnEvent(EVENT_RESET);
 }

@@ -7,6 +7,7 @@
 // socket. The link's owner starts it and stops it; Stop wakes the thread by shutting
 // the socket down and joins it, it is never killed.
 #include "BlockingSocket.h"
+#include "LinkWatch.h"
 #include "WinTypes.h"
 
 #include <atomic>
@@ -62,6 +63,15 @@ public:
     void SetIdleLimit(int seconds) { m_nIdleLimit = seconds; }
     int GetIdleLimit() const { return m_nIdleLimit; }
 
+    // How long the server may keep the link waiting for what it owes (the login's
+    // answer, the rest of a frame begun, the rest of the first vehicle list begun;
+    // CLinkWatch) before the link gives the connection up and reports it lost;
+    // 20 s unless the owner sets another.
+    void SetAnswerLimit(int ms) { m_watch.SetLimit(ms); }
+    int GetAnswerLimit() const { return m_watch.GetLimit(); }
+    // Before the login goes out on this connection: its answer is owed from now.
+    void AwaitLoginAnswer() { m_watch.AwaitAnswer(CLinkWatch::Now()); }
+
     // The monotonic clock in whole seconds that the idle check uses; replaceable so
     // a test need not wait two minutes.
     using ClockFunction = std::int64_t (*)();
@@ -74,9 +84,15 @@ protected:
     virtual void Run();
     // True once Stop has begun: long waits on the receive thread give up.
     bool IsStopping() const { return m_bStopping.load(); }
+    // What the server owes on this connection; the parser tells it how the stream stands.
+    CLinkWatch& Watch() { return m_watch; }
+    const CLinkWatch& Watch() const { return m_watch; }
 
 private:
     void ThreadMain();
+    // The connection is gone (or given up): the loss marker for the parser, the
+    // socket shut, the event raised; the receive thread ends after it.
+    void ReportLoss();
 
     CBlockingSocket m_socket;
     std::thread m_thread;
@@ -92,4 +108,5 @@ private:
     // The time the last bytes arrived on this link. Kept per link: traffic on a
     // history link must not hide a silent main link.
     std::atomic<std::int64_t> m_tmLastReceive {0};
+    CLinkWatch m_watch;
 };

@@ -253,7 +253,7 @@ void CSocketManager::OnEvent(int code) {
     // server's close the receive thread sees are the same loss.
     if (connection != 0 && m_nReportedConnection.exchange(connection) == connection) return;
     if (code == EVENT_IDLE) ::PostMessage(h, WM_LINK_TIMEOUT, connection, 0);
-    else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, connection, 0);
+    else if (code == EVENT_RESET) ::PostMessage(h, WM_LINK_RESET, connection, Watch().GaveUp() ? LINK_RESET_STALLED : 0);
 }
 
 void CSocketManager::ParseThread() {
@@ -324,6 +324,24 @@ void CSocketManager::WakeParser() {
 
 int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
     if (!data || length <= 0) return 0;
+    // A frame the link gave up waiting for goes, so that the loss marker behind it
+    // ends the transfer.
+    if (Watch().GaveUp()) m_nRestLen = 0;
+    const int kept = m_nRestLen;
+    const long long frames = m_nFrames.load(std::memory_order_relaxed);
+    const int result = Reassemble(data, length);
+    // For the link's bounds: whether the bytes kept begin a frame not yet whole (the
+    // one kept before when this chunk consumed nothing), and whether one was finished.
+    const BYTE* buf = m_szParseBuf.data();
+    const int rest = m_nRestLen;
+    const bool open = rest >= 2 && buf[0] == 0xAA && buf[1] == 0xBC && (rest < 4 || rest < 4 + ((buf[2] << 8) | buf[3]));
+    if (Watch().ChunkParsed(length, open, rest == kept + length, m_nFrames.load(std::memory_order_relaxed) != frames,
+                            CLinkWatch::Now()))
+        OnLinkOpened();
+    return result;
+}
+
+int CSocketManager::Reassemble(const BYTE* data, int length) {
     BYTE* buf = m_szParseBuf.data();
     if (m_nRestLen + length >= PARES_BUF_SIZE) {
         std::memset(buf, 0, PARES_BUF_SIZE);
@@ -416,6 +434,7 @@ int CSocketManager::ProcRcvTCPData(const BYTE* data, int length, int) {
 int CSocketManager::DispatchRecord(const BYTE* payload, int length) {
     if (!payload || length <= 0) return 1;
     m_nFrames.fetch_add(1, std::memory_order_relaxed);
+    Watch().RecordSeen(payload[0]);
     const BYTE* r = payload + 1;
     const int n = length - 1;
     // The vehicles gathered go to the trees before anything that may name them.
@@ -473,6 +492,14 @@ void CSocketManager::OnLoginRefused(const BYTE* record, int length) {
     // link ends here, and the frame hears of it as of any lost connection.
     CloseSocket();
     OnEvent(EVENT_RESET);
+}
+
+void CSocketManager::OnLinkOpened() {
+    // Only the main link logs in; a window that said the link was lost can say now
+    // that it is back.
+    if (m_bHistoryLink) return;
+    HWND h = MainWnd();
+    if (h) ::PostMessage(h, WM_LINK_READY, GetConnectionId(), 0);
 }
 
 BOOL CSocketManager::TakeLoginRefusal(std::string& text) {

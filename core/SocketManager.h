@@ -246,6 +246,12 @@ private:
     // Files a new vehicle in the trees: into the batch, or one call at a time.
     void FileNewCarInTrees(const CCarInfo& car);
     void OnLoginRefused(const BYTE* record, int length);
+    // ProcRcvTCPData's frames and markers; ProcRcvTCPData adds what the link's
+    // bounds need to know of each chunk (CLinkWatch).
+    int Reassemble(const BYTE* data, int length);
+    // The main link's login was answered and its vehicle list came whole: the
+    // frame hears of it.
+    void OnLinkOpened();
     CCarInfo m_scratch;  // parse thread only: the first position of 'Q' before it is accepted
 
     CServerLinkHost* m_pHost = nullptr;

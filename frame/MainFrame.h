@@ -221,8 +221,12 @@ public:
     afx_msg void OnUpdateDisconnect(CCmdUI* pCmdUI);
     afx_msg LRESULT OnLinkReset(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLinkTimeout(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLinkReady(WPARAM wParam, LPARAM lParam);
     // The main link lost its connection: reconnect, or start the retry timer.
-    void OnLinkLost(unsigned connection, UINT_PTR retryTimer);
+    // Stalled: the link gave it up, the server having stopped answering.
+    void OnLinkLost(unsigned connection, UINT_PTR retryTimer, BOOL stalled = FALSE);
+    // Pane 0 says the link is lost and being connected again.
+    void ShowReconnecting();
     void OnLoginRefused(const std::string& serverText);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
@@ -589,6 +593,8 @@ public:
     int m_bNetDlgOpen = 0;
     int m_bBusLinesLoaded = 0;
     int m_nReconnectCount = 0;
+    // Pane 0 says the link was lost: once it works again, pane 0 says so.
+    BOOL m_bReconnectShown = FALSE;
     int m_nTreeCarCount = 0;
     int m_nMaxCarWnd = 1;
     int m_bSingleWndMode = 0;

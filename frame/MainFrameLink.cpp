@@ -41,7 +41,7 @@ BOOL CMainFrame::ConnectServer(CSocketManager* link) {
             if (ok) link->GetPeerName(m_serverAddr);
         }
     }
-    if (!ok) SetPaneText(0, kReconnecting);
+    if (!ok) ShowReconnecting();
     return ok;
 }
 
@@ -54,9 +54,16 @@ int CMainFrame::BuildLoginFrame(BYTE* buffer) const {
                             app->m_byVersionMinor, edition, 0x1A);
 }
 
+void CMainFrame::ShowReconnecting() {
+    SetPaneText(0, kReconnecting);
+    m_bReconnectShown = TRUE;
+}
+
 void CMainFrame::SendLogin() {
     BYTE frame[255];
     int n = BuildLoginFrame(frame);
+    // Owed from before it goes: the answer may come before WriteData returns.
+    m_SocketManager.AwaitLoginAnswer();
     if (n <= 0 || m_SocketManager.WriteData(frame, static_cast<UINT>(n), 5000) != n) {
         CLog::LogString(0, "CMainFrame::SendLogin WriteData failed");
     }
@@ -144,8 +151,8 @@ void CMainFrame::ClearTreeCarCount() {
     if (m_hWnd) SendMessage(WM_UPDATE_CAR_COUNT, 0, 0);
 }
 
-LRESULT CMainFrame::OnLinkReset(WPARAM wParam, LPARAM) {
-    OnLinkLost(static_cast<unsigned>(wParam), TIMER_RETRY_RESET);
+LRESULT CMainFrame::OnLinkReset(WPARAM wParam, LPARAM lParam) {
+    OnLinkLost(static_cast<unsigned>(wParam), TIMER_RETRY_RESET, lParam == LINK_RESET_STALLED);
     return 0;
 }
 
@@ -154,7 +161,16 @@ LRESULT CMainFrame::OnLinkTimeout(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-void CMainFrame::OnLinkLost(unsigned connection, UINT_PTR retryTimer) {
+LRESULT CMainFrame::OnLinkReady(WPARAM wParam, LPARAM) {
+    // The link works again after the window said it was lost.
+    if (m_bReconnectShown && static_cast<unsigned>(wParam) == m_SocketManager.GetConnectionId() && m_bConnected) {
+        SetPaneText(0, "连接成功!");
+        m_bReconnectShown = FALSE;
+    }
+    return 0;
+}
+
+void CMainFrame::OnLinkLost(unsigned connection, UINT_PTR retryTimer, BOOL stalled) {
     // The event names the connection that was lost. Only the loss of the one the
     // main link holds now counts: another link's, or that of a connection already
     // replaced, changes nothing. Whether the link's threads have finished closing
@@ -170,6 +186,9 @@ void CMainFrame::OnLinkLost(unsigned connection, UINT_PTR retryTimer) {
         OnLoginRefused(refusal);
         return;
     }
+    // The server kept the connection open without answering: the window looked
+    // connected all along, so it says what happened while it connects again.
+    if (stalled) ShowReconnecting();
     if (m_SocketManager.IsOpen() || m_SocketManager.IsThreadRunning()) m_SocketManager.StopLink();
     if (ConnectServer(&m_SocketManager)) {
         SendLogin();
@@ -217,6 +236,7 @@ void CMainFrame::RetryConnect(UINT_PTR nTimer) {
     }
     if (ReconnectAndLogin()) {
         SetPaneText(0, "连接成功!");
+        m_bReconnectShown = FALSE;
         KillTimer(nTimer);
         m_nReconnectCount = 0;
         return;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -74,7 +75,15 @@ protected:
         ASSERT_TRUE(link.StartReceiveThread());
         BYTE frame[255];
         BuildLoginPacket(frame, "dispatcher", password, 8, 0, nullptr, 0x1A);
+        link.AwaitLoginAnswer();
         ASSERT_EQ(link.WriteData(frame, LOGIN_FRAME_SIZE, INFINITE), LOGIN_FRAME_SIZE);
+    }
+    // The link connected to a scripted server of the test's own: the server's side.
+    static std::unique_ptr<CTcpConnection> ConnectScripted(CSocketManager& link, CTcpListener& server) {
+        if (!server.Listen() || !link.ConnectTo("127.0.0.1", std::to_string(server.GetPort()).c_str()) ||
+            !link.StartReceiveThread())
+            return nullptr;
+        return server.Accept(3000);
     }
     // The main link on a small fleet, its multi-vehicle view taking 5 ms a record, once
     // a few records reached it: the parse thread mostly waits in a send to this thread.
@@ -119,6 +128,8 @@ TEST_F(SimTest, LoginDialogExchange) {
     }
 }
 
+// However it is cut and however long the whole list takes, a stream whose every
+// frame comes in time is never given up, and the link says once that it is open.
 TEST_F(SimTest, MainLinkFillsTheTableHoweverTheStreamIsCut) {
     struct Case {
         const char* name;
@@ -134,6 +145,8 @@ TEST_F(SimTest, MainLinkFillsTheTableHoweverTheStreamIsCut) {
         CTestHost host(&link);
         link.SetHost(&host);
         CRecordWnd& multi = host.View("多选监控");
+        // Split at every byte the list takes several times this.
+        link.SetAnswerLimit(200);
         ConnectMain(link);
         EXPECT_TRUE(PumpUntil([&] { return link.GetCarCount() == 4 && link.m_mapStatusItems.size() == 4; }, 8000))
             << c.name;
@@ -148,6 +161,50 @@ TEST_F(SimTest, MainLinkFillsTheTableHoweverTheStreamIsCut) {
         EXPECT_NEAR(car->m_dRawLng, 121.5, 0.2) << c.name;
         EXPECT_EQ(g_bCarListReady.load(), 1) << c.name;
         EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0) << c.name;
+        EXPECT_EQ(host.main.Count(WM_LINK_READY), 1) << c.name;
+        link.StopLink();
+        sim->Stop();
+    }
+}
+
+// A server that keeps the main link open and stops as it opens: the link gives the
+// connection up once the bound has passed and reports it lost, marked as stalled.
+TEST_F(SimTest, AServerThatStallsAsTheLinkOpensIsGivenUpAfterTheBound) {
+    const struct {
+        const char* name;
+        CMonitorSim::OpeningFault fault;
+        std::vector<std::string> logged;  // one of these
+    } cases[] = {
+        {"login never answered", CMonitorSim::NoAnswer, {"the login was not answered in time"}},
+        {"AA BC, then a byte a second", CMonitorSim::Trickle, {"the login was not answered in time"}},
+        {"half the first write, then nothing", CMonitorSim::HalfFirstChunk,
+         {"a frame begun was not finished in time", "the vehicle list stopped before its end"}},
+    };
+    constexpr int kLimitMs = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Start(SmallFleet(60, 1000));
+        sim->SetOpeningFault(c.fault);
+        CSocketManager link;
+        CTestHost host(&link);
+        link.SetHost(&host);
+        link.SetAnswerLimit(kLimitMs);
+        const auto start = std::chrono::steady_clock::now();
+        ConnectMain(link);
+        ASSERT_TRUE(PumpUntil([&] { return host.main.Count(WM_LINK_RESET) == 1; }, kLimitMs + 3000));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(kLimitMs));
+        EXPECT_LT(took, std::chrono::milliseconds(kLimitMs + 1500));
+        for (const Seen& m : host.main.Messages())
+            if (m.message == WM_LINK_RESET) EXPECT_EQ(m.lParam, LINK_RESET_STALLED);
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_EQ(host.main.Count(WM_LINK_READY), 0);
+        EXPECT_LT(link.GetCarCount(), 60u);
+        const std::string text = log.Text();
+        EXPECT_TRUE(std::any_of(c.logged.begin(), c.logged.end(),
+                                [&](const std::string& t) { return text.find(t) != std::string::npos; }))
+            << text;
         link.StopLink();
         sim->Stop();
     }
@@ -291,6 +348,75 @@ TEST_F(SimTest, BytesAfterAQuietSpellAreParsedAtOnce) {
     link.StopLink();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(300));
     EXPECT_FALSE(link.IsParsing());
+}
+
+// A frame whose rest came in time is not given up because the parse thread was
+// still waiting for a window when the bound passed: the bytes it had not read yet
+// held the rest.
+TEST_F(SimTest, AFrameFinishedWhileTheParserWaitedForAWindowIsNotGivenUp) {
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    link.SetAnswerLimit(300);
+    CRecordWnd& multi = host.View("多选监控");
+    CTcpListener server;
+    std::unique_ptr<CTcpConnection> peer = ConnectScripted(link, server);
+    ASSERT_TRUE(peer);
+    auto bytes = [](const std::vector<BYTE>& v) { return std::string(v.begin(), v.end()); };
+    const std::string position = bytes(PositionRecord("10000001", "20240102101020", 30, "行驶").Frame(0x51));
+    const std::size_t half = position.size() / 2;
+    ASSERT_TRUE(peer->WriteAll(bytes(ListRecord("10000001", "沪A00001", "行驶").Frame(0x50)) + bytes(Rec().Frame(0x14)) +
+                                   position.substr(0, half),
+                               1000));
+    ASSERT_TRUE(PumpUntil([&] { return link.GetFrameCount() == 2; }, 3000));
+    // The position's window takes longer than the bound: the parser waits for it
+    // with the frame done and the bound running.
+    multi.m_delayMs = 900;
+    ASSERT_TRUE(peer->WriteAll(position.substr(half), 1000));
+    ASSERT_TRUE(PumpUntil([&] { return multi.Count(WM_CAR_DATA_UPDATE) == 1; }, 3000));
+    multi.m_delayMs = 0;
+    PumpFor(600);
+    EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);
+    EXPECT_TRUE(link.IsOpen());
+    link.StopLink();
+}
+
+// A track transfer that trickles inside a frame, a byte every third of the bound,
+// ends for its window once the frame has taken longer than the bound, as one cut
+// by a reset does; the main window hears nothing of it.
+TEST_F(SimTest, ATrackThatTricklesInsideAFrameEndsForItsWindow) {
+    CSocketManager main;
+    CTestHost host(&main);
+    host.mainLink = &main;
+    CSocketManager history(1, 262144);
+    history.SetHost(&host);
+    constexpr int kLimitMs = 300;
+    history.SetAnswerLimit(kLimitMs);
+    history.m_strViewTitle = "沪A00001";
+    CRecordWnd& view = host.View("沪A00001");
+    CTcpListener server;
+    std::unique_ptr<CTcpConnection> peer = ConnectScripted(history, server);
+    ASSERT_TRUE(peer);
+    const std::vector<BYTE> point = PositionRecord("10000001", "20240102101020", 30, "行驶").Frame(0x51);
+    const std::string track(point.begin(), point.end());
+    ASSERT_TRUE(peer->WriteAll(track + track.substr(0, 4), 1000));
+    const auto begun = std::chrono::steady_clock::now();
+    std::atomic<bool> stop {false};
+    CTestThread trickle(
+        [&] {
+            for (std::size_t i = 4; i < track.size() && !stop; ++i) {
+                ::Sleep(kLimitMs / 3);
+                if (!peer->WriteAll(track.substr(i, 1), 1000)) return;
+            }
+        },
+        [&] { stop = true; });
+    ASSERT_TRUE(PumpUntil([&] { return view.Count(WM_HISTORY_END) == 1; }, 3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(kLimitMs));
+    EXPECT_FALSE(history.IsOpen());
+    trickle.Join();
+    PumpFor(200);
+    EXPECT_EQ(host.main.Count(WM_LINK_RESET), 0);
+    history.StopLink();
 }
 
 TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {

@@ -427,6 +427,42 @@ TEST_F(MainFrameTest, ResetAndSilenceReconnectAndKeepTheVehicleTable) {
     }
 }
 
+// A server that keeps the main link open and stops as it opens: within the bound
+// the frame says the link is lost and connects again, as often as the server
+// stalls; once a connection opens whole, pane 0 says the link is back.
+TEST_F(MainFrameTest, AServerThatStallsAsTheLinkOpensIsSaidAndLeft) {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    constexpr int kLimitMs = 400;
+    m_frame->m_SocketManager.SetAnswerLimit(kLimitMs);
+    const struct {
+        const char* name;
+        CMonitorSim::OpeningFault fault;
+    } cases[] = {{"login never answered", CMonitorSim::NoAnswer},
+                 {"AA BC, then a byte a second", CMonitorSim::Trickle},
+                 {"half the first write, then nothing", CMonitorSim::HalfFirstChunk}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sim->SetOpeningFault(c.fault);
+        const int logins = m_sim->GetLogins();
+        // The link drops; the connection that replaces it stalls.
+        m_sim->ResetLinks();
+        ASSERT_TRUE(PumpUntil([&] { return m_sim->GetLogins() >= logins + 1; }, 5000));
+        const auto stalled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(PumpUntil([&] { return m_sim->GetLogins() >= logins + 2; }, kLimitMs + 3000));
+        const auto took = std::chrono::steady_clock::now() - stalled;
+        // The bound runs from the login's sending, a little before the server counts it.
+        EXPECT_GE(took, std::chrono::milliseconds(kLimitMs - 100));
+        EXPECT_LT(took, std::chrono::milliseconds(kLimitMs + 2000));
+        EXPECT_EQ(m_frame->GetPaneText(0), "与服务器通信中断，正在进行重连，请等待!");
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        m_sim->SetOpeningFault(CMonitorSim::OpenNormally);
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->GetPaneText(0) == "连接成功!"; }, kLimitMs + 5000));
+        EXPECT_EQ(m_sim->GetMainLinks(), 1);
+        EXPECT_TRUE(SystemMenuEnables(ID_DISCONNECT));
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(MainFrameTest, AResetFromAnotherLinkLeavesTheMainLinkAlone) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
     const int logins = m_sim->GetLogins();

@@ -205,8 +205,8 @@ void CMonitorSim::Serve(std::unique_ptr<CTcpConnection> c) {
         std::string user;
         const bool ok = CheckUser(payload, user) && !m_bRefuseMain;
         ++m_nLogins;
-        if (!c->WriteAll(LoginReply(ok, user), 5000) || !ok) return;
-        ServeMainLink(*c);
+        if (ok) ServeMainLink(*c, LoginReply(ok, user));
+        else c->WriteAll(LoginReply(ok, user), 5000);
         return;
     }
     case 0x1B: ServeTrack(*c, payload); return;
@@ -277,7 +277,31 @@ void CMonitorSim::SendRawOnMainLinks(const std::string& bytes) {
     m_raw.push_back(bytes);
 }
 
-void CMonitorSim::ServeMainLink(CTcpConnection& c) {
+void CMonitorSim::ServeStalled(CTcpConnection& c, const std::string& bytes, OpeningFault fault) {
+    switch (fault) {
+    case Trickle:
+        // AA BC at once, then a byte a second: never silent long enough for an idle
+        // limit, never a whole frame.
+        c.SetNoDelay(TRUE);
+        if (!c.WriteAll(bytes.substr(0, 2), 5000)) return;
+        for (std::size_t i = 2; i < bytes.size(); ++i)
+            if (!HoldUntilClosed(c, 1000) || !c.WriteAll(bytes.substr(i, 1), 5000)) return;
+        break;
+    case HalfFirstChunk:
+        if (!c.WriteAll(bytes, 10000)) return;
+        break;
+    default: break;
+    }
+    HoldUntilClosed(c, 24 * 3600 * 1000);
+}
+
+void CMonitorSim::ServeMainLink(CTcpConnection& c, const std::string& answer) {
+    const auto fault = static_cast<OpeningFault>(m_nOpening.load());
+    if (fault == NoAnswer) {
+        ServeStalled(c, std::string(), fault);
+        return;
+    }
+    if (fault == OpenNormally && !c.WriteAll(answer, 5000)) return;
     CSimFleet fleet(m_config.fleetSize, m_config.seed, m_config.clock);
     std::mt19937 random(m_config.seed);
     const int resetGeneration = m_nResetGeneration;
@@ -294,17 +318,27 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c) {
         raisedSeen = m_raised.size();
         rawSeen = m_raw.size();
     }
-    ++m_nMainLinks;
-    struct Leave {
-        std::atomic<int>& count;
-        ~Leave() { --count; }
-    } leave {m_nMainLinks};
-
     std::vector<std::string> frames;
     for (const SimClass& k : fleet.Classes()) frames.push_back(SimFrame(0x5E, fleet.ClassRecord(k)));
     for (const SimVehicle& v : fleet.Vehicles()) frames.push_back(SimFrame(0x50, fleet.ListRecord(v)));
     frames.push_back(SimFrame(0x14));
     for (const SimVehicle& v : fleet.Vehicles()) frames.push_back(SimFrame(0x48, fleet.StatusRecord(v, true)));
+    if (fault != OpenNormally) {
+        std::string first;  // the first write, as SendFrames gathers it
+        for (const std::string& f : frames) {
+            first += f;
+            if (first.size() >= 65536) break;
+        }
+        if (fault == HalfFirstChunk) first.resize(first.size() / 2);
+        ServeStalled(c, answer + first, fault);
+        return;
+    }
+
+    ++m_nMainLinks;
+    struct Leave {
+        std::atomic<int>& count;
+        ~Leave() { --count; }
+    } leave {m_nMainLinks};
     if (!SendFrames(c, frames, random)) return;
     m_nRecordsSent += static_cast<std::int64_t>(frames.size());
 

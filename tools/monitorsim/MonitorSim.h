@@ -16,7 +16,8 @@
 //   0x08 text message, 0x09 destination, 0x0C anti-theft command, 0x07 phone text:
 //        answered as the vehicles' terminals answer (SimCommands.cpp).
 // Faults for the main links, switched at any time: silence, reset, frames split at
-// every byte, frames merged, garbage between frames, refused logins.
+// every byte, frames merged, garbage between frames, refused logins, and servers
+// that stall as a new main link opens.
 #include "SimFleet.h"
 #include "TcpListener.h"
 #include "WinTypes.h"
@@ -75,6 +76,12 @@ public:
     // Faults of the main links.
     void SetSilent(bool silent) { m_bSilent = silent; }
     void SetSendMode(SendMode mode) { m_nMode = mode; }
+    // How new main links open: normally; the login read and never answered; the
+    // answer's AA BC, then the rest of the stream a byte a second; the answer and
+    // half of the first write behind it, then nothing. The stalled ones keep the
+    // connection until the client closes it.
+    enum OpeningFault { OpenNormally, NoAnswer, Trickle, HalfFirstChunk };
+    void SetOpeningFault(OpeningFault fault) { m_nOpening = fault; }
     // Refuses the logins of new main links ("User or password is wrong!", then the
     // close), as a server does once a user's password changed; dialogs still log in.
     void SetRefuseMainLogins(bool refuse) { m_bRefuseMain = refuse; }
@@ -130,7 +137,9 @@ private:
     bool ReadFrame(CTcpConnection& c, std::string& frame, DWORD ms);
     bool CheckUser(const std::string& payload, std::string& user) const;
     std::string LoginReply(bool accepted, const std::string& user) const;
-    void ServeMainLink(CTcpConnection& c);
+    void ServeMainLink(CTcpConnection& c, const std::string& answer);
+    // The opening faults: what a main link's first writes would carry, stalled.
+    void ServeStalled(CTcpConnection& c, const std::string& bytes, OpeningFault fault);
     void ServeTrack(CTcpConnection& c, const std::string& payload, bool report = false);
     void ServeLastPosition(CTcpConnection& c, const std::string& payload);
     void ServeDetails(CTcpConnection& c, const std::string& payload);
@@ -139,8 +148,9 @@ private:
     void ServeAntiTheft(CTcpConnection& c, const std::string& payload);
     void ServePhoneText(CTcpConnection& c, const std::string& payload);
     void Remember(Command command);
-    // Holds a command connection until the client closes it or the simulator stops.
-    void HoldUntilClosed(CTcpConnection& c, int maxMs);
+    // Holds a connection until the client closes it or the simulator stops, at most
+    // maxMs: true when it is still open then.
+    bool HoldUntilClosed(CTcpConnection& c, int maxMs);
     // Message answers due on the main links (0x5A records).
     void TakeDueAnswers(std::vector<std::string>& frames);
     // Drivers' own texts due on one main link (0x59 records): those asked for since
@@ -169,6 +179,7 @@ private:
     std::atomic<bool> m_bSilent {false};
     std::atomic<bool> m_bRefuseMain {false};
     std::atomic<int> m_nMode {Normal};
+    std::atomic<int> m_nOpening {OpenNormally};
     std::atomic<int> m_nResetGeneration {0};
     std::atomic<int> m_nMainLinks {0};
     std::atomic<int> m_nLogins {0};

@@ -80,12 +80,13 @@ std::string CMonitorSim::Describe(const Command& command) {
     return "command " + std::string(hex);
 }
 
-void CMonitorSim::HoldUntilClosed(CTcpConnection& c, int maxMs) {
+bool CMonitorSim::HoldUntilClosed(CTcpConnection& c, int maxMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     char drain[256];
     while (!m_bStop && std::chrono::steady_clock::now() < until) {
-        if (c.Read(drain, sizeof drain, 100) == 0) return;
+        if (c.Read(drain, sizeof drain, 100) == 0) return false;
     }
+    return !m_bStop;
 }
 
 void CMonitorSim::TakeDueAnswers(std::vector<std::string>& frames) {

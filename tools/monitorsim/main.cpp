@@ -1,9 +1,12 @@
 // The monitoring-server stand-in as a program: for "make run" and for trying the
 // client by hand. Commands on standard input switch faults on the main links:
-// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; mute,
-// unmute for the command connections; "alarm KIND" raises an alarm of that kind at
-// once; "trackreset N" resets track and report transfers after N points (0: never);
-// "drivermsg ID TEXT" has the driver of vehicle ID send the text.
+// silence, talk, reset, split, merged, garbage, normal, refuse, accept, quit; how
+// new main links open: noanswer (the login never answered), trickle (AA BC, then
+// a byte a second), halfchunk (the answer and half the first write, then nothing),
+// answer (normally again); mute, unmute for the command connections; "alarm KIND"
+// raises an alarm of that kind at once; "trackreset N" resets track and report
+// transfers after N points (0: never); "drivermsg ID TEXT" has the driver of
+// vehicle ID send the text.
 #include "GbkText.h"
 #include "MonitorSim.h"
 #include "Sync.h"
@@ -68,6 +71,10 @@ int main(int argc, char* argv[]) {
         else if (line == "normal") sim.SetSendMode(CMonitorSim::Normal);
         else if (line == "refuse") sim.SetRefuseMainLogins(true);
         else if (line == "accept") sim.SetRefuseMainLogins(false);
+        else if (line == "noanswer") sim.SetOpeningFault(CMonitorSim::NoAnswer);
+        else if (line == "trickle") sim.SetOpeningFault(CMonitorSim::Trickle);
+        else if (line == "halfchunk") sim.SetOpeningFault(CMonitorSim::HalfFirstChunk);
+        else if (line == "answer") sim.SetOpeningFault(CMonitorSim::OpenNormally);
         else if (line == "mute") sim.SetCommandsMuted(true);
         else if (line == "unmute") sim.SetCommandsMuted(false);
         else if (line.rfind("alarm ", 0) == 0) sim.RaiseAlarm(line.substr(6));
@@ -76,6 +83,7 @@ int main(int argc, char* argv[]) {
             sim.SendDriverMessage(line.substr(10, blank - 10), gbk::FromUtf8(line.substr(blank + 1)));
         } else if (line.rfind("trackreset ", 0) == 0) sim.SetTrackResetAfter(std::atoi(line.c_str() + 11));
         else std::printf("commands: silence talk reset split merged garbage normal refuse accept mute unmute\n"
+                         "          noanswer trickle halfchunk answer\n"
                          "          trackreset N; drivermsg ID TEXT; quit; alarm idle|lawuse|theft|area|fatigue|speed|night\n");
         std::fflush(stdout);
     }
