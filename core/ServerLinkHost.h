@@ -47,6 +47,15 @@ struct TreeCarChange {
     int mark = 0;                    // the record's mark flag
 };
 
+// A view that shows only some vehicles says which, on the parse thread, so the
+// records of the others are neither copied nor queued for it. Its own lock guards
+// what it asks.
+class CViewRecordFilter {
+public:
+    virtual ~CViewRecordFilter() = default;
+    virtual bool Wants(const CCarInfo& car) const = 0;
+};
+
 class CServerLinkHost {
 public:
     // The alarm windows that records are handed to.
@@ -75,6 +84,9 @@ public:
     // report, in the order the reports are handed on, before the hand-over). A window
     // whose list the report cannot change answers false and is spared the report.
     virtual bool AlarmWindowWants(AlarmWindow /*which*/, const CCarInfo& /*car*/) { return true; }
+    // The same for a view found by title: false when its filter (CViewRecordFilter)
+    // does not want the vehicle's records.
+    virtual bool ViewWants(HWND /*view*/, const CCarInfo& /*car*/) { return true; }
 
     // Tree items are opaque; null when nothing was inserted or found.
     virtual void* InsertCarInStateTree(const std::string& label, const std::string& classKey) = 0;

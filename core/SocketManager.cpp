@@ -92,7 +92,9 @@ void CSocketManager::QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
     m_uiQueue.Send(CUiPostQueue::Entry {hWnd, message, wParam, lParam, std::move(keep), nullptr});
 }
 
-struct CSocketManager::SnapshotPool : CRecyclePool<CCarInfo, 256> {};
+// As many as the queue holds at its limit: a delivery gives back thousands at once,
+// which the parse thread takes again instead of allocating anew.
+struct CSocketManager::SnapshotPool : CRecyclePool<CCarInfo, 4096> {};
 
 const std::shared_ptr<CCarInfo>& CSocketManager::Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap) {
     if (snap) return snap;
@@ -104,11 +106,20 @@ const std::shared_ptr<CCarInfo>& CSocketManager::Snapshot(const CCarInfo& car, s
     return snap;
 }
 
-void CSocketManager::QueueCurrent(HWND hWnd, UINT message, const CarPtr& car) {
+namespace {
+
+bool TakeNewerLParam(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming) {
+    waiting.lParam = incoming.lParam;
+    return true;
+}
+
+}  // namespace
+
+void CSocketManager::QueueCurrent(HWND hWnd, UINT message, const CarPtr& car, LPARAM lParam) {
     if (!hWnd || !car || !::IsWindow(hWnd)) return;
-    CUiPostQueue::Entry entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), 0, car, nullptr};
+    CUiPostQueue::Entry entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), lParam, car, nullptr};
     if (IsUiThread()) m_uiQueue.Send(std::move(entry));
-    else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &CUiPostQueue::KeepWaiting);
+    else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &TakeNewerLParam);
 }
 
 void CSocketManager::PostBehindQueued(HWND hWnd, UINT message) {

@@ -209,8 +209,10 @@ private:
     // made once however many windows take it (SNAP holds it for the record's windows).
     const std::shared_ptr<CCarInfo>& Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap);
     // A window that shows the vehicle as it is when the message is handled (it reads
-    // the record under the table lock): the record itself, one message while one waits.
-    void QueueCurrent(HWND hWnd, UINT message, const CarPtr& car);
+    // the record under the table lock): the record itself, one message while one
+    // waits; LPARAM, which the newer report's replaces in a message that waits, may
+    // carry what the window wants of the report without taking the lock.
+    void QueueCurrent(HWND hWnd, UINT message, const CarPtr& car, LPARAM lParam = 0);
     // A posted message that comes after everything queued before it (the end of a
     // transfer after its last point), on the interface thread too.
     void PostBehindQueued(HWND hWnd, UINT message);

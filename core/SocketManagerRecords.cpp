@@ -533,7 +533,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     // outlet, positions, state, heading, dispatch state) is not changed in between,
     // and each trip to the interface thread is a wait for the parse thread.
     const HWND unauthorized = item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr;
-    const HWND multi = m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr;
+    HWND multi = m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr;
+    // It draws the tracks of the vehicles ticked in its tree only.
+    if (multi && !m_pHost->ViewWants(multi, ci)) multi = nullptr;
 
     // Moved in the trees even when the link is stopping: the table holds the new
     // state already, and a stop delivers what the parser queued.
@@ -602,7 +604,9 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     queueRecord(unauthorized, WM_CAR_DATA_UPDATE, 0);
     queueRecord(multi, WM_CAR_DATA_UPDATE, 0);
     queueRecord(m_pCarView, WM_MONITOR_CAR_UPDATE, m_bHistoryLink);
-    if (!history) QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car);
+    if (!history)
+        QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
+                     CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
     queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, 0);
     if (history && ci.m_strPlate == GetPlaybackPlate())
         queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);

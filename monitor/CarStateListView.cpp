@@ -518,7 +518,7 @@ std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
 
 // ---------------------------------------------------------------- the link's messages
 
-LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
+LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM lParam) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
     RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
@@ -529,9 +529,12 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
         if (listed && !listed->doors) listed->doors = &m_doorFlags[car->m_strCarID];
         // The link hands over the table's own record, which its parse thread keeps
-        // writing: the doors are read under the table's lock.
+        // writing: the doors come with the message, or are read under the table's lock.
         int door1 = 0, door3 = 0;
-        if (CMainFrame* frame = Frame()) {
+        if (lParam & kCarDoorsGiven) {
+            door1 = static_cast<int>(lParam & 0xFF);
+            door3 = static_cast<int>((lParam >> 8) & 0xFF);
+        } else if (CMainFrame* frame = Frame()) {
             CCarTableLock lock(frame->m_SocketManager);
             door1 = car->m_nDoor1;
             door3 = car->m_nDoor3;

@@ -423,6 +423,19 @@ TEST_F(LinkTest, FromTheParseThreadViewsGetEachReportAsItStoodWithoutTheParserWa
     EXPECT_LT(first[2].order, multi.Messages()[1].order);
 }
 
+TEST_F(LinkTest, AViewThatTakesSomeVehiclesGetsOnlyTheirRecords) {
+    // The multi-vehicle view draws the tracks of the vehicles ticked in its tree: the
+    // others' records are not copied and queued for it.
+    AddCar("10000001", "A12345");
+    AddCar("10000002", "B12345");
+    CRecordWnd& multi = host.View("多选监控");
+    host.viewWants = [&](HWND view, const CCarInfo& car) { return view != multi.m_hWnd || car.m_strCarID == "10000002"; };
+    Dispatch(0x51, PositionRecord("10000001", "20240102101011", 40, "行驶"));
+    Dispatch(0x51, PositionRecord("10000002", "20240102101011", 41, "行驶"));
+    ASSERT_EQ(multi.Messages().size(), 1u);
+    EXPECT_EQ(multi.Messages()[0].carId, "10000002");
+}
+
 TEST_F(LinkTest, TheIllegalDrivingPageGetsEveryReportAsItWasThoughTheRecordMovedOn) {
     // The page is always there, so its copy is queued, not sent: reports that come
     // before the interface thread runs must still reach it each with its own speed.
