@@ -114,14 +114,16 @@ protected:
 }  // namespace
 
 TEST_F(TileManagerTest, GridColumnsFollowTheSignOfTheLeftEdge) {
+    // Columns west of the map (negative origins) are no tiles: none is made.
     struct {
         LONG left;
         LONG firstX;
     } cases[] = {{-300, -256}, {-100, 0}, {0, 0}, {300, 256}, {256, 256}, {-256, -256}};
     for (const auto& c : cases) {
         CTileManager m(defaults);
-        m.PrepareView(c.left, 0, 3, 200, 200);
-        EXPECT_NE(m.FindTile(3, c.firstX, 0), nullptr) << c.left;
+        m.PrepareView(c.left, 0, 3, 600, 200);
+        EXPECT_EQ(m.FindTile(3, c.firstX, 0) != nullptr, c.firstX >= 0) << c.left;
+        EXPECT_NE(m.FindTile(3, c.firstX + 256, 0), nullptr) << c.left;
         EXPECT_EQ(m.FindTile(3, c.firstX - 256, 0), nullptr) << c.left;
     }
     EXPECT_EQ(CTileManager::TileKey(3, -256, 512), "3_-1_2");
@@ -261,7 +263,7 @@ TEST_F(TileManagerTest, EvictsOnlyFarFreshTilesAboveAThousand) {
     m.Evict();
     EXPECT_NE(m.FindTile(6, 100000 / 256 * 256 + 256, 0), nullptr);
     // From 1000 tiles: the far fresh tile goes; a near fresh one and stale ones stay.
-    m.PrepareView(-256 * 40, 0, 6, 256, 256);
+    m.PrepareView(256 * 2000, 0, 6, 256, 256);
     m.PrepareView(0, 0, 6, 512, 512);
     ASSERT_GE(m.TileCount(), 1000u);
     CMapTile* near = m.FindTile(6, 256, 256);
