@@ -7,8 +7,8 @@
 #include "TileMapSettings.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
