@@ -264,6 +264,28 @@ TEST_F(TileManagerTest, HostListHoldsEightyAndPicksEnabledOnes) {
     EXPECT_TRUE(none.PickHost(cursor, name, port));
 }
 
+TEST_F(TileManagerTest, ATileWhoseCacheFileWasUnreadableIsAskedPlainlyAfterA304) {
+    // A cache file with its tail but a cut picture: the tile keeps the file's
+    // last-modified text, asks with it, and the host answers 304 for a picture the
+    // tile does not have.
+    CTileManager::SetRetryDelaysForTest(50, 50);
+    ASSERT_TRUE(CTileManager::PrepareCacheFolder());
+    std::string tail = "Mon, 01 Jan 2024 00:00:00 GMT";
+    tail.resize(40, '\0');
+    std::filesystem::create_directories(tmp.Path() + "/cache/9/0");
+    tmp.Write("cache/9/0/0.tmp", "MAP09c" + hosts.gif.substr(6, hosts.gif.size() / 2) + tail);
+    CTileManager m(defaults);
+    m.SetConnector(std::make_shared<FakeConnector>(hosts));
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 9, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(9, 0, 0)->IsFresh(); }));
+    m.Stop();
+    std::lock_guard<std::mutex> lock(hosts.mutex);
+    ASSERT_EQ(hosts.requests.size(), 2u);
+    EXPECT_NE(hosts.requests[0].find("If-Modified-Since:"), std::string::npos);
+    EXPECT_EQ(hosts.requests[1].find("If-Modified-Since:"), std::string::npos);
+}
+
 TEST_F(TileManagerTest, WaitsAfterFailuresDoubleFromASecondToAMinute) {
     const std::pair<int, int> cases[] = {{1, 1000}, {2, 2000}, {3, 4000}, {6, 32000}, {7, 60000}, {5000, 60000}};
     for (const auto& [failures, ms] : cases) EXPECT_EQ(CTileManager::RetryDelayMs(failures), ms) << failures;
