@@ -78,6 +78,7 @@ std::string CMapTile::BuildRequest(std::string_view host, int port) {
 
 BOOL CMapTile::SendRequest(CTileConnection& connection, std::string_view host, int port) {
     const std::string request = BuildRequest(host, port);
+    m_replyArrived = false;
     std::size_t sent = 0;
     while (sent < request.size()) {
         const int n = connection.Send(request.data() + sent, int(request.size() - sent));
@@ -129,6 +130,7 @@ int CMapTile::ReceiveResponse(CTileConnection& connection, BYTE* buffer, int cap
             return kFailure | kClose;
         }
         have += n;
+        m_replyArrived = true;
         if (have >= 4 && std::memcmp(head, "HTTP", 4) != 0) {
             CLog::LogString(0, "CMapTile::ReceiveResponse not an HTTP reply");
             return kFailure | kClose;
@@ -396,6 +398,24 @@ void CMapTile::MarkCached() {
 void CMapTile::MarkFresh() {
     CAutoLock lock(m_stateLock);
     m_state = kFresh;
+}
+void CMapTile::MarkFailed(std::int64_t retryAt) {
+    CAutoLock lock(m_stateLock);
+    m_state = kNeedsDownload;
+    ++m_failures;
+    m_retryAt = retryAt;
+}
+int CMapTile::Failures() {
+    CAutoLock lock(m_stateLock);
+    return m_failures;
+}
+bool CMapTile::IsDue(std::int64_t now) {
+    CAutoLock lock(m_stateLock);
+    return m_failures == 0 || m_retryAt <= now;
+}
+std::int64_t CMapTile::RetryAt() {
+    CAutoLock lock(m_stateLock);
+    return m_retryAt;
 }
 bool CMapTile::TakeForCacheLoad() { return TakeState(kNew, kWaitingCacheLoad); }
 bool CMapTile::TakeForDownload() { return TakeState(kNeedsDownload, kWaitingDownload); }

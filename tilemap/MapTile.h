@@ -57,6 +57,9 @@ public:
     std::string BuildRequest(std::string_view host, int port);
     BOOL SendRequest(CTileConnection& connection, std::string_view host, int port);
     int ReceiveResponse(CTileConnection& connection, BYTE* buffer, int capacity);
+    // Whether any byte of a reply came since the last SendRequest: a kept-alive
+    // connection the host had closed fails before that.
+    bool ReplyArrived() const { return m_replyArrived; }
     BOOL SaveToCache(const BYTE* buffer);
     BOOL Decode(const BYTE* buffer, int length);
     // Draws at (x, y); mode 1 colour, 0 grey. FALSE when there is nothing to draw.
@@ -78,6 +81,17 @@ public:
     bool TakeForDownload();
     bool TakeForRefresh();
     bool IsFresh();
+    // A download that brought no picture: the tile needs a download again (state 2),
+    // not before `retryAt` (milliseconds of the tile manager's clock). Failures
+    // counts them, so that each wait can be longer than the one before.
+    void MarkFailed(std::int64_t retryAt);
+    int Failures();
+    // True when the tile has never failed or its wait is over.
+    bool IsDue(std::int64_t now);
+    std::int64_t RetryAt();
+    // A 304 for a tile that has no picture (its cache file was unreadable) would
+    // come again for every conditional request: the next one is asked plainly.
+    void ForgetLastModified() { m_lastModified.clear(); }
 
     // Seconds of calendar time; tests replace the clock.
     static std::int32_t Now();
@@ -98,6 +112,8 @@ private:
     std::string m_lastModified;
     std::int32_t m_time = 0;
     int m_state = kNew;
+    int m_failures = 0;          // under the state lock, as is m_retryAt
+    std::int64_t m_retryAt = 0;
     std::unique_ptr<BYTE[]> m_bitmap;
     bool m_decoded = false;
     BYTE m_savedPalette[1024] = {};
@@ -105,6 +121,7 @@ private:
     std::uint32_t m_palette[256] = {};
     bool m_colour = true;
     int m_length = 0;
+    bool m_replyArrived = false;
     CCriticalSection m_imageLock;
     CCriticalSection m_stateLock;
 };

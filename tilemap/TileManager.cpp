@@ -7,6 +7,7 @@
 #include "TileMapSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,8 @@ std::string g_cacheFolder;
 bool g_cacheFolderReady = false;
 
 int Remainder(LONG a, int b) { return int(a % b); }  // takes the sign of the dividend
+
+std::atomic<int> g_firstRetryMs{0}, g_lastRetryMs{0};
 
 struct BlockDeleter {
     void operator()(BYTE* p) const { delete[] p; }
@@ -93,6 +96,38 @@ const CPixelBuffer& CTileManager::Placeholder() {
     return placeholder;
 }
 
+void CTileManager::SetRetryDelaysForTest(int firstMs, int lastMs) {
+    g_firstRetryMs = firstMs;
+    g_lastRetryMs = lastMs;
+}
+
+int CTileManager::RetryDelayMs(int failures) {
+    const int first = g_firstRetryMs > 0 ? g_firstRetryMs.load() : kFirstRetryMs;
+    const int last = g_lastRetryMs > 0 ? g_lastRetryMs.load() : kLastRetryMs;
+    std::int64_t delay = first;
+    for (int i = 1; i < failures && delay < last; ++i) delay *= 2;
+    return int(std::min<std::int64_t>(delay, last));
+}
+
+std::int64_t CTileManager::NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool CTileManager::IsOnMap(int level, LONG x, LONG y) {
+    if (level < 0 || level > 15) return false;
+    const std::int64_t side = std::int64_t(1) << (25 - level);
+    return x >= 0 && y >= 0 && x < side && y < side;
+}
+
+bool CTileManager::InLastPaint(CMapTile* tile) const {
+    if (tile->Zoom() != m_level) return false;
+    const std::int64_t x = tile->X(), y = tile->Y();
+    return x + 256 > m_left && x < std::int64_t(m_left) + m_width && y + 256 > m_top &&
+           y < std::int64_t(m_top) + m_height;
+}
+
 CMapTile* CTileManager::FindOrCreate(int level, LONG x, LONG y, bool* created) {
     const std::string key = TileKey(level, x, y);
     auto it = m_table.find(key);
@@ -122,13 +157,19 @@ BOOL CTileManager::PrepareView(LONG left, LONG top, int level, int width, int he
         CAutoLock lock(m_tableLock);
         for (int h = Remainder(-left, tileW); h < width; h += tileW) {
             for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+                if (!IsOnMap(level, left + h, top + m)) continue;
                 bool created = false;
                 CMapTile* tile = FindOrCreate(level, left + h, top + m, &created);
                 if (created) {
                     QueueCacheLoad(tile);
-                } else if (tile->IsLoaded() && h + tileW >= width / 3 && h <= 2 * width / 3 &&
-                           m + tileH >= height / 3 && m <= 2 * height / 3) {
-                    ready = TRUE;
+                } else if (tile->IsLoaded()) {
+                    if (h + tileW >= width / 3 && h <= 2 * width / 3 && m + tileH >= height / 3 &&
+                        m <= 2 * height / 3)
+                        ready = TRUE;
+                } else if (tile->State() == CMapTile::kNeedsDownload) {
+                    // A tile that failed while out of sight waits in no queue; back in
+                    // sight it goes again once its wait is over.
+                    RequeueDownload(tile);
                 }
             }
         }
@@ -157,7 +198,7 @@ void CTileManager::DrawTiles(CPixelBuffer& dc, LONG left, LONG top, int level, i
     for (int h = h0; h < width; h += tileW) {
         for (int m = m0; m < height; m += tileH) {
             int w = 0, t = 0;
-            {
+            if (IsOnMap(level, left + h, top + m)) {
                 CAutoLock lock(m_tableLock);
                 FindOrCreate(level, left + h, top + m, nullptr)->ImageSize(w, t);
             }
@@ -167,6 +208,7 @@ void CTileManager::DrawTiles(CPixelBuffer& dc, LONG left, LONG top, int level, i
     }
     for (int h = h0; h < width; h += tileW) {
         for (int m = m0; m < height; m += tileH) {
+            if (!IsOnMap(level, left + h, top + m)) continue;
             CAutoLock lock(m_tableLock);
             CMapTile* tile = FindOrCreate(level, left + h, top + m, nullptr);
             tile->Draw(dc, h, m, 256, 256, mode);
@@ -179,6 +221,7 @@ void CTileManager::DrawTilesFromCache(CPixelBuffer& dc, LONG left, LONG top, int
     std::unique_ptr<BYTE[]> block;
     for (int h = Remainder(-left, tileW); h < width; h += tileW) {
         for (int m = Remainder(-top, tileH); m < height; m += tileH) {
+            if (!IsOnMap(level, left + h, top + m)) continue;
             CAutoLock lock(m_tableLock);
             CMapTile* tile = FindOrCreate(level, left + h, top + m, nullptr);
             if (!tile->IsLoaded()) {
@@ -221,22 +264,61 @@ int CTileManager::HostCount() {
     return int(m_hosts.size());
 }
 
-BOOL CTileManager::PickHost(int& cursor, std::string& name, int& port) {
+BOOL CTileManager::PickHost(int& cursor, std::string& name, int& port, int* waitMs) {
     CAutoLock lock(m_hostLock);
+    const std::int64_t now = NowMs();
     const int count = int(m_hosts.size());
-    if (count == 0) return FALSE;
-    int c = cursor == -1 ? std::rand() % count : cursor;
-    c = ((c % count) + count) % count;
-    for (int i = 0; i < count; ++i) {
-        const int k = (c + i) % count;
-        if (m_hosts[k].enabled) {
+    std::int64_t wait = 1000;
+    if (count > 0) {
+        int c = cursor == -1 ? std::rand() % count : cursor;
+        c = ((c % count) + count) % count;
+        for (int i = 0; i < count; ++i) {
+            const int k = (c + i) % count;
+            Host& h = m_hosts[k];
+            if (!h.enabled) continue;
+            if (h.retryAt > now) {
+                wait = std::min(wait, h.retryAt - now);
+                continue;
+            }
             cursor = k;
-            name = m_hosts[k].name;
-            port = m_hosts[k].port;
+            name = h.name;
+            port = h.port;
+            // A host that failed is tried by one downloader; the others wait for
+            // what that try finds instead of all knocking at once.
+            if (h.failures > 0) {
+                const std::int64_t until = now + RetryDelayMs(h.failures);
+                ForEachEntry(name, port, [&](Host& same) {
+                    same.retryAt = until;
+                    same.probing = true;
+                });
+            }
             return TRUE;
         }
     }
+    if (waitMs) *waitMs = int(std::max<std::int64_t>(wait, 1));
     return FALSE;
+}
+
+void CTileManager::HostFailed(std::string_view name, int port) {
+    CAutoLock lock(m_hostLock);
+    const std::int64_t now = NowMs();
+    ForEachEntry(name, port, [&](Host& h) {
+        // Connects begun before the first failure was noted fail with it; they do
+        // not lengthen the wait. Only the one try after a wait does.
+        if (h.failures > 0 && !h.probing) return;
+        ++h.failures;
+        h.probing = false;
+        h.retryAt = now + RetryDelayMs(h.failures);
+    });
+}
+
+void CTileManager::HostReached(std::string_view name, int port) {
+    CAutoLock lock(m_hostLock);
+    ForEachEntry(name, port, [](Host& h) {
+        h.failures = 0;
+        h.retryAt = 0;
+        h.probing = false;
+    });
 }
 
 void CTileManager::SetHostEnabled(std::string_view name, int port, bool enabled) {
@@ -244,8 +326,7 @@ void CTileManager::SetHostEnabled(std::string_view name, int port, bool enabled)
     // all "localhost" until set); every entry of it is the same server, and a
     // downloader whose cursor rests on a later copy must not try it forever.
     CAutoLock lock(m_hostLock);
-    for (Host& h : m_hosts)
-        if (h.port == port && gbk::EqualsNoCase(h.name, name)) h.enabled = enabled;
+    ForEachEntry(name, port, [&](Host& h) { h.enabled = enabled; });
 }
 
 void CTileManager::EnableAllHosts() {
@@ -273,15 +354,16 @@ void CTileManager::QueueCacheLoad(CMapTile* tile) {
     ResumeAll();
 }
 
-CMapTile* CTileManager::TakeViewTile(std::deque<CMapTile*>& queue) {
+CMapTile* CTileManager::TakeViewTile(std::deque<CMapTile*>& queue, std::int64_t now) {
     // Serves the current picture column by column, left to right and top to
-    // bottom, before anything queued for older pictures. Called under the table
-    // lock and the queue's lock.
+    // bottom, before anything queued for older pictures; a tile waiting after a
+    // failure is passed over until its wait is over. Called under the table lock
+    // and the queue's lock.
     if (m_level < 0 || queue.empty()) return nullptr;
     for (int b = Remainder(-m_left - m_width / 4, 256); b < m_width; b += 256) {
         for (int d = Remainder(-m_top - m_height / 4, 256); d < m_height; d += 256) {
             auto it = m_table.find(TileKey(m_level, b + m_left, d + m_top));
-            if (it == m_table.end() || it->second->IsLoaded()) continue;
+            if (it == m_table.end() || it->second->IsLoaded() || !it->second->IsDue(now)) continue;
             auto q = std::find(queue.begin(), queue.end(), it->second.get());
             if (q == queue.end()) continue;
             queue.erase(q);
@@ -304,7 +386,7 @@ CMapTile* CTileManager::NextCacheLoad() {
     if (m_stopping) return nullptr;
     CAutoLock table(m_tableLock);
     CAutoLock lock(m_cacheQueueLock);
-    if (CMapTile* tile = TakeViewTile(m_cacheQueue)) return tile;
+    if (CMapTile* tile = TakeViewTile(m_cacheQueue, NowMs())) return tile;
     return PopLoadedAware(m_cacheQueue);
 }
 
@@ -331,12 +413,34 @@ void CTileManager::RequeueDownload(CMapTile* tile) {
     ResumeAll();
 }
 
-CMapTile* CTileManager::NextDownload() {
+CMapTile* CTileManager::NextDownload(int* waitMs) {
+    if (waitMs) *waitMs = 1000;
     if (m_stopping) return nullptr;
+    const std::int64_t now = NowMs();
     CAutoLock table(m_tableLock);
     CAutoLock lock(m_downloadQueueLock);
-    if (CMapTile* tile = TakeViewTile(m_downloadQueue)) return tile;
-    return PopLoadedAware(m_downloadQueue);
+    if (CMapTile* tile = TakeViewTile(m_downloadQueue, now)) return tile;
+    for (auto it = m_downloadQueue.begin(); it != m_downloadQueue.end();) {
+        CMapTile* tile = *it;
+        if (tile->IsLoaded()) {
+            it = m_downloadQueue.erase(it);
+            continue;
+        }
+        if (tile->Failures() > 0 && !InLastPaint(tile)) {
+            // Failed tiles are tried again only while they are seen; this one waits
+            // out of the queue until a paint shows it again.
+            tile->MarkNeedsDownload();
+            it = m_downloadQueue.erase(it);
+            continue;
+        }
+        if (tile->IsDue(now)) {
+            m_downloadQueue.erase(it);
+            return tile;
+        }
+        if (waitMs) *waitMs = int(std::clamp<std::int64_t>(tile->RetryAt() - now, 1, *waitMs));
+        ++it;
+    }
+    return nullptr;
 }
 
 void CTileManager::QueueRefresh(CMapTile* tile) {
@@ -590,17 +694,32 @@ void CTileManager::HousekeepingThread() {
     }
 }
 
+void CTileManager::DownloadFailed(CMapTile* tile, int kind) {
+    if (tile->IsLoaded()) {
+        // A refresh that failed: the stale picture stays shown, as it was.
+        tile->MarkCached();
+        return;
+    }
+    if (kind == CMapTile::kUnchanged) tile->ForgetLastModified();
+    tile->MarkFailed(NowMs() + RetryDelayMs(tile->Failures() + 1));
+    RequeueDownload(tile);
+}
+
 void CTileManager::DownloaderThread() {
     std::unique_ptr<BYTE[]> block(new BYTE[kBlockSize]);
     std::unique_ptr<CTileConnection> connection;
     std::string host;
     int port = 0;
     int cursor = -1;
-    int backoff = 200;
+    int exchanges = 0;  // on the open connection
     auto close = [&] {
         if (!connection) return;
         Unregister(connection.get());
         connection.reset();
+    };
+    auto pause = [&](int milliseconds) {
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_stopping.load(); });
     };
     while (!m_stopping) {
         std::uint64_t seen;
@@ -608,31 +727,34 @@ void CTileManager::DownloaderThread() {
             std::lock_guard<std::mutex> lock(m_wakeMutex);
             seen = m_workSequence;
         }
-        CMapTile* tile = NextDownload();
+        int waitMs = 1000;
+        CMapTile* tile = NextDownload(&waitMs);
         if (!tile) tile = NextRefresh();
         if (!tile) {
-            WaitForWork(seen, 1000);
+            // Also woken when a waiting tile's time comes, since no push marks that.
+            WaitForWork(seen, waitMs);
             continue;
         }
         while (!connection && !m_stopping) {
             std::string name;
             int namePort = 0;
-            if (PickHost(cursor, name, namePort)) {
-                host = name;
-                port = namePort;
+            int hostWaitMs = 1000;
+            if (!PickHost(cursor, name, namePort, &hostWaitMs)) {
+                // Every host waits after failed connects (or there is none).
+                pause(hostWaitMs);
+                continue;
             }
-            if (!host.empty()) connection = m_connector->Connect(host, port, m_stopping);
+            connection = m_connector->Connect(name, namePort, m_stopping);
             if (connection) {
                 Register(connection.get());
-                backoff = 200;
+                HostReached(name, namePort);
+                host = name;
+                port = namePort;
+                exchanges = 0;
                 break;
             }
-            if (!host.empty()) SetHostEnabled(host, port, false);
-            // Every host down: wait before the next try instead of spinning; the
-            // housekeeping pass enables the hosts again.
-            std::unique_lock<std::mutex> lock(m_wakeMutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(backoff), [&] { return m_stopping.load(); });
-            backoff = std::min(backoff * 2, 1000);
+            HostFailed(name, namePort);
+            ++cursor;
         }
         if (m_stopping) {
             // The tile goes back to where a later start finds it.
@@ -643,6 +765,9 @@ void CTileManager::DownloaderThread() {
         if (tile->SendRequest(*connection, host, port)) result = tile->ReceiveResponse(*connection, block.get(), kBlockSize);
         const int kind = result & 0xF0, action = result & 0x0F;
         if (action == CMapTile::kStopping) break;
+        // A kept-alive connection the host closed while it lay idle fails before any
+        // reply: the tile is not to blame, and goes again at once on a new connection.
+        const bool staleConnection = exchanges++ > 0 && action == CMapTile::kClose && !tile->ReplyArrived();
         // A tile marked fresh may be evicted at once: it is not touched after that.
         bool fresh = false;
         if (kind == CMapTile::kNewImage) {
@@ -655,15 +780,17 @@ void CTileManager::DownloaderThread() {
         if (action == CMapTile::kClose) {
             close();
             ++cursor;
-            // A tile that did arrive is not fetched again.
-            if (!fresh) {
-                tile->MarkNeedsDownload();
-                RequeueDownload(tile);
-            }
         }
         if (fresh) {
             tile->MarkFresh();
             if (kind == CMapTile::kUnchanged) MarkRefreshedFresh();
+        } else if (staleConnection) {
+            tile->MarkNeedsDownload();
+            RequeueDownload(tile);
+        } else {
+            // Back at the tail of the queue (to the next host when the connection
+            // closed), after a wait that grows with each failure of this tile.
+            DownloadFailed(tile, kind);
         }
     }
     close();

@@ -6,6 +6,7 @@
 // one Stop ends everything the control has running. Workers sleep on a condition
 // and are woken by every push; Stop asks them to end, shuts their connections and
 // sessions down and joins them.
+#include "GbkText.h"
 #include "GisSession.h"
 #include "MapTile.h"
 #include "PixelBuffer.h"
@@ -31,6 +32,18 @@ public:
     static constexpr int kMaxHosts = 80;
     static constexpr int kBlockSize = 65536;
     static constexpr std::size_t kEvictionThreshold = 1000;
+    // A tile that brought no picture, and a host that could not be reached, is tried
+    // again only after a wait: the first, doubled at each further failure up to the
+    // last. Tests shorten them (process-wide; 0 restores these).
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLastRetryMs = 60000;
+    static void SetRetryDelaysForTest(int firstMs, int lastMs);
+    // The wait after the given number of failures in a row (1 or more).
+    static int RetryDelayMs(int failures);
+    // Whether a tile of this origin lies in the map of its level: the map is
+    // 2^25 pixels wide and high at level 0, halved at each level. No tile host has
+    // tiles beyond it (negative numbers among them), so none is asked for them.
+    static bool IsOnMap(int level, LONG x, LONG y);
 
     // The host list starts with the default hosts, each "name" (port 80) or
     // "name:port" as the settings hold them.
@@ -61,10 +74,16 @@ public:
     void OnTileReady(LONG tileX, LONG tileY, int tileZoom);
 
     void AddHost(std::string_view name, int port);
-    // The next enabled host from the cursor on (-1: a random start); FALSE when no
-    // host is enabled, and nothing changes.
-    BOOL PickHost(int& cursor, std::string& name, int& port);
+    // The next enabled host from the cursor on (-1: a random start) whose wait after
+    // failed connects is over; FALSE when there is none, and nothing changes but
+    // `waitMs`, the time until the first wait ends (at most a second). A host that
+    // had failed is handed to one downloader at a time until it is reached.
+    BOOL PickHost(int& cursor, std::string& name, int& port, int* waitMs = nullptr);
     void SetHostEnabled(std::string_view name, int port, bool enabled);
+    // A connect to the host failed: every entry of it waits (RetryDelayMs) before the
+    // next try. HostReached ends the waits.
+    void HostFailed(std::string_view name, int port);
+    void HostReached(std::string_view name, int port);
     void EnableAllHosts();
     int HostCount();
 
@@ -73,7 +92,9 @@ public:
     CMapTile* NextCacheLoad();
     void QueueDownload(CMapTile* tile);
     void RequeueDownload(CMapTile* tile);
-    CMapTile* NextDownload();
+    // A tile to download now; with none, `waitMs` is the time until a tile that
+    // waits after a failure may go again (at most a second).
+    CMapTile* NextDownload(int* waitMs = nullptr);
     void QueueRefresh(CMapTile* tile);
     CMapTile* NextRefresh();
     void MarkRefreshedFresh();
@@ -111,9 +132,23 @@ private:
         std::string name;
         int port;
         bool enabled;
+        int failures = 0;            // connects failed in a row
+        std::int64_t retryAt = 0;    // no connect before this (NowMs)
+        bool probing = false;        // one downloader tries it after a wait
     };
+    static std::int64_t NowMs();
+    // Calls f on every entry of the host list naming this server; under the host lock.
+    template <class F>
+    void ForEachEntry(std::string_view name, int port, F f) {
+        for (Host& h : m_hosts)
+            if (h.port == port && gbk::EqualsNoCase(h.name, name)) f(h);
+    }
+    // Whether a tile lies in the rectangle of the last paint; under the table lock.
+    bool InLastPaint(CMapTile* tile) const;
+    // A tile whose exchange brought no picture.
+    void DownloadFailed(CMapTile* tile, int kind);
     CMapTile* FindOrCreate(int level, LONG x, LONG y, bool* created);
-    CMapTile* TakeViewTile(std::deque<CMapTile*>& queue);
+    CMapTile* TakeViewTile(std::deque<CMapTile*>& queue, std::int64_t now);
     static CMapTile* PopLoadedAware(std::deque<CMapTile*>& queue);
     void DownloaderThread();
     void CacheLoaderThread();

@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -338,6 +340,38 @@ TEST_F(TavlinWindowTest, APanWithinTheMarginShowsWhatAFreshDrawingShows) {
     // view copied from the wrong place of the buffer never comes right.
     EXPECT_TRUE(PumpUntil([&] { return snapshot() == before; }, 15000))
         << "the view copied from another place of the map buffer";
+}
+
+TEST_F(TavlinWindowTest, ZoomedOutOverAFailingHostTilesAreAskedAFewTimesAndComeOnceItServes) {
+    std::error_code ec;
+    std::filesystem::remove_all(UsePrivateCache() + "/OrvekSuite", ec);
+    m_server.SetFault(CTileServer::kServerError);
+    CTavlinVer2& map = m_host.m_map;
+    // The north-west corner of the whole map (level 15, 1024 pixels a side): the map
+    // buffer reaches west of it and above it, where there are no tiles.
+    map.InitMap(-179.0, 80.0, 15);
+    const std::string file = m_tmp.Path() + "/out.bmp";
+    const auto pixel = [&] {
+        map.SaveMapAsBMP(file.c_str());
+        return BmpPixel(ReadFile(file), 500, 300, 300, 200);
+    };
+    const auto placeholder = [](COLORREF c) { return c == RGB(216, 216, 216) || c == RGB(224, 224, 224); };
+    ASSERT_TRUE(PumpUntil([&] { return m_server.RequestCount("/mapabc/maptile") > 0; }, 8000));
+    // Left alone for four seconds: with waits of 1, 2 and 4 s, three tries a tile.
+    PumpFor(4000);
+    std::map<std::string, int> asked;
+    for (const std::string& r : m_server.Requests()) ++asked[r.substr(4, r.find(" HTTP/") - 4)];
+    for (const auto& [target, n] : asked) {
+        EXPECT_LE(n, 4) << target;
+        EXPECT_EQ(target.find("=-"), std::string::npos) << target;
+    }
+    EXPECT_LT(m_server.ConnectionCount(), 100);
+    EXPECT_TRUE(placeholder(pixel())) << std::hex << pixel();
+    // The host serves again: the tiles come within the wait they are in (4 s).
+    m_server.SetFault(CTileServer::kNone);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(PumpUntil([&] { return !placeholder(pixel()); }, 8000));
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
 }
 
 TEST_F(TavlinWindowTest, MouseDragWheelAndButtonsReachTheHost) {

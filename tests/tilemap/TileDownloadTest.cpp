@@ -87,6 +87,7 @@ TEST_F(TileDownloadTest, JudgesEveryReplyKind) {
         {"header over 1000 bytes", CTileServer::kLongHeader, false, 0x11, false},
         {"body over the block", CTileServer::kOversizeBody, false, 0x11, false},
         {"cut off", CTileServer::kCutBody, false, 0x11, false},
+        {"cut after the header", CTileServer::kCutAfterHeader, false, 0x11, false},
         {"GIF without trailer", CTileServer::kIncompleteGif, false, 0x10, false},
         {"JPEG", CTileServer::kJpeg, false, 0x10, false},
         {"chunked", CTileServer::kChunked, false, 0x11, false},
@@ -110,6 +111,7 @@ TEST_F(TileDownloadTest, JudgesEveryReplyKind) {
         // Nothing here waits for a time-out.
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(tile.IsLoaded(), k.loaded);
+        EXPECT_TRUE(tile.ReplyArrived());
         if ((k.result & 0x0F) == 0) {
             // The connection is still in step: the next exchange on it works.
             CMapTile next(0, 0, 15, Folder());
@@ -180,6 +182,8 @@ TEST_F(TileDownloadTest, ServerClosingAnIdleConnectionFailsAtOnce) {
     next.SendRequest(*c, "127.0.0.1", server.GetPort());  // may still go out
     EXPECT_EQ(next.ReceiveResponse(*c, block.data(), int(block.size())), 0x11);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Not a word of a reply: the tile is not to blame for it.
+    EXPECT_FALSE(next.ReplyArrived());
 }
 
 TEST_F(TileDownloadTest, SilentHostTimesOutAfterFiveSeconds) {

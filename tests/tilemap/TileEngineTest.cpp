@@ -13,7 +13,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -228,6 +231,159 @@ TEST_F(TileEngineTest, StopEndsDownloadsWaitingForSilentHosts) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(m->OpenConnectionCount(), 0u);
 }
+
+// Hosts that fail ---------------------------------------------------------------
+
+namespace {
+
+// The map buffer of a 1200 x 800 view at level 15, where the whole map (1024
+// pixels a side, 4 x 4 tiles) is smaller than the view: most of it is off the map.
+constexpr LONG kOutLeft = -777, kOutTop = -177;
+constexpr int kOutLevel = 15, kOutWidth = 2400, kOutHeight = 1600, kMapTiles = 16;
+
+// The real connector, counting the connects the downloaders make (refused ones too).
+class CountingConnector : public CTileConnector {
+public:
+    std::unique_ptr<CTileConnection> Connect(std::string_view host, int port,
+                                             const std::atomic<bool>& stopping) override {
+        ++connects;
+        return m_real.Connect(host, port, stopping);
+    }
+    void AbortConnects() override { m_real.AbortConnects(); }
+    std::atomic<int> connects{0};
+
+private:
+    CSocketTileConnector m_real;
+};
+
+long ResidentKB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Requests by target.
+std::map<std::string, int> Asked(const CTileServer& s) {
+    std::map<std::string, int> asked;
+    for (const std::string& r : s.Requests()) ++asked[r.substr(4, r.find(" HTTP/") - 4)];
+    return asked;
+}
+
+bool MapTilesAre(CTileManager& m, bool (CMapTile::*test)()) {
+    for (LONG x = 0; x < 1024; x += 256)
+        for (LONG y = 0; y < 1024; y += 256) {
+            CMapTile* t = m.FindTile(kOutLevel, x, y);
+            if (!t || !(t->*test)()) return false;
+        }
+    return true;
+}
+
+struct FailingHost {
+    const char* name;
+    CTileServer::Fault fault;
+    bool down;   // nothing listens on the port: every connect is refused
+    int idleMs;  // a tenth of the 30 s a user leaves the map alone, as the waits are
+};
+
+void PrintTo(const FailingHost& c, std::ostream* os) { *os << c.name; }
+
+// Waits shortened tenfold: 100 ms doubling, as 1 s doubling is over 30 s.
+constexpr int kFirstRetryMs = 100, kLastRetryMs = 6000;
+
+class FailingHostTest : public TileEngineTest, public ::testing::WithParamInterface<FailingHost> {
+protected:
+    void SetUp() override {
+        TileEngineTest::SetUp();
+        CTileManager::SetRetryDelaysForTest(kFirstRetryMs, kLastRetryMs);
+    }
+    void TearDown() override {
+        CTileManager::SetRetryDelaysForTest(0, 0);
+        TileEngineTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(TileEngineTest, ZoomedOutPastTheMapOnlyTheMapsTilesAreAskedFor) {
+    auto m = Manager({good.GetPort()});
+    ASSERT_TRUE(m->Start());
+    m->PrepareView(kOutLeft, kOutTop, kOutLevel, kOutWidth, kOutHeight);
+    ASSERT_TRUE(WaitFor([&] { return MapTilesAre(*m, &CMapTile::IsFresh); }));
+    m->Stop();
+    const auto asked = Asked(good);
+    EXPECT_EQ(asked.size(), std::size_t(kMapTiles));
+    for (const auto& [target, n] : asked) {
+        EXPECT_EQ(n, 1) << target;
+        EXPECT_EQ(target.find("=-"), std::string::npos) << target;
+    }
+    EXPECT_EQ(m->TileCount(), std::size_t(kMapTiles)) << "no tile is made for the blank around the map";
+}
+
+TEST_P(FailingHostTest, IsAskedAFewTimesWhileTheMapIsIdleAndServesOnceBack) {
+    const FailingHost& c = GetParam();
+    CTileServer host;
+    std::optional<RefusedPort> gone;
+    unsigned short port = 0;
+    if (c.down) {
+        gone.emplace();
+        port = gone->Port();
+        ASSERT_NE(port, 0);
+    } else {
+        ASSERT_TRUE(host.Start());
+        port = host.GetPort();
+        host.SetFault(c.fault);
+        host.SetSlowMs(5500);  // past the five seconds a tile's reply is waited for
+    }
+    auto connector = std::make_shared<CountingConnector>();
+    CTileManager m({});
+    m.AddHost("127.0.0.1", port);
+    m.SetConnector(connector);
+    ASSERT_TRUE(m.Start());
+    const long residentBefore = ResidentKB();
+    m.PrepareView(kOutLeft, kOutTop, kOutLevel, kOutWidth, kOutHeight);
+    // The user leaves the map alone; what the control does meanwhile is counted.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.idleMs));
+    const long grownKB = ResidentKB() - residentBefore;
+    const int connects = connector->connects;
+    const auto asked = Asked(host);
+    for (const auto& [target, n] : asked) {
+        EXPECT_LE(n, 6) << target;
+        EXPECT_EQ(target.find("=-"), std::string::npos) << target;
+    }
+    EXPECT_LE(asked.size(), std::size_t(kMapTiles));
+    EXPECT_LT(connects, 100);
+    EXPECT_LT(grownKB, 4096);
+    EXPECT_FALSE(MapTilesAre(m, &CMapTile::IsLoaded));
+
+    // The host begins to serve: every tile comes once the wait it is in is over.
+    // The longest wait that can have begun by now, and for a slow host the five
+    // seconds a reply on the way is still waited for.
+    int waits = 1, waited = 0;
+    while (waited + CTileManager::RetryDelayMs(waits) < c.idleMs) waited += CTileManager::RetryDelayMs(waits++);
+    const int boundMs = CTileManager::RetryDelayMs(waits) + 1500 + (c.fault == CTileServer::kSlow ? 5000 : 0);
+    if (c.down) {
+        gone.reset();
+        ASSERT_TRUE(host.Start(port));
+    } else {
+        host.SetFault(CTileServer::kNone);
+    }
+    const auto start = Clock::now();
+    EXPECT_TRUE(WaitFor([&] { return MapTilesAre(m, &CMapTile::IsFresh); }, boundMs + 2000));
+    EXPECT_LE(Clock::now() - start, std::chrono::milliseconds(boundMs));
+    m.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingHostTest,
+    ::testing::Values(FailingHost{"NotFound", CTileServer::kNotFound, false, 3000},
+                      FailingHost{"ServerError", CTileServer::kServerError, false, 3000},
+                      FailingHost{"CutAfterHeader", CTileServer::kCutAfterHeader, false, 3000},
+                      // Kept alive: the connection stays, the tile still waits.
+                      FailingHost{"IncompleteGif", CTileServer::kIncompleteGif, false, 3000},
+                      FailingHost{"Slow", CTileServer::kSlow, false, 6000},
+                      FailingHost{"Down", CTileServer::kNone, true, 3000}),
+    [](const ::testing::TestParamInfo<FailingHost>& info) { return std::string(info.param.name); });
 
 // Place lookups ------------------------------------------------------------------
 

@@ -25,7 +25,10 @@ struct FakeHosts {
     int refusedConnects = 0;
     bool slow = false;
     bool closeEveryReply = false;
+    bool notFound = false;
     std::string gif;
+    // When each request came, in the order of `requests`.
+    std::vector<std::chrono::steady_clock::time_point> times;
 };
 
 class FakeConnection : public CTileConnection {
@@ -35,9 +38,12 @@ public:
         std::lock_guard<std::mutex> lock(m_hosts.mutex);
         const std::string request(data, length);
         m_hosts.requests.push_back(request);
+        m_hosts.times.push_back(std::chrono::steady_clock::now());
         if (m_hosts.slow) return length;
         const std::string close = m_hosts.closeEveryReply ? "Connection: close\r\n" : "";
-        if (request.find("If-Modified-Since:") != std::string::npos)
+        if (m_hosts.notFound)
+            m_pending += "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n" + close + "\r\n";
+        else if (request.find("If-Modified-Since:") != std::string::npos)
             m_pending += "HTTP/1.1 304 Not Modified\r\n" + close + "\r\n";
         else
             m_pending += TileReply(m_hosts.gif, "Last-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n" + close);
@@ -101,10 +107,21 @@ protected:
         CMapTile::SetMinimumFreeMegabytes(0);
         hosts.gif = ReadFixture("tile.gif");
     }
-    void TearDown() override { CMapTile::SetMinimumFreeMegabytes(800); }
+    void TearDown() override {
+        CMapTile::SetMinimumFreeMegabytes(800);
+        CTileManager::SetRetryDelaysForTest(0, 0);
+    }
     int Requests() {
         std::lock_guard<std::mutex> lock(hosts.mutex);
         return int(hosts.requests.size());
+    }
+    // When the requests whose line holds the text came.
+    std::vector<std::chrono::steady_clock::time_point> RequestTimes(const std::string& text) {
+        std::lock_guard<std::mutex> lock(hosts.mutex);
+        std::vector<std::chrono::steady_clock::time_point> out;
+        for (std::size_t i = 0; i < hosts.requests.size(); ++i)
+            if (hosts.requests[i].find(text) != std::string::npos) out.push_back(hosts.times[i]);
+        return out;
     }
     TempFolder tmp;
     FakeHosts hosts;
@@ -114,14 +131,16 @@ protected:
 }  // namespace
 
 TEST_F(TileManagerTest, GridColumnsFollowTheSignOfTheLeftEdge) {
+    // Columns west of the map (negative origins) are no tiles: none is made.
     struct {
         LONG left;
         LONG firstX;
     } cases[] = {{-300, -256}, {-100, 0}, {0, 0}, {300, 256}, {256, 256}, {-256, -256}};
     for (const auto& c : cases) {
         CTileManager m(defaults);
-        m.PrepareView(c.left, 0, 3, 200, 200);
-        EXPECT_NE(m.FindTile(3, c.firstX, 0), nullptr) << c.left;
+        m.PrepareView(c.left, 0, 3, 600, 200);
+        EXPECT_EQ(m.FindTile(3, c.firstX, 0) != nullptr, c.firstX >= 0) << c.left;
+        EXPECT_NE(m.FindTile(3, c.firstX + 256, 0), nullptr) << c.left;
         EXPECT_EQ(m.FindTile(3, c.firstX - 256, 0), nullptr) << c.left;
     }
     EXPECT_EQ(CTileManager::TileKey(3, -256, 512), "3_-1_2");
@@ -245,6 +264,92 @@ TEST_F(TileManagerTest, HostListHoldsEightyAndPicksEnabledOnes) {
     EXPECT_TRUE(none.PickHost(cursor, name, port));
 }
 
+TEST_F(TileManagerTest, ATileWhoseCacheFileWasUnreadableIsAskedPlainlyAfterA304) {
+    // A cache file with its tail but a cut picture: the tile keeps the file's
+    // last-modified text, asks with it, and the host answers 304 for a picture the
+    // tile does not have.
+    CTileManager::SetRetryDelaysForTest(50, 50);
+    ASSERT_TRUE(CTileManager::PrepareCacheFolder());
+    std::string tail = "Mon, 01 Jan 2024 00:00:00 GMT";
+    tail.resize(40, '\0');
+    std::filesystem::create_directories(tmp.Path() + "/cache/9/0");
+    tmp.Write("cache/9/0/0.tmp", "MAP09c" + hosts.gif.substr(6, hosts.gif.size() / 2) + tail);
+    CTileManager m(defaults);
+    m.SetConnector(std::make_shared<FakeConnector>(hosts));
+    ASSERT_TRUE(m.Start());
+    m.PrepareView(0, 0, 9, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(9, 0, 0)->IsFresh(); }));
+    m.Stop();
+    std::lock_guard<std::mutex> lock(hosts.mutex);
+    ASSERT_EQ(hosts.requests.size(), 2u);
+    EXPECT_NE(hosts.requests[0].find("If-Modified-Since:"), std::string::npos);
+    EXPECT_EQ(hosts.requests[1].find("If-Modified-Since:"), std::string::npos);
+}
+
+TEST_F(TileManagerTest, WaitsAfterFailuresDoubleFromASecondToAMinute) {
+    const std::pair<int, int> cases[] = {{1, 1000}, {2, 2000}, {3, 4000}, {6, 32000}, {7, 60000}, {5000, 60000}};
+    for (const auto& [failures, ms] : cases) EXPECT_EQ(CTileManager::RetryDelayMs(failures), ms) << failures;
+}
+
+TEST_F(TileManagerTest, AnUnreachableHostWaitsAndIsTriedByOneDownloaderAtATime) {
+    constexpr int kWaitMs = 300;
+    CTileManager::SetRetryDelaysForTest(kWaitMs, 8000);
+    CTileManager m({"localhost", "localhost"});  // one server, listed twice
+    std::string name;
+    int port = 0, cursor = 0, other = 1, waitMs = 0;
+    // Two downloaders failed on it at once: one wait, not a doubled one.
+    m.HostFailed("localhost", 80);
+    m.HostFailed("LOCALHOST", 80);
+    EXPECT_FALSE(m.PickHost(cursor, name, port, &waitMs));
+    EXPECT_GT(waitMs, 0);
+    EXPECT_LE(waitMs, kWaitMs);
+    // Once it is over one downloader tries it; the others wait for what it finds.
+    ASSERT_TRUE(WaitFor([&] { return m.PickHost(cursor, name, port) == TRUE; }, 3000));
+    EXPECT_FALSE(m.PickHost(other, name, port));
+    // That try failed too: the next wait is twice as long.
+    m.HostFailed("localhost", 80);
+    const auto failed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return m.PickHost(other, name, port) == TRUE; }, 3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - failed, std::chrono::milliseconds(2 * kWaitMs - 20));
+    // Reached: no wait for anybody.
+    m.HostReached("localhost", 80);
+    EXPECT_TRUE(m.PickHost(cursor, name, port));
+    EXPECT_TRUE(m.PickHost(other, name, port));
+}
+
+TEST_F(TileManagerTest, AFailedTileIsAskedAgainAfterItsWaitAndOnlyWhileSeen) {
+    constexpr int kWaitMs = 300;
+    CTileManager::SetRetryDelaysForTest(kWaitMs, kWaitMs);
+    hosts.notFound = true;
+    CTileManager m(defaults);
+    m.SetConnector(std::make_shared<FakeConnector>(hosts));
+    ASSERT_TRUE(m.Start());
+    const std::string seen = "x=0&y=0&zoom=8 ", other = "x=100&y=0&zoom=8 ";
+    auto asked = [&](const std::string& tile) { return int(RequestTimes(tile).size()); };
+    m.PrepareView(0, 0, 8, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return asked(seen) >= 3; }));
+    const auto times = RequestTimes(seen);
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(kWaitMs - 20)) << i;
+    // Out of sight it is asked no more (one try may have been on its way).
+    m.PrepareView(256 * 100, 0, 8, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return asked(other) >= 1; }));
+    const int before = asked(seen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * kWaitMs));
+    EXPECT_LE(asked(seen), before + 1);
+    EXPECT_GE(asked(other), 2) << "the tile in sight is still asked";
+    // Back in sight, it goes again; once the host has it, it is shown.
+    const int away = asked(seen);
+    m.PrepareView(0, 0, 8, 256, 256);
+    ASSERT_TRUE(WaitFor([&] { return asked(seen) > away; }));
+    {
+        std::lock_guard<std::mutex> lock(hosts.mutex);
+        hosts.notFound = false;
+    }
+    ASSERT_TRUE(WaitFor([&] { return m.FindTile(8, 0, 0)->IsFresh(); }));
+    m.Stop();
+}
+
 TEST_F(TileManagerTest, EvictsOnlyFarFreshTilesAboveAThousand) {
     CTileManager m(defaults);
     const std::string gif = ReadFixture("tile.gif");
@@ -261,7 +366,7 @@ TEST_F(TileManagerTest, EvictsOnlyFarFreshTilesAboveAThousand) {
     m.Evict();
     EXPECT_NE(m.FindTile(6, 100000 / 256 * 256 + 256, 0), nullptr);
     // From 1000 tiles: the far fresh tile goes; a near fresh one and stale ones stay.
-    m.PrepareView(-256 * 40, 0, 6, 256, 256);
+    m.PrepareView(256 * 2000, 0, 6, 256, 256);
     m.PrepareView(0, 0, 6, 512, 512);
     ASSERT_GE(m.TileCount(), 1000u);
     CMapTile* near = m.FindTile(6, 256, 256);

@@ -5,7 +5,11 @@
 // opens the tool bar, photographs the screen with ImageMagick's `import` and ends.
 // With --pages FILE it opens the control's property frame, photographs it and
 // closes it with 确定.
-// Usage: TavlinDemo [--seconds N] [--shot FILE] [--pages FILE]
+// With --fault KIND the stand-in plays a host fault once the first picture is up
+// (404, 500, slow, cut-header, cut-body, no-reply, not-http, refuse; "down" stops
+// it, so its port refuses), and --counts FILE has the stand-in's counts written to
+// FILE every second (TileServer's --counts), for measuring the control.
+// Usage: TavlinDemo [--seconds N] [--shot FILE] [--pages FILE] [--fault KIND] [--counts FILE]
 #include "DC.h"
 #include "EventSinkMap.h"
 #include "GdiObjects.h"
@@ -120,16 +124,26 @@ void Click(HWND ctrl, int x, int y, bool twice = false) {
 
 int main(int argc, char* argv[]) {
     int seconds = 0;
-    std::string shot, pages;
+    std::string shot, pages, faultName, counts;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--shot") == 0) shot = argv[++i];
         else if (std::strcmp(argv[i], "--pages") == 0) pages = argv[++i];
+        else if (std::strcmp(argv[i], "--fault") == 0) faultName = argv[++i];
+        else if (std::strcmp(argv[i], "--counts") == 0) counts = argv[++i];
+    }
+    CTileServer::Fault fault = CTileServer::kNone;
+    if (!faultName.empty() && faultName != "down" && !CTileServer::FaultByName(faultName, fault)) {
+        std::fprintf(stderr, "TavlinDemo: no fault called %s\n", faultName.c_str());
+        return 1;
     }
     CWinApp app("TavlinDemo");
     if (!AfxWinInit(argc, argv)) return 1;
     CTileServer server;
     server.SetCityTiles(true);
+    // Nothing here reads the requests back; kept, they would grow the demo by every
+    // tile it asks for.
+    server.SetKeepRequests(false);
     if (!server.Start()) {
         std::fprintf(stderr, "TavlinDemo: the tile stand-in did not start\n");
         return 1;
@@ -197,8 +211,17 @@ int main(int argc, char* argv[]) {
         server.Stop();
         return rc == 0 ? 0 : 1;
     }
+    if (faultName == "down") server.Stop();
+    else server.SetFault(fault);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : 1000000);
-    while (wnd.GetSafeHwnd() && std::chrono::steady_clock::now() < until) Pump(50);
+    auto nextCounts = std::chrono::steady_clock::now();
+    while (wnd.GetSafeHwnd() && std::chrono::steady_clock::now() < until) {
+        if (!counts.empty() && std::chrono::steady_clock::now() >= nextCounts) {
+            server.WriteCounts(counts);
+            nextCounts += std::chrono::seconds(1);
+        }
+        Pump(50);
+    }
     if (wnd.GetSafeHwnd()) wnd.DestroyWindow();
     server.Stop();
     return 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -181,6 +182,18 @@ void CTileServer::SetFault(Fault fault, int count) {
     m_faultCount = fault == kNone ? 0 : count;
 }
 
+bool CTileServer::FaultByName(const std::string& name, Fault& fault) {
+    static const std::map<std::string, Fault> names = {
+        {"none", kNone},       {"404", kNotFound},           {"500", kServerError},
+        {"slow", kSlow},       {"cut-header", kCutAfterHeader}, {"cut-body", kCutBody},
+        {"no-reply", kNoReply}, {"refuse", kRefuse},          {"not-http", kNotHttp},
+    };
+    auto it = names.find(name);
+    if (it == names.end()) return false;
+    fault = it->second;
+    return true;
+}
+
 void CTileServer::SetLastModified(const std::string& text) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_lastModified = text;
@@ -276,9 +289,34 @@ int CTileServer::RequestCount(const std::string& targetPrefix) const {
     return n;
 }
 
+std::string CTileServer::CountsText() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::string text = "connections " + std::to_string(m_connections) + "\nrequests " +
+                       std::to_string(m_requestTotal) + "\n";
+    for (const auto& [target, n] : m_targetCounts) text += std::to_string(n) + " " + target + "\n";
+    return text;
+}
+
+bool CTileServer::WriteCounts(const std::string& file) const {
+    const std::string temp = file + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << CountsText();
+        if (!out.flush()) return false;
+    }
+    return std::rename(temp.c_str(), file.c_str()) == 0;
+}
+
+void CTileServer::SetKeepRequests(bool keep) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_keepRequests = keep;
+}
+
 void CTileServer::ClearLog() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_requests.clear();
+    m_requestTotal = 0;
+    m_targetCounts.clear();
     m_connections = 0;
     m_closed = 0;
 }
@@ -364,8 +402,12 @@ void CTileServer::Serve(CTcpConnection& connection) {
         const std::string head = data.substr(0, end + 4);
         data.erase(0, end + 4);
         {
+            const std::size_t sp = head.find(' ');
+            const std::size_t end = sp == std::string::npos ? sp : head.find(' ', sp + 1);
             std::lock_guard<std::mutex> lock(m_lock);
-            m_requests.push_back(head);
+            if (m_keepRequests) m_requests.push_back(head);
+            ++m_requestTotal;
+            if (end != std::string::npos) ++m_targetCounts[head.substr(sp + 1, end - sp - 1)];
         }
         if (!Answer(connection, head)) return;
         lastActivity = Clock::now();
@@ -468,6 +510,8 @@ bool CTileServer::AnswerTile(CTcpConnection& connection, const std::string& head
             reply += Chunked(body);
         } else if (fault == kCutBody) {
             reply += body.substr(0, body.size() / 2);
+            cut = true;
+        } else if (fault == kCutAfterHeader) {
             cut = true;
         } else {
             reply += body;

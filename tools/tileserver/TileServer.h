@@ -32,6 +32,7 @@ public:
         kCloseAfterReply,  // "Connection: close" on the reply (200 or 304), then close
         kDropAfterReply,   // a keep-alive reply, then the connection closed without a word
         kCutBody,          // the whole Content-Length announced, half the body sent, then close
+        kCutAfterHeader,   // a 200 header announcing the tile, then close before any body byte
         kIncompleteGif,    // a GIF without its trailer, Content-Length matching what is sent
         kOversizeBody,     // a 70,000-byte body
         kNotFound,         // 404 with a small page, keep-alive
@@ -60,6 +61,9 @@ public:
     // The next `count` requests (-1: every request until changed) get the fault;
     // kRefuse counts connections instead.
     void SetFault(Fault fault, int count = -1);
+    // The fault a command line names: none, 404, 500, slow, cut-header, cut-body,
+    // no-reply, refuse, not-http; false for any other name.
+    static bool FaultByName(const std::string& name, Fault& fault);
     void SetSlowMs(int ms) { m_slowMs = ms; }
     // A keep-alive connection idle this long is closed, as real servers do.
     void SetIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
@@ -79,6 +83,10 @@ public:
     // none.
     void SetWebFolder(const std::string& folder);
 
+    // Whether each request is kept whole for Requests (on at first). The programs
+    // that serve for hours turn it off: the counts by target stay, the texts would
+    // grow with every request.
+    void SetKeepRequests(bool keep);
     // Requests as they arrived (request line, headers and the empty line).
     std::vector<std::string> Requests() const;
     // Requests whose target starts with the prefix.
@@ -88,6 +96,11 @@ public:
     // Waits until the stand-in has closed this many of the connections it accepted
     // (refused ones too), at most the given time; false when it had not by then.
     bool WaitForClosedConnections(int count, int timeoutMs) const;
+    // The counts as text, for scripts that measure a client: "connections N",
+    // "requests N", then "N TARGET" for each target asked for, one a line.
+    std::string CountsText() const;
+    // The same into a file, whole or not at all (written beside it and renamed).
+    bool WriteCounts(const std::string& file) const;
     // Forgets the requests and the connection counts.
     void ClearLog();
 
@@ -127,6 +140,9 @@ private:
     std::string m_webFolder;
     std::map<std::pair<long long, long long>, std::string> m_placeReplies;
     std::vector<std::string> m_requests;
+    bool m_keepRequests = true;
+    std::size_t m_requestTotal = 0;
+    std::map<std::string, int> m_targetCounts;  // requests by target
     int m_closed = 0;
     mutable std::condition_variable m_closedChanged;
 };

@@ -2,8 +2,13 @@
 // control by hand. Point a tile host (Host1 of TileMap.ini, or AddProxy) and the
 // place-search base URL at 127.0.0.1 and the port printed.
 //   TileServer [--port N] [--seconds N] [--key ACCESSKEY] [--www FOLDER] [--photo FOLDER]
-//              [--city 1]
+//              [--city 1] [--fault KIND] [--slow MS] [--counts FILE]
 // --city 1 has the picture-map tiles show the demo city instead of their numbers.
+// --fault plays a host fault on every request from the start (404, 500, slow,
+// cut-header, cut-body, no-reply, refuse, not-http); --slow sets how late a slow
+// reply comes (6000 ms by default, past a tile client's 5 s). --counts rewrites
+// FILE every second with the connections accepted and the requests per target, for
+// measuring a client.
 // It also draws the demo city's web-map tiles ("/demo/Z/X/Y.gif") and serves the
 // files of FOLDER (the map pages for the map-bar and online map windows).
 // --photo writes Pandrel's photo tiles of the demo city into FOLDER (its
@@ -12,6 +17,7 @@
 #include "TilePicture.h"
 #include "TileServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +29,10 @@
 int main(int argc, char** argv) {
     unsigned short port = 0;
     int seconds = -1;
-    std::string key, www, photo;
+    std::string key, www, photo, counts;
     bool city = false;
+    CTileServer::Fault fault = CTileServer::kNone;
+    int slowMs = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--port")) port = static_cast<unsigned short>(std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
@@ -32,6 +40,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--www")) www = argv[i + 1];
         else if (!std::strcmp(argv[i], "--photo")) photo = argv[i + 1];
         else if (!std::strcmp(argv[i], "--city")) city = std::atoi(argv[i + 1]) != 0;
+        else if (!std::strcmp(argv[i], "--slow")) slowMs = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--counts")) counts = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--fault") && !CTileServer::FaultByName(argv[i + 1], fault)) {
+            std::fprintf(stderr, "TileServer: no fault called %s\n", argv[i + 1]);
+            return 1;
+        }
     }
     if (!photo.empty()) {
         const int files = CTilePicture::WritePhoto(photo, CTilePicture::kPhotoLeft, CTilePicture::kPhotoTop,
@@ -46,18 +60,33 @@ int main(int argc, char** argv) {
     server.SetAccessKey(key);
     server.SetWebFolder(www);
     server.SetCityTiles(city);
+    server.SetKeepRequests(false);
+    server.SetFault(fault);
+    if (slowMs >= 0) server.SetSlowMs(slowMs);
     if (!server.Start(port)) {
         std::fprintf(stderr, "TileServer: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
     std::printf("TileServer listening on 127.0.0.1:%u\n", server.GetPort());
     std::fflush(stdout);
+    std::atomic<bool> done{false};
+    std::thread writer;
+    if (!counts.empty()) {
+        writer = std::thread([&] {
+            while (!done) {
+                server.WriteCounts(counts);
+                for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
     if (seconds >= 0) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
     } else {
         std::string line;
         std::getline(std::cin, line);
     }
+    done = true;
+    if (writer.joinable()) writer.join();
     server.Stop();
     return 0;
 }
