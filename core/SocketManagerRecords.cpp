@@ -607,7 +607,10 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (!history)
         QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
                      CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
-    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, 0);
+    // lParam names the table's record, by which the list keeps what it knows of the
+    // vehicle (never read through it).
+    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE,
+                history ? 0 : reinterpret_cast<LPARAM>(car.get()));
     if (history && ci.m_strPlate == GetPlaybackPlate())
         queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);
     return 1;
