@@ -368,7 +368,8 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
         HWND v = ViewByTitle(m_pMonitorStateView, "监控状态");
         // The copy is made only for a view that takes it; the view repaints the
         // vehicle's row from the table, so one message while one waits will do.
-        if (v && ::IsWindow(v)) {
+        const auto key = reinterpret_cast<std::uintptr_t>(item);
+        if (v && ::IsWindow(v) && (IsUiThread() || !m_uiQueue.Waits(v, WM_CAR_STATUS, key))) {
             auto copy = std::make_shared<CCarStatusItem>();
             {
                 CAutoLock lock(m_csTable);
@@ -376,7 +377,7 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
             }
             CUiPostQueue::Entry entry {v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr};
             if (IsUiThread()) m_uiQueue.Send(std::move(entry));
-            else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(item), &CUiPostQueue::KeepWaiting);
+            else m_uiQueue.PostMerged(std::move(entry), key, &CUiPostQueue::KeepWaiting);
         }
     }
     return 1;
