@@ -66,3 +66,11 @@ constexpr UINT WM_TREE_CHANGE_CAR = 0x9C61;
 // The main link's login was answered and its first vehicle list came whole
 // (wParam: the connection's number); a number of the client's own.
 constexpr UINT WM_LINK_READY = 0x9C62;
+
+// WM_CAR_DATA_UPDATE carries the table's own record, which the link keeps writing;
+// to the state list its lParam also carries the doors at the report, so the list
+// learns of an opened door without taking the table lock at every report.
+constexpr LPARAM kCarDoorsGiven = 0x10000;
+constexpr LPARAM CarDoorsParam(int door1, int door3) {
+    return kCarDoorsGiven | static_cast<LPARAM>(door1 & 0xFF) | (static_cast<LPARAM>(door3 & 0xFF) << 8);
+}

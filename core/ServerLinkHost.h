@@ -3,12 +3,14 @@
 // finds by title, its trees and alarm windows. The main frame implements it; until
 // one is set, the link behaves as if no main window existed.
 //
-// The record parsers call these on the parse thread. The look-ups (main window,
-// views by title, alarm windows) come with every record and must answer on the
-// calling thread, from what the frame keeps under a lock, never by a trip to the
-// interface thread; the tree and dialog operations reach their windows with
-// RunOnUiThread (or a SendMessage), never directly. Windows are named by handles,
-// which stay safe to test with IsWindow after the window is gone.
+// The look-ups (main window, views by title, alarm windows and what they want, the
+// fatigue dialog's list, the main link) and the dialog requests come with records:
+// the parsers call them on the parse thread, and they answer there, from what the
+// frame keeps under a lock, never by a trip to the interface thread (the dialogs
+// are posted). The tree calls, SetMsgAnswered and AddDriverMessage come on the
+// interface thread, in the order of the link's queue: the parse thread never waits
+// for that thread. Windows are named by handles, which stay safe to test with
+// IsWindow after the window is gone.
 #include "WinMessages.h"
 
 #include <list>
@@ -45,6 +47,15 @@ struct TreeCarChange {
     int mark = 0;                    // the record's mark flag
 };
 
+// A view that shows only some vehicles says which, on the parse thread, so the
+// records of the others are neither copied nor queued for it. Its own lock guards
+// what it asks.
+class CViewRecordFilter {
+public:
+    virtual ~CViewRecordFilter() = default;
+    virtual bool Wants(const CCarInfo& car) const = 0;
+};
+
 class CServerLinkHost {
 public:
     // The alarm windows that records are handed to.
@@ -73,6 +84,9 @@ public:
     // report, in the order the reports are handed on, before the hand-over). A window
     // whose list the report cannot change answers false and is spared the report.
     virtual bool AlarmWindowWants(AlarmWindow /*which*/, const CCarInfo& /*car*/) { return true; }
+    // The same for a view found by title: false when its filter (CViewRecordFilter)
+    // does not want the vehicle's records.
+    virtual bool ViewWants(HWND /*view*/, const CCarInfo& /*car*/) { return true; }
 
     // Tree items are opaque; null when nothing was inserted or found.
     virtual void* InsertCarInStateTree(const std::string& label, const std::string& classKey) = 0;

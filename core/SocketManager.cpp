@@ -87,26 +87,56 @@ HWND CSocketManager::ViewByTitle(HWND& remembered, const char* title) {
     return remembered;
 }
 
-void CSocketManager::SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hWnd && ::IsWindow(hWnd)) ::SendMessage(hWnd, message, wParam, lParam);
+void CSocketManager::QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep) {
+    if (!hWnd || !::IsWindow(hWnd)) return;
+    m_uiQueue.Send(CUiPostQueue::Entry {hWnd, message, wParam, lParam, std::move(keep), nullptr});
 }
 
-void CSocketManager::SendInTurn(std::initializer_list<ViewSend> sends) {
-    int open = 0;
-    for (const ViewSend& s : sends)
-        if (s.hWnd && ::IsWindow(s.hWnd)) ++open;
-    if (open == 0) return;
-    if (open == 1 || IsUiThread()) {
-        for (const ViewSend& s : sends) SendTo(s.hWnd, s.message, s.wParam, s.lParam);
-        return;
-    }
-    // With several views open each record was a round trip per view; the handlers
-    // are the same, in the same order, and the record still waits for all of them.
-    RunOnUiThread([&sends] {
-        for (const ViewSend& s : sends)
-            if (s.hWnd && ::IsWindow(s.hWnd)) ::SendMessage(s.hWnd, s.message, s.wParam, s.lParam);
-        return LRESULT(0);
-    });
+// As many as the queue holds at its limit: a delivery gives back thousands at once,
+// which the parse thread takes again instead of allocating anew.
+struct CSocketManager::SnapshotPool : CRecyclePool<CCarInfo, 4096> {};
+
+const std::shared_ptr<CCarInfo>& CSocketManager::Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap) {
+    if (snap) return snap;
+    if (!m_pSnapshotPool) m_pSnapshotPool = std::make_shared<SnapshotPool>();
+    // Assigned over a copy given back earlier, which keeps its texts' storage. The
+    // parse thread is the record's only writer: read without the table lock.
+    snap = m_pSnapshotPool->Take();
+    *snap = car;
+    return snap;
+}
+
+namespace {
+
+bool TakeNewerLParam(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming) {
+    waiting.lParam = incoming.lParam;
+    return true;
+}
+
+}  // namespace
+
+void CSocketManager::QueueCurrent(HWND hWnd, UINT message, const CarPtr& car, LPARAM lParam) {
+    if (!hWnd || !car || !::IsWindow(hWnd)) return;
+    CUiPostQueue::Entry entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), lParam, car, nullptr};
+    if (IsUiThread()) m_uiQueue.Send(std::move(entry));
+    else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &TakeNewerLParam);
+}
+
+void CSocketManager::PostBehindQueued(HWND hWnd, UINT message) {
+    if (hWnd && ::IsWindow(hWnd)) m_uiQueue.Post(CUiPostQueue::Entry {hWnd, message, 0, 0, nullptr, nullptr});
+}
+
+void CSocketManager::QueueAlarm(HWND hWnd, UINT message, const CCarInfo& car) {
+    if (!hWnd || !::IsWindow(hWnd)) return;
+    std::shared_ptr<CCarInfo> snap;
+    const std::shared_ptr<CCarInfo>& copy = Snapshot(car, snap);
+    QueueTo(hWnd, message, reinterpret_cast<WPARAM>(copy.get()), 0, copy);
+}
+
+void CSocketManager::QueueOnUi(std::function<void()> fn) {
+    HWND main = MainWnd();
+    if (!main || !::IsWindow(main)) return;
+    m_uiQueue.Send(CUiPostQueue::Entry {main, 0, 0, 0, nullptr, std::move(fn)});
 }
 
 HWND CSocketManager::WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car) {
@@ -163,11 +193,10 @@ void CSocketManager::SendTreeMove(UINT message, const std::string& plate, const 
                                   const std::list<std::string>& path) {
     HWND main = MainWnd();
     if (!main || !::IsWindow(main)) return;
-    m_uiQueue.Send(CUiPostQueue::Entry {main, message, 0, 0, nullptr, [this, plate, state, path] {
-                                            m_strTreeCar = plate;
-                                            m_strTreeState = state;
-                                            m_listTreePath = path;
-                                        }});
+    m_strTreeCar = plate;
+    m_strTreeState = state;
+    m_listTreePath = path;
+    ::SendMessage(main, message, 0, 0);
 }
 
 void CSocketManager::FlushTreeBatch() {
@@ -181,16 +210,6 @@ void CSocketManager::FlushTreeBatch() {
     if (!main || !::IsWindow(main)) return;
     // Through the queue, so the moves and posts queued after it come after it.
     m_uiQueue.Send(CUiPostQueue::Entry {main, WM_TREE_ADD_CARS, 0, reinterpret_cast<LPARAM>(batch.get()), batch, nullptr});
-}
-
-void CSocketManager::WaitForTreeBatches() {
-    FlushTreeBatch();
-    if (m_pTreeBatchesQueued->load() == 0) return;
-    // The tree calls are sends, which may overtake the queue's wake-up.
-    RunOnUiThread([this] {
-        m_uiQueue.Deliver();
-        return LRESULT(0);
-    });
 }
 
 // ---------------------------------------------------------------- receiving
@@ -210,10 +229,17 @@ void CSocketManager::OnDataReceived(const BYTE* data, int length) {
         }
     }
     WakeParser();
-    if (!m_bParseThreadStored.exchange(true)) {
-        m_bParsing = 1;
-        m_bParseDone = false;
-        m_parseThread = std::thread([this] { ParseThread(); });
+    if (!m_bParseThreadStored.load()) {
+        // Decided under a lock of its own, with ClearCarData's hold: emptying the
+        // tables holds a new parse thread back (the parsers find vehicles without
+        // the table lock), and the bytes wait in the ring for the next that come.
+        std::lock_guard<std::mutex> lock(m_startMutex);
+        if (!m_bParseThreadStored && !m_bHoldParsing) {
+            m_bParsing = 1;
+            m_bParseDone = false;
+            m_parseThread = std::thread([this] { ParseThread(); });
+            m_bParseThreadStored = true;
+        }
     }
 }
 
@@ -377,24 +403,24 @@ int CSocketManager::Reassemble(const BYTE* data, int length) {
             int requester = g_nHistoryRequester.load();
             if (requester == 0) {
                 SelectDocView(m_strViewTitle);
-                if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_HISTORY_END, 0, 0);
+                if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_HISTORY_END);
             } else if (requester == 1) {
                 HWND v = m_pHost ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr;
-                if (v && ::IsWindow(v)) ::PostMessage(v, WM_HISTORY_END, 0, 0);
+                if (v && ::IsWindow(v)) PostBehindQueued(v, WM_HISTORY_END);
             }
             m_nRestLen = 0;
             return 1;
         }
         if (kind == 3) {
             SelectDocView(m_strViewTitle);
-            if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_REQUEST_DATA_END, 0, 0);
+            if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_REQUEST_DATA_END);
             m_nRestLen = 0;
             return 1;
         }
         if (kind == 4) {
             m_bParsing = 0;
             SelectDocView(m_strViewTitle);
-            if (m_pView && ::IsWindow(m_pView)) ::PostMessage(m_pView, WM_HISTORY_END, 0, 0);
+            if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_HISTORY_END);
             m_nRestLen = 0;
             return 1;
         }
@@ -501,8 +527,14 @@ void CSocketManager::JoinParseThread() {
     if (!m_bParseThreadStored) return;
     if (std::this_thread::get_id() == m_parseThread.get_id()) return;
     WakeParser();
-    // The parse thread may be waiting in a send to this (UI) thread: serve it.
-    while (!WaitServingSends([this] { return m_bParseDone.load(); }, 1000)) {
+    // The parse thread hands everything over through its queue and never waits for
+    // this thread, but at its queue's limit, which ends as parsing stops: the join
+    // cannot wait on a handler further down this stack. A send made for the link by
+    // code of the host's is released rather than served, for the same reason.
+    const std::thread::id parser = m_parseThread.get_id();
+    for (int waited = 0; !WaitServingSends([this] { return m_bParseDone.load(); }, 100); ++waited) {
+        CancelPendingSendsFrom(parser);
+        if (waited == 50) CLog::LogString(0, "CSocketManager::JoinParseThread the parse thread has not ended in 5 s");
     }
     if (m_parseThread.joinable()) m_parseThread.join();
     m_bParseThreadStored = false;
@@ -529,10 +561,22 @@ void CSocketManager::ClearCarData() {
     // The parse thread finds vehicles without the lock, as the tables' only writer:
     // one still working through what arrived before a loss ends before the tables
     // are emptied under it (the owner normally stopped the link already).
+    // The receive thread starts no new one meanwhile (see OnDataReceived).
+    {
+        std::lock_guard<std::mutex> lock(m_startMutex);
+        m_bHoldParsing = true;
+    }
     if (m_bParseThreadStored && !m_bParseDone && std::this_thread::get_id() != m_parseThread.get_id()) {
         m_bParsing = 0;
         JoinParseThread();
+        // What it queued for the windows is of the vehicles that go now.
+        m_pTreeBatch.reset();
+        m_uiQueue.Discard();
     }
+    struct Release {
+        std::atomic<bool>& hold;
+        ~Release() { hold = false; }
+    } release {m_bHoldParsing};
     CAutoLock lock(m_csTable);
     m_arrClassPairs.clear();
     m_arrCarID.clear();

@@ -14,8 +14,14 @@
 //    CCarTableLock.
 //  - Records are shared: posted messages keep their record alive, so a handler that
 //    runs after ClearCarData still holds a valid (if orphaned) record.
-//  - StopLink joins the parse thread; on the UI thread it serves the parse thread's
-//    pending sends meanwhile, so the two never wait for each other.
+//  - The parse thread never waits for the UI thread: everything it hands over goes
+//    through its queue (CUiPostQueue), with the data the message points into owned
+//    by the queued entry. A window that reads the record gets a copy made at that
+//    report; one that shows the vehicle as it is now (a row it repaints) gets the
+//    record itself, merged while it waits, and reads it under CCarTableLock. So a
+//    UI thread that stops the link from anywhere, in a nested loop of a handler of
+//    this very queue included, joins a parse thread that is never blocked on it.
+//  - StopLink joins the parse thread and delivers what it queued before it ended.
 #include "CarInfo.h"
 #include "CarStatusItem.h"
 #include "CarTable.h"
@@ -30,7 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <initializer_list>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -118,6 +124,9 @@ public:
 
     // What the parse thread queued for the interface thread (statistics, tests).
     const CUiPostQueue& GetUiQueue() const { return m_uiQueue; }
+    // For callers that feed DispatchRecord themselves and wait at the queue's limit
+    // as the parse thread does.
+    CUiPostQueue& GetUiQueue() { return m_uiQueue; }
 
     // New vehicles reach a host that takes batches (CServerLinkHost::TakesTreeBatches)
     // this many at a time; 0 hands each over by itself.
@@ -191,17 +200,29 @@ private:
     HWND MainWnd() const;
     BOOL MainWndIsWindow() const;
     HWND ViewByTitle(HWND& remembered, const char* title);
-    void SendTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-    // Sends that follow one another with nothing between them, made in one trip to
-    // the interface thread: each handler runs in turn, in this order, while the
-    // caller waits, as with one SendTo each; a window gone by then gets nothing.
-    struct ViewSend {
-        HWND hWnd;
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    void SendInTurn(std::initializer_list<ViewSend> sends);
+    // Hands a window a message through the queue: delivered at once when called on
+    // the interface thread (after what waits), else at the queue's next wake-up. KEEP
+    // holds what wParam or lParam point into until the handler has run. Nothing for
+    // a null or dead window.
+    void QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep);
+    // The record as it stands at this report, for windows that read it: a pooled copy,
+    // made once however many windows take it (SNAP holds it for the record's windows).
+    const std::shared_ptr<CCarInfo>& Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap);
+    // A window that shows the vehicle as it is when the message is handled (it reads
+    // the record under the table lock): the record itself, one message while one
+    // waits; LPARAM, which the newer report's replaces in a message that waits, may
+    // carry what the window wants of the report without taking the lock.
+    void QueueCurrent(HWND hWnd, UINT message, const CarPtr& car, LPARAM lParam = 0);
+    // A posted message that comes after everything queued before it (the end of a
+    // transfer after its last point), on the interface thread too.
+    void PostBehindQueued(HWND hWnd, UINT message);
+    // An alarm window's message with a copy of the record at this alarm.
+    void QueueAlarm(HWND hWnd, UINT message, const CCarInfo& car);
+    // Runs FN on the interface thread in the queue's order, while the main window
+    // stands: the host's calls that belong to that thread.
+    void QueueOnUi(std::function<void()> fn);
+    struct SnapshotPool;
+    std::shared_ptr<SnapshotPool> m_pSnapshotPool;  // parse thread
     void PostCar(HWND hWnd, UINT message, const CarPtr& car);
     // The alarm window, when it is there and wants this report (parse thread).
     HWND WantingAlarmWindow(CServerLinkHost::AlarmWindow which, const CCarInfo& car);
@@ -217,7 +238,8 @@ private:
     UINT m_nLastBatchMessage = 0;
     struct TreeChangePool;
     std::shared_ptr<TreeChangePool> m_pTreeChangePool;  // parse thread
-    // Queues a state-tree message for the main window with its hand-over fields.
+    // On the interface thread: a state-tree message to the main window with its
+    // hand-over fields.
     void SendTreeMove(UINT message, const std::string& plate, const std::string& state,
                       const std::list<std::string>& path);
     void CopyDispatchState(CCarInfo& car);
@@ -225,8 +247,6 @@ private:
     bool TakesTreeBatches() const;
     // Files a new vehicle in the trees: into the batch, or one call at a time.
     void FileNewCarInTrees(const CCarInfo& car);
-    // Before a change to vehicles in the trees: the batches queued reach them first.
-    void WaitForTreeBatches();
     void OnLoginRefused(const BYTE* record, int length);
     // ProcRcvTCPData's frames and markers; ProcRcvTCPData adds what the link's
     // bounds need to know of each chunk (CLinkWatch).
@@ -247,6 +267,8 @@ private:
     std::thread m_parseThread;
     std::atomic<bool> m_bParseThreadStored {false};
     std::atomic<bool> m_bParseDone {true};
+    std::atomic<bool> m_bHoldParsing {false};  // ClearCarData empties the tables
+    std::mutex m_startMutex;                     // starting the parse thread, and the hold
     std::mutex m_bytesMutex;
     std::condition_variable m_bytesCame;
     std::atomic<bool> m_bParserAsleep {false};

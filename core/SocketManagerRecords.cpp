@@ -268,14 +268,16 @@ void CSocketManager::FileNewCarInTrees(const CCarInfo& ci) {
         if (static_cast<int>(m_pTreeBatch->size()) >= m_nTreeBatchSize) FlushTreeBatch();
         return;
     }
-    void* item = nullptr;
-    if (MainWnd() && m_pHost) item = m_pHost->InsertCarInStateTree(label, ci.m_strClassKey);
-    if (MainWndIsWindow()) {
-        std::list<std::string> path;
-        FillPath(path, ci.m_strStateText, ci.m_listClass);
-        SendTreeMove(WM_STATETREE_SETCAR, ci.m_strPlate, ci.m_strStateText, path);
-    }
-    if (ci.m_nUnauthorized == 1 && MainWnd() && m_pHost) m_pHost->SetTreeItemMark(item, 1);
+    // One vehicle at a time: the insert, its move and its mark in one turn of the
+    // interface thread, in the queue's order.
+    std::list<std::string> path;
+    FillPath(path, ci.m_strStateText, ci.m_listClass);
+    QueueOnUi([this, label, classKey = std::string(ci.m_strClassKey), plate = ci.m_strPlate,
+               state = std::string(ci.m_strStateText), path = std::move(path), mark = ci.m_nUnauthorized == 1] {
+        void* item = m_pHost ? m_pHost->InsertCarInStateTree(label, classKey) : nullptr;
+        SendTreeMove(WM_STATETREE_SETCAR, plate, state, path);
+        if (mark && m_pHost) m_pHost->SetTreeItemMark(item, 1);
+    });
 }
 
 // ---------------------------------------------------------------- 'H' and 'I'
@@ -364,13 +366,18 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
     }
     if (MainWndIsWindow()) {
         HWND v = ViewByTitle(m_pMonitorStateView, "监控状态");
-        // The copy is made only for a view that takes it.
-        CCarStatusItem copy;
-        if (v) {
-            CAutoLock lock(m_csTable);
-            copy = item->Expand(id);
+        // The copy is made only for a view that takes it; the view repaints the
+        // vehicle's row from the table, so one message while one waits will do.
+        if (v && ::IsWindow(v)) {
+            auto copy = std::make_shared<CCarStatusItem>();
+            {
+                CAutoLock lock(m_csTable);
+                *copy = item->Expand(id);
+            }
+            CUiPostQueue::Entry entry {v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr};
+            if (IsUiThread()) m_uiQueue.Send(std::move(entry));
+            else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(item), &CUiPostQueue::KeepWaiting);
         }
-        SendTo(v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(&copy), 0);
     }
     return 1;
 }
@@ -521,18 +528,17 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         CopyDispatchState(ci);
     }
     CCarInfo& ci = *car;
-    WPARAM w = reinterpret_cast<WPARAM>(car.get());
     // The unauthorized-vehicle and multi-vehicle views are found now and updated in
     // the one trip with the other views below: what they read of the record (plate,
     // outlet, positions, state, heading, dispatch state) is not changed in between,
     // and each trip to the interface thread is a wait for the parse thread.
-    const ViewSend unauthorized {item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr,
-                                 WM_CAR_DATA_UPDATE, w, 0};
-    const ViewSend multi {m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0};
+    const HWND unauthorized = item21 && ci.m_nUnauthorized == 1 ? ViewByTitle(m_pUnauthorizedView, "未授权车辆") : nullptr;
+    HWND multi = m_pHost ? m_pHost->FindViewByTitle(kMultiMonitorTitle) : nullptr;
+    // It draws the tracks of the vehicles ticked in its tree only.
+    if (multi && !m_pHost->ViewWants(multi, ci)) multi = nullptr;
 
     // Moved in the trees even when the link is stopping: the table holds the new
-    // state already, and a stop serves the parse thread's sends and delivers what
-    // it queued.
+    // state already, and a stop delivers what the parser queued.
     if (!history && ci.m_strStateText != oldState && TakesTreeBatches()) {
         // One queued message instead of two round trips and two moves: it comes
         // after the batches queued before it, so it never overtakes a new vehicle.
@@ -554,15 +560,20 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         if (IsUiThread()) m_uiQueue.Send(std::move(entry));
         else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(car.get()), &MergeTreeChange);
     } else if (!history && ci.m_strStateText != oldState) {
-        WaitForTreeBatches();
-        void* item = m_pHost->UpdateCarInStateTree(Label(ci.m_strPlate, ci.m_strStateText), ci.m_strClassKey,
-                                                   ci.m_strPlate + "(" + oldState + ")");
-        std::list<std::string> path;
-        FillPath(path, oldState, ci.m_listClass);
-        SendTreeMove(WM_STATETREE_RESETCAR, ci.m_strPlate, std::string(), path);
+        // The update, both moves and the mark in one turn of the interface thread,
+        // queued behind the vehicles filed before.
+        std::list<std::string> oldPath, path;
+        FillPath(oldPath, oldState, ci.m_listClass);
         FillPath(path, ci.m_strStateText, ci.m_listClass);
-        SendTreeMove(WM_STATETREE_SETCAR, ci.m_strPlate, ci.m_strStateText, path);
-        m_pHost->SetTreeItemMark(item, ci.m_nUnauthorized);
+        QueueOnUi([this, label = Label(ci.m_strPlate, ci.m_strStateText), classKey = std::string(ci.m_strClassKey),
+                   oldLabel = ci.m_strPlate + "(" + oldState + ")", plate = ci.m_strPlate,
+                   state = std::string(ci.m_strStateText), oldPath = std::move(oldPath), path = std::move(path),
+                   mark = static_cast<int>(ci.m_nUnauthorized)] {
+            void* item = m_pHost ? m_pHost->UpdateCarInStateTree(label, classKey, oldLabel) : nullptr;
+            SendTreeMove(WM_STATETREE_RESETCAR, plate, std::string(), oldPath);
+            SendTreeMove(WM_STATETREE_SETCAR, plate, state, path);
+            if (m_pHost) m_pHost->SetTreeItemMark(item, mark);
+        });
     }
     if (ci.m_bDestination) {
         CAutoLock lock(*tableLock);
@@ -580,11 +591,25 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         if (app && app->m_strKsbjTire == "1") CheckFatigue(car);
     }
     m_pCarView = m_pHost->FindViewByTitle(title);
-    SendInTurn({unauthorized, multi, {m_pCarView, WM_MONITOR_CAR_UPDATE, w, m_bHistoryLink},
-                {!history ? ViewByTitle(m_pCarStateView, kCarStateTitle) : nullptr, WM_CAR_DATA_UPDATE, w, 0},
-                {ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, w, 0},
-                {history && ci.m_strPlate == GetPlaybackPlate() ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr,
-                 WM_HISTORY_POINT, w, 0}});
+    // The windows that read the record get it as it stands at this report: a
+    // history link's point is a record of its own; a live one's is copied once for
+    // all of them. The state list repaints the vehicle's row from the table.
+    std::shared_ptr<CCarInfo> snap;
+    auto record = [&]() -> const std::shared_ptr<CCarInfo>& { return history ? point : Snapshot(ci, snap); };
+    auto queueRecord = [&](HWND hWnd, UINT message, LPARAM lParam) {
+        if (!hWnd || !::IsWindow(hWnd)) return;
+        const std::shared_ptr<CCarInfo>& copy = record();
+        QueueTo(hWnd, message, reinterpret_cast<WPARAM>(copy.get()), lParam, copy);
+    };
+    queueRecord(unauthorized, WM_CAR_DATA_UPDATE, 0);
+    queueRecord(multi, WM_CAR_DATA_UPDATE, 0);
+    queueRecord(m_pCarView, WM_MONITOR_CAR_UPDATE, m_bHistoryLink);
+    if (!history)
+        QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
+                     CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
+    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, 0);
+    if (history && ci.m_strPlate == GetPlaybackPlate())
+        queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);
     return 1;
 }
 
@@ -641,7 +666,7 @@ void CSocketManager::CheckOverSpeedDialog(const CarPtr& car) {
         }
     }
     if (post && MainWndIsWindow()) {
-        ::PostMessage(MainWnd(), WM_OVERSPEED_DIALOG, 0, 0);
+        PostBehindQueued(MainWnd(), WM_OVERSPEED_DIALOG);
         if (show) m_pHost->ShowOverSpeedDialog();
     }
 }
@@ -685,7 +710,10 @@ int CSocketManager::AnalyUpLoadData_0x61(const BYTE* r, int L) {
     ci.m_strStateText = ReadZString(r, c, L);
     ci.m_nUnauthorized = ReadByteAt(r, c++, L);
     ci.m_strPlate = ReadZString(r, c, L);
-    SendTo(m_pHost->FindViewByTitle(ci.m_strPlate), WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(&ci), 0);
+    const HWND view = m_pHost->FindViewByTitle(ci.m_strPlate);
+    if (!view || !::IsWindow(view)) return 1;
+    auto copy = std::make_shared<CCarInfo>(std::move(ci));
+    QueueTo(view, WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(copy.get()), 0, copy);
     return 1;
 }
 
@@ -724,8 +752,7 @@ int CSocketManager::AnalyBuisnessData_0x52(const BYTE* r, int L) {
         if (!a.empty()) ci.m_arrDriverInfo.push_back(a + "|" + b);
         else if (!b.empty()) ci.m_arrDriverInfo.push_back(b);
     }
-    if (MainWndIsWindow())
-        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(car.get()), 0);
+    if (MainWndIsWindow()) QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car);
     return 1;
 }
 
@@ -753,10 +780,8 @@ int CSocketManager::StopAlarm_0x53(const BYTE* r, int L) {
         }
         car->EditAlarms().m_strStopTime2 = ReadFixedString(r, 14, c, L);
     }
-    WPARAM w = reinterpret_cast<WPARAM>(car.get());
-    if (MainWndIsWindow()) SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IdleGrid), WM_ALARM_STOP, w, 0);
-    if (RentEdition() && MainWndIsWindow())
-        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
+    if (MainWndIsWindow()) QueueAlarm(m_pHost->GetAlarmWindow(CServerLinkHost::IdleGrid), WM_ALARM_STOP, *car);
+    if (RentEdition() && MainWndIsWindow()) QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car);
     return 1;
 }
 
@@ -786,10 +811,9 @@ int CSocketManager::LawUseAlarm_0x54(const BYTE* r, int L) {
         c += 14;
         car->EditAlarms().m_byLawUseType = ReadByteAt(r, c++, L);
     }
-    WPARAM w = reinterpret_cast<WPARAM>(car.get());
     if (RentEdition() && MainWndIsWindow()) {
-        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalUseGrid), WM_ALARM_LAWUSE, w, 0);
-        SendTo(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, w, 0);
+        QueueAlarm(m_pHost->GetAlarmWindow(CServerLinkHost::IllegalUseGrid), WM_ALARM_LAWUSE, *car);
+        QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car);
     }
     return 1;
 }
@@ -815,9 +839,7 @@ int CSocketManager::BugAlarm_0x55(const BYTE* r, int L) {
         alarms.m_byGuardCode = ReadByteAt(r, c++, L);
         alarms.m_strGuardText = ReadZString(r, c, L);
     }
-    if (MainWndIsWindow())
-        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::AntiTheftList), WM_ALARM_BUG,
-               reinterpret_cast<WPARAM>(car.get()), 0);
+    if (MainWndIsWindow()) QueueAlarm(m_pHost->GetAlarmWindow(CServerLinkHost::AntiTheftList), WM_ALARM_BUG, *car);
     return 1;
 }
 
@@ -843,9 +865,7 @@ int CSocketManager::TimeAreaAlarm_0x56(const BYTE* r, int L) {
         }
         car->EditAlarms().m_byAreaAlarmType = ReadByteAt(r, c++, L);
     }
-    if (MainWndIsWindow())
-        SendTo(m_pHost->GetAlarmWindow(CServerLinkHost::TimeAreaGrid), WM_ALARM_TIMEAREA,
-               reinterpret_cast<WPARAM>(car.get()), 0);
+    if (MainWndIsWindow()) QueueAlarm(m_pHost->GetAlarmWindow(CServerLinkHost::TimeAreaGrid), WM_ALARM_TIMEAREA, *car);
     return 1;
 }
 
@@ -878,7 +898,10 @@ int CSocketManager::GPRSMsg_0x5A(const BYTE* r, int L) {
                                    time.substr(2, 2).c_str(), time.substr(4, 2).c_str());
     c += 7;
     std::string messageId = ReadZString(r, c, L);
-    if (!messageId.empty() && MainWnd() && m_pHost) m_pHost->SetMsgAnswered(answer, messageId);
+    if (!messageId.empty() && m_pHost)
+        QueueOnUi([this, answer = std::move(answer), messageId = std::move(messageId)] {
+            if (m_pHost) m_pHost->SetMsgAnswered(answer, messageId);
+        });
     return 1;
 }
 
@@ -906,7 +929,10 @@ int CSocketManager::DriverMsg_0x59(const BYTE* r, int L) {
     const int kind = r[c++];
     const std::string text = ReadZString(r, c, L);
     if (text.empty()) return 1;
-    if (MainWnd() && m_pHost) m_pHost->AddDriverMessage(plate, date, time, kind, text);
+    if (m_pHost)
+        QueueOnUi([this, plate = std::move(plate), date, time, kind, text] {
+            if (m_pHost) m_pHost->AddDriverMessage(plate, date, time, kind, text);
+        });
     return 1;
 }
 
@@ -923,11 +949,12 @@ int CSocketManager::ClassNode_0x5E(const BYTE* r, int L) {
         m_mapClassName[id] = name;
     }
     if (MainWndIsWindow()) {
-        WPARAM w = reinterpret_cast<WPARAM>(&id);
-        LPARAM l = reinterpret_cast<LPARAM>(&parent);
-        SendTo(MainWnd(), WM_ADD_CLASS_NODE, w, l);
-        SendTo(MainWnd(), WM_ADD_STATE_CLASS_NODE, w, l);
-        SendTo(MainWnd(), WM_ADD_CHECK_CLASS_NODE, w, l);
+        // The three trees' messages point into one pair the queue holds for them.
+        auto node = std::make_shared<std::pair<std::string, std::string>>(std::move(id), std::move(parent));
+        const WPARAM w = reinterpret_cast<WPARAM>(&node->first);
+        const LPARAM l = reinterpret_cast<LPARAM>(&node->second);
+        for (UINT message : {WM_ADD_CLASS_NODE, WM_ADD_STATE_CLASS_NODE, WM_ADD_CHECK_CLASS_NODE})
+            QueueTo(MainWnd(), message, w, l, node);
     }
     return 1;
 }
@@ -951,6 +978,12 @@ int CSocketManager::Timetable_0x60(const BYTE* r, int L) {
         c += 2;
     }
     const char* title = kind == 1 ? "正点时刻表" : kind == 2 ? "误点时刻表" : nullptr;
-    if (title) SendTo(m_pHost->FindViewByTitle(title), WM_TIMETABLE_RECORD, reinterpret_cast<WPARAM>(car.get()), kind);
+    if (title) {
+        std::shared_ptr<CCarInfo> snap;
+        if (HWND view = m_pHost->FindViewByTitle(title); view && ::IsWindow(view)) {
+            const std::shared_ptr<CCarInfo>& copy = Snapshot(*car, snap);
+            QueueTo(view, WM_TIMETABLE_RECORD, reinterpret_cast<WPARAM>(copy.get()), kind, copy);
+        }
+    }
     return 0;
 }

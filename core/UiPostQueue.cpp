@@ -100,13 +100,14 @@ struct CUiPostQueue::Shared {
     std::vector<Entry> entries;
     std::vector<Entry> spare;  // a delivered batch's storage, for the next entries
     // Where each mergeable entry waits in `entries`; emptied whenever a delivery
-    // takes the entries or puts some back, so only entries no delivery has seen
-    // are merged into.
+    // takes the entries, so only entries no delivery has seen are merged into.
     CMergeIndex waiting;
     long long merged = 0;
     // Entries queued and not yet delivered or dropped: those waiting in `entries`
-    // and those a delivery has taken out and not reached yet.
-    std::size_t undelivered = 0;
+    // and those a delivery has taken into `current` and not reached yet. Counted
+    // down as each is handed over, before its handler runs (a nested delivery in it
+    // counts from there); written under the mutex but for that count down.
+    std::atomic<std::size_t> undelivered {0};
     bool wakePending = false;
     std::atomic<long long> wakeUps {0};
     std::atomic<long long> sliceUs {8000};
@@ -117,6 +118,19 @@ struct CUiPostQueue::Shared {
     std::chrono::steady_clock::duration wakeGap {};
     std::chrono::steady_clock::time_point lastWake {};
     bool wakeOwed = false;
+
+    // The interface thread's alone: the entries a delivery took and works through.
+    // A handler may turn a nested loop (a page call, a message box) in which the
+    // next wake-up, or the owner's Deliver on a stop, delivers again: that delivery
+    // goes on from the same place, so every entry is delivered once and in order,
+    // and a Deliver that returns has delivered everything queued before it, even
+    // what an outer delivery further down the stack had taken.
+    std::vector<Entry> current;
+    std::size_t cursor = 0;
+    // Discard may come from any thread: it counts here, and the interface thread
+    // drops what `current` still holds from before the count moved.
+    std::atomic<unsigned> discards {0};
+    unsigned currentDiscards = 0;
 
     // Posts a wake-up unless one is pending, or, for the pacing producer, unless the
     // last one went less than the gap ago; called with the mutex held.
@@ -152,14 +166,34 @@ struct CUiPostQueue::Shared {
         }
     }
 
+    // Interface thread, mutex held: what `current` holds from before a Discard goes.
+    std::size_t DropDiscarded() {
+        const unsigned now = discards.load(std::memory_order_acquire);
+        if (now == currentDiscards) return 0;
+        currentDiscards = now;
+        const std::size_t n = current.size() - cursor;
+        current.clear();
+        cursor = 0;
+        undelivered -= n;
+        return n;
+    }
+
     // Delivers what is queued; a bounded delivery stops after the slice time and
-    // puts the rest back in front, behind a new wake-up.
+    // leaves the rest in front, behind a new wake-up.
     void Deliver(bool bounded, const std::shared_ptr<Shared>& self) {
-        std::vector<Entry> batch;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            batch.swap(entries);
-            entries.swap(spare);
+            DropDiscarded();
+            if (cursor == current.size()) {
+                current.clear();
+                cursor = 0;
+                current.swap(entries);
+                entries.swap(spare);
+            } else {
+                current.insert(current.end(), std::make_move_iterator(entries.begin()),
+                               std::make_move_iterator(entries.end()));
+                entries.clear();
+            }
             waiting.Clear();
             // Whatever is queued from here on posts a wake-up of its own; one owed
             // for what this delivery takes is not needed any more.
@@ -168,32 +202,40 @@ struct CUiPostQueue::Shared {
         }
         const auto start = std::chrono::steady_clock::now();
         const auto slice = std::chrono::microseconds(sliceUs.load());
-        std::size_t i = 0;
-        while (i < batch.size()) {
-            Entry& e = batch[i++];
-            if (::IsWindow(e.hWnd)) {
-                if (e.before) e.before();
-                ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
+        bool sliceOver = false;
+        while (cursor < current.size()) {
+            if (discards.load(std::memory_order_acquire) != currentDiscards) {
+                std::lock_guard<std::mutex> lock(mutex);
+                DropDiscarded();
+                break;
             }
-            // What it kept alive goes now.
+            // Moved out first: a nested delivery in the handler may clear `current`.
+            Entry e = std::move(current[cursor++]);
+            undelivered.fetch_sub(1, std::memory_order_relaxed);
+            if (e.hWnd == nullptr || ::IsWindow(e.hWnd)) {
+                if (e.before) e.before();
+                if (e.hWnd && e.message) ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
+            }
+            // What it kept alive goes now, outside the lock.
             e.keepAlive.reset();
             e.before = nullptr;
-            if (bounded && std::chrono::steady_clock::now() - start >= slice) break;
+            if (bounded && std::chrono::steady_clock::now() - start >= slice) {
+                sliceOver = true;
+                break;
+            }
         }
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            undelivered -= i;
-            if (i < batch.size()) {
-                entries.insert(entries.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i)),
-                               std::make_move_iterator(batch.end()));
-                waiting.Clear();  // the places moved
+            if (cursor < current.size() && sliceOver) {
                 wake = NeedsWakeUp();
+            } else if (cursor == current.size()) {
+                current.clear();
+                cursor = 0;
+                // Kept for the queue's next entries: growing a new vector for every
+                // wake-up's worth of entries cost the producer more than queueing them.
+                if (current.capacity() > spare.capacity()) spare.swap(current);
             }
-            // Kept for the queue's next entries: growing a new vector for every
-            // wake-up's worth of entries cost the producer more than queueing them.
-            batch.clear();
-            if (batch.capacity() > spare.capacity()) spare.swap(batch);
         }
         drained.notify_all();
         if (wake) PostWakeUp(self);
@@ -306,13 +348,17 @@ void CUiPostQueue::Discard() {
         m_shared->undelivered -= dropped.size();
         m_shared->waiting.Clear();
         m_shared->wakeOwed = false;
+        m_shared->discards.fetch_add(1, std::memory_order_release);
+        // On the interface thread what a delivery had taken goes too; elsewhere that
+        // delivery drops it when it comes to its next entry.
+        if (IsUiThread()) m_shared->DropDiscarded();
     }
     m_shared->drained.notify_all();
 }
 
 std::size_t CUiPostQueue::GetQueued() const {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->undelivered;
+    return m_shared->undelivered.load();
 }
 
 long long CUiPostQueue::GetWakeUps() const { return m_shared->wakeUps; }

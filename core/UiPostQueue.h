@@ -24,6 +24,8 @@ public:
         LPARAM lParam = 0;
         std::shared_ptr<void> keepAlive;  // what wParam or lParam point into, held until delivered
         std::function<void()> before;     // runs on the interface thread right before the handler
+        // An entry with message 0 runs `before` alone (while its window stands, or
+        // always without one): work for the interface thread in the queue's order.
     };
 
     CUiPostQueue();
@@ -47,7 +49,9 @@ public:
     // On any other thread: as Post.
     void Send(Entry entry);
     // Interface thread: delivers what is queued now. A window that is gone gets
-    // nothing (its entry is dropped).
+    // nothing (its entry is dropped). Called from a handler that a delivery runs
+    // (in a nested loop of it), it goes on where that delivery is: when it returns,
+    // everything queued before the call has been delivered, once each, in order.
     void Deliver();
     // Producer threads: waits while more than `limit` entries are queued, until the
     // interface thread has delivered enough or `stop` answers true (asked every few
@@ -64,7 +68,7 @@ public:
     // The pacing producer: posts the owed wake-up when the gap has passed, or at once
     // with `now`.
     void WakeUpIfOwed(bool now);
-    // Drops what waits.
+    // Drops what waits, and what a delivery has taken but not reached yet.
     void Discard();
     // Entries not delivered yet (also those a delivery in progress has not reached).
     std::size_t GetQueued() const;

@@ -364,6 +364,12 @@ public:
     HWND GetMainWnd() override;
     HWND FindViewByTitle(const std::string& title) override;
     HWND FindVehicleView(const std::string& title, BOOL* playback) override;
+    bool ViewWants(HWND view, const CCarInfo& car) override { return m_viewRegistry.Wants(view, car); }
+    // A view that takes only some vehicles' records registers its filter here while
+    // it stands (interface thread; null takes it away).
+    void SetViewRecordFilter(HWND view, std::shared_ptr<const CViewRecordFilter> filter) {
+        m_viewRegistry.SetFilter(view, std::move(filter));
+    }
     HWND GetAlarmWindow(AlarmWindow which) override;
     bool AlarmWindowWants(AlarmWindow which, const CCarInfo& car) override;
     void* InsertCarInStateTree(const std::string& label, const std::string& classKey) override;

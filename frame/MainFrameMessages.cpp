@@ -160,20 +160,13 @@ void CMainFrame::AddRecvMsgRecord(const std::string& record) {
 }
 
 void CMainFrame::SetMsgAnswered(const std::string& answerTime, const std::string& messageId) {
-    // The link calls this on its parse thread; the list belongs to the interface thread.
-    RunOnUiThread([this, answerTime, messageId]() -> LRESULT {
-        if (m_pSentMsgDlg && m_pSentMsgDlg->GetSafeHwnd()) m_pSentMsgDlg->SetAnswered(answerTime, messageId);
-        return 0;
-    });
+    // The link calls this on the interface thread, in its queue's order.
+    if (m_pSentMsgDlg && m_pSentMsgDlg->GetSafeHwnd()) m_pSentMsgDlg->SetAnswered(answerTime, messageId);
 }
 
 void CMainFrame::AddDriverMessage(const std::string& plate, const std::string& date, const std::string& time,
                                   int kind, const std::string& text) {
-    const std::string record = CMsgRecord::Received(kind, plate, date, time, text);
-    RunOnUiThread([this, record]() -> LRESULT {
-        AddRecvMsgRecord(record);
-        return 0;
-    });
+    AddRecvMsgRecord(CMsgRecord::Received(kind, plate, date, time, text));
 }
 
 void CMainFrame::OnShowSentMsgs() {

@@ -63,3 +63,28 @@ BOOL CViewRegistry::Has(HWND frame) const {
         if (e.frame == frame) return TRUE;
     return FALSE;
 }
+
+void CViewRegistry::SetFilter(HWND view, std::shared_ptr<const CViewRecordFilter> filter) {
+    CAutoLock lock(m_lock);
+    for (auto it = m_filters.begin(); it != m_filters.end(); ++it) {
+        if (it->first != view) continue;
+        if (filter) it->second = std::move(filter);
+        else m_filters.erase(it);
+        m_nFilters.store(static_cast<int>(m_filters.size()), std::memory_order_release);
+        return;
+    }
+    if (filter) m_filters.emplace_back(view, std::move(filter));
+    m_nFilters.store(static_cast<int>(m_filters.size()), std::memory_order_release);
+}
+
+bool CViewRegistry::Wants(HWND view, const CCarInfo& car) const {
+    if (m_nFilters.load(std::memory_order_acquire) == 0) return true;
+    std::shared_ptr<const CViewRecordFilter> filter;
+    {
+        CAutoLock lock(m_lock);
+        for (const auto& [h, f] : m_filters)
+            if (h == view) filter = f;
+    }
+    // Asked outside the registry's lock: the filter has a lock of its own.
+    return !filter || filter->Wants(car);
+}

@@ -4,11 +4,13 @@
 // close and change their captions, and the server link's parse thread reads it
 // under the lock for every record it hands to a view. While no window has a
 // caption, a look-up takes no lock at all.
+#include "ServerLinkHost.h"
 #include "Sync.h"
 #include "WinMessages.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +31,12 @@ public:
     BOOL Has(HWND frame) const;
     int GetCount() const { return m_nCount.load(std::memory_order_acquire); }
 
+    // Interface thread: the filter of a view that takes only some vehicles' records
+    // (null takes it away). Any thread: whether the view wants the record; true for
+    // a view without a filter.
+    void SetFilter(HWND view, std::shared_ptr<const CViewRecordFilter> filter);
+    bool Wants(HWND view, const CCarInfo& car) const;
+
 private:
     struct Entry {
         HWND frame;
@@ -48,4 +56,6 @@ private:
     std::vector<Entry> m_entries;                        // opening order
     std::unordered_map<std::string, std::size_t, CaptionHash, std::equal_to<>> m_index;  // caption -> first entry
     std::atomic<int> m_nCount {0};
+    std::vector<std::pair<HWND, std::shared_ptr<const CViewRecordFilter>>> m_filters;  // few: searched
+    std::atomic<int> m_nFilters {0};
 };

@@ -431,7 +431,7 @@ LRESULT COrvekView::OnMonitorCarUpdate(WPARAM wParam, LPARAM lParam) {
 
 void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
     CMapViewHost* host = CMapViewHost::Get();
-    if (m_bIgnoreUpdates == 1 || !host) return;
+    if (m_bIgnoreUpdates == 1 || !host || !ShowsCar(car)) return;
     if (m_bHistoryMode) {
         if (!history) return;
         StartViewTimer(kHistoryWatchTimer, 60000);
@@ -467,6 +467,13 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
     AddLivePoint(car, TRUE);
     // After the point is in the window: the curve ends at the newest speed.
     RepaintSpeedCurve();
+}
+
+bool COrvekView::ShowsCar(const CCarInfo& car) const {
+    // The link queues a vehicle's reports for the window that showed it when they
+    // came; a window given another vehicle since (reused at the window limit) lets
+    // what is still on its way for the one before go by.
+    return m_strCarName.empty() || car.m_strPlate == m_strCarName;
 }
 
 void COrvekView::AddTrackPoint(const CCarInfo& car) {

@@ -193,6 +193,8 @@ public:
     void BuildCarMenu(CMenu* menu);
     void ShowContextMenu(POINT pt);
     std::string GetCarPlate() const { return m_strCarName; }
+    // Whether a record the link handed over is of the vehicle this window shows.
+    bool ShowsCar(const CCarInfo& car) const;
 
     // Members (the playback-only ones with the playback window).
     float m_fDestLng = 0, m_fDestLat = 0;

@@ -144,10 +144,10 @@ LRESULT COrvekView::OnCarDataArrived(WPARAM, LPARAM) {
 }
 
 LRESULT COrvekView::OnCarPosition(WPARAM wParam, LPARAM) {
-    // The record is the server link's, valid during this call only.
+    // The record is the message's, valid during this call only.
     // The page mode takes its trail from the live positions (WM_MONITOR_CAR_UPDATE).
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
-    if (car && IsPictureMapMode()) {
+    if (car && IsPictureMapMode() && ShowsCar(*car)) {
         AppendTrailFromCar(*car);
         InvalidatePictureMap();
     }

@@ -518,7 +518,7 @@ std::vector<CarStateCell> CCarStateListView::GetRowCells(int row) {
 
 // ---------------------------------------------------------------- the link's messages
 
-LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
+LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM lParam) {
     auto* car = reinterpret_cast<CCarInfo*>(wParam);
     if (!car) return 0;
     RecordRow* listed = m_rowOfRecord.Find(reinterpret_cast<std::uintptr_t>(car));
@@ -528,7 +528,18 @@ LRESULT CCarStateListView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
     COrvekApp* app = COrvekApp::GetApp();
     if (!m_bRent && app && app->m_nAlarmBeepDoorState == 1) {
         if (listed && !listed->doors) listed->doors = &m_doorFlags[car->m_strCarID];
-        DoorAlarm(*car, listed ? listed->doors : nullptr);
+        // The link hands over the table's own record, which its parse thread keeps
+        // writing: the doors come with the message, or are read under the table's lock.
+        int door1 = 0, door3 = 0;
+        if (lParam & kCarDoorsGiven) {
+            door1 = static_cast<int>(lParam & 0xFF);
+            door3 = static_cast<int>((lParam >> 8) & 0xFF);
+        } else if (CMainFrame* frame = Frame()) {
+            CCarTableLock lock(frame->m_SocketManager);
+            door1 = car->m_nDoor1;
+            door3 = car->m_nDoor3;
+        }
+        DoorAlarm(car->m_strCarID, door1, door3, listed ? listed->doors : nullptr);
     }
     if (m_pGrid) m_pGrid->RepaintRow(row);
     return 0;
@@ -565,21 +576,21 @@ BOOL CCarStateListView::FollowRentState(const CCarInfo& car, int row) {
     return FALSE;
 }
 
-void CCarStateListView::DoorAlarm(CCarInfo& car, DoorFlags* known) {
-    DoorFlags& flags = known ? *known : m_doorFlags[car.m_strCarID];
+void CCarStateListView::DoorAlarm(const std::string& carId, int door1, int door3, DoorFlags* known) {
+    DoorFlags& flags = known ? *known : m_doorFlags[carId];
     // A door that is not open may alarm again at its next opening.
-    if (car.m_nDoor1 != 1) flags.door1 = 0;
-    if (car.m_nDoor3 != 1) flags.door3 = 0;
+    if (door1 != 1) flags.door1 = 0;
+    if (door3 != 1) flags.door3 = 0;
     bool alarm = false;
-    if (car.m_nDoor1 == 1 && car.m_nDoor3 == 1 && !flags.door1 && !flags.door3) {
+    if (door1 == 1 && door3 == 1 && !flags.door1 && !flags.door3) {
         alarm = true;
         flags.door1 = flags.door3 = 1;
     }
-    if (car.m_nDoor1 == 1 && !flags.door1) {
+    if (door1 == 1 && !flags.door1) {
         alarm = true;
         flags.door1 = 1;
     }
-    if (car.m_nDoor3 == 1 && !flags.door3) {
+    if (door3 == 1 && !flags.door3) {
         alarm = true;
         flags.door3 = 1;
     }

@@ -116,7 +116,7 @@ private:
     Row& RowAt(int row) { return m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row - 1)])]; }
     const Row& RowAt(int row) const { return m_rows[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row - 1)])]; }
     // flags: the vehicle's door flags when the caller knows them (else looked up by ID).
-    void DoorAlarm(CCarInfo& car, DoorFlags* flags);
+    void DoorAlarm(const std::string& carId, int door1, int door3, DoorFlags* flags);
     // "RENT": keeps the counters and the rental filter with a vehicle whose record
     // changed; TRUE when the list had to be filled again.
     BOOL FollowRentState(const CCarInfo& car, int row);

@@ -126,13 +126,22 @@ void CCopyrightCarView::FillList() {
     m_pGrid->Invalidate();
 }
 
-void CCopyrightCarView::FillRow(const CCarInfo& car, int row) {
+bool CCopyrightCarView::FillRow(const CCarInfo& car, int row) {
     m_nSavedSortColumn = m_pGrid->GetSortColumn();
-    m_pGrid->SetItemText(row, 0, StrFormat("%d", row).c_str());
-    m_pGrid->SetItemText(row, 1, car.m_strPlate.c_str());
-    m_pGrid->SetItemText(row, 2, car.m_strTailText3.c_str());
-    m_pGrid->SetItemText(row, 3, StrFormat("%d", DistanceKm(car)).c_str());
+    // Only the texts that changed are written: a vehicle reports several times a
+    // minute, and most reports change none of the four.
+    bool changed = false;
+    auto put = [&](int col, const std::string& text) {
+        if (m_pGrid->GetItemText(row, col) == text) return;
+        m_pGrid->SetItemText(row, col, text.c_str());
+        changed = true;
+    };
+    put(0, StrFormat("%d", row));
+    put(1, car.m_strPlate);
+    put(2, car.m_strTailText3);
+    put(3, StrFormat("%d", DistanceKm(car)));
     m_pGrid->SetSortColumn(m_nSavedSortColumn);
+    return changed;
 }
 
 void CCopyrightCarView::AppendRow(const CCarInfo& car) {
@@ -180,13 +189,14 @@ int CCopyrightCarView::FindRow(const std::string& plate) const {
 }
 
 LRESULT CCopyrightCarView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
-    // Sent by the parse thread, which waits: the record holds still meanwhile.
+    // A copy of the record at this report, which the message holds.
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car || !m_pGrid) return 0;
     const int row = FindRow(car->m_strPlate);
     if (row > 0) {
-        FillRow(*car, row);
-        m_pGrid->Invalidate();
+        // The row alone is drawn again, and only when it shows something new: the
+        // whole list drawn at every report kept the interface thread busy painting.
+        if (FillRow(*car, row)) m_pGrid->RedrawRow(row);
         return 0;
     }
     std::string plate = m_edtPlate ? m_edtPlate->GetWindowText() : std::string();

@@ -52,7 +52,8 @@ protected:
 
 private:
     CMainFrame* Frame() const;
-    void FillRow(const CCarInfo& car, int row);
+    // Writes the row's texts; true when one of them changed.
+    bool FillRow(const CCarInfo& car, int row);
     // A row at the end for the vehicle, its plate noted.
     void AppendRow(const CCarInfo& car);
     void ClearList();

@@ -16,6 +16,7 @@
 #include "WinApp.h"
 
 #include <cmath>
+#include <unordered_set>
 
 IMPLEMENT_DYNCREATE(CMultiMonitorView, CView)
 
@@ -41,8 +42,27 @@ BEGIN_EVENTSINK_MAP(CMultiMonitorView, CView)
     ON_EVENT(CMultiMonitorView, kMapControlId, 12, OnMemDCDraw, VTS_I2 VTS_DC VTS_I4 VTS_I4 VTS_I2 VTS_I2 VTS_I2)
 END_EVENTSINK_MAP()
 
+class CMultiMonitorView::CTrackedCars : public CViewRecordFilter {
+public:
+    bool Wants(const CCarInfo& car) const override {
+        CAutoLock lock(m_lock);
+        return m_ids.count(car.m_strCarID) != 0;
+    }
+    void Set(const std::map<std::string, std::vector<MultiTrackPoint>>& tracks) {
+        CAutoLock lock(m_lock);
+        m_ids.clear();
+        for (const auto& entry : tracks) m_ids.insert(entry.first);
+    }
+
+private:
+    mutable CCriticalSection m_lock;
+    std::unordered_set<std::string> m_ids;
+};
+
 CMultiMonitorView::CMultiMonitorView()
-    : m_pMap(std::make_unique<CTavlinVer2>()), m_pTileCache(std::make_unique<CLocalTileCache>()) {}
+    : m_pMap(std::make_unique<CTavlinVer2>()),
+      m_pTileCache(std::make_unique<CLocalTileCache>()),
+      m_pTracked(std::make_shared<CTrackedCars>()) {}
 
 CMultiMonitorView::~CMultiMonitorView() {
     // The loader may ask the control for a redraw: it ends before the control goes.
@@ -80,6 +100,7 @@ void CMultiMonitorView::InvalidateMap() {
 
 int CMultiMonitorView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CView::OnCreate(lpCreateStruct) == -1) return -1;
+    if (CMainFrame* frame = Frame()) frame->SetViewRecordFilter(m_hWnd, m_pTracked);
     CRect client;
     GetClientRect(&client);
     if (!m_pMap->Create(nullptr, "多选监控", WS_CHILD | WS_VISIBLE, client, this, kMapControlId)) {
@@ -127,6 +148,7 @@ void CMultiMonitorView::OnTimer(UINT_PTR nIDEvent) {
 
 void CMultiMonitorView::OnDestroy() {
     KillTimer(kFirstDrawTimer);
+    if (CMainFrame* frame = Frame()) frame->SetViewRecordFilter(m_hWnd, nullptr);
     // The pictures' loader ends first (it may still ask the control for a redraw);
     // the control's refresh thread then finds no pictures to draw.
     std::unique_ptr<CLocalTileCache> cache;
@@ -148,6 +170,7 @@ void CMultiMonitorView::OnDestroy() {
     }
     CAutoLock lock(m_csTracks);
     m_mapTracks.clear();
+    m_pTracked->Set(m_mapTracks);
 }
 
 LRESULT CMultiMonitorView::OnMultiMonitorRefresh(WPARAM, LPARAM) {
@@ -169,6 +192,7 @@ LRESULT CMultiMonitorView::OnMultiMonitorRefresh(WPARAM, LPARAM) {
             m_mapTracks[id].push_back(PointOf(*car->second));
         }
         for (const std::string& id : tree->RemovedIds()) m_mapTracks.erase(id);
+        m_pTracked->Set(m_mapTracks);
     }
     tree->RemovedIds().clear();
     InvalidateMap();
@@ -176,7 +200,7 @@ LRESULT CMultiMonitorView::OnMultiMonitorRefresh(WPARAM, LPARAM) {
 }
 
 LRESULT CMultiMonitorView::OnCarDataUpdate(WPARAM wParam, LPARAM) {
-    // Sent by the parse thread, which waits meanwhile: the record holds still.
+    // A copy of the record at this report, which the message holds.
     const auto* car = reinterpret_cast<const CCarInfo*>(wParam);
     if (!car) return 0;
     {

@@ -70,4 +70,8 @@ private:
     std::unique_ptr<CLocalTileCache> m_pTileCache;
     mutable CCriticalSection m_csTracks;  // the tracks and the picture cache pointer
     std::map<std::string, std::vector<MultiTrackPoint>> m_mapTracks;
+    // The vehicles of m_mapTracks, for the server link: records of the others are
+    // not handed over.
+    class CTrackedCars;
+    std::shared_ptr<CTrackedCars> m_pTracked;
 };

@@ -480,7 +480,7 @@ void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
 }
 
 LRESULT CSuperSpeedView::OnOverSpeedUpdate(WPARAM wParam, LPARAM) {
-    // Sent by the parse thread, which waits: the record holds still meanwhile.
+    // A copy of the record at this report, which the message holds.
     if (const auto* car = reinterpret_cast<const CCarInfo*>(wParam)) UpdateCar(*car);
     return 0;
 }

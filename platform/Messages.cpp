@@ -53,18 +53,6 @@ std::atomic<int> g_pendingCount{0};  // the queue's length, read without the loc
 bool g_wakePosted = false;            // a wake-up event is in Qt's queue
 bool g_uiWaiting = false;             // the UI thread sleeps in WaitServingSends
 
-// A round trip is a few microseconds of work; sleeping on a condition costs more
-// than that, so both sides look again for a short while before they sleep.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
-}
-
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 101);
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::User + 102);
 
@@ -75,17 +63,13 @@ struct PostedEvent : QEvent {
     std::function<void()> fn;  // run instead of a message when set
 };
 
-// A worker that sends record after record (the server link to an open view) has
-// the next send ready a few microseconds after the last one ran. Looking for it a
-// short while is far cheaper than going back to the event loop and being woken
-// again, so the wake-up serves sends while they keep coming, within a time slice
-// after which the loop handles its other events (paints, input) and comes back.
-// The wait for the next send is asleep on a condition the sender signals; on a busy
-// machine the sender is often descheduled for a while between two records, and
-// a gap too short sends the interface thread back to its loop, so that the next
-// send pays a wake-up of the whole loop.
+// A wake-up serves the sends that are there and those that come while it serves,
+// within a time slice after which the loop handles its other events (paints,
+// input) and comes back. It never waits for a send that has not come: what comes
+// often (records) is queued, not sent, and a wait for the next send, spinning or
+// asleep, cost the interface thread most of its time while a link sent a record at
+// a time.
 constexpr auto kServeSlice = std::chrono::milliseconds(4);
-constexpr auto kServeGap = std::chrono::microseconds(500);
 
 void ServeSendsWhileTheyCome();
 
@@ -155,15 +139,6 @@ bool SendAndWait(const std::shared_ptr<SendRecord>& rec, DWORD timeoutMs) {
     if (uiWaiting) g_uiCv.notify_all();
     if (wake) QCoreApplication::postEvent(g_dispatcher, new QEvent(kWakeEvent));
 
-    // Looking again without giving the processor away: a yield on a machine busy
-    // with other work hands it to another program for its whole time slice, and a
-    // handler that answered meanwhile then waits milliseconds for the sender. Only
-    // while the interface thread serves sends: one that must first be woken in its
-    // loop takes longer than the spin, which would only burn the processor.
-    if (!wake) {
-        const auto spinUntil = Clock::now() + kSpin;
-        while (!Finished(*rec) && Clock::now() < spinUntil) CpuRelax();
-    }
     std::unique_lock<std::mutex> lock(g_mutex);
     if (timeoutMs == INFINITE) {
         g_doneCv.wait(lock, [&] { return Finished(*rec); });
@@ -191,21 +166,6 @@ void ServeSendsWhileTheyCome() {
     const auto sliceEnd = Clock::now() + kServeSlice;
     for (;;) {
         uithread::ServePendingSends();
-        const auto gapEnd = std::min(Clock::now() + kServeGap, sliceEnd);
-        if (g_pendingCount == 0) {
-            // The sender parses its next record in a few microseconds: look for it
-            // awake first. Going to sleep and being woken costs both threads more
-            // than that in the kernel, and makes the sender pay for the wake-up.
-            const auto spinUntil = std::min(Clock::now() + kSpin, gapEnd);
-            while (g_pendingCount == 0 && Clock::now() < spinUntil) CpuRelax();
-        }
-        if (g_pendingCount == 0) {
-            // Asleep, not yielding: a sender wakes it at once (see WaitServingSends).
-            std::unique_lock<std::mutex> lock(g_mutex);
-            g_uiWaiting = true;
-            g_uiCv.wait_until(lock, gapEnd, [] { return !g_pending.empty(); });
-            g_uiWaiting = false;
-        }
         bool more = false, again = false;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
@@ -421,11 +381,6 @@ BOOL WaitServingSends(const std::function<bool()>& done, DWORD milliseconds) {
         if (done()) return TRUE;
         const auto now = Clock::now();
         if (milliseconds != INFINITE && now >= deadline) return FALSE;
-        if (ui) {
-            const auto spinUntil = now + kSpin;
-            while (g_pendingCount == 0 && Clock::now() < spinUntil) std::this_thread::yield();
-            if (g_pendingCount > 0) continue;
-        }
         // done() has no way to wake us, so look again every 2 ms; a new send wakes
         // the UI thread at once.
         auto until = Clock::now() + std::chrono::milliseconds(2);

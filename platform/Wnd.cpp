@@ -282,13 +282,51 @@ CWnd* WndFromWidget(QWidget* widget) {
 
 // ---------------------------------------------------------------- CWnd
 
+struct CWnd::Life {
+    int running = 0;          // handlers of the object on the stack
+    bool ncDestroyOwed = false;
+    bool gone = false;        // the object was deleted while a handler held this
+};
+
+const std::shared_ptr<CWnd::Life>& CWnd::LayerLife() {
+    if (!m_pLife) m_pLife = std::make_shared<Life>();
+    return m_pLife;
+}
+
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
     // An object watching another object's window lets go of it; the window stays.
     if (m_hWnd && m_pfnSuper) UnsubclassWindow();
     else if (m_hWnd) DestroyWindow();
+    if (m_pLife) m_pLife->gone = true;
 }
+
+namespace {
+
+// Holds a window object's life while one of its handlers runs. A handler that
+// turns a nested loop (a page call, a message box, a modal dialog) may find its
+// window destroyed inside it (the user closed it, or every window went with the
+// exit): the object, which PostNcDestroy may delete, stays until the handler has
+// returned, so the code after the loop runs on a living object whose window is
+// gone, not on freed memory.
+class CHandlerScope {
+public:
+    explicit CHandlerScope(CWnd* wnd) : m_wnd(wnd), m_life(wnd->LayerLife()) { ++m_life->running; }
+    ~CHandlerScope() {
+        if (--m_life->running > 0 || !m_life->ncDestroyOwed || m_life->gone) return;
+        m_life->ncDestroyOwed = false;
+        m_wnd->PostNcDestroy();  // may delete the object
+    }
+    CHandlerScope(const CHandlerScope&) = delete;
+    CHandlerScope& operator=(const CHandlerScope&) = delete;
+
+private:
+    CWnd* m_wnd;
+    std::shared_ptr<CWnd::Life> m_life;
+};
+
+}  // namespace
 
 CWnd* CWnd::FromHandle(HWND hWnd) { return uithread::LookupHandle(hWnd); }
 
@@ -506,6 +544,12 @@ BOOL CWnd::DestroyWindow() {
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         PostQuitMessage(0);
+    }
+    // Destroyed while a handler of this object runs (in a nested loop of it, or the
+    // handler itself closing the window): the object goes when the last returns.
+    if (m_pLife && m_pLife->running > 0) {
+        m_pLife->ncDestroyOwed = true;
+        return TRUE;
     }
     PostNcDestroy();  // may delete this
     return TRUE;
@@ -1856,13 +1900,17 @@ LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT message, WPARAM wP
         auto it = g_links.find(v);
         if (it == g_links.end()) return 0;  // a link of a window that is gone: never called as code
         const ChainLink link = it->second;
-        if (link.obj != nullptr && link.obj->m_hWnd == hWnd) return link.obj->WindowProc(message, wParam, lParam);
+        if (link.obj != nullptr && link.obj->m_hWnd == hWnd) {
+            CHandlerScope scope(link.obj);
+            return link.obj->WindowProc(message, wParam, lParam);
+        }
         return CallWindowProc(link.super, hWnd, message, wParam, lParam);
     }
     return lpPrevWndFunc(hWnd, message, wParam, lParam);
 }
 
 LRESULT AfxDispatchToChain(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CHandlerScope scope(pWnd);
     const CWnd::Impl* d = pWnd->LayerImpl();
     if (d == nullptr || d->wndProc == nullptr) return pWnd->WindowProc(message, wParam, lParam);
     return CallWindowProc(d->wndProc, hWnd, message, wParam, lParam);
@@ -1938,6 +1986,11 @@ void AfxDetachSubclasses(HWND hWnd) {
     }
     for (CWnd* w : watchers) {
         w->DetachSubclass();
+        // As for the window's own object: a watcher whose handler runs goes after it.
+        if (w->m_pLife && w->m_pLife->running > 0) {
+            w->m_pLife->ncDestroyOwed = true;
+            continue;
+        }
         w->PostNcDestroy();  // may delete the watcher
     }
 }

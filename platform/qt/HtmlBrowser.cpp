@@ -489,7 +489,13 @@ BOOL Browser::CallPageFunction(LPCTSTR lpszFunction, const std::vector<CVariant>
         }
     });
     QTimer::singleShot(nTimeoutMs, &wait->loop, [w = wait.get()] { w->loop.quit(); });
+    // The page goes with its window, which the user may close while the call waits
+    // (the loop runs input): the wait ends then, not at the time-out, and nothing of
+    // the page is touched after it.
+    QPointer<HtmlPage> alive = page;
+    QObject::connect(page, &QObject::destroyed, &wait->loop, &QEventLoop::quit);
     if (!wait->done) wait->loop.exec();
+    if (!alive) return FALSE;
     // A page that is busy or hidden misses every call of a polling window in the same
     // way: one line per view and function until it answers again, then the count.
     const std::string repeatKey = StrFormat("CHtmlView::CallPageFunction %p %s", static_cast<void*>(m_view), lpszFunction);

@@ -191,6 +191,7 @@ public:
         return reinterpret_cast<void*>(treeCalls.size());
     }
     bool TakesTreeBatches() override { return batches; }
+    bool ViewWants(HWND view, const CCarInfo& car) override { return !viewWants || viewWants(view, car); }
     void SetTreeItemMark(void*, int mark) override {
         std::lock_guard<std::mutex> lock(mutex);
         treeCalls.push_back("mark " + std::to_string(mark));
@@ -214,6 +215,7 @@ public:
     std::mutex mutex;
     std::vector<std::string> treeCalls;
     bool batches = false;              // new vehicles as batches
+    std::function<bool(HWND, const CCarInfo&)> viewWants;  // the views' filters (none: all)
     std::vector<std::string> answered;
     std::vector<std::string> driverTexts;
     std::atomic<int> fatigueShown {0};

@@ -432,6 +432,61 @@ TEST_F(SimTest, StopLinkWhileTheParserWaitsForTheUiThread) {
     EXPECT_EQ(link.GetCarCount(), 0u);
 }
 
+// A handler that turns a nested loop (a page call, a message box) while records keep
+// coming, and the user's stop runs inside that loop, with another thread's sends
+// waiting for the interface thread all the while: the stop ends at once every time,
+// the parse thread with it, and the link connects again for the next round.
+TEST_F(SimTest, AStopInsideANestedLoopOfAHandlerEndsEveryTime) {
+    Start(SmallFleet(10, 2));
+    CSocketManager link;
+    CTestHost host(&link);
+    link.SetHost(&host);
+    CRecordWnd& view = host.View("多选监控");
+    CRecordWnd busy;
+    ASSERT_TRUE(busy.CreateTop("busy"));
+    std::atomic<bool> quit {false};
+    std::atomic<long> served {0};
+    // Its window gone, a send that still comes answers 0 at once.
+    CTestThread sender([&] {
+        while (!quit) {
+            ::SendMessage(busy.m_hWnd, WM_USER + 99, 0, 0);
+            ++served;
+        }
+    }, [&] {
+        quit = true;
+        busy.DestroyWindow();
+    });
+    constexpr int kRounds = 1000;
+    std::chrono::steady_clock::duration longest {};
+    bool inLoop = false, stopped = false;
+    int nested = 0;
+    view.m_onMessage = [&](UINT message) {
+        if (message != WM_CAR_DATA_UPDATE || inLoop || stopped) return;
+        inLoop = true;
+        ++nested;
+        PostToUiThread([&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            link.StopLink();
+            longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+            stopped = true;
+            view.EndModalLoop(0);
+        });
+        view.RunModalLoop(0);
+        inLoop = false;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        stopped = false;
+        ASSERT_NO_FATAL_FAILURE(ConnectMain(link)) << round;
+        ASSERT_TRUE(PumpUntil([&] { return stopped; }, 10000)) << "round " << round;
+        ASSERT_FALSE(link.IsParsing()) << round;
+        ASSERT_FALSE(link.IsOpen()) << round;
+    }
+    EXPECT_EQ(nested, kRounds);
+    EXPECT_LT(longest, std::chrono::seconds(1));
+    EXPECT_GT(served.load(), 0);
+    sender.Join();
+}
+
 // The state moves of a fleet reach the main window behind few wake-ups: filing the
 // moves in the order they arrive leaves every vehicle under the state it has in
 // the table, and over-speed alarms come one per record at or above the limit.

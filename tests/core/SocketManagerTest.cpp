@@ -377,38 +377,63 @@ TEST_F(LinkTest, PositionUpdatesTheRecordAndTellsTheViews) {
     EXPECT_TRUE(PumpUntil([&] { return host.fatigue.Count(WM_CAR_UPLOAD) == 1; }));
 }
 
-TEST_F(LinkTest, FromTheParseThreadEveryOpenViewHasItsSendBeforeTheRecordIsDone) {
-    // The views' sends travel together to the interface thread, yet each view has
-    // run its handler, in the record's order, when the parser goes on; a view that
-    // closed gets nothing.
+TEST_F(LinkTest, FromTheParseThreadViewsGetEachReportAsItStoodWithoutTheParserWaiting) {
+    // The parser hands the views their messages through its queue and goes on: it
+    // has parsed both reports before any handler runs, however slow one is. The
+    // windows that read the record get it as it stood at each report, in order; the
+    // state list, which repaints the vehicle's row from the table, gets the record
+    // itself once for both; a window that closes before the delivery gets nothing.
     AddCar("10000001", "A12345");
     CRecordWnd& multi = host.View("多选监控");
     CRecordWnd& carView = host.View("A12345");
     CRecordWnd& stateList = host.View("运营状况");
     CRecordWnd& overSpeed = host.View("超速监控");
-    stateList.m_delayMs = 5;  // a slow handler: the parser must still wait for it
-    std::vector<std::size_t> countsWhenDone;
+    stateList.m_delayMs = 50;
     std::atomic<bool> done {false};
     std::thread worker([&] {
         Dispatch(0x51, PositionRecord("10000001", "20240102101011", 40, "行驶"));
-        for (CRecordWnd* w : {&multi, &carView, &stateList, &overSpeed}) countsWhenDone.push_back(w->Messages().size());
-        RunOnUiThread([&] { return LRESULT(overSpeed.DestroyWindow()); });
         Dispatch(0x51, PositionRecord("10000001", "20240102101012", 41, "行驶"));
         done = true;
     });
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 5000));
+    // Nothing is served meanwhile: a parser that waited for a handler never ends.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     worker.join();
-    EXPECT_EQ(countsWhenDone, (std::vector<std::size_t> {1, 1, 1, 1}));
+    ASSERT_TRUE(done.load()) << "the parser waited for the interface thread";
+    for (CRecordWnd* w : {&multi, &carView, &stateList, &overSpeed}) EXPECT_TRUE(w->Messages().empty());
+    overSpeed.DestroyWindow();
+    ASSERT_TRUE(PumpUntil([&] { return carView.Messages().size() == 2u && !stateList.Messages().empty(); }, 5000));
+    PumpFor(50);
+    auto speeds = [](CRecordWnd& w) {
+        std::vector<int> out;
+        for (const Seen& s : w.Messages()) out.push_back(s.speed);
+        return out;
+    };
+    EXPECT_EQ(speeds(multi), (std::vector<int> {40, 41}));
+    EXPECT_EQ(speeds(carView), (std::vector<int> {40, 41}));
+    EXPECT_EQ(speeds(stateList), (std::vector<int> {41}));
+    EXPECT_TRUE(overSpeed.Messages().empty());
     const Seen first[] = {multi.Messages()[0], carView.Messages()[0], stateList.Messages()[0]};
     EXPECT_EQ(first[0].message, WM_CAR_DATA_UPDATE);
     EXPECT_EQ(first[1].message, WM_MONITOR_CAR_UPDATE);
     EXPECT_EQ(first[2].message, WM_CAR_DATA_UPDATE);
+    // The state list's message goes out with the first report, in the record's order.
     EXPECT_LT(first[0].order, first[1].order);
     EXPECT_LT(first[1].order, first[2].order);
-    EXPECT_LT(first[2].order, overSpeed.Messages()[0].order);
-    EXPECT_EQ(multi.Messages().size(), 2u);
-    EXPECT_EQ(stateList.Messages().back().speed, 41);
-    EXPECT_EQ(overSpeed.Messages().size(), 1u);
+    EXPECT_LT(first[2].order, multi.Messages()[1].order);
+}
+
+TEST_F(LinkTest, AViewThatTakesSomeVehiclesGetsOnlyTheirRecords) {
+    // The multi-vehicle view draws the tracks of the vehicles ticked in its tree: the
+    // others' records are not copied and queued for it.
+    AddCar("10000001", "A12345");
+    AddCar("10000002", "B12345");
+    CRecordWnd& multi = host.View("多选监控");
+    host.viewWants = [&](HWND view, const CCarInfo& car) { return view != multi.m_hWnd || car.m_strCarID == "10000002"; };
+    Dispatch(0x51, PositionRecord("10000001", "20240102101011", 40, "行驶"));
+    Dispatch(0x51, PositionRecord("10000002", "20240102101011", 41, "行驶"));
+    ASSERT_EQ(multi.Messages().size(), 1u);
+    EXPECT_EQ(multi.Messages()[0].carId, "10000002");
 }
 
 TEST_F(LinkTest, TheIllegalDrivingPageGetsEveryReportAsItWasThoughTheRecordMovedOn) {

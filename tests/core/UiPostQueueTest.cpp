@@ -177,6 +177,87 @@ TEST(UiPostQueue, ASendOnTheInterfaceThreadDeliversWhatWaitsFirstThenItself) {
     sink.DestroyWindow();
 }
 
+// A handler that turns a nested loop (a page call) may see the queue delivered again
+// inside it, by the next wake-up or by its owner's Deliver on a stop: that delivery
+// goes on where the outer one is, so each entry arrives once and in order, and a
+// Deliver that returns has delivered everything queued before it. A Discard there,
+// or from another thread while a handler runs, drops what the outer delivery had
+// not reached.
+TEST(UiPostQueue, ADeliveryInsideAHandlerGoesOnWhereTheOuterOneIs) {
+    EnsureUi();
+    enum Inside { kDeliver, kPump, kDiscard, kDiscardElsewhere };
+    const struct {
+        const char* name;
+        Inside inside;
+        std::vector<WPARAM> expected;  // what the sink gets, in order
+    } cases[] = {
+        // 1..5 queued; the handler of 2 queues 6 and then delivers (or pumps) inside.
+        {"Deliver", kDeliver, {1, 2, 3, 4, 5, 6, 7}},
+        {"nested loop", kPump, {1, 2, 3, 4, 5, 6, 7}},
+        {"Discard", kDiscard, {1, 2, 7}},
+        {"Discard on another thread", kDiscardElsewhere, {1, 2, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSinkWnd sink;
+        ASSERT_TRUE(sink.CreateTop());
+        CUiPostQueue queue;
+        bool checked = false;
+        sink.onGot = [&](const CSinkWnd::Got& got) {
+            if (got.wParam != 2) return;
+            queue.Post({sink.m_hWnd, kMsg, 6, 0, nullptr, nullptr});
+            switch (c.inside) {
+            case kDeliver:
+                queue.Deliver();
+                // Everything before the call is there: the outer delivery's rest too.
+                checked = sink.got.size() == 6u && queue.GetQueued() == 0;
+                break;
+            case kPump: checked = PumpUntil([&] { return sink.got.size() == 6u; }, 2000); break;
+            case kDiscard:
+                queue.Discard();
+                checked = queue.GetQueued() == 0;
+                break;
+            case kDiscardElsewhere: {
+                std::thread other([&] { queue.Discard(); });
+                other.join();
+                checked = true;
+                break;
+            }
+            }
+        };
+        for (WPARAM i = 1; i <= 5; ++i) queue.Post({sink.m_hWnd, kMsg, i, 0, nullptr, nullptr});
+        queue.Deliver();
+        EXPECT_TRUE(checked);
+        queue.Send({sink.m_hWnd, kMsg, 7, 0, nullptr, nullptr});
+        PumpFor(20);
+        std::vector<WPARAM> got;
+        for (const auto& g : sink.got) got.push_back(g.wParam);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(queue.GetQueued(), 0u);
+        sink.DestroyWindow();
+    }
+}
+
+TEST(UiPostQueue, AnEntryWithoutAMessageRunsItsWorkInTheQueuesOrderWhileItsWindowStands) {
+    EnsureUi();
+    CSinkWnd sink, gone;
+    ASSERT_TRUE(sink.CreateTop());
+    ASSERT_TRUE(gone.CreateTop());
+    std::vector<int> order;
+    CUiPostQueue queue;
+    sink.onGot = [&](const CSinkWnd::Got& got) { order.push_back(static_cast<int>(got.wParam)); };
+    queue.Post({sink.m_hWnd, kMsg, 1, 0, nullptr, nullptr});
+    queue.Post({sink.m_hWnd, 0, 0, 0, nullptr, [&] { order.push_back(2); }});
+    queue.Post({gone.m_hWnd, 0, 0, 0, nullptr, [&] { order.push_back(-1); }});
+    queue.Post({nullptr, 0, 0, 0, nullptr, [&] { order.push_back(3); }});
+    queue.Post({sink.m_hWnd, kMsg, 4, 0, nullptr, nullptr});
+    gone.DestroyWindow();
+    ASSERT_TRUE(PumpUntil([&] { return order.size() >= 4u; }));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3, 4}));
+    EXPECT_EQ(sink.got.size(), 2u);  // the work alone sends no message
+    sink.DestroyWindow();
+}
+
 TEST(UiPostQueue, GoneWindowsAndAGoneQueueGetNothingAndHeldDataIsFreed) {
     EnsureUi();
     CSinkWnd kept, gone;

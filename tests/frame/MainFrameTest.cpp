@@ -126,8 +126,8 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_DESTROY) m_bClosing = true;
-        if (message == WM_CAR_DATA_UPDATE && g_multiLog.link &&
-            reinterpret_cast<const CCarInfo*>(wParam) == g_multiLog.car.load()) {
+        if (message == WM_CAR_DATA_UPDATE && g_multiLog.link && wParam &&
+            reinterpret_cast<const CCarInfo*>(wParam)->m_strCarID == g_multiLog.car.load()->m_strCarID) {
             if (m_bClosing) ++g_multiLog.afterClose;
             else if (g_multiLog.renamed) ++g_multiLog.whileRenamed.back();
             else if (!g_multiLog.stretches.empty())
@@ -1036,6 +1036,10 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     link.SetParsing(TRUE);
     CSimFleet fleet(1, 5);
     SimVehicle vehicle = fleet.Vehicles()[0];
+    // An ID and plate of its own: the frame's link files the simulator's vehicles,
+    // and its records reach the same window.
+    vehicle.id = "99990001";
+    vehicle.plate = "测A99901";
     const std::string list = fleet.ListRecord(vehicle);
     ASSERT_EQ(link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(list.data()), static_cast<int>(list.size())), 1);
     fleet.Advance(5);
@@ -1059,6 +1063,10 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
     };
     CTestThread worker([&] {
         for (int k = 0; !stop; ++k) {
+            // As a parse thread at its queue's limit, with no room: each record is
+            // handed over before the next is read, so a window that changes meanwhile
+            // has at most one on its way.
+            if (!link.GetUiQueue().WaitUntilBelow(0, [&] { return stop.load(); })) break;
             vehicle.speed = 1 + k % kSpeeds;
             const std::string payload = "Q" + fleet.PositionRecord(vehicle, false, now);
             link.DispatchRecord(reinterpret_cast<const BYTE*>(payload.data()), static_cast<int>(payload.size()));
@@ -1095,6 +1103,8 @@ TEST_F(MainFrameTest, RecordsReachTheViewsOpenUnderTheirTitleWhileWindowsComeAnd
         << "the window left open never had a record";
     EXPECT_TRUE(endFeed()) << "the feed never ended";
     worker.Join();
+    // The last record handed over reaches the window.
+    EXPECT_TRUE(PumpUntil([&] { return link.GetUiQueue().GetQueued() == 0; }, 5000));
     g_multiLog.link = nullptr;
 
     EXPECT_GT(fed.load(), 200);

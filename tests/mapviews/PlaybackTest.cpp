@@ -127,6 +127,7 @@ TEST_F(PlaybackTest, StepPeriodsByMode) {
 TEST_F(PlaybackTest, NothingPlaysBeforeTheTransferEnds) {
     m_view->OnPlaybackMode(1, 0);
     CCarInfo car;
+    car.m_strPlate = "沪A10000";
     car.m_dLng2 = 121.5;
     car.m_dLat2 = 31.2;
     m_view->MonitorCarUpdate(car, TRUE);
@@ -190,6 +191,7 @@ TEST_F(PlaybackTest, SilentTransferIsGivenUpAfterAMinute) {
         for (int k = 0; k < points; ++k) {
             m_view->Advance(59000);
             CCarInfo car;
+            car.m_strPlate = "沪A10000";
             m_view->MonitorCarUpdate(car, TRUE);
         }
         m_view->Advance(59999);

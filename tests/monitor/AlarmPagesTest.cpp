@@ -415,8 +415,29 @@ TEST_F(AlarmPagesTest, OutletViewListsTheFlaggedVehicles) {
     // Rows follow the reports without growing: one row per flagged vehicle.
     PumpFor(600);
     EXPECT_EQ(view->GetListedCount(), flagged);
-    // A plate filter lists only the vehicles whose plate contains the text.
+    // A report that changes nothing the row shows draws nothing; one that does draws
+    // its row, not the whole list.
+    Quieten();
     const std::string plate = grid->GetItemText(1, 1);
+    CCarInfo report;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        const auto id = m_frame->m_SocketManager.m_mapPlateToId.find(plate);
+        ASSERT_NE(id, m_frame->m_SocketManager.m_mapPlateToId.end());
+        report = *m_frame->m_SocketManager.m_mapCarList.Get(id->second);
+    }
+    grid->UpdateWindow();
+    ASSERT_FALSE(grid->GetUpdateRect(nullptr));
+    view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+    EXPECT_FALSE(grid->GetUpdateRect(nullptr));
+    report.m_strTailText3 = "另一个服务网点";
+    view->SendMessage(WM_CAR_DATA_UPDATE, reinterpret_cast<WPARAM>(&report), 0);
+    EXPECT_EQ(grid->GetItemText(1, 2), "另一个服务网点");
+    // The row is drawn into the window's picture at once; nothing else is asked for.
+    CRect update, cell;
+    ASSERT_TRUE(grid->GetCellRect(1, 2, &cell));
+    if (grid->GetUpdateRect(&update)) EXPECT_LE(update.Height(), cell.Height() + 2);
+    // A plate filter lists only the vehicles whose plate contains the text.
     view->GetDlgItem(139)->SetWindowText(plate.substr(plate.size() - 3).c_str());
     view->OnQuery();
     EXPECT_EQ(view->GetListedCount(), 1);

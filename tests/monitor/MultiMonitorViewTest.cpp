@@ -113,9 +113,15 @@ TEST_F(MultiSelectView, TicksOpenTheWindowAndStartTracksThatTheLinkGrows) {
     ClickIcon(a);
     EXPECT_GE(TrackSize(ids[0]), 1u);
     EXPECT_LT(TrackSize(ids[0]), before);
-    // Only the ticked vehicles are tracked, whatever the link sends.
+    // Only the ticked vehicles are tracked, whatever the link sends; the link is told
+    // which they are, and hands the window no other vehicle's records.
     PumpFor(300);
     EXPECT_EQ(View()->Tracks().size(), 2u);
+    CCarInfo probe;
+    for (const std::string& id : ids) {
+        probe.m_strCarID = id;
+        EXPECT_EQ(m_frame->ViewWants(View()->GetSafeHwnd(), probe), View()->Tracks().count(id) == 1) << id;
+    }
 
     // Closing unticks the first class and everything under it.
     CFrameWnd* child = m_frame->FindFrameByTitle(kTitle);
@@ -123,6 +129,8 @@ TEST_F(MultiSelectView, TicksOpenTheWindowAndStartTracksThatTheLinkGrows) {
     child->SendMessage(WM_CLOSE);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->FindFrameByTitle(kTitle) == nullptr; }, 2000));
     for (HTREEITEM h : {root, a, b, unknown}) EXPECT_EQ(tree->GetTick(h), 0) << tree->GetItemText(h);
+    probe.m_strCarID = ids[0];
+    EXPECT_TRUE(m_frame->ViewWants(nullptr, probe)) << "a window without a filter takes every record";
     const int* open = m_frame->ViewFlag(kTitle);
     EXPECT_TRUE(!open || *open == 0);
     // The next tick opens a new window with a single new track; the old selection

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <unistd.h>
@@ -158,6 +159,22 @@ TEST_F(HtmlViewTest, ACallThatKeepsTimingOutIsLoggedOnce) {
                                                "CallPageFunction work did not answer in time (3 more times)",
                                                "CallPageFunction work did not answer in time"}))
         << log;
+}
+
+// The call's loop runs input: the user may close the window while the page works.
+// The wait ends as the page goes, not at the time-out, and answers no result.
+TEST_F(HtmlViewTest, ACallWhoseWindowClosesMeanwhileEndsAtOnce) {
+    ASSERT_TRUE(Load("slow.html",
+                     "<html><body><script>"
+                     "function work(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return 'done'; }"
+                     "</script></body></html>"));
+    PostToUiThread([this] { m_view.DestroyWindow(); });
+    std::string result = "untouched";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_view.CallPageFunction("work", {CVariant(4000)}, &result, 8000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(result, "untouched");
+    EXPECT_FALSE(m_view.CallPageFunction("work", {CVariant(0)}, &result));
 }
 
 TEST_F(HtmlViewTest, VetoedNavigationDoesNotHappen) {

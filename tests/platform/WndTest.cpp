@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -232,6 +233,56 @@ TEST_F(Wnd, DestroyReachesTheWindowBeforeItsChildrenAndSelfDeletingWindowsGo) {
     EXPECT_EQ(a.m_hWnd, nullptr);
     EXPECT_TRUE(gone);
     EXPECT_FALSE(frame.DestroyWindow());
+}
+
+// A handler that turns a nested loop (a page call, a message box) in which its window
+// is closed: the object stays until the handler has returned, so what follows the
+// loop runs on a living object whose window is gone, and goes then.
+class CLoopingWnd : public CWnd {
+public:
+    CLoopingWnd(bool* gone, std::vector<std::string>* seen, int depth) : m_gone(gone), m_seen(seen), m_depth(depth) {}
+    ~CLoopingWnd() override { *m_gone = true; }
+
+protected:
+    // wParam: how deep this handler is. The innermost one closes the window inside
+    // its loop; the others send the next one from inside theirs.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_USER + 1) return CWnd::WindowProc(message, wParam, lParam);
+        const HWND self = m_hWnd;
+        const int level = static_cast<int>(wParam);
+        bool loopDone = false;
+        PostToUiThread([this, self, level, &loopDone] {
+            if (level < m_depth) ::SendMessage(self, WM_USER + 1, level + 1, 0);
+            else DestroyWindow();
+            loopDone = true;
+        });
+        PumpUntil([&loopDone] { return loopDone; }, 2000);
+        m_seen->push_back(std::string("after the loop: ") + (IsWindow(self) ? "window" : "no window") + ", " +
+                          (*m_gone ? "object gone" : "object here"));
+        return 0;
+    }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    bool* m_gone;
+    std::vector<std::string>* m_seen;
+    int m_depth;
+};
+
+TEST_F(Wnd, AnObjectWhoseWindowGoesInANestedLoopOfItsHandlerGoesWhenTheHandlerReturns) {
+    for (int depth : {0, 2}) {
+        SCOPED_TRACE(depth);
+        bool gone = false;
+        std::vector<std::string> seen;
+        auto* w = new CLoopingWnd(&gone, &seen, depth);
+        ASSERT_TRUE(w->CreateEx(0, nullptr, "looping", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        const HWND h = w->m_hWnd;
+        ::SendMessage(h, WM_USER + 1, 0, 0);
+        EXPECT_EQ(seen, std::vector<std::string>(static_cast<std::size_t>(depth + 1),
+                                                 "after the loop: no window, object here"));
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(IsWindow(h));
+    }
 }
 
 TEST_F(Wnd, TextPropertiesRelationsAndLookups) {
