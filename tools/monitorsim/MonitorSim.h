@@ -18,6 +18,7 @@
 // Faults for the main links, switched at any time: silence, reset, frames split at
 // every byte, frames merged, garbage between frames, refused logins.
 #include "SimFleet.h"
+#include "SimStream.h"
 #include "TcpListener.h"
 #include "WinTypes.h"
 
@@ -56,6 +57,10 @@ struct SimConfig {
     // 0x59 on the main links); 0: never, unless asked for.
     int driverMessageMs = 20000;
     std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
+    // More than 0: after the status snapshots the main links play a stream of the
+    // fleet's position records, made at Start, at least this many long, as fast as
+    // each link takes it, instead of rounds every intervalMs (CSimStream).
+    int streamRecords = 0;
     // Reads "user password right,right,..." lines; FALSE when unreadable.
     BOOL LoadUsers(const std::string& path);
 };
@@ -152,10 +157,13 @@ private:
     };
     void TakeDriverTexts(DriverTexts& state, const CSimFleet& fleet, std::vector<std::string>& frames);
     bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
+    // The stream on a main link until the simulator stops or the link fails.
+    void PlayStream(CTcpConnection& c, const CSimFleet& fleet, int resetGeneration);
     bool Pause(int ms);
 
     SimConfig m_config;
     CSimFleet m_fleet;
+    std::unique_ptr<const CSimStream> m_stream;  // with streamRecords, from Start on
     CTcpListener m_listener;
     std::unique_ptr<CSimHttpServer> m_http;
     std::thread m_acceptThread;
