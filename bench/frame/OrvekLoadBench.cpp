@@ -21,6 +21,7 @@
 //                  windows that do nothing (ServerLinkBench's figure), in bursts
 //                  during the same window (processor time of its own thread);
 //   cpu_vs_ref     cpu_us over ref_cpu_us.
+//   load_1m        the machine's load average at the end of the window.
 // BM_StandInAlone and BM_FeederAlone give what the rounds and the stream offer a
 // reader that only drains the socket (offered_per_s). BM_OrvekIdle: logged in with
 // 10,000 vehicles and nothing arriving, idle_cpu_pct is Orvek's processor time (its
@@ -181,6 +182,16 @@ private:
     long long m_cpuUs = 0, m_records = 0;
 };
 
+// The machine's load average over the last minute, 0 where the system does not
+// tell it: the figures of a shared machine go with it (a hand-over between two
+// threads costs far more when they wait for a processor).
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 // Resident memory of the views-closed runs, by feeder (its interval, 0 for the
 // stream) and fleet size, for the figure per vehicle.
 std::map<std::pair<int, int>, long long>& ResidentByFleet() {
@@ -321,6 +332,7 @@ void BM_Orvek(benchmark::State& state, int fleetSize, int intervalMs, bool views
         state.counters["ref_records_per_s"] = reference.RecordsPerSecond();
         state.counters["ref_cpu_us"] = refCpu;
         state.counters["cpu_vs_ref"] = refCpu > 0 && records ? state.counters["cpu_us"] / refCpu : 0.0;
+        state.counters["load_1m"] = LoadAverage();
         if (!views && (intervalMs == 100 || intervalMs == 0)) {
             ResidentByFleet()[{intervalMs, fleetSize}] = s.last.rss;
             auto smaller = ResidentByFleet().find({intervalMs, 10000});
@@ -369,6 +381,7 @@ void BM_OrvekIdle(benchmark::State& state, int fleetSize, bool views) {
         state.counters["records"] = static_cast<double>(s.Records());
         state.counters["windows"] = static_cast<double>(end.opened);
         state.counters["rss_mb"] = static_cast<double>(s.last.rss) / (1 << 20);
+        state.counters["load_1m"] = LoadAverage();
     }
     sim.Stop();
 }
@@ -406,6 +419,7 @@ void BM_Alone(benchmark::State& state, int fleetSize, int intervalMs) {
         socket.Close();
         state.counters["offered_per_s"] = static_cast<double>(sent1 - sent0) / seconds;
         if (intervalMs == 0) FeederAloneByFleet()[fleetSize] = state.counters["offered_per_s"];
+        state.counters["load_1m"] = LoadAverage();
     }
     sim.Stop();
 }
