@@ -1,8 +1,8 @@
 // Orvek as a user runs it, against the monitoring-server stand-in: the program
 // itself (build/bin/Orvek, offscreen, or under xvfb-run with ORVEK_BENCH_XVFB=1),
 // logged in from the command line, its server link fed with the stand-in's fleet of
-// 1,000 to 100,000 vehicles. The feeder is either the stand-in's rounds every 100 or
-// 10 ms, made as they go out ("v10k_100ms": a paced load, as a server gives it), or a
+// 1,000 to 100,000 vehicles. The feeder is either the stand-in's rounds every 100 ms,
+// made as they go out ("v10k_100ms": a paced load, as a server gives it), or a
 // stream of the fleet's positions made before the run and played as fast as the
 // socket takes it ("fed": a feeder that cannot be the limit, whatever Orvek can take).
 // Orvek's load probe (frame/LoadProbe.h) reports what it took in; per run the
@@ -25,9 +25,10 @@
 // BM_StandInAlone and BM_FeederAlone give what the rounds and the stream offer a
 // reader that only drains the socket (offered_per_s). BM_OrvekIdle: logged in with
 // 10,000 vehicles and nothing arriving, idle_cpu_pct is Orvek's processor time (its
-// own process, all threads) over 10 s of wall time, in per cent of one core, with
-// the probe ticking twice a second instead of a hundred times.
-// Run: build/bench/orvek_load_bench (about four minutes). ORVEK_BENCH_WRAP puts a command
+// own process, all threads) over 10 s of wall time once the views have filled
+// themselves, in per cent of one core, with the probe ticking twice a second instead
+// of a hundred times.
+// Run: build/bench/orvek_load_bench (about three minutes). ORVEK_BENCH_WRAP puts a command
 // before Orvek (a profiler: ORVEK_BENCH_WRAP="heaptrack -o FILE"). ORVEK_BENCH_CLOCK
 // ("hh:mm:ss") starts the stand-in's clock there; unset, it shows the time of day, and
 // the night-driving list fills only between 02:00 and 05:00. ORVEK_BENCH_WINDOW (seconds,
