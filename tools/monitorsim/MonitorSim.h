@@ -8,7 +8,8 @@
 //        then the connection is closed (the dialog reads the reply on close);
 //   0x1A login of the main link: the reply, then the class nodes, the vehicle list,
 //        0x14, the status snapshots, and live positions with now and then an alarm,
-//        business, message-answer or timetable record;
+//        business, message-answer or timetable record (with streamRecords, a stream
+//        of positions only, as fast as the link takes it);
 //   0x1B track request (124 bytes): the track as 'Q' records, then BA CB;
 //   0x30 track report request (124 bytes): the track as 'X' records, then BA CB;
 //   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
