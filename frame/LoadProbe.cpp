@@ -12,6 +12,7 @@ namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMs = 10;
+constexpr int kLongestTickMs = 1000;
 constexpr auto kLineEvery = std::chrono::milliseconds(500);
 
 long long Micros(std::chrono::steady_clock::duration d) {
@@ -24,17 +25,20 @@ CLoadProbe* CLoadProbe::CreateFromEnvironment(CMainFrame* frame) {
     const char* file = std::getenv("ORVEK_PROBE");
     if (!file || !*file || !frame) return nullptr;
     const char* views = std::getenv("ORVEK_PROBE_VIEWS");
-    auto* probe = new CLoadProbe(frame, file, views ? views : "");
+    const char* tick = std::getenv("ORVEK_PROBE_TICK_MS");
+    int tickMs = tick ? std::atoi(tick) : 0;
+    if (tickMs < static_cast<int>(kTickMs) || tickMs > kLongestTickMs) tickMs = kTickMs;
+    auto* probe = new CLoadProbe(frame, file, views ? views : "", static_cast<UINT>(tickMs));
     if (!probe->Create(nullptr, "probe", WS_CHILD, RECT {0, 0, 0, 0}, frame, 0)) {
         delete probe;
         return nullptr;
     }
-    probe->SetTimer(kTickTimer, kTickMs);
+    probe->SetTimer(kTickTimer, probe->m_tickMs);
     return probe;
 }
 
-CLoadProbe::CLoadProbe(CMainFrame* frame, std::string file, std::string views)
-    : m_frame(frame), m_file(std::move(file)), m_views(std::move(views)), m_start(Clock::now()),
+CLoadProbe::CLoadProbe(CMainFrame* frame, std::string file, std::string views, UINT tickMs)
+    : m_frame(frame), m_file(std::move(file)), m_views(std::move(views)), m_tickMs(tickMs), m_start(Clock::now()),
       m_lastTick(m_start), m_lastLine(m_start) {
     WriteLine("start");
 }
@@ -63,7 +67,7 @@ void CLoadProbe::Tick() {
                                 process::GetOwnUsage().residentBytes));
         }
     }
-    const long long gap = Micros(now - m_lastTick) - kTickMs * 1000LL;
+    const long long gap = Micros(now - m_lastTick) - m_tickMs * 1000LL;
     if (gap > m_maxGapUs) m_maxGapUs = gap;
     m_lastTick = now;
     if (now - m_lastLine < kLineEvery) return;

@@ -10,7 +10,9 @@
 // the first N vehicles) as the view commands do, and writes "opened <count>". A file
 // "<probe file>.stop" closes the frame as its close box would. With ORVEK_PROBE_LAUNCHED
 // (the steady clock's nanoseconds when the program was launched) the first tick
-// writes "shown launch_us=<since then> rss=<bytes>".
+// writes "shown launch_us=<since then> rss=<bytes>". ORVEK_PROBE_TICK_MS (10 to 1000)
+// ticks at another pace: an idle Orvek is measured with ticks far apart, where 100 a
+// second would be a good part of what is measured; the stall is then the gap beyond it.
 #include "Wnd.h"
 
 #include <chrono>
@@ -29,7 +31,7 @@ protected:
     void PostNcDestroy() override;
 
 private:
-    CLoadProbe(CMainFrame* frame, std::string file, std::string views);
+    CLoadProbe(CMainFrame* frame, std::string file, std::string views, UINT tickMs);
     void Tick();
     void WriteLine(const std::string& line);
     void OpenViews();
@@ -38,6 +40,7 @@ private:
     CMainFrame* m_frame;
     std::string m_file;
     std::string m_views;
+    UINT m_tickMs;
     Clock::time_point m_start;
     Clock::time_point m_lastTick;
     Clock::time_point m_lastLine;

@@ -13,6 +13,7 @@
 #include "ProfileFile.h"
 #include "ServerRequestSocket.h"
 #include "SimHttpServer.h"
+#include "SimStream.h"
 #include "Hex.h"
 #include "TcpListener.h"
 #include "TestThread.h"
@@ -683,6 +684,73 @@ TEST_F(SimTest, ApplicationKeepsTheGeographicDataNames) {
 namespace {
 
 // Replies a scripted server gives to the details request, checked byte by byte.
+// The stand-in's pre-made stream through the link frame by frame: every record is
+// taken with the time it was played with, and the rounds come forth and back.
+TEST(SimStream, EveryRecordIsTakenWithItsStampAndTheRoundsTurnAtTheEnds) {
+    EnsureUi();
+    constexpr int kVehicles = 4;
+    const std::string clock = "10:00:00";
+    CSimStream stream(kVehicles, 1, clock, 3 * kVehicles);
+    ASSERT_EQ(stream.GetRounds(), 3u);
+    ASSERT_EQ(stream.GetRecordsPerRound(), static_cast<std::size_t>(kVehicles));
+    // Where each vehicle stands in each round, from a fleet of the same seed driven
+    // alongside, a tenth of a second a round.
+    CSimFleet fleet(kVehicles, 1, clock);
+    std::vector<std::vector<std::pair<double, double>>> places;
+    for (int r = 0; r < 3; ++r) {
+        fleet.Advance(0.1);
+        places.emplace_back();
+        for (const SimVehicle& v : fleet.Vehicles()) places.back().emplace_back(v.lat, v.lng);
+    }
+    bool moved = false;
+    for (int v = 0; v < kVehicles; ++v) moved = moved || std::abs(places[2][v].first - places[1][v].first) +
+                                                           std::abs(places[2][v].second - places[1][v].second) > 1e-5;
+    ASSERT_TRUE(moved) << "no vehicle moves from round to round: the order could not be told";
+
+    CSocketManager link(0, 1 << 20);
+    CTestHost host(&link);
+    link.SetHost(&host);
+    link.SetParsing(TRUE);
+    const CSimFleet listed(kVehicles, 1, clock);
+    for (const SimVehicle& v : listed.Vehicles()) {
+        const std::string r = listed.ListRecord(v);
+        ASSERT_EQ(link.SaveCarLastInfo_0x50(reinterpret_cast<const BYTE*>(r.data()), static_cast<int>(r.size())), 1);
+    }
+    // Two slices, a second and two after the list; each holds many turns of the rounds.
+    const int kOrder[] = {0, 1, 2, 1};
+    CSimStream::Cursor at;
+    long long record = 0;
+    for (const std::string& stamp : {listed.Now(1), listed.Now(2)}) {
+        std::string slice;
+        const int frames = stream.Fill(at, stamp, slice);
+        ASSERT_GT(frames, 4 * kVehicles);
+        ASSERT_LE(slice.size(), CSimStream::kSliceBytes);
+        std::size_t p = 0;
+        for (int f = 0; f < frames; ++f, ++record) {
+            ASSERT_LE(p + 4, slice.size());
+            ASSERT_EQ(static_cast<BYTE>(slice[p]), 0xAA);
+            ASSERT_EQ(static_cast<BYTE>(slice[p + 1]), 0xBC);
+            const std::size_t size = 4 + (static_cast<BYTE>(slice[p + 2]) << 8 | static_cast<BYTE>(slice[p + 3]));
+            ASSERT_LE(p + size, slice.size());
+            const long long before = link.GetFrameCount();
+            link.ProcRcvTCPData(reinterpret_cast<const BYTE*>(slice.data() + p), static_cast<int>(size));
+            ASSERT_EQ(link.GetFrameCount(), before + 1);
+            p += size;
+            const int vehicle = static_cast<int>(record % kVehicles);
+            const auto& place = places[kOrder[record / kVehicles % 4]][vehicle];
+            CarPtr car = link.FindCar(fleet.Vehicles()[vehicle].id);
+            ASSERT_TRUE(car);
+            EXPECT_EQ(car->m_strGpsDate, stamp.substr(0, 8)) << record;
+            EXPECT_EQ(car->m_strGpsTime, stamp.substr(8, 2) + ":" + stamp.substr(10, 2) + ":" + stamp.substr(12, 2))
+                << record;
+            EXPECT_NEAR(car->m_dRawLat, place.first, 1e-6) << record;
+            EXPECT_NEAR(car->m_dRawLng, place.second, 1e-6) << record;
+        }
+        EXPECT_EQ(p, slice.size());
+    }
+    link.SetHost(nullptr);
+}
+
 TEST(ServerRequestSocket, ReplyCases) {
     EnsureUi();
     CRecordWnd frame;

@@ -76,6 +76,10 @@ CMonitorSim::~CMonitorSim() { Stop(); }
 WORD CMonitorSim::GetHttpPort() const { return m_http ? m_http->GetPort() : 0; }
 
 BOOL CMonitorSim::Start() {
+    // Made before the first login, so that no link waits for it.
+    if (m_config.streamRecords > 0 && !m_stream)
+        m_stream = std::make_unique<const CSimStream>(m_config.fleetSize, m_config.seed, m_config.clock,
+                                                      m_config.streamRecords);
     if (!m_listener.Listen(m_config.port)) return FALSE;
     m_http = std::make_unique<CSimHttpServer>(*this);
     if (!m_http->Start(m_config.httpPort)) {
@@ -341,6 +345,10 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c, const std::string& answer) {
     } leave {m_nMainLinks};
     if (!SendFrames(c, frames, random)) return;
     m_nRecordsSent += static_cast<std::int64_t>(frames.size());
+    if (m_stream) {
+        PlayStream(c, fleet, resetGeneration);
+        return;
+    }
 
     std::size_t round = 0;
     while (!m_bStop) {
@@ -383,6 +391,36 @@ void CMonitorSim::ServeMainLink(CTcpConnection& c, const std::string& answer) {
         frames.insert(frames.end(), raw.begin(), raw.end());
         if (!SendFrames(c, frames, random)) return;
         m_nRecordsSent += static_cast<std::int64_t>(frames.size());
+    }
+}
+
+void CMonitorSim::PlayStream(CTcpConnection& c, const CSimFleet& fleet, int resetGeneration) {
+    // The records' times follow the fleet's clock at the pace of the wall clock, as
+    // a server's do, however many records a second go out.
+    const auto begun = std::chrono::steady_clock::now();
+    std::int64_t second = -1;
+    std::string stamp;
+    std::string slice;
+    slice.reserve(CSimStream::kSliceBytes);
+    CSimStream::Cursor at;
+    while (!m_bStop) {
+        if (m_nResetGeneration != resetGeneration) {
+            c.Reset();
+            return;
+        }
+        if (m_bSilent) {
+            ::Sleep(10);
+            continue;
+        }
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begun).count();
+        if (now != second) {
+            second = now;
+            stamp = fleet.Now(now);
+        }
+        const int frames = m_stream->Fill(at, stamp, slice);
+        if (!c.WriteAll(slice, 10000)) return;
+        m_nRecordsSent += frames;
     }
 }
 

@@ -8,7 +8,8 @@
 //        then the connection is closed (the dialog reads the reply on close);
 //   0x1A login of the main link: the reply, then the class nodes, the vehicle list,
 //        0x14, the status snapshots, and live positions with now and then an alarm,
-//        business, message-answer or timetable record;
+//        business, message-answer or timetable record (with streamRecords, a stream
+//        of positions only, as fast as the link takes it);
 //   0x1B track request (124 bytes): the track as 'Q' records, then BA CB;
 //   0x30 track report request (124 bytes): the track as 'X' records, then BA CB;
 //   0x3B last-position request (92 bytes): one 'Q' record, then AB CB;
@@ -19,6 +20,7 @@
 // every byte, frames merged, garbage between frames, refused logins, and servers
 // that stall as a new main link opens.
 #include "SimFleet.h"
+#include "SimStream.h"
 #include "TcpListener.h"
 #include "WinTypes.h"
 
@@ -57,6 +59,10 @@ struct SimConfig {
     // 0x59 on the main links); 0: never, unless asked for.
     int driverMessageMs = 20000;
     std::map<std::string, SimUser> users;  // empty: "admin" / "admin" with every right
+    // More than 0: after the status snapshots the main links play a stream of the
+    // fleet's position records, made at Start, at least this many long, as fast as
+    // each link takes it, instead of rounds every intervalMs (CSimStream).
+    int streamRecords = 0;
     // Reads "user password right,right,..." lines; FALSE when unreadable.
     BOOL LoadUsers(const std::string& path);
 };
@@ -162,10 +168,13 @@ private:
     };
     void TakeDriverTexts(DriverTexts& state, const CSimFleet& fleet, std::vector<std::string>& frames);
     bool SendFrames(CTcpConnection& c, const std::vector<std::string>& frames, std::mt19937& random);
+    // The stream on a main link until the simulator stops or the link fails.
+    void PlayStream(CTcpConnection& c, const CSimFleet& fleet, int resetGeneration);
     bool Pause(int ms);
 
     SimConfig m_config;
     CSimFleet m_fleet;
+    std::unique_ptr<const CSimStream> m_stream;  // with streamRecords, from Start on
     CTcpListener m_listener;
     std::unique_ptr<CSimHttpServer> m_http;
     std::thread m_acceptThread;

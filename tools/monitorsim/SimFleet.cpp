@@ -164,8 +164,8 @@ std::string CSimFleet::StateText(const SimVehicle& v) {
     return v.parkedTicks > 6 ? "熄火" : "正常";
 }
 
-std::string CSimFleet::Now() const {
-    std::time_t t = static_cast<std::time_t>(m_clock);
+std::string CSimFleet::Now(std::int64_t later) const {
+    std::time_t t = static_cast<std::time_t>(m_clock + later);
     std::tm tm {};
     localtime_r(&t, &tm);
     char text[16];

@@ -58,8 +58,9 @@ public:
 
     // Moves every vehicle on by the given seconds.
     void Advance(double seconds);
-    // The time the fleet's clock shows, as YYYYMMDDHHMMSS.
-    std::string Now() const;
+    // The time the fleet's clock shows, as YYYYMMDDHHMMSS; with `later`, that many
+    // seconds after it.
+    std::string Now(std::int64_t later = 0) const;
 
     // Records (without the command byte).
     std::string ListRecord(const SimVehicle& v) const;                  // 'P'

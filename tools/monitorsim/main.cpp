@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
         else if (opt == "--key") config.key = value;
         else if (opt == "--clock") config.clock = value;
         else if (opt == "--driver-messages") config.driverMessageMs = std::atoi(value);
+        else if (opt == "--stream") config.streamRecords = std::atoi(value);
         else if (opt == "--users") {
             if (!config.LoadUsers(value)) {
                 std::fprintf(stderr, "cannot read %s\n", value);
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr,
                          "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
                          "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n"
-                         "                  [--driver-messages ms]\n");
+                         "                  [--driver-messages ms] [--stream records]\n");
             return 1;
         }
     }
