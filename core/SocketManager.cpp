@@ -8,6 +8,7 @@
 #include "OrvekApp.h"
 #include "RecyclePool.h"
 #include "ReportBatch.h"
+#include "SnapshotRing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -92,14 +93,14 @@ void CSocketManager::QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
     m_uiQueue.Send(CUiPostQueue::Entry {hWnd, message, wParam, lParam, std::move(keep), nullptr});
 }
 
-// As many as the queue holds at its limit: a delivery gives back thousands at once,
-// which the parse thread takes again instead of allocating anew.
-struct CSocketManager::SnapshotPool : CRecyclePool<CCarInfo, 4096> {};
+// As many as the queue holds at its limit: a delivery lets go of thousands at once,
+// which the parse thread writes over again instead of allocating anew.
+struct CSocketManager::SnapshotPool : CSnapshotRing<CCarInfo, 4096> {};
 
 const std::shared_ptr<CCarInfo>& CSocketManager::Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap) {
     if (snap) return snap;
     if (!m_pSnapshotPool) m_pSnapshotPool = std::make_shared<SnapshotPool>();
-    // Assigned over a copy given back earlier, which keeps its texts' storage. The
+    // Assigned over a copy let go of earlier, which keeps its texts' storage. The
     // parse thread is the record's only writer: read without the table lock.
     snap = m_pSnapshotPool->Take();
     *snap = car;

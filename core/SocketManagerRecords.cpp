@@ -368,7 +368,8 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
         HWND v = ViewByTitle(m_pMonitorStateView, "监控状态");
         // The copy is made only for a view that takes it; the view repaints the
         // vehicle's row from the table, so one message while one waits will do.
-        if (v && ::IsWindow(v)) {
+        const auto key = reinterpret_cast<std::uintptr_t>(item);
+        if (v && ::IsWindow(v) && (IsUiThread() || !m_uiQueue.Waits(v, WM_CAR_STATUS, key))) {
             auto copy = std::make_shared<CCarStatusItem>();
             {
                 CAutoLock lock(m_csTable);
@@ -376,7 +377,7 @@ int CSocketManager::SaveCarLastInfo_0x49(const BYTE* r, int L) {
             }
             CUiPostQueue::Entry entry {v, WM_CAR_STATUS, reinterpret_cast<WPARAM>(copy.get()), 0, copy, nullptr};
             if (IsUiThread()) m_uiQueue.Send(std::move(entry));
-            else m_uiQueue.PostMerged(std::move(entry), reinterpret_cast<std::uintptr_t>(item), &CUiPostQueue::KeepWaiting);
+            else m_uiQueue.PostMerged(std::move(entry), key, &CUiPostQueue::KeepWaiting);
         }
     }
     return 1;
@@ -607,7 +608,10 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (!history)
         QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
                      CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
-    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE, 0);
+    // lParam names the table's record, by which the list keeps what it knows of the
+    // vehicle (never read through it).
+    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE,
+                history ? 0 : reinterpret_cast<LPARAM>(car.get()));
     if (history && ci.m_strPlate == GetPlaybackPlate())
         queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);
     return 1;

@@ -104,10 +104,14 @@ struct CUiPostQueue::Shared {
     CMergeIndex waiting;
     long long merged = 0;
     // Entries queued and not yet delivered or dropped: those waiting in `entries`
-    // and those a delivery has taken into `current` and not reached yet. Counted
-    // down as each is handed over, before its handler runs (a nested delivery in it
-    // counts from there); written under the mutex but for that count down.
-    std::atomic<std::size_t> undelivered {0};
+    // and those a delivery has taken into `current` and not reached yet, counted
+    // as queued (written under the mutex) less handed over (by the interface thread
+    // alone, on a line of its own, as each entry is handed over, before its handler
+    // runs: a nested delivery in it counts from there). One count written by both
+    // threads at every entry kept its line moving between their caches.
+    std::size_t queued = 0;
+    alignas(64) std::atomic<std::size_t> handedOver {0};
+    std::size_t Undelivered() const { return queued - handedOver.load(std::memory_order_acquire); }
     bool wakePending = false;
     std::atomic<long long> wakeUps {0};
     std::atomic<long long> sliceUs {8000};
@@ -159,7 +163,7 @@ struct CUiPostQueue::Shared {
             std::vector<Entry> dropped;
             std::lock_guard<std::mutex> lock(self->mutex);
             dropped.swap(self->entries);
-            self->undelivered -= dropped.size();
+            self->queued -= dropped.size();
             self->waiting.Clear();
             self->wakePending = false;
             self->drained.notify_all();
@@ -174,7 +178,7 @@ struct CUiPostQueue::Shared {
         const std::size_t n = current.size() - cursor;
         current.clear();
         cursor = 0;
-        undelivered -= n;
+        queued -= n;
         return n;
     }
 
@@ -203,6 +207,8 @@ struct CUiPostQueue::Shared {
         const auto start = std::chrono::steady_clock::now();
         const auto slice = std::chrono::microseconds(sliceUs.load());
         bool sliceOver = false;
+        unsigned sinceClock = 0, stride = 16;
+        auto lastClock = start;
         while (cursor < current.size()) {
             if (discards.load(std::memory_order_acquire) != currentDiscards) {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -211,7 +217,7 @@ struct CUiPostQueue::Shared {
             }
             // Moved out first: a nested delivery in the handler may clear `current`.
             Entry e = std::move(current[cursor++]);
-            undelivered.fetch_sub(1, std::memory_order_relaxed);
+            handedOver.store(handedOver.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             if (e.hWnd == nullptr || ::IsWindow(e.hWnd)) {
                 if (e.before) e.before();
                 if (e.hWnd && e.message) ::SendMessage(e.hWnd, e.message, e.wParam, e.lParam);
@@ -219,9 +225,17 @@ struct CUiPostQueue::Shared {
             // What it kept alive goes now, outside the lock.
             e.keepAlive.reset();
             e.before = nullptr;
-            if (bounded && std::chrono::steady_clock::now() - start >= slice) {
-                sliceOver = true;
-                break;
+            // The clock is read every 16 entries while they take a microsecond or two
+            // each, and at every one once they take longer.
+            if (bounded && ++sinceClock >= stride) {
+                sinceClock = 0;
+                const auto now = std::chrono::steady_clock::now();
+                if (now - start >= slice) {
+                    sliceOver = true;
+                    break;
+                }
+                if (now - lastClock > slice / 64) stride = 1;
+                lastClock = now;
             }
         }
         bool wake = false;
@@ -251,7 +265,7 @@ void CUiPostQueue::Post(Entry entry) {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->entries.push_back(std::move(entry));
-        ++m_shared->undelivered;
+        ++m_shared->queued;
         wake = m_shared->NeedsWakeUp();
     }
     if (wake) Shared::PostWakeUp(m_shared);
@@ -268,11 +282,16 @@ void CUiPostQueue::PostMerged(Entry entry, std::uintptr_t key, Merge merge) {
         } else {
             m_shared->waiting.Set(k, m_shared->entries.size());
             m_shared->entries.push_back(std::move(entry));
-            ++m_shared->undelivered;
+            ++m_shared->queued;
             wake = m_shared->NeedsWakeUp();
         }
     }
     if (wake) Shared::PostWakeUp(m_shared);
+}
+
+bool CUiPostQueue::Waits(HWND hWnd, UINT message, std::uintptr_t key) const {
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->waiting.Find(MergeKey {hWnd, message, key}) < m_shared->entries.size();
 }
 
 void CUiPostQueue::Send(Entry entry) {
@@ -283,7 +302,7 @@ void CUiPostQueue::Send(Entry entry) {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->entries.push_back(std::move(entry));
-        ++m_shared->undelivered;
+        ++m_shared->queued;
     }
     Deliver();
 }
@@ -297,12 +316,12 @@ BOOL CUiPostQueue::WaitUntilBelow(std::size_t limit, const std::function<bool()>
         // Below the limit nothing waits: a wake-up the pacing holds back stays owed
         // (the parse thread passes here before every chunk it reads).
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        if (m_shared->undelivered <= limit) return TRUE;
+        if (m_shared->Undelivered() <= limit) return TRUE;
     }
     // What the wait is for needs a wake-up: one the pacing holds back goes first.
     WakeUpIfOwed(true);
     std::unique_lock<std::mutex> lock(m_shared->mutex);
-    while (m_shared->undelivered > limit) {
+    while (m_shared->Undelivered() > limit) {
         if (stop && stop()) return FALSE;
         m_shared->drained.wait_for(lock, std::chrono::milliseconds(5));
     }
@@ -345,7 +364,7 @@ void CUiPostQueue::Discard() {
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         dropped.swap(m_shared->entries);
-        m_shared->undelivered -= dropped.size();
+        m_shared->queued -= dropped.size();
         m_shared->waiting.Clear();
         m_shared->wakeOwed = false;
         m_shared->discards.fetch_add(1, std::memory_order_release);
@@ -358,7 +377,7 @@ void CUiPostQueue::Discard() {
 
 std::size_t CUiPostQueue::GetQueued() const {
     std::lock_guard<std::mutex> lock(m_shared->mutex);
-    return m_shared->undelivered.load();
+    return m_shared->Undelivered();
 }
 
 long long CUiPostQueue::GetWakeUps() const { return m_shared->wakeUps; }

@@ -45,6 +45,10 @@ public:
     // Keeps the waiting entry and drops the new one: its handler reads the same
     // current state when it runs.
     static bool KeepWaiting(Entry&, Entry&) { return true; }
+    // Whether an entry for the window and message under the key waits to be merged
+    // into (no delivery has taken it yet): a caller whose merge keeps the waiting
+    // entry need not make a new one.
+    bool Waits(HWND hWnd, UINT message, std::uintptr_t key) const;
     // On the interface thread: everything queued before, then this, delivered now.
     // On any other thread: as Post.
     void Send(Entry entry);

@@ -611,7 +611,13 @@ void CCarStateListView::DoorAlarm(const std::string& carId, int door1, int door3
         m_bDoorWavThere = std::filesystem::exists(paths::ToFsPath(m_strDoorWav), ec);
         m_nDoorWavCheckedMs = now;
     }
-    if (m_bDoorWavThere) PlaySound(m_strDoorWav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
+    // As the rows are ordered, the sound starts once for the alarms of a quarter
+    // second: started again at every alarm of a large fleet, it was cut off before
+    // it could be heard, and each start read the file's state on disk.
+    if (m_bDoorWavThere && (m_nDoorSoundMs < 0 || now - m_nDoorSoundMs >= 250)) {
+        PlaySound(m_strDoorWav.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
+        m_nDoorSoundMs = now;
+    }
 }
 
 bool CCarStateListView::DoorClasses(int column, std::vector<std::uint8_t>& classes, std::vector<std::string>& texts) {

@@ -157,6 +157,7 @@ private:
     std::string m_strDoorWav;
     bool m_bDoorWavThere = false;
     std::int64_t m_nDoorWavCheckedMs = -1;
+    std::int64_t m_nDoorSoundMs = -1;  // when the door sound last started
     int m_nRowCount = 1;
     BOOL m_bRefreshing = FALSE;
     double m_dRefLat = CCarStateRow::kDefaultRefLat;

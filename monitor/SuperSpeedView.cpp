@@ -391,7 +391,7 @@ LRESULT CSuperSpeedView::OnRefillSlice(WPARAM, LPARAM) {
     return 0;
 }
 
-void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
+void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart, const CCarInfo* filed) {
     if (m_bOverSpeedOnly && car.m_nSpeed < m_nMaxSpeed) return;
     CMainFrame* frame = Frame();
     m_nSavedSortColumn = m_pGrid->GetSortColumn();
@@ -406,7 +406,7 @@ void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
     }
     m_pGrid->SetItemText(row, 5, StrFormat("%d ", car.m_nSpeed).c_str());
     m_pGrid->SetItemText(row, 6, car.GetGpsDateTimeText().c_str());
-    UpdateOverSpeedCells(car, row, keepStart);
+    UpdateOverSpeedCells(car, row, keepStart, filed);
     std::string names, phones;
     bool first = true;
     for (std::string_view entry : car.m_arrDriverInfo) {
@@ -425,8 +425,8 @@ void CSuperSpeedView::FillRow(const CCarInfo& car, int row, bool keepStart) {
     m_pGrid->SetSortColumn(m_nSavedSortColumn);
 }
 
-void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart) {
-    CarState& st = StateOf(car);
+void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart, const CCarInfo* filed) {
+    CarState& st = StateOf(car, filed);
     const std::string current = CurrentText(car);
     st.atLimit = car.m_nSpeed >= m_nMaxSpeed;
     if (keepStart) m_pGrid->SetItemText(row, 7, st.startText.c_str());
@@ -449,8 +449,8 @@ void CSuperSpeedView::UpdateOverSpeedCells(const CCarInfo& car, int row, bool ke
 
 // ---------------------------------------------------------------- the link's reports
 
-CSuperSpeedView::CarState& CSuperSpeedView::StateOf(const CCarInfo& car) {
-    const auto key = reinterpret_cast<std::uintptr_t>(&car);
+CSuperSpeedView::CarState& CSuperSpeedView::StateOf(const CCarInfo& car, const CCarInfo* filed) {
+    const auto key = reinterpret_cast<std::uintptr_t>(filed ? filed : &car);
     if (auto* const* known = m_stateOfRecord.Find(key); known && (*known)->first == car.m_strCarID) return (*known)->second;
     // Records the table replaced leave entries behind: they are dropped now and then.
     if (m_stateOfRecord.Size() > 2 * m_state.size() + 64) m_stateOfRecord.Clear();
@@ -459,13 +459,13 @@ CSuperSpeedView::CarState& CSuperSpeedView::StateOf(const CCarInfo& car) {
     return entry.second;
 }
 
-void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
+void CSuperSpeedView::UpdateCar(const CCarInfo& car, const CCarInfo* filed) {
     if (!m_pGrid) return;
     const auto& keys = m_pGrid->GetKeyToRowMap();
     auto it = keys.find(car.m_strPlate);
     const int row = it == keys.end() ? -1 : std::atoi(it->second.c_str());
     if (row > 0 && row < m_pGrid->GetRowCount()) {
-        FillRow(car, row, false);
+        FillRow(car, row, false, filed);
         CRect client;
         m_pGrid->GetClientRect(&client);
         const int h = m_pGrid->GetFixedRowHeight();
@@ -475,13 +475,14 @@ void CSuperSpeedView::UpdateCar(const CCarInfo& car) {
             m_pGrid->InvalidateRect(&strip, FALSE);
         }
     } else if (car.m_nSpeed < m_nMaxSpeed && car.m_strGpsDate.size() == 8) {
-        AssignCurrentText(StateOf(car).startText, car);
+        AssignCurrentText(StateOf(car, filed).startText, car);
     }
 }
 
-LRESULT CSuperSpeedView::OnOverSpeedUpdate(WPARAM wParam, LPARAM) {
-    // A copy of the record at this report, which the message holds.
-    if (const auto* car = reinterpret_cast<const CCarInfo*>(wParam)) UpdateCar(*car);
+LRESULT CSuperSpeedView::OnOverSpeedUpdate(WPARAM wParam, LPARAM lParam) {
+    // A copy of the record at this report, which the message holds; lParam names the
+    // table's record of the vehicle, by which the view keeps what it knows of it.
+    if (const auto* car = reinterpret_cast<const CCarInfo*>(wParam)) UpdateCar(*car, reinterpret_cast<const CCarInfo*>(lParam));
     return 0;
 }
 

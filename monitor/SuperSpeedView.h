@@ -115,9 +115,11 @@ private:
     // The rows of these records in their order, replacing the list's (under the table lock).
     void ShowRows(const std::vector<const CCarInfo*>& cars, bool keepStart);
     void EndTimedRefill();
-    void FillRow(const CCarInfo& car, int row, bool keepStart);
-    void UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart);
-    void UpdateCar(const CCarInfo& car);
+    // FILED: the table's record the report (a copy) is of, by which the view keeps
+    // what it knows of the vehicle; null when CAR is the table's record itself.
+    void FillRow(const CCarInfo& car, int row, bool keepStart, const CCarInfo* filed = nullptr);
+    void UpdateOverSpeedCells(const CCarInfo& car, int row, bool keepStart, const CCarInfo* filed = nullptr);
+    void UpdateCar(const CCarInfo& car, const CCarInfo* filed = nullptr);
 
     std::unique_ptr<CGridCtrl> m_pGrid;
     std::unique_ptr<CXTFlatComboBox> m_cbCompany, m_cbClass;
@@ -133,7 +135,7 @@ private:
     // report of every vehicle renews its start. Checked against the ID, since a
     // record the table dropped may leave its address to another vehicle's.
     CFlatIdMap<std::pair<const std::string, CarState>*> m_stateOfRecord;
-    CarState& StateOf(const CCarInfo& car);
+    CarState& StateOf(const CCarInfo& car, const CCarInfo* filed = nullptr);
     // The timed rebuild under way: its filters, where its walk stands and the records
     // it has found so far (held, so a record the table drops meanwhile stays readable).
     struct Refill {

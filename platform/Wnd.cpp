@@ -288,8 +288,8 @@ struct CWnd::Life {
     bool gone = false;        // the object was deleted while a handler held this
 };
 
-const std::shared_ptr<CWnd::Life>& CWnd::LayerLife() {
-    if (!m_pLife) m_pLife = std::make_shared<Life>();
+CWnd::Life* CWnd::LayerLife() {
+    if (!m_pLife) m_pLife = new Life;
     return m_pLife;
 }
 
@@ -299,7 +299,12 @@ CWnd::~CWnd() {
     // An object watching another object's window lets go of it; the window stays.
     if (m_hWnd && m_pfnSuper) UnsubclassWindow();
     else if (m_hWnd) DestroyWindow();
-    if (m_pLife) m_pLife->gone = true;
+    if (m_pLife) {
+        // A handler of the object still runs (it deleted it, or had it deleted): the
+        // last one frees this.
+        if (m_pLife->running > 0) m_pLife->gone = true;
+        else delete m_pLife;
+    }
 }
 
 namespace {
@@ -314,16 +319,21 @@ class CHandlerScope {
 public:
     explicit CHandlerScope(CWnd* wnd) : m_wnd(wnd), m_life(wnd->LayerLife()) { ++m_life->running; }
     ~CHandlerScope() {
-        if (--m_life->running > 0 || !m_life->ncDestroyOwed || m_life->gone) return;
+        const int left = --m_life->running;
+        if (m_life->gone) {
+            if (left == 0) delete m_life;
+            return;
+        }
+        if (left > 0 || !m_life->ncDestroyOwed) return;
         m_life->ncDestroyOwed = false;
-        m_wnd->PostNcDestroy();  // may delete the object
+        m_wnd->PostNcDestroy();  // may delete the object, and its life with it
     }
     CHandlerScope(const CHandlerScope&) = delete;
     CHandlerScope& operator=(const CHandlerScope&) = delete;
 
 private:
     CWnd* m_wnd;
-    std::shared_ptr<CWnd::Life> m_life;
+    CWnd::Life* m_life;
 };
 
 }  // namespace

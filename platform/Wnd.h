@@ -312,7 +312,7 @@ public:
     // How many of the object's handlers run now (UI thread), and whether its
     // PostNcDestroy waits for the last of them: see DestroyWindow.
     struct Life;
-    const std::shared_ptr<Life>& LayerLife();
+    Life* LayerLife();
 
     DECLARE_MESSAGE_MAP()
 
@@ -376,8 +376,9 @@ private:
     // Set while this object subclasses another object's window: the procedure
     // its unhandled messages go on to.
     WNDPROC m_pfnSuper = nullptr;
-    // Made at the object's first message; outlives the object while a handler holds it.
-    std::shared_ptr<Life> m_pLife;
+    // Made at the object's first message; outlives the object while a handler holds
+    // it (the last handler frees it then). UI thread.
+    Life* m_pLife = nullptr;
 };
 
 // The layer's procedure, at the end of every window's chain: the window object's
