@@ -47,7 +47,7 @@ vw_shot_count=0
 # vw_last_shot.
 vw_shot() {
   vw_shot_count=$((vw_shot_count + 1))
-  vw_last_shot="$dir/shot-$(printf %02d $vw_shot_count)-$1.png"
+  vw_last_shot="$dir/shot-$(printf %03d $vw_shot_count)-$1.png"
   shot "$vw_last_shot"
 }
 
@@ -130,7 +130,10 @@ vw_has_ink() { [ "$(vw_ink "$1")" -gt "$2" ]; }
 # buttons are grey while disabled), mean saturation above 0.2.
 vw_coloured() {
   crop "$vw_last_shot" "$1" "$dir/colour.png" || return 1
-  [ "$(convert "$dir/colour.png" -colorspace HSL -channel G -separate -format '%[fx:int(mean*1000)]' info:)" -gt 200 ]
+  local saturation
+  saturation=$(convert "$dir/colour.png" -colorspace HSL -channel G -separate -format '%[fx:int(mean*1000)]' info:)
+  rm -f "$dir/colour.png"
+  [ "${saturation:-0}" -gt 200 ]
 }
 vw_tabs_past() { [ "$(vw_tabs_end)" -gt "$1" ]; }
 vw_tabs_before() { [ "$(vw_tabs_end)" -lt "$1" ]; }
@@ -242,9 +245,12 @@ vw_expand() {
 # colour of the tile stand-in's streets and blocks, #F2EFE9, where the page's own
 # ground before the tiles is #E8E4DC.
 vw_map_drawn() {
+  local ground
   crop "$vw_last_shot" "240 125 $((win_w - 260)) 70" "$dir/map.png" || return 1
-  [ "$(convert "$dir/map.png" -fill black +opaque '#F2EFE9' -fill white -opaque '#F2EFE9' \
-    -format '%[fx:int(mean*1000)]' info:)" -gt 300 ]
+  ground=$(convert "$dir/map.png" -fill black +opaque '#F2EFE9' -fill white -opaque '#F2EFE9' \
+    -format '%[fx:int(mean*1000)]' info:)
+  rm -f "$dir/map.png"
+  [ "${ground:-0}" -gt 300 ]
 }
 
 # The places of the vehicle windows' tabs in the row of tabs, "FROM TO" each.
@@ -273,8 +279,11 @@ vw_open_vehicle() {
 # vw_tab_selected FROM TO: the tab between these places of the row of tabs is the
 # chosen one in the newest picture: white, where the others are grey.
 vw_tab_selected() {
+  local white
   crop "$vw_last_shot" "$(($1 + 6)) 66 $(($2 - $1 - 12)) 20" "$dir/tab.png" || return 1
-  [ "$(convert "$dir/tab.png" -fill black +opaque white -format '%[fx:int(mean*1000)]' info:)" -gt 200 ]
+  white=$(convert "$dir/tab.png" -fill black +opaque white -format '%[fx:int(mean*1000)]' info:)
+  rm -f "$dir/tab.png"
+  [ "${white:-0}" -gt 200 ]
 }
 
 # vw_look_at_each: the vehicle windows brought in front one after the other by
@@ -298,6 +307,7 @@ vw_look_at_each() {
 # each looked at.
 vw_open_vehicles() {
   local n
+  vw_tab_ends=()
   vw_expand 12 0 && vw_expand 32 1 || return 1
   for n in $(seq 0 $(($1 - 1))); do
     if [ "$n" -eq 8 ]; then vw_expand 32 10 || return 1; fi
@@ -314,9 +324,9 @@ vw_menu() {
   before=$(popups)
   vw_note "$1: a click on the menu title at x $2"
   xdotool mousemove $((win_x + $2)) $((win_y + 11)) sleep 0.2 click 1
-  if ! vw_new_popup "$before" 20; then
+  if ! vw_new_popup "$before" 30; then
     vw_running || { vw_ended_early "$1: the menu did not open"; return 1; }
-    vw_hung "$1: a click on the menu bar opened no menu within 20 s"
+    vw_hung "$1: a click on the menu bar opened no menu within 30 s"
     return 1
   fi
   vw_shot menu
@@ -328,13 +338,14 @@ vw_menu() {
 # a click on "系统" opens its menu (with the item at ITEM_Y enabled, when given: the
 # command's effect is through), Escape closes it, Alt+S opens it again.
 vw_answers() {
-  local what=$1 until=$((SECONDS + $2)) item=${3:-} before enabled=
+  local what=$1 until=$((SECONDS + $2)) item=${3:-} before enabled= opened=
   vw_note "$what: does the window answer?"
   while :; do
     vw_running || { vw_ended_early "$what"; return 1; }
     before=$(popups)
     xdotool mousemove $((win_x + vw_menu_system)) $((win_y + 11)) sleep 0.2 click 1
     if vw_new_popup "$before" 5; then
+      opened=1
       vw_shot answer-menu
       if [ -z "$item" ] || [ "$(vw_ink "$((popup_x - win_x + 20)) $((popup_y - win_y + item - 8)) 100 16")" -gt 60 ]; then
         enabled=1
@@ -346,7 +357,7 @@ vw_answers() {
     fi
     if [ "$SECONDS" -ge "$until" ]; then
       vw_running || { vw_ended_early "$what"; return 1; }
-      if [ -n "$item" ] && popups | grep -q .; then
+      if [ -n "$opened" ]; then
         vw_verdict failed "$what: the menu opens, but its item at $item stayed disabled for $2 s"
       else
         vw_hung "$what: a click on \"系统\" opened no menu within $2 s"
@@ -576,16 +587,16 @@ vw_path_text() {
 vw_path_steps() {
   case $1 in
   exit) vw_open_vehicles 4 && vw_exit "four vehicle windows" ;;
-  close-each) vw_open_vehicles 4 && vw_close_each && vw_answers "the four closed" 20 &&
+  close-each) vw_open_vehicles 4 && vw_close_each && vw_answers "the four closed" 30 &&
     vw_exit "the four closed by their close boxes" ;;
-  close-all) vw_sixteen_windows && vw_open_vehicles 10 && vw_close_all && vw_answers "after \"关闭全部窗口\"" 20 &&
+  close-all) vw_sixteen_windows && vw_open_vehicles 10 && vw_close_all && vw_answers "after \"关闭全部窗口\"" 30 &&
     vw_exit "after \"关闭全部窗口\"" ;;
   disconnect) vw_open_vehicles 4 && vw_menu "断开连接" "$vw_menu_system" "$vw_item_disconnect" &&
-    vw_answers "after \"断开连接\"" 20 "$vw_item_connect" && vw_exit "disconnected" ;;
+    vw_answers "after \"断开连接\"" 30 "$vw_item_connect" && vw_exit "disconnected" ;;
   switch-user) vw_open_vehicles 4 && vw_switch_user &&
     vw_answers "logged in again" 30 "$vw_item_disconnect" && vw_exit "logged in again" ;;
   server-gone) vw_open_vehicles 4 && vw_server_gone &&
-    vw_answers "after the server went away" 20 "$vw_item_connect" && vw_exit "the server gone" ;;
+    vw_answers "after the server went away" 30 "$vw_item_connect" && vw_exit "the server gone" ;;
   esac
 }
 

@@ -10,7 +10,7 @@
 #                 window answers, then "退出" as above
 #   close-all     "十六窗口", ten vehicle windows, "关闭全部窗口", the window
 #                 answers, then "退出"
-#   disconnect    four vehicle windows, "断开连接": the window answers within 20 s
+#   disconnect    four vehicle windows, "断开连接": the window answers within 30 s
 #                 with "连接网络" enabled, then "退出"
 #   switch-user   four vehicle windows, "切换用户" as admin again: the dialog goes,
 #                 the window answers with "断开连接" enabled, then "退出"

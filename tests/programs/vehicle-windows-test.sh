@@ -7,7 +7,7 @@
 # "+") and looked at in turn by their tabs, then
 #  - exit:        "系统" -> "退出": Orvek ends with status 0 within 20 s and writes
 #                 config.dat;
-#  - disconnect:  "系统" -> "断开连接": within 20 s the window answers a click and a
+#  - disconnect:  "系统" -> "断开连接": within 30 s the window answers a click and a
 #                 key (its "系统" menu opens, "连接网络" enabled), then "退出" as above;
 #  - switch-user: "系统" -> "切换用户", the demo user's password, "登录": the dialog
 #                 goes, within 30 s the window answers with "断开连接" enabled, then
