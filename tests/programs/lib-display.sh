@@ -1,7 +1,32 @@
-# Sourced by programs-test.sh: a display of one program's own, its windows as the X
-# server sees them, and pictures of the screen. Bash; every function works on the
+# Sourced by the program checks (programs-test.sh, vehicle-windows-*.sh): the tools
+# they need and a user's environment, a display of one program's own, its windows
+# as the X server sees them, and pictures of the screen. Bash; every function works on the
 # display in $DISPLAY. Places and regions are relative to the main window
 # (win_x win_y), regions as "X Y WIDTH HEIGHT".
+
+# need_tools NAME: ends the calling check with 77 (skipped) without Xvfb or
+# xdotool, with 1 when one of the other tools it uses is missing.
+need_tools() {
+  local tool
+  for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "$1: $tool is not installed (scripts/install-deps), skipped"; exit 77; }
+  done
+  for tool in xwininfo xprop import convert compare; do
+    command -v "$tool" >/dev/null || { echo "$1: $tool is missing: run scripts/install-deps"; exit 1; }
+  done
+}
+
+# user_environment: what the test runner sets for the other tests is not what a
+# user has: no offscreen platform, no flags for the web engine, no display.
+user_environment() {
+  unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX DISPLAY WAYLAND_DISPLAY
+  # In the sanitizer build the programs are checked as the web test programs are: the
+  # web engine's own code frees objects through a base without a virtual destructor
+  # (tests/sanitizers/WebEngineAsanOptions.cpp), which is not the suite's to mend.
+  # Leaks are judged by the test programs, whose objects all go before they end;
+  # here a whole program ends with what its process holds until then.
+  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0:detect_leaks=0"; fi
+}
 
 # start_display FOLDER [SERVER ARGUMENTS]: an Xvfb on a display number of its own
 # choosing (it says which once it accepts clients), 1600x900 unless the arguments

@@ -23,35 +23,13 @@ bin="$build/bin"
 out="$build/tests/programs/results"
 ALIVE_SECONDS=${ALIVE_SECONDS:-30}
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "programs-test: $tool is not installed (scripts/install-deps), skipped"; exit 77; }
-done
-for tool in xwininfo xprop import convert compare; do
-  command -v "$tool" >/dev/null || { echo "programs-test: $tool is missing: run scripts/install-deps"; exit 1; }
-done
-
-# What the test runner sets for the other tests is not what a user has.
-unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX DISPLAY WAYLAND_DISPLAY
-# In the sanitizer build the programs are checked as the web test programs are: the
-# web engine's own code frees objects through a base without a virtual destructor
-# (tests/sanitizers/WebEngineAsanOptions.cpp), which is not the suite's to mend.
-# Leaks are judged by the test programs, whose objects all go before they end;
-# here a whole program ends with what its process holds until then.
-[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0:detect_leaks=0"
-
 . "$here/lib-display.sh"
+. "$here/lib-demo.sh"
+need_tools programs-test
+user_environment
 
 rm -rf "$out"
 mkdir -p "$out"
-
-# copy_program_folder FOLDER: the build's program folder as an installation of its
-# own: its files linked, the ones a program may write in place copied, no log.
-copy_program_folder() {
-  cp -al "$bin" "$1" 2>/dev/null || cp -r "$bin" "$1"
-  rm -rf "$1/log"
-  find "$1" -maxdepth 1 -type f \( -name '*.dat' -o -name '*.ini' -o -name '*.xml' -o -name '*.txt' \) \
-    -exec sh -c 'for f; do cp --remove-destination "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh {} +
-}
 
 # ---- what each check does; each notes its failures in $dir/failures ----
 
@@ -178,25 +156,6 @@ smooth_region() {
 # the stand-ins, the settings, the demo user), made once before the checks start;
 # Orvek, Pandrel, TavlinDemo and the Korbex demo run from it as make run runs them.
 demo="$out/make-run"
-start_demo() {
-  mkdir -p "$demo"
-  copy_program_folder "$demo/app"
-  (
-    bin="$demo/app"
-    . "$here/../../scripts/demo-setup.sh"
-    demo_start_stand_ins || exit 1
-    echo "$sim_pid $tiles_pid $video_pid" >"$demo/stand-in-pids"
-    echo "$work" >"$demo/stand-in-work"
-    demo_configure "$bin/config.dat" || exit 1
-    printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$demo/orvek-command"
-    if [ ${#pandrel_args[@]} -gt 0 ]; then printf '%q ' "$bin/Pandrel" "${pandrel_args[@]}" >"$demo/pandrel-command"; fi
-  ) >"$demo/stand-ins.out" 2>&1
-}
-stop_demo() {
-  local p
-  for p in $(cat "$demo/stand-in-pids" 2>/dev/null); do kill "$p" 2>/dev/null; done
-  [ -s "$demo/stand-in-work" ] && rm -rf "$(cat "$demo/stand-in-work")"
-}
 
 # from_demo COMMAND-FILE: the program runs from make run's folder.
 from_demo() {
@@ -478,17 +437,17 @@ stop_everything() {
   for f in "$out"/*/stand-in-pids "$out"/*/display-pid; do
     for p in $(cat "$f" 2>/dev/null); do kill "$p" 2>/dev/null; done
   done
-  stop_demo
+  demo_folder_stop "$demo"
 }
 trap 'stop_everything; exit 1' TERM INT
-case " ${programs[*]} " in *" orvek "* | *" pandrel "* | *" tavlindemo "* | *" korbex "*) start_demo ;; esac
+case " ${programs[*]} " in *" orvek "* | *" pandrel "* | *" tavlindemo "* | *" korbex "*) demo_folder_start "$demo" ;; esac
 checks=()
 for name in "${programs[@]}"; do
   check_program "$name" &
   checks+=($!)
 done
 wait
-stop_demo
+demo_folder_stop "$demo"
 
 result=0
 for name in "${programs[@]}"; do
