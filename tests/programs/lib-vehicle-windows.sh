@@ -171,27 +171,12 @@ vw_named_window() {
 }
 
 # vw_is_page WINDOW: the window is one of the platform's pop-up pages ("问题显示",
-# "提示"), which the demo user's rights bring a few seconds after every login.
+# "提示"), which the demo user's rights bring a few seconds after every login and
+# after a lost link.
 vw_is_page() {
   local name
   name=$(xprop -id "$1" WM_NAME 2>/dev/null)
   [[ $name == *'"问题显示"'* || $name == *'"提示"'* ]]
-}
-
-# vw_dismiss_pages: the pop-up pages standing now are closed as a dispatcher closes
-# them, a click into one and Esc: they come over whatever is on the screen and take
-# the clicks and keys meant for the window under them.
-vw_dismiss_pages() {
-  local title x y until
-  for title in "问题显示" "提示"; do
-    vw_named_window "$title" || continue
-    read -r _ _ x y _ < <(window_info "$named")
-    vw_note "the page \"$title\" ($named) closed by a click into it and Esc"
-    xdotool mousemove $((x + 12)) $((y + 12)) sleep 0.2 click 1 sleep 0.2 key Escape
-    until=$((SECONDS + 5))
-    while vw_named_window "$title" && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
-  done
-  return 0
 }
 
 # vw_program_windows: the program's mapped top-level windows, one a line.
@@ -345,7 +330,6 @@ vw_open_vehicles() {
 # vw_menu WHAT TITLE_X ITEM_Y: a click on a menu's title, then on its item.
 vw_menu() {
   local before
-  vw_dismiss_pages
   before=$(popups)
   vw_note "$1: a click on the menu title at x $2"
   xdotool mousemove $((win_x + $2)) $((win_y + 11)) sleep 0.2 click 1
@@ -367,7 +351,6 @@ vw_answers() {
   vw_note "$what: does the window answer?"
   while :; do
     vw_running || { vw_ended_early "$what"; return 1; }
-    vw_dismiss_pages
     before=$(popups)
     xdotool mousemove $((win_x + vw_menu_system)) $((win_y + 11)) sleep 0.2 click 1
     if vw_new_popup "$before" 5; then
@@ -542,8 +525,6 @@ vw_switch_user() {
     [ "$SECONDS" -lt "$until" ] || { vw_answers "\"切换用户\" showed no dialog" 5 && vw_verdict failed "\"切换用户\" showed no dialog within 20 s"; return 1; }
     sleep 0.3
   done
-  vw_dismiss_pages
-  vw_named_window "切换用户" || { vw_verdict failed "\"切换用户\": the dialog went with the pages"; return 1; }
   read -r _ _ x y _ < <(window_info "$named")
   vw_shot switch-user
   vw_note "the dialog $named at $x,$y: the password typed, \"登录\" clicked"
@@ -576,10 +557,7 @@ vw_server_gone() {
     for w in $(vw_program_windows); do
       grep -qx "$w" <<<"$before" && continue
       # A pop-up page that came meanwhile is not the frame's message.
-      if vw_is_page "$w"; then
-        vw_dismiss_pages
-        continue
-      fi
+      vw_is_page "$w" && continue
       vw_shot gave-up
       vw_note "a window of its own: $w $(xprop -id "$w" WM_NAME 2>/dev/null)"
       read -r _ _ x y _ < <(window_info "$w")
