@@ -116,6 +116,27 @@ bool TakeNewerLParam(CUiPostQueue::Entry& waiting, CUiPostQueue::Entry& incoming
 
 }  // namespace
 
+std::shared_ptr<CCarInfo> CSocketManager::PartialSnapshot(const CCarInfo& car,
+                                                          void (*fill)(const CCarInfo&, CCarInfo&)) {
+    if (!m_pSnapshotPool) m_pSnapshotPool = std::make_shared<SnapshotPool>();
+    std::shared_ptr<CCarInfo> copy = m_pSnapshotPool->Take();
+    fill(car, *copy);
+    return copy;
+}
+
+void CSocketManager::CopyOverSpeedFields(const CCarInfo& from, CCarInfo& to) {
+    to.m_strCarID = from.m_strCarID;
+    to.m_strPlate = from.m_strPlate;
+    to.m_strCompanyName = from.m_strCompanyName;
+    to.m_strBranch = from.m_strBranch;
+    to.m_strStateText = from.m_strStateText;
+    to.m_strDeviceID = from.m_strDeviceID;
+    to.m_nSpeed = from.m_nSpeed;
+    to.m_strGpsDate = from.m_strGpsDate;
+    to.m_strGpsTime = from.m_strGpsTime;
+    to.m_arrDriverInfo = from.m_arrDriverInfo;
+}
+
 void CSocketManager::QueueCurrent(HWND hWnd, UINT message, const CarPtr& car, LPARAM lParam) {
     if (!hWnd || !car || !::IsWindow(hWnd)) return;
     CUiPostQueue::Entry entry {hWnd, message, reinterpret_cast<WPARAM>(car.get()), lParam, car, nullptr};

@@ -184,6 +184,11 @@ public:
     // handed (PostCopy): ID, plate, company and first class, speed, GPS time,
     // night-rule flag and driver entries. The copy's other fields keep their values.
     static void CopyReportFields(const CCarInfo& from, CCarInfo& to);
+    // What the over-speed list reads of a report, written over the copy it is handed
+    // (WM_OVERSPEED_UPDATE) where no other window needs the whole record: ID, plate,
+    // company and first class, state text, device ID, speed, GPS date and time and
+    // the driver entries. The copy's other fields hold whatever they held.
+    static void CopyOverSpeedFields(const CCarInfo& from, CCarInfo& to);
 
 protected:
     void OnDataReceived(const BYTE* data, int length) override;
@@ -208,6 +213,8 @@ private:
     // The record as it stands at this report, for windows that read it: a pooled copy,
     // made once however many windows take it (SNAP holds it for the record's windows).
     const std::shared_ptr<CCarInfo>& Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap);
+    // A copy from the same ring with FILL's fields only.
+    std::shared_ptr<CCarInfo> PartialSnapshot(const CCarInfo& car, void (*fill)(const CCarInfo&, CCarInfo&));
     // A window that shows the vehicle as it is when the message is handled (it reads
     // the record under the table lock): the record itself, one message while one
     // waits; LPARAM, which the newer report's replaces in a message that waits, may

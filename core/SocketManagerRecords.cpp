@@ -609,9 +609,17 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
         QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
                      CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
     // lParam names the table's record, by which the list keeps what it knows of the
-    // vehicle (never read through it).
-    queueRecord(ViewByTitle(m_pOverSpeedView, "超速监控"), WM_OVERSPEED_UPDATE,
-                history ? 0 : reinterpret_cast<LPARAM>(car.get()));
+    // vehicle (never read through it). Where no other window took the whole record,
+    // the list gets a copy of what it reads: most of a record is none of its business.
+    if (const HWND overSpeed = ViewByTitle(m_pOverSpeedView, "超速监控"); overSpeed && ::IsWindow(overSpeed)) {
+        const LPARAM filed = history ? 0 : reinterpret_cast<LPARAM>(car.get());
+        if (history || snap) {
+            queueRecord(overSpeed, WM_OVERSPEED_UPDATE, filed);
+        } else {
+            std::shared_ptr<CCarInfo> part = PartialSnapshot(ci, &CopyOverSpeedFields);
+            QueueTo(overSpeed, WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(part.get()), filed, part);
+        }
+    }
     if (history && ci.m_strPlate == GetPlaybackPlate())
         queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);
     return 1;

@@ -141,6 +141,9 @@ struct CUiPostQueue::Shared {
     bool NeedsWakeUp() {
         if (wakePending) return false;
         if (wakeGap.count() > 0 && std::this_thread::get_id() == pacedThread) {
+            // Owed already: it goes with WakeUpIfOwed between the producer's pieces of
+            // work, and the clock need not be read at every entry meanwhile.
+            if (wakeOwed) return false;
             const auto now = std::chrono::steady_clock::now();
             if (now - lastWake < wakeGap) {
                 wakeOwed = true;

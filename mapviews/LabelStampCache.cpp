@@ -34,15 +34,18 @@ const CDrawingStamp* CLabelStampCache::Find(const std::string& key) {
 const CDrawingStamp* CLabelStampCache::Add(const std::string& key, const std::function<BOOL(CDrawingStamp&)>& make) {
     const std::uint64_t hash = Hash(key);
     if (m_index.Find(hash) != nullptr) return nullptr;
-    if (m_entries.size() >= m_max) {
-        if (m_sweptAt == m_generation) return nullptr;
+    if (m_entries.size() >= std::min(m_max, m_nextSweep) && m_sweptAt != m_generation) {
         m_sweptAt = m_generation;
         // Stamps used by this drawing are kept, so what it found stays where it is.
         std::erase_if(m_entries, [this](const auto& e) { return e->generation + 1 < m_generation; });
         m_index.Clear();
         for (const auto& e : m_entries) m_index.Set(Hash(e->key), e.get());
-        if (m_entries.size() >= m_max) return nullptr;
+        // Swept again once it holds twice what is in use: the label of a watched
+        // vehicle shows its time and speed, a new text at every report, and a cache
+        // swept only at its bound grew by a stamp a report, for hours.
+        m_nextSweep = std::max(kLeastBeforeSweep, 2 * m_entries.size());
     }
+    if (m_entries.size() >= m_max) return nullptr;
     auto entry = std::make_unique<Entry>();
     if (!make(entry->stamp)) return nullptr;
     entry->key = key;

@@ -50,8 +50,12 @@ private:
     CFlatIdMap<Entry*> m_index;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::size_t m_max;
+    // Stamps not used by the last two drawings go once the cache holds this many (and
+    // when it is full), at most once a drawing.
+    static constexpr std::size_t kLeastBeforeSweep = 64;
+    std::size_t m_nextSweep = kLeastBeforeSweep;
     unsigned m_generation = 1;
-    unsigned m_sweptAt = 0;  // a full cache is swept once a drawing at most
+    unsigned m_sweptAt = 0;
     const void* m_font = nullptr;
     COLORREF m_back = 0, m_ink = 0;
 };

@@ -256,6 +256,7 @@ void COrvekView::OnTimer(UINT_PTR nIDEvent) {
 // ---------------------------------------------------------------- page
 
 void COrvekView::OnMapEvent(const std::string& received) {
+    ForgetLngLatBounds();
     if (!m_bMapEvents) return;
     ParseMapType(received);
     const std::string text = received + "&";

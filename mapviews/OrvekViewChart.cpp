@@ -107,7 +107,7 @@ void COrvekView::RedrawMap() {
     CWnd* main = AfxGetMainWnd();
     if (m_bInRedraw || !main || !main->m_hWnd || !HasOverlay() || !m_bPageReady || !m_hWnd) return;
     m_bInRedraw = TRUE;
-    if (GetLngLatBounds()) {
+    if (CurrentLngLatBounds()) {
         CreateOverlayBuffer(m_rcMap.right, m_rcMap.bottom);
         FillOverlayBackground();
         if (IsDetailZoom()) Redraw(m_dcOverlay.get());

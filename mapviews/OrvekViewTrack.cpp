@@ -405,7 +405,7 @@ void COrvekView::DrawPhotoMarkers(CDC* pDC, std::time_t limit) {
 
 void COrvekView::DrawPlaybackCar(const TrackPoint* point, BOOL force) {
     CWnd* main = AfxGetMainWnd();
-    if (!point || !main || !main->m_hWnd || !HasOverlay() || !m_bPageReady || !GetLngLatBounds()) return;
+    if (!point || !main || !main->m_hWnd || !HasOverlay() || !m_bPageReady || !CurrentLngLatBounds()) return;
     m_bDrawing = TRUE;
     CDC* dc = m_dcOverlay.get();
     if (point->dLng2 >= m_dMinSpan && point->dLat2 >= m_dMinSpan) {

@@ -170,6 +170,7 @@ void CShowMapView::OnInitialUpdate() {
 // ---------------------------------------------------------------- page
 
 void CShowMapView::OnMapEvent(const std::string& received) {
+    ForgetLngLatBounds();
     const std::string text = received + "&";
     const std::string cmd = GetParam(text, "cmd=");
     std::string lower = cmd;
@@ -254,6 +255,7 @@ BOOL CShowMapView::OnEraseBkgnd(CDC*) { return FALSE; }
 
 void CShowMapView::OnSize(UINT nType, int cx, int cy) {
     CHtmlView::OnSize(nType, cx, cy);
+    ForgetLngLatBounds();
     GetClientRect(&m_rcClient);
     if (m_bMultiPageReady && m_strMultiServerFlag != "1") {
         CreateOverlayBuffer(cx, cy);

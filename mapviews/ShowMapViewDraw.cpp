@@ -151,7 +151,7 @@ void CShowMapView::RedrawMap() {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->m_hWnd || !HasOverlay() || !m_bMultiPageReady || !m_hWnd) return;
     m_bInRedraw = TRUE;
-    if (GetLngLatBounds()) {
+    if (CurrentLngLatBounds()) {
         CreateOverlayBuffer(m_rcMap.right, m_rcMap.bottom);
         FillOverlayBackground();
         // At country scale only the background: the whole table is not drawn.

@@ -244,6 +244,13 @@ BOOL CWebGisView::GetLngLatBounds() {
     return SetLngLatVal(reply);
 }
 
+BOOL CWebGisView::CurrentLngLatBounds() {
+    if (m_bBoundsKnown) return TRUE;
+    if (!GetLngLatBounds()) return FALSE;
+    m_bBoundsKnown = TRUE;
+    return TRUE;
+}
+
 std::string CWebGisView::CallPageFunction(const std::string& name) {
     std::string result;
     if (!m_hWnd || !CHtmlView::CallPageFunction(name.c_str(), {}, &result)) return {};
@@ -251,6 +258,7 @@ std::string CWebGisView::CallPageFunction(const std::string& name) {
 }
 
 void CWebGisView::OnMapEvent(const std::string& received) {
+    ForgetLngLatBounds();
     if (!m_bMapEvents) return;
     ParseMapType(received);
     const std::string text = received + "&";
@@ -445,7 +453,7 @@ void CWebGisView::RedrawMap() {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->m_hWnd || !HasOverlay() || !s_bPageReady) return;
     m_bInRedraw = TRUE;
-    const BOOL bounds = GetLngLatBounds();
+    const BOOL bounds = CurrentLngLatBounds();
     if (bounds && m_hWnd) {
         CreateOverlayBuffer(m_rcMap.right, m_rcMap.bottom);
         CDC* dc = m_dcOverlay.get();
@@ -467,7 +475,7 @@ void CWebGisView::RedrawMap() {
 
 void CWebGisView::DrawMap(CDC* pDC) {
     CWnd* main = AfxGetMainWnd();
-    if (!main || pDC == nullptr || !GetLngLatBounds()) return;
+    if (!main || pDC == nullptr || !CurrentLngLatBounds()) return;
     CFont* oldFont = pDC->SelectObject(m_fontText.get());
     DrawAreas(pDC);
     DrawLines(pDC);
@@ -484,6 +492,7 @@ BOOL CWebGisView::OnEraseBkgnd(CDC*) { return FALSE; }
 
 void CWebGisView::OnSize(UINT nType, int cx, int cy) {
     CHtmlView::OnSize(nType, cx, cy);
+    ForgetLngLatBounds();
     if (s_bPageReady && m_hMapWnd) {
         GetClientRect(&m_rcClient);
         CreateOverlayBuffer(cx, cy);

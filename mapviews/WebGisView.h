@@ -59,6 +59,14 @@ public:
     virtual BOOL IsPageReady() const { return s_bPageReady; }
     void CreateOverlayBuffer(int cx, int cy);
     virtual BOOL GetLngLatBounds();
+    // The bounds as last read from the page, while no event of the page said they
+    // changed; else read now. The page reports every move, zoom and resize of its
+    // map (cmd=startMoveMap, endMove, startZoom, endZoom, mapChange), so a redraw for
+    // a vehicle's new position need not ask it again: each question was a nested
+    // loop, for every position of every window, and a loop turned in a loop turned
+    // for the last position kept the interface deep in loops while records came.
+    BOOL CurrentLngLatBounds();
+    void ForgetLngLatBounds() { m_bBoundsKnown = FALSE; }
     virtual BOOL SetLngLatVal(const std::string& reply);
     void GeoToScreen(const double* lng, const double* lat, POINT* pt) const;
     void CarToScreen(const CCarInfo* car, POINT* pt) const;
@@ -183,6 +191,7 @@ public:
     int m_nIEVersion = 6;
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
+    BOOL m_bBoundsKnown = FALSE;  // see CurrentLngLatBounds
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
     std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts with their boxes
     // The label leaders, by their offset from the vehicle: a deque, as a label holds

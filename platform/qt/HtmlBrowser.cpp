@@ -14,6 +14,11 @@
 #include "qt/WndWidget.h"
 
 #include <QDir>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -512,10 +517,46 @@ BOOL Browser::CallPageFunction(LPCTSTR lpszFunction, const std::vector<CVariant>
     return TRUE;
 }
 
+// Pages reach the screen through Qt Quick, which draws with the OpenGL it finds.
+// Where that is a software rasterizer (a machine without a graphics card's driver: a
+// virtual machine, a remote desktop, Xvfb), every frame of every page window went
+// through it on all the processors, and a page window's frames come with any repaint
+// of the window it sits in: a working day's ten vehicle windows cost over a core.
+// Qt Quick's own software renderer shows the same pages for a few per cent; a
+// graphics card's OpenGL is kept. Asked once, before the first page is made, and
+// left to whoever chose a renderer already (QT_QUICK_BACKEND, QSG_RHI_BACKEND).
+bool SoftwareRasterizer(QOpenGLContext* context) {
+    if (context == nullptr || !context->isValid()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context->format());
+    surface.create();
+    if (!surface.isValid() || !context->makeCurrent(&surface)) return false;
+    const auto* text = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(text ? text : "");
+    context->doneCurrent();
+    CLog::LogString(2, StrFormat("CHtmlView the system's OpenGL is %s", G(renderer).c_str()));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.contains(QLatin1String(software), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+void ChooseQuickRenderer() {
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return true;
+        if (SoftwareRasterizer(QOpenGLContext::globalShareContext())) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            CLog::LogString(2, "CHtmlView the system's OpenGL draws in software: pages are drawn by Qt Quick's own renderer");
+        }
+        return true;
+    }();
+    (void)chosen;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) CHtmlBrowser* OrvekCreateHtmlBrowser(CHtmlView* view, QWidget* host,
                                                                                       bool show) {
+    ChooseQuickRenderer();
     return new Browser(view, host, show);
 }
 

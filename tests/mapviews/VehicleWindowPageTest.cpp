@@ -205,6 +205,48 @@ TEST_F(VehicleWindowPageTest, LivePositionsLandOnThePagesPixels) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// The page tells of every move and zoom of its map: positions inside a map that
+// stands still are drawn with the bounds read last, without a question to the page
+// (each was a nested loop, for every position of every window), and after the map
+// moved the next drawing asks again and lands on the page's pixels.
+TEST_F(VehicleWindowPageTest, PositionsOnAStillMapAskThePageNothingAndAMovedMapIsAskedAgain) {
+    SendPosition(kLng + 0.05, kLat + 0.01);
+    POINT marker{}, before{};
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!PageMarker(&before)) return false;
+        PumpFor(150);
+        if (!PageMarker(&marker) || before.x != marker.x || before.y != marker.y) return false;
+        m_view->RedrawMap();
+        return std::abs(marker.x - 400) < 40 && DiscAt(marker) == kMovingDisc;
+    }, 20000)) << "marker " << marker.x << "," << marker.y;
+    // The page counts the questions for its bounds.
+    ASSERT_TRUE(m_view->ExecScript("(function () { var ask = window.GetMapLngLat; window.orvekBoundsAsked = 0;"
+                                   " window.GetMapLngLat = function () { window.orvekBoundsAsked++; return ask(); };"
+                                   " window.orvekAsked = function () { return window.orvekBoundsAsked; }; })();"));
+    std::string asked;
+    auto askedCount = [&] { return m_view->CHtmlView::CallPageFunction("orvekAsked", {}, &asked) ? std::atoi(asked.c_str()) : -1; };
+    ASSERT_TRUE(PumpUntil([&] { return askedCount() == 0; }, 5000));
+    const int zoom = m_view->m_nZoom;
+    const int step = static_cast<int>(std::lround(0.0005 * 256 * std::pow(2.0, zoom) / 360));
+    for (int k = 1; k <= 5; ++k) {
+        SendPosition(kLng + 0.05 + 0.0005 * k, kLat + 0.01);
+        EXPECT_EQ(DiscAt(POINT{marker.x + step * k, marker.y}), kMovingDisc) << k;
+    }
+    EXPECT_EQ(askedCount(), 0);
+    // The map moved under the vehicle: its events make the next drawing ask, and the
+    // vehicle is drawn where the page now shows it.
+    ASSERT_TRUE(m_view->CHtmlView::CallPageFunction(
+        "setMCenterAndZoom", {CVariant(kLng + 0.06), CVariant(kLat + 0.01), CVariant(static_cast<long>(zoom))}));
+    const int shift = static_cast<int>(std::lround(0.01 * 256 * std::pow(2.0, zoom) / 360));
+    POINT moved{};
+    ASSERT_TRUE(PumpUntil([&] {
+        if (askedCount() < 1 || !PageMarker(&moved) || moved.x > marker.x - shift / 2) return false;
+        SendPosition(kLng + 0.0525, kLat + 0.01);
+        return DiscAt(POINT{moved.x + step * 5, moved.y}) == kMovingDisc;
+    }, 10000)) << "marker " << moved.x << "," << moved.y << " asked " << askedCount();
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(VehicleWindowPageTest, MenuCommandsGoToTheMainWindowAndTheDestinationOpensTheDialog) {
     g_bCarListReady = 1;
     PickFromMenu(33047);  // "轨迹报表": a command of the frame

@@ -382,6 +382,19 @@ TEST(LabelStamps, StayWithinTheirBoundAndKeepWhatRecentDrawingsUse) {
     // A stamp that cannot be made is not kept.
     EXPECT_EQ(cache.Add("tall", [](CDrawingStamp& stamp) { return stamp.Record(4, 1000, [](CDC&) {}); }), nullptr);
     EXPECT_EQ(cache.Find("tall"), nullptr);
+    // A label whose text changes at every drawing (a watched vehicle's time and
+    // speed) keeps the cache near what the drawings use, far below its bound.
+    CLabelStampCache roomy(16384);
+    roomy.SetLook(nullptr, 0, 0);
+    std::size_t most = 0;
+    for (int drawing = 0; drawing < 5000; ++drawing) {
+        roomy.NextDrawing();
+        ASSERT_NE(roomy.Add("沪A10000 " + std::to_string(drawing) + "km/h", [](CDrawingStamp& stamp) {
+            return stamp.Record(4, 4, [](CDC& dc) { dc.FillSolidRect(0, 0, 4, 4, RGB(1, 2, 3)); });
+        }), nullptr);
+        most = std::max(most, roomy.Size());
+    }
+    EXPECT_LE(most, 64u);
 }
 
 TEST_F(WebGisViewTest, AreaVehiclesAndHitTest) {

@@ -9,6 +9,9 @@
 #include "TempFolder.h"
 #include "UiTestSupport.h"
 
+#include <QImage>
+#include <QQuickWindow>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,6 +69,36 @@ TEST(WebKeys, KeysInAPageReachItsFrameFirst) {
     // Esc was the frame's, so the page never saw it; the letters went through both.
     EXPECT_EQ(typed, "abc|a,b,c");
     EXPECT_EQ(frame.keys, (std::vector<WPARAM>{'A', 'B', VK_ESCAPE, 'C'}));
+    view.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// Xvfb's OpenGL is a software rasterizer: the pages go through Qt Quick's own
+// software renderer, which shows them as the rasterizer did, and the page window's
+// frames no longer cost the processors a share each.
+TEST(WebPages, OnASoftwareRasterizerPagesAreDrawnByQtQuicksOwnRendererAndShow) {
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
+    EnsureUi();
+    if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    CKeyFrame frame;
+    ASSERT_TRUE(frame.Create(nullptr, "红色页面", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300)));
+    CPageView view;
+    ASSERT_TRUE(view.Create(nullptr, "page", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &frame, AFX_IDW_PANE_FIRST));
+    frame.ShowWindow(SW_SHOW);
+    TempFolder folder;
+    folder.Write("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>");
+    view.Navigate2(folder.File("red.html").c_str());
+    ASSERT_TRUE(PumpUntil([&] { return !view.completed.empty(); }, 20000));
+    EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+    bool red = false;
+    PumpUntil([&] {
+        QWidget* window = ExposedWindow(QString::fromUtf8(u8"红色页面"));
+        if (window == nullptr) return false;
+        const QImage shot = window->grab().toImage();
+        red = shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(255, 0, 0);
+        return red;
+    }, 10000);
+    EXPECT_TRUE(red);
     view.DestroyWindow();
     frame.DestroyWindow();
 }

@@ -170,6 +170,15 @@ vw_named_window() {
   return 1
 }
 
+# vw_is_page WINDOW: the window is one of the platform's pop-up pages ("问题显示",
+# "提示"), which the demo user's rights bring a few seconds after every login and
+# after a lost link.
+vw_is_page() {
+  local name
+  name=$(xprop -id "$1" WM_NAME 2>/dev/null)
+  [[ $name == *'"问题显示"'* || $name == *'"提示"'* ]]
+}
+
 # vw_program_windows: the program's mapped top-level windows, one a line.
 vw_program_windows() {
   local w mapped override
@@ -547,6 +556,8 @@ vw_server_gone() {
     vw_running || { vw_ended_early "after the server went away"; return 1; }
     for w in $(vw_program_windows); do
       grep -qx "$w" <<<"$before" && continue
+      # A pop-up page that came meanwhile is not the frame's message.
+      vw_is_page "$w" && continue
       vw_shot gave-up
       vw_note "a window of its own: $w $(xprop -id "$w" WM_NAME 2>/dev/null)"
       read -r _ _ x y _ < <(window_info "$w")
@@ -659,12 +670,12 @@ report_try() {
 # vw_check_paths NAME PATH[:TRIES]...: ends the calling script with 2 on a path it
 # does not know or tries that are not a number.
 vw_check_paths() {
-  local name=$1 spec path tries
+  local name=$1 item path tries
   shift
-  for spec in "$@"; do
-    path=$(vw_spec_path "$spec") tries=$(vw_spec_tries "$spec" 1)
+  for item in "$@"; do
+    path=$(vw_item_path "$item") tries=$(vw_item_tries "$item" 1)
     grep -qw -- "$path" <<<"$vw_paths" || { echo "$name: no path $path (of: $vw_paths)"; exit 2; }
-    [[ $tries =~ ^[1-9][0-9]*$ ]] || { echo "$name: $spec: the tries are a number"; exit 2; }
+    [[ $tries =~ ^[1-9][0-9]*$ ]] || { echo "$name: $item: the tries are a number"; exit 2; }
   done
 }
 
@@ -680,24 +691,24 @@ vw_stop_everything() {
 }
 
 # A path as the scripts take it, PATH or PATH:TRIES; the tries default to TRIES.
-vw_spec_path() { echo "${1%%:*}"; }
-vw_spec_tries() { case $1 in *:*) echo "${1#*:}" ;; *) echo "$2" ;; esac; }
+vw_item_path() { echo "${1%%:*}"; }
+vw_item_tries() { case $1 in *:*) echo "${1#*:}" ;; *) echo "$2" ;; esac; }
 
 # run_tries OUT JOBS TRIES PATH[:TRIES]...: each path tried so many times, each try
 # in OUT/PATH-N on a display of its own, JOBS tries at a time (the paths taken in
 # turn, so that a slow machine spreads them alike and the first path's tries start
 # first).
 run_tries() {
-  local out=$1 jobs=$2 tries=$3 n spec path running=0 most=0
+  local out=$1 jobs=$2 tries=$3 n item path running=0 most=0
   shift 3
-  for spec in "$@"; do
-    n=$(vw_spec_tries "$spec" "$tries")
+  for item in "$@"; do
+    n=$(vw_item_tries "$item" "$tries")
     [ "$n" -gt "$most" ] && most=$n
   done
   for n in $(seq 1 "$most"); do
-    for spec in "$@"; do
-      [ "$(vw_spec_tries "$spec" "$tries")" -ge "$n" ] || continue
-      path=$(vw_spec_path "$spec")
+    for item in "$@"; do
+      [ "$(vw_item_tries "$item" "$tries")" -ge "$n" ] || continue
+      path=$(vw_item_path "$item")
       if [ "$running" -ge "$jobs" ]; then
         wait -n
         running=$((running - 1))

@@ -57,16 +57,16 @@ run_tries "$out" "$JOBS" "$TRIES" "${paths[@]}"
 
 {
   printf '%-12s %6s %6s %6s %7s %6s  %s\n' path tries passed hung crashed failed what
-  for spec in "${paths[@]}"; do
-    path=$(vw_spec_path "$spec") tries=$(vw_spec_tries "$spec" "$TRIES")
+  for item in "${paths[@]}"; do
+    path=$(vw_item_path "$item") tries=$(vw_item_tries "$item" "$TRIES")
     read -r passed hung crashed failed < <(tally "$out" "$path" "$tries")
     printf '%-12s %6s %6s %6s %7s %6s  %s\n' "$path" "$tries" "$passed" "$hung" "$crashed" "$failed" "$(vw_path_text "$path")"
   done
 } | tee "$out/table.txt"
 echo
-for spec in "${paths[@]}"; do
-  path=$(vw_spec_path "$spec")
-  for n in $(seq 1 "$(vw_spec_tries "$spec" "$TRIES")"); do
+for item in "${paths[@]}"; do
+  path=$(vw_item_path "$item")
+  for n in $(seq 1 "$(vw_item_tries "$item" "$TRIES")"); do
     result=$(cat "$out/$path-$n/result" 2>/dev/null)
     [ "$result" = passed ] || echo "  $path-$n: $result"
   done

@@ -57,8 +57,8 @@ started=$SECONDS
 run_tries "$out" "$JOBS" "$TRIES" "${paths[@]}"
 
 result=0
-for spec in "${paths[@]}"; do
-  path=$(vw_spec_path "$spec") tries=$(vw_spec_tries "$spec" "$TRIES")
+for item in "${paths[@]}"; do
+  path=$(vw_item_path "$item") tries=$(vw_item_tries "$item" "$TRIES")
   read -r passed hung crashed failed < <(tally "$out" "$path" "$tries")
   echo "vehicle-windows-test: $(vw_path_text "$path"): $passed of $tries passed, $hung hung, $crashed crashed, $failed failed"
   [ "$passed" -eq "$tries" ] && continue
