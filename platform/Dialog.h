@@ -88,6 +88,8 @@ public:
 
     // Modeless: the window made from the template (shown when it has WS_VISIBLE).
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    // Made by DoModal: its loop runs, or is about to as the window shows.
+    bool IsModalDialog() const { return m_bModal; }
     // Modal: builds the dialog, disables the owner, runs until EndDialog and
     // answers its result (IDOK, IDCANCEL ...), -1 when it could not be made.
     virtual INT_PTR DoModal();

@@ -3,6 +3,7 @@
 #include "LayeredWindow.h"
 
 #include "DC.h"
+#include "Dialog.h"
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "LayeredWindow.h"
@@ -890,6 +891,66 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
 
 // ---------------------------------------------------------------- state
 
+namespace {
+
+// The top-level window that owns the window w: the owner it was given (a dialog's
+// parent window, or that window's top-level window), else its Qt parent's window.
+QWidget* OwnerWindow(QWidget* w) {
+    if (CWnd* c = WndFromWidget(w))
+        if (CWnd* o = c->GetWindow(GW_OWNER))
+            if (QWidget* ow = WidgetOf(o)) return ow->window();
+    return w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr;
+}
+
+// Raises a top-level window and then the shown windows it owns over it (theirs over
+// them), as the system keeps owned windows above their owner whatever brings the
+// owner to the front: without a window manager nothing else would, and a dialog
+// running over the main window would go under it, out of the user's reach.
+void RaiseWithOwned(QWidget* top, int depth = 0) {
+    top->raise();
+    if (depth > 8) return;  // an owner loop would otherwise never end
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != top && w->isVisible() && w->windowType() != Qt::Popup && OwnerWindow(w) == top)
+            RaiseWithOwned(w, depth + 1);
+}
+
+CWnd* InnermostModalWindow();
+
+// Whether w is the window top or a window it owns, directly or further down.
+bool OwnedBy(QWidget* w, QWidget* top) {
+    for (int depth = 0; w != nullptr && depth < 10; w = OwnerWindow(w), ++depth)
+        if (w == top) return true;
+    return false;
+}
+
+// The window of the innermost modal loop that runs, if any.
+QWidget* RunningModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        if (CWnd* w = InnermostModalWindow()) modal = WidgetOf(w);
+    return modal != nullptr ? modal->window() : nullptr;
+}
+
+// The modal window that runs over top (owned by it, directly or further down), if any.
+QWidget* ModalOver(QWidget* top) {
+    QWidget* modal = RunningModalWindow();
+    return modal != nullptr && modal != top && OwnedBy(modal, top) ? modal : nullptr;
+}
+
+// The modal window that must stay over w: while a modal loop runs, a window outside
+// it (neither the modal window nor one it owns, nor a modal window itself about to
+// run its loop) that shows or is brought to the front stays under it, and leaves it
+// the keys, as window managers keep a modal dialog over its program: without one, a
+// page that pops up would cover the dialog the user is answering.
+QWidget* ModalToKeepOver(QWidget* w) {
+    QWidget* modal = RunningModalWindow();
+    if (modal == nullptr || w == nullptr || w->isModal() || OwnedBy(w, modal)) return nullptr;
+    if (auto* dlg = dynamic_cast<CDialog*>(WndFromWidget(w)); dlg != nullptr && dlg->IsModalDialog()) return nullptr;
+    return modal;
+}
+
+}  // namespace
+
 BOOL CWnd::ShowWindow(int nCmdShow) {
     Impl* d = m_pImpl.get();
     if (!m_hWnd || !d || !d->widget) return FALSE;
@@ -913,6 +974,8 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         break;
     default: w->show(); break;
     }
+    if (show && !wasVisible && w->isWindow())
+        if (QWidget* modal = ModalToKeepOver(w)) RaiseWithOwned(modal);
     return wasVisible;
 }
 
@@ -1338,13 +1401,33 @@ CWnd* CWnd::SetActiveWindow() {
 
 BOOL CWnd::SetForegroundWindow() {
     if (!m_hWnd || !m_pImpl->widget) return FALSE;
-    m_pImpl->widget->window()->raise();
-    m_pImpl->widget->window()->activateWindow();
+    QWidget* top = m_pImpl->widget->window();
+    RaiseWithOwned(top);
+    // A window disabled under a modal one hands the activation to it, as a click on
+    // it would, and a window outside a running modal loop leaves it the keys: they go
+    // where the user can answer them.
+    CWnd* topWnd = WndFromWidget(top);
+    const bool disabled = (topWnd != nullptr && !topWnd->IsWindowEnabled()) || !top->isEnabled();
+    QWidget* modal = disabled ? ModalOver(top) : ModalToKeepOver(top);
+    if (modal != nullptr) {
+        RaiseWithOwned(modal);
+        modal->activateWindow();
+    } else {
+        top->activateWindow();
+    }
     return TRUE;
 }
 
 void CWnd::BringWindowToTop() {
-    if (m_hWnd && m_pImpl->widget) m_pImpl->widget->raise();
+    if (!m_hWnd || !m_pImpl->widget) return;
+    QWidget* w = m_pImpl->widget;
+    if (!w->isWindow()) {
+        w->raise();
+        return;
+    }
+    RaiseWithOwned(w);
+    if (QWidget* modal = ModalOver(w)) modal->raise();
+    if (QWidget* modal = ModalToKeepOver(w)) RaiseWithOwned(modal);
 }
 
 namespace {
@@ -1849,7 +1932,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         auto* w = static_cast<QWidget*>(watched);
         // A window the X server maps comes on top of the others: only the focus is asked for.
-        if (e->type() == QEvent::Show && w->isWindow() && !w->testAttribute(Qt::WA_ShowWithoutActivating))
+        if (e->type() == QEvent::Show && w->isWindow() && !w->testAttribute(Qt::WA_ShowWithoutActivating) &&
+            ModalToKeepOver(w) == nullptr)
             w->activateWindow();
         return false;
     }

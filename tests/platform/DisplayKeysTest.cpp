@@ -11,6 +11,8 @@
 #include "ResourceData.h"
 #include "UiTestSupport.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,65 @@ TEST_F(DisplayKeys, ADialogOverTheMainWindowTakesTheKeys) {
     EXPECT_TRUE(main.IsWindowEnabled());
     main.DestroyWindow();
     PointerAwayFromWindows();
+}
+
+// What a question that comes in does while the user works a dialog: the main window
+// is maximised, brought to the front and made the foreground window, and the page
+// that shows the question (a window the main window owns, here over the whole
+// screen) is shown and brought to the front. The dialog stays over both and keeps
+// the keys, so the user can still answer it by the keys and by the mouse (its 确定
+// clicked where the user sees it).
+TEST_F(DisplayKeys, WhatPopsUpWhileADialogRunsStaysUnderIt) {
+    for (const bool page : {false, true}) {
+        const char* name = page ? "a page pops up" : "the main window to the front";
+        CWnd main;
+        ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1600, 900), nullptr, 0));
+        main.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr; }));
+        XdoTool({"mousemove", "100", "100"});
+        CWnd popUp;
+        CPointDlg dlg;
+        dlg.m_pParentWnd = &main;
+        int ticks = -1;
+        bool lost = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* shown = ExposedWindow(Utf("输入坐标"));
+            if (ticks < 0) {
+                if (shown == nullptr) return;
+                main.ShowWindow(SW_SHOWMAXIMIZED);
+                main.BringWindowToTop();
+                main.SetForegroundWindow();
+                if (page) {
+                    popUp.CreateEx(0, nullptr, "问题", WS_POPUP, CRect(0, 0, 1600, 900), &main, 0);
+                    popUp.ShowWindow(SW_SHOW);
+                    popUp.BringWindowToTop();
+                }
+                ticks = 0;
+                return;
+            }
+            ++ticks;
+            if (ticks == 10) {
+                ShootScreen(page ? "page-over-a-dialog" : "main-window-over-a-dialog");
+                XdoTool({"key", "6"});
+                CRect ok;
+                dlg.GetDlgItem(IDOK)->GetWindowRect(&ok);
+                XdoTool({"mousemove", QString::number(ok.CenterPoint().x), QString::number(ok.CenterPoint().y),
+                         "sleep", "0.2", "click", "1"});
+            } else if (ticks > 100 && shown != nullptr) {
+                lost = true;
+                timer.stop();
+                dlg.EndDialog(-2);
+            }
+        });
+        timer.start(30);
+        EXPECT_EQ(dlg.DoModal(), IDOK) << name;
+        EXPECT_FALSE(lost) << name << ": the dialog went under another window";
+        EXPECT_EQ(dlg.first, "6") << name << ": the keys went elsewhere";
+        if (popUp.GetSafeHwnd() != nullptr) popUp.DestroyWindow();
+        main.DestroyWindow();
+        PointerAwayFromWindows();
+    }
 }
 
 TEST_F(DisplayKeys, AModelessDialogTakesTheKeysWhenShown) {

@@ -327,20 +327,36 @@ vw_open_vehicles() {
   vw_look_at_each
 }
 
-# vw_menu WHAT TITLE_X ITEM_Y: a click on a menu's title, then on its item.
+# vw_menu WHAT TITLE_X ITEM_Y: a click on a menu's title, then on its item. A pop-up
+# page that comes up brings the frame to the front and so closes an open menu, as
+# it would under any window manager: a menu gone before its item is clicked is
+# opened again (three times at most).
 vw_menu() {
-  local before
-  before=$(popups)
-  vw_note "$1: a click on the menu title at x $2"
-  xdotool mousemove $((win_x + $2)) $((win_y + 11)) sleep 0.2 click 1
-  if ! vw_new_popup "$before" 30; then
-    vw_running || { vw_ended_early "$1: the menu did not open"; return 1; }
-    vw_hung "$1: a click on the menu bar opened no menu within 30 s"
-    return 1
-  fi
-  vw_shot menu
-  vw_note "$1: menu $popup at $popup_x,$popup_y, a click on its item at $3"
-  xdotool mousemove $((popup_x + 44)) $((popup_y + $3)) sleep 0.3 click 1
+  local before try
+  for try in 1 2 3; do
+    local until=$((SECONDS + 30)) opened=
+    while [ "$SECONDS" -lt "$until" ]; do
+      before=$(popups)
+      vw_note "$1: a click on the menu title at x $2"
+      xdotool mousemove $((win_x + $2)) $((win_y + 11)) sleep 0.2 click 1
+      if vw_new_popup "$before" 5; then opened=1; break; fi
+      vw_running || { vw_ended_early "$1: the menu did not open"; return 1; }
+    done
+    if [ -z "$opened" ]; then
+      vw_hung "$1: clicks on the menu bar opened no menu within 30 s"
+      return 1
+    fi
+    vw_shot menu
+    xdotool mousemove $((popup_x + 44)) $((popup_y + $3)) sleep 0.3
+    if popups | grep -qx "$popup"; then
+      vw_note "$1: menu $popup at $popup_x,$popup_y, a click on its item at $3"
+      xdotool click 1
+      return 0
+    fi
+    vw_note "$1: the menu closed before its item was clicked (a pop-up page came up?)"
+  done
+  vw_verdict failed "$1: the menu closed three times before its item could be clicked"
+  return 1
 }
 
 # vw_answers WHAT SECONDS [ITEM_Y]: the main window answers the mouse and the keys:
