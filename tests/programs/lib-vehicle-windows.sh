@@ -235,6 +235,7 @@ vw_start() {
     return 1
   }
   vw_note "logged in: the toolbar is coloured, the tree shows its companies"
+  vw_logged_in_at=$SECONDS
 }
 
 # vw_expand X ROW: a click on a node's "+" at X in the tree's row ROW (0 the first);
@@ -325,6 +326,26 @@ vw_open_vehicles() {
   done
   vw_note "$1 vehicle windows open"
   vw_look_at_each
+  vw_after_question
+}
+
+# vw_after_question: the demo's question pops its page up once, some 12 s after the
+# login, and brings the frame to the front, which closes an open menu: the dispatcher
+# goes on to the menus once it has come (25 s after the login at most).
+vw_after_question() {
+  local until=$((vw_logged_in_at + 25)) w
+  while [ "$SECONDS" -lt "$until" ]; do
+    for w in $(vw_program_windows); do
+      if xprop -id "$w" WM_NAME 2>/dev/null | grep -q '"问题显示"'; then
+        sleep 1
+        vw_note "the question's page has popped up"
+        return 0
+      fi
+    done
+    vw_running || return 0
+    sleep 0.3
+  done
+  vw_note "no question's page popped up"
 }
 
 # vw_menu WHAT TITLE_X ITEM_Y: a click on a menu's title, then on its item. A pop-up
