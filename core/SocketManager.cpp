@@ -90,6 +90,10 @@ HWND CSocketManager::ViewByTitle(HWND& remembered, const char* title) {
 
 void CSocketManager::QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep) {
     if (!hWnd || !::IsWindow(hWnd)) return;
+    QueueLive(hWnd, message, wParam, lParam, std::move(keep));
+}
+
+void CSocketManager::QueueLive(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep) {
     m_uiQueue.Send(CUiPostQueue::Entry {hWnd, message, wParam, lParam, std::move(keep), nullptr});
 }
 

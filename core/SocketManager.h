@@ -210,6 +210,8 @@ private:
     // holds what wParam or lParam point into until the handler has run. Nothing for
     // a null or dead window.
     void QueueTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep);
+    // As QueueTo, for a window the caller found open.
+    void QueueLive(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<void> keep);
     // The record as it stands at this report, for windows that read it: a pooled copy,
     // made once however many windows take it (SNAP holds it for the record's windows).
     const std::shared_ptr<CCarInfo>& Snapshot(const CCarInfo& car, std::shared_ptr<CCarInfo>& snap);

@@ -597,10 +597,12 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     // all of them. The state list repaints the vehicle's row from the table.
     std::shared_ptr<CCarInfo> snap;
     auto record = [&]() -> const std::shared_ptr<CCarInfo>& { return history ? point : Snapshot(ci, snap); };
+    // A window is asked whether it is open once a record (the queue drops what is
+    // queued for one that has gone since).
     auto queueRecord = [&](HWND hWnd, UINT message, LPARAM lParam) {
         if (!hWnd || !::IsWindow(hWnd)) return;
         const std::shared_ptr<CCarInfo>& copy = record();
-        QueueTo(hWnd, message, reinterpret_cast<WPARAM>(copy.get()), lParam, copy);
+        QueueLive(hWnd, message, reinterpret_cast<WPARAM>(copy.get()), lParam, copy);
     };
     queueRecord(unauthorized, WM_CAR_DATA_UPDATE, 0);
     queueRecord(multi, WM_CAR_DATA_UPDATE, 0);
@@ -614,10 +616,11 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     if (const HWND overSpeed = ViewByTitle(m_pOverSpeedView, "超速监控"); overSpeed && ::IsWindow(overSpeed)) {
         const LPARAM filed = history ? 0 : reinterpret_cast<LPARAM>(car.get());
         if (history || snap) {
-            queueRecord(overSpeed, WM_OVERSPEED_UPDATE, filed);
+            const std::shared_ptr<CCarInfo>& copy = record();
+            QueueLive(overSpeed, WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(copy.get()), filed, copy);
         } else {
             std::shared_ptr<CCarInfo> part = PartialSnapshot(ci, &CopyOverSpeedFields);
-            QueueTo(overSpeed, WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(part.get()), filed, part);
+            QueueLive(overSpeed, WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(part.get()), filed, part);
         }
     }
     if (history && ci.m_strPlate == GetPlaybackPlate())

@@ -282,8 +282,11 @@ CWnd* LookupHandle(HWND hWnd) {
         std::uint64_t version = ~std::uint64_t{0};
         CWnd* wnd = nullptr;
     };
-    thread_local Answer answers[8];
-    Answer& a = answers[(h >> 2) & 7];
+    // Handles go up by 4: a thread that asks of a few dozen windows over and over (a
+    // link's parse thread asks of each open view at every record) finds each in a
+    // slot of its own.
+    thread_local Answer answers[64];
+    Answer& a = answers[(h >> 2) & 63];
     if (a.h == h && a.version == g_handleVersion.load(std::memory_order_acquire)) return a.wnd;
     std::shared_lock<std::shared_mutex> lock(g_handleMutex);
     auto it = g_handles.find(h);

@@ -53,7 +53,7 @@ void Feed(CSocketManager& link, const std::string& stream) {
 }
 
 void BM_PositionRecords(benchmark::State& state) {
-    CSimFleet fleet(1000, 7);
+    CSimFleet fleet(static_cast<int>(state.range(0)), 7);
     CSocketManager link(0, 4096);
     link.SetHost(&Host());
     link.SetParsing(TRUE);
@@ -68,7 +68,7 @@ void BM_PositionRecords(benchmark::State& state) {
     state.SetItemsProcessed(link.GetFrameCount() - before);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(stream.size()));
 }
-BENCHMARK(BM_PositionRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionRecords)->ArgName("vehicles")->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A burst of position records older than their vehicles' last ones (a server sending
 // its backlog again after a reconnect): 50,000 records of 10 or 1,000 vehicles, every
