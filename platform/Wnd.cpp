@@ -1426,7 +1426,7 @@ void CWnd::BringWindowToTop() {
         return;
     }
     RaiseWithOwned(w);
-    if (QWidget* modal = ModalOver(w)) modal->raise();
+    // A modal window running over w (owned by it or not) comes on top again.
     if (QWidget* modal = ModalToKeepOver(w)) RaiseWithOwned(modal);
 }
 

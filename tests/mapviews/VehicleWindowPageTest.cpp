@@ -137,6 +137,18 @@ protected:
         return true;
     }
     COLORREF DiscAt(POINT pt) { return m_view->m_dcOverlay->GetPixel(pt.x - 3, pt.y + 3); }
+    // After a position far off the shown map: the page moves onto the vehicle and,
+    // once it stands still, the vehicle is drawn on its marker's pixel.
+    bool MarkerSettlesUnderTheVehicle(POINT* marker) {
+        POINT before{};
+        return PumpUntil([&] {
+            if (!PageMarker(&before)) return false;
+            PumpFor(150);
+            if (!PageMarker(marker) || before.x != marker->x || before.y != marker->y) return false;
+            m_view->RedrawMap();
+            return std::abs(marker->x - 400) < 40 && DiscAt(*marker) == kMovingDisc;
+        }, 20000);
+    }
     // Right-clicks the page (a press of the right button on the widget the page is
     // drawn in, as the window system delivers it) and picks the command from the
     // menu that opens.
@@ -177,14 +189,8 @@ TEST_F(VehicleWindowPageTest, LivePositionsLandOnThePagesPixels) {
     // Far off the shown map: the page is moved onto the vehicle and puts its marker
     // there; the vehicle is drawn on that pixel once the page has stood still.
     SendPosition(kLng + 0.05, kLat + 0.01);
-    POINT marker{}, before{};
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!PageMarker(&before)) return false;
-        PumpFor(150);
-        if (!PageMarker(&marker) || before.x != marker.x || before.y != marker.y) return false;
-        m_view->RedrawMap();
-        return std::abs(marker.x - 400) < 40 && DiscAt(marker) == kMovingDisc;
-    }, 20000)) << "marker " << marker.x << "," << marker.y;
+    POINT marker{};
+    ASSERT_TRUE(MarkerSettlesUnderTheVehicle(&marker)) << "marker " << marker.x << "," << marker.y;
     ASSERT_TRUE(m_view->GetLngLatBounds());
     const int zoom = m_view->m_nZoom;
     EXPECT_EQ(zoom, 15);
@@ -211,14 +217,8 @@ TEST_F(VehicleWindowPageTest, LivePositionsLandOnThePagesPixels) {
 // moved the next drawing asks again and lands on the page's pixels.
 TEST_F(VehicleWindowPageTest, PositionsOnAStillMapAskThePageNothingAndAMovedMapIsAskedAgain) {
     SendPosition(kLng + 0.05, kLat + 0.01);
-    POINT marker{}, before{};
-    ASSERT_TRUE(PumpUntil([&] {
-        if (!PageMarker(&before)) return false;
-        PumpFor(150);
-        if (!PageMarker(&marker) || before.x != marker.x || before.y != marker.y) return false;
-        m_view->RedrawMap();
-        return std::abs(marker.x - 400) < 40 && DiscAt(marker) == kMovingDisc;
-    }, 20000)) << "marker " << marker.x << "," << marker.y;
+    POINT marker{};
+    ASSERT_TRUE(MarkerSettlesUnderTheVehicle(&marker)) << "marker " << marker.x << "," << marker.y;
     // The page counts the questions for its bounds.
     ASSERT_TRUE(m_view->ExecScript("(function () { var ask = window.GetMapLngLat; window.orvekBoundsAsked = 0;"
                                    " window.GetMapLngLat = function () { window.orvekBoundsAsked++; return ask(); };"

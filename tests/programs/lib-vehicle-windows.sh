@@ -255,12 +255,18 @@ vw_expand() {
 # colour of the tile stand-in's streets and blocks, #F2EFE9, where the page's own
 # ground before the tiles is #E8E4DC.
 vw_map_drawn() {
-  local ground
-  crop "$vw_last_shot" "240 125 $((win_w - 260)) 70" "$dir/map.png" || return 1
-  ground=$(convert "$dir/map.png" -fill black +opaque '#F2EFE9' -fill white -opaque '#F2EFE9' \
+  [ "$(vw_colour_share "240 125 $((win_w - 260)) 70" '#F2EFE9')" -gt 300 ]
+}
+
+# vw_colour_share "X Y W H" COLOUR: how many pixels in a thousand of the region of
+# the newest picture are of the colour (0 when it cannot be read).
+vw_colour_share() {
+  local share
+  crop "$vw_last_shot" "$1" "$dir/share.png" || { echo 0; return; }
+  share=$(convert "$dir/share.png" -fill black +opaque "$2" -fill white -opaque "$2" \
     -format '%[fx:int(mean*1000)]' info:)
-  rm -f "$dir/map.png"
-  [ "${ground:-0}" -gt 300 ]
+  rm -f "$dir/share.png"
+  echo "${share:-0}"
 }
 
 # The places of the vehicle windows' tabs in the row of tabs, "FROM TO" each.
@@ -289,11 +295,7 @@ vw_open_vehicle() {
 # vw_tab_selected FROM TO: the tab between these places of the row of tabs is the
 # chosen one in the newest picture: white, where the others are grey.
 vw_tab_selected() {
-  local white
-  crop "$vw_last_shot" "$(($1 + 6)) 66 $(($2 - $1 - 12)) 20" "$dir/tab.png" || return 1
-  white=$(convert "$dir/tab.png" -fill black +opaque white -format '%[fx:int(mean*1000)]' info:)
-  rm -f "$dir/tab.png"
-  [ "${white:-0}" -gt 200 ]
+  [ "$(vw_colour_share "$(($1 + 6)) 66 $(($2 - $1 - 12)) 20" white)" -gt 200 ]
 }
 
 # vw_look_at_each: the vehicle windows brought in front one after the other by
@@ -333,15 +335,13 @@ vw_open_vehicles() {
 # login, and brings the frame to the front, which closes an open menu: the dispatcher
 # goes on to the menus once it has come (25 s after the login at most).
 vw_after_question() {
-  local until=$((vw_logged_in_at + 25)) w
+  local until=$((vw_logged_in_at + 25)) named
   while [ "$SECONDS" -lt "$until" ]; do
-    for w in $(vw_program_windows); do
-      if xprop -id "$w" WM_NAME 2>/dev/null | grep -q '"问题显示"'; then
-        sleep 1
-        vw_note "the question's page has popped up"
-        return 0
-      fi
-    done
+    if vw_named_window "问题显示"; then
+      sleep 1
+      vw_note "the question's page has popped up"
+      return 0
+    fi
     vw_running || return 0
     sleep 0.3
   done
