@@ -23,8 +23,34 @@ IMPLEMENT_DYNAMIC(CButton, CWnd)
 
 namespace {
 
+// A click with the left button is the button's own, as a window's mouse messages
+// are its own. Qt hands a mouse event that a button leaves unused to the widget
+// under it, and a button leaves its release unused when it is no longer down: when
+// what the press or the release started (a message box from the window watching
+// the release before dispatch) took the focus meanwhile. The window under the
+// button would then see the release a second time and act on it again.
+template <class Base>
+class OwnClicks : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        Base::mousePressEvent(e);
+        if (e->button() == Qt::LeftButton) e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        Base::mouseReleaseEvent(e);
+        if (e->button() == Qt::LeftButton) e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        Base::mouseDoubleClickEvent(e);
+        if (e->button() == Qt::LeftButton) e->accept();
+    }
+};
+
 // An owner-drawn button: the picture comes from WM_DRAWITEM through a memory DC.
-class OwnerDrawButton : public QPushButton {
+class OwnerDrawButton : public OwnClicks<QPushButton> {
 public:
     explicit OwnerDrawButton(CButton* owner) : m_owner(owner) {}
 
@@ -67,10 +93,10 @@ protected:
     // (a colour swatch opens its palette on the press), as the window's own
     // procedure sees it first on the original; otherwise the button clicks.
     void mousePressEvent(QMouseEvent* e) override {
-        if (!ToTakeOver(e, WM_LBUTTONDOWN)) QPushButton::mousePressEvent(e);
+        if (!ToTakeOver(e, WM_LBUTTONDOWN)) OwnClicks::mousePressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (!ToTakeOver(e, WM_LBUTTONUP)) QPushButton::mouseReleaseEvent(e);
+        if (!ToTakeOver(e, WM_LBUTTONUP)) OwnClicks::mouseReleaseEvent(e);
     }
 
 private:
@@ -149,7 +175,7 @@ BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
-        auto* b = new QCheckBox(text);
+        auto* b = new OwnClicks<QCheckBox>(text);
         const DWORD t = dwStyle & BS_TYPEMASK;
         b->setTristate(t == BS_3STATE || t == BS_AUTO3STATE);
         w = b;
@@ -157,7 +183,7 @@ BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-        auto* b = new QRadioButton(text);
+        auto* b = new OwnClicks<QRadioButton>(text);
         b->setAutoExclusive(false);  // groups are kept by WS_GROUP, as in dialogs
         w = b;
         break;
@@ -165,7 +191,7 @@ BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd*
     case BS_GROUPBOX: w = new GroupBox(text); break;
     case BS_OWNERDRAW: w = new OwnerDrawButton(this); break;
     default: {
-        auto* b = new QPushButton(text);
+        auto* b = new OwnClicks<QPushButton>(text);
         b->setDefault((dwStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         b->setAutoDefault(false);
         w = b;

@@ -2,6 +2,7 @@
 // by real keys: a window that opens takes the keyboard, Esc and Enter end it, the
 // letters reach its first field, and a message box answers its buttons' letters.
 // Run by CTest under xvfb-run; elsewhere the tests skip.
+#include "Button.h"
 #include "ComboBox.h"
 #include "Dialog.h"
 #include "Edit.h"
@@ -11,6 +12,7 @@
 #include "ResourceData.h"
 #include "UiTestSupport.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -345,6 +347,113 @@ TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
     KeysWhenShown keys(Utf("打开轨迹"), {"Escape"}, EndQtDialog, "file-dialog");
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_FALSE(keys.lost) << "esc reached nothing";
+}
+
+// A window that acts on the release of the left button over its tool buttons, as
+// it watches every release of itself and of its children before dispatch (the
+// video windows' way), and a push button that acts on its click. Each action may
+// tell the user by a message box.
+class CToolsDlg : public CDialog {
+public:
+    CToolsDlg() : CDialog(30401) {}
+    enum { kTool = 3369, kQuiet = 3370, kPush = 3371 };
+    CButton tool, quiet, push;
+    int actions = 0;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        // Owner-drawn child buttons without WS_TABSTOP, made as the video tool
+        // buttons are; a plain push button beside them.
+        tool.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 90, 40, 120), this, kTool);
+        quiet.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(50, 90, 80, 120), this, kQuiet);
+        push.Create("保存", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(90, 90, 150, 120), this, kPush);
+        return TRUE;
+    }
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_LBUTTONUP && (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd))) {
+            for (CButton* b : {&tool, &quiet}) {
+                CRect rc;
+                b->GetWindowRect(&rc);
+                if (!rc.PtInRect(CPoint(pMsg->pt.x, pMsg->pt.y))) continue;
+                ++actions;
+                if (b == &tool) AfxMessageBox("图片保存成功!");
+            }
+        }
+        return CDialog::PreTranslateMessage(pMsg);
+    }
+    void OnPush() {
+        ++actions;
+        AfxMessageBox("视频保存成功!");
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CToolsDlg, CDialog)
+    ON_BN_CLICKED(CToolsDlg::kPush, OnPush)
+END_MESSAGE_MAP()
+
+// Answers every message box that shows with Enter, as the user does, and counts them.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QString shot) : m_shot(std::move(shot)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+        m_timer.start(30);
+    }
+    int answered = 0;
+
+private:
+    void Tick() {
+        QWidget* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed())
+                box = w;
+        if (box != m_box) {
+            m_box = box;
+            m_ticks = 0;
+            return;
+        }
+        if (box == nullptr || ++m_ticks != 6) return;
+        if (answered == 0) ShootScreen(m_shot);
+        ++answered;
+        XdoTool({"key", "Return"});
+    }
+    QString m_shot;
+    QWidget* m_box = nullptr;
+    int m_ticks = 0;
+    QTimer m_timer;
+};
+
+// One click on a button is one action, whether or not a message box shows in it:
+// the release a button took is not handed to the window under it once the box has
+// gone, where the watching window would act on it a second time.
+TEST_F(DisplayKeys, OneClickOnAButtonActsOnce) {
+    const struct {
+        const char* name;
+        int id;
+        int boxes;
+    } cases[] = {
+        {"a watched tool button that shows a box", CToolsDlg::kTool, 1},
+        {"a watched tool button that shows none", CToolsDlg::kQuiet, 0},
+        {"a push button whose click shows a box", CToolsDlg::kPush, 1},
+    };
+    for (const auto& c : cases) {
+        CToolsDlg dlg;
+        ASSERT_TRUE(dlg.Create(30401));
+        dlg.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("输入坐标")) != nullptr; }));
+        PumpFor(200);
+        BoxAnswerer boxes(c.id == CToolsDlg::kTool ? "tool-button-box" : "");
+        CRect rc;
+        dlg.GetDlgItem(c.id)->GetWindowRect(&rc);
+        XdoTool({"mousemove", QString::number(rc.CenterPoint().x), QString::number(rc.CenterPoint().y), "sleep", "0.2",
+                 "click", "1"});
+        // Long enough for a second box to show and be answered.
+        PumpUntil([&] { return boxes.answered >= c.boxes; });
+        PumpFor(1500);
+        EXPECT_EQ(dlg.actions, 1) << c.name;
+        EXPECT_EQ(boxes.answered, c.boxes) << c.name;
+        dlg.DestroyWindow();
+        PointerAwayFromWindows();
+    }
 }
 
 }  // namespace
