@@ -6,6 +6,9 @@
 #include "qt/WndPrivate.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -26,6 +29,28 @@ QString QtFilter(const std::string& filter) {
     return out.join(";;");
 }
 
+// The list's kind, size and date columns in the interface's language: Qt's file
+// model writes sizes and dates in the system's locale (English on most machines)
+// and names a folder by a text its Chinese translation lacks.
+class FileListTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        const QModelIndex source = mapToSource(index);
+        if (role != Qt::DisplayRole || files == nullptr || !source.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QLocale locale;  // the interface's, set at start
+        switch (index.column()) {
+        case 1: return files->isDir(source) ? QString() : locale.formattedDataSize(files->size(source));
+        case 2: if (files->isDir(source)) return QStringLiteral("文件夹"); break;
+        case 3: return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // Runs the Qt file dialog modally over the owner the parent stands for, which takes
 // no input meanwhile; answers the path chosen, empty when cancelled.
 QString RunFileDialog(CWnd* pParent, const QString& title, const QString& start, const QString& filter,
@@ -35,6 +60,7 @@ QString RunFileDialog(CWnd* pParent, const QString& title, const QString& start,
     dialog.setOptions(options);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
+    dialog.setProxyModel(new FileListTexts(&dialog));
     ModalOwnerLock::Admit(&dialog);
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);

@@ -17,6 +17,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 #include <QPushButton>
@@ -148,6 +149,10 @@ void LoadQtTranslations(QApplication* app) {
     QApplication::installTranslator(translator);
 }
 
+// Qt's dialogs and calendars name months and days and write dates as the
+// interface does, in Chinese, whatever the user's locale says.
+void UseChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
+
 }  // namespace
 
 BOOL AfxWinInit(int argc, char* argv[]) {
@@ -172,6 +177,7 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // answers for Qt's "Sans Serif" and falls back to for Chinese.
     if (auto* gui = gdi::As<FontData>(GetStockObject(DEFAULT_GUI_FONT), GdiKind::Font)) QApplication::setFont(gui->font);
     LoadQtTranslations(app);
+    UseChineseLocale();
     uithread::Init();
     if (g_app) {
         for (const auto& a : g_argStore) g_app->m_args.push_back(gbk::FromUtf8(a));

@@ -4,6 +4,7 @@
 // Run by CTest under xvfb-run; elsewhere the tests skip.
 #include "Button.h"
 #include "ComboBox.h"
+#include "DateTimeCtrl.h"
 #include "Dialog.h"
 #include "Edit.h"
 #include "FileDialog.h"
@@ -12,8 +13,16 @@
 #include "ResourceData.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +356,62 @@ TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
     KeysWhenShown keys(Utf("打开轨迹"), {"Escape"}, EndQtDialog, "file-dialog");
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_FALSE(keys.lost) << "esc reached nothing";
+}
+
+// What Qt's file dialog lists and what a date control's calendar names are written
+// in Chinese: a folder is "文件夹", a size counts 字节, dates and months are not
+// English ("Folder", "25 Dec").
+TEST_F(DisplayKeys, QtsOwnDialogsAndCalendarsSpeakChinese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("tracks")));
+    QFile file(dir.filePath(QStringLiteral("a.trk")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("x", 1) == 1);
+    file.close();
+    CFileDialog dlg(TRUE, "trk", nullptr, 0, "轨迹文件 (*.trk)|*.trk||");
+    dlg.m_strTitle = "打开轨迹";
+    dlg.m_strInitialDir = gbk::FromUtf8(dir.path().toStdString());
+    QStringList folderRow, fileRow;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(ExposedWindow(Utf("打开轨迹")));
+        if (shown == nullptr) return;
+        for (auto* view : shown->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            if (model == nullptr || model->columnCount(view->rootIndex()) < 4) continue;
+            folderRow.clear(), fileRow.clear();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                QStringList row;
+                for (int c = 0; c < 4; ++c) row << model->index(r, c, view->rootIndex()).data().toString();
+                (row[0] == "tracks" ? folderRow : row[0] == "a.trk" ? fileRow : row) = row;
+            }
+        }
+        if (folderRow.isEmpty() || fileRow.isEmpty()) return;
+        look.stop();
+        PumpFor(300);
+        ShootScreen("file-dialog-chinese");
+        shown->reject();
+    });
+    look.start(50);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(folderRow.size(), 4) << "the list never showed the folder";
+    ASSERT_EQ(fileRow.size(), 4);
+    EXPECT_EQ(folderRow[2], QStringLiteral("文件夹"));
+    EXPECT_EQ(fileRow[1], QStringLiteral("1 字节"));
+    const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("a.trk"))).lastModified();
+    EXPECT_EQ(fileRow[3], modified.toString(QStringLiteral("yyyy/M/d HH:mm"))) << fileRow[3].toStdString();
+
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+    CDateTimeCtrl date;
+    ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 34), &main, 1001));
+    SYSTEMTIME christmas{2026, 12, 5, 25, 10, 0, 0, 0};
+    ASSERT_TRUE(date.SetTime(&christmas));
+    auto* edit = qobject_cast<QDateTimeEdit*>(WidgetOf(&date));
+    ASSERT_TRUE(edit != nullptr && edit->calendarWidget() != nullptr);
+    auto* month = edit->calendarWidget()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text(), QStringLiteral("十二月"));
+    main.DestroyWindow();
 }
 
 // A window that acts on the release of the left button over its tool buttons, as
