@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -926,8 +927,20 @@ HICON LoadIconResource(UINT nID, int cx, int cy) {
         CLog::LogFormat(0, "LoadIconResource no icon %u in the res folder", nID);
         return nullptr;
     }
-    return LoadIconFromFile(file.c_str(), cx, cy);
+    // Every window that shows the resource's icon shares one: a view opened a
+    // hundred times loads it once, and no caller has to free it.
+    static std::mutex m;
+    static ProcessLifetime<std::map<std::tuple<std::string, int, int>, HICON>> shared;
+    std::lock_guard<std::mutex> lock(m);
+    HICON& icon = (*shared)[{file, cx, cy}];
+    if (icon == nullptr) {
+        icon = LoadIconFromFile(file.c_str(), cx, cy);
+        if (icon != nullptr) icon->stock = true;
+    }
+    return icon;
 }
+
+long GetLiveIconCount() { return IconData::Live().load(); }
 
 BOOL HasIconResource(UINT nID) { return ResourceFile(nID, {".ico", ".png", ".bmp"}).empty() ? FALSE : TRUE; }
 

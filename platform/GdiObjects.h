@@ -154,7 +154,9 @@ inline const LPCTSTR IDC_HAND = reinterpret_cast<LPCTSTR>(32649);
 HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName);
 // An icon from a .ico (or any picture) file at the size asked (0: its own size).
 HICON LoadIconFromFile(LPCTSTR lpszPath, int cx = 0, int cy = 0);
-// An icon from the "res" folder by numeric id ("res/<id>.ico" or .png).
+// An icon from the "res" folder by numeric id ("res/<id>.ico" or .png). Icons of
+// one resource at one size are one shared icon, as resource icons are shared: it
+// lives as long as the process, and DestroyIcon leaves it alone.
 HICON LoadIconResource(UINT nID, int cx = 0, int cy = 0);
 // Whether the res folder holds an icon nID (nothing logged when it does not).
 BOOL HasIconResource(UINT nID);
@@ -165,3 +167,5 @@ HCURSOR CreateCursor(int xHotSpot, int yHotSpot, int nWidth, int nHeight, const 
                      const void* pvXORPlane);
 BOOL DestroyCursor(HCURSOR hCursor);
 CSize GetIconSize(HICON hIcon);
+// How many icons and cursors exist in the process, shared ones included.
+long GetLiveIconCount();

@@ -11,6 +11,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -82,7 +83,13 @@ struct RegionData : GdiObjectData {
 };
 
 struct IconData : GdiObjectData {
-    IconData() : GdiObjectData(GdiKind::Icon) {}
+    IconData() : GdiObjectData(GdiKind::Icon) { ++Live(); }
+    ~IconData() override { --Live(); }
+    // The icons and cursors in existence, for GetLiveIconCount.
+    static std::atomic<long>& Live() {
+        static std::atomic<long> count{0};
+        return count;
+    }
     QImage image;  // ARGB32 premultiplied
     // The last size drawn other than the icon's own, made once: a map draws
     // thousands of the same icon at 16 x 16 from a 32 x 32 file. Drawing may come

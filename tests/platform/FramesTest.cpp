@@ -13,6 +13,7 @@
 #include "MDIChildWnd.h"
 #include "MDIFrameWnd.h"
 #include "MiniDockFrameWnd.h"
+#include "Paths.h"
 #include "RuntimeClassRegistry.h"
 #include "UiTestSupport.h"
 #include "View.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -512,6 +514,34 @@ TEST_F(FramesTest, ChildrenShowTheMainWindowsIconOrTheirOwn) {
     main->SetIcon(nullptr, FALSE);
     DestroyIcon(red);
     DestroyIcon(blue);
+}
+
+// Windows that show a resource's icon (a child frame's own, a view's mark) share
+// one icon of it: opening and closing them again and again makes no new icon, and
+// a caller that frees its icon leaves the others theirs.
+TEST_F(FramesTest, WindowsShowingAResourcesIconShareIt) {
+    const UINT id = 60917;  // a resource of the program folder's res folder, this test's alone
+    const std::string res = paths::Join(paths::ProgramFolder(), "res");
+    ASSERT_TRUE(paths::CreateFolders(res));
+    const std::string file = paths::Join(res, "60917.png");
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(file)));
+    const long before = GetLiveIconCount();
+    for (int i = 0; i < 5; ++i) {
+        auto* frame = new CFrameWnd;
+        ASSERT_TRUE(frame->LoadFrame(id, WS_OVERLAPPEDWINDOW));
+        EXPECT_NE(frame->GetIcon(TRUE), nullptr);
+        const HICON mark = LoadIconResource(id);
+        ASSERT_NE(mark, nullptr);
+        DestroyIcon(mark);
+        EXPECT_EQ(LoadIconResource(id), mark);
+        EXPECT_EQ(GetIconSize(mark), CSize(32, 32));
+        frame->DestroyWindow();
+    }
+    // One icon for each size asked: the frame's two and the mark's own size.
+    EXPECT_EQ(GetLiveIconCount() - before, 3);
+    std::remove(file.c_str());
 }
 
 // ---------------------------------------------------------------- docking
