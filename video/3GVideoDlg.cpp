@@ -414,8 +414,10 @@ BOOL C3GVideoDlg::FinishRecording(CVideoSlot& s, BOOL bKeep) {
 void C3GVideoDlg::CloseWindow(int slot, BOOL bKeep) {
     if (slot < 0 || slot >= CVideoLayout::kSlots) return;
     CVideoSlot& s = m_slots[slot];
+    // An idle window holds no recording: there is nothing to keep and nothing to say.
+    const BOOL wasOpen = s.m_bOpen;
     const BOOL kept = FinishRecording(s, bKeep);
-    if (bKeep) AfxMessageBox(kept ? "视频保存成功!" : "视频保存失败!");
+    if (bKeep && wasOpen) AfxMessageBox(kept ? "视频保存成功!" : "视频保存失败!");
     s.m_title.ShowTitle("");
     s.ButtonAt(CVideoSlot::BTN_SOUND).SetState(0);
 }

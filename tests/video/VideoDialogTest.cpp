@@ -268,6 +268,10 @@ TEST_F(VideoDialogTest, KeptRecordingPlaysBackWithEveryFrameReceived) {
     ASSERT_TRUE(ShowsPicture(Picture(0)));
     m_dlg->CloseWindow(0, TRUE);
     EXPECT_TRUE(Boxed("视频保存成功!"));
+    // The idle window: a second 保存关闭 has nothing to keep and says nothing.
+    m_boxes.clear();
+    m_dlg->CloseWindow(0, TRUE);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
     const std::vector<std::string> files = FilesIn(m_dlg->GetVideoFolder(), ".avi");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].find("~"), std::string::npos);
@@ -277,8 +281,12 @@ TEST_F(VideoDialogTest, KeptRecordingPlaysBackWithEveryFrameReceived) {
     // Closing without keeping deletes the recording.
     ASSERT_EQ(m_dlg->OpenChannel("10000001", "3"), 1);
     PumpFor(300);
+    ASSERT_TRUE(WaitForPictures({0}));
     m_dlg->CloseWindow(0, FALSE);
     EXPECT_EQ(FilesIn(m_dlg->GetVideoFolder(), ".avi").size(), 1u);
+    // A closed window shows no video, as one never opened does, not its last picture.
+    PumpFor(500);
+    EXPECT_FALSE(ShowsPicture(Picture(0)));
 }
 
 TEST_F(VideoDialogTest, AStoppedWindowReusedFinishesItsEarlierRecording) {
