@@ -207,3 +207,10 @@ private:
 }  // namespace
 
 std::unique_ptr<CAudioDevice> CAudioDevice::CreateSystemDevice() { return std::make_unique<CAlsaDevice>(); }
+
+BOOL CAudioDevice::HasPlaybackDevice() {
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, DeviceName().c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return FALSE;
+    snd_pcm_close(pcm);
+    return TRUE;
+}

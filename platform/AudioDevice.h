@@ -36,4 +36,7 @@ public:
     // The real device of this system (ALSA's "default", or the device named by the
     // environment variable ORVEK_AUDIO_DEVICE).
     static std::unique_ptr<CAudioDevice> CreateSystemDevice();
+    // Whether the system's playback device (the one CreateSystemDevice plays on)
+    // opens now, as a count of wave-out devices above zero said.
+    static BOOL HasPlaybackDevice();
 };

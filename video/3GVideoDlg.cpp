@@ -1,5 +1,6 @@
 #include "3GVideoDlg.h"
 
+#include "AudioDevice.h"
 #include "DC.h"
 #include "GbkText.h"
 #include "Log.h"
@@ -435,8 +436,15 @@ void C3GVideoDlg::OnSoundButton(int slot) {
     CVideoSlot& s = m_slots[slot];
     CVideoToolButton& b = s.ButtonAt(CVideoSlot::BTN_SOUND);
     b.SetState(-1);
-    if (b.m_nState == 1) s.m_player.SoundOn();
-    else s.m_player.SoundOff();
+    if (b.m_nState == 0) {
+        s.m_player.SoundOff();
+    } else if (!CAudioDevice::HasPlaybackDevice()) {
+        // Nothing to play the sound on: the button stays off and the user is told.
+        b.SetState(0);
+        AfxMessageBox("没有可用的声音设备!");
+    } else {
+        s.m_player.SoundOn();
+    }
 }
 
 void C3GVideoDlg::OnReconnectButton(int slot) {

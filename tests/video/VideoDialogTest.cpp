@@ -320,8 +320,16 @@ TEST_F(VideoDialogTest, MouseMaximisesAndTheToolButtonsAct) {
     EXPECT_FALSE(m_dlg->GetLayout()->IsMaximised());
     EXPECT_EQ(m_dlg->Slot(1).m_rect, CRect(405, 40, 805, 310));
     EXPECT_TRUE(m_dlg->Slot(0).m_player.IsWindowVisible());
-    // Sound of window 1, then its close button (deletes the recording, no box).
+    // Sound of window 1 without a sound card: the user is told, the sound stays off.
+    setenv("ORVEK_AUDIO_DEVICE", "hw:CARD=NoSuchCardHere", 1);
     Mouse(WM_LBUTTONUP, CPoint(310, 30));
+    EXPECT_EQ(m_dlg->Slot(0).ButtonAt(CVideoSlot::BTN_SOUND).m_nState, 0);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"没有可用的声音设备!"});
+    m_boxes.clear();
+    // With one (ALSA's null device), then its close button (deletes the recording, no box).
+    setenv("ORVEK_AUDIO_DEVICE", "null", 1);
+    Mouse(WM_LBUTTONUP, CPoint(310, 30));
+    unsetenv("ORVEK_AUDIO_DEVICE");
     EXPECT_EQ(m_dlg->Slot(0).ButtonAt(CVideoSlot::BTN_SOUND).m_nState, 1);
     const std::string recording = m_dlg->Slot(0).m_strRecordFile;
     Mouse(WM_LBUTTONUP, CPoint(390, 30));
