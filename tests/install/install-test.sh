@@ -10,6 +10,7 @@
 #   its log, settings and downloads in the user's copy of the program folder;
 # - Corvath and Quillon start from the read-only program folder; a second Quillon
 #   ends, saying that an update runs, and brings the first one's window forward;
+#   a Corvath of another install (a copy of the tree) starts beside the first;
 # - nothing in the installed tree changed (names, sizes, times, modes and sums).
 #
 # Usage: install-test.sh BUILD_FOLDER   (ends 77 when not run as root, which it needs
@@ -174,6 +175,18 @@ pids+=($corvath)
 for _ in $(seq 1 60); do main_window "$corvath" && break; kill -0 "$corvath" 2>/dev/null || break; sleep 0.3; done
 main_window "$corvath" || { fail "Corvath shows no window"; cat "$tmp/corvath.out"; }
 [ -s "$copy/log/Corvath.log" ] || fail "Corvath's log is not in the user's copy"
+# Another install of the suite (a copy of the tree) runs a Corvath of its own beside it.
+# (Corvath removes its password file once read.)
+cp -al "$dest" "$tmp/other"
+demo_password "$home/corvath-password"
+chown "$uid:$uid" "$home/corvath-password"
+start_as_user "$tmp/other/usr/bin/Corvath" 127.0.0.1 "$http_port" /AreaRuleService "http://127.0.0.1:$http_port/" admin \
+  "@$home/corvath-password" </dev/null >"$tmp/corvath-other.out" 2>&1 &
+other=$!
+pids+=($other)
+for _ in $(seq 1 60); do main_window "$other" && break; kill -0 "$other" 2>/dev/null || break; sleep 0.3; done
+main_window "$other" || fail "a Corvath of another install did not start beside the first"
+kill -0 "$corvath" 2>/dev/null || fail "the first Corvath ended"
 
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
 for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
