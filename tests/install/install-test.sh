@@ -38,6 +38,7 @@ cleanup() {
   [ -n "${KEEP:-}" ] && echo "install-test: kept $tmp" || rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 fail() {
   echo "install-test: FAILED: $*"
   failures=$((failures + 1))
