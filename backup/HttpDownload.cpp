@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The entry state of an archive whose folder refuses the write, naming the folder.
+std::string RefusedWriteState(const std::string& localPath) {
+    const std::size_t slash = localPath.rfind('/');
+    return "写入文件失败: " + (slash == std::string::npos ? std::string("./") : localPath.substr(0, slash + 1));
+}
+
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // A connection lost during the body is tried again at once this many times in a
 // row when it brought bytes; after that it goes through the retry policy and its wait.
@@ -580,7 +586,9 @@ int CHttpDownload::OnWriteFailed(int error) {
     // The user paused nothing: "已停止..." would send them looking for a pause. A
     // partial file on a full disk can never be finished, and left behind it only
     // holds the space that the next archives need.
-    const char* state = error == ENOSPC || error == EDQUOT ? "磁盘空间不足" : "写入文件失败";
+    // A folder that refuses the write is named: the user has to pick another or be
+    // given the right to it.
+    const std::string state = error == ENOSPC || error == EDQUOT ? "磁盘空间不足" : RefusedWriteState(m_strLocalPath);
     std::error_code ec;
     fs::remove(paths::ToFsPath(m_strTempPath), ec);
     SetEntry([&](CDownloadEntry& e) { e.m_strState = state; });
@@ -655,11 +663,7 @@ int CHttpDownload::RunOnce() {
         std::FILE* file = std::fopen(tempPath.c_str(), m_bResumed ? "ab" : "wb");
         if (!file) {
             const int error = errno;
-            CLog::LogString(0, "CHttpDownload::Run cannot open " + m_strTempPath + ": " + std::strerror(error));
-            if (error == ENOSPC || error == EDQUOT) return OnWriteFailed(error);
-            setState("已停止...");
-            Notify(9);
-            return RUN_FAILED;
+            return OnWriteFailed(error);
         }
         // Blocks are small; the file is written in bigger chunks.
         std::setvbuf(file, nullptr, _IOFBF, kReaderSize);
@@ -750,7 +754,7 @@ int CHttpDownload::RunOnce() {
         fs::rename(tempPath, localPath, ec);
         if (ec) {
             CLog::LogString(0, "CHttpDownload::Run cannot rename to " + m_strLocalPath + ": " + ec.message());
-            setState("已停止...");
+            SetEntry([&](CDownloadEntry& e) { e.m_strState = RefusedWriteState(m_strLocalPath); });
             Notify(9);
             return RUN_FAILED;
         }

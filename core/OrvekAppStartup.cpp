@@ -150,10 +150,8 @@ BOOL COrvekApp::InitInstance() {
         return FALSE;
     }
     m_InterfaceConfig.m_strPath = paths::Join(m_strAppPath, "interface.xml");
-    if (!ReadLogConfig()) {
-        AfxMessageBox("SetConfigFilePath Failed!");
-        return FALSE;
-    }
+    // Without its log the program still works: the lines go to standard error.
+    if (!ReadLogConfig()) CLog::LogString(0, "ReadLogConfig Failed; logging to standard error");
     if (!InitSocketLib()) {
         CLog::LogString(0, "InitSocketLib Failed");
         return FALSE;

@@ -48,7 +48,7 @@ HRESULT CComponentRegistry::RegisterModule(const void* pAddressInModule, const s
         return SELFREG_E_CLASS;
     }
     const std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname);
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(paths::ToFsPath(paths::ProgramFolder()));
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(paths::ToFsPath(paths::InstallFolder()));
     if (file.parent_path() != folder) {
         CLog::LogFormat(0, "CComponentRegistry::RegisterModule %s is not in the program folder", info.dli_fname);
         return SELFREG_E_CLASS;

@@ -83,21 +83,39 @@ bool CLog::SetConfigFilePath(std::string_view configFile) {
     if (maxSizeKb <= 0) maxSizeKb = 10240;
     if (maxFiles < 0) maxFiles = 5;
 
-    std::shared_ptr<spdlog::logger> logger;
-    try {
-        std::filesystem::path logPath = paths::ToFsPath(logFile);
-        std::filesystem::create_directories(logPath.parent_path(), ec);
-        std::vector<spdlog::sink_ptr> sinks;
-        sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            logPath.string(), static_cast<std::size_t>(maxSizeKb) * 1024, static_cast<std::size_t>(maxFiles)));
-        if (console) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
-        logger = std::make_shared<spdlog::logger>("suite", sinks.begin(), sinks.end());
-    } catch (const spdlog::spdlog_ex&) {
-        return false;
+    // A log that cannot be opened where the settings say goes to the user's state
+    // folder; when that fails too, the program goes on logging to standard error.
+    auto open = [&](const std::string& file) -> std::shared_ptr<spdlog::logger> {
+        try {
+            std::filesystem::path logPath = paths::ToFsPath(file);
+            std::filesystem::create_directories(logPath.parent_path(), ec);
+            std::vector<spdlog::sink_ptr> sinks;
+            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                logPath.string(), static_cast<std::size_t>(maxSizeKb) * 1024, static_cast<std::size_t>(maxFiles)));
+            if (console) sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+            return std::make_shared<spdlog::logger>("suite", sinks.begin(), sinks.end());
+        } catch (const spdlog::spdlog_ex&) {
+            return nullptr;
+        }
+    };
+    std::shared_ptr<spdlog::logger> logger = open(logFile);
+    std::string refused;
+    if (!logger) {
+        refused = logFile;
+        logFile = paths::Join(paths::Join(paths::StateFolder(), "log"), paths::ProgramFileName() + ".log");
+        logger = open(logFile);
+        if (!logger) {
+            WriteUtf8(0, "CLog::SetConfigFilePath cannot open the log " + gbk::ToUtf8(refused) + " nor " +
+                             gbk::ToUtf8(logFile));
+            return false;
+        }
     }
     logger->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%L] [%t] %v");
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::trace);  // a crash must not eat the last lines
+    if (!refused.empty())
+        logger->log(spdlog::level::warn, "CLog::SetConfigFilePath cannot open the log {}; logging here",
+                    gbk::ToUtf8(refused));
 
     // What was counted for the old destination is written there; the new one starts
     // with whole lines.

@@ -11,6 +11,11 @@
 //   MaxFiles  rotated files kept besides the current one (default 5)
 //   Console   1 also writes every line to standard error (default 0)
 //
+// A log file that cannot be opened is replaced by log/<program>.log in the user's
+// state folder (paths::StateFolder); SetConfigFilePath is false only when the
+// settings file is missing or neither can be opened, and logging then goes on to
+// standard error.
+//
 // Callers never pass a password, a key or a ciphered password to the log.
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -43,13 +44,88 @@ bool Exists(const fs::path& p) {
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The files of a program folder that programs write in place: copied into the
+// user's copy, never linked.
+bool IsSettingsFile(const fs::path& name) {
+    const std::string ext = name.extension().string();
+    for (const char* e : {".dat", ".ini", ".xml", ".txt"})
+        if (SameNoCase(ext, e)) return true;
+    return false;
+}
+
+// Brings the folder `to` up to `from`: each folder made, each settings file copied
+// when missing, each other file linked; links whose file is gone removed. False
+// when `to` cannot be made.
+bool MirrorFolder(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (!fs::is_directory(to, ec)) return false;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path target = to / it->path().filename();
+        std::error_code e2;
+        const fs::file_status mine = fs::symlink_status(target, e2);
+        if (it->is_directory(e2)) {
+            if (mine.type() == fs::file_type::symlink) fs::remove(target, e2);
+            MirrorFolder(it->path(), target);
+        } else if (mine.type() == fs::file_type::not_found) {
+            if (IsSettingsFile(target)) fs::copy_file(it->path(), target, e2);
+            else fs::create_symlink(it->path(), target, e2);
+        }
+    }
+    // What the install folder no longer holds: a link to nothing.
+    for (fs::directory_iterator it(to, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_symlink(e2) && !fs::exists(it->path(), e2)) fs::remove(it->path(), e2);
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string ProgramFolder() {
+std::string InstallFolder() {
     static const std::string folder = [] {
         std::error_code ec;
         fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         return ec ? std::string() : FromFsPath(exe.parent_path());
+    }();
+    return folder;
+}
+
+bool FolderWritable(std::string_view gbkFolder) {
+    // access() answers yes to root for any folder; a file really made is the proof.
+    const fs::path probe = ToFsPath(Join(gbkFolder, ".write-probe-" + std::to_string(getpid())));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string UserProgramFolder(std::string_view installFolder) {
+    std::string key;
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : std::string_view(installFolder).substr(installFolder.starts_with('/') ? 1 : 0)) {
+        if (c == '/') {
+            key += '_';
+        } else if (std::isalnum(c) || c == '-' || c == '.' || c >= 0x80) {
+            key += static_cast<char>(c);
+        } else {
+            key += '%';
+            key += digits[c >> 4];
+            key += digits[c & 15];
+        }
+    }
+    if (key.empty() || key.front() == '.') key.insert(0, "%2F");
+    const std::string copy = Join(StateFolder(), key);
+    return MirrorFolder(ToFsPath(installFolder), ToFsPath(copy)) ? copy : std::string();
+}
+
+std::string ProgramFolder() {
+    static const std::string folder = [] {
+        const std::string install = InstallFolder();
+        if (install.empty() || FolderWritable(install)) return install;
+        const std::string copy = UserProgramFolder(install);
+        return copy.empty() ? install : copy;
     }();
     return folder;
 }
@@ -120,6 +196,7 @@ std::string Join(std::string_view folder, std::string_view name) {
 
 std::string ConfigFolder() { return gbk::FromUtf8(EnvFolder("XDG_CONFIG_HOME", "/.config") + "/OrvekSuite"); }
 std::string DataFolder() { return gbk::FromUtf8(EnvFolder("XDG_DATA_HOME", "/.local/share") + "/OrvekSuite"); }
+std::string StateFolder() { return gbk::FromUtf8(EnvFolder("XDG_STATE_HOME", "/.local/state") + "/OrvekSuite"); }
 
 std::string DriveFolder(char letter) {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

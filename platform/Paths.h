@@ -8,9 +8,23 @@
 
 namespace paths {
 
-// The program folder: the folder of the running executable, as GBK text, without a
-// trailing separator. Empty when it cannot be read.
+// The program folder, as GBK text, without a trailing separator: the folder the
+// program reads its files from and writes its settings, logs, task lists and
+// downloads into, as the original does beside its executable. It is the install
+// folder while this user may write there; otherwise the user's copy of it
+// (UserProgramFolder), brought up to date at the first call. Empty when the
+// executable's folder cannot be read.
 std::string ProgramFolder();
+// The folder of the running executable itself (GBK), writable or not.
+std::string InstallFolder();
+// The user's copy of an install folder: <XDG state>/OrvekSuite/<the folder's path,
+// '/' as '_'>. Its folders are folders of its own, its files links to the install
+// folder's, except the settings files (.dat .ini .xml .txt), which are copies taken
+// when missing, so that the user's changes stay. Links to files that are gone are
+// removed. Empty when it cannot be made.
+std::string UserProgramFolder(std::string_view installFolder);
+// Whether this process can create a file in the folder.
+bool FolderWritable(std::string_view gbkFolder);
 // The running executable's file name (GBK), e.g. "Orvek".
 std::string ProgramFileName();
 
@@ -49,9 +63,11 @@ std::string UserFolderFor(std::string_view gbkPath);
 // The user's documents folder (XDG), GBK.
 std::string DocumentsFolder();
 
-// The user's configuration and data folders of the suite (XDG), created on demand.
+// The user's configuration, data and state folders of the suite (XDG), created on
+// demand.
 std::string ConfigFolder();
 std::string DataFolder();
+std::string StateFolder();
 
 bool FileExists(std::string_view gbkPath);
 bool FolderExists(std::string_view gbkPath);

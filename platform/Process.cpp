@@ -22,6 +22,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +93,8 @@ bool ProgramOf(int pid, std::string& name, std::string& folder) {
 }
 
 bool SameFolder(const std::string& a, std::string_view b) {
+    // A program working in the user's copy of its folder runs from the install folder.
+    if (b == paths::ProgramFolder()) b = paths::InstallFolder();
     std::error_code ec1, ec2;
     fs::path pa = fs::weakly_canonical(paths::ToFsPath(a), ec1);
     fs::path pb = fs::weakly_canonical(paths::ToFsPath(b), ec2);
@@ -308,10 +312,19 @@ long long GetThreadCpuMicroseconds() {
 
 }  // namespace process
 
-CSingleInstanceLock::CSingleInstanceLock(std::string_view name) {
+CSingleInstanceLock::CSingleInstanceLock(std::string_view name, std::string_view programFolder) {
+    // One lock per user and program folder: another install or checkout runs its own.
+    // The folder goes in as a hash, which keeps the socket's path short.
+    std::error_code ec;
+    const fs::path folderPath =
+        fs::weakly_canonical(paths::ToFsPath(programFolder.empty() ? paths::InstallFolder() : std::string(programFolder)), ec);
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : folderPath.string()) hash = (hash ^ c) * 1099511628211ull;
+    char hashText[17];
+    std::snprintf(hashText, sizeof hashText, "%016llx", static_cast<unsigned long long>(hash));
     // The name may hold anything (braces, blanks, slashes): it is spelled out in hex
     // where it is not a plain file-name character.
-    std::string file = "OrvekSuite-" + std::to_string(::getuid()) + "-";
+    std::string file = "OrvekSuite-" + std::to_string(::getuid()) + "-" + hashText + "-";
     static const char digits[] = "0123456789ABCDEF";
     for (unsigned char c : name) {
         if (std::isalnum(c) || c == '-') {

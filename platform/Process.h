@@ -62,11 +62,13 @@ long long GetThreadCpuMicroseconds();
 }  // namespace process
 
 // A lock held for the life of the object (or the process): the first holder of a
-// name gets it, every later one sees AlreadyExists(). Released when destroyed or
-// when the process ends, however it ends.
+// name gets it, every later one of the same user and program folder sees
+// AlreadyExists(). The program folder is the install folder of the running
+// executable unless given. Released when destroyed or when the process ends, however
+// it ends.
 class CSingleInstanceLock {
 public:
-    explicit CSingleInstanceLock(std::string_view name);
+    explicit CSingleInstanceLock(std::string_view name, std::string_view programFolder = {});
     ~CSingleInstanceLock();
     CSingleInstanceLock(const CSingleInstanceLock&) = delete;
     CSingleInstanceLock& operator=(const CSingleInstanceLock&) = delete;

@@ -3,11 +3,15 @@
 // the update window; the program ends when the window closes.
 #include "WinApp.h"
 
+#include <memory>
 #include <string>
+
+class CSingleInstanceLock;
 
 class CUpdaterApp : public CWinApp {
 public:
     CUpdaterApp();
+    ~CUpdaterApp() override;
 
     BOOL InitInstance() override;
     int ExitInstance() override;
@@ -18,4 +22,9 @@ public:
 
     std::string m_strUpdateSvrName;
     std::string m_strUpdateURL;
+
+private:
+    void RaiseMainWindow();
+    // One update at a time per program folder: two would write the same files.
+    std::unique_ptr<CSingleInstanceLock> m_pInstance;
 };

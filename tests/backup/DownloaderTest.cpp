@@ -248,6 +248,16 @@ TEST_F(Downloader, AFullDiskSaysSoAndLeavesNoPartialFile) {
     }
 }
 
+// A folder that refuses the write (one this user may not write; not even root makes
+// a file in /proc): the entry names the folder, not the text of a pause.
+TEST_F(Downloader, AFolderThatRefusesTheWriteIsNamed) {
+    server.AddFile("/ro.zip", "payload");
+    EXPECT_EQ(Fetch(server.Url("/ro.zip"), "/proc/1/ro.zip"), CHttpDownload::RUN_FAILED);
+    EXPECT_EQ(codes.back(), 9);
+    EXPECT_EQ(entry.m_strState, "写入文件失败: /proc/1/");
+    EXPECT_FALSE(Saw("已停止..."));
+}
+
 // The same on a real file system that fills up: a tmpfs of 200 KB, which needs
 // the right to mount (skipped without it).
 TEST_F(Downloader, AnArchiveLargerThanTheDiskLeavesTheDiskEmpty) {

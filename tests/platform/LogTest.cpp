@@ -44,10 +44,33 @@ TEST(Log, RefusesAMissingConfigurationAndKeepsItsDestination) {
     ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
     EXPECT_FALSE(CLog::SetConfigFilePath(dir.File("missing.ini")));
     EXPECT_EQ(CLog::CurrentFile(), dir.File("a.log"));
-    // A log file that cannot be opened is a failure too.
+}
+
+// A log file that cannot be opened (a read-only program folder) never leaves the
+// program without a log: it goes to the user's state folder, and only when that
+// cannot be opened either is it a failure, the destination kept.
+TEST(Log, ALogThatCannotBeOpenedGoesToTheUsersStateFolder) {
+    TempFolder dir;
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    dir.Write("LogConfigFile.ini", "[Log]\r\nFile=a.log\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
     dir.Write("bad.ini", "[Log]\r\nFile=/proc/no/such/place.log\r\n");
+    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    EXPECT_TRUE(CLog::SetConfigFilePath(dir.File("bad.ini")));
+    const std::string fallback = dir.File("state/OrvekSuite/log/" + paths::ProgramFileName() + ".log");
+    EXPECT_EQ(CLog::CurrentFile(), fallback);
+    CLog::LogString(0, "after the fallback");
+    CLog::Flush();
+    const std::string text = dir.Read("state/OrvekSuite/log/" + paths::ProgramFileName() + ".log");
+    EXPECT_NE(text.find("cannot open the log /proc/no/such/place.log"), std::string::npos) << text;
+    EXPECT_NE(text.find("after the fallback"), std::string::npos);
+
+    setenv("XDG_STATE_HOME", "/proc/no/state", 1);
     EXPECT_FALSE(CLog::SetConfigFilePath(dir.File("bad.ini")));
-    EXPECT_EQ(CLog::CurrentFile(), dir.File("a.log"));
+    EXPECT_EQ(CLog::CurrentFile(), fallback);
+    if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
 }
 
 TEST(Log, KeepsEveryLineFromManyThreads) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -111,6 +112,55 @@ TEST_F(PathsTest, DriveFoldersAreSettings) {
     EXPECT_EQ(paths::DriveFolder('e'), "/srv/e");
     EXPECT_EQ(paths::MapWindowsPath("E:\\x"), "/srv/e/x");
     unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// An install folder this user may not write (as after a package install) is worked
+// in through the user's own copy: folders of its own, the install's files linked,
+// its settings copied once and kept, links to files the install no longer has
+// removed. A folder the user may write is no copy's.
+TEST(UserProgramFolder, CopiesSettingsLinksTheRestAndKeepsTheUsersChanges) {
+    TempFolder dir;
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
+    std::filesystem::create_directories(dir.File("opt/suite/res"));
+    dir.Write("opt/suite/config.dat", "[Server]\r\nIP_0=10.0.0.1\r\n");
+    dir.Write("opt/suite/res/1.bmp", "BM");
+    dir.Write("opt/suite/Orvek", "program");
+    const std::string install = dir.File("opt/suite");
+
+    EXPECT_TRUE(paths::FolderWritable(install));
+    EXPECT_FALSE(paths::FolderWritable("/proc/1"));  // not even root makes a file there
+    EXPECT_FALSE(paths::FolderWritable(dir.File("missing")));
+
+    const std::string copy = paths::UserProgramFolder(install);
+    std::string key = install.substr(1);
+    std::replace(key.begin(), key.end(), '/', '_');
+    EXPECT_EQ(copy, dir.File("state/OrvekSuite/" + key));
+    namespace fs = std::filesystem;
+    EXPECT_FALSE(fs::is_symlink(copy + "/config.dat"));
+    EXPECT_TRUE(fs::is_symlink(copy + "/Orvek"));
+    EXPECT_TRUE(fs::is_directory(copy + "/res") && !fs::is_symlink(copy + "/res"));
+    EXPECT_TRUE(fs::is_symlink(copy + "/res/1.bmp"));
+    EXPECT_EQ(dir.Read("state/OrvekSuite/" + key + "/res/1.bmp"), "BM");
+
+    // The user's settings stay; what the install gained comes in, what it lost goes.
+    dir.Write("state/OrvekSuite/" + key + "/config.dat", "mine");
+    dir.Write("opt/suite/TileMap.ini", "[TileMap]\r\n");
+    fs::remove(dir.File("opt/suite/res/1.bmp"));
+    EXPECT_EQ(paths::UserProgramFolder(install), copy);
+    EXPECT_EQ(dir.Read("state/OrvekSuite/" + key + "/config.dat"), "mine");
+    EXPECT_EQ(dir.Read("state/OrvekSuite/" + key + "/TileMap.ini"), "[TileMap]\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy + "/res/1.bmp")));
+
+    // Folder names that would run together stay apart.
+    EXPECT_NE(paths::UserProgramFolder(dir.File("opt/a_b")), paths::UserProgramFolder(dir.File("opt/a/b")));
+    if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

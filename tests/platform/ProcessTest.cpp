@@ -1,4 +1,5 @@
 #include "Process.h"
+#include "Paths.h"
 
 #include "TempFolder.h"
 
@@ -155,6 +156,15 @@ TEST(Process, SingleInstanceLockIsHeldByTheFirstHolder) {
         EXPECT_TRUE(second.AlreadyExists());
         CSingleInstanceLock other("another name/with a slash");
         EXPECT_FALSE(other.AlreadyExists());
+        // The lock is the program folder's: the same folder named is the same lock,
+        // another install of the same program takes its own.
+        CSingleInstanceLock sameFolder(name, paths::InstallFolder());
+        EXPECT_TRUE(sameFolder.AlreadyExists());
+        CSingleInstanceLock otherInstall(name, "/opt/another-install");
+        EXPECT_FALSE(otherInstall.AlreadyExists());
+        EXPECT_TRUE(otherInstall.IsValid());
+        CSingleInstanceLock otherInstallAgain(name, "/opt/another-install");
+        EXPECT_TRUE(otherInstallAgain.AlreadyExists());
     }
     CSingleInstanceLock again(name);
     EXPECT_FALSE(again.AlreadyExists());

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -169,6 +171,26 @@ protected:
     CMDIClientWnd* NewMDIClient() override { return m_pWrapper = new CMDIClientWndEx; }
 };
 
+// The user's settings of a test go to its own folder, never to the real home's.
+class UserFoldersIn {
+public:
+    explicit UserFoldersIn(const TempFolder& home) {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_bHad = old != nullptr;
+        if (old) m_strOld = old;
+        setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
+        EXPECT_EQ(CAppProfile::FileName().rfind(home.Path(), 0), 0u) << CAppProfile::FileName();
+    }
+    ~UserFoldersIn() {
+        if (m_bHad) setenv("XDG_CONFIG_HOME", m_strOld.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    bool m_bHad = false;
+    std::string m_strOld;
+};
+
 CChildFrame* NewChild(CTestFrame* frame, const char* title) {
     auto* child = new CChildFrame;
     child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame);
@@ -178,7 +200,8 @@ CChildFrame* NewChild(CTestFrame* frame, const char* title) {
 TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
     EnsureUi();
     TempFolder home;
-    CAppProfile::SetRegistryKey("OrvekTests-" + std::to_string(reinterpret_cast<std::uintptr_t>(&home)), "ui");
+    UserFoldersIn user(home);
+    CAppProfile::SetRegistryKey("OrvekTests", "ui");
     for (int run = 0; run < 2; ++run) {
         auto* frame = new CTestFrame;
         ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
@@ -206,7 +229,8 @@ TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
 TEST(MDIClientWndEx, RightClickShowsTheFirstMenuOfTheBarAndItsCommandsReachTheClient) {
     EnsureUi();
     TempFolder home;
-    CAppProfile::SetRegistryKey("OrvekTests-" + std::to_string(reinterpret_cast<std::uintptr_t>(&home)), "ui");
+    UserFoldersIn user(home);
+    CAppProfile::SetRegistryKey("OrvekTests", "ui");
     auto* frame = new CTestFrame;
     ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
     CMDIClientWndEx* client = frame->m_pWrapper;
