@@ -52,6 +52,9 @@ public:
     bool IsModified() const { return m_bModified; }
     void SetModified(bool modified) { m_bModified = modified; }
     bool IsHovering() const { return m_nHover != 0; }
+    // The hovered vertex was moved: the mark goes with it, the one at its old place
+    // is no more drawn.
+    void EndVertexHover() { m_nHover = 0; }
     Vertex GetHoveredVertex() const { return m_hoverVertex; }
 
     int m_nAreaCounter = 0;

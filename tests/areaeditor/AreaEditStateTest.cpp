@@ -176,6 +176,11 @@ TEST_F(AreaEditStateTest, DraggedVertexOrShapeIsRedrawnAtTheRelease) {
         state.OnMouseMove(MK_LBUTTON, 200, 160);
         state.OnLButtonUp(0, 200, 160);
         ASSERT_EQ(state.GetEditMode(), CAreaEditState::kSelect);
+        // The corner selected by a click, then hovered: its mark shows.
+        state.OnLButtonDown(MK_LBUTTON, 200, 160);
+        state.OnLButtonUp(0, 200, 160);
+        state.OnMouseMove(0, 201, 161);
+        ASSERT_TRUE(set.IsHovering());
         state.SetSubMode(c.subMode);
         state.OnLButtonDown(MK_LBUTTON, 200, 160);
         state.OnMouseMove(MK_LBUTTON, 230, 180);
@@ -187,5 +192,8 @@ TEST_F(AreaEditStateTest, DraggedVertexOrShapeIsRedrawnAtTheRelease) {
         EXPECT_EQ(rect->m_vertices[2], c.corner) << "sub-mode " << c.subMode;
         EXPECT_EQ(rect->m_vertices[0], c.first) << "sub-mode " << c.subMode;
         EXPECT_GT(host.m_nInvalidated, before) << "sub-mode " << c.subMode << ": the window keeps the old shape";
+        // The hover mark stands on the vertex under the mouse, not where it was.
+        EXPECT_TRUE(set.IsHovering()) << "sub-mode " << c.subMode;
+        EXPECT_EQ(set.GetHoveredVertex(), c.corner) << "sub-mode " << c.subMode;
     }
 }
