@@ -34,6 +34,9 @@ public:
     BOOL RenameShape(const std::string& areaName, const std::string& oldName, const std::string& newName);
     Vertex SelectArea(const std::string& name);
     Vertex SelectShape(const std::string& areaName, const std::string& shapeName);
+    // The first vertex of the first area that is not deleted and has one; (0, 0)
+    // when none has.
+    Vertex FirstPoint() const;
 
     void RemoveAll();
     void AddFromXml(const std::string& text);

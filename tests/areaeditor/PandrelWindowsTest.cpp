@@ -18,6 +18,7 @@
 #include "RuleDlg.h"
 #include "RuleTree.h"
 #include "SelectCorpDlg.h"
+#include "TempFolder.h"
 #include "LoginSession.h"
 #include "TreeCtrl.h"
 #include "VehicleTree.h"
@@ -565,3 +566,33 @@ TEST(PandrelCommandLine, ThePasswordNeverComesFromTheCommandLine) {
 }
 
 }  // namespace
+
+// Where the map starts and where the first download takes it.
+TEST(PandrelStart, TheCityOfTheSettingsAndTheFirstPointOfTheAreas) {
+    TempFolder folder;
+    const struct {
+        const char* settings;
+        double lng, lat;
+    } cases[] = {{"[Distance]\r\nCityLog=121.4692\r\nCityLat=31.2316\r\n", 121.4692, 31.2316},
+                 {"[Distance]\r\nCityLog=\r\nCityLat=31.2316\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=abc\r\nCityLat=31.2316\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=0\r\nCityLat=0\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=400\r\nCityLat=31\r\n", 1, 2},
+                 {"", 1, 2}};
+    for (const auto& c : cases) {
+        folder.Write("config.dat", c.settings);
+        double lng = 1, lat = 2;
+        CPandrelApp::ReadStartCentre(folder.File("config.dat"), lng, lat);
+        EXPECT_EQ(lng, c.lng) << c.settings;
+        EXPECT_EQ(lat, c.lat) << c.settings;
+    }
+
+    CAreaSet set;
+    EXPECT_EQ(set.FirstPoint(), (Vertex{}));
+    set.AddFromXml("<Area><areaID>1</areaID><areaName>甲</areaName><polygons><polygon><polygonID>5</polygonID>"
+                   "<polygonName>多边形0</polygonName><Type>Polygon</Type><points><count>1</count>"
+                   "<p1_x>121.5</p1_x><p1_y>31.25</p1_y></points></polygon></polygons></Area>");
+    EXPECT_EQ(set.FirstPoint(), (Vertex{43740000, 11250000}));
+    set.DeleteArea("甲");
+    EXPECT_EQ(set.FirstPoint(), (Vertex{})) << "a deleted area is not where the user works";
+}
