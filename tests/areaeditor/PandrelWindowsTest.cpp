@@ -18,6 +18,8 @@
 #include "RuleDlg.h"
 #include "RuleTree.h"
 #include "SelectCorpDlg.h"
+#include "SplashDlg.h"
+#include "Static.h"
 #include "TempFolder.h"
 #include "LoginSession.h"
 #include "TreeCtrl.h"
@@ -474,6 +476,24 @@ TEST(PandrelDialogs, TheWaitDialogKeepsTheLow16BitsOfTheBound) {
     EXPECT_EQ(high, 50);
     EXPECT_EQ(dlg.Bar()->GetPos(), 10);
     EXPECT_EQ(dlg.m_strText, "下载区域");
+    dlg.DestroyWindow();
+}
+
+// The start-up picture fills its place above the progress bar: no band of the
+// static's white shows right of it or below it.
+TEST(PandrelDialogs, TheSplashPictureFillsItsPlace) {
+    ASSERT_TRUE(StartTestApp());
+    CSplashDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SPLASH));
+    auto* picture = dynamic_cast<CStatic*>(dlg.GetDlgItem(426));
+    ASSERT_NE(picture, nullptr);
+    CRect place;
+    picture->GetClientRect(&place);
+    BITMAP shown{};
+    ASSERT_NE(picture->GetBitmap(), nullptr);
+    ASSERT_TRUE(CBitmap::FromHandle(picture->GetBitmap())->GetBitmap(&shown));
+    EXPECT_EQ(shown.bmWidth, place.Width());
+    EXPECT_EQ(shown.bmHeight, place.Height());
     dlg.DestroyWindow();
 }
 
