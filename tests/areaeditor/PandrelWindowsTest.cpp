@@ -563,6 +563,32 @@ TEST(PandrelCoolBar, TheGripperTakesTwelvePixelsAtTheHeadOfADockedBar) {
     }
 }
 
+// The bar docked alone on the right reaches the bottom of its side, also after the
+// frame grew (maximised) or shrank.
+TEST(PandrelCoolBar, TheDockedBarFollowsTheLengthOfItsSide) {
+    ASSERT_TRUE(StartTestApp());
+    auto* frame = new CFrameWnd;  // deletes itself with its window
+    ASSERT_TRUE(frame->Create(nullptr, "bar", WS_OVERLAPPEDWINDOW, RECT{0, 0, 800, 500}));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    CCoolBar bar;
+    bar.m_sizeVert = bar.m_sizeHorz = bar.m_sizeFloat = CSize(180, 200);
+    ASSERT_TRUE(bar.Create("右边控制条", frame, CSize(180, 200), TRUE, 1700, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    bar.EnableDocking(CBRS_ALIGN_RIGHT);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT);
+    frame->ShowWindow(SW_SHOW);
+    for (int height : {500, 860, 400, 900}) {
+        frame->SetWindowPos(nullptr, 0, 0, 800, height, SWP_NOMOVE | SWP_NOZORDER);
+        frame->RecalcLayout();
+        CRect client, placed;
+        frame->GetClientRect(&client);
+        bar.GetWindowRect(&placed);
+        frame->ScreenToClient(&placed);
+        EXPECT_GE(placed.bottom, client.bottom - 2) << "frame " << height << " high";
+        EXPECT_LE(placed.bottom, client.bottom) << "frame " << height << " high";
+    }
+    frame->DestroyWindow();
+}
+
 TEST(PandrelCommandLine, ThePasswordNeverComesFromTheCommandLine) {
     CPandrelCommandLine line;
     EXPECT_EQ(line.Parse({"h", "80", "/p", "u"}), CPandrelCommandLine::kTooFewWords);
