@@ -12,48 +12,21 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: pandrel-drag-test.sh BUILD_FOLDER}" && pwd)
-bin="$build/bin"
-out="$build/tests/programs/results-pandrel-drag"
+. "$here/lib-input.sh"
+check_start pandrel-drag-test results-pandrel-drag
 
-. "$here/lib-display.sh"
-. "$here/lib-demo.sh"
-need_tools pandrel-drag-test
-user_environment
-rm -rf "$out"
-mkdir -p "$out"
-failures=0
-
-fail() {
-  echo "pandrel-drag-test: $*"
-  failures=$((failures + 1))
-}
-
-# pixels FILE "X Y W H" COLOUR: how many pixels of the region (window places) have
-# the colour, give or take a little.
+# pixels FILE "X Y W H" COLOUR [FUZZ]: how many pixels of the region (window
+# places) have the colour, give or take FUZZ (12% unless given).
 pixels() {
   crop "$1" "$2" "$1.part.png" || { echo 0; return; }
-  convert "$1.part.png" -fuzz 12% -fill "#FF00FF" -opaque "$3" -fuzz 0 -fill black +opaque "#FF00FF" \
+  convert "$1.part.png" -fuzz "${4:-12%}" -fill "#FF00FF" -opaque "$3" -fuzz 0 -fill black +opaque "#FF00FF" \
     -fill white -opaque "#FF00FF" -format '%[fx:int(mean*w*h+0.5)]' info:
   rm -f "$1.part.png"
 }
 
 # White pixels: the map's ground is a light grey, the hover mark's disc is white.
-white() {
-  crop "$1" "$2" "$1.part.png" || { echo 0; return; }
-  convert "$1.part.png" -fill black +opaque "#FFFFFF" -fill white -opaque "#FFFFFF" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-  rm -f "$1.part.png"
-}
+white() { pixels "$1" "$2" "#FFFFFF" 0; }
 
-at() { xdotool mousemove $((win_x + $1)) $((win_y + $2)); }
-# drag X1 Y1 X2 Y2: the left button pressed, the mouse moved in steps, released.
-drag() {
-  at "$1" "$2"; sleep 0.3
-  xdotool mousedown 1; sleep 0.2
-  at $((($1 + $3) / 2)) $((($2 + $4) / 2)); sleep 0.2
-  at "$3" "$4"; sleep 0.2
-  xdotool mouseup 1
-}
 # menu_item N X Y: a right click at the place, then the N-th item of its menu by
 # the keys.
 menu_item() {
@@ -128,9 +101,4 @@ w=$(white "$f" "690 460 20 20")
 [ "${w:-0}" -le 3 ] || fail "the moved rectangle: a mark is left where its corner was ($w white pixels)"
 
 kill -0 "$pid" 2>/dev/null || fail "Pandrel ended: $(tail -n 20 "$out/output.txt")"
-if [ "$failures" -eq 0 ]; then
-  echo "pandrel-drag-test: passed (pictures in $out)"
-  exit 0
-fi
-echo "pandrel-drag-test: $failures failures; pictures in $out"
-exit 1
+check_end
