@@ -17,7 +17,9 @@ BEGIN_MESSAGE_MAP(CLogListBox, CWnd)
 END_MESSAGE_MAP()
 
 BOOL CLogListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-    if (!CreateEx(0, nullptr, "", dwStyle | WS_CHILD, rect, pParentWnd, nID)) return FALSE;
+    // The horizontal bar, which the dialog's list box did not have, shows only while
+    // a line is wider than the list.
+    if (!CreateEx(0, nullptr, "", dwStyle | WS_CHILD | WS_HSCROLL, rect, pParentWnd, nID)) return FALSE;
     UpdateScrollBar();
     return TRUE;
 }

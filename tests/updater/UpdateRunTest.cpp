@@ -629,10 +629,12 @@ TEST_F(UpdateRunTest, LongLogLinesCanBeScrolledIntoView) {
     log->GetClientRect(&client);
     dlg.AddLogLine("短");
     EXPECT_LT(log->GetWidestLine(), client.Width());
+    const int shortHeight = client.Height();
     std::string path = "下载文件 [";
     while (path.size() < 400) path += "很长的文件夹名/";
     dlg.AddLogLine(path + "a.dat] 失败");
     log->GetClientRect(&client);
+    EXPECT_LT(client.Height(), shortHeight) << "the horizontal scroll bar shows under the lines";
     EXPECT_GT(log->GetWidestLine(), client.Width());
     SCROLLINFO info{};
     info.cbSize = sizeof info;
