@@ -159,6 +159,12 @@ void CAreaEditState::OnLButtonUp(UINT, int x, int y) {
                     if (CAreaShape* dragged = area->GetDraggedShape()) dragged->DragTo(ViewPoint{x, y}, m_subMode, m_host);
                 }
                 area->HitTestShapes(x - 3, y - 3, x + 3, y + 3, m_host);
+                // The moved shape and the new selection show at once, not at the next
+                // zoom: the user drags again from the vertices seen. The hover mark
+                // follows the vertex under the mouse, not the place it was dragged from.
+                m_areas->EndVertexHover();
+                m_areas->UpdateVertexHover(m_host, ViewPoint{x, y});
+                m_host.Invalidate();
             }
             break;
         default:

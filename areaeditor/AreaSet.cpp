@@ -104,6 +104,18 @@ Vertex CAreaSet::SelectArea(const std::string& name) {
     return shapes.empty() ? Vertex{} : shapes.begin()->second->GetFirstPoint();
 }
 
+Vertex CAreaSet::FirstPoint() const {
+    for (const auto& [name, area] : m_areas) {
+        if (area->m_nDeleted) continue;
+        for (const auto& [shapeName, shape] : area->GetShapes()) {
+            if (shape->m_nDeleted) continue;
+            const Vertex v = shape->GetFirstPoint();
+            if (v.x != 0 || v.y != 0) return v;
+        }
+    }
+    return {};
+}
+
 Vertex CAreaSet::SelectShape(const std::string& areaName, const std::string& shapeName) {
     CArea* area = FindArea(areaName);
     if (!area) return {};

@@ -34,6 +34,9 @@ public:
     BOOL RenameShape(const std::string& areaName, const std::string& oldName, const std::string& newName);
     Vertex SelectArea(const std::string& name);
     Vertex SelectShape(const std::string& areaName, const std::string& shapeName);
+    // The first vertex of the first area that is not deleted and has one; (0, 0)
+    // when none has.
+    Vertex FirstPoint() const;
 
     void RemoveAll();
     void AddFromXml(const std::string& text);
@@ -52,6 +55,9 @@ public:
     bool IsModified() const { return m_bModified; }
     void SetModified(bool modified) { m_bModified = modified; }
     bool IsHovering() const { return m_nHover != 0; }
+    // The hovered vertex was moved: the mark goes with it, the one at its old place
+    // is no more drawn.
+    void EndVertexHover() { m_nHover = 0; }
     Vertex GetHoveredVertex() const { return m_hoverVertex; }
 
     int m_nAreaCounter = 0;

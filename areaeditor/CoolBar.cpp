@@ -29,6 +29,17 @@ void CCoolBar::CalcClientArea(CRect& rc, UINT nDockBarId) {
     }
 }
 
+CSize CCoolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+    // A new length of the side (the frame maximised or resized) shares the row again,
+    // so that the bar alone on its side reaches the side's end: the dock bar asks for
+    // the sizes once more after it took the new length, but not as a relayout.
+    if (!bStretch && m_pDockBar && m_pDockBar->m_nLayoutLength > 0 && m_pDockBar->m_nLayoutLength != m_nSharedLength) {
+        m_nSharedLength = m_pDockBar->m_nLayoutLength;
+        m_relayoutRow = TRUE;
+    }
+    return CSizingControlBar::CalcFixedLayout(bStretch, bHorz);
+}
+
 BOOL CCoolBar::HitsGlyph(CPoint point) const {
     if (!ShowsGripper()) return FALSE;
     return CRect(m_glyph.pos.x, m_glyph.pos.y, m_glyph.pos.x + kGlyph, m_glyph.pos.y + kGlyph).PtInRect(point);

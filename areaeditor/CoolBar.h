@@ -19,6 +19,7 @@ public:
     CCoolBar();
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
     void CalcClientArea(CRect& rc, UINT nDockBarId) override;
+    CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void PaintCaption(CDC* pDC, const CRect& rcClient) override;
     virtual BOOL ShowsGripper() const { return !IsSizingFloating(); }
     // TRUE when a point of the bar's window lies on the close glyph.
@@ -36,4 +37,5 @@ protected:
 private:
     CCoolBarButton m_glyph;
     bool m_bActive = false;
+    int m_nSharedLength = -1;  // the side's length the row was last shared for
 };

@@ -153,6 +153,13 @@ void CMainFrame::OnDownload() {
         m_wndRuleTree.RefreshTree();
         m_wndAreaTree.RefreshTree();
         m_wndVehicleTree.Fill();
+        // The first download brings the map to the company's areas: the start place
+        // may lie far from all of them.
+        const Vertex first = m_data.GetAreaSet().FirstPoint();
+        if (!m_bCentredOnAreas && (first.x != 0 || first.y != 0) && m_wndMap.GetSafeHwnd()) {
+            m_wndMap.setCenter(first.x / 360000.0, first.y / 360000.0);
+            m_bCentredOnAreas = true;
+        }
     }
     m_wndMap.Invalidate();
 }

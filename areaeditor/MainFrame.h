@@ -64,4 +64,5 @@ private:
     CAreaMapWnd m_wndMap;
     CAreaRuleData m_data;
     std::string m_strCaption;
+    bool m_bCentredOnAreas = false;
 };

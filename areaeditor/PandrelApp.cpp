@@ -20,6 +20,7 @@
 #include "SplashDlg.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 BEGIN_MESSAGE_MAP(CPandrelApp, CWinApp)
@@ -32,6 +33,20 @@ END_MESSAGE_MAP()
 // The application title (string 57344) that every message box without a caption of
 // its own shows.
 CPandrelApp::CPandrelApp() : CWinApp("KVPLA") {}
+
+void CPandrelApp::ReadStartCentre(const std::string& configFile, double& longitude, double& latitude) {
+    const std::string lng = GetPrivateProfileStdString("Distance", "CityLog", "", configFile);
+    const std::string lat = GetPrivateProfileStdString("Distance", "CityLat", "", configFile);
+    char* end = nullptr;
+    const double x = std::strtod(lng.c_str(), &end);
+    if (lng.empty() || *end != '\0') return;
+    const double y = std::strtod(lat.c_str(), &end);
+    if (lat.empty() || *end != '\0') return;
+    // Only a place on the earth, away from (0, 0), which stands for no setting.
+    if (!(x >= -180 && x <= 180 && y >= -90 && y <= 90) || (x == 0 && y == 0)) return;
+    longitude = x;
+    latitude = y;
+}
 CPandrelApp::~CPandrelApp() = default;
 
 CPandrelApp* CPandrelApp::Get() { return dynamic_cast<CPandrelApp*>(AfxGetApp()); }

@@ -26,6 +26,10 @@ public:
 
     // The product title of the caption, followed by "V1.0-[区域规则设置模块]".
     const std::string& GetCaptionTitle() const { return m_strCaptionTitle; }
+    // Where the map starts: the suite's city of config.dat ([Distance] CityLog and
+    // CityLat, in degrees), else the given place.
+    static void ReadStartCentre(const std::string& configFile, double& longitude, double& latitude);
+    const std::string& GetProgramFolder() const { return m_strProgramFolder; }
     const std::string& GetHost() const { return m_strHost; }
     int GetPort() const { return m_nPort; }
     const std::string& GetPath() const { return m_strPath; }

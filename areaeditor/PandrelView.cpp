@@ -7,6 +7,7 @@
 #include "Menu.h"
 #include "PandrelApp.h"
 #include "PandrelIds.h"
+#include "Paths.h"
 #include "PhotoTiles.h"
 
 using namespace pandrel;
@@ -81,8 +82,10 @@ void CPandrelView::OnInitialUpdate() {
     if (!map.GetSafeHwnd()) {
         CRect client;
         GetClientRect(&client);
-        map.Create("Korbex", CRect(0, 0, 100, 100), this, IDC_MAP, 121.260622, 31.156481,
-                   &frame->GetData().GetAreaSet());
+        double lng = 121.260622, lat = 31.156481;
+        if (CPandrelApp* app = CPandrelApp::Get())
+            CPandrelApp::ReadStartCentre(paths::Join(app->GetProgramFolder(), "config.dat"), lng, lat);
+        map.Create("Korbex", CRect(0, 0, 100, 100), this, IDC_MAP, lng, lat, &frame->GetData().GetAreaSet());
         if (CPandrelApp* app = CPandrelApp::Get()) map.SetTileCache(&app->GetTileCache());
         map.SetAreaTreeRefresh([frame] { frame->RefreshAreaTree(); });
         if (client.Width() > 0 && client.Height() > 0) {

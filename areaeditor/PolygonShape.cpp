@@ -4,6 +4,8 @@
 #include "GbkText.h"
 #include "Log.h"
 
+#include <map>
+
 namespace {
 
 // The documents carry degrees; the stored integer goes out multiplied by the
@@ -11,10 +13,15 @@ namespace {
 // earlier saves have always seen these values.
 const double kDegreesPerUnit = static_cast<double>(1.0f / 360000.0f);
 
-std::string VertexLine(int index, const Vertex& v) {
+std::string VertexLine(int index, const std::string& x, const std::string& y) {
     std::string i = std::to_string(index);
-    return "<p" + i + "_x>" + FormatDegrees(v.x * kDegreesPerUnit) + "</p" + i + "_x><p" + i + "_y>" +
-           FormatDegrees(v.y * kDegreesPerUnit) + "</p" + i + "_y>\r\n";
+    return "<p" + i + "_x>" + x + "</p" + i + "_x><p" + i + "_y>" + y + "</p" + i + "_y>\r\n";
+}
+
+// Only a plain number is kept to be sent back as it came.
+bool IsDegreeText(const std::string& text) {
+    if (text.empty() || text.size() > 32) return false;
+    return text.find_first_not_of("0123456789.+-eE") == std::string::npos;
 }
 
 // A vertex value of the element; found tells whether the tag was there at all. The
@@ -44,6 +51,8 @@ void CPolygonShape::ReadXml(const std::string& text) {
     GetTagValue(text, "count", value, 0);
     const int count = ReadInt(value);
     m_vertices.clear();
+    m_readDegrees.clear();
+    m_sentAs.clear();
     m_nSelectedVertex = -1;
     long from = 0;
     for (int i = 1; i <= count; ++i) {
@@ -60,7 +69,23 @@ void CPolygonShape::ReadXml(const std::string& text) {
         // ones the service has always been given.
         const float fx = static_cast<float>(ReadDouble(x) * 360000.0);
         m_vertices.push_back({TruncToInt(fx), TruncToInt(ReadDouble(y) * 360000.0)});
+        if (IsDegreeText(x) && IsDegreeText(y)) m_readDegrees.push_back({m_vertices.back(), x, y});
     }
+}
+
+std::vector<int> CPolygonShape::MatchReadDegrees() const {
+    std::vector<int> match(m_vertices.size(), -1);
+    if (m_readDegrees.empty()) return match;
+    // Two texts read into the same vertex differ by less than a unit: the first stands
+    // for both.
+    std::map<std::pair<int, int>, int> byVertex;
+    for (std::size_t i = 0; i < m_readDegrees.size(); ++i)
+        byVertex.emplace(std::make_pair(m_readDegrees[i].at.x, m_readDegrees[i].at.y), static_cast<int>(i));
+    for (std::size_t i = 0; i < m_vertices.size(); ++i) {
+        auto it = byVertex.find({m_vertices[i].x, m_vertices[i].y});
+        if (it != byVertex.end()) match[i] = it->second;
+    }
+    return match;
 }
 
 std::string CPolygonShape::WriteXml() {
@@ -70,7 +95,16 @@ std::string CPolygonShape::WriteXml() {
                       "</polygonID>\r\n<polygonName>" + XmlEscape(m_strName) + "</polygonName>\r\n<Type>" +
                       XmlEscape(m_strType) + "</Type>\r\n<points>\r\n<count>" + std::to_string(m_vertices.size()) +
                       "</count>\r\n";
-    for (std::size_t i = 0; i < m_vertices.size(); ++i) out += VertexLine(static_cast<int>(i) + 1, m_vertices[i]);
+    const std::vector<int> read = m_sentAs.size() == m_vertices.size() ? m_sentAs : MatchReadDegrees();
+    for (std::size_t i = 0; i < m_vertices.size(); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        if (read[i] >= 0) {
+            out += VertexLine(index, m_readDegrees[read[i]].x, m_readDegrees[read[i]].y);
+        } else {
+            out += VertexLine(index, FormatDegrees(m_vertices[i].x * kDegreesPerUnit),
+                              FormatDegrees(m_vertices[i].y * kDegreesPerUnit));
+        }
+    }
     out += "</points>\r\n</polygon>\r\n";
     return out;
 }
@@ -83,6 +117,8 @@ BOOL CPolygonShape::ConvertGps(IAreaMapWindow& map, bool encrypt) {
     // every batch succeeded: a failure leaves the shape as it was, no vertex lost.
     std::vector<Vertex> converted;
     converted.reserve(m_vertices.size());
+    // The vertices that still stand where they were read.
+    const std::vector<int> read = MatchReadDegrees();
     std::vector<double> input, output;
     for (std::size_t start = 0; start < m_vertices.size(); start += kBatchSize) {
         const std::size_t count = std::min<std::size_t>(kBatchSize, m_vertices.size() - start);
@@ -107,6 +143,14 @@ BOOL CPolygonShape::ConvertGps(IAreaMapWindow& map, bool encrypt) {
             converted.push_back({TruncToInt(output[2 * i] * 360000.0), TruncToInt(output[2 * i + 1] * 360000.0)});
     }
     m_vertices.swap(converted);
+    if (encrypt) {
+        // After the download: the read degrees now stand for the map-offset vertices.
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (read[i] >= 0) m_readDegrees[read[i]].at = m_vertices[i];
+        m_sentAs.clear();
+    } else {
+        m_sentAs = read;
+    }
     return TRUE;
 }
 

@@ -30,6 +30,22 @@ public:
     int m_nSelectedVertex = -1;
     std::vector<Vertex> m_vertices;
 
+    // The degrees of each vertex in the service's own words, with the vertex they
+    // stand for (in map-offset coordinates once the download converted them): a
+    // vertex the user did not move is written back exactly as it was read, not
+    // through the integer and the conversions.
+    struct ReadDegrees {
+        Vertex at;
+        std::string x, y;
+    };
+    std::vector<ReadDegrees> m_readDegrees;
+
 protected:
     BOOL ConvertGps(IAreaMapWindow& map, bool encrypt);
+    // For each vertex, the index of the read degrees it still stands on, or -1.
+    std::vector<int> MatchReadDegrees() const;
+
+private:
+    // What the conversion before a save found for each vertex, kept for the writing.
+    std::vector<int> m_sentAs;
 };

@@ -17,5 +17,6 @@ protected:
 
 private:
     CProgressCtrl* Bar();
+    void FitPicture(CSize size);
     CBitmap m_picture;
 };

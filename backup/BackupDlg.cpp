@@ -413,7 +413,13 @@ void CBackupDlg::ClearCompanies() {
 
 void CBackupDlg::AddCompany(const std::string& name) {
     OnUi([&] {
-        if (auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(IDC_COMPANY))) combo->AddString(name.c_str());
+        auto* combo = dynamic_cast<CComboBox*>(GetDlgItem(IDC_COMPANY));
+        if (!combo) return;
+        combo->AddString(name.c_str());
+        // The companies are offered, none is chosen: the combo shows none until the
+        // user picks the one whose vehicles the tree then shows (the list would
+        // otherwise show its first entry over an empty tree).
+        combo->SetCurSel(-1);
     });
 }
 

@@ -17,8 +17,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QTranslator>
 #include <QPushButton>
 #include <QThread>
@@ -226,6 +229,11 @@ void AfxSetMessageBoxHook(MessageBoxHook hook) {
     g_messageBoxHook = std::move(hook);
 }
 
+namespace {
+// What a title bar takes besides the caption: the icon, the margins and three buttons.
+constexpr int kMessageBoxTitleRoom = 140;
+}  // namespace
+
 int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     {
         MessageBoxHook hook;
@@ -304,6 +312,14 @@ int MessageBox(HWND hWnd, LPCTSTR lpText, LPCTSTR lpCaption, UINT uType) {
     if (escape == nullptr && ids.size() == 1) escape = ids.front().first;
     if (escape != nullptr) box.setEscapeButton(escape);
     if (uType & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The box is at least as wide as its caption and the title bar's buttons, or a
+    // window manager cuts the caption of a short message ("KVPLA" became "K…A").
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) +
+                               kMessageBoxTitleRoom;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     ModalOwnerLock::Admit(&box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

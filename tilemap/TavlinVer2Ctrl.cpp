@@ -1,5 +1,7 @@
 #include "TavlinVer2Ctrl.h"
 
+#include "Attribution.h"
+
 #include "BitmapBits.h"
 #include "ComponentRegistry.h"
 #include "DC.h"
@@ -545,31 +547,9 @@ void CTavlinVer2Ctrl::DrawScaleBar(CDC& dc, int x, int y) {
 }
 
 void CTavlinVer2Ctrl::DrawAttribution(CDC& dc, int width, int height) {
-    // The setting holds the code page's 0xA9 before each name, where the signs are
-    // drawn on their own below; GBK has no such single byte, so it becomes a blank.
-    std::string text;
-    const std::string& raw = m_settings.attribution;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (c == 0xA9 && (i + 1 >= raw.size() || static_cast<unsigned char>(raw[i + 1]) < 0x40)) {
-            text += ' ';
-        } else {
-            text += raw[i];
-            if (c >= 0x81 && i + 1 < raw.size()) text += raw[++i];
-        }
-    }
-    const struct {
-        const std::string* text;
-        int x;
-    } parts[] = {{&text, width - 162}};
-    for (const auto& p : parts) {
-        DrawText(dc, p.x, height - 18, *p.text, RGB(0, 0, 0), 15, RGB(0, 0, 0), 0);
-        DrawText(dc, p.x - 1, height - 17, *p.text, RGB(255, 255, 255), 15, RGB(0, 0, 0), 0);
-    }
-    static const std::string sign = "©";
-    for (int x : {width - 173, width - 108}) {
-        DrawText(dc, x, height - 18, sign, RGB(0, 0, 0), 15, RGB(0, 0, 0), 0);
-        DrawText(dc, x - 1, height - 17, sign, RGB(255, 255, 255), 15, RGB(0, 0, 0), 0);
+    for (const CAttribution::Piece& p : CAttribution::LayOut(dc, m_settings.attribution, width)) {
+        DrawText(dc, p.x, height - 18, p.text, RGB(0, 0, 0), 15, RGB(0, 0, 0), 0);
+        DrawText(dc, p.x - 1, height - 17, p.text, RGB(255, 255, 255), 15, RGB(0, 0, 0), 0);
     }
 }
 

@@ -130,7 +130,7 @@ int CInetFile::Download() {
             fileError = errno;
             return false;
         }
-        m_dwReceived += static_cast<std::uint32_t>(size);
+        m_dwReceived += size;
         m_nUnreported += size;
         if (m_hWnd && !m_bProgressPosted.exchange(true)) PostProgress();
         if (m_bCancel) {
@@ -169,9 +169,17 @@ int CInetFile::Download() {
     // "could not create" would not tell them what.
     if (code == RESULT_LOCAL_FILE && (fileError == ENOSPC || fileError == EDQUOT)) m_strError = kDiskFullError;
     if (code != RESULT_OK) {
-        CLog::LogFormat(0, "CInetFile::Download %s ended with %d (HTTP %ld, %s%s%s)", m_strDisplayName.c_str(), code,
-                        reply.status, reply.errorText.c_str(), fileError ? ", " : "",
-                        fileError ? std::strerror(fileError) : "");
+        // In the words of what ended it: the status the server answered (the transfer's
+        // own text then only says that the body was refused), or the user's cancel,
+        // which is no failure.
+        std::string cause;
+        if (code == RESULT_SERVER_FILE) cause = StrFormat("the server answered HTTP %ld", reply.status);
+        else if (code == RESULT_CANCELLED) cause = "cancelled by the user";
+        else
+            cause = StrFormat("HTTP %ld, %s%s%s", reply.status, reply.errorText.c_str(), fileError ? ", " : "",
+                              fileError ? std::strerror(fileError) : "");
+        CLog::LogFormat(code == RESULT_CANCELLED ? 2 : 0, "CInetFile::Download %s ended with %d (%s)",
+                        m_strDisplayName.c_str(), code, cause.c_str());
         // Half a file is of no use to anyone, and must never pass for the whole one.
         std::error_code ec;
         if (file || statusFailed || cancelled || !ok) std::filesystem::remove(localPath, ec);

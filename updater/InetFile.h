@@ -62,14 +62,14 @@ public:
 
     // Shared between the task's thread and the user-interface thread.
     std::atomic<bool> m_bCancel{false};
-    std::atomic<std::uint32_t> m_dwReceived{0};
+    std::atomic<std::uint64_t> m_dwReceived{0};
 
     // Called by the window as it takes a progress message, before it reads
     // m_dwReceived: the next chunk posts another. Until then chunks only add up, so
     // a download does not wake the window for each chunk the network hands over.
     void ProgressTaken() { m_bProgressPosted = false; }
     // The bytes of m_dwReceived the window has counted; the window's own.
-    std::uint32_t m_dwCounted = 0;
+    std::uint64_t m_dwCounted = 0;
 
 protected:
     void Run() override;

@@ -1,6 +1,7 @@
 #pragma once
 // The log list of Quillon's window: an unsorted list box of text lines with a
-// vertical scroll bar and one selected line, as the update run fills it (a line
+// vertical scroll bar, a horizontal one for lines wider than the list, and one
+// selected line, as the update run fills it (a line
 // added at the end and selected, so the list scrolls to it). It takes the place of
 // the list box of dialog 102, with the list box's own calls.
 #include "GdiObjects.h"
@@ -23,12 +24,16 @@ public:
     int SetCurSel(int nSelect);
     int GetCurSel() const { return m_nCurSel; }
     int GetTopIndex() const { return m_nTopIndex; }
+    // Pixels the lines are scrolled to the left, and the width of the widest line.
+    int GetLeftOffset() const { return m_nLeft; }
+    int GetWidestLine() const { return m_nWidest; }
     void ResetContent();
 
 protected:
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -38,10 +43,14 @@ private:
     int ItemHeight();
     int VisibleRows();
     void ScrollTo(int top);
+    void ScrollLeftTo(int left);
+    int TextWidth(const std::string& line);
     void UpdateScrollBar();
 
     std::vector<std::string> m_lines;
     int m_nCurSel = -1;
     int m_nTopIndex = 0;
     int m_nItemHeight = 0;
+    int m_nLeft = 0;
+    int m_nWidest = 0;
 };

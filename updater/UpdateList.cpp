@@ -16,23 +16,34 @@
 
 namespace {
 
-// A signed decimal of 32 bits as the list's numbers were always read: leading
-// blanks, a sign, digits up to the first other character; no digits give 0. Values
-// beyond the range stop at its ends.
-std::int32_t ReadNumber(const std::string& text) {
+// A signed decimal as the list's numbers were always read: leading blanks, a sign,
+// digits up to the first other character; no digits give 0. Values beyond the range
+// stop at its ends.
+long long ReadDecimal(const std::string& text, long long limit) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        const int digit = text[i] - '0';
+        if (value > (limit - digit) / 10) {
+            value = limit;
+            break;
+        }
+        value = value * 10 + digit;
     }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<std::int32_t>(value);
+    return negative ? -value : value;
 }
+
+// 32 bits, from INT_MIN to INT_MAX.
+std::int32_t ReadNumber(const std::string& text) {
+    const long long value = ReadDecimal(text, static_cast<long long>(INT_MAX) + 1);
+    return static_cast<std::int32_t>(value > INT_MAX ? INT_MAX : value);
+}
+
+// A file's length: 64 bits, files of more than 4 GB included.
+std::int64_t ReadLength(const std::string& text) { return ReadDecimal(text, LLONG_MAX); }
 
 void CollectFiles(const TiXmlElement* element, std::vector<const TiXmlElement*>& files) {
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -98,7 +109,7 @@ void CUpdateList::ReadItem(const TiXmlElement* file, const CXmlText& xmlText, HW
         if (name == "FileName") item->m_strFileName = value;
         else if (name == "FileVersion") item->m_strFileVersion = value;
         else if (name == "ProductVersion") item->m_strProductVersion = value;
-        else if (name == "Length") item->m_nLength = ReadNumber(value);
+        else if (name == "Length") item->m_nLength = ReadLength(value);
         else if (name == "FileDateLow") item->m_nFileDateLow = ReadNumber(value);
         else if (name == "FileDateHigh") item->m_nFileDateHigh = ReadNumber(value);
         else if (name == "InstallDir") item->m_strInstallDir = value;
@@ -165,11 +176,11 @@ int CUpdateList::SelectNeeded(const std::map<std::string, std::string>& versions
     return static_cast<int>(m_items.size());
 }
 
-DWORD CUpdateList::TotalLength() {
+std::uint64_t CUpdateList::TotalLength() {
     CAutoLock lock(m_lock);
-    DWORD total = 0;
+    std::uint64_t total = 0;
     for (const auto& item : m_items)
-        if (item->m_bNeedsInstall) total += static_cast<DWORD>(item->m_nLength);
+        if (item->m_bNeedsInstall && item->m_nLength > 0) total += static_cast<std::uint64_t>(item->m_nLength);
     return total;
 }
 

@@ -30,7 +30,7 @@ public:
     BOOL Parse(std::string_view document, HWND hWnd);
     // Keeps the items that must be installed; answers their count.
     int SelectNeeded(const std::map<std::string, std::string>& versions);
-    DWORD TotalLength();
+    std::uint64_t TotalLength();
     std::unique_ptr<CUpdateItem> PopFront();
     int GetCount();
     // The item at a position, for reading while no other thread changes the list.

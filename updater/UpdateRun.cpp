@@ -426,7 +426,7 @@ LRESULT CUpdateRun::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     // their own, those before it are in the count. Both bars follow the count, not
     // the message's chunk: the chunks that came while this message waited post none.
     task->ProgressTaken();
-    const std::uint32_t received = task->m_dwReceived.load();
+    const std::uint64_t received = task->m_dwReceived.load();
     // In 64 bits: bytes times 100 pass 32 bits at 42 MB.
     if (task->m_nLength > 0 && m_pView) {
         std::uint64_t percent = static_cast<std::uint64_t>(received) * 100 / static_cast<std::uint64_t>(task->m_nLength);
@@ -503,8 +503,8 @@ void CUpdateRun::OnListDone(CInetFile* task, int code) {
             m_nRunState = STATE_FINISHED;
             if (m_pView) m_pView->ShowFinished(false);
         } else {
-            AddLog(StrFormat("需更新文件总数: %u, 文件总长度: %u KB", static_cast<unsigned>(m_dwFileCount),
-                             static_cast<unsigned>(m_dwTotalLength / 1024)));
+            AddLog(StrFormat("需更新文件总数: %u, 文件总长度: %llu KB", static_cast<unsigned>(m_dwFileCount),
+                             static_cast<unsigned long long>(m_dwTotalLength / 1024)));
             // The processes are listed once for all the names: a listing reads a few
             // files of every process on the machine.
             const std::vector<std::string> names = m_programsToClose;

@@ -78,7 +78,7 @@ public:
     int GetRunState() const { return m_nRunState; }
     bool AllSucceeded() const { return m_bAllSucceeded != 0; }
     DWORD GetFileCount() const { return m_dwFileCount; }
-    DWORD GetTotalLength() const { return m_dwTotalLength; }
+    std::uint64_t GetTotalLength() const { return m_dwTotalLength; }
     const std::vector<std::string>& ProgramsToClose() const { return m_programsToClose; }
     const std::map<std::string, std::string>& Versions() const { return m_mapVersions; }
     const std::string& ProgramFolder() const { return m_strProgramFolder; }
@@ -112,8 +112,9 @@ private:
     std::string m_strListFile;
 
     DWORD m_dwFileCount = 0;
-    DWORD m_dwTotalLength = 0;
-    DWORD m_dwReceived = 0;
+    // Bytes: an entry of the list may pass 4 GB.
+    std::uint64_t m_dwTotalLength = 0;
+    std::uint64_t m_dwReceived = 0;
     std::string m_strVersionPath;
     CUpdateList m_updateList;
     // The downloads' thread for the run; it outlives the tasks, which wait for it.

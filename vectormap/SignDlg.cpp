@@ -91,8 +91,14 @@ BOOL CSignDlg::OnInitDialog() {
     if (m_nMode == 1) {
         m_bAll = true;
     } else {
-        m_bAll = false;
-        m_nSwitch.fill(0);
+        // The categories the map shows are ticked, so that the user changes what is
+        // shown instead of choosing it again; none while no category sign is shown.
+        std::size_t on = 0;
+        for (const auto& [box, type] : kBoxes) {
+            m_nSwitch[type] = m_ctrl.m_bShowCategorySigns && m_ctrl.m_bCategoryShown[type] ? 1 : 0;
+            on += m_nSwitch[type];
+        }
+        m_bAll = on == kBoxes.size();
     }
     CDialog::OnInitDialog();
     SetIcon(m_ctrl.DialogIcon(), TRUE);

@@ -158,3 +158,42 @@ TEST_F(AreaEditStateTest, PointIsFiledAtOnceAndDeleteMarksTheSelectedShape) {
     EXPECT_EQ(point->m_nDeleted, 1);
     EXPECT_GE(host.treeRefreshes, 2);
 }
+
+TEST_F(AreaEditStateTest, DraggedVertexOrShapeIsRedrawnAtTheRelease) {
+    // A rectangle from (100, 100) to (200, 160), then in select mode its corner at
+    // (200, 160) dragged to (260, 200): by "编辑修改" the corner, by "平移图形" the shape.
+    const struct {
+        int subMode;
+        Vertex corner;
+        Vertex first;
+    } cases[] = {{1, {26000, 20000}, {10000, 10000}}, {2, {26000, 20000}, {16000, 14000}}};
+    for (const auto& c : cases) {
+        CAreaSet set;
+        CAreaEditState state{host, &set};
+        state.OnSizeChanged(800, 600);
+        state.SetEditMode(CAreaEditState::kRectangle);
+        state.OnLButtonDown(MK_LBUTTON, 100, 100);
+        state.OnMouseMove(MK_LBUTTON, 200, 160);
+        state.OnLButtonUp(0, 200, 160);
+        ASSERT_EQ(state.GetEditMode(), CAreaEditState::kSelect);
+        // The corner selected by a click, then hovered: its mark shows.
+        state.OnLButtonDown(MK_LBUTTON, 200, 160);
+        state.OnLButtonUp(0, 200, 160);
+        state.OnMouseMove(0, 201, 161);
+        ASSERT_TRUE(set.IsHovering());
+        state.SetSubMode(c.subMode);
+        state.OnLButtonDown(MK_LBUTTON, 200, 160);
+        state.OnMouseMove(MK_LBUTTON, 230, 180);
+        state.OnMouseMove(MK_LBUTTON, 260, 200);
+        const int before = host.m_nInvalidated;
+        state.OnLButtonUp(0, 260, 200);
+        const auto* rect = dynamic_cast<const CPolygonShape*>(set.GetCurrentArea()->GetShapes().begin()->second.get());
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->m_vertices[2], c.corner) << "sub-mode " << c.subMode;
+        EXPECT_EQ(rect->m_vertices[0], c.first) << "sub-mode " << c.subMode;
+        EXPECT_GT(host.m_nInvalidated, before) << "sub-mode " << c.subMode << ": the window keeps the old shape";
+        // The hover mark stands on the vertex under the mouse, not where it was.
+        EXPECT_TRUE(set.IsHovering()) << "sub-mode " << c.subMode;
+        EXPECT_EQ(set.GetHoveredVertex(), c.corner) << "sub-mode " << c.subMode;
+    }
+}

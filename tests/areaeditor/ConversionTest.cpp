@@ -2,8 +2,11 @@
 #include "AreaSet.h"
 #include "FakeMapWindow.h"
 #include "PolygonShape.h"
+#include "GbkText.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -109,3 +112,36 @@ TEST(GpsConversion, SetsConvertLiveAreasAndASaveOnlyTheShapesItSends) {
 }
 
 }  // namespace
+
+TEST(GpsConversion, VerticesNotMovedAreSavedAsTheyWereRead) {
+    // A polygon of 500 vertices as the service sends it, converted after the
+    // download, a vertex put in before the second, converted back for the save.
+    std::string element = "<polygon><polygonID>9</polygonID><polygonName>多边形0</polygonName><Type>Polygon</Type>"
+                          "<points><count>500</count>";
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (int i = 0; i < 500; ++i) {
+        char x[32], y[32];
+        std::snprintf(x, sizeof x, "%.6f", 121.2 + i * 0.0001237);
+        std::snprintf(y, sizeof y, "%.6f", 31.1 + i * 0.0000571);
+        sent.emplace_back(x, y);
+        element += StrFormat("<p%d_x>%s</p%d_x><p%d_y>%s</p%d_y>", i + 1, x, i + 1, i + 1, y, i + 1);
+    }
+    element += "</points></polygon>";
+    CPolygonShape shape;
+    shape.ReadXml(element);
+    CFakeMapWindow map;
+    ASSERT_TRUE(shape.EncryptGps(map));
+    shape.m_vertices.insert(shape.m_vertices.begin() + 1, Vertex{43632000, 11196000});
+    shape.m_bModified = true;
+    ASSERT_TRUE(shape.DecryptGps(map));
+    const std::string written = shape.WriteXml();
+    for (int i = 0; i < 500; ++i) {
+        const int at = i == 0 ? 1 : i + 2;
+        const std::string line = StrFormat("<p%d_x>%s</p%d_x><p%d_y>%s</p%d_y>\r\n", at, sent[i].first.c_str(), at, at,
+                                           sent[i].second.c_str(), at);
+        ASSERT_NE(written.find(line), std::string::npos) << "vertex " << i << " was sent as " << sent[i].first << ", "
+                                                         << sent[i].second;
+    }
+    EXPECT_NE(written.find("<p2_x>121.190001</p2_x><p2_y>31.080000</p2_y>"), std::string::npos)
+        << "the new vertex is written from its integers";
+}

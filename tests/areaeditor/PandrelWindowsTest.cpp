@@ -18,6 +18,9 @@
 #include "RuleDlg.h"
 #include "RuleTree.h"
 #include "SelectCorpDlg.h"
+#include "SplashDlg.h"
+#include "Static.h"
+#include "TempFolder.h"
 #include "LoginSession.h"
 #include "TreeCtrl.h"
 #include "VehicleTree.h"
@@ -476,6 +479,24 @@ TEST(PandrelDialogs, TheWaitDialogKeepsTheLow16BitsOfTheBound) {
     dlg.DestroyWindow();
 }
 
+// The start-up picture fills its place above the progress bar: no band of the
+// static's white shows right of it or below it.
+TEST(PandrelDialogs, TheSplashPictureFillsItsPlace) {
+    ASSERT_TRUE(StartTestApp());
+    CSplashDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SPLASH));
+    auto* picture = dynamic_cast<CStatic*>(dlg.GetDlgItem(426));
+    ASSERT_NE(picture, nullptr);
+    CRect place;
+    picture->GetClientRect(&place);
+    BITMAP shown{};
+    ASSERT_NE(picture->GetBitmap(), nullptr);
+    ASSERT_TRUE(CBitmap::FromHandle(picture->GetBitmap())->GetBitmap(&shown));
+    EXPECT_EQ(shown.bmWidth, place.Width());
+    EXPECT_EQ(shown.bmHeight, place.Height());
+    dlg.DestroyWindow();
+}
+
 TEST(PandrelToolBar, LabelsComeFromTheCommandStringsAndButtonsFitTheImages) {
     ASSERT_TRUE(StartTestApp());
     struct {
@@ -542,6 +563,32 @@ TEST(PandrelCoolBar, TheGripperTakesTwelvePixelsAtTheHeadOfADockedBar) {
     }
 }
 
+// The bar docked alone on the right reaches the bottom of its side, also after the
+// frame grew (maximised) or shrank.
+TEST(PandrelCoolBar, TheDockedBarFollowsTheLengthOfItsSide) {
+    ASSERT_TRUE(StartTestApp());
+    auto* frame = new CFrameWnd;  // deletes itself with its window
+    ASSERT_TRUE(frame->Create(nullptr, "bar", WS_OVERLAPPEDWINDOW, RECT{0, 0, 800, 500}));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    CCoolBar bar;
+    bar.m_sizeVert = bar.m_sizeHorz = bar.m_sizeFloat = CSize(180, 200);
+    ASSERT_TRUE(bar.Create("右边控制条", frame, CSize(180, 200), TRUE, 1700, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    bar.EnableDocking(CBRS_ALIGN_RIGHT);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT);
+    frame->ShowWindow(SW_SHOW);
+    for (int height : {500, 860, 400, 900}) {
+        frame->SetWindowPos(nullptr, 0, 0, 800, height, SWP_NOMOVE | SWP_NOZORDER);
+        frame->RecalcLayout();
+        CRect client, placed;
+        frame->GetClientRect(&client);
+        bar.GetWindowRect(&placed);
+        frame->ScreenToClient(&placed);
+        EXPECT_GE(placed.bottom, client.bottom - 2) << "frame " << height << " high";
+        EXPECT_LE(placed.bottom, client.bottom) << "frame " << height << " high";
+    }
+    frame->DestroyWindow();
+}
+
 TEST(PandrelCommandLine, ThePasswordNeverComesFromTheCommandLine) {
     CPandrelCommandLine line;
     EXPECT_EQ(line.Parse({"h", "80", "/p", "u"}), CPandrelCommandLine::kTooFewWords);
@@ -565,3 +612,33 @@ TEST(PandrelCommandLine, ThePasswordNeverComesFromTheCommandLine) {
 }
 
 }  // namespace
+
+// Where the map starts and where the first download takes it.
+TEST(PandrelStart, TheCityOfTheSettingsAndTheFirstPointOfTheAreas) {
+    TempFolder folder;
+    const struct {
+        const char* settings;
+        double lng, lat;
+    } cases[] = {{"[Distance]\r\nCityLog=121.4692\r\nCityLat=31.2316\r\n", 121.4692, 31.2316},
+                 {"[Distance]\r\nCityLog=\r\nCityLat=31.2316\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=abc\r\nCityLat=31.2316\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=0\r\nCityLat=0\r\n", 1, 2},
+                 {"[Distance]\r\nCityLog=400\r\nCityLat=31\r\n", 1, 2},
+                 {"", 1, 2}};
+    for (const auto& c : cases) {
+        folder.Write("config.dat", c.settings);
+        double lng = 1, lat = 2;
+        CPandrelApp::ReadStartCentre(folder.File("config.dat"), lng, lat);
+        EXPECT_EQ(lng, c.lng) << c.settings;
+        EXPECT_EQ(lat, c.lat) << c.settings;
+    }
+
+    CAreaSet set;
+    EXPECT_EQ(set.FirstPoint(), (Vertex{}));
+    set.AddFromXml("<Area><areaID>1</areaID><areaName>甲</areaName><polygons><polygon><polygonID>5</polygonID>"
+                   "<polygonName>多边形0</polygonName><Type>Polygon</Type><points><count>1</count>"
+                   "<p1_x>121.5</p1_x><p1_y>31.25</p1_y></points></polygon></polygons></Area>");
+    EXPECT_EQ(set.FirstPoint(), (Vertex{43740000, 11250000}));
+    set.DeleteArea("甲");
+    EXPECT_EQ(set.FirstPoint(), (Vertex{})) << "a deleted area is not where the user works";
+}

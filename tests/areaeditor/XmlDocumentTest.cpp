@@ -49,7 +49,11 @@ TEST(ShapeDocuments, VerticesTravelAsDegreesThroughSinglePrecision) {
     EXPECT_EQ(read.m_vertices[0], (Vertex{43740000, 11250000}));
     read.m_bModified = true;
     read.m_strId = "7";
-    EXPECT_NE(read.WriteXml().find("<p1_x>121.500001</p1_x>"), std::string::npos);
+    EXPECT_NE(read.WriteXml().find("<p1_x>121.500000</p1_x><p1_y>31.250000</p1_y>"), std::string::npos)
+        << "a vertex not moved goes back as it came";
+    read.m_vertices[0].y += 1;
+    EXPECT_NE(read.WriteXml().find("<p1_x>121.500001</p1_x><p1_y>31.250003</p1_y>"), std::string::npos)
+        << "a moved one through single precision";
 }
 
 struct ShapeCase {
@@ -68,15 +72,15 @@ TEST(ShapeDocuments, RoundTripEveryKindOfShape) {
          false,
          "<polygon>\r\n<dbaction>update</dbaction>\r\n<polygonID>11</polygonID>\r\n<polygonName>多边形0</polygonName>\r\n"
          "<Type>Polygon</Type>\r\n<points>\r\n<count>3</count>\r\n"
-         "<p1_x>120.000001</p1_x><p1_y>30.000000</p1_y>\r\n<p2_x>120.500001</p2_x><p2_y>30.000000</p2_y>\r\n"
-         "<p3_x>120.500001</p3_x><p3_y>30.500000</p3_y>\r\n</points>\r\n</polygon>\r\n"},
+         "<p1_x>120.000001</p1_x><p1_y>30.000001</p1_y>\r\n<p2_x>120.500001</p2_x><p2_y>30.000001</p2_y>\r\n"
+         "<p3_x>120.500001</p3_x><p3_y>30.500001</p3_y>\r\n</points>\r\n</polygon>\r\n"},
         {"point with escaped name",
          "<polygon><polygonID>12</polygonID><polygonName>A&amp;B&lt;1&gt;</polygonName><Type>Point</Type>"
          "<points><count>1</count><p1_x>100.000001</p1_x><p1_y>20.000001</p1_y></points></polygon>",
          true,
          "<polygon>\r\n<dbaction>update</dbaction>\r\n<polygonID>12</polygonID>\r\n"
          "<polygonName>A&amp;B&lt;1&gt;</polygonName>\r\n<Type>Point</Type>\r\n<points>\r\n<count>1</count>\r\n"
-         "<p1_x>100.000001</p1_x><p1_y>20.000000</p1_y>\r\n</points>\r\n</polygon>\r\n"},
+         "<p1_x>100.000001</p1_x><p1_y>20.000001</p1_y>\r\n</points>\r\n</polygon>\r\n"},
         {"empty line",
          "<polygon><polygonID>13</polygonID><polygonName>线路1</polygonName><Type>Line</Type>"
          "<points><count>0</count></points></polygon>",
@@ -89,7 +93,7 @@ TEST(ShapeDocuments, RoundTripEveryKindOfShape) {
          false,
          "<polygon>\r\n<dbaction>update</dbaction>\r\n<polygonID>14</polygonID>\r\n<polygonName>矩形2</polygonName>\r\n"
          "<Type>Rectangle</Type>\r\n<points>\r\n<count>1</count>\r\n"
-         "<p1_x>1.000000</p1_x><p1_y>2.000000</p1_y>\r\n</points>\r\n</polygon>\r\n"},
+         "<p1_x>1.000001</p1_x><p1_y>2.000001</p1_y>\r\n</points>\r\n</polygon>\r\n"},
     };
     for (const ShapeCase& c : cases) {
         CArea area;

@@ -140,11 +140,11 @@ protected:
         CBackupDlg::SetClockForTest(nullptr);
     }
     // The window logged in to the stand-in and showing the company's vehicles.
-    void Open(bool reachable = true) {
+    void Open(bool reachable = true, const std::string& user = "demo", const std::string& password = "demo") {
         if (!dlg) dlg = std::make_unique<TestBackupDlg>();
         dlg->SetProgramFolder(folder.Path());
         dlg->SetServer("127.0.0.1", reachable ? areaServer.GetPort() : closed.Port(), areaServer.GetPath());
-        dlg->SetAccount(archive.Url("/hist"), "demo", "demo");
+        dlg->SetAccount(archive.Url("/hist"), user, password);
         ASSERT_TRUE(dlg->CreateDlg());
         dlg->ShowWindow(SW_SHOW);
         ASSERT_TRUE(PumpUntil([&] { return dlg->IsStarted(); }, 15000));
@@ -311,6 +311,10 @@ TEST_F(BackupDlgTest, CompanyChoiceFillsTheTreeAndReloginTakesTheEditedAccount) 
     EXPECT_FALSE(dlg->Enabled(IDC_RELOGIN));
     EXPECT_EQ(dlg->Text(IDC_STATUS), "已登陆,请选择公司...");
     ASSERT_EQ(combo->GetCount(), 2);
+    // The tree is empty until a company is chosen, and the combo names none.
+    EXPECT_EQ(dlg->GetTree().GetRoot()->children.size(), 0u);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(dlg->Text(IDC_COMPANY), "");
     const int second = combo->FindStringExact(-1, "第二车队");
     ASSERT_GE(second, 0);
     combo->SetCurSel(second);
@@ -322,6 +326,22 @@ TEST_F(BackupDlgTest, CompanyChoiceFillsTheTreeAndReloginTakesTheEditedAccount) 
     EXPECT_EQ(tree.FindChild(tree.GetRoot(), "C9"), nullptr);
     EXPECT_EQ(dlg->GetRun().GetVehicleRequest().LookupId("沪D-7777"), "31D7777");
     EXPECT_EQ(dlg->Text(IDC_STATUS), "");
+}
+
+// Started for a user of two companies: the combo lists both and names none, as the
+// tree shows none, until the user chooses.
+TEST_F(BackupDlgTest, CompanyComboAndTreeAgreeRightAfterTheLogin) {
+    service.AddCompany("1002", "第二车队");
+    service.AddVehicle("1002", {"沪D-7777", "W1", {"冷链"}});
+    service.AddUser("boss", "pw", {"1001", "1002"});
+    Open(true, "boss", "pw");
+    auto* combo = dynamic_cast<CComboBox*>(dlg->GetDlgItem(IDC_COMPANY));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(dlg->Text(IDC_STATUS), "已登陆,请选择公司...");
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(dlg->GetTree().GetRoot()->children.size(), 0u);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(dlg->Text(IDC_COMPANY), "");
 }
 
 TEST_F(BackupDlgTest, ClosingACalendarOnTodayOrLaterTakesYesterday) {

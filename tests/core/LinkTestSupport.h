@@ -6,6 +6,7 @@
 #include "ClientMessages.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "LogCapture.h"
 #include "ReportBatch.h"
 #include "ServerLinkHost.h"
 #include "SocketManager.h"
@@ -292,17 +293,3 @@ inline Rec PositionRecord(const std::string& id, const std::string& dateTime, in
     return r;
 }
 
-// Sends the log to a file of the test's own and reads it back.
-class LogCapture {
-public:
-    LogCapture() {
-        dir.Write("log.ini", "[Log]\r\nFile=test.log\r\nLevel=2\r\n");
-        CLog::SetConfigFilePath(dir.File("log.ini"));
-    }
-    std::string Text() {
-        CLog::Flush();
-        return gbk::FromUtf8(dir.Read("test.log"));
-    }
-    bool Has(const std::string& gbkText) { return Text().find(gbkText) != std::string::npos; }
-    TempFolder dir;
-};

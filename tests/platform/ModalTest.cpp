@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -424,3 +425,33 @@ TEST(ModalMainWindowTest, ADialogThatIsTheMainWindowTakesInputAndEnds) {
 }
 
 }  // namespace
+
+// A box with a short message is still as wide as its caption and the buttons of a
+// title bar, so a window manager shows the whole caption.
+TEST(MessageBoxWidthTest, TheBoxIsAsWideAsItsCaption) {
+    EnsureUi();
+    AfxSetMessageBoxHook(nullptr);
+    const struct {
+        const char* text;
+        const char* caption;
+    } cases[] = {{"用户名或密码错误", "KVPLA"}, {"错", "区域规则设置模块 - 一个很长的标题"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        int width = 0, needed = 0;
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            timer->stop();
+            timer->deleteLater();
+            width = box->width();
+            needed = QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) + 100;
+            box->reject();
+        });
+        timer->start();
+        MessageBox(nullptr, c.text, c.caption, MB_OK);
+        EXPECT_GT(width, 0);
+        EXPECT_GE(width, needed);
+    }
+}

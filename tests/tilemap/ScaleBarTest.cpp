@@ -1,5 +1,9 @@
 #include "ScaleBar.h"
 
+#include "Attribution.h"
+#include "DC.h"
+#include "platform/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST(ScaleBar, WorkedExamples) {
@@ -32,4 +36,26 @@ TEST(ScaleBar, WorkedExamples) {
     }
     // A zero distance is not a division by zero.
     EXPECT_GT(CScaleBar::Compute(0).metricPixels, 0);
+}
+
+// The attribution's copyright signs are pieces of their own, laid out one after the
+// other as the font measures them: none covers a letter of the names beside it.
+TEST(Attribution, SignsAndNamesFollowEachOtherWithoutOverlap) {
+    EnsureUi();
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    const std::string raw = "\xA9 Orvek \xA9 OrvekMap Tiles";  // the setting's default
+    const auto pieces = CAttribution::LayOut(dc, raw, 1000);
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0].text, "©");
+    EXPECT_EQ(pieces[1].text, " Orvek ");
+    EXPECT_EQ(pieces[2].text, "©");
+    EXPECT_EQ(pieces[3].text, " OrvekMap Tiles");
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_GT(pieces[i].width, 0) << pieces[i].text;
+        if (i > 0) EXPECT_GE(pieces[i].x, pieces[i - 1].x + pieces[i - 1].width) << pieces[i].text;
+    }
+    EXPECT_EQ(pieces.back().x + pieces.back().width, 1000 - 20);
+    // A view narrower than the text starts it at the left edge.
+    EXPECT_EQ(CAttribution::LayOut(dc, raw, 40).front().x, 0);
 }

@@ -8,6 +8,7 @@
 #include "UpdaterTestSupport.h"
 #include "Wnd.h"
 #include "TestThread.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,17 @@ private:
 };
 }  // namespace
 
+// The log line of a task that ended: "" when there is none.
+static std::string EndLine(LogCapture& log, int code) {
+    const std::string text = log.Text(), what = "ended with " + std::to_string(code) + " (";
+    const std::size_t at = text.find(what);
+    if (at == std::string::npos) return {};
+    const std::size_t start = text.rfind('\n', at), end = text.find('\n', at);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start - 1);
+}
+
 TEST_F(InetFileTest, ReportsEachOutcomeWithItsCodeAndText) {
+    LogCapture log;
     Serve("files/a.bin", std::string(5000, 'a'));
     Serve("files/empty.bin", "");
     // A port nobody listens on: bound, then closed.
@@ -135,6 +146,10 @@ TEST_F(InetFileTest, ReportsEachOutcomeWithItsCodeAndText) {
         }
     }
     EXPECT_EQ(m_program.Read("a.bin"), std::string(5000, 'a'));
+    // The log tells what the server answered, not how the refused body ended.
+    const std::string notFound = EndLine(log, 6);
+    EXPECT_NE(notFound.find("the server answered HTTP 404"), std::string::npos) << notFound;
+    EXPECT_NE(notFound.find("[E]"), std::string::npos) << notFound;
     EXPECT_TRUE(std::filesystem::exists(ProgramFile("empty.bin")));
     EXPECT_EQ(std::filesystem::file_size(ProgramFile("empty.bin")), 0u);
 }
@@ -231,6 +246,7 @@ private:
 }  // namespace
 
 TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
+    LogCapture log;
     CSilentServer silent;
     ASSERT_TRUE(silent.Listening());
     int deleted = 0;
@@ -253,6 +269,9 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
     ASSERT_EQ(m_sink.done.size(), 1u);
     EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);
     EXPECT_FALSE(std::filesystem::exists(ProgramFile("slow.bin.update")));
+    // A stop the user asked for is no failure of the download.
+    const std::string cancelled = EndLine(log, CInetFile::RESULT_CANCELLED);
+    EXPECT_NE(cancelled.find("[I]"), std::string::npos) << cancelled;
 }
 
 namespace {

@@ -200,6 +200,27 @@ TEST(UpdateListTest, DecidesWhatNeedsInstalling) {
     }
 }
 
+TEST(UpdateListTest, LengthsAndTheirTotalPassFourGigabytes) {
+    const struct {
+        const char* length;
+        std::int64_t read;
+    } cases[] = {{"3221225472", 3221225472LL},
+                 {"5000000000", 5000000000LL},
+                 {"99999999999999999999", INT64_MAX},
+                 {"-3221225472", -3221225472LL}};
+    for (const auto& c : cases) {
+        CUpdateList list(kFolder);
+        ASSERT_TRUE(list.Parse(std::string("<L><File><FileName>big</FileName><Length>") + c.length +
+                                   "</Length></File><File><FileName>small</FileName><Length>1024</Length></File></L>",
+                               nullptr));
+        EXPECT_EQ(list.SelectNeeded({}), 2);
+        // A negative length counts nothing.
+        const std::uint64_t big = c.read > 0 ? static_cast<std::uint64_t>(c.read) : 0;
+        EXPECT_EQ(list.TotalLength(), big + 1024) << c.length;
+        EXPECT_EQ(list.PopFront()->m_nLength, c.read) << c.length;
+    }
+}
+
 TEST(UpdateListTest, PopsItemsInListOrder) {
     CUpdateList list(kFolder);
     ASSERT_TRUE(list.Parse("<L><File><FileName>1</FileName><Length>5</Length></File><File><FileName>2</FileName><Length>7</Length></File></L>", nullptr));

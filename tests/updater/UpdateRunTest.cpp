@@ -23,6 +23,7 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -558,6 +559,38 @@ TEST_F(UpdateRunTest, WindowAnswersWhileADownloadWaits) {
     EXPECT_EQ(ReadProgramFile("slow.dat"), half + half);
 }
 
+// An entry of 3 GB: announced with its length, and both bars follow its bytes.
+TEST_F(UpdateRunTest, EntryOfThreeGigabytesIsAnnouncedAndProgressedRight) {
+    const std::int64_t length = 3LL << 30;
+    const std::string part(48 << 20, 'b');  // a sixty-fourth: 1.56 %
+    std::atomic<bool> sent{false};
+    LoopbackServer big([&](int& fd) {
+        LoopbackServer::ReadRequest(fd);
+        LoopbackServer::SendText(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) +
+                                         "\r\nConnection: close\r\n\r\n");
+        LoopbackServer::SendText(fd, part);
+        sent = true;
+        while (!big.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ServeList({{"big.dat", "1", big.Url("/big.dat"), "", length}});
+    auto dlg = std::make_unique<CTestUpdateDlg>(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg->CreateDlg());
+    dlg->Run().SetProgramsToClose({});
+    dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sent.load() && dlg->CurrentProgress() > 0 && dlg->TotalProgress() > 0; }));
+    // The last bytes of the part counted as well.
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_TRUE(Logged(*dlg, "需更新文件总数: 1, 文件总长度: 3145728 KB"));
+    EXPECT_EQ(dlg->Run().GetTotalLength(), static_cast<std::uint64_t>(length));
+    EXPECT_EQ(dlg->CurrentProgress(), 1);
+    EXPECT_EQ(dlg->TotalProgress(), 1);
+    dlg->answer = TRUE;
+    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    dlg.reset();
+    EXPECT_FALSE(ProgramFileExists("big.dat"));
+}
+
 // The log keeps every line; a new line is selected and scrolled into view, as the
 // list box of the window did it.
 TEST_F(UpdateRunTest, LogListScrollsToTheLineItSelects) {
@@ -583,6 +616,40 @@ TEST_F(UpdateRunTest, LogListScrollsToTheLineItSelects) {
     log->ResetContent();
     EXPECT_EQ(log->GetCount(), 0);
     EXPECT_EQ(log->GetTopIndex(), 0);
+}
+
+// A line wider than the list is read by scrolling it sideways; short lines need no
+// scrolling.
+TEST_F(UpdateRunTest, LongLogLinesCanBeScrolledIntoView) {
+    CTestUpdateDlg dlg(Url("list.xml"), "测试服务器", m_program.Path());
+    ASSERT_TRUE(dlg.CreateDlg());
+    auto* log = dynamic_cast<CLogListBox*>(dlg.GetDlgItem(IDC_LOG));
+    ASSERT_NE(log, nullptr);
+    CRect client;
+    log->GetClientRect(&client);
+    dlg.AddLogLine("短");
+    EXPECT_LT(log->GetWidestLine(), client.Width());
+    const int shortHeight = client.Height();
+    std::string path = "下载文件 [";
+    while (path.size() < 400) path += "很长的文件夹名/";
+    dlg.AddLogLine(path + "a.dat] 失败");
+    log->GetClientRect(&client);
+    EXPECT_LT(client.Height(), shortHeight) << "the horizontal scroll bar shows under the lines";
+    EXPECT_GT(log->GetWidestLine(), client.Width());
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(log->GetScrollInfo(SB_HORZ, &info));
+    EXPECT_EQ(info.nMax + 1, log->GetWidestLine());
+    EXPECT_EQ(static_cast<int>(info.nPage), client.Width());
+    log->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+    EXPECT_GT(log->GetLeftOffset(), 0);
+    log->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    EXPECT_EQ(log->GetLeftOffset(), log->GetWidestLine() - client.Width()) << "the line's end shows";
+    EXPECT_EQ(log->GetScrollPos(SB_HORZ), log->GetLeftOffset());
+    log->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+    EXPECT_EQ(log->GetLeftOffset(), 0);
+    log->ResetContent();
+    EXPECT_EQ(log->GetWidestLine(), 0);
 }
 
 // Another program's dialog 102 in the shared scripts does not become Quillon's window.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "CityGenerator.h"
 #include "KorbexDemoHost.h"
@@ -139,4 +140,32 @@ TEST_F(KorbexDemoHostTest, RouteRunsBetweenTwoClicksAndButtonsOpenTheControlsDia
     CWnd* lines = CWnd::FindWindow(nullptr, "公交线路");
     ASSERT_NE(lines, nullptr);
     EXPECT_TRUE(lines->IsWindowVisible());
+}
+
+// Zoomed out to the coarsest view and dragged far away, the user gets the city back
+// by "回到城市" or the Home key: its place in the middle, at the scale it had.
+TEST_F(KorbexDemoHostTest, HomeButtonAndKeyBringTheCityBack) {
+    const mapgen::Pt centre = city.crossings[8 * 16 + 8];
+    host.SetHome(Ddmm(centre.x), Ddmm(centre.y));
+    const CPoint middle = client.CenterPoint();
+    const long span = Span();
+    const long unitsPerPixel = std::max(1L, span / client.Width());
+    struct Way {
+        const char* what;
+        std::function<void()> home;
+    } ways[] = {{"the button", [&] { Command(CKorbexDemoHost::kHome); }},
+                {"the Home key", [&] { Input(WM_KEYDOWN, VK_HOME, 0); }}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        for (int i = 0; i < 4; ++i) Input(WM_KEYDOWN, VK_SUBTRACT, 0);
+        for (int i = 0; i < 6; ++i) Drag(CPoint(600, 400), CPoint(40, 40));
+        for (int i = 0; i < 2; ++i) Input(WM_KEYDOWN, VK_ADD, 0);
+        ASSERT_GT(Span(), span * 3 / 2);
+        w.home();
+        EXPECT_NEAR(double(Span()) / span, 1.0, 0.05);
+        const CPoint at = Screen(centre);
+        EXPECT_LE(std::abs(at.x - middle.x), 2) << at.x << "," << at.y;
+        EXPECT_LE(std::abs(at.y - middle.y), 2) << at.x << "," << at.y;
+        EXPECT_LE(std::abs(Ground(middle).x - centre.x), 2 * unitsPerPixel);
+    }
 }

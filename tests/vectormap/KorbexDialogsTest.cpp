@@ -400,6 +400,37 @@ TEST(KorbexDialogs, SignDialogCategoriesAndKeywordSearch) {
     EXPECT_TRUE(k.ctrl->m_bShowCategorySigns);
     EXPECT_TRUE(k.ctrl->m_bCategoryShown[14]);
     EXPECT_FALSE(k.ctrl->m_bCategoryShown[1]);
+
+    // Opened again, it shows the categories shown: 加油站 ticked, the others not,
+    // "全选"; with every category shown, "清除"; after ICancelDrawSign, none.
+    const struct {
+        const char* what;
+        std::vector<int> ticked;
+        const char* allButton;
+    } reopened[] = {{"after 加油站", {235}, "全选"}, {"after 全选", {}, "清除"}, {"after ICancelDrawSign", {}, "全选"}};
+    for (const auto& c : reopened) {
+        if (std::string(c.what) == "after ICancelDrawSign") k.ctrl->ICancelDrawSign();
+        std::vector<int> seen;
+        std::string allText;
+        WithUser(
+            "标志物",
+            [&](CWnd* w) {
+                auto* d = static_cast<CDialog*>(w);
+                for (const auto& [box, type] : CSignDlg::kBoxes)
+                    if (d->IsDlgButtonChecked(box) == BST_CHECKED) seen.push_back(box);
+                d->GetDlgItemText(232, allText);
+                // Everything ticked for the next round.
+                if (allText == "全选") d->SendMessage(WM_COMMAND, MAKEWPARAM(232, BN_CLICKED), 0);
+                d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+            [&] { return k.ctrl->IDrawSignPoint(); });
+        if (std::string(c.what) == "after 全选") {
+            EXPECT_EQ(seen.size(), CSignDlg::kBoxes.size()) << c.what;
+        } else {
+            EXPECT_EQ(seen, c.ticked) << c.what;
+        }
+        EXPECT_EQ(allText, c.allButton) << c.what;
+    }
 }
 
 // Each check box of the sign dialog has the picture of its own category at its left,

@@ -21,10 +21,10 @@ const ButtonSpec kButtons[] = {
     {CKorbexDemoHost::kFindSign, "查找标志物", 84},   {CKorbexDemoHost::kSignCategories, "标志物类别", 84},
     {CKorbexDemoHost::kBusLines, "公交线路", 72},     {CKorbexDemoHost::kRoute, "路线", 48},
     {CKorbexDemoHost::kClearRoute, "清除路线", 72},   {CKorbexDemoHost::kZoomIn, "放大", 48},
-    {CKorbexDemoHost::kZoomOut, "缩小", 48},
+    {CKorbexDemoHost::kZoomOut, "缩小", 48},          {CKorbexDemoHost::kHome, "回到城市", 72},
 };
 
-const char* const kHint = "拖动地图平移，滚轮或 +/- 缩放，方向键移动";
+const char* const kHint = "拖动地图平移，滚轮或 +/- 缩放，方向键移动，Home 回到城市";
 
 }  // namespace
 
@@ -49,7 +49,45 @@ BOOL CKorbexDemoHost::Create(LPCTSTR caption, const RECT& rect, const std::strin
     m_map.SetMapFile(mapFile.c_str());
     if (!m_map.InitKorbex()) return FALSE;
     m_map.IMapWinResize(client.Width(), client.Height() - kBarHeight);
+    double lng = 0, lat = 0;
+    m_map.ICalcXY2NE(client.Width() / 2, (client.Height() - kBarHeight) / 2, &lng, &lat);
+    SetHome(lng, lat);
     return TRUE;
+}
+
+void CKorbexDemoHost::SetHome(double longitude, double latitude) {
+    m_dHomeLng = longitude;
+    m_dHomeLat = latitude;
+    m_nHomeSpan = Span();
+}
+
+long CKorbexDemoHost::Span() {
+    CRect r;
+    m_map.GetClientRect(&r);
+    LONG left = 0, right = 0, y = 0;
+    m_map.ICalcXYToNE(0, short(r.Height() / 2), &left, &y);
+    m_map.ICalcXYToNE(short(r.Width()), short(r.Height() / 2), &right, &y);
+    return std::labs(static_cast<long>(right) - left);
+}
+
+void CKorbexDemoHost::GoHome() {
+    // The scale first, a step (a half) at a time as the zoom buttons go, then the
+    // place into the middle of the view.
+    for (int step = 0; step < 16 && m_nHomeSpan > 0; ++step) {
+        const long span = Span();
+        if (span > m_nHomeSpan * 3 / 2) m_map.IMapZoomUp();
+        else if (span < m_nHomeSpan * 2 / 3) m_map.IMapZoomDown();
+        else break;
+        if (Span() == span) break;  // no further that way
+    }
+    m_map.IChangeMap(m_dHomeLng, m_dHomeLat);
+    CRect r;
+    m_map.GetClientRect(&r);
+    LONG x = 0, y = 0;
+    m_map.ICalcNE2XY(m_dHomeLng, m_dHomeLat, &x, &y);
+    const CPoint c = r.CenterPoint();
+    if (x != c.x || y != c.y) m_map.IMapFixMove(x, y, c.x, c.y);
+    Redraw();
 }
 
 void CKorbexDemoHost::OnSize(UINT, int cx, int cy) {
@@ -93,6 +131,7 @@ BOOL CKorbexDemoHost::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case kZoomIn: ZoomIn(); return TRUE;
     case kZoomOut: ZoomOut(); return TRUE;
+    case kHome: GoHome(); return TRUE;
     default: return CWnd::OnCommand(wParam, lParam);
     }
 }
@@ -177,6 +216,7 @@ bool CKorbexDemoHost::OnKey(UINT key) {
     case VK_RIGHT: MoveBy(-r.Width() / 4, 0); return true;
     case VK_UP: MoveBy(0, r.Height() / 4); return true;
     case VK_DOWN: MoveBy(0, -r.Height() / 4); return true;
+    case VK_HOME: GoHome(); return true;
     default: return false;
     }
 }

@@ -120,6 +120,7 @@ int main(int argc, char* argv[]) {
     // The north-west of the city, where the streets' letters are small: their names are shown.
     const mapgen::Pt centre = city.crossings[30 * 40 + 8];
     k.InvokeHelper(27, DISPATCH_METHOD, VT_I4, &ok, EVENT_PARAM(VTS_R8 VTS_R8), ddmm(centre.x), ddmm(centre.y));
+    frame.SetHome(ddmm(centre.x), ddmm(centre.y));
 
     // A route between two crossings of the view.
     const mapgen::Pt from = city.crossings[27 * 40 + 4], to = city.crossings[33 * 40 + 12];

@@ -5,11 +5,14 @@
 // opens the tool bar, photographs the screen with ImageMagick's `import` and ends.
 // With --pages FILE it opens the control's property frame, photographs it and
 // closes it with 确定.
+// The button "回到城市" at the top right and the Home key bring back the city at the
+// first zoom, wherever the map was zoomed or dragged to.
 // With --fault KIND the stand-in plays a host fault once the first picture is up
 // (404, 500, slow, cut-header, cut-body, no-reply, not-http, refuse; "down" stops
 // it, so its port refuses), and --counts FILE has the stand-in's counts written to
 // FILE every second (TileServer's --counts), for measuring the control.
 // Usage: TavlinDemo [--seconds N] [--shot FILE] [--pages FILE] [--fault KIND] [--counts FILE]
+#include "Button.h"
 #include "DC.h"
 #include "EventSinkMap.h"
 #include "GdiObjects.h"
@@ -29,8 +32,10 @@
 
 namespace {
 
-constexpr UINT kMapId = 100;
+constexpr UINT kMapId = 100, kHomeId = 101;
 constexpr double kCentreLng = 121.4692, kCentreLat = 31.2316;
+constexpr short kStartZoom = 1;
+constexpr int kHomeWidth = 76, kHomeHeight = 24, kHomeMargin = 8;
 
 struct Vehicle {
     double lng, lat;
@@ -41,6 +46,7 @@ struct Vehicle {
 class CDemoWnd : public CWnd {
 public:
     CTavlinVer2 m_map;
+    CButton m_home;
     std::vector<Vehicle> m_vehicles;
     std::vector<std::pair<double, double>> m_track;
 
@@ -90,6 +96,31 @@ public:
     }
     void OnSize(UINT, int cx, int cy) {
         if (m_map.GetSafeHwnd()) m_map.MoveWindow(0, 0, cx, cy);
+        if (m_home.GetSafeHwnd()) m_home.MoveWindow(HomeRect(cx));
+    }
+    static CRect HomeRect(int cx) {
+        return CRect(cx - kHomeMargin - kHomeWidth, kHomeMargin, cx - kHomeMargin, kHomeMargin + kHomeHeight);
+    }
+    // The city in the middle again, at the zoom the demo starts with.
+    void GoHome() {
+        m_map.setZoom(kStartZoom);
+        m_map.setCenter(kCentreLng, kCentreLat);
+        m_map.InvalidateMap();
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == kHomeId) {
+            GoHome();
+            return TRUE;
+        }
+        return CWnd::OnCommand(wParam, lParam);
+    }
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_HOME &&
+            (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+            GoHome();
+            return TRUE;
+        }
+        return CWnd::PreTranslateMessage(msg);
     }
     DECLARE_EVENTSINK_MAP()
     DECLARE_MESSAGE_MAP()
@@ -159,7 +190,11 @@ int main(int argc, char* argv[]) {
     }
     wnd.ShowWindow(SW_SHOW);
     wnd.m_map.AddProxy("127.0.0.1", short(server.GetPort()));
-    wnd.m_map.InitMap(kCentreLng, kCentreLat, 1);
+    // Over the map, where its tool bar is not.
+    if (!wnd.m_home.Create("回到城市", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CDemoWnd::HomeRect(client.Width()), &wnd,
+                           kHomeId))
+        return 1;
+    wnd.m_map.InitMap(kCentreLng, kCentreLat, kStartZoom);
     wnd.m_map.setLayerCount(1);
     wnd.m_map.InvalidateMap();
     Pump(1500);
