@@ -159,9 +159,13 @@ void BM_ReplayFastestPace(benchmark::State& state, int n) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        v->PausePlaybackAt(v->m_nCurIndex);
+        // The probe stops before the replay is paused: a pause refills the trail of
+        // every point before it, which is no step.
         stop = true;
         poster.join();
+        PumpWaitingMessages();
+        const double maxWaitMs = probe.maxWaitUs.load() / 1000.0;
+        v->PausePlaybackAt(v->m_nCurIndex);
         PumpFor(50);
         // The first tick comes one period after the start; one due in the last
         // millisecond may not have been taken yet.
@@ -170,7 +174,7 @@ void BM_ReplayFastestPace(benchmark::State& state, int n) {
         state.counters["ticks"] = ticks;
         state.counters["steps drawn"] = drawn;
         state.counters["dropped"] = std::max(0.0, ticks - drawn);
-        state.counters["max UI wait ms"] = probe.maxWaitUs.load() / 1000.0;
+        state.counters["max UI wait ms"] = maxWaitMs;
         state.counters["longest pump ms"] = longestPump;
     }
     probe.DestroyWindow();
