@@ -141,6 +141,27 @@ public:
     // the tip's text.
     static std::vector<std::pair<int, std::string>> StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
                                                              int maxIndex);
+    // The stop tips of one track, found once: each point is read once, when the
+    // replay first reaches it, and the scan goes on from there as the track grows or
+    // the replay goes further. The tips of the points before an end are a prefix of
+    // those found (a tip stands at the point where the vehicle moves again).
+    class StopTipScan {
+    public:
+        // Scans the points of the track up to (not including) end, when not yet done.
+        void ScanTo(const std::vector<std::unique_ptr<TrackPoint>>& track, std::size_t end);
+        // How many of the tips found stand before end.
+        std::size_t CountBefore(std::size_t end) const;
+        const std::vector<std::pair<int, std::string>>& Tips() const { return m_tips; }
+        std::size_t Scanned() const { return m_scanned; }
+
+    private:
+        std::vector<std::pair<int, std::string>> m_tips;
+        std::size_t m_scanned = 0;
+        bool m_prevStopped = false;
+        long long m_prevSeconds = 0;
+        long long m_stopSeconds = 0;
+        std::vector<std::string> m_states;
+    };
     // Where the drawing of a track stopped, to go on from there.
     struct TrackDrawState {
         bool first = true;
@@ -281,6 +302,9 @@ public:
     std::size_t m_nTrackLayerEnd = 0;
     TrackDrawState m_trackLayerState;
     unsigned m_nTrackGeneration = 0;  // changes whenever the track is cleared
+    // The stop tips of the track of m_nStopTipGeneration.
+    StopTipScan m_stopTips;
+    unsigned m_nStopTipGeneration = 0;
     // Drawn playback steps (the benchmark counts them against the ticks).
     long long m_nDrawnSteps = 0;
 

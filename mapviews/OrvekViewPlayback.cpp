@@ -128,6 +128,12 @@ LRESULT COrvekView::OnHistoryEnd(WPARAM, LPARAM) {
         else OnPlaybackMode(2, 0);
         return 0;
     }
+    {
+        // The replay appends every point it shows to the trail: room for all of them
+        // at once, so that no step moves a trail of a million points.
+        std::lock_guard<std::recursive_mutex> picture(m_csPicture);
+        m_vecTrail.reserve(m_vecTrail.size() + m_vecTrack.size());
+    }
     ShowPlaybackBar();
     StartPlayback(0, 0);
     return 0;

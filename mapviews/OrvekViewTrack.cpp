@@ -151,47 +151,65 @@ POINT COrvekView::DrawDirectionTriangle(POINT pt, CDC* pDC, CBrush* pBrush, std:
 
 std::vector<std::pair<int, std::string>> COrvekView::StopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
                                                                 int maxIndex) {
-    std::vector<std::pair<int, std::string>> tips;
-    const TrackPoint* prev = nullptr;
-    long long stopSeconds = 0;
-    std::vector<std::string> states;
-    for (std::size_t i = 0; i < track.size(); ++i) {
-        const TrackPoint& p = *track[i];
-        if (maxIndex > 0 && p.nIndex > maxIndex) break;
-        if (prev) {
-            const bool prevStopped = prev->strState != "正常", stopped = p.strState != "正常";
-            if (prevStopped && stopped) {
-                stopSeconds += RecordSeconds(p.strGpsDate, p.strGpsTime) - RecordSeconds(prev->strGpsDate, prev->strGpsTime);
-                if (stopSeconds > 0) {
-                    if (std::find(states.begin(), states.end(), p.strState) == states.end()) states.push_back(p.strState);
+    // A point's index is its place in the track: the points up to maxIndex are a prefix.
+    std::size_t end = 0;
+    while (end < track.size() && !(maxIndex > 0 && track[end]->nIndex > maxIndex)) ++end;
+    StopTipScan scan;
+    scan.ScanTo(track, end);
+    return scan.Tips();
+}
+
+void COrvekView::StopTipScan::ScanTo(const std::vector<std::unique_ptr<TrackPoint>>& track, std::size_t end) {
+    static const std::string moving = "正常";
+    for (end = std::min(end, track.size()); m_scanned < end; ++m_scanned) {
+        const TrackPoint& p = *track[m_scanned];
+        const bool stopped = p.strState != moving;
+        // Only the times of stopped points are ever compared.
+        const long long seconds = stopped ? RecordSeconds(p.strGpsDate, p.strGpsTime) : 0;
+        if (m_scanned > 0) {
+            const TrackPoint& prev = *track[m_scanned - 1];
+            if (m_prevStopped && stopped) {
+                m_stopSeconds += seconds - m_prevSeconds;
+                if (m_stopSeconds > 0) {
+                    if (std::find(m_states.begin(), m_states.end(), p.strState) == m_states.end())
+                        m_states.push_back(p.strState);
                 } else {
-                    states.clear();
-                    if (prev->strState == p.strState) {
-                        states.push_back(prev->strState);
-                        states.push_back(p.strState);
+                    m_states.clear();
+                    if (prev.strState == p.strState) {
+                        m_states.push_back(prev.strState);
+                        m_states.push_back(p.strState);
                     }
                 }
-            } else if (prevStopped && !stopped) {
-                if (stopSeconds > 600) {
+            } else if (m_prevStopped && !stopped) {
+                if (m_stopSeconds > 600) {
                     std::string joined;
-                    for (std::size_t k = 0; k < states.size(); ++k) joined += (k ? "_" : "") + states[k];
+                    for (std::size_t k = 0; k < m_states.size(); ++k) joined += (k ? "_" : "") + m_states[k];
                     char text[512];
                     std::snprintf(text, sizeof text,
                                   "车牌:%s\r\n状态:%s\r\n停留时间:%d分钟\r\n日期:%s\r\n时间:%s\r\n分公司:%s",
-                                  p.strPlate.c_str(), joined.c_str(), static_cast<int>(stopSeconds / 60),
+                                  p.strPlate.c_str(), joined.c_str(), static_cast<int>(m_stopSeconds / 60),
                                   DashedDate(p.strGpsDate).c_str(), p.strGpsTime.c_str(), p.strCompany.c_str());
-                    tips.emplace_back(static_cast<int>(i), text);
+                    m_tips.emplace_back(static_cast<int>(m_scanned), text);
                 }
-                stopSeconds = 0;
-                states.clear();
+                m_stopSeconds = 0;
+                m_states.clear();
             } else {
-                stopSeconds = 0;
-                states.clear();
+                m_stopSeconds = 0;
+                m_states.clear();
             }
         }
-        prev = &p;
+        m_prevStopped = stopped;
+        m_prevSeconds = seconds;
     }
-    return tips;
+}
+
+std::size_t COrvekView::StopTipScan::CountBefore(std::size_t end) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(m_tips.begin(), m_tips.end(), end,
+                         [](const std::pair<int, std::string>& tip, std::size_t e) {
+                             return static_cast<std::size_t>(tip.first) < e;
+                         }) -
+        m_tips.begin());
 }
 
 void COrvekView::DrawTrackRange(CDC* pDC, std::size_t from, std::size_t to, TrackDrawState& state) {
@@ -285,11 +303,19 @@ void COrvekView::DrawTrackColorArrows(CDC* pDC) {
 }
 
 void COrvekView::DrawTrackTips(CDC* pDC) {
-    // The stop tips go over the whole track.
-    for (const auto& [index, text] : StopTips(m_vecTrack, m_nMaxDrawIndex)) {
+    // The stop tips go over the whole track drawn; each point is looked at once per
+    // track, the first time a step reaches it.
+    if (m_nStopTipGeneration != m_nTrackGeneration || m_stopTips.Scanned() > m_vecTrack.size()) {
+        m_stopTips = StopTipScan{};
+        m_nStopTipGeneration = m_nTrackGeneration;
+    }
+    const std::size_t end = TrackDrawEnd();
+    m_stopTips.ScanTo(m_vecTrack, end);
+    const auto& tips = m_stopTips.Tips();
+    for (std::size_t k = 0, n = m_stopTips.CountBefore(end); k < n; ++k) {
         POINT pt;
-        TrackPointToScreen(m_vecTrack[static_cast<std::size_t>(index)].get(), &pt);
-        if (Inside(m_rcMap, pt, 0)) DrawLabelBoxRed(pDC, pt.x, pt.y, text, 0);
+        TrackPointToScreen(m_vecTrack[static_cast<std::size_t>(tips[k].first)].get(), &pt);
+        if (Inside(m_rcMap, pt, 0)) DrawLabelBoxRed(pDC, pt.x, pt.y, tips[k].second, 0);
     }
 }
 

@@ -21,6 +21,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The drawing state a DC keeps; SaveDC copies it.
@@ -1846,7 +1850,22 @@ bool TransparentCopy(CDC::Impl* d, CDC::Impl* s, const Transfer& t, QRgb key) {
             if (srow == nullptr || lo > hi) lo = r.right() + 1, hi = r.right();
             for (int x = r.left(); x < lo; ++x) row[x] = key == 0 ? row[x] : 0xFF000000;
             const QRgb* from = srow != nullptr ? srow + ox : nullptr;  // unused when the row is outside
-            for (int x = lo; x <= hi; ++x) {
+            int x = lo;
+#if defined(__SSE2__)
+            // Four pixels at a time; a run of key pixels (most of a track layer) is
+            // only read.
+            const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), alpha = _mm_set1_epi32(static_cast<int>(0xFF000000)),
+                          keys = _mm_set1_epi32(static_cast<int>(key));
+            for (; x + 3 <= hi; x += 4) {
+                const __m128i sp = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), rgb);
+                const __m128i same = _mm_cmpeq_epi32(sp, keys);
+                if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+                auto* to = reinterpret_cast<__m128i*>(row + x);
+                const __m128i kept = _mm_and_si128(same, _mm_loadu_si128(to));
+                _mm_storeu_si128(to, _mm_or_si128(kept, _mm_andnot_si128(same, _mm_or_si128(sp, alpha))));
+            }
+#endif
+            for (; x <= hi; ++x) {
                 const QRgb sp = from[x] & 0x00FFFFFF;
                 row[x] = sp == key ? row[x] : sp | 0xFF000000;
             }

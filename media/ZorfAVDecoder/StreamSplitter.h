@@ -11,6 +11,26 @@
 #include <memory>
 #include <vector>
 
+// The bytes of a frame: room for what is stored, grown as pieces come (up to the
+// record's capacity) and kept when the record is used again, so a backlog of
+// frames takes the memory of their bytes, not of the largest frame each. The
+// decoder may read a few bytes past a unit's end: there is always room for them.
+class StreamFrameBytes {
+public:
+    static constexpr std::size_t kPadding = 64;
+    BYTE* data() { return m_bytes.get(); }
+    const BYTE* data() const { return m_bytes.get(); }
+    BYTE& operator[](std::size_t i) { return m_bytes[i]; }
+    const BYTE& operator[](std::size_t i) const { return m_bytes[i]; }
+    std::size_t capacity() const { return m_capacity; }
+    // Room for n bytes, the first kept of them already stored.
+    void Reserve(std::size_t n, std::size_t kept);
+
+private:
+    std::unique_ptr<BYTE[]> m_bytes;
+    std::size_t m_capacity = 0;
+};
+
 struct StreamFrame {
     static constexpr std::size_t kCapacity = 131072;
     std::uint32_t length = 0;
@@ -18,7 +38,7 @@ struct StreamFrame {
     // Set once a piece did not fit: later pieces are dropped too, so a frame that
     // outgrew its record is cut short rather than stitched from pieces with gaps.
     bool overflow = false;
-    std::array<BYTE, kCapacity> data;
+    StreamFrameBytes data;
 };
 
 class CStreamSplitter {

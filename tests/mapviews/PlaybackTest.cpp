@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -274,6 +277,150 @@ TEST_F(PlaybackTest, RecordTimeAndStopTips) {
     EXPECT_TRUE(COrvekView::StopTips(
                     track({{"熄火", "10:00:00"}, {"熄火", "10:30:00"}, {"正常", "10:31:00"}}), 1)
                     .empty());
+}
+
+// The stop tips as the replay drew them before it kept them per track: the whole
+// played track walked at every step. The reference for the kept ones.
+std::vector<std::pair<int, std::string>> WalkedStopTips(const std::vector<std::unique_ptr<TrackPoint>>& track,
+                                                        int maxIndex) {
+    auto dashed = [](const std::string& date) {
+        return date.size() < 8 ? date : date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+    };
+    std::vector<std::pair<int, std::string>> tips;
+    const TrackPoint* prev = nullptr;
+    long long stopSeconds = 0;
+    std::vector<std::string> states;
+    for (std::size_t i = 0; i < track.size(); ++i) {
+        const TrackPoint& p = *track[i];
+        if (maxIndex > 0 && p.nIndex > maxIndex) break;
+        if (prev) {
+            const bool prevStopped = prev->strState != "正常", stopped = p.strState != "正常";
+            if (prevStopped && stopped) {
+                stopSeconds += COrvekView::RecordSeconds(p.strGpsDate, p.strGpsTime) -
+                               COrvekView::RecordSeconds(prev->strGpsDate, prev->strGpsTime);
+                if (stopSeconds > 0) {
+                    if (std::find(states.begin(), states.end(), p.strState) == states.end()) states.push_back(p.strState);
+                } else {
+                    states.clear();
+                    if (prev->strState == p.strState) {
+                        states.push_back(prev->strState);
+                        states.push_back(p.strState);
+                    }
+                }
+            } else if (prevStopped && !stopped) {
+                if (stopSeconds > 600) {
+                    std::string joined;
+                    for (std::size_t k = 0; k < states.size(); ++k) joined += (k ? "_" : "") + states[k];
+                    char text[512];
+                    std::snprintf(text, sizeof text,
+                                  "车牌:%s\r\n状态:%s\r\n停留时间:%d分钟\r\n日期:%s\r\n时间:%s\r\n分公司:%s",
+                                  p.strPlate.c_str(), joined.c_str(), static_cast<int>(stopSeconds / 60),
+                                  dashed(p.strGpsDate).c_str(), p.strGpsTime.c_str(), p.strCompany.c_str());
+                    tips.emplace_back(static_cast<int>(i), text);
+                }
+                stopSeconds = 0;
+                states.clear();
+            } else {
+                stopSeconds = 0;
+                states.clear();
+            }
+        }
+        prev = &p;
+    }
+    return tips;
+}
+
+// A replay shows at every step the stop tips and the point list that walking the
+// whole played track gives: stops across midnight, of mixed states, with times
+// that stand still or go back, exactly ten minutes, and one still going at the end;
+// forward, after a seek back, and for a second track in the same window.
+TEST_F(PlaybackTest, ReplayShowsTheStopTipsAndListOfTheWalkedTrack) {
+    struct Run {
+        const char* state;
+        int points, step;  // seconds from one point to the next
+    };
+    const std::vector<Run> first = {
+        {"正常", 5, 30},  {"熄火", 25, 30}, {"正常", 3, 20}, {"停车", 10, 30}, {"正常", 2, 30},
+        {"熄火", 4, 300}, {"停车", 4, 300}, {"正常", 3, 30}, {"熄火", 3, 0},   {"熄火", 30, 40},
+        {"正常", 2, 30},  {"停车", 4, -100}, {"停车", 8, 200}, {"正常", 1, 30}, {"熄火", 11, 60},
+        {"正常", 2, 30},  {"报警", 6, 150}, {"熄火", 6, 150}, {"报警", 3, 150}, {"正常", 2, 10},
+        {"熄火", 20, 90},
+    };
+    const std::vector<Run> second = {{"熄火", 12, 100}, {"正常", 4, 30}, {"停车", 3, 400}, {"正常", 3, 30}};
+    auto load = [&](const std::vector<Run>& runs, int start) {
+        m_view->OnPlaybackMode(1, 0);
+        int seconds = start;
+        for (const Run& run : runs)
+            for (int k = 0; k < run.points; ++k, seconds += run.step) {
+                CCarInfo car;
+                car.m_strPlate = "沪A10000";
+                car.m_dLng2 = 121.45 + 0.0005 * m_view->m_nPointCount;
+                car.m_dLat2 = 31.25;
+                car.m_strStateText = run.state;
+                char date[16], time[16];
+                std::snprintf(date, sizeof date, "202405%02d", 1 + seconds / 86400);
+                std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+                car.m_strGpsDate = date;
+                car.m_strGpsTime = time;
+                car.m_strCompanyName = "一分";
+                m_view->MonitorCarUpdate(car, TRUE);
+            }
+        m_view->OnHistoryEnd(0, 0);
+    };
+    // A window of its own for the overlay (no page: the overlay is drawn alone).
+    ASSERT_TRUE(m_view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, m_host.get(), AFX_IDW_PANE_FIRST));
+    m_view->SetPlaybackInterval(200);
+    m_view->SetLngLatVal("level=15&map_w=400&map_h=200&x0=121.40&y0=31.30&x1=121.60&y1=31.20&");
+    m_view->m_bBoundsKnown = TRUE;
+    m_view->CreateOverlayBuffer(400, 200);
+    m_view->m_rcClient = RECT{0, 0, 400, 200};
+    m_view->m_bReloadSpeedColors = 0;
+    ASSERT_EQ(m_view->m_nTrackStyle, 2);  // the style that shows stop tips
+    std::size_t tipsSeen = 0;
+    auto check = [&] {
+        const auto& view = *m_view;
+        const std::size_t end = view.TrackDrawEnd();
+        ASSERT_EQ(view.m_stopTips.Scanned(), end) << "the step drew no tips";
+        const auto& kept = view.m_stopTips.Tips();
+        const std::vector<std::pair<int, std::string>> shown(kept.begin(),
+                                                             kept.begin() + view.m_stopTips.CountBefore(end));
+        ASSERT_EQ(shown, WalkedStopTips(view.m_vecTrack, view.m_nMaxDrawIndex)) << "at " << view.m_nCurIndex;
+        tipsSeen = std::max(tipsSeen, shown.size());
+        // The list: the points played up to the shown one, at most a window's worth
+        // (the first step shows point 1).
+        std::vector<int> want, got;
+        for (int i = std::max(1, view.m_nCurIndex - view.m_nWindowSize + 1); i <= view.m_nCurIndex; ++i) want.push_back(i);
+        for (const auto& p : view.m_lstWindow) {
+            got.push_back(p->nIndex);
+            const TrackPoint& t = *view.m_vecTrack[static_cast<std::size_t>(p->nIndex)];
+            ASSERT_EQ(std::tie(p->strState, p->strGpsDate, p->strGpsTime, p->nSpeed),
+                      std::tie(t.strState, t.strGpsDate, t.strGpsTime, t.nSpeed));
+        }
+        ASSERT_EQ(got, want) << "at " << view.m_nCurIndex;
+    };
+    auto playToEnd = [&] {
+        while (m_view->Running(106)) {
+            m_view->Advance(200);
+            check();
+            if (HasFatalFailure()) return;
+        }
+    };
+    // From 23:20 on the first day: the stop of 熄火 and 停车 goes over midnight.
+    load(first, 23 * 3600 + 20 * 60);
+    playToEnd();
+    EXPECT_EQ(m_view->m_nCurIndex, m_view->m_nPointCount - 1);
+    EXPECT_EQ(tipsSeen, 5u);
+    // Back to the middle and on again: the tips stay those of the furthest point.
+    m_view->SeekPlayback(40);
+    m_view->StartPlayback(40, 0);
+    m_view->Advance(200 * 5);
+    EXPECT_EQ(m_view->m_nMaxDrawIndex, m_view->m_nPointCount - 1);
+    // A second track in the same window, over midnight too.
+    tipsSeen = 0;
+    load(second, 23 * 3600 + 50 * 60);
+    playToEnd();
+    EXPECT_EQ(tipsSeen, 2u);
+    m_view->DestroyWindow();
 }
 
 }  // namespace

@@ -88,6 +88,53 @@ TEST(StreamSplitter, GivesTheSameFramesWhateverTheChunkSizes) {
     }
 }
 
+// Noise thick with the markers' fixed bytes (00, 01, 'w', 'b', digits), so that
+// markers and near-markers fall at every place of the splitter's blocks; the frames
+// must be those of looking at every byte in turn.
+TEST(StreamSplitter, FindsMarkersAtEveryPlaceInNoise) {
+    std::mt19937 rng(11);
+    const char alphabet[] = {'\0', '\0', '\0', '\1', 'w', 'b', '1', '8'};
+    for (int round = 0; round < 40; ++round) {
+        std::string stream = kVideo + std::string(4, '\x41');
+        const size_t size = 2000 + rng() % 6000;
+        while (stream.size() < size) stream.push_back(alphabet[rng() % sizeof alphabet]);
+        // Byte by byte: a marker whose 9-byte span fits, then past its 8-byte head.
+        std::vector<size_t> starts;
+        for (size_t i = 0; i + 9 <= stream.size();) {
+            if (CStreamSplitter::MarkerAt(reinterpret_cast<const BYTE*>(stream.data()) + i) ==
+                CStreamSplitter::Marker::None) {
+                ++i;
+                continue;
+            }
+            starts.push_back(i);
+            i += 8;
+        }
+        std::vector<std::string> expected;
+        for (size_t k = 0; k + 1 < starts.size(); ++k) expected.push_back(stream.substr(starts[k], starts[k + 1] - starts[k]));
+        ASSERT_GT(expected.size(), 5u);
+        std::vector<size_t> chunks;
+        for (size_t total = 0; total < stream.size(); total += chunks.back()) chunks.push_back(1 + rng() % 700);
+        ASSERT_EQ(Split(stream, chunks), expected) << "round " << round;
+        ASSERT_EQ(Split(stream, {}), expected) << "round " << round << ", one chunk";
+    }
+}
+
+// A backlog of small frames takes the memory of their bytes, not a full record each.
+TEST(StreamSplitter, SmallFramesTakeSmallRecords) {
+    CStreamSplitter s;
+    std::string stream;
+    for (int i = 0; i < 300; ++i) stream += kVideo + std::string(1, '\x41') + std::string(2000, '\x80');
+    stream += kVideo + std::string(5, '\x0b');
+    s.Input(reinterpret_cast<const BYTE*>(stream.data()), stream.size());
+    ASSERT_EQ(s.Count(), 301u);
+    while (auto f = s.TakeFirst()) {
+        EXPECT_EQ(f->length, 2005u);
+        EXPECT_LE(f->data.capacity(), 16384u);
+        // Room past the bytes for a decoder that reads a little ahead.
+        EXPECT_GE(f->data.capacity() + StreamFrameBytes::kPadding, f->length + StreamFrameBytes::kPadding);
+    }
+}
+
 TEST(StreamSplitter, TakesAChunkLargerThanItsWorkBufferInPieces) {
     std::string big = kVideo + "\x65" + std::string(100000, '\x80');
     std::string stream = kVideo + "\x67" + std::string(10, 's') + big + kVideo + std::string(5, '\x0b');
