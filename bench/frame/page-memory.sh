@@ -7,7 +7,9 @@
 # Each run lasts SECONDS (default 10) from its launch; "settled" is the mean of its
 # last two seconds. PAGE_MEMORY_DETAIL=1 prints each run and its processes at the end. The stand-ins are the demo's (scripts/demo-setup.sh); Orvek runs
 # from a program folder of its own, which the run removes; PAGE_MEMORY_ORVEK_BIN names
-# another build's program folder to take Orvek and its files from (a build before).
+# another build's program folder to take Orvek and its files from (a build before;
+# it runs without the probe, whose earlier form closed the windows of the start, so
+# only its memory is measured).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -45,7 +47,7 @@ url="file://$app/mapabc/mapabc.html?tile=$(python3 -c 'import sys,urllib.parse;p
 sandbox=
 [ "$(id -u)" = 0 ] && sandbox=QTWEBENGINE_DISABLE_SANDBOX=1
 python3 "$here/page_memory.py" --rounds "$rounds" --seconds "$seconds" \
-  --a-name Orvek --a-dir "$app" --a-env "XDG_RUNTIME_DIR=$work/orvek-runtime XDG_CONFIG_HOME=$work/orvek-config" \
+  --a-name Orvek --a-dir "$app" --a-env "XDG_RUNTIME_DIR=$work/orvek-runtime XDG_CONFIG_HOME=$work/orvek-config${PAGE_MEMORY_ORVEK_BIN:+ ORVEK_PROBE=}" \
   --a-cmd "./Orvek admin& --password-file $work/password" \
   --b-name bare_page_view --b-dir "$work" --b-env "XDG_RUNTIME_DIR=$work/bare-runtime XDG_CONFIG_HOME=$work/bare-config $sandbox" \
   --b-cmd "$build/bench/bare_page_view $url 121.47012 31.23126 10" \

@@ -76,11 +76,11 @@ def run(name, cmd, cwd, env_words, seconds, probe):
         except OSError:
             pass
     env = dict(os.environ)
+    env['ORVEK_PROBE'] = probe
+    env['ORVEK_PROBE_LAUNCHED'] = str(time.monotonic_ns())
     for word in shlex.split(env_words):
         k, v = word.split('=', 1)
         env[k] = v
-    env['ORVEK_PROBE'] = probe
-    env['ORVEK_PROBE_LAUNCHED'] = str(time.monotonic_ns())
     proc = subprocess.Popen(shlex.split(cmd), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     begun = time.monotonic()
@@ -106,10 +106,14 @@ def run(name, cmd, cwd, env_words, seconds, probe):
     with open(probe + '.stop', 'w') as f:
         f.write('stop\n')
     try:
-        proc.wait(timeout=20)
+        proc.wait(timeout=20 if env['ORVEK_PROBE'] else 0.5)
     except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+        proc.terminate()  # a program without the probe does not read the stop file
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
     times = probe_times(probe)
     last = [s for s in samples if s[0] >= seconds - 2] or samples[-1:]
     mb = 1024.0
