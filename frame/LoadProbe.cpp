@@ -3,6 +3,7 @@
 #include "GbkText.h"
 #include "MainFrame.h"
 #include "Process.h"
+#include "WebGisView.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ CLoadProbe* CLoadProbe::CreateFromEnvironment(CMainFrame* frame) {
     const char* tick = std::getenv("ORVEK_PROBE_TICK_MS");
     int tickMs = tick ? std::atoi(tick) : 0;
     if (tickMs < static_cast<int>(kTickMs) || tickMs > kLongestTickMs) tickMs = kTickMs;
-    auto* probe = new CLoadProbe(frame, file, views ? views : "", static_cast<UINT>(tickMs));
+    auto* probe = new CLoadProbe(frame, file, views, static_cast<UINT>(tickMs));
     if (!probe->Create(nullptr, "probe", WS_CHILD, RECT {0, 0, 0, 0}, frame, 0)) {
         delete probe;
         return nullptr;
@@ -37,9 +38,11 @@ CLoadProbe* CLoadProbe::CreateFromEnvironment(CMainFrame* frame) {
     return probe;
 }
 
-CLoadProbe::CLoadProbe(CMainFrame* frame, std::string file, std::string views, UINT tickMs)
-    : m_frame(frame), m_file(std::move(file)), m_views(std::move(views)), m_tickMs(tickMs), m_start(Clock::now()),
+CLoadProbe::CLoadProbe(CMainFrame* frame, std::string file, const char* views, UINT tickMs)
+    : m_frame(frame), m_file(std::move(file)), m_views(views ? views : ""), m_tickMs(tickMs), m_start(Clock::now()),
       m_lastTick(m_start), m_lastLine(m_start) {
+    // Without a list of windows to open, the windows of the start stay.
+    m_opened = views == nullptr;
     WriteLine("start");
 }
 
@@ -65,6 +68,18 @@ void CLoadProbe::Tick() {
             const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
             WriteLine(StrFormat("shown launch_us=%lld rss=%lld", (nowNs - launchedNs) / 1000,
                                 process::GetOwnUsage().residentBytes));
+        }
+    }
+    if (!m_pageSaid) {
+        auto* page = dynamic_cast<CWebGisView*>(m_frame->FindView("多车监控"));
+        if (page && page->IsPageReady()) {
+            m_pageSaid = true;
+            if (const char* launched = std::getenv("ORVEK_PROBE_LAUNCHED")) {
+                const long long nowNs =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+                WriteLine(StrFormat("page launch_us=%lld rss=%lld", (nowNs - std::atoll(launched)) / 1000,
+                                    process::GetOwnUsage().residentBytes));
+            }
         }
     }
     const long long gap = Micros(now - m_lastTick) - m_tickMs * 1000LL;

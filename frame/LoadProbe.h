@@ -7,12 +7,15 @@
 // longest gap between two ticks in that half second beyond the 10 ms (the interface
 // thread's longest stall). Once the vehicle list is in, it closes every window and
 // opens those named in ORVEK_PROBE_VIEWS ("title|title|...", "@N" for the windows of
-// the first N vehicles) as the view commands do, and writes "opened <count>". A file
+// the first N vehicles) as the view commands do, and writes "opened <count>"; without
+// ORVEK_PROBE_VIEWS the windows the start opened stay as they are. A file
 // "<probe file>.stop" closes the frame as its close box would. With ORVEK_PROBE_LAUNCHED
 // (the steady clock's nanoseconds when the program was launched) the first tick
 // writes "shown launch_us=<since then> rss=<bytes>". ORVEK_PROBE_TICK_MS (10 to 1000)
 // ticks at another pace: an idle Orvek is measured with ticks far apart, where 100 a
 // second would be a good part of what is measured; the stall is then the gap beyond it.
+// When the "多车监控" window's map page first reports itself ready, a tick writes
+// "page launch_us=<since the launch> rss=<bytes>" (the page benchmark's first drawing).
 #include "Wnd.h"
 
 #include <chrono>
@@ -31,7 +34,7 @@ protected:
     void PostNcDestroy() override;
 
 private:
-    CLoadProbe(CMainFrame* frame, std::string file, std::string views, UINT tickMs);
+    CLoadProbe(CMainFrame* frame, std::string file, const char* views, UINT tickMs);
     void Tick();
     void WriteLine(const std::string& line);
     void OpenViews();
@@ -47,5 +50,6 @@ private:
     long long m_maxGapUs = 0;
     bool m_opened = false;
     bool m_shownSaid = false;
+    bool m_pageSaid = false;
     bool m_stopping = false;
 };

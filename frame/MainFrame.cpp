@@ -300,6 +300,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetPaneText(3, "0");
     SetPaneText(5, "0");
     m_requestSocket.SetNotifyWnd(m_hWnd);
+    m_bStartupPending = TRUE;
     ParseRights();
     SetTimer(TIMER_STARTUP, 100);
     OnConnect();

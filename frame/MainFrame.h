@@ -230,8 +230,13 @@ public:
     void OnLoginRefused(const std::string& serverText);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
-    // Rights.
+    // Rights. The downloads the rights ask for ("GlobalEye.xml", the area data) start
+    // with them, or, while the frame is being made, with the start-up step: their
+    // threads load the HTTP library, and every thread the frame starts meanwhile
+    // waits for the loader (18 ms of the start).
     void ParseRights();
+    void StartRightsDownloads();
+    BOOL m_bStartupPending = FALSE;
     void ClearRights();
     UserRights m_rights;
 

@@ -261,6 +261,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
         break;
     case TIMER_STARTUP:
         KillTimer(TIMER_STARTUP);
+        m_bStartupPending = FALSE;
+        StartRightsDownloads();
         if (app && app->m_bAppRun) {
             OnConnect();
         } else {

@@ -15,6 +15,12 @@ void CMainFrame::ParseRights() {
         app->m_nDirIcon = 1;
         g_bTrackDirectionIcons = TRUE;
     }
+    if (!m_bStartupPending) StartRightsDownloads();
+}
+
+void CMainFrame::StartRightsDownloads() {
+    COrvekApp* app = COrvekApp::GetApp();
+    if (!app) return;
     if (m_rights.GLOBAL_EYE) DownloadGlobalEyeFile(app->m_strGlobalEyeFileUrl);
     if (m_rights.VIEW_MAP_AREA) DownloadAreaData(app->m_strAreaDataUrl);
 }

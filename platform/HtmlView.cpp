@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -45,7 +46,21 @@ bool g_sandboxOffForRoot = false;
 // a real one in.
 QOpenGLContext* g_placeholderContext = nullptr;
 
+// The engine starts a renderer process for every page by default: Orvek's start
+// shows the "多车监控" map page and the platform's news page and keeps the two hidden
+// pages of the web logins, four renderers of 25-50 MB each. The pages are all the
+// program's own, so the pages of one site share a renderer: the platform's pages one,
+// the local map pages another. Flags the caller gives are kept and come first.
+void AddEngineFlag(const char* flag) {
+    std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    if (flags.find(flag) != std::string::npos) return;
+    if (!flags.empty()) flags += ' ';
+    flags += flag;
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
 const bool g_engineSetUp = [] {
+    AddEngineFlag("--process-per-site");
     g_placeholderContext = new QOpenGLContext;
     qt_gl_set_global_share_context(g_placeholderContext);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
