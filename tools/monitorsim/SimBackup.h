@@ -28,3 +28,8 @@ std::string SimBackupText(const std::vector<SimBackupPoint>& points);
 std::vector<SimBackupPoint> SimBackupDay(int intervalSeconds, std::uint32_t seed);
 // Writes "<folder>/<vehicle ID>.zip" with the entry; FALSE on failure.
 BOOL SimWriteBackupZip(const std::string& zipPath, const std::string& entryName, const std::string& text);
+// Writes "<folder>/<yyyy>/<mm>/<dd>/<vehicle ID>.zip" for every vehicle and every day
+// of the month, as the archive server holds them for the backup tool; the number of
+// archives written, -1 when one could not be.
+int SimWriteMonthArchives(const std::string& folder, const std::vector<std::string>& vehicleIds, int year, int month,
+                          int intervalSeconds);

@@ -167,6 +167,7 @@ CSimHttpServer::CSimHttpServer(const CMonitorSim& sim) : m_sim(sim), m_pAreas(st
     // Pandrel's and Corvath's service: every user of the simulator acts for one
     // company that runs the whole fleet, each vehicle in its class.
     m_pAreas->AddCompany("1", "演示车队");
+    m_pAreas->SetRequestLog([&sim](const std::string& line) { sim.LogLine(line); });
     for (const auto& [name, user] : sim.Config().users) m_pAreas->AddUser(name, user.password, {"1"});
     for (const SimVehicle& v : sim.Fleet().Vehicles())
         m_pAreas->AddVehicle("1", CAreaService::Vehicle{v.plate, v.id, {v.className}});
