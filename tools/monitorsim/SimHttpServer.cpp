@@ -141,6 +141,12 @@ void CSimHttpServer::Serve(CTcpConnection& c) {
     std::istringstream head(data.substr(0, headerEnd));
     std::string method, target;
     head >> method >> target;
+    // A client may send the absolute form ("POST http://host:port/path HTTP/1.0"), as
+    // the backup tool does.
+    if (target.rfind("http://", 0) == 0) {
+        const std::size_t slash = target.find('/', 7);
+        target = slash == std::string::npos ? "/" : target.substr(slash);
+    }
     std::size_t contentLength = 0;
     for (std::string line; std::getline(head, line);) {
         if (line.size() > 15 && (line.compare(0, 15, "Content-Length:") == 0 || line.compare(0, 15, "content-length:") == 0))
