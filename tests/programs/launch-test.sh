@@ -5,7 +5,9 @@
 # "帮助" -> "在线升级" Quillon. Each program's window must come up and the program
 # must talk to its stand-in: Pandrel and Corvath log in to the simulator's area and
 # rule service (Corvath also fetches its vehicles), Quillon's "立即更新" fetches the
-# demo update from the update server and installs its files and its archive.
+# demo update from the update server and installs its files and its archive. Also
+# "查看" -> "全球眼视频窗口" and "大屏演示", whose settings the set-up gives, must
+# show their bar and page.
 #
 # Usage: launch-test.sh BUILD_FOLDER   (ends 77 without Xvfb or xdotool)
 set -uo pipefail
@@ -104,6 +106,26 @@ first_menu_item() {
   pw_pid=
 }
 
+# view_entry_shows WHAT STEP "REGION" X Y [X Y]: the menu "查看" opened, the entry
+# at X Y clicked (through its sub-menu's entry at the second place when given); the
+# region of the screen changes within 6 s (by more than the ticking lists change it).
+view_entry_shows() {
+  local what=$1 step=$2 region=$3
+  shift 3
+  main_window "$orvek" || { fail "Orvek's window went away before $what"; return 1; }
+  shot "$dir/shot-$step-before.png"
+  note "the menu \"查看\" -> $what"
+  click 80 11
+  xdotool mousemove "$1" "$2" sleep 1 click 1
+  [ $# -gt 2 ] && xdotool sleep 0.5 mousemove "$3" "$4" sleep 0.5 click 1
+  if changes_within "$dir/shot-$step-before.png" "$dir/shot-$step-after.png" "$region" 10000; then
+    note "$what: $changed pixels changed"
+    return 0
+  fi
+  fail "\"查看\" -> $what: nothing came up (${changed:-0} pixels of $region changed): is the entry greyed?"
+  return 1
+}
+
 check() {
   local started=$SECONDS
   main_window_wait || return
@@ -128,6 +150,14 @@ check() {
   sleep 3
   shot "$dir/shot-4-corvath.png"
   [ -n "${pw_pid:-}" ] && kill "$pw_pid" 2>/dev/null
+  sleep 1
+
+  # "查看" -> "全球眼视频窗口" -> "四窗口": the Global Eye bar comes up on the right;
+  # then "查看" -> "大屏演示" ("多车监控" is open from the start): the big-screen page
+  # on the right of the full screen, left again by Esc.
+  view_entry_shows "\"全球眼视频窗口\" -> \"四窗口\"" 8 "1210 120 380 500" 130 466 256 468
+  view_entry_shows "\"大屏演示\"" 9 "980 40 600 300" 113 518
+  xdotool key Escape
   sleep 1
 
   # "帮助" -> "在线升级": Quillon; its "立即更新" fetches the update list and the files
