@@ -200,12 +200,12 @@ TEST(BackupTrackReader, ReadsTheSimulatorsMonthOfArchives) {
     };
     for (const Case& c : {Case{2024, 2, 29}, Case{2023, 2, 28}, Case{2026, 11, 30}, Case{2026, 12, 31}}) {
         const std::string folder = dir.File(std::to_string(c.year) + "-" + std::to_string(c.month));
-        ASSERT_EQ(SimWriteMonthArchives(folder, {"10000001", "10000002"}, c.year, c.month, 3600), 2 * c.days);
+        ASSERT_EQ(SimWriteMonthArchives(folder, {"31A10000", "31A10001"}, c.year, c.month, 3600), 2 * c.days);
         char last[32], after[32];
-        std::snprintf(last, sizeof last, "/%04d/%02d/%02d/10000002.zip", c.year, c.month, c.days);
+        std::snprintf(last, sizeof last, "/%04d/%02d/%02d/31A10001.zip", c.year, c.month, c.days);
         std::snprintf(after, sizeof after, "/%04d/%02d/%02d", c.year, c.month, c.days + 1);
         std::string loaded;
-        EXPECT_TRUE(CBackupTrackReader::LoadEntry(folder + last, "10000002", loaded)) << last;
+        EXPECT_TRUE(CBackupTrackReader::LoadEntry(folder + last, "31A10001", loaded)) << last;
         EXPECT_EQ(std::count(loaded.begin(), loaded.end(), '\n'), 25) << last;  // the header and 24 points
         EXPECT_FALSE(std::filesystem::exists(folder + after)) << after;
     }

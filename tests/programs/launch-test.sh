@@ -4,7 +4,8 @@
 # real mouse: the toolbar's "区域规划" starts Pandrel, "历史数据" -> "备份" Corvath and
 # "帮助" -> "在线升级" Quillon. Each program's window must come up and the program
 # must talk to its stand-in: Pandrel and Corvath log in to the simulator's area and
-# rule service (Corvath also fetches its vehicles), Quillon's "立即更新" fetches the
+# rule service (Corvath also fetches its vehicles and downloads a vehicle's days from
+# the archive server), Quillon's "立即更新" fetches the
 # demo update from the update server and installs its files and its archive. Also
 # "查看" -> "全球眼视频窗口" and "大屏演示", whose settings the set-up gives, must
 # show their bar and page.
@@ -148,6 +149,18 @@ check() {
   first_menu_item "\"历史数据\" -> \"备份\"" "$HISTORY_MENU_X" 3 || return
   program_window Corvath 30 "备份历史数据" && logged "Corvath" "$work/sim.out" "area and rule service: downloadVehicles by admin" 20
   sleep 3
+  # Its tree's "一队" opened, its first vehicle (沪A10000) ticked by the space bar,
+  # "添加新任务", "立即下载": the days of last month come from the archive server.
+  if [ -n "${pw_pid:-}" ]; then
+    note "Corvath: 一队's first vehicle ticked, \"添加新任务\", \"立即下载\""
+    xdotool mousemove $((pw_x + 48)) $((pw_y + 332)) sleep 0.4 click 1 sleep 0.8 \
+      mousemove $((pw_x + 120)) $((pw_y + 352)) sleep 0.4 click 1 sleep 0.5 key space sleep 0.5 \
+      mousemove $((pw_x + 222)) $((pw_y + 850)) sleep 0.4 click 1 sleep 2 \
+      mousemove $((pw_x + 633)) $((pw_y + 850)) sleep 0.4 click 1
+    logged "Corvath" "$work/archive.out" "GET /[0-9]*/[0-9]*/01/31A10000.zip" 20
+    for _ in $(seq 1 20); do ls "$app"/backup/*/*/01/31A10000.zip >/dev/null 2>&1 && break; sleep 0.5; done
+    ls "$app"/backup/*/*/01/31A10000.zip >/dev/null 2>&1 || fail "Corvath: the first day's archive of 沪A10000 was not saved in backup/"
+  fi
   shot "$dir/shot-4-corvath.png"
   [ -n "${pw_pid:-}" ] && kill "$pw_pid" 2>/dev/null
   sleep 1

@@ -85,7 +85,7 @@ BOOL SimWriteBackupZip(const std::string& zipPath, const std::string& entryName,
     return ok ? TRUE : FALSE;
 }
 
-int SimWriteMonthArchives(const std::string& folder, const std::vector<std::string>& vehicleIds, int year, int month,
+int SimWriteMonthArchives(const std::string& folder, const std::vector<std::string>& names, int year, int month,
                           int intervalSeconds) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return -1;
@@ -97,9 +97,9 @@ int SimWriteMonthArchives(const std::string& folder, const std::vector<std::stri
         std::snprintf(dayFolder, sizeof dayFolder, "/%04d/%02d/%02d/", year, month, day);
         const std::string target = folder + dayFolder;
         if (!paths::CreateFolders(target)) return -1;
-        for (std::size_t i = 0; i < vehicleIds.size(); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             const auto seed = static_cast<std::uint32_t>(day * 1000 + i);
-            if (!SimWriteBackupZip(target + vehicleIds[i] + ".zip", vehicleIds[i],
+            if (!SimWriteBackupZip(target + names[i] + ".zip", names[i],
                                    SimBackupText(SimBackupDay(intervalSeconds, seed))))
                 return -1;
             ++written;

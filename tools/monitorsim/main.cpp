@@ -26,7 +26,8 @@ const char* const kUsage =
     "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n"
     "                  [--driver-messages ms] [--stream records] [--archives folder]\n"
     "--archives writes the fleet's history archives of last month below the folder\n"
-    "(yyyy/mm/dd/<vehicle ID>.zip, as the archive server serves them) before it starts.\n";
+    "(yyyy/mm/dd/<archive ID>.zip: the plate, its province's code for its character, as\n"
+    "the archive server serves them to the backup tool) before it starts.\n";
 
 // The month before today's, local time.
 void LastMonth(int& year, int& month) {
@@ -81,8 +82,12 @@ int main(int argc, char* argv[]) {
     }
     CMonitorSim sim(config);
     if (!archives.empty()) {
+        // The backup tool names a vehicle's archive by its plate with the province's
+        // two-digit code in place of its character; the fleet's plates are 沪 (31) ones.
         std::vector<std::string> ids;
-        for (const SimVehicle& v : sim.Fleet().Vehicles()) ids.push_back(v.id);
+        const std::string shanghai = "沪";
+        for (const SimVehicle& v : sim.Fleet().Vehicles())
+            ids.push_back(v.plate.rfind(shanghai, 0) == 0 ? "31" + v.plate.substr(shanghai.size()) : v.id);
         int year = 0, month = 0;
         LastMonth(year, month);
         // Ten-minute points keep a month of the whole fleet small.
