@@ -3,26 +3,32 @@
 # outside servers, Orvek's settings pointed at them, the demo user and its password
 # files. Bash; the caller sets bin (the program folder the stand-ins come from).
 #
-#   demo_start_stand_ins   the simulator, the tile host and the video server, in a work
-#                          folder of their own ($work); sets port, http_port, tile_port
-#                          and video_port (the last three empty when one did not start)
+#   demo_start_stand_ins   the simulator (with its area and rule service), the tile
+#                          host, the video server, the update server and the archive
+#                          server, in a work folder of their own ($work); sets port,
+#                          http_port, tile_port, video_port, update_url and archive_url
+#                          (all but port empty when that one did not start)
 #   demo_configure CONFIG  Orvek's settings file pointed at them (kept GBK, CR LF)
 #   demo_password FILE     the demo user's password in an owner-only FILE
 #   demo_cleanup           stops the stand-ins and removes the work folder
-# After demo_start_stand_ins, orvek_args and pandrel_args hold the programs' command
-# lines after the program's name (Pandrel's only when the web services run).
+# After demo_start_stand_ins, orvek_args, pandrel_args and corvath_args hold the
+# programs' command lines after the program's name (Pandrel's only when the web
+# services run, Corvath's when the archive server runs too); Quillon takes none.
 
 demo_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=
 sim_pid=
 tiles_pid=
 video_pid=
+update_pid=
+archive_pid=
 
 demo_cleanup() {
   if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
   if [ -n "$tiles_pid" ]; then kill "$tiles_pid" 2>/dev/null || true; wait "$tiles_pid" 2>/dev/null || true; fi
-  if [ -n "${video_pid:-}" ]; then kill "$video_pid" 2>/dev/null || true; wait "$video_pid" 2>/dev/null || true; fi
-  sim_pid= tiles_pid= video_pid=
+  local p
+  for p in ${video_pid:-} ${update_pid:-} ${archive_pid:-}; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  sim_pid= tiles_pid= video_pid= update_pid= archive_pid=
   if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 
@@ -50,13 +56,16 @@ demo_start_stand_ins() {
   # The demo user holds every right the client checks, so every command can be
   # tried; a cost reminder shows for 20 s every 15 minutes.
   printf 'admin admin DeviceInfo,MSG_PRIV_SEND,PhoneInfo,SpeedCurve_NoBar,SpeedCurve_MoreBar,VEHICLE_CAMERA,VIEW_NEWS,VIEW_MAP,VIEW_MAP_AREA,SendMessage,SendDestAddress,QueryGuradStatus,LockCar,UnlockCar,CutCarGas,TRACK_DIRECT_ICO,AREA_RULE,EXP_GPS_STD_TRACK,VIDEO_3G,DOWNLOAD_3G,GLOBAL_EYE,CORP_ASK,AUTO_REMIND,COST_CALL_20#900\n' >"$work/users"
-  "$bin/MonitorSim" --port 0 --http-port 0 --fleet "${FLEET:-60}" --clock "${SIM_CLOCK:-02:55:00}" --users "$work/users" </dev/null >"$work/sim.out" 2>&1 &
+  # It first writes its fleet's history archives of last month, which the archive
+  # server below serves to the backup tool.
+  "$bin/MonitorSim" --port 0 --http-port 0 --fleet "${FLEET:-60}" --clock "${SIM_CLOCK:-02:55:00}" --users "$work/users" \
+    --archives "$work/archives" </dev/null >"$work/sim.out" 2>&1 &
   sim_pid=$!
   port=$(demo_port_of "$work/sim.out" 's/^monitoring server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p')
   if [ -z "$port" ]; then
     echo "run: the monitoring-server simulator did not start:"; cat "$work/sim.out"; return 1
   fi
-  echo "run: $(head -1 "$work/sim.out")"
+  echo "run: $(grep -m1 '^monitoring server on' "$work/sim.out")"
 
   http_port=$(sed -n 's/.*web services on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/sim.out")
 
@@ -72,6 +81,25 @@ demo_start_stand_ins() {
   video_port=$(demo_port_of "$work/video.out" 's/^video server on 127\.0\.0\.1:\([0-9]*\),.*/\1/p')
   [ -n "$video_port" ] && echo "run: $(head -1 "$work/video.out")"
 
+  # The update server with a demo update for Quillon ("在线升级"): two text files and
+  # an archive of two more, all into the program folder's demo-update/. The two
+  # servers below run until they are ended: their standard input is a pipe of their
+  # own that never closes.
+  demo_update_folder "$work/update"
+  mkfifo "$work/update.in" "$work/archive.in"
+  "$bin/UpdateServer" -p 0 "$work/update" <>"$work/update.in" >"$work/update.out" 2>&1 &
+  update_pid=$!
+  update_url=$(demo_port_of "$work/update.out" 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/ .*|\1|p')
+  if [ -n "$update_url" ]; then
+    sed -i "s|@URL@|$update_url|" "$work/update/list.xml"
+    echo "run: update server at $update_url/ with a demo update (list.xml)"
+  fi
+  # The archive server with the simulator's archives, for Corvath ("备份").
+  "$bin/ArchiveServer" -p 0 "$work/archives" <>"$work/archive.in" >"$work/archive.out" 2>&1 &
+  archive_pid=$!
+  archive_url=$(demo_port_of "$work/archive.out" 's|^\(http://127\.0\.0\.1:[0-9]*/\)$|\1|p')
+  [ -n "$archive_url" ] && echo "run: archive server at $archive_url with $(grep -m1 ' archives of ' "$work/sim.out")"
+
   # The simulator's demo user logs in; the password goes through an owner-only file,
   # never the command line.
   demo_password "$work/password"
@@ -83,7 +111,34 @@ demo_start_stand_ins() {
     demo_password "$work/pandrel-password"
     pandrel_args=(127.0.0.1 "$http_port" /AreaRuleService admin "@$work/pandrel-password")
   fi
+  # Corvath, the backup tool, as "备份" starts it: the same service and the archive
+  # server.
+  corvath_args=()
+  if [ -n "$http_port" ] && [ -n "$archive_url" ]; then
+    demo_password "$work/corvath-password"
+    corvath_args=(127.0.0.1 "$http_port" /AreaRuleService "$archive_url" admin "@$work/corvath-password")
+  fi
   return 0
+}
+
+# demo_update_folder FOLDER: what the update server serves: list.xml (its URLs begin
+# with @URL@, for the server's address) and the files it names.
+demo_update_folder() {
+  local folder=$1 name
+  mkdir -p "$folder/files" "$folder/pack"
+  printf 'Orvek suite demo update\r\n' >"$folder/files/readme.txt"
+  printf '%s\r\n' "$(date +%F): the demo update of make run" >"$folder/files/changes.txt"
+  printf 'first file of the archive\r\n' >"$folder/pack/first.txt"
+  printf 'second file of the archive\r\n' >"$folder/pack/second.txt"
+  (cd "$folder/pack" && zip -q -X "$folder/files/samples.zip" first.txt second.txt)
+  {
+    printf '<?xml version="1.0" encoding="GB2312"?>\r\n<UpdateList>\r\n'
+    for name in readme.txt changes.txt samples.zip; do
+      printf '<File><FileName>%s</FileName><FileVersion>1.0</FileVersion><Length>%s</Length><LocalPath>demo-update</LocalPath>%s<URL>@URL@/files/%s</URL></File>\r\n' \
+        "$name" "$(stat -c %s "$folder/files/$name")" "$([ "$name" = samples.zip ] && echo '<ZipFile>YES</ZipFile>')" "$name"
+    done
+    printf '</UpdateList>\r\n'
+  } >"$folder/list.xml"
 }
 
 # set_key SECTION KEY VALUE: replaces the key's line of $config, or adds the section
@@ -154,6 +209,27 @@ demo_configure() {
     set_key AreaDataFlag AreaDataUrl "http://127.0.0.1:$http_port/area?"
     set_key AreaDataFlag Code "310000"
     set_key AreaDataFlag Version "1"
+  fi
+  if [ -n "$http_port" ]; then
+    # "大屏演示" shows the simulator's big-screen page beside the "多车监控" window.
+    set_key ServerType BigScreenUrl "http://127.0.0.1:$http_port/platform/bigscreen.html"
+  fi
+  if [ -n "$update_url" ]; then
+    # Quillon's update server ("在线升级").
+    set_key LiveUpdate UpdateSvrName "$(printf '演示升级服务器' | iconv -f UTF-8 -t GBK)"
+    set_key LiveUpdate UpdateURL "$update_url/list.xml"
+  fi
+  if [ -n "$archive_url" ]; then
+    # Corvath's archive server ("备份"); the area and rule service is [Pandrel]'s.
+    set_key BackupFolder DownLoad_URL "$archive_url"
+  fi
+  if [ -n "$video_port" ]; then
+    # The Global Eye bar ("全球眼视频窗口"): its player stands in for the service and
+    # plays the channels of the simulator's GlobalEye.xml; its server is the video
+    # stand-in's address.
+    set_key GlobalEye Flag 1
+    set_key GlobalEye IP 127.0.0.1
+    set_key GlobalEye Port "$video_port"
   fi
   if [ -n "$video_port" ]; then
     sed -i -e '/^VideoIP_0=/d' -e '/^VideoPort_0=/d' -e '/^VideoSerUrl_0=/d' "$config"

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -91,6 +93,21 @@ protected:
 };
 
 // Areas, shapes and rules as plain values, to compare two models.
+// The backup tool's hand-written request frame (an absolute target, "Content-Length:"
+// without a blank, Keep-Alive) posted to the port; the whole reply, read until the
+// service closes the connection.
+std::string PostAsTheBackupTool(WORD port, const std::string& path, const std::string& body) {
+    const std::string frame = "POST http://127.0.0.1:" + std::to_string(port) + path +
+                              " HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length:" + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
+    CTcpConnection connection;
+    if (!connection.Connect("127.0.0.1", port, 1000) || !connection.WriteAll(frame, 1000)) return {};
+    std::string reply;
+    char buffer[512];
+    for (int n; (n = connection.Read(buffer, sizeof(buffer), 2000)) > 0;) reply.append(buffer, n);
+    return reply;
+}
+
 std::string Describe(CAreaRuleData& data) {
     std::string out;
     for (auto& [name, area] : data.GetAreaSet().GetAreas()) {
@@ -379,18 +396,9 @@ TEST_F(ServiceExchange, DownloadCountsMustMatchWhatFollows) {
 }
 
 TEST_F(ServiceExchange, AnswersTheBackupToolsHandWrittenRequestFrame) {
-    // Absolute target, "Content-Length:" without a blank, Keep-Alive: the reply still
-    // comes on the same connection, which the service then closes.
+    // The reply still comes on the same connection, which the service then closes.
     const std::string body = CLoginSession("solo", "pw").BuildLoginRequest();
-    const std::string frame = "POST http://127.0.0.1:" + std::to_string(m_server.GetPort()) + Path() +
-                              " HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length:" + std::to_string(body.size()) +
-                              "\r\n\r\n" + body;
-    CTcpConnection connection;
-    ASSERT_TRUE(connection.Connect("127.0.0.1", m_server.GetPort(), 1000));
-    ASSERT_TRUE(connection.WriteAll(frame, 1000));
-    std::string reply;
-    char buffer[512];
-    for (int n; (n = connection.Read(buffer, sizeof(buffer), 2000)) > 0;) reply.append(buffer, n);
+    const std::string reply = PostAsTheBackupTool(m_server.GetPort(), Path(), body);
     EXPECT_TRUE(reply.starts_with("HTTP/1.0 200"));
     EXPECT_NE(reply.find("<Command>success</Command>"), std::string::npos);
     EXPECT_NE(reply.find("<CorpId>1002</CorpId><CorpName>第二车队</CorpName>"), std::string::npos);
@@ -448,6 +456,29 @@ TEST(MonitorSimAreaService, TakesWhatPandrelSavesAndServesItBack) {
     ASSERT_EQ(again.GetAreaSet().GetAreas().size(), 1u);
     EXPECT_NE(again.GetAreaSet().GetAreas().begin()->second->FindShape("点0"), nullptr);
     sim.Stop();
+}
+
+// The backup tool's hand-written frame (an absolute target) reaches the simulator's
+// service, and the simulator logs each request of it.
+TEST(MonitorSimAreaService, AnswersTheBackupToolsHandWrittenRequestFrame) {
+    SimConfig config;
+    config.fleetSize = 3;
+    config.users["admin"] = SimUser{"admin", {}};
+    CMonitorSim sim(config);
+    std::vector<std::string> logged;
+    std::mutex loggedLock;
+    sim.SetCommandLog([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(loggedLock);
+        logged.push_back(line);
+    });
+    ASSERT_TRUE(sim.Start());
+    const std::string reply =
+        PostAsTheBackupTool(sim.GetHttpPort(), "/AreaRuleService", CLoginSession("admin", "admin").BuildLoginRequest());
+    sim.Stop();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply.substr(0, 40);
+    EXPECT_NE(reply.find("<Command>success</Command>"), std::string::npos);
+    std::lock_guard<std::mutex> lock(loggedLock);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "area and rule service: login by admin"), logged.end());
 }
 
 }  // namespace

@@ -191,6 +191,27 @@ TEST(BackupTrackReader, ReadsOnlyTheVehiclesEntryFromTheArchive) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.Path()).parent_path() / "V2"));
 }
 
+// The simulator's archives for the archive server: one per vehicle and day of the
+// month, in the day folders the backup tool fetches, each readable as a backup.
+TEST(BackupTrackReader, ReadsTheSimulatorsMonthOfArchives) {
+    TempFolder dir;
+    struct Case {
+        int year, month, days;
+    };
+    for (const Case& c : {Case{2024, 2, 29}, Case{2023, 2, 28}, Case{2026, 11, 30}, Case{2026, 12, 31}}) {
+        const std::string folder = dir.File(std::to_string(c.year) + "-" + std::to_string(c.month));
+        ASSERT_EQ(SimWriteMonthArchives(folder, {"31A10000", "31A10001"}, c.year, c.month, 3600), 2 * c.days);
+        char last[32], after[32];
+        std::snprintf(last, sizeof last, "/%04d/%02d/%02d/31A10001.zip", c.year, c.month, c.days);
+        std::snprintf(after, sizeof after, "/%04d/%02d/%02d", c.year, c.month, c.days + 1);
+        std::string loaded;
+        EXPECT_TRUE(CBackupTrackReader::LoadEntry(folder + last, "31A10001", loaded)) << last;
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), '\n'), 25) << last;  // the header and 24 points
+        EXPECT_FALSE(std::filesystem::exists(folder + after)) << after;
+    }
+    EXPECT_EQ(SimWriteMonthArchives(dir.File("bad"), {"V1"}, 2026, 13, 3600), -1);
+}
+
 TEST(HistoryPlayDlg, ChecksOfOk) {
     EnsureUi();
     auto at = [](int day, int h, int m, int s) { return CTime(2024, 3, day, h, m, s); };

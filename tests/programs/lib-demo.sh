@@ -26,7 +26,7 @@ demo_folder_start() {
     bin="$folder/app"
     . "$here/../../scripts/demo-setup.sh"
     demo_start_stand_ins || exit 1
-    echo "$sim_pid $tiles_pid $video_pid" >"$folder/stand-in-pids"
+    echo "$sim_pid $tiles_pid $video_pid $update_pid $archive_pid" >"$folder/stand-in-pids"
     echo "$work" >"$folder/stand-in-work"
     demo_configure "$bin/config.dat" || exit 1
     printf '%q ' "$bin/Orvek" "${orvek_args[@]}" >"$folder/orvek-command"

@@ -107,6 +107,19 @@ changed_pixels() {
   rm -f "$1.region.png" "$2.region.png"
 }
 
+# changes_within BEFORE AFTER "X Y W H" MIN: shoots AFTER every half second for up
+# to 6 s until more than MIN pixels of the region differ from BEFORE; sets changed
+# to the last count.
+changes_within() {
+  for _ in $(seq 1 12); do
+    sleep 0.5
+    shot "$2"
+    changed=$(changed_pixels "$1" "$2" "$3")
+    [ "${changed:-0}" -gt "$4" ] && return 0
+  done
+  return 1
+}
+
 colour_count() {
   convert "$1" -format '%k' info:
 }

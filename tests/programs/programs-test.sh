@@ -257,6 +257,9 @@ setup_quillon() {
   [ -n "$url" ] || { cat "$dir/stand-ins.out"; return 1; }
   printf '<?xml version="1.0" encoding="GB2312"?><UpdateList><File><FileName>readme.txt</FileName><FileVersion>2.0</FileVersion><Length>7</Length><URL>%s/files/readme.txt</URL></File></UpdateList>' \
     "$url" >"$dir/served/list.xml"
+  # The build's settings may hold make run's update server, gone since: its section
+  # goes before this one is added.
+  sed -i '/^\[LiveUpdate\]/,/^\[/{/^\[LiveUpdate\]/d;/^\[/!d}' "$app/config.dat"
   printf '[LiveUpdate]\r\nUpdateSvrName=%s\r\nUpdateURL=%s/list.xml\r\n' "$(printf '本地服务器' | iconv -f UTF-8 -t GBK)" "$url" \
     >>"$app/config.dat"
   printf '%q ' "$app/Quillon" >"$dir/command"

@@ -138,6 +138,7 @@ void CArchiveServer::Serve(CTcpConnection& connection) {
         const std::size_t slash = target.find('/', 7);
         target = slash == std::string::npos ? "/" : target.substr(slash);
     }
+    if (m_requestLog) m_requestLog("GET " + target);
     // "bytes=A-" or "bytes=A-B": from A to the end, or from A to B inclusive.
     long long rangeStart = -1, rangeEnd = -1;
     const std::string lower = gbk::ToLower(head);

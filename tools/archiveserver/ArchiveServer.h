@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,7 +45,11 @@ public:
     std::vector<std::string> GetRequests() const;
     int CountRequests(const std::string& path) const;
 
+    // Called with "GET TARGET" for every request, on the serving thread; set before Start.
+    void SetRequestLog(std::function<void(const std::string&)> log) { m_requestLog = std::move(log); }
+
 private:
+    std::function<void(const std::string&)> m_requestLog;
     struct File {
         std::string bytes;
         std::time_t modified = 0;

@@ -119,6 +119,7 @@ std::string CAreaService::Handle(const std::string& request) {
     std::unique_ptr<CXmlNode> root = CXmlNode::Parse(request);
     if (!root || root->Name() != "root") return Error("请求格式错误");
     const std::string operation = root->ChildText("OPERType");
+    if (m_requestLog) m_requestLog("area and rule service: " + operation + " by " + root->ChildText("UserName"));
     if (operation == "login") return Login(*root);
 
     auto user = m_users.find(root->ChildText("UserName"));

@@ -2,6 +2,7 @@
 // The area and rule web service, as its documents describe it, kept in memory: users
 // and the companies they may act for, and per company its vehicles, areas (with their
 // shapes) and vehicle rules. One request document in, one reply document out.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // The reply document to one request document.
     std::string Handle(const std::string& request);
 
+    // Called with "area and rule service: OPERATION by USER" for every request, under
+    // the service's lock; set before the service is used.
+    void SetRequestLog(std::function<void(const std::string&)> log) { m_requestLog = std::move(log); }
+
     // What the service holds for a company now (a copy), and the requests it was sent.
     Company GetCompany(const std::string& corpId) const;
     std::vector<std::string> GetRequests() const;
@@ -58,6 +63,7 @@ private:
         std::vector<std::string> corpIds;
     };
     mutable std::mutex m_lock;
+    std::function<void(const std::string&)> m_requestLog;
     std::map<std::string, User> m_users;
     std::map<std::string, Company> m_companies;
     std::vector<std::string> m_requests;

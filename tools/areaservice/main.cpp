@@ -15,6 +15,10 @@
 #include <thread>
 
 namespace {
+const char* const kUsage =
+    "usage: AreaService [-p PORT] [-path /PATH] [SEED-FILE]\n"
+    "the area and rule web service on 127.0.0.1 (POST PATH, /AreaRuleService by default)\n"
+    "until interrupted; without a seed file its one user is demo/demo of company 1001\n";
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
 }  // namespace
@@ -25,11 +29,15 @@ int main(int argc, char** argv) {
     std::string seedFile;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "-p" && i + 1 < argc) port = static_cast<unsigned short>(std::atoi(argv[++i]));
         else if (arg == "-path" && i + 1 < argc) path = argv[++i];
-        else if (!arg.empty() && arg[0] != '-') seedFile = arg;
+        else if (!arg.empty() && arg[0] != '-' && seedFile.empty()) seedFile = arg;
         else {
-            std::fprintf(stderr, "usage: %s [-p PORT] [-path /PATH] [SEED-FILE]\n", argv[0]);
+            std::fprintf(stderr, "AreaService: unexpected argument %s\n%s", arg.c_str(), kUsage);
             return 2;
         }
     }
@@ -51,6 +59,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    service.SetRequestLog([](const std::string& request) {
+        std::printf("%s\n", request.c_str());
+        std::fflush(stdout);
+    });
     CAreaServiceServer server(service, path);
     if (!server.Start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);

@@ -128,6 +128,10 @@ public:
     // Called with Describe's line for each command frame received, on the
     // connection's thread. Set before Start.
     void SetCommandLog(std::function<void(const std::string&)> log) { m_commandLog = std::move(log); }
+    // A line of the command log that is no command (the web services' requests).
+    void LogLine(const std::string& line) const {
+        if (m_commandLog) m_commandLog(line);
+    }
     // The driver of the vehicle sends the text (GBK) on every main link at its next round.
     void SendDriverMessage(const std::string& vehicleId, const std::string& text);
 

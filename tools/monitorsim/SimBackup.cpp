@@ -1,5 +1,6 @@
 #include "SimBackup.h"
 
+#include "Paths.h"
 #include "SimWire.h"
 
 #include <zip.h>
@@ -82,4 +83,27 @@ BOOL SimWriteBackupZip(const std::string& zipPath, const std::string& entryName,
     if (ok) ok = zipCloseFileInZip(zf) == ZIP_OK;
     if (zipClose(zf, nullptr) != ZIP_OK) ok = false;
     return ok ? TRUE : FALSE;
+}
+
+int SimWriteMonthArchives(const std::string& folder, const std::vector<std::string>& names, int year, int month,
+                          int intervalSeconds) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return -1;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    int written = 0;
+    for (int day = 1; day <= days; ++day) {
+        char dayFolder[32];
+        std::snprintf(dayFolder, sizeof dayFolder, "/%04d/%02d/%02d/", year, month, day);
+        const std::string target = folder + dayFolder;
+        if (!paths::CreateFolders(target)) return -1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const auto seed = static_cast<std::uint32_t>(day * 1000 + i);
+            if (!SimWriteBackupZip(target + names[i] + ".zip", names[i],
+                                   SimBackupText(SimBackupDay(intervalSeconds, seed))))
+                return -1;
+            ++written;
+        }
+    }
+    return written;
 }

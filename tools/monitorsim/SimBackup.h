@@ -28,3 +28,9 @@ std::string SimBackupText(const std::vector<SimBackupPoint>& points);
 std::vector<SimBackupPoint> SimBackupDay(int intervalSeconds, std::uint32_t seed);
 // Writes "<folder>/<vehicle ID>.zip" with the entry; FALSE on failure.
 BOOL SimWriteBackupZip(const std::string& zipPath, const std::string& entryName, const std::string& text);
+// Writes "<folder>/<yyyy>/<mm>/<dd>/<name>.zip", its entry called by the name, for
+// every name (a vehicle's archive identifier) and every day of the month, as the
+// archive server holds them for the backup tool; the number of archives written, -1
+// when one could not be.
+int SimWriteMonthArchives(const std::string& folder, const std::vector<std::string>& names, int year, int month,
+                          int intervalSeconds);

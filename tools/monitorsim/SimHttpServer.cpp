@@ -141,6 +141,12 @@ void CSimHttpServer::Serve(CTcpConnection& c) {
     std::istringstream head(data.substr(0, headerEnd));
     std::string method, target;
     head >> method >> target;
+    // A client may send the absolute form ("POST http://host:port/path HTTP/1.0"), as
+    // the backup tool does.
+    if (target.rfind("http://", 0) == 0) {
+        const std::size_t slash = target.find('/', 7);
+        target = slash == std::string::npos ? "/" : target.substr(slash);
+    }
     std::size_t contentLength = 0;
     for (std::string line; std::getline(head, line);) {
         if (line.size() > 15 && (line.compare(0, 15, "Content-Length:") == 0 || line.compare(0, 15, "content-length:") == 0))
@@ -167,6 +173,7 @@ CSimHttpServer::CSimHttpServer(const CMonitorSim& sim) : m_sim(sim), m_pAreas(st
     // Pandrel's and Corvath's service: every user of the simulator acts for one
     // company that runs the whole fleet, each vehicle in its class.
     m_pAreas->AddCompany("1", "演示车队");
+    m_pAreas->SetRequestLog([&sim](const std::string& line) { sim.LogLine(line); });
     for (const auto& [name, user] : sim.Config().users) m_pAreas->AddUser(name, user.password, {"1"});
     for (const SimVehicle& v : sim.Fleet().Vehicles())
         m_pAreas->AddVehicle("1", CAreaService::Vehicle{v.plate, v.id, {v.className}});

@@ -9,21 +9,56 @@
 // vehicle ID send the text.
 #include "GbkText.h"
 #include "MonitorSim.h"
+#include "SimBackup.h"
 #include "Sync.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
+    "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n"
+    "                  [--driver-messages ms] [--stream records] [--archives folder]\n"
+    "--archives writes the fleet's history archives of last month below the folder\n"
+    "(yyyy/mm/dd/<archive ID>.zip: the plate, its province's code for its character, as\n"
+    "the archive server serves them to the backup tool) before it starts.\n";
+
+// The month before today's, local time.
+void LastMonth(int& year, int& month) {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    year = local.tm_year + 1900;
+    month = local.tm_mon;  // tm_mon counts from 0: this is last month's number
+    if (month == 0) {
+        month = 12;
+        --year;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     SimConfig config;
     config.port = 8000;
     config.httpPort = 8090;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string archives;
+    for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        const char* value = argv[i + 1];
+        if (opt == "--help" || opt == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "MonitorSim: %s needs a value\n%s", opt.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
         if (opt == "--port") config.port = static_cast<WORD>(std::atoi(value));
         else if (opt == "--http-port") config.httpPort = static_cast<WORD>(std::atoi(value));
         else if (opt == "--fleet") config.fleetSize = std::atoi(value);
@@ -34,20 +69,35 @@ int main(int argc, char* argv[]) {
         else if (opt == "--clock") config.clock = value;
         else if (opt == "--driver-messages") config.driverMessageMs = std::atoi(value);
         else if (opt == "--stream") config.streamRecords = std::atoi(value);
+        else if (opt == "--archives") archives = value;
         else if (opt == "--users") {
             if (!config.LoadUsers(value)) {
                 std::fprintf(stderr, "cannot read %s\n", value);
                 return 1;
             }
         } else {
-            std::fprintf(stderr,
-                         "usage: MonitorSim [--port N] [--http-port N] [--fleet N] [--interval ms] [--seed N]\n"
-                         "                  [--events N] [--key K] [--users file] [--clock hh:mm:ss]\n"
-                         "                  [--driver-messages ms] [--stream records]\n");
-            return 1;
+            std::fprintf(stderr, "MonitorSim: unknown option %s\n%s", opt.c_str(), kUsage);
+            return 2;
         }
     }
     CMonitorSim sim(config);
+    if (!archives.empty()) {
+        // The backup tool names a vehicle's archive by its plate with the province's
+        // two-digit code in place of its character; the fleet's plates are 沪 (31) ones.
+        std::vector<std::string> ids;
+        const std::string shanghai = "沪";
+        for (const SimVehicle& v : sim.Fleet().Vehicles())
+            ids.push_back(v.plate.rfind(shanghai, 0) == 0 ? "31" + v.plate.substr(shanghai.size()) : v.id);
+        int year = 0, month = 0;
+        LastMonth(year, month);
+        // Ten-minute points keep a month of the whole fleet small.
+        const int written = SimWriteMonthArchives(archives, ids, year, month, 600);
+        if (written < 0) {
+            std::fprintf(stderr, "MonitorSim: cannot write the archives below %s\n", archives.c_str());
+            return 1;
+        }
+        std::printf("%d archives of %04d-%02d below %s\n", written, year, month, archives.c_str());
+    }
     // What the client sends, as it comes; a line is one write, so lines of
     // connections served at once do not mix.
     sim.SetCommandLog([](const std::string& line) {

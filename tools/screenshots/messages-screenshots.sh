@@ -1,6 +1,6 @@
 #!/bin/sh
 # Pictures of Orvek's messages under a virtual X display, against the
-# monitoring-server simulator, as a user sends one: the menu "调度", "发送信息",
+# monitoring-server simulator, as a user sends one: the menu "调度", "发送短信",
 # every vehicle ticked in the dialog's tree, a preset chosen, "是否应答"
 # ticked, "发送消息" pressed, then "已发消息"; the screen is saved once the
 # statuses are in and again once the drivers' answers have come. Orvek runs from a
@@ -18,7 +18,7 @@ copy_orvek
 : >"$app/mapabc_60.zip"
 
 MENU=${MENU:-"247 11"}          # the menu bar's "调度"
-ITEM=${ITEM:-"262 33"}          # its first entry, "发送信息"
+ITEM=${ITEM:-"262 33"}          # its first entry, "发送短信"
 GROUP=${GROUP:-"544 238"}       # the tick box of the tree's root: every vehicle
 PRESET=${PRESET:-"819 445"}         # a preset of the list
 REPLY=${REPLY:-"931 374"}           # "是否应答"

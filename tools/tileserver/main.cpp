@@ -26,6 +26,14 @@
 #include <string>
 #include <thread>
 
+namespace {
+const char* const kUsage =
+    "usage: TileServer [--port N] [--seconds N] [--key ACCESSKEY] [--www FOLDER] [--photo FOLDER]\n"
+    "                  [--city 1] [--fault KIND] [--slow MS] [--counts FILE]\n"
+    "serves map tiles, the demo city and FOLDER's pages on 127.0.0.1 until Enter (or N seconds)\n"
+    "faults: 404 500 slow cut-header cut-body no-reply refuse not-http\n";
+}  // namespace
+
 int main(int argc, char** argv) {
     unsigned short port = 0;
     int seconds = -1;
@@ -33,18 +41,33 @@ int main(int argc, char** argv) {
     bool city = false;
     CTileServer::Fault fault = CTileServer::kNone;
     int slowMs = -1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--port")) port = static_cast<unsigned short>(std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--key")) key = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--www")) www = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--photo")) photo = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--city")) city = std::atoi(argv[i + 1]) != 0;
-        else if (!std::strcmp(argv[i], "--slow")) slowMs = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--counts")) counts = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--fault") && !CTileServer::FaultByName(argv[i + 1], fault)) {
-            std::fprintf(stderr, "TileServer: no fault called %s\n", argv[i + 1]);
-            return 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "TileServer: %s needs a value\n%s", argv[i], kUsage);
+            return 2;
+        }
+        const char* opt = argv[i++];
+        const char* value = argv[i];
+        if (!std::strcmp(opt, "--port")) port = static_cast<unsigned short>(std::atoi(value));
+        else if (!std::strcmp(opt, "--seconds")) seconds = std::atoi(value);
+        else if (!std::strcmp(opt, "--key")) key = value;
+        else if (!std::strcmp(opt, "--www")) www = value;
+        else if (!std::strcmp(opt, "--photo")) photo = value;
+        else if (!std::strcmp(opt, "--city")) city = std::atoi(value) != 0;
+        else if (!std::strcmp(opt, "--slow")) slowMs = std::atoi(value);
+        else if (!std::strcmp(opt, "--counts")) counts = value;
+        else if (!std::strcmp(opt, "--fault")) {
+            if (!CTileServer::FaultByName(value, fault)) {
+                std::fprintf(stderr, "TileServer: no fault called %s\n%s", value, kUsage);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "TileServer: unknown option %s\n%s", opt, kUsage);
+            return 2;
         }
     }
     if (!photo.empty()) {

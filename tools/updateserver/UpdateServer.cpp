@@ -110,6 +110,7 @@ void CUpdateServer::Serve(std::unique_ptr<CTcpConnection> connection) {
         std::string lowerHead = Lower(head);
         bool keepAlive = version == "HTTP/1.1" ? lowerHead.find("connection: close") == std::string::npos
                                                : lowerHead.find("connection: keep-alive") != std::string::npos;
+        if (m_requestLog) m_requestLog(method + " " + target);
         if (!Answer(*connection, method, target, keepAlive) || !keepAlive) return;
     }
 }

@@ -7,6 +7,7 @@
 #include "WinTypes.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,11 @@ public:
     // Connections accepted so far: clients that keep theirs open make few.
     int Connections() const { return m_accepted; }
 
+    // Called with "METHOD TARGET" for every request, on the serving thread; set before Start.
+    void SetRequestLog(std::function<void(const std::string&)> log) { m_requestLog = std::move(log); }
+
 private:
+    std::function<void(const std::string&)> m_requestLog;
     void AcceptLoop();
     void Serve(std::unique_ptr<CTcpConnection> connection);
     // Answers one request; FALSE when the connection is to close.

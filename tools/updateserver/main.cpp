@@ -8,20 +8,38 @@
 #include <iostream>
 #include <string>
 
+namespace {
+const char* const kUsage = "usage: UpdateServer [-p PORT] FOLDER\n"
+                           "serves FOLDER (its update list and files) on 127.0.0.1 until Enter is pressed\n";
+}  // namespace
+
 int main(int argc, char* argv[]) {
     int port = 0;
     std::string folder;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-p") == 0 && i + 1 < argc)
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "-p" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
-        else
-            folder = argv[i];
+        } else if (arg.empty() || arg[0] == '-' || !folder.empty()) {
+            std::fprintf(stderr, "UpdateServer: unexpected argument %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else {
+            folder = arg;
+        }
     }
     if (folder.empty() || port < 0 || port > 65535) {
-        std::fprintf(stderr, "usage: UpdateServer [-p PORT] FOLDER\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     CUpdateServer server(folder);
+    server.SetRequestLog([](const std::string& request) {
+        std::printf("%s\n", request.c_str());
+        std::fflush(stdout);
+    });
     if (!server.Start(static_cast<WORD>(port))) {
         std::fprintf(stderr, "UpdateServer: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

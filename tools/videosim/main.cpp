@@ -10,6 +10,14 @@
 #include <iostream>
 #include <string>
 
+namespace {
+const char* const kUsage =
+    "usage: VideoSim [--port N] [--http-port N] [--devices N] [--first-id N] [--clips folder]\n"
+    "                [--quota seconds] [--quota-user name] [--offline vid] [--frames N]\n"
+    "                [--cut-after bytes]\n"
+    "the 3G video server on 127.0.0.1; standard input takes online VID, offline VID, quota SECONDS, quit\n";
+}  // namespace
+
 int main(int argc, char* argv[]) {
     WORD port = 8900, httpPort = 0;
     int devices = 6;
@@ -18,9 +26,17 @@ int main(int argc, char* argv[]) {
     std::string quota = "-1", quotaUser, offline;
     int frames = 0;
     long long cutAfter = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        const char* value = argv[i + 1];
+        if (opt == "--help" || opt == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "VideoSim: %s needs a value\n%s", opt.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
         if (opt == "--port") port = static_cast<WORD>(std::atoi(value));
         else if (opt == "--http-port") httpPort = static_cast<WORD>(std::atoi(value));
         else if (opt == "--devices") devices = std::atoi(value);
@@ -32,11 +48,8 @@ int main(int argc, char* argv[]) {
         else if (opt == "--frames") frames = std::atoi(value);
         else if (opt == "--cut-after") cutAfter = std::atoll(value);
         else {
-            std::fprintf(stderr,
-                         "usage: VideoSim [--port N] [--http-port N] [--devices N] [--first-id N] [--clips folder]\n"
-                         "                [--quota seconds] [--quota-user name] [--offline vid] [--frames N]\n"
-                         "                [--cut-after bytes]\n");
-            return 1;
+            std::fprintf(stderr, "VideoSim: unknown option %s\n%s", opt.c_str(), kUsage);
+            return 2;
         }
     }
     CVideoSim sim;
