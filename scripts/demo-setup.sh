@@ -90,7 +90,7 @@ demo_start_stand_ins() {
   "$bin/UpdateServer" -p 0 "$work/update" <>"$work/update.in" >"$work/update.out" 2>&1 &
   update_pid=$!
   update_url=$(demo_port_of "$work/update.out" 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/ .*|\1|p')
-  if [ -n "$update_url" ]; then
+  if [ -n "${update_url:-}" ]; then
     sed -i "s|@URL@|$update_url|" "$work/update/list.xml"
     echo "run: update server at $update_url/ with a demo update (list.xml)"
   fi
@@ -214,12 +214,12 @@ demo_configure() {
     # "大屏演示" shows the simulator's big-screen page beside the "多车监控" window.
     set_key ServerType BigScreenUrl "http://127.0.0.1:$http_port/platform/bigscreen.html"
   fi
-  if [ -n "$update_url" ]; then
+  if [ -n "${update_url:-}" ]; then
     # Quillon's update server ("在线升级").
     set_key LiveUpdate UpdateSvrName "$(printf '演示升级服务器' | iconv -f UTF-8 -t GBK)"
     set_key LiveUpdate UpdateURL "$update_url/list.xml"
   fi
-  if [ -n "$archive_url" ]; then
+  if [ -n "${archive_url:-}" ]; then
     # Corvath's archive server ("备份"); the area and rule service is [Pandrel]'s.
     set_key BackupFolder DownLoad_URL "$archive_url"
   fi

@@ -175,7 +175,8 @@ corvath=$!
 pids+=($corvath)
 for _ in $(seq 1 60); do main_window "$corvath" && break; kill -0 "$corvath" 2>/dev/null || break; sleep 0.3; done
 main_window "$corvath" || { fail "Corvath shows no window"; cat "$tmp/corvath.out"; }
-[ -s "$copy/log/Corvath.log" ] || fail "Corvath's log is not in the user's copy"
+# (Its log is opened at the start; a login that goes well writes nothing into it.)
+[ -f "$copy/log/Corvath.log" ] || fail "Corvath's log is not in the user's copy"
 # Another install of the suite (a copy of the tree) runs a Corvath of its own beside it.
 # (Corvath removes its password file once read.)
 cp -al "$dest" "$tmp/other"
