@@ -260,6 +260,11 @@ protected:
             // map). A page in a dialog keeps them: Enter and Esc are the page's.
             if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd && m_view->GetParentFrame() != nullptr)
                 return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
+            // Esc is the dialog's all the same: it closes the dialog as its close box
+            // does, the one way to close it where no window manager draws that box.
+            if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd &&
+                static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
             return false;
         default: return false;
         }
