@@ -332,6 +332,14 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return CAutoHideFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const BOOL handled = CAutoHideFrame::OnCommand(wParam, lParam);
+    // A vehicle menu's plate is for the one command that menu sent: a later
+    // "轨迹报表" of the menu bar must not take it for a choice of the user's.
+    m_strReportPlate.clear();
+    return handled;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     // Esc ends the big screen as a whole, not only its full-screen part.
     if (m_bBigScreen && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) LeaveBigScreen();

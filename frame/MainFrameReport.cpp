@@ -74,13 +74,14 @@ void CMainFrame::OnTrackReport() {
 // server's report request takes any range, as its history requests do).
 void CMainFrame::ShowTrackReport(const std::string& plate, const std::string& vehicleId, const std::string& from,
                                  const std::string& to) {
+    m_strReportPlate.clear();
     if (!m_listReportSock.empty() || !m_mapReportJobs.empty()) {
-        m_strReportPlate.clear();
         OnReportInfo();
         return;
     }
     CTrackReportDlg dlg(this);
-    dlg.m_strPresetPlate = m_strReportPlate.empty() ? plate : m_strReportPlate;
+    // The dialog names the vehicle the job exports, whatever a menu left behind.
+    dlg.m_strPresetPlate = plate;
     dlg.SetTimeRange(from, to);
     dlg.SelectShortInterval();
     const INT_PTR result = dlg.DoModal();

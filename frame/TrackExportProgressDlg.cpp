@@ -76,7 +76,10 @@ void CTrackExportProgressDlg::ShowJob(const CTrackReportJob& job) {
 }
 
 void CTrackExportProgressDlg::ShowFinished() {
-    std::string text = StrFormat("\r\n\r\n任务已完成\r\n\r\n文件保存到%s", m_strFolder.c_str());
+    // The folder as this system writes paths: '/' between its parts, none after it.
+    std::string shown = paths::MapWindowsPath(m_strFolder);
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    std::string text = StrFormat("\r\n\r\n任务已完成\r\n\r\n文件保存到%s", shown.c_str());
     // A job that wrote no report is never passed off as done.
     if (m_nFailed > 0) text += StrFormat("\r\n%d个任务未能导出(连接失败或数据不完整)", m_nFailed);
     SetStatus(text);

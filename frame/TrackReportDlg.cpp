@@ -197,6 +197,22 @@ void CTrackReportDlg::OnListButton() {
     if (CWnd* w = GetDlgItem(IDC_PRESET)) w->ShowWindow(SW_HIDE);
 }
 
+BOOL CTrackReportDlg::PreTranslateMessage(MSG* pMsg) {
+    const UINT m = pMsg->message;
+    if ((m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_LBUTTONDBLCLK) && m_treeCar.GetSafeHwnd() &&
+        m_treeCar.IsWindowVisible()) {
+        // A drop-down closes when the user turns to anything else, as a list does.
+        const HWND at = pMsg->hwnd;
+        const bool inList = at == m_treeCar.GetSafeHwnd() || ::IsChild(m_treeCar.GetSafeHwnd(), at);
+        const bool onField = at == m_btnList.GetSafeHwnd();
+        if (!inList && !onField && (at == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), at))) {
+            m_treeCar.ShowWindow(SW_HIDE);
+            m_btnList.Invalidate();
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
 void CTrackReportDlg::OnQuery() {
     if (m_treeCar.IsWindowVisible()) OnListButton();
     CQueryCarDlg query(this);

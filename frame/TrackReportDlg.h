@@ -46,6 +46,8 @@ public:
     static int IntervalValue(int radio, bool rent);
 
     BOOL OnInitDialog() override;
+    // A press anywhere in the dialog but the open list and its field closes the list.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Results after IDOK.
     std::vector<std::pair<std::string, std::string>> m_vecVehicles;  // plate, vehicle ID

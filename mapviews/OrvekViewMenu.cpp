@@ -73,7 +73,9 @@ void COrvekView::ShowContextMenu(POINT pt) {
     menu.UpdateMenuState(&menu, main);
     CPoint screen(pt);
     ClientToScreen(&screen);
-    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, main);
+    // A menu closed without a choice leaves no plate for the frame's next command.
+    if (!menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, main))
+        if (CMapViewHost* host = CMapViewHost::Get()) host->SetReportPlate(std::string());
 }
 
 void COrvekView::OnRButtonDown(UINT, CPoint point) {

@@ -7,6 +7,7 @@
 #include "GdiObjects.h"
 #include "GridCtrl.h"
 #include "GridDefs.h"
+#include "ListGrid.h"
 #include "Log.h"
 #include "MainFrame.h"
 #include "Menu.h"
@@ -101,6 +102,8 @@ void CMonitorListView::OnInitialUpdate() {
     m_pGrid->SetEditable(FALSE);
     m_pGrid->EnableDragAndDrop(FALSE);
     m_pGrid->SetRowCount(m_nRowCount);
+    // Rows as high as the Chinese text of the font really drawn needs.
+    CListGrid::FitRowsToText(*m_pGrid, *m_font);
     m_pGrid->SetColumnCount(kColumns);
     for (int col = 0; col < kColumns; ++col) {
         m_pGrid->SetItemText(0, col, m_arrTitles[col].c_str());

@@ -207,6 +207,12 @@ CachedText MakeLaidOut(const FontData& f, const QString& text) {
     }
     layout.endLayout();
     if (line.isValid()) {
+        // Every text sits on the font's own baseline. Chinese in a Latin face comes
+        // from the CJK face, whose line is taller: laid out by that line, it sat
+        // lower than the digits beside it and lost its lowest strokes in boxes as
+        // high as the font (rows, fields), though its glyphs fit the font's cell.
+        const int shift = qRound(f.ascent - line.ascent());
+        if (shift < 0) line.setPosition(QPointF(0, shift));
         // The advance of the same shaping as the font metrics' (rounded as they round).
         entry.width = qRound(line.horizontalAdvance());
         entry.glyphs = layout.glyphRuns();

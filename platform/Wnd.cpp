@@ -964,7 +964,23 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     else d->style &= ~WS_VISIBLE;
     QWidget* w = d->widget;
     switch (nCmdShow) {
-    case SW_HIDE: w->hide(); break;
+    case SW_HIDE: {
+        const bool hadKeys = w->isWindow() && w->isActiveWindow();
+        w->hide();
+        // A top-level window that hides with the keyboard hands it to its owner, as
+        // the system does; without a window manager nobody else would, and the keys
+        // went nowhere until the user clicked a window.
+        CWnd* owner = hadKeys ? GetOwner() : nullptr;
+        if (owner != nullptr && owner->GetSafeHwnd() != nullptr) owner = owner->GetTopLevelParent();
+        if (owner != nullptr && owner != this && owner->GetSafeHwnd() != nullptr && owner->IsWindowVisible()) {
+            QWidget* top = owner->m_pImpl->widget ? owner->m_pImpl->widget->window() : nullptr;
+            if (top != nullptr && top->isVisible()) {
+                QWidget* modal = top->isEnabled() && owner->IsWindowEnabled() ? ModalToKeepOver(top) : ModalOver(top);
+                (modal != nullptr && modal != w ? modal : top)->activateWindow();
+            }
+        }
+        break;
+    }
     case SW_SHOWMAXIMIZED: w->showMaximized(); break;
     case SW_SHOWMINIMIZED: case SW_MINIMIZE: case SW_SHOWMINNOACTIVE: w->showMinimized(); break;
     case SW_RESTORE: w->showNormal(); break;

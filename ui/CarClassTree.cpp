@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(CCarClassTree, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, OnItemExpanded)
     ON_NOTIFY_REFLECT_EX(TVN_DELETEITEM, OnDeleteItem)
     ON_WM_RBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_CONTEXTMENU()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
@@ -222,7 +223,11 @@ void CCarClassTree::OnDblClk(NMHDR*, LRESULT* pResult) {
     *pResult = 0;
     ClearHighlights();
     HTREEITEM selected = GetSelectedItem();
-    if (selected && ItemHasChildren(selected)) return;
+    if (!selected || ItemHasChildren(selected)) return;
+    // Only a vehicle the double-click landed on opens: not a company (a root, even
+    // one without vehicles), not empty space, not a vehicle left selected inside a
+    // node the user has just collapsed.
+    if (!GetParentItem(selected) || HitTest(m_ptDblClick) != selected) return;
     OpenSelected(selected);
 }
 
@@ -277,7 +282,13 @@ void CCarClassTree::ShowMenu(CMenu& menu, CPoint client) {
     owner.SetMenuDefaultItem(0, TRUE);
     CPoint screen(client);
     ClientToScreen(&screen);
-    owner.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, target);
+    // A menu closed without a choice leaves no plate for the frame's next command.
+    if (!owner.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, target)) host->SetReportPlate(std::string());
+}
+
+void CCarClassTree::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    m_ptDblClick = point;
+    CTreeCtrl::OnLButtonDblClk(nFlags, point);
 }
 
 void CCarClassTree::OnRButtonDown(UINT nFlags, CPoint point) {

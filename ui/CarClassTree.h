@@ -101,6 +101,7 @@ protected:
     afx_msg void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg BOOL OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
@@ -114,5 +115,6 @@ protected:
     int m_nFoundCount = 0;
     CFlatIdMap<HTREEITEM> m_mapPlateItems;  // by PlateKey
     CPoint m_ptRClick{0, 0};
+    CPoint m_ptDblClick{-1, -1};
     bool m_bRedrawDeferred = false;
 };

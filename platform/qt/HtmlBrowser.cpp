@@ -5,6 +5,7 @@
 #include "qt/HtmlBrowser.h"
 
 #include "DC.h"
+#include "Dialog.h"
 #include "GbkText.h"
 #include "HtmlView.h"
 #include "Log.h"
@@ -259,6 +260,13 @@ protected:
             // the message loop does for every window (Esc ends full screen over a
             // map). A page in a dialog keeps them: Enter and Esc are the page's.
             if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd && m_view->GetParentFrame() != nullptr)
+                return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
+            // Esc is a dialog window's all the same: it closes the dialog as its close
+            // box does, the one way to close it where no window manager draws that
+            // box (a child dialog in a frame's bar is no window of its own).
+            if (watched != m_web && m_doc != nullptr && m_doc->m_hWnd &&
+                static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+                dynamic_cast<CDialog*>(m_view->GetTopLevelParent()) != nullptr)
                 return OfferKey(m_doc, static_cast<QKeyEvent*>(e));
             return false;
         default: return false;

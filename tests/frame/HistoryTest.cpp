@@ -464,8 +464,13 @@ TEST_F(ReportJobTest, ThreeDaysWriteThreeCompleteFiles) {
         EXPECT_FALSE(std::filesystem::exists(Part(File(d))));
     }
     EXPECT_FALSE(m_frame->m_csReport.IsTaken());
-    // A second later the window says where the files are.
+    // A second later the window says where the files are, as paths are written
+    // here: '/' between the parts, no separator after the folder.
     ASSERT_TRUE(PumpUntil([&] { return m_frame->ReportProgress()->GetStatusText().find("任务已完成") != std::string::npos; }, 3000));
+    const std::string status = m_frame->ReportProgress()->GetStatusText();
+    const std::string folder = m_dir.Path().back() == '/' ? m_dir.Path().substr(0, m_dir.Path().size() - 1) : m_dir.Path();
+    EXPECT_NE(status.find("文件保存到" + folder), std::string::npos) << status;
+    EXPECT_EQ(status.find('\\'), std::string::npos) << status;
 }
 
 TEST_F(ReportJobTest, AResetMidwayLeavesNoFileClaimingToBeComplete) {
@@ -900,6 +905,47 @@ TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
     EXPECT_EQ(got, (std::set<std::pair<std::string, std::string>>{{fleet[0].plate, fleet[0].id},
                                                                    {fleet[1].plate, fleet[1].id}}));
     EXPECT_EQ(dlg.GetDays().size(), 2u);
+}
+
+// A vehicle menu's plate holds for the one command the menu sent. The page link's
+// report dialog names the vehicle its job exports, and "轨迹报表" of the menu bar
+// opens alike each time, whatever plate a menu chose before.
+TEST_F(HistoryFrameTest, TheReportDialogNamesTheVehicleItsJobExports) {
+    const auto& fleet = m_sim->Fleet().Vehicles();
+    ASSERT_GE(fleet.size(), 2u);
+    const std::string menuPlate = fleet[0].plate, linkPlate = fleet[1].plate;
+    // What the dialog shows: its preset plate, or "" while the user picks vehicles.
+    auto shown = [&](const std::function<void()>& open) {
+        std::string preset = "(no dialog)";
+        CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+            CWnd* label = dlg->GetDlgItem(1382);
+            preset = label && label->IsWindowVisible() ? label->GetWindowText() : std::string();
+            ClickDlgItem(dlg, 1361);
+        });
+        EXPECT_TRUE(driver.Start());
+        open();
+        return preset;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // what the user did after the menu was built
+        std::function<void()> open;
+        std::string expected;
+    } cases[] = {
+        {"the page link after a menu", [] {},
+         [&] { m_frame->ShowTrackReport(linkPlate, fleet[1].id, "20240301000000", "20240301235959"); }, linkPlate},
+        {"the menu's own command", [] {}, [&] { m_frame->SendMessage(WM_COMMAND, 33047, 0); }, menuPlate},
+        {"the menu bar after another command of the menu",
+         [&] { m_frame->SendMessage(WM_COMMAND, 33014, 0); }, [&] { m_frame->SendMessage(WM_COMMAND, 33047, 0); }, ""},
+        {"the menu bar a second time", [] {}, [&] { m_frame->SendMessage(WM_COMMAND, 33047, 0); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) != "the menu bar a second time") m_frame->SetReportPlate(menuPlate);
+        c.before();
+        EXPECT_EQ(shown(c.open), c.expected);
+        EXPECT_TRUE(m_frame->m_strReportPlate.empty());
+    }
 }
 
 // Command 33047 from the menu: the dialog, then one job per vehicle and day, written

@@ -22,6 +22,9 @@
 #include "VehicleCheckTree.h"
 #include "View.h"
 #include "platform/MenuPicker.h"
+#include "qt/WndPrivate.h"
+
+#include <QScrollBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +143,34 @@ TEST_F(AlarmPagesTest, PagesFillFromTheLinkWithTheirCountsInTheCaptions) {
     m_frame->SendMessage(WM_COMMAND, ID_DISCONNECT, 0);
     for (const Page& p : pages) EXPECT_EQ(Title(p.word), StrFormat("%s(0)", p.word)) << p.word;
     EXPECT_EQ(m_frame->GetAlarmGrid(1133)->GetRowCount(), 5);  // the empty layout again
+}
+
+// The alarm bar shows its header and one whole data row at every main-window size,
+// also where the columns are wider than the window and the list shows its
+// horizontal scroll bar (at 1100 x 700 the bar kept 110 px and showed 3 px of the row).
+TEST_F(AlarmPagesTest, TheAlarmBarShowsAWholeRowAtEveryWindowSize) {
+    Start("MAIN");
+    m_sim->RaiseAlarm("speed");
+    CListGrid* over = m_frame->GetAlarmGrid(1133);
+    ASSERT_TRUE(PumpUntil([&] { return Rows(over) >= 1; }, 15000));
+    CAlarmPageBar* bar = m_frame->GetAlarmBar();
+    bar->SetActivePage(0);
+    m_frame->ShowWindow(SW_RESTORE);
+    for (const CSize size : {CSize(1600, 900), CSize(1100, 700), CSize(900, 600), CSize(1600, 900)}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        m_frame->MoveWindow(0, 0, size.cx, size.cy);
+        m_frame->RecalcLayout();
+        PumpFor(50);
+        ASSERT_TRUE(over->IsWindowVisible());
+        CRect client;
+        over->GetClientRect(&client);
+        int scroll = 0;
+        for (QScrollBar* sb : WidgetOf(over)->findChildren<QScrollBar*>())
+            if (sb->orientation() == Qt::Horizontal && sb->isVisible()) scroll = sb->height();
+        // The client area ends above a scroll bar the list shows.
+        EXPECT_LE(over->GetRowHeight(0) + over->GetRowHeight(1), client.Height())
+            << "the list shows " << client.Height() << " px of rows above a scroll bar of " << scroll;
+    }
 }
 
 TEST_F(AlarmPagesTest, RentEditionHasTheIllegalUsePageThird) {

@@ -26,10 +26,16 @@
 #include "ViewManager.h"
 #include "WinApp.h"
 #include "platform/UiTestSupport.h"
+#include "qt/WndPrivate.h"
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -478,6 +484,49 @@ TEST_F(FleetViewsTest, PositionListWritesOneVehicleARowInListOrder) {
     view->ResetRows();
     EXPECT_EQ(grid->GetRowCount(), 3);
     EXPECT_EQ(view->GetCurrentRow(), 1);
+}
+
+// The position list's Chinese text is drawn whole: between the ink of a cell's
+// text and its top and bottom edges there is room, and about as much above as
+// below (a row sized by Latin text cut the lowest strokes: "上海市" read "卜海市").
+TEST_F(FleetViewsTest, PositionListDrawsChineseTextWholeAndCentred) {
+    m_app->m_nRowCount = 4;
+    auto* view = Open<CMonitorListView>(CMonitorListView::kTitle);
+    ASSERT_NE(view, nullptr);
+    CGridCtrl* grid = view->GetGrid();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        // Row 0 holds the titles; a data row shows what the list writes.
+        if (row == 1) grid->SetItemText(1, 3, "上海市黄浦区");
+        grid->RedrawWindow();
+        PumpFor(20);
+        CRect cell;
+        ASSERT_TRUE(grid->GetCellRect(row, 3, &cell));
+        // The cell in the pixels of the grid's widget, which has its border around
+        // the client area.
+        CPoint origin(0, 0);
+        grid->ClientToScreen(&origin);
+        const QPoint at = WidgetOf(grid)->mapFromGlobal(QPoint(origin.x, origin.y));
+        cell.OffsetRect(at.x(), at.y());
+        const QImage picture = WidgetOf(grid)->grab().toImage();
+        if (const char* keep = std::getenv("KEEP_PICTURES")) picture.save(QString(keep) + "/position-list.png");
+        // The rows of the cell (inside its grid lines) that hold ink.
+        int first = -1, last = -1;
+        for (int y = cell.top + 1; y < cell.bottom - 1; ++y) {
+            for (int x = cell.left + 2; x < std::min<int>(cell.right - 2, picture.width()); ++x) {
+                if (qGray(picture.pixel(x, y)) < 110) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << "no text drawn";
+        const int above = first - (cell.top + 1), below = (cell.bottom - 2) - last;
+        EXPECT_GE(above, 1);
+        EXPECT_GE(below, 1);
+        EXPECT_LE(std::abs(above - below), 3) << above << " above, " << below << " below";
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "ResourceData.h"
 #include "platform/ItemViewTestSupport.h"
 
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -254,6 +256,70 @@ TEST_F(VehicleTrees, DoubleClickOpensTheVehicleOrItsPlaybackAndNeverAClass) {
     EXPECT_EQ(host.opened[1], std::make_pair(std::string("轨迹回放窗口"), FALSE));
     EXPECT_EQ(host.historyPlate, "沪A12345");
     EXPECT_EQ(host.curCarView, "沪B12399");
+}
+
+// After the user collapsed the tree to its companies, a double-click on anything
+// but a vehicle opens nothing: not the vehicle still selected inside, not a
+// company without vehicles, and no window without a title.
+TEST_F(VehicleTrees, DoubleClickOnACollapsedTreeOpensOnlyAVehicleUnderThePointer) {
+    const HTREEITEM empty = tree.InsertItem("三公司(0/0)");
+    tree.Expand(company, TVE_EXPAND);
+    tree.Expand(team1, TVE_EXPAND);
+    PumpFor(20);
+    ClickItem(tree, carA);
+    ASSERT_EQ(tree.GetSelectedItem(), carA);
+    tree.Expand(company, TVE_COLLAPSE);
+    PumpFor(20);
+    CRect below;
+    ASSERT_TRUE(tree.GetItemRect(empty, &below, FALSE));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"empty space below the rows", [&] { MouseAt(&tree, 40, below.bottom + 60, Qt::LeftButton, Qt::NoModifier, true); }},
+        {"the company's button", [&] {
+             CRect r;
+             tree.GetItemRect(company, &r, TRUE);
+             MouseAt(&tree, r.left - 10, (r.top + r.bottom) / 2, Qt::LeftButton, Qt::NoModifier, true);
+             tree.Expand(company, TVE_COLLAPSE);
+             PumpFor(20);
+         }},
+        {"a company without vehicles", [&] { ClickItem(tree, empty, Qt::LeftButton, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        PumpFor(20);
+        EXPECT_TRUE(host.opened.empty()) << (host.opened.empty() ? "" : "\"" + host.opened[0].first + "\"");
+        host.opened.clear();
+    }
+    tree.Expand(company, TVE_EXPAND);
+    tree.Expand(team1, TVE_EXPAND);
+    PumpFor(20);
+    ClickItem(tree, carA, Qt::LeftButton, true);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0].first, "沪A12345");
+}
+
+// The vehicle menu names the plate the frame's next command acts on; a menu closed
+// without a choice takes it back, so no later report dialog names that vehicle.
+TEST_F(VehicleTrees, AVehicleMenuClosedWithoutAChoiceLeavesNoPlate) {
+    CCarClassTree plain;
+    ASSERT_TRUE(plain.Create(kTreeStyle, CRect(0, 0, 300, 380), &host, 1133));
+    const HTREEITEM root = plain.InsertItem("一公司(1/1)");
+    const HTREEITEM car = plain.InsertItem("沪A12345(行驶)", root);
+    plain.Expand(root, TVE_EXPAND);
+    PumpFor(20);
+    for (const UINT chosen : {0u, 33047u}) {
+        SCOPED_TRACE(chosen);
+        host.reportPlate.clear();
+        QObject timers;
+        QTimer::singleShot(100, &timers, [chosen] { EndMenu(chosen); });
+        ClickItem(plain, car, Qt::RightButton);
+        PumpFor(50);
+        EXPECT_EQ(host.reportPlate, chosen ? "沪A12345" : "");
+    }
+    plain.DestroyWindow();
 }
 
 TEST_F(VehicleTrees, RightClickShowsTheVehicleMenuOnlyOnChildlessItemsWhileTheLinkIsOpen) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStaticText>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -426,7 +427,14 @@ TEST_F(Drawing, TextWidthsAndGlyphsAreTheFontsOwn) {
                 QStaticText laid(q);
                 laid.setTextFormat(Qt::PlainText);
                 laid.prepare(QTransform(), qfont);
-                p.drawStaticText(QPoint(7, 5), laid);
+                // On the font's own baseline: Chinese that a Latin face takes from
+                // the CJK face does not sit lower by that face's taller line.
+                QTextLayout line(q, qfont);
+                line.beginLayout();
+                QTextLine first = line.createLine();
+                line.endLayout();
+                const int shift = first.isValid() ? qRound(QFontMetrics(qfont).ascent() - first.ascent()) : 0;
+                p.drawStaticText(QPoint(7, 5 + std::min(shift, 0)), laid);
             }
             EXPECT_TRUE(drawn == expected) << face.name << " " << text;
         }
