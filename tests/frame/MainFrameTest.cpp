@@ -782,6 +782,12 @@ TEST_F(MainFrameTest, NetworkSettingsChooseAmongTheConfiguredServers) {
 
 TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // A moment after the frame the start-up opens the user's "最新消息", where the
+    // process has its view (the history tests install the map views): the windows
+    // are counted once it stands.
+    if (AfxFindRuntimeClass("CHtmlNewsView"))
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->FindFrameByTitle("最新消息") != nullptr; }, 5000));
+    const int before = Tabs()->GetWindowNum();
     m_frame->OpenView("位置列表", FALSE);
     {
         CSwitchUserDlg dlg(m_frame);
@@ -793,7 +799,7 @@ TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
         // The refused user leaves the session as it was.
         EXPECT_EQ(m_app->m_strUserName, "admin");
         EXPECT_EQ(m_app->m_strPassword, "admin");
-        EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+        EXPECT_EQ(Tabs()->GetWindowNum(), before + 1);
         EXPECT_EQ(m_frame->m_bConnected, 1);
         EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS"}));
         dlg.DestroyWindow();
