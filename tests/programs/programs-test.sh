@@ -125,16 +125,15 @@ key_changes() {
 }
 
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
-# that is still open a second after it showed past the release; Escape closes it.
-# The press waits for its menu (at most until the step's deadline) before the
-# release, as a user's hand does.
+# that shows before the step's deadline and is still open a second after it
+# showed; Escape closes it. The button is held as briefly as a user's click holds
+# it (a press held long and released over the menu would choose an item).
 menu_stays() {
   local what=$1 before opened= still= until
   before=$(popups)
   note "$what: right click at $2,$3"
-  xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3
-  until=$((SECONDS + STEP_SECONDS))
-  while opened=$(new_popups "$before"); [ -z "$opened" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+  xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
+  opened=$(new_popups "$before")
   xdotool mouseup 3
   # Once it shows after the release, it must still show a second later.
   until=$((SECONDS + STEP_SECONDS))
