@@ -4,6 +4,7 @@
 #include "HtmlCtrl.h"
 #include "Log.h"
 #include "OrvekApp.h"
+#include "UserRights.h"
 #include "WinApp.h"
 
 namespace {
@@ -48,7 +49,7 @@ BOOL CCostCallDlg::OnInitDialog() {
         m_pBrowser->Navigate2(m_strUrl.c_str(), 0, nullptr, "Content-Type: application/x-www-form-urlencoded\r\n",
                               form.data(), static_cast<DWORD>(form.size()));
     }
-    if (m_nShowSeconds > 0) SetTimer(kShowTimer, static_cast<UINT>(m_nShowSeconds) * 1000, nullptr);
+    if (m_nShowSeconds > 0) SetTimer(kShowTimer, UserRights::TimerMs(m_nShowSeconds), nullptr);
     return TRUE;
 }
 
@@ -57,7 +58,7 @@ void CCostCallDlg::OnTimer(UINT_PTR nIDEvent) {
     KillTimer(kShowTimer);
     CWnd* main = AfxGetMainWnd();
     if (m_nIntervalSeconds > 0 && main && main->GetSafeHwnd())
-        main->SetTimer(kCostCallTimer, static_cast<UINT>(m_nIntervalSeconds) * 1000, nullptr);
+        main->SetTimer(kCostCallTimer, UserRights::TimerMs(m_nIntervalSeconds), nullptr);
     EndDialog(IDOK);
 }
 

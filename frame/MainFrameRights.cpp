@@ -9,7 +9,7 @@ void CMainFrame::ParseRights() {
     if (!app) return;
     m_rights.Parse(app->m_arrRights);
     if (m_rights.COST_CALL && m_rights.nCostCallIntervalSeconds > 0 && m_hWnd) {
-        SetTimer(TIMER_COST_CALL, static_cast<UINT>(m_rights.nCostCallIntervalSeconds) * 1000);
+        SetTimer(TIMER_COST_CALL, UserRights::TimerMs(m_rights.nCostCallIntervalSeconds));
     }
     if (m_rights.TRACK_DIRECT_ICO) {
         app->m_nDirIcon = 1;

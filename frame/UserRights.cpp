@@ -1,5 +1,6 @@
 #include "UserRights.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 void UserRights::Parse(const std::vector<std::string>& rights) {
@@ -60,4 +61,9 @@ void UserRights::Parse(const std::vector<std::string>& rights) {
         }
     }
     SpeedCurveMode = noBar && moreBar ? 3 : noBar ? 1 : moreBar ? 2 : 0;
+}
+
+UINT UserRights::TimerMs(int seconds) {
+    constexpr int kLongest = 0x7FFFFFFF / 1000;
+    return static_cast<UINT>(std::clamp(seconds, 0, kLongest)) * 1000;
 }

@@ -38,4 +38,8 @@ struct UserRights {
     // Rebuilds the flags from the right names, each compared whole; "COST_CALL" by
     // its first nine characters, with "<x>time#interval" after them.
     void Parse(const std::vector<std::string>& rights);
+    // The reminder's times as a timer's milliseconds: at most the longest period a
+    // timer keeps (2147483 s, some 24 days), so that a large count cannot wrap to
+    // a short one.
+    static UINT TimerMs(int seconds);
 };

@@ -121,7 +121,8 @@ private:
     // name or deletes it. FALSE when a kept file could not be renamed.
     BOOL FinishRecording(CVideoSlot& s, BOOL bKeep);
     void CloseAllWindows();
-    std::string Xml(const std::string& xml, const char* element);
+    // The control reads the servers' texts; a seam for tests and fuzzing.
+    virtual std::string Xml(const std::string& xml, const char* element);
     BOOL QuotaUsedUp() const;
 
     CVideoHost* m_pHost = nullptr;

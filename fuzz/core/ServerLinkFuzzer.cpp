@@ -5,6 +5,8 @@
 #include "SocketManager.h"
 #include "WinApp.h"
 
+#include "SeedVehicle.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,23 +16,6 @@
 namespace {
 
 CFuzzHost* g_host = nullptr;
-
-// A vehicle the other records can name: "10000001", plate "F1".
-std::vector<BYTE> SeedVehicle() {
-    std::vector<BYTE> r = {'2', '0', '2', '4', '0', '1', '0', '2', '1', '0', '1', '0', '1', '0'};
-    for (char c : std::string("10000001")) r.push_back(static_cast<BYTE>(c));
-    r.push_back(0);
-    const BYTE pos[] = {31, 14, 0, 1, 121, 28, 0, 2};
-    r.insert(r.end(), pos, pos + 8);
-    r.insert(r.end(), {0, 30, 0, 90, 1, 7, 0, 0, 0});
-    r.insert(r.end(), pos, pos + 8);
-    for (const char* z : {"", "行驶", "G", "F1"}) {
-        for (const char* p = z; *p; ++p) r.push_back(static_cast<BYTE>(*p));
-        r.push_back(0);
-    }
-    r.insert(r.end(), {0, 0, 0, 80, 0, 0, 0, 0, 0, 0, 'K', 0, '-', '1', 0});
-    return r;
-}
 
 }  // namespace
 
@@ -50,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     main.SetHost(g_host);
     main.SetParsing(TRUE);
     g_host->mainLink = &main;
-    const std::vector<BYTE> seed = SeedVehicle();
+    const std::vector<BYTE> seed = SeedVehicleRecord();
     main.SaveCarLastInfo_0x50(seed.data(), static_cast<int>(seed.size()));
     std::unique_ptr<CSocketManager> history;
     CSocketManager* link = &main;

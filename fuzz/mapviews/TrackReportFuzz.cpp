@@ -1,10 +1,16 @@
 // The track report link over arbitrary bytes cut into arbitrary chunks: frames,
-// markers and 'X' records for a vehicle the main link knows. Run with
+// markers and 'X' records for a vehicle the main link knows; then the report of
+// the points it kept, written by the report writer of its format (CSV or HTML)
+// into a folder of the run's own, as the frame's report writer does. Run with
 // QT_QPA_PLATFORM=offscreen.
 #include "CarInfo.h"
+#include "CsvReportFile.h"
 #include "HistoryReportSock.h"
+#include "HtmlReportFile.h"
 #include "LinkFuzzHost.h"
 #include "WinApp.h"
+
+#include "core/FuzzTemp.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     // The smallest receive ring: the input never reaches it, and clearing the
     // link's 10 MB one for every input held the target to a few executions a second.
-    CHistoryReportSock sock("F1", "/nonexistent/report.csv", 4096);
+    static FuzzTemp folder;
+    const std::string path = folder.Path((data[0] & 1) ? "report.htm" : "report.csv");
+    CHistoryReportSock sock("F1", path, 4096);
     sock.SetHost(g_host);
     sock.m_nFilePauseMs = 0;
     sock.m_nFileType = data[0] & 1;
@@ -53,5 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A record on its own, as the reassembly hands it over.
     if (size > 3) sock.ParseReportRecord(data + 2, static_cast<int>(size - 2));
     PumpWaitingMessages();
+    std::vector<TrackPoint*> points;
+    for (auto& p : sock.m_vecPoints) points.push_back(p.get());
+    if (!points.empty()) {
+        std::unique_ptr<CReportFile> writer;
+        if (sock.m_nFileType == 1) writer = std::make_unique<CHtmlReportFile>();
+        else writer = std::make_unique<CCsvReportFile>();
+        writer->WriteReport(path, points);
+        folder.Clear((data[0] & 1) ? "report.htm" : "report.csv");
+    }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "PandrelTestApp.h"
 #include "PandrelView.h"
 #include "PolygonShape.h"
+#include "ProgramFolders.h"
 #include "RuleDlg.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -423,10 +423,8 @@ TEST_F(PandrelProgram, NewAndOpenDocumentKeepTheCaptionAndTheOneMap) {
 // The program itself, as a user starts it: it logs in and downloads; a second start
 // while it runs ends at once without logging in.
 TEST_F(PandrelProgram, TheProgramRunsOnceAUser) {
-    const auto runtime = dir / "runtime";
-    std::filesystem::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Folders of its own: another Pandrel of the user holds the lock of the user's.
+    ProgramFolders folders(dir / "user");
     const auto start = [&](const std::string& name) {
         const auto file = dir / name;
         std::ofstream(file) << "demo\n";
@@ -437,7 +435,7 @@ TEST_F(PandrelProgram, TheProgramRunsOnceAUser) {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, PANDREL_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, PANDREL_PROGRAM, nullptr, nullptr, argv.data(), folders.Environment()), 0);
         return pid;
     };
     const auto exited = [](pid_t pid, int ms) {
@@ -465,7 +463,6 @@ TEST_F(PandrelProgram, TheProgramRunsOnceAUser) {
     EXPECT_FALSE(exited(first, 200));
     ::kill(first, SIGTERM);
     EXPECT_TRUE(exited(first, 5000));
-    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -427,6 +427,25 @@ TEST_F(RuleDialog, ATimeRuleNeedsNoAreaAndEveryDayNeedsNoTick) {
     EXPECT_EQ(Children(*dlg.Tree(CRuleDlg::IDC_CHECK_DAYS), nullptr).size(), 31u);
 }
 
+// A rule valid for one day only: its end date is its start date, set through the
+// date pickers as the user sets them.
+TEST_F(RuleDialog, ARuleOfOneDayEndsOnTheDayItStarts) {
+    auto rule = data.GetRuleSet().NewRule();
+    Open(rule.get());
+    dlg.m_strName = "一天";
+    dlg.m_strRemark = "只在这一天";
+    dlg.m_strCycle = "每天";
+    dlg.m_tEnd = dlg.m_tStart;
+    dlg.UpdateData(FALSE);
+    dlg.OnCycleChange();
+    dlg.MovePath(CRuleDlg::IDC_VEHICLES, {"二队", "沪B1"});
+    dlg.OnOK();
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_EQ(rule->GetName(), "一天");
+    EXPECT_FALSE(rule->m_strExpStartDay.empty());
+    EXPECT_EQ(rule->m_strExpEndDay, rule->m_strExpStartDay);
+}
+
 // ---------------------------------------------------------------- small windows
 
 TEST(PandrelDialogs, CompanyChoiceKeepsThePresetIdForAnUnknownName) {

@@ -121,6 +121,11 @@ TEST(Base64, DecodeCases) {
 }
 
 TEST(CoordConvertJob, BuildsTheRequestUrl) {
+    // The service address is the process's: the next test finds it as it was.
+    const struct Restore {
+        std::string base = CHttpJob::GetServiceBase();
+        ~Restore() { CHttpJob::SetServiceBase(base); }
+    } restore;
     CHttpJob::SetServiceBase("http://conv.example");
     ConvertPoint p;
     p.dLat = 31.23126;
@@ -136,7 +141,6 @@ TEST(CoordConvertJob, BuildsTheRequestUrl) {
     CCoordConvertJob withNull;
     withNull.AddPoint(nullptr);
     EXPECT_FALSE(withNull.BuildRequest());
-    CHttpJob::SetServiceBase("http://127.0.0.1:8090");
 }
 
 TEST(CoordConvertJob, ParsesOnlyEntriesOfItsOwn) {

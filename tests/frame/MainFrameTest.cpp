@@ -478,6 +478,42 @@ TEST_F(MainFrameTest, AResetFromAnotherLinkLeavesTheMainLinkAlone) {
     EXPECT_TRUE(m_frame->m_SocketManager.IsOpen());
 }
 
+// The server gone, the immediate reconnection fails: the frame arms the retry
+// timer of the loss it heard of (the reset's, or the silence's) and no other, and
+// once the server is back a second later, that timer logs in within its period and
+// stops.
+TEST_F(MainFrameTest, AFailedReconnectTriesAgainOnTheTimerOfItsLoss) {
+    SimConfig config = m_sim->Config();
+    config.port = m_sim->GetPort();
+    const struct {
+        const char* name;
+        UINT message;
+        UINT_PTR timer, other;
+    } cases[] = {{"reset", WM_LINK_RESET, TIMER_RETRY_RESET, TIMER_RETRY_TIMEOUT},
+                 {"time-out", WM_LINK_TIMEOUT, TIMER_RETRY_TIMEOUT, TIMER_RETRY_RESET}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+        m_sim->Stop();
+        // The link's own report of the closed connection: its reconnection fails
+        // and the reset's timer runs (taken away here, so that only the loss the
+        // test names is retried).
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->KillTimer(TIMER_RETRY_RESET) != FALSE; }, 5000));
+        m_frame->PostMessage(c.message, m_frame->m_SocketManager.GetConnectionId(), 0);
+        PumpFor(1000);
+        EXPECT_FALSE(m_frame->KillTimer(c.other));
+        EXPECT_EQ(m_frame->m_bConnected, 1);
+        m_sim = std::make_unique<CMonitorSim>(config);
+        ASSERT_TRUE(m_sim->Start());
+        EXPECT_TRUE(PumpUntil([&] { return m_sim->GetLogins() > 0; }, 5000 + 3000));
+        EXPECT_EQ(m_frame->GetPaneText(0), "连接成功!");
+        EXPECT_EQ(m_frame->m_nReconnectCount, 0);
+        // Stopped with its success: it logs in no second time.
+        EXPECT_FALSE(m_frame->KillTimer(c.timer));
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(MainFrameTest, GivesUpAtTheFourthTickWithTheServerGone) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
     m_sim->Stop();
@@ -746,6 +782,12 @@ TEST_F(MainFrameTest, NetworkSettingsChooseAmongTheConfiguredServers) {
 
 TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_SocketManager.GetCarCount() == 4; }, 5000));
+    // A moment after the frame the start-up opens the user's "最新消息", where the
+    // process has its view (the history tests install the map views): the windows
+    // are counted once it stands.
+    if (AfxFindRuntimeClass("CHtmlNewsView"))
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->FindFrameByTitle("最新消息") != nullptr; }, 5000));
+    const int before = Tabs()->GetWindowNum();
     m_frame->OpenView("位置列表", FALSE);
     {
         CSwitchUserDlg dlg(m_frame);
@@ -757,7 +799,7 @@ TEST_F(MainFrameTest, SwitchUserChangesNothingUntilTheServerAccepts) {
         // The refused user leaves the session as it was.
         EXPECT_EQ(m_app->m_strUserName, "admin");
         EXPECT_EQ(m_app->m_strPassword, "admin");
-        EXPECT_EQ(Tabs()->GetWindowNum(), 1);
+        EXPECT_EQ(Tabs()->GetWindowNum(), before + 1);
         EXPECT_EQ(m_frame->m_bConnected, 1);
         EXPECT_EQ(m_app->m_arrRights, (std::vector<std::string> {"VIEW_NEWS"}));
         dlg.DestroyWindow();
@@ -1261,6 +1303,19 @@ TEST_F(MainFrameTest, PositionReportAndCostReminderRunFromTheFrame) {
     ASSERT_TRUE(third.Start());
     PumpFor(2500);
     EXPECT_FALSE(third.m_bActed) << "a reminder without the right";
+}
+
+// An interval too long for a timer waits the longest period a timer keeps: it
+// never wraps to a reminder within a second (4294968 s would be 704 ms).
+TEST_F(MainFrameTest, ACostCallIntervalTooLongForATimerShowsNoEarlyReminder) {
+    m_app->m_arrRights = {"COST_CALL_30#4294968"};
+    m_frame->ParseRights();
+    EXPECT_EQ(m_frame->m_rights.nCostCallIntervalSeconds, 4294968);
+    CDialogDriver reminder("费用提醒", nullptr);
+    ASSERT_TRUE(reminder.Start());
+    PumpFor(1500);
+    EXPECT_FALSE(reminder.m_bActed);
+    reminder.DestroyWindow();
 }
 
 TEST_F(MainFrameTest, DisplaySettingsCommands) {

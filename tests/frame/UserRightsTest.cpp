@@ -53,17 +53,73 @@ std::string ReadAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// The right names the client checks, as the parser spells them: its table, the
-// names it compares one by one and the prefix of the cost reminder.
-std::set<std::string> RightNamesTheCodeChecks() {
-    const std::string code = ReadAll(std::filesystem::path(ORVEK_SOURCE_DIR) / "frame" / "UserRights.cpp");
-    std::set<std::string> names;
-    const std::regex patterns[] = {std::regex(R"re(\{"(\w+)",\s*&UserRights::)re"),
-                                   std::regex(R"re(right\s*==\s*"(\w+)")re"),
-                                   std::regex(R"re(right\.compare\(0,\s*\d+,\s*"(\w+)"\))re")};
-    for (const std::regex& pattern : patterns)
-        for (std::sregex_iterator it(code.begin(), code.end(), pattern), end; it != end; ++it) names.insert((*it)[1]);
-    return names;
+// The rights the server grants, each with the flag it sets and the flag's value.
+struct RightName {
+    const char* name;
+    BYTE UserRights::*flag;
+    BYTE value;
+};
+const RightName kRightNames[] = {
+    {"DeviceInfo", &UserRights::DeviceInfo, 1},
+    {"MSG_PRIV_SEND", &UserRights::MSG_PRIV_SEND, 1},
+    {"PhoneInfo", &UserRights::PhoneInfo, 1},
+    {"SpeedCurve_NoBar", &UserRights::SpeedCurveMode, 1},
+    {"SpeedCurve_MoreBar", &UserRights::SpeedCurveMode, 2},
+    {"VEHICLE_CAMERA", &UserRights::VEHICLE_CAMERA, 1},
+    {"VIEW_NEWS", &UserRights::VIEW_NEWS, 1},
+    {"VIEW_MAP", &UserRights::VIEW_MAP, 1},
+    {"VIEW_MAP_AREA", &UserRights::VIEW_MAP_AREA, 1},
+    {"SendMessage", &UserRights::SendMessage, 1},
+    {"SendDestAddress", &UserRights::SendDestAddress, 1},
+    {"QueryGuradStatus", &UserRights::QueryGuradStatus, 1},
+    {"LockCar", &UserRights::LockCar, 1},
+    {"UnlockCar", &UserRights::UnlockCar, 1},
+    {"CutCarGas", &UserRights::CutCarGas, 1},
+    {"TRACK_DIRECT_ICO", &UserRights::TRACK_DIRECT_ICO, 1},
+    {"AREA_RULE", &UserRights::AREA_RULE, 1},
+    {"EXP_GPS_STD_TRACK", &UserRights::EXP_GPS_STD_TRACK, 1},
+    {"VIDEO_3G", &UserRights::VIDEO_3G, 1},
+    {"DOWNLOAD_3G", &UserRights::DOWNLOAD_3G, 1},
+    {"COST_CALL", &UserRights::COST_CALL, 1},
+    {"GLOBAL_EYE", &UserRights::GLOBAL_EYE, 1},
+    {"CORP_ASK", &UserRights::CORP_ASK, 1},
+    {"AUTO_REMIND", &UserRights::AUTO_REMIND, 1},
+};
+
+// Each right alone sets its own flag and no other.
+TEST(UserRights, EachRightSetsItsFlagAndNoOther) {
+    for (const RightName& right : kRightNames) {
+        SCOPED_TRACE(right.name);
+        UserRights r;
+        r.Parse({right.name});
+        for (const RightName& other : kRightNames) {
+            if (other.flag == right.flag) EXPECT_EQ(r.*(other.flag), right.value) << other.name;
+            else EXPECT_EQ(r.*(other.flag), 0) << other.name;
+        }
+    }
+}
+
+// The reminder's times as the timer takes them: seconds in milliseconds, a count
+// too large for the timer at its longest period (never wrapped to a short one).
+TEST(UserRights, CostCallTimesBecomeTimerPeriodsWithoutWrapping) {
+    struct Case {
+        const char* right;
+        UINT showMs, intervalMs;
+    } cases[] = {
+        {"COST_CALL_30#3600", 30000u, 3600000u},
+        {"COST_CALL_1#1", 1000u, 1000u},
+        {"COST_CALL_30#4294968", 30000u, 2147483000u},
+        {"COST_CALL_30#2147483", 30000u, 2147483000u},
+        {"COST_CALL_4294968#2147484", 2147483000u, 2147483000u},
+        {"COST_CALL_30#-5", 30000u, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        UserRights r;
+        r.Parse({c.right});
+        EXPECT_EQ(UserRights::TimerMs(r.nCostCallShowSeconds), c.showMs);
+        EXPECT_EQ(UserRights::TimerMs(r.nCostCallIntervalSeconds), c.intervalMs);
+    }
 }
 
 // The demo user's rights of "make run": the users file the set-up writes for the
@@ -82,11 +138,9 @@ std::vector<std::string> DemoUserRights() {
     return {};
 }
 
-TEST(UserRights, DemoUserHoldsEveryRightTheCodeChecksAndNoOther) {
-    const std::set<std::string> checked = RightNamesTheCodeChecks();
-    // The parser's table has some twenty names: a pattern that stopped matching
-    // would otherwise pass with nothing to compare.
-    ASSERT_GE(checked.size(), 20u);
+TEST(UserRights, DemoUserHoldsEveryRightAndNoOther) {
+    std::set<std::string> checked;
+    for (const RightName& right : kRightNames) checked.insert(right.name);
     const std::vector<std::string> demo = DemoUserRights();
     ASSERT_FALSE(demo.empty()) << "no users file written in scripts/";
     // The cost reminder is told by its first nine characters, its times follow.

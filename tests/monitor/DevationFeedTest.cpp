@@ -1,9 +1,12 @@
 // The route-deviation feed: the request address, the reply as the view reads it, the
 // filters and the two text conversions.
 #include "DevationView.h"
+#include "OrvekApp.h"
+#include "platform/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -155,4 +158,66 @@ TEST(DevationFeed, DoubleByteCharactersWithBracketTrailBytesStayInTheirRecord) {
         EXPECT_EQ(r.vehicleId, values[7]);
         EXPECT_EQ(view.m_arrRecords[1].vehicleId, "V2");
     }
+}
+
+namespace {
+
+std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
+
+}  // namespace
+
+// The feed as the view fetches it: the server sends UTF-8 in lines ended by CR LF
+// (line ends inside objects too); the rows hold the texts in GBK, the class filter
+// matches Chinese class names, and a reply other than 200 gives no rows.
+TEST(DevationFeed, FetchedFromAServerInUtf8WithCrLfLines) {
+    const std::string body = Utf8(u8"[{\"k0\":\"甲公司:一队\",\"k1\":\"张三\",\r\n\"k2\":\"13800000000\",\"k3\":\"30\","
+                                  u8"\"k4\":\"20240301080000\",\"k5\":\"正常\",\"k6\":\"61\",\"k7\":\"V1\"},\r\n"
+                                  u8"{\"k0\":\"乙公司:二队\",\"k1\":\"李四\",\"k2\":\"13900000000\",\"k3\":\"0\",\r\n"
+                                  u8"\"k4\":\"20240301090000\",\"k5\":\"离线(3天)\",\"k6\":\"7200\",\"k7\":\"V2\"}]\r\n");
+    std::atomic<int> status {200};
+    LoopbackServer server([&](int& fd) {
+        if (LoopbackServer::ReadRequest(fd).empty()) return;
+        const std::string head = status == 200 ? "200 OK" : "404 Not Found";
+        LoopbackServer::SendText(fd, "HTTP/1.1 " + head + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    });
+    const std::string savedUrl = g_strHttpUrl;
+    struct Restore {
+        const std::string& saved;
+        ~Restore() { g_strHttpUrl = saved; }
+    } restore {savedUrl};
+    g_strHttpUrl = server.Url("/deviation");
+
+    struct Case {
+        const char *name, *cls;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"all", "全部分类", {"V1/甲公司/一队/正常", "V2/乙公司/二队/离线(3天)"}},
+        {"first class", "一队", {"V1/甲公司/一队/正常"}},
+        {"second class", "二队", {"V2/乙公司/二队/离线(3天)"}},
+        {"no such class", "三队", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDevationView view;
+        view.m_strCompanyFilter = "全部公司";
+        view.m_strClassFilter = c.cls;
+        view.m_strStateFilter = "全部状态";
+        const std::string reply = view.FetchDeviationList();
+        EXPECT_EQ(reply.find('\r'), std::string::npos);
+        EXPECT_EQ(reply.find('\n'), std::string::npos);
+        view.ParseReply(reply);
+        EXPECT_EQ(view.Plates(), c.records);
+        if (c.records.size() == 2) {
+            EXPECT_EQ(view.m_arrRecords[0].driver, "张三");
+            EXPECT_EQ(view.m_arrRecords[0].driverPhone, "13800000000");
+            EXPECT_EQ(view.m_arrRecords[1].driver, "李四");
+            EXPECT_EQ(view.m_arrRecords[1].speed, "0");
+            EXPECT_EQ(view.m_arrRecords[1].startTime, "2024-03-01 09:00:00");
+            EXPECT_EQ(view.m_arrRecords[1].plate, "沪V2");
+        }
+    }
+    status = 404;
+    TestDevationView view;
+    EXPECT_EQ(view.FetchDeviationList(), "");
 }

@@ -1,5 +1,6 @@
 #include "AppProfile.h"
 
+#include "ScopedVariable.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ namespace {
 
 TEST(AppProfile, KeepsValuesInAFileUnderTheUsersConfigurationFolder) {
     TempFolder dir;
-    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    const ScopedVariable config("XDG_CONFIG_HOME", dir.Path());
     CAppProfile::SetRegistryKey("Local AppWizard-Generated Applications", "Orvek");
     EXPECT_EQ(CAppProfile::FileName(), dir.Path() + "/OrvekSuite/Local AppWizard-Generated Applications/Orvek.ini");
 
@@ -34,7 +35,6 @@ TEST(AppProfile, KeepsValuesInAFileUnderTheUsersConfigurationFolder) {
     // A key is one folder: separators in it stay inside the configuration folder.
     CAppProfile::SetRegistryKey("../../x", "App");
     EXPECT_EQ(CAppProfile::FileName(), dir.Path() + "/OrvekSuite/.._.._x/App.ini");
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

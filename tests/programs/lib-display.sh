@@ -20,12 +20,18 @@ need_tools() {
 # user has: no offscreen platform, no flags for the web engine, no display.
 user_environment() {
   unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX DISPLAY WAYLAND_DISPLAY
-  # In the sanitizer build the programs are checked as the web test programs are: the
-  # web engine's own code frees objects through a base without a virtual destructor
-  # (tests/sanitizers/WebEngineAsanOptions.cpp), which is not the suite's to mend.
-  # Leaks are judged by the test programs, whose objects all go before they end;
-  # here a whole program ends with what its process holds until then.
-  if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0:detect_leaks=0"; fi
+  # In the sanitizer build each program keeps every check, leaks too; only a program
+  # that runs the web engine gets what the web test programs get (web_engine_asan).
+  user_asan_options=${ASAN_OPTIONS:-}
+}
+
+# web_engine_asan: in the sanitizer build, the options of a program that runs the
+# web engine, whose own code frees objects through a base without a virtual
+# destructor (tests/sanitizers/WebEngineAsanOptions.cpp); that check cannot be kept
+# to the library, so it is off. Leaks stay checked: the engine's own are suppressed
+# by library (tests/sanitizers/lsan.supp).
+web_engine_asan() {
+  if [ -n "${user_asan_options:-}" ]; then export ASAN_OPTIONS="$user_asan_options:new_delete_type_mismatch=0"; fi
 }
 
 # start_display FOLDER [SERVER ARGUMENTS]: an Xvfb on a display number of its own

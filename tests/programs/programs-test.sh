@@ -60,11 +60,32 @@ wait_window() {
   return 1
 }
 
+# Each step waits for what it looks for until its deadline, and goes on as soon as
+# it is there: a loaded machine (the sanitizer build beside other builds) may take
+# many times longer than an idle one, and an idle one does not wait for nothing.
+STEP_SECONDS=${STEP_SECONDS:-20}
+
+# new_popups BEFORE: the pop-ups mapped now that were not in the list BEFORE.
+new_popups() {
+  local w
+  for w in $(popups); do grep -qx "$w" <<<"$1" || echo "$w"; done
+  return 0
+}
+
+# popups_gone BEFORE: waits until no pop-up but those of BEFORE is mapped.
+popups_gone() {
+  local until=$((SECONDS + STEP_SECONDS))
+  while [ -n "$(new_popups "$1")" ]; do
+    [ "$SECONDS" -lt "$until" ] || { fail "a pop-up still open $STEP_SECONDS s after Escape"; return 1; }
+    sleep 0.2
+  done
+}
+
 step=0
 # input_changes WHAT "REGION" XDOTOOL-WORDS...: does the input and sees the region
-# change within 6 s.
+# change before the step's deadline.
 input_changes() {
-  local what=$1 region=$2 before after n
+  local what=$1 region=$2 before after n until
   shift 2
   step=$((step + 1))
   before="$dir/shot-$step-before.png"
@@ -72,13 +93,15 @@ input_changes() {
   shot "$before"
   note "$what: xdotool $*"
   xdotool "$@"
-  for _ in $(seq 1 12); do
-    sleep 0.5
+  until=$((SECONDS + STEP_SECONDS))
+  while :; do
+    sleep 0.3
     shot "$after"
     n=$(changed_pixels "$before" "$after" "$region")
     [ "${n:-0}" -gt 20 ] && { note "$what: $n pixels changed"; return 0; }
+    [ "$SECONDS" -lt "$until" ] || break
   done
-  fail "$what: nothing changed on the screen (${n:-0} pixels of region $region): the window takes no input"
+  fail "$what: nothing changed on the screen within $STEP_SECONDS s (${n:-0} pixels of region $region): the window takes no input"
   return 1
 }
 
@@ -102,26 +125,30 @@ key_changes() {
 }
 
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
-# that is still open a second after the release; Escape closes it.
+# that shows before the step's deadline and is still open a second after it
+# showed; Escape closes it. The button is held as briefly as a user's click holds
+# it (a press held long and released over the menu would choose an item).
 menu_stays() {
-  local what=$1 before opened= still= w
+  local what=$1 before opened= still= until
   before=$(popups)
   note "$what: right click at $2,$3"
   xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
-  for w in $(popups); do grep -qx "$w" <<<"$before" || opened="$opened $w"; done
+  opened=$(new_popups "$before")
   xdotool mouseup 3
-  sleep 1
+  # Once it shows after the release, it must still show a second later.
+  until=$((SECONDS + STEP_SECONDS))
+  while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+  [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
   step=$((step + 1))
   shot "$dir/shot-$step-menu.png"
-  for w in $(popups); do grep -qx "$w" <<<"$before" || still="$still $w"; done
   if [ -z "$still" ]; then
     if [ -n "$opened" ]; then fail "$what: the menu opened on the press vanished on the release"
-    else fail "$what: no menu opened"; fi
+    else fail "$what: no menu opened within $STEP_SECONDS s"; fi
     return 1
   fi
-  note "$what: menu$still still open"
+  note "$what: menu $(echo $still) still open"
   xdotool key Escape
-  sleep 0.5
+  popups_gone "$before"
 }
 
 # smooth_text WHAT FILE COLOUR: most boxes of COLOUR that hold text draw it smooth.
@@ -167,6 +194,9 @@ from_demo() {
 setup_orvek() {
   from_demo orvek-command
 }
+asan_orvek() {
+  web_engine_asan
+}
 use_orvek() {
   wait_window 45 || return
   settle_until 10
@@ -178,8 +208,11 @@ use_orvek() {
   # The toolbar's "运营状况" (buttons of 42 pixels after a 9-pixel gripper) opens its
   # window, whose tab shows under the toolbar.
   click_changes "the toolbar's \"运营状况\"" 114 42 "0 60 320 32"
+  local before
+  before=$(popups)
   key_changes "Alt+S (the \"系统\" menu)" "alt+s" "0 20 200 190"
   xdotool key Escape
+  popups_gone "$before"
   # The alarm bar's grid heads are drawn by the program itself.
   smooth_text "the alarm grid's heads" "$dir/shot-1-before.png" "#F4F2DC"
 }
@@ -192,24 +225,22 @@ use_orvek() {
 finish_orvek() {
   local button written_before written_after status
   # Toolbar buttons are 42 pixels wide after a 9-pixel gripper: 位 2nd, 营 3rd, 态 4th, 超 5th.
+  # Each opens or closes its window, which the window's tabs show.
   for button in 1 3 4 2 2; do
-    note "the toolbar's button $((button + 1))"
-    xdotool mousemove $((win_x + 9 + 42 * button + 21)) $((win_y + 42)) sleep 0.3 click 1
-    sleep 1.5
+    click_changes "the toolbar's button $((button + 1))" $((9 + 42 * button + 21)) 42 "0 60 $win_w $((win_h - 60))" || return
   done
   written_before=$(stat -c %.9Y "$app/config.dat" 2>/dev/null)
-  note "a click on the first column of a row of 运营状况, then Alt+S X (退出)"
-  xdotool key Escape mousemove $((win_x + 240)) $((win_y + 215)) sleep 0.3 click 1
-  sleep 1
+  xdotool key Escape
+  input_changes "a click on the first column of a row of 运营状况" "0 60 $win_w $((win_h - 60))" \
+    mousemove $((win_x + 240)) $((win_y + 215)) sleep 0.3 click 1
   step=$((step + 1))
   shot "$dir/shot-$step-before-exit.png"
+  note "Alt+S X (退出)"
   xdotool key --delay 200 alt+s x
-  for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
+  local until=$((SECONDS + 3 * STEP_SECONDS))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do sleep 0.3; done
   if kill -0 "$pid" 2>/dev/null; then
-    fail "\"退出\" with the views open: still running 20 s later"
+    fail "\"退出\" with the views open: still running $((3 * STEP_SECONDS)) s later"
     return
   fi
   wait "$pid"
@@ -230,9 +261,11 @@ use_pandrel() {
   settle_until 8
   # The toolbar's zoom-in button: the map and its scale change.
   click_changes "the toolbar's zoom-in button" 118 42 "0 60 900 560"
+  local before
+  before=$(popups)
   key_changes "Alt+M (the \"地图\" menu)" "alt+m" "0 0 300 200"
   xdotool key Escape
-  sleep 0.3
+  popups_gone "$before"
   # The rule tree's root, "规则列表", on the right.
   menu_stays "the rule tree's menu" $((win_w - 125)) 115
 }
@@ -249,7 +282,7 @@ setup_quillon() {
   echo $! >"$dir/stand-in-pids"
   exec {server_in}>"$dir/updateserver.in"
   local url=
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((STEP_SECONDS * 10))); do
     url=$(sed -n 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/ .*|\1|p' "$dir/stand-ins.out")
     [ -n "$url" ] && break
     sleep 0.1
@@ -274,11 +307,12 @@ use_quillon() {
 finish_quillon() {
   note "Return (\"关闭\")"
   xdotool key Return
-  for _ in $(seq 1 20); do
+  local until=$((SECONDS + STEP_SECONDS))
+  while [ "$SECONDS" -lt "$until" ]; do
     kill -0 "$pid" 2>/dev/null || { note "it ended"; return; }
-    sleep 0.5
+    sleep 0.3
   done
-  fail "Return on \"关闭\": still running 10 s later"
+  fail "Return on \"关闭\": still running $STEP_SECONDS s later"
 }
 
 # Corvath with the words its launcher gives it: the area service (logins, the
@@ -298,7 +332,7 @@ setup_corvath() {
   echo "$service $!" >"$dir/stand-in-pids"
   exec {server_in}>"$dir/archiveserver.in"
   local port= archives=
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((STEP_SECONDS * 10))); do
     port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/AreaRuleService.*|\1|p' "$dir/stand-ins.out")
     archives=$(sed -n 's|^\(http://127\.0\.0\.1:[0-9]*/\)$|\1|p' "$dir/archives.out")
     [ -n "$port" ] && [ -n "$archives" ] && break
@@ -373,7 +407,8 @@ check_program() {
     echo "$app/log/$(basename "$first").log" >"$dir/log-file"
     note "start: $command"
     started=$SECONDS
-    (cd "$app" && eval "exec $command") </dev/null >"$dir/output.txt" 2>&1 &
+    (if declare -f "asan_$name" >/dev/null; then "asan_$name"; fi
+     cd "$app" && eval "exec $command") </dev/null >"$dir/output.txt" 2>&1 &
     pid=$!
     echo "$pid" >>"$dir/stand-in-pids"
     "use_$name"
@@ -397,6 +432,9 @@ check_program() {
     for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    # What the sanitizers found, leaks at its exit among them.
+    grep -q -e '^SUMMARY: [A-Za-z]*Sanitizer' -e 'runtime error:' "$dir/output.txt" 2>/dev/null &&
+      fail "a sanitizer report: $(grep -m 3 -e '^SUMMARY: [A-Za-z]*Sanitizer' -e 'runtime error:' "$dir/output.txt")"
   fi
   local p
   for p in $(cat "$dir/stand-in-pids" 2>/dev/null); do kill "$p" 2>/dev/null; done

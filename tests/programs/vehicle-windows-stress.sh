@@ -42,6 +42,8 @@ JOBS=${JOBS:-4}
 . "$here/lib-vehicle-windows.sh"
 need_tools vehicle-windows-stress
 user_environment
+# Orvek runs the web engine.
+web_engine_asan
 
 paths=("$@")
 [ ${#paths[@]} -gt 0 ] || read -r -a paths <<<"$vw_paths"

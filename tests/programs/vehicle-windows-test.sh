@@ -41,6 +41,8 @@ if [ "$(nproc)" -ge 8 ]; then JOBS=${JOBS:-4}; else JOBS=${JOBS:-2}; fi
 . "$here/lib-vehicle-windows.sh"
 need_tools vehicle-windows-test
 user_environment
+# Orvek runs the web engine.
+web_engine_asan
 
 paths=("$@")
 # The long path first, so that the short ones fill the time beside its tries; two

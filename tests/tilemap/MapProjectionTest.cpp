@@ -59,7 +59,11 @@ TEST(MapProjection, ArgumentsOutsideTheTableExtrapolate) {
     // Nothing a file or a caller passes is undefined.
     EXPECT_EQ(p.getXbyLng(1e300), 2147483647);
     EXPECT_EQ(p.getXbyLng(std::nan("")), 0);
-    (void)p.getLatbyY(-2147483647 - 1);
+    // The northmost Y a caller can pass lies further north than any nearer one, and
+    // is a number.
+    const double farNorth = p.getLatbyY(-2147483647 - 1);
+    EXPECT_TRUE(std::isfinite(farNorth));
+    EXPECT_GT(farNorth, p.getLatbyY(-100));
 }
 
 TEST(MapProjection, DistanceTakesTheShorterWayRound) {

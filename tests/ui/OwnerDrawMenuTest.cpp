@@ -82,6 +82,44 @@ std::function<bool(COLORREF)> Is(COLORREF c) {
     return [c](COLORREF p) { return p == c; };
 }
 
+// The item's text as the DC draws it in the menu's font (the system's, bold for the
+// default item), on its row's colour, two pixels into the text column, centred in
+// the row's height; answers the pixels of the text rectangle that differ from the
+// canvas, and how many of them are ink.
+struct TextDiff {
+    int differing = 0, ink = 0;
+};
+TextDiff CompareWithDrawnText(CDC& canvas, const CRect& text, const std::string& label, COLORREF ink, COLORREF paper,
+                              bool bold = false) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(kWidth, text.bottom, 1, 32, nullptr);
+    CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, kWidth, text.bottom, paper);
+    NONCLIENTMETRICS ncm{};
+    ncm.cbSize = sizeof ncm;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+    if (bold) ncm.lfMenuFont.lfWeight = FW_BOLD;
+    CFont font;
+    font.CreateFontIndirect(&ncm.lfMenuFont);
+    CFont* oldFont = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(ink);
+    const CSize extent = dc.GetTextExtent(label);
+    CRect at(text.left + 2, text.top + (text.Height() - extent.cy) / 2, text.right, text.bottom);
+    dc.DrawText(label, &at, DT_LEFT | DT_SINGLELINE | DT_EXPANDTABS);
+    TextDiff d;
+    for (int y = text.top; y < text.bottom; ++y)
+        for (int x = text.left; x < text.right; ++x) {
+            d.differing += canvas.GetPixel(x, y) != dc.GetPixel(x, y);
+            d.ink += dc.GetPixel(x, y) != paper;
+        }
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBitmap);
+    return d;
+}
+
 struct DrawCase {
     const char* what;
     int pos;
@@ -104,15 +142,19 @@ TEST(OwnerDrawMenu, EachKindOfItemInEachStateLooksAsTheClassicMenuDrawsIt) {
         {"plain", CSampleMenu::kPlain, 0,
          [&](CDC& dc, int) {
              EXPECT_EQ(Count(dc, box, Is(Sys(COLOR_MENU))), box.Width() * box.Height());
-             EXPECT_GT(Count(dc, text, black), 20);
+             const TextDiff d = CompareWithDrawnText(dc, text, "设为重点监控", Sys(COLOR_MENUTEXT), Sys(COLOR_MENU));
+             EXPECT_GT(d.ink, 100);
+             EXPECT_EQ(d.differing, 0);
              EXPECT_EQ(Count(dc, margin, Is(Sys(COLOR_MENU))), margin.Width() * margin.Height());
          }},
         {"plain selected: the whole row in the highlight, the text in its colour", CSampleMenu::kPlain, ODS_SELECTED,
          [&](CDC& dc, int) {
              EXPECT_EQ(Count(dc, box, Is(Sys(COLOR_HIGHLIGHT))), box.Width() * box.Height());
              EXPECT_EQ(Count(dc, margin, Is(Sys(COLOR_HIGHLIGHT))), margin.Width() * margin.Height());
-             EXPECT_GT(Count(dc, text, Is(Sys(COLOR_HIGHLIGHTTEXT))), 20);
-             EXPECT_EQ(Count(dc, text, black), 0);
+             const TextDiff d =
+                 CompareWithDrawnText(dc, text, "设为重点监控", Sys(COLOR_HIGHLIGHTTEXT), Sys(COLOR_HIGHLIGHT));
+             EXPECT_GT(d.ink, 100);
+             EXPECT_EQ(d.differing, 0);
          }},
         {"icon selected: a raised box, the text part highlighted", CSampleMenu::kIcon, ODS_SELECTED,
          [&](CDC& dc, int) {
@@ -198,11 +240,9 @@ TEST(OwnerDrawMenu, EachKindOfItemInEachStateLooksAsTheClassicMenuDrawsIt) {
         if (boxed) EXPECT_EQ(Count(dc, CRect(h, 0, h + 1, height), Is(kUnpainted)), height);
         c.check(dc, height);
     }
-    // The default item is drawn bold: more ink than the same text drawn plain.
-    sample.Draw(CSampleMenu::kPlain, 0, dc, kWidth, h);
-    const int plain = Count(dc, text, black);
+    // The default item is drawn bold.
     sample.Draw(CSampleMenu::kPlain, ODS_DEFAULT, dc, kWidth, h);
-    EXPECT_GT(Count(dc, text, black), plain + plain / 5);
+    EXPECT_EQ(CompareWithDrawnText(dc, text, "设为重点监控", Sys(COLOR_MENUTEXT), Sys(COLOR_MENU), true).differing, 0);
     dc.SelectObject(old);
 }
 

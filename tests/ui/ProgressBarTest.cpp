@@ -1,4 +1,5 @@
 // The status-bar progress bar: where it sits in its pane and what the pane shows.
+#include "DC.h"
 #include "FrameWnd.h"
 #include "ProgressBar.h"
 #include "StatusBar.h"
@@ -8,6 +9,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Where the bar's window stands in the status bar.
+CRect PlaceInStatusBar(CWnd& bar, CWnd& status) {
+    CRect rc;
+    bar.GetWindowRect(&rc);
+    status.ScreenToClient(&rc);
+    return rc;
+}
 
 TEST(ProgressBarPlace, TakesItsShareAfterTheMessage) {
     const CRect pane(0, 0, 200, 20);
@@ -32,6 +41,8 @@ TEST(ProgressBarPlace, SitsInThePaneAndGivesItsTextBack) {
     ASSERT_TRUE(status.Create(&frame));
     const UINT ids[] = {0, ID_INDICATOR_CAPS};
     ASSERT_TRUE(status.SetIndicators(ids, 2));
+    // A pane wide enough for a message and a bar beside it.
+    status.SetPaneInfo(1, ID_INDICATOR_CAPS, SBPS_NORMAL, 300);
     status.SetPaneText(1, "旧文字");
     frame.ShowWindow(SW_SHOW);
     frame.RecalcLayout();
@@ -42,15 +53,25 @@ TEST(ProgressBarPlace, SitsInThePaneAndGivesItsTextBack) {
         ASSERT_TRUE(bar.Create("", 100, 10, FALSE, 1));
         CRect pane;
         status.GetItemRect(1, &pane);
-        const CRect expect = CProgressBar::CalcBarRect(pane, 0, 0, FALSE, 100);
+        // No message, the whole share: the pane less a tenth of its height above and below.
+        const int cut = pane.Height() / 10;
+        const CRect expect(pane.left, pane.top + cut, pane.right, pane.bottom - cut);
         EXPECT_EQ(bar.GetLastRect(), expect);
+        EXPECT_EQ(PlaceInStatusBar(bar, status), expect);
         EXPECT_EQ(bar.SetBarPos(4), 0);
         EXPECT_EQ(bar.GetPos(), 4);
         EXPECT_EQ(bar.SetBarColor(RGB(1, 2, 3)), 0xFF000000u);
         EXPECT_EQ(bar.SetBarColor(RGB(4, 5, 6)), RGB(1, 2, 3));
         EXPECT_TRUE(bar.SetLabel("正在导出"));
         EXPECT_EQ(status.GetPaneText(1), "正在导出");
-        EXPECT_GT(bar.GetLastRect().left, pane.left);
+        // Beside the message, four spaces on, as the status bar's font draws them.
+        CClientDC dc(&status);
+        CFont* font = status.GetFont() ? dc.SelectObject(status.GetFont()) : nullptr;
+        const int left = pane.left + dc.GetTextExtent("正在导出").cx + 4 * dc.GetTextExtent(" ").cx;
+        if (font) dc.SelectObject(font);
+        EXPECT_GT(left, pane.left + 20);
+        EXPECT_LT(left, pane.right - 100);
+        EXPECT_EQ(PlaceInStatusBar(bar, status), CRect(left, pane.top + cut, pane.right, pane.bottom - cut));
     }
     EXPECT_EQ(status.GetPaneText(1), "旧文字");  // the pane's text came back
     AfxGetApp()->m_pMainWnd = oldMain;

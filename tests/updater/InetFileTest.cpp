@@ -217,10 +217,11 @@ TEST_F(InetFileTest, ReplyCutShortFailsAndLeavesNoPartialFile) {
 }
 
 namespace {
-// A server that accepts and then says nothing: a download from it hangs in its read.
+// A server that accepts, sends its first bytes (none by default) and then says
+// nothing: a download from it hangs in its read.
 class CSilentServer {
 public:
-    CSilentServer() : m_listening(m_listener.Listen(0) != FALSE) {}
+    explicit CSilentServer(std::string first = {}) : m_first(std::move(first)), m_listening(m_listener.Listen(0) != FALSE) {}
     bool Listening() const { return m_listening; }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_listener.GetPort()) + path;
@@ -230,6 +231,7 @@ public:
     std::atomic<int> accepted{0};
 
 private:
+    std::string m_first;
     CTcpListener m_listener;
     bool m_listening;
     std::atomic<bool> m_stop{false};
@@ -237,6 +239,7 @@ private:
                                std::vector<std::unique_ptr<CTcpConnection>> held;
                                while (!m_stop)
                                    if (auto c = m_listener.Accept(50)) {
+                                       if (!m_first.empty()) c->WriteAll(m_first, 2000);
                                        held.push_back(std::move(c));
                                        ++accepted;
                                    }
@@ -272,6 +275,33 @@ TEST_F(InetFileTest, DeletingAQueueWithARunningTaskWaitsForItsEnd) {
     // A stop the user asked for is no failure of the download.
     const std::string cancelled = EndLine(log, CInetFile::RESULT_CANCELLED);
     EXPECT_NE(cancelled.find("[I]"), std::string::npos) << cancelled;
+}
+
+// Cancelled after part of the body came and while the rest is awaited: the task
+// ends cancelled, and the part it wrote is gone with it; the installed file stays.
+TEST_F(InetFileTest, ACancelAfterPartOfTheBodyLeavesNoPartialFile) {
+    // A head for 100000 bytes and the first 30000 of them.
+    CSilentServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(30000, 'p'));
+    ASSERT_TRUE(stalling.Listening());
+    m_program.Write("half.bin", "installed");
+    CInetFile task;
+    task.m_nKind = TASK_LISTED_FILE;
+    task.m_strURL = stalling.Url("/half.bin");
+    task.m_strTarget = ProgramFile("half.bin");
+    task.m_hWnd = m_sink.GetSafeHwnd();
+    m_sink.done.clear();
+    ASSERT_TRUE(task.Start());
+    // Bytes of the body written (the last of them may wait for the next chunk to be told).
+    ASSERT_TRUE(PumpUntil([&] { return stalling.accepted > 0 && m_sink.progressBytes > 0; }, 10000));
+    EXPECT_TRUE(std::filesystem::exists(ProgramFile("half.bin.update")));
+    EXPECT_FALSE(task.IsDone());
+    task.m_bCancel = true;
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.done.empty(); }, 5000));
+    task.Wait();
+    stalling.Stop();
+    EXPECT_EQ(m_sink.done.front().code, CInetFile::RESULT_CANCELLED);
+    EXPECT_FALSE(std::filesystem::exists(ProgramFile("half.bin.update")));
+    EXPECT_EQ(m_program.Read("half.bin"), "installed");
 }
 
 namespace {

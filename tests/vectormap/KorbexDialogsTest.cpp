@@ -3,12 +3,15 @@
 // OK button clicked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "AlertZoneDlg.h"
 #include "BusLineDlg.h"
@@ -540,7 +543,30 @@ TEST(KorbexDialogs, FindSignDialogRegionsCategoriesAndShow) {
     combo->SetCurSel(0);
     const std::string county = tree->GetItemText(tree->GetChildItem(cityItem));
     ASSERT_TRUE(dlg->LoadCounty(county));
-    EXPECT_FALSE(dlg->m_otherSigns.empty());
+    // The county's signs are the ones the generator put in its region: as many, and
+    // each named one by its name and its values (the nameless ones of category 14
+    // hold nothing to compare).
+    std::string countyKey;
+    for (const mapgen::AdminBlock& admin : city.content.adminBlocks)
+        for (const mapgen::AdminName& name : admin.kinds[4])
+            if (name.name == county) countyKey = name.countyKey;
+    ASSERT_FALSE(countyKey.empty()) << county;
+    std::vector<std::tuple<std::string, int, unsigned>> generated, loaded;
+    std::size_t generatedCount = 0;
+    for (const mapgen::SignBlock& block : city.content.signBlocks)
+        if (block.key == countyKey)
+            for (const auto& category : block.categories)
+                for (const mapgen::Sign& sign : category) {
+                    ++generatedCount;
+                    if (!sign.name.empty()) generated.emplace_back(sign.name, sign.valueC, sign.valueD);
+                }
+    for (const CMapSign& sign : dlg->m_otherSigns)
+        if (!sign.name.empty()) loaded.emplace_back(sign.name, sign.valueC, sign.valueD);
+    std::sort(generated.begin(), generated.end());
+    std::sort(loaded.begin(), loaded.end());
+    ASSERT_FALSE(generated.empty());
+    EXPECT_EQ(dlg->m_otherSigns.size(), generatedCount);
+    EXPECT_EQ(loaded, generated);
     EXPECT_FALSE(dlg->Items().empty());
     // Closing hides; ISearchGpsSign makes a new one.
     dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

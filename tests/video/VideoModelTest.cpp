@@ -124,17 +124,41 @@ TEST(VideoFileNames, OutsideTextStaysOneFileName) {
 }
 
 TEST(VideoDownloadTimes, FiveMinutesAtMostStartBeforeEnd) {
-    const CTime day(2024, 3, 10, 0, 0, 0);
-    auto at = [](int h, int m, int s) { return CTime(2024, 3, 10, h, m, s); };
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 0), day, at(10, 5, 0)), "");
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 0), day, at(10, 5, 1)), "下载视频时长最长为5分钟!");
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 0), day, at(10, 0, 0)), "开始时间不能大于等于结束时间!");
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 1), day, at(10, 0, 0)), "开始时间不能大于等于结束时间!");
-    // Other months and years are compared by month and year only.
-    const CTime april(2024, 4, 1, 0, 0, 0), lastYear(2023, 12, 31, 0, 0, 0);
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(april, at(10, 0, 0), day, at(10, 0, 0)), "开始时间不能大于结束时间!");
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 0), april, at(10, 0, 0)), "下载视频时长最长为5分钟!");
-    EXPECT_EQ(CVideoDownloadDlg::CheckTimes(day, at(10, 0, 0), lastYear, at(10, 0, 0)), "开始时间不能大于结束时间!");
+    // Each time as its date picker and its time picker hold it: the date's own time
+    // of day and the time's own date count for nothing.
+    auto date = [](int y, int mo, int d) { return CTime(y, mo, d, 0, 0, 0); };
+    auto time = [](int h, int m, int s) { return CTime(2024, 3, 10, h, m, s); };
+    const std::string ok, tooLong = "下载视频时长最长为5分钟!", notBefore = "开始时间不能大于等于结束时间!",
+                          endEarlier = "开始时间不能大于结束时间!";
+    const struct Case {
+        const char* name;
+        CTime startDate, startTime, endDate, endTime;
+        std::string expected;
+    } cases[] = {
+        {"five minutes", date(2024, 3, 10), time(10, 0, 0), date(2024, 3, 10), time(10, 5, 0), ok},
+        {"a second more", date(2024, 3, 10), time(10, 0, 0), date(2024, 3, 10), time(10, 5, 1), tooLong},
+        {"start equals end", date(2024, 3, 10), time(10, 0, 0), date(2024, 3, 10), time(10, 0, 0), notBefore},
+        {"start after end", date(2024, 3, 10), time(10, 0, 1), date(2024, 3, 10), time(10, 0, 0), notBefore},
+        {"a time picker's other date", date(2024, 3, 10), CTime(2020, 1, 1, 10, 0, 0), date(2024, 3, 10),
+         CTime(2021, 6, 6, 10, 4, 0), ok},
+        // Across midnight, within a month: the days count.
+        {"over midnight, four minutes", date(2024, 3, 10), time(23, 58, 0), date(2024, 3, 11), time(0, 2, 0), ok},
+        {"over midnight, five minutes", date(2024, 3, 10), time(23, 57, 30), date(2024, 3, 11), time(0, 2, 30), ok},
+        {"over midnight, six minutes", date(2024, 3, 10), time(23, 58, 0), date(2024, 3, 11), time(0, 4, 0), tooLong},
+        {"the end's time earlier, a day later", date(2024, 3, 10), time(10, 0, 0), date(2024, 3, 11), time(9, 59, 0),
+         tooLong},
+        {"the day before at a later time", date(2024, 3, 11), time(0, 1, 0), date(2024, 3, 10), time(23, 59, 0),
+         notBefore},
+        // Other months and years are compared by month and year only.
+        {"over the month's end", date(2024, 3, 31), time(23, 59, 0), date(2024, 4, 1), time(0, 1, 0), tooLong},
+        {"over the year's end", date(2023, 12, 31), time(23, 59, 0), date(2024, 1, 1), time(0, 1, 0), tooLong},
+        {"a month earlier", date(2024, 4, 1), time(10, 0, 0), date(2024, 3, 10), time(10, 0, 0), endEarlier},
+        {"a month later", date(2024, 3, 10), time(10, 0, 0), date(2024, 4, 1), time(10, 0, 0), tooLong},
+        {"a year earlier, a later month", date(2024, 3, 10), time(10, 0, 0), date(2023, 12, 31), time(10, 0, 0),
+         endEarlier},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVideoDownloadDlg::CheckTimes(c.startDate, c.startTime, c.endDate, c.endTime), c.expected) << c.name;
     EXPECT_EQ(CVideoDownloadDlg::Format14(CTime(2024, 3, 9, 0, 0, 0), CTime(2024, 1, 1, 7, 5, 3)), "20240309070503");
 }
 
