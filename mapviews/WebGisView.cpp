@@ -246,8 +246,16 @@ BOOL CWebGisView::GetLngLatBounds() {
 
 BOOL CWebGisView::CurrentLngLatBounds() {
     if (m_bBoundsKnown) return TRUE;
-    if (!GetLngLatBounds()) return FALSE;
-    m_bBoundsKnown = TRUE;
+    // A page that keeps changing (a window being dragged larger) is asked a few
+    // times; the last answer is drawn with, and asked for again next time.
+    for (int ask = 0; ask < 3; ++ask) {
+        const unsigned forgotten = m_nBoundsForgotten;
+        if (!GetLngLatBounds()) return FALSE;
+        if (forgotten == m_nBoundsForgotten) {
+            m_bBoundsKnown = TRUE;
+            break;
+        }
+    }
     return TRUE;
 }
 

@@ -65,8 +65,13 @@ public:
     // a vehicle's new position need not ask it again: each question was a nested
     // loop, for every position of every window, and a loop turned in a loop turned
     // for the last position kept the interface deep in loops while records came.
+    // The page may tell of a change while its answer is awaited (a resize, a move):
+    // that answer was made before the change and is neither kept nor drawn with.
     BOOL CurrentLngLatBounds();
-    void ForgetLngLatBounds() { m_bBoundsKnown = FALSE; }
+    void ForgetLngLatBounds() {
+        m_bBoundsKnown = FALSE;
+        ++m_nBoundsForgotten;
+    }
     virtual BOOL SetLngLatVal(const std::string& reply);
     void GeoToScreen(const double* lng, const double* lat, POINT* pt) const;
     void CarToScreen(const CCarInfo* car, POINT* pt) const;
@@ -192,6 +197,7 @@ public:
     int m_nEventKind = 3;
     BOOL m_bInRedraw = FALSE;  // a redraw asks the page for its bounds and may be re-entered meanwhile
     BOOL m_bBoundsKnown = FALSE;  // see CurrentLngLatBounds
+    unsigned m_nBoundsForgotten = 0;  // times the bounds were forgotten, to see it happen during a question
     std::unique_ptr<CAddressLookup> m_pAddressLookup;
     std::unique_ptr<CLabelStampCache> m_pLabelStamps;  // label texts with their boxes
     // The label leaders, by their offset from the vehicle: a deque, as a label holds

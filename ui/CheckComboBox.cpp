@@ -49,6 +49,22 @@ LRESULT CALLBACK ParentHookProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
                 CCheckComboBox::CloseOpenDropDown();
         }
     }
+    // A press anywhere else in the parent closes it, as a list closes: on the parent
+    // itself, or on another of its windows (they tell the parent of the press). A
+    // press on the combo is the combo's own: it toggles the list.
+    const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    const UINT notified = message == WM_PARENTNOTIFY ? LOWORD(wParam) : 0;
+    if ((press || notified == WM_LBUTTONDOWN || notified == WM_RBUTTONDOWN || notified == WM_MBUTTONDOWN) &&
+        g_pOpenCombo != nullptr && g_pOpenCombo->m_hWnd) {
+        CWnd* parent = g_pOpenCombo->GetParent();
+        if (parent != nullptr && parent->m_hWnd == hWnd) {
+            CRect combo;
+            g_pOpenCombo->GetWindowRect(&combo);
+            parent->ScreenToClient(&combo);
+            const CPoint at(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+            if (press || !combo.PtInRect(at)) CCheckComboBox::CloseOpenDropDown();
+        }
+    }
     const LRESULT r = CallWindowProc(prev, hWnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) g_parentHooks.erase(hWnd);
     return r;

@@ -5,8 +5,9 @@
 //
 // The drop-down is a top-level tool window (a tree with check boxes); at most one
 // is open in the process, and opening another closes it. It closes when the
-// parent window moves: the first opening hooks the parent's window procedure
-// (once per parent), which watches the parent's repaints and moves; the hook goes
+// parent window moves and at a press elsewhere in the parent: the first opening
+// hooks the parent's window procedure (once per parent), which watches the
+// parent's repaints, moves and presses (its own and its windows'); the hook goes
 // when the parent's last combo is destroyed.
 #include "Button.h"
 #include "CheckComboItems.h"

@@ -73,6 +73,22 @@ UINT VirtualKey(const QKeyEvent* e) {
     }
 }
 
+// A button pressed in a child window is told to its parents, from its own up to
+// the top-level window's (WM_PARENTNOTIFY, before the child gets the press), as
+// the system does: a drop-down list closes at a press anywhere else in its dialog.
+void NotifyParentsOfPress(CWnd* wnd, UINT message, QPoint global) {
+    if (message != WM_LBUTTONDOWN && message != WM_RBUTTONDOWN && message != WM_MBUTTONDOWN) return;
+    for (CWnd* c = wnd; c != nullptr && (c->GetStyle() & WS_CHILD);) {
+        CWnd* parent = c->GetParent();
+        if (parent == nullptr || !parent->m_hWnd) return;
+        const HWND h = parent->m_hWnd;
+        CPoint p(global.x(), global.y());
+        parent->ScreenToClient(&p);
+        parent->SendMessage(WM_PARENTNOTIFY, MAKEWPARAM(message, 0), MAKELPARAM(p.x, p.y));
+        c = IsWindow(h) ? CWnd::FromHandle(h) : nullptr;
+    }
+}
+
 // Offers an input message to PreTranslateMessage (the application's, which walks
 // the window and its parents) and then to the window. Answers whether it was taken
 // before dispatch.
@@ -201,6 +217,8 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
         }
         if (down) {
             CMDIChildWnd::ActivateOnPress(wnd);
+            if (!IsWindow(self)) return true;
+            if (e->type() == QEvent::MouseButtonPress) NotifyParentsOfPress(wnd, msg, me->globalPosition().toPoint());
             if (!IsWindow(self)) return true;
         }
         if (msg == WM_MOUSEMOVE || down) {
@@ -446,6 +464,8 @@ bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {
         if (down) {
             const HWND self = wnd->m_hWnd;
             CMDIChildWnd::ActivateOnPress(wnd);
+            if (!IsWindow(self)) return true;
+            if (e->type() == QEvent::MouseButtonPress) NotifyParentsOfPress(wnd, msg, me->globalPosition().toPoint());
             if (!IsWindow(self)) return true;
         }
         const QPoint p = me->position().toPoint();

@@ -368,3 +368,42 @@ TEST_F(VehicleWindowPageTest, MapPictureIsSavedAsTheWindowShowsIt) {
 }
 
 }  // namespace
+
+// The page may change while the view waits for its answer (the wait is an event
+// loop, and the page tells of the change before its answer arrives): the view
+// draws with the bounds after the change, not with the answer given before it.
+TEST_F(VehicleWindowPageTest, APageThatChangesWhileItAnswersIsDrawnWithItsNewBounds) {
+    SendPosition(kLng + 0.05, kLat + 0.01);
+    POINT marker{};
+    ASSERT_TRUE(MarkerSettlesUnderTheVehicle(&marker)) << "marker " << marker.x << "," << marker.y;
+    struct Case {
+        const char* what;
+        const char* change;  // run by the page right after it made its answer
+    };
+    const Case cases[] = {
+        {"moved", "setMCenterAndZoom(121.40, 31.30, 15);"},
+        {"zoomed", "setMapZoom(13);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_view->ExecScript((std::string("(function () { var ask = window.GetMapLngLat;"
+                                                    " window.GetMapLngLat = function () { var r = ask();"
+                                                    " window.GetMapLngLat = ask; ") + c.change +
+                                        " return r; }; })();").c_str()));
+        PumpFor(100);
+        m_view->ForgetLngLatBounds();
+        m_view->RedrawMap();
+        PumpFor(500);
+        std::string now;
+        ASSERT_TRUE(m_view->CHtmlView::CallPageFunction("GetMapLngLat", {}, &now));
+        const double x0 = std::strtod(CWebGisView::GetParam(now, "x0=").c_str(), nullptr) * m_view->m_nScale;
+        const double y0 = std::strtod(CWebGisView::GetParam(now, "y0=").c_str(), nullptr) * m_view->m_nScale;
+        ASSERT_TRUE(m_view->CurrentLngLatBounds());
+        EXPECT_NEAR(m_view->m_dX0, x0, 1) << "the page now: " << now;
+        EXPECT_NEAR(m_view->m_dY0, y0, 1) << "the page now: " << now;
+        // Back onto the vehicle for the next case.
+        SendPosition(kLng + 0.05, kLat + 0.01);
+        ASSERT_TRUE(MarkerSettlesUnderTheVehicle(&marker)) << "marker " << marker.x << "," << marker.y;
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}

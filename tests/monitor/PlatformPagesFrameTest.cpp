@@ -86,6 +86,15 @@ TEST_F(PlatformPagesFrameTest, TipAndAskPagesLogInAndTheirLinksShowTheDialogs) {
     CHtmlCtrl* tip = m_frame->GetTipDlg()->GetHtml();
     ASSERT_TRUE(tip->ExecScript("document.getElementById('close').click()"));
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->GetTipDlg()->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return tip->GetLocationName() == "提醒"; }, 10000));
+    // Closed so, it stays hidden until its next reminder is due: also when the tip
+    // page logs in anew (the link's time-out renews the web logins).
+    PumpFor(2000);
+    EXPECT_FALSE(m_frame->GetTipDlg()->IsWindowVisible());
+    m_frame->SendMessage(WM_LINK_TIMEOUT, m_frame->m_SocketManager.GetConnectionId(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return tip->GetLocationName() == "提示"; }, 20000));
+    PumpFor(2500);
+    EXPECT_FALSE(m_frame->GetTipDlg()->IsWindowVisible());
     EXPECT_EQ(m_boxes, std::vector<std::string>());
 }
 

@@ -43,3 +43,27 @@ drag() {
   at "$3" "$4"; sleep 0.2
   xdotool mouseup 1
 }
+
+# start_pandrel: make run's area service and Pandrel, on a display of its own with
+# no window manager; its main window found (win, win_x, win_y, ...) after the
+# download that follows the login. Ends the check when any of it fails.
+start_pandrel() {
+  demo="$out/make-run"
+  demo_folder_start "$demo"
+  trap 'kill "${pid:-}" 2>/dev/null; demo_folder_stop "$demo"; kill "${xvfb_pid:-}" 2>/dev/null' EXIT
+  [ -s "$demo/pandrel-command" ] || { cat "$demo/stand-ins.out"; echo "$check_name: the area service did not start"; exit 1; }
+  start_display "$out" || { echo "$check_name: Xvfb did not start"; exit 1; }
+  mkdir -m 700 "$out/run" "$out/config"
+  export XDG_RUNTIME_DIR="$out/run" XDG_CONFIG_HOME="$out/config"
+  local command
+  command=$(cat "$demo/pandrel-command")
+  (cd "$demo/app" && eval "exec $command") </dev/null >"$out/output.txt" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 120); do
+    main_window "$pid" && [ "$win_w" -gt 900 ] && break
+    sleep 0.3
+  done
+  main_window "$pid" || { fail "no main window"; cat "$out/output.txt"; exit 1; }
+  sleep 6
+  main_window "$pid"
+}

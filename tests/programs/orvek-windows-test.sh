@@ -10,10 +10,13 @@
 #             link's vehicle, also after a vehicle menu of the tree was closed with
 #             Esc; "报表" -> "轨迹报表" opens the same dialog twice in a row after
 #             such a menu; the dialog's vehicle list, opened by its field, closes at
-#             a click elsewhere in the dialog.
+#             a click elsewhere in the dialog;
+#  - combos:  the filters of "运营状况" drop their lists down at a click, and each
+#             list closes at a click elsewhere: the grid, the tree, another filter,
+#             the window's title.
 # Pictures stay in BUILD_FOLDER/tests/programs/orvek-windows/.
 #
-# Usage: orvek-windows-test.sh BUILD_FOLDER [CHECK...]   (CHECK: pages report; ends
+# Usage: orvek-windows-test.sh BUILD_FOLDER [CHECK...]   (CHECK: pages report combos; ends
 # 77 without Xvfb or xdotool)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -254,17 +257,53 @@ ow_check_report() {
   [ ! -s "$dir/failures" ]
 }
 
+# ow_drop_closes WHAT X Y ELSEWHERE_X ELSEWHERE_Y: the combo box at X,Y drops its
+# list down at a click, and the list goes at a click at the other place.
+ow_drop_closes() {
+  local before until
+  before=$(popups)
+  xdotool mousemove "$2" "$3" sleep 0.2 click 1
+  vw_new_popup "$before" 3 || { vw_shot "no-list"; vw_verdict failed "a click on $1 dropped no list down"; return 1; }
+  vw_shot "$(tr ' ' - <<<"$1")-open"
+  xdotool mousemove "$4" "$5" sleep 0.2 click 1
+  until=$((SECONDS + 3))
+  while [ "$(window_info "$popup" | cut -d' ' -f1)" = 1 ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+  if [ "$(window_info "$popup" | cut -d' ' -f1)" = 1 ]; then
+    vw_shot "$(tr ' ' - <<<"$1")-stays"
+    vw_verdict failed "the list of $1 stayed open after a click at $4,$5"
+    return 1
+  fi
+  vw_note "the list of $1 closed at a click at $4,$5"
+}
+
+ow_check_combos() {
+  ow_wait_pages 40 2
+  while [ "$SECONDS" -lt $((vw_logged_in_at + 15)) ]; do sleep 0.5; done
+  ow_close_pages_by_mouse || return 1
+  vw_note "the toolbar's \"营\": 运营状况"
+  xdotool mousemove 114 44 sleep 0.2 click 1
+  sleep 4
+  vw_shot grid
+  # The grid's filters at the top of "运营状况": 公司 at 314,144, 监控状态 at 657,144;
+  # the grid's rows below them, the vehicle tree on the left, the menu bar.
+  ow_drop_closes "公司 (the grid)" 314 144 857 550 || return 1
+  ow_drop_closes "公司 (the tree)" 314 144 66 440 || return 1
+  ow_drop_closes "监控状态 (公司)" 657 144 314 144 || return 1
+  ow_drop_closes "监控状态 (the title)" 657 144 900 112 || return 1
+  [ ! -s "$dir/failures" ]
+}
+
 # One try of a check from a fresh start, as the lib runs the leaving paths: its
 # steps are the check's.
 vw_path_steps() { "ow_check_$1"; }
 
 checks=("$@")
-[ ${#checks[@]} -gt 0 ] || checks=(pages report)
+[ ${#checks[@]} -gt 0 ] || checks=(pages report combos)
 rm -rf "$out"
 mkdir -p "$out"
 trap 'vw_stop_everything "$out"; exit 1' TERM INT
 for check in "${checks[@]}"; do
-  case $check in pages | report) ;; *) echo "orvek-windows-test: no check $check"; exit 2 ;; esac
+  case $check in pages | report | combos) ;; *) echo "orvek-windows-test: no check $check"; exit 2 ;; esac
   (try_path "$check" "$out/$check" >"$out/$check.out" 2>&1) &
 done
 wait

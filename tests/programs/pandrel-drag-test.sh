@@ -45,24 +45,7 @@ expect_edge() {
   if [ "$4" = no ] && [ "${n:-0}" -gt 3 ]; then fail "$1: the edge is still drawn where the shape was ($n blue pixels in $3)"; fi
 }
 
-demo="$out/make-run"
-demo_folder_start "$demo"
-trap 'kill "${pid:-}" 2>/dev/null; demo_folder_stop "$demo"; kill "${xvfb_pid:-}" 2>/dev/null' EXIT
-[ -s "$demo/pandrel-command" ] || { cat "$demo/stand-ins.out"; echo "pandrel-drag-test: the area service did not start"; exit 1; }
-start_display "$out" || { echo "pandrel-drag-test: Xvfb did not start"; exit 1; }
-mkdir -m 700 "$out/run" "$out/config"
-export XDG_RUNTIME_DIR="$out/run" XDG_CONFIG_HOME="$out/config"
-command=$(cat "$demo/pandrel-command")
-(cd "$demo/app" && eval "exec $command") </dev/null >"$out/output.txt" 2>&1 &
-pid=$!
-for _ in $(seq 1 120); do
-  main_window "$pid" && [ "$win_w" -gt 900 ] && break
-  sleep 0.3
-done
-main_window "$pid" || { fail "no main window"; cat "$out/output.txt"; exit 1; }
-# The download after the login.
-sleep 6
-main_window "$pid"
+start_pandrel
 
 # The tool bar's "画矩形" (286, 43); the rectangle from (400, 250) to (600, 400).
 at 286 43; xdotool click 1; sleep 0.5

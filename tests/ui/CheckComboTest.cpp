@@ -3,10 +3,16 @@
 #include "CheckComboBox.h"
 #include "CheckComboItems.h"
 #include "CheckComboTree.h"
+#include "Edit.h"
 #include "TreeCtrl.h"
 #include "platform/UiTestSupport.h"
+#include "qt/WndPrivate.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <memory>
 
@@ -291,6 +297,54 @@ TEST(CheckComboBox, TheParentHookClosesTheDropDownWhenTheParentMovedAndGoesWithT
     g_parentPaints = 0;
     parent.SendMessage(WM_PAINT);
     EXPECT_EQ(g_parentPaints, 1);
+    parent.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// A press of the left button on the widget, as the window system delivers it.
+void PressOn(QWidget* widget, QPoint at) {
+    const QPointF p(at);
+    QMouseEvent press(QEvent::MouseButtonPress, p, p, QPointF(widget->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, p, QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The drop-down closes at a press anywhere else in its dialog: on a control beside
+// the combo or on the dialog's own blank room; a press on the combo still toggles it.
+TEST(CheckComboBox, APressElsewhereInTheDialogClosesTheDropDown) {
+    EnsureUi();
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "dlg", WS_POPUP | WS_VISIBLE, CRect(70, 70, 470, 270), nullptr, 0));
+    CCheckComboBox combo;
+    ASSERT_TRUE(combo.Create("", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 32), &parent, 71));
+    combo.AddItem("粤B1", 1, 1);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 150, 200, 172), &parent, 72));
+    struct Case {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"the edit beside it", WidgetOf(&edit), QPoint(20, 10)},
+        {"the dialog's blank room", WidgetOf(&parent), QPoint(300, 120)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        PressOn(WidgetOf(&combo), QPoint(100, 10));
+        ASSERT_TRUE(combo.IsDroppedDown());
+        PressOn(c.widget, c.at);
+        EXPECT_FALSE(combo.IsDroppedDown());
+    }
+    PressOn(WidgetOf(&combo), QPoint(100, 10));
+    PressOn(WidgetOf(&combo), QPoint(100, 10));
+    EXPECT_FALSE(combo.IsDroppedDown());
     parent.DestroyWindow();
 }
 

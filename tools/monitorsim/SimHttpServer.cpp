@@ -192,7 +192,7 @@ std::string CSimHttpServer::Route(const std::string& method, const std::string& 
         for (const auto& [name, user] : m_sim.Config().users) users.emplace_back(name, user.password);
         if (users.empty()) users.emplace_back("admin", "admin");
         std::string page;
-        if (CSimPlatformPages::Route(method, target, body, vehicles, users, status, type, page)) return page;
+        if (m_pages.Route(method, target, body, vehicles, users, status, type, page)) return page;
     }
     if (method == "POST" && target == "/status") {
         // Pairs in the service's own spacing; text between them is allowed.

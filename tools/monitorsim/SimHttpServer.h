@@ -10,6 +10,7 @@
 //   POST /AreaRuleService        the area and rule web service of Pandrel and Corvath:
 //                                the simulator's users acting for company 1 with the
 //                                whole fleet, areas and rules kept while it runs
+#include "SimPlatformPages.h"
 #include "TcpListener.h"
 #include "WinTypes.h"
 
@@ -59,4 +60,5 @@ private:
     std::atomic<bool> m_bArchiveMissing {false};
     std::atomic<int> m_nArchiveRequests {0};
     std::unique_ptr<CAreaService> m_pAreas;  // guarded by m_mutex
+    CSimPlatformPages m_pages;
 };

@@ -74,6 +74,18 @@ std::string Page(const std::string& title, const std::string& body) {
 
 }  // namespace
 
+long long CSimPlatformPages::RemindInMs(const std::string& user) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_closedAt.find(user);
+    if (it == m_closedAt.end()) return 1000;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - it->second);
+    if (since.count() >= kRemindAgainMs) {
+        m_closedAt.erase(it);
+        return 1000;
+    }
+    return kRemindAgainMs - since.count();
+}
+
 bool CSimPlatformPages::Route(const std::string& method, const std::string& target, const std::string& body,
                               const std::vector<SimVehicle>& vehicles,
                               const std::vector<std::pair<std::string, std::string>>& users, int& status,
@@ -165,7 +177,7 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
         std::string signals;
         if (ok) {
             signals = tip ? "<script>setTimeout(function(){document.getElementById('signal').src='" + base +
-                                "remind.do?openRemind=1';},1000);</script>"
+                                "remind.do?openRemind=1';}," + std::to_string(RemindInMs(user)) + ");</script>"
                           : "<script>var n=0;function ask(){document.getElementById('signal').src='" + base +
                                 "remind.do?newQuestion=1&n='+(++n);}setTimeout(ask,2000);setTimeout(ask,6000);</script>";
         }
@@ -174,7 +186,8 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
                                            : "<p>有新的问询, 请及时答复。</p>")
                                     : "<p>用户名或密码错误。</p>") +
                          (tip ? "<a id=\"open\" href=\"" + base + "remind.do?openRemind=1\">打开提醒</a>"
-                                "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1\">关闭提醒</a>"
+                                "<a id=\"close\" href=\"" + base + "remind.do?closeRemind=1&username=" +
+                                Encoded(user) + "\">关闭提醒</a>"
                               : std::string()) +
                          "<iframe style=\"display:none\" src=\"" + base + "remind.do?loadOver=1\"></iframe>"
                          "<iframe id=\"signal\" style=\"display:none\"></iframe>" + signals);
@@ -222,7 +235,20 @@ bool CSimPlatformPages::Route(const std::string& method, const std::string& targ
         return true;
     }
     if (page == "remind.do") {
-        reply = Page("提醒", "<p>" + query + "</p>");
+        // The tip's close link: its user's reminder is due again later, and the page
+        // it leads to asks for it then.
+        std::string due;
+        const std::string user = Field(query, "username");
+        if (!Field(query, "closeRemind").empty() && !user.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_closedAt[user] = std::chrono::steady_clock::now();
+            }
+            due = "<iframe id=\"signal\" style=\"display:none\"></iframe><script>setTimeout(function(){"
+                  "document.getElementById('signal').src='" + base + "remind.do?openRemind=1';}," +
+                  std::to_string(RemindInMs(user)) + ");</script>";
+        }
+        reply = Page("提醒", "<p>" + Html(query) + "</p>" + due);
         return true;
     }
     if (page == "plan.do") {

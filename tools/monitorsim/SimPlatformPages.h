@@ -14,6 +14,12 @@
 // Logged-in pages carry the command links Orvek follows ("?action=cs_playback..."),
 // for the fleet's first vehicles. A login is checked against the users' passwords
 // in their hexadecimal form; a refused one gets a page that says so.
+// The tip page asks to be shown a second after it loads, unless its user closed the
+// reminder with its "关闭提醒" link: then it asks when the next reminder is due,
+// kRemindAgainMs after the close, and so does the page the link leads to.
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +28,17 @@ struct SimVehicle;
 
 class CSimPlatformPages {
 public:
+    static constexpr long long kRemindAgainMs = 30 * 60 * 1000;
+
     // FALSE when the target is not one of these pages.
-    static bool Route(const std::string& method, const std::string& target, const std::string& body,
-                      const std::vector<SimVehicle>& vehicles, const std::vector<std::pair<std::string, std::string>>& users,
-                      int& status, std::string& type, std::string& reply);
+    bool Route(const std::string& method, const std::string& target, const std::string& body,
+               const std::vector<SimVehicle>& vehicles, const std::vector<std::pair<std::string, std::string>>& users,
+               int& status, std::string& type, std::string& reply);
+
+private:
+    // Milliseconds until the user's next reminder is due: 1000 when none was closed.
+    long long RemindInMs(const std::string& user);
+
+    std::mutex m_mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_closedAt;  // by user
 };
