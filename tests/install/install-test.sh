@@ -25,6 +25,9 @@ for tool in setpriv desktop-file-validate; do
   command -v "$tool" >/dev/null || { echo "install-test: $tool is missing: run scripts/install-deps"; exit 1; }
 done
 user_environment
+# Orvek runs the web engine: its sanitizer options (web_engine_asan) hold for every
+# program this check starts.
+web_engine_asan
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"

@@ -21,6 +21,9 @@ out="$build/tests/programs/launch"
 . "$here/lib-demo.sh"
 need_tools launch-test
 user_environment
+# Orvek runs the web engine: its sanitizer options (web_engine_asan) hold for every
+# program this check starts.
+web_engine_asan
 
 rm -rf "$out"
 mkdir -p "$out"

@@ -30,6 +30,9 @@ out="$build/tests/programs/orvek-windows"
 . "$here/lib-vehicle-windows.sh"
 need_tools orvek-windows-test
 user_environment
+# Orvek runs the web engine: its sanitizer options (web_engine_asan) hold for every
+# program this check starts.
+web_engine_asan
 
 # The places, from pictures of the 1600x900 screen: both pages stand at 300,200,
 # 1200x500, the tip's "关闭提醒" 45,130 into it; the toolbar's "事" at 240,44 opens

@@ -19,6 +19,9 @@ out="$build/tests/programs/results-video"
 . "$here/lib-demo.sh"
 need_tools video-buttons-test
 user_environment
+# Orvek runs the web engine: its sanitizer options (web_engine_asan) hold for every
+# program this check starts.
+web_engine_asan
 
 rm -rf "$out"
 mkdir -p "$out"

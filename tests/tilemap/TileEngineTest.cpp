@@ -320,6 +320,15 @@ TEST_F(TileEngineTest, ZoomedOutPastTheMapOnlyTheMapsTilesAreAskedFor) {
     EXPECT_EQ(m->TileCount(), std::size_t(kMapTiles)) << "no tile is made for the blank around the map";
 }
 
+// What an idle map may add to the process while a host fails. Under the address
+// sanitizer freed blocks stay in its quarantine and its shadow grows with every
+// allocation, so there the figure says little; the connection count still does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kIdleGrowthLimitKB = 64 * 1024;
+#else
+constexpr long kIdleGrowthLimitKB = 4096;
+#endif
+
 TEST_P(FailingHostTest, IsAskedAFewTimesWhileTheMapIsIdleAndServesOnceBack) {
     const FailingHost& c = GetParam();
     CTileServer host;
@@ -353,7 +362,7 @@ TEST_P(FailingHostTest, IsAskedAFewTimesWhileTheMapIsIdleAndServesOnceBack) {
     }
     EXPECT_LE(asked.size(), std::size_t(kMapTiles));
     EXPECT_LT(connects, 100);
-    EXPECT_LT(grownKB, 4096);
+    EXPECT_LT(grownKB, kIdleGrowthLimitKB);
     EXPECT_FALSE(MapTilesAre(m, &CMapTile::IsLoaded));
 
     // The host begins to serve: every tile comes once the wait it is in is over.
