@@ -125,10 +125,6 @@ demo_start_stand_ins() {
 # with @URL@, for the server's address) and the files it names.
 demo_update_folder() {
   local folder=$1 name
-  # The version is the run's own: an update that an earlier make run installed
-  # (version_config.xml keeps its version) is offered again.
-  local version
-  version="1.$(date +%s)"
   mkdir -p "$folder/files" "$folder/pack"
   printf 'Orvek suite demo update\r\n' >"$folder/files/readme.txt"
   printf '%s\r\n' "$(date +%F): the demo update of make run" >"$folder/files/changes.txt"
@@ -138,8 +134,8 @@ demo_update_folder() {
   {
     printf '<?xml version="1.0" encoding="GB2312"?>\r\n<UpdateList>\r\n'
     for name in readme.txt changes.txt samples.zip; do
-      printf '<File><FileName>%s</FileName><FileVersion>%s</FileVersion><Length>%s</Length><LocalPath>demo-update</LocalPath>%s<URL>@URL@/files/%s</URL></File>\r\n' \
-        "$name" "$version" "$(stat -c %s "$folder/files/$name")" "$([ "$name" = samples.zip ] && echo '<ZipFile>YES</ZipFile>')" "$name"
+      printf '<File><FileName>%s</FileName><FileVersion>1.0</FileVersion><Length>%s</Length><LocalPath>demo-update</LocalPath>%s<URL>@URL@/files/%s</URL></File>\r\n' \
+        "$name" "$(stat -c %s "$folder/files/$name")" "$([ "$name" = samples.zip ] && echo '<ZipFile>YES</ZipFile>')" "$name"
     done
     printf '</UpdateList>\r\n'
   } >"$folder/list.xml"
