@@ -230,6 +230,10 @@ demo_configure() {
     set_key GlobalEye Flag 1
     set_key GlobalEye IP 127.0.0.1
     set_key GlobalEye Port "$video_port"
+    # The vehicle lists read the channel file only with a plate caption of their
+    # own; "运营状况" then offers "全球眼:" ("有全球眼功能") in place of the 3G
+    # video state, and its rows' and the map windows' vehicle menus "全球眼".
+    set_key SpecilFlag sCarNum "$(printf '车牌号' | iconv -f UTF-8 -t GBK)"
   fi
   if [ -n "$video_port" ]; then
     sed -i -e '/^VideoIP_0=/d' -e '/^VideoPort_0=/d' -e '/^VideoSerUrl_0=/d' "$config"

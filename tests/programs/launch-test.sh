@@ -8,7 +8,8 @@
 # the archive server), Quillon's "立即更新" fetches the
 # demo update from the update server and installs its files and its archive. Also
 # "查看" -> "全球眼视频窗口" and "大屏演示", whose settings the set-up gives, must
-# show their bar and page.
+# show their bar and page, and a Global Eye channel chosen in "运营状况" must play in
+# the bar.
 #
 # Usage: launch-test.sh BUILD_FOLDER   (ends 77 without Xvfb or xdotool)
 set -uo pipefail
@@ -130,6 +131,48 @@ view_entry_shows() {
   return 1
 }
 
+# global_eye_plays: "运营状况" (the toolbar's third button), its "全球眼:" list set to
+# "有全球眼功能" and "刷新", so that every row is a vehicle with cameras; the first
+# row's menu, "全球眼" (the menu's last entry but one, below the 3G entries of a
+# vehicle that has them), "通道1": the Global Eye bar's first window must show a
+# moving picture, the camera's stream from the video stand-in.
+global_eye_plays() {
+  main_window "$orvek" || { fail "Orvek's window went away before the Global Eye channel"; return 1; }
+  note "\"运营状况\", \"全球眼:\" \"有全球眼功能\", \"刷新\", the first row's \"全球眼\" -> \"通道1\""
+  click 114 42
+  sleep 2
+  click 805 143
+  click 810 170
+  click 1071 141
+  sleep 1
+  click 440 192
+  xdotool click 3
+  sleep 1.2
+  shot "$dir/shot-10-row-menu.png"
+  local menu mx my mw mh
+  menu=$(popups | head -n 1)
+  [ -n "$menu" ] || { fail "运营状况: the row's menu did not come up"; return 1; }
+  read -r _ _ mx my mw mh < <(window_info "$menu")
+  # Entries of 24 pixels inside a border of 4; the sub-menu opens on the right at
+  # the height of its entry.
+  local gy=$((my + mh - 40))
+  xdotool mousemove $((mx + 40)) "$gy" sleep 0.8 mousemove $((mx + mw - 10)) "$gy" sleep 0.3 \
+    mousemove $((mx + mw + 45)) $((gy + 2)) sleep 0.6
+  shot "$dir/shot-10-channels.png"
+  xdotool click 1
+  sleep 3
+  shot "$dir/shot-10-playing-1.png"
+  sleep 1
+  shot "$dir/shot-10-playing-2.png"
+  # The first player of the bar on the right (what the question page leaves of it).
+  changed=$(changed_pixels "$dir/shot-10-playing-1.png" "$dir/shot-10-playing-2.png" "1205 145 190 290")
+  if [ "${changed:-0}" -gt 300 ]; then
+    note "Global Eye: the first window's picture moves ($changed pixels changed in 1 s)"
+  else
+    fail "Global Eye: \"通道1\" plays no moving picture in the bar's first window (${changed:-0} pixels changed in 1 s)"
+  fi
+}
+
 check() {
   local started=$SECONDS
   main_window_wait || return
@@ -175,6 +218,8 @@ check() {
   view_entry_shows "\"大屏演示\"" 9 "980 40 600 300" 113 518
   xdotool key Escape
   sleep 1
+  global_eye_plays
+
 
   # "帮助" -> "在线升级": Quillon; its "立即更新" fetches the update list and the files
   # (and, as an update does, closes the Orvek of its folder).

@@ -46,6 +46,8 @@ demo_folder_start "$out" || { cat "$out/stand-ins.out"; exit 1; }
   config="$out/app/config.dat"
   set_key AskConfig AskUrl ""
   set_key TipsConfig TipsUrl ""
+  # No plate caption: "运营状况" offers the 3G video state.
+  set_key SpecilFlag sCarNum ""
 )
 start_display "$out" || { echo "video-buttons-test: Xvfb did not start"; exit 1; }
 export XDG_DATA_HOME="$out/data"

@@ -1,5 +1,6 @@
 // The Global Eye page: its grid, and playing channels through the stand-in player
-// with the result codes the test sets.
+// with the result codes the test sets; the stand-in player's stream from the
+// video-server stand-in.
 #include "GlobalEyeDlg.h"
 #include "Paths.h"
 #include "ResourceData.h"
@@ -96,6 +97,31 @@ TEST_F(GlobalEyeTest, AccountsAndResultCodes) {
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(m_dlg.IsBusy(0));
     EXPECT_FALSE(m_dlg.IsBusy(1));
+}
+
+// A channel that plays shows the camera's moving picture from the login's server
+// (the video-server stand-in), and stops with StopPlay.
+TEST_F(GlobalEyeTest, ThePlayerShowsTheCamerasStreamFromTheServerOfItsLogin) {
+    std::unique_ptr<CVideoSim> sim = MakeVideoSim();
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(sim->Start(0, 0));
+    CMOCPlayer& player = m_dlg.Player(2);
+    CWnd* picture = player.GetWindow(GW_CHILD);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(player.Login("127.0.0.1", sim->GetPort(), "eye", "secret"), 200);
+    ASSERT_EQ(player.PlayChannel("V1-2", 1, 0), 200);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPicture(picture); }, 8000)) << "no picture came";
+    const std::vector<COLORREF> first = Pixels(picture);
+    EXPECT_TRUE(PumpUntil([&] { return Pixels(picture) != first; }, 8000)) << "the picture stands still";
+    EXPECT_EQ(sim->GetStreamsOpened(), 1);
+    player.StopPlay();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(ShowsPicture(picture)) << "the picture stayed after StopPlay";
+    // Without a server in the login the channel still plays (by name only).
+    ASSERT_EQ(player.Login("", 0, "eye", "secret"), 200);
+    EXPECT_EQ(player.PlayChannel("V1-3", 1, 0), 200);
+    EXPECT_EQ(sim->GetStreamsOpened(), 1);
+    sim->Stop();
 }
 
 }  // namespace

@@ -41,25 +41,6 @@ public:
     std::vector<std::string> devices;
 };
 
-std::vector<COLORREF> Pixels(CWnd* wnd) {
-    std::vector<COLORREF> out;
-    if (wnd == nullptr || !wnd->GetSafeHwnd()) return out;
-    CRect rc;
-    wnd->GetClientRect(&rc);
-    CClientDC dc(wnd);
-    for (int y = 2; y < rc.Height(); y += 7)
-        for (int x = 2; x < rc.Width(); x += 7) out.push_back(dc.GetPixel(x, y));
-    return out;
-}
-
-// A picture, not the control's empty background.
-bool ShowsPicture(CWnd* wnd) {
-    const std::vector<COLORREF> p = Pixels(wnd);
-    if (p.empty()) return false;
-    const auto distinct = std::count_if(p.begin(), p.end(), [&](COLORREF c) { return c != p.front(); });
-    return distinct > static_cast<long>(p.size() / 10);
-}
-
 std::string ItemText(CDialog& dlg, int id) {
     std::string text;
     dlg.GetDlgItemText(id, text);

@@ -1,9 +1,12 @@
 #pragma once
 // What the video tests share: a host with a plate map, the video-server stand-in
-// with a few devices, and the user interface.
+// with a few devices, the user interface, and what a window shows.
+#include "DC.h"
 #include "VideoHost.h"
+#include "Wnd.h"
 #include "VideoSim.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,4 +52,24 @@ inline SimVideoDevice SimDevice(const std::string& vid, int channels, bool onlin
     for (int i = 1; i <= channels; ++i) d.channels.push_back("镜头" + std::to_string(i));
     d.online = online;
     return d;
+}
+
+// Every seventh pixel of a window's client area.
+inline std::vector<COLORREF> Pixels(CWnd* wnd) {
+    std::vector<COLORREF> out;
+    if (wnd == nullptr || !wnd->GetSafeHwnd()) return out;
+    CRect rc;
+    wnd->GetClientRect(&rc);
+    CClientDC dc(wnd);
+    for (int y = 2; y < rc.Height(); y += 7)
+        for (int x = 2; x < rc.Width(); x += 7) out.push_back(dc.GetPixel(x, y));
+    return out;
+}
+
+// A picture, not the control's empty background.
+inline bool ShowsPicture(CWnd* wnd) {
+    const std::vector<COLORREF> p = Pixels(wnd);
+    if (p.empty()) return false;
+    const auto distinct = std::count_if(p.begin(), p.end(), [&](COLORREF c) { return c != p.front(); });
+    return distinct > static_cast<long>(p.size() / 10);
 }

@@ -1,6 +1,10 @@
 // Stand-in for the outside Global Eye player {AB70953C-CD32-4CE0-BEA8-07365E319C2B}:
-// the five members the Global Eye page uses, with result codes a tester can set,
-// and a window that shows which channel plays. The service itself is not reached.
+// the five members the Global Eye page uses, with result codes a tester can set.
+// A channel that plays asks the server of the login (the video-server stand-in,
+// protocol tools/videosim/VideoWire.h) for the camera's stream with the account,
+// and decodes it into the window through the video control stand-in's playing
+// module beside it (NetVideoPlay.h); without a server, or until the first picture,
+// the window names the channel. The socket runs on the user-interface thread.
 //
 // Results come from the environment variable ORVEK_GLOBALEYE_RESULTS, read at each
 // call: entries "login=CODE", "login:USER=CODE", "play=CODE", "play:DEVICE=CODE"
@@ -8,11 +12,16 @@
 // when user and password are not empty (else 401) and a play answers 200.
 #include "DC.h"
 #include "GdiObjects.h"
+#include "NetVideoPlay.h"
 #include "OleControl.h"
+#include "VideoWire.h"
+#include "WireSocket.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -41,6 +50,11 @@ long Configured(const std::string& what, const std::string& key) {
     return specific >= 0 ? specific : general;
 }
 
+const NetVideoPlayTable* Play() { return LoadNetVideoPlay(reinterpret_cast<const void*>(&Play), "Global Eye player"); }
+
+class CGlobalEyePlayer;
+using CStreamSocket = CWireSocketOf<CGlobalEyePlayer>;
+
 class CGlobalEyePlayer : public COleControl {
 public:
     CGlobalEyePlayer() {
@@ -50,9 +64,37 @@ public:
         DispFunction(48, &CGlobalEyePlayer::Logout);
         DispFunction(55, &CGlobalEyePlayer::PlayChannel);
     }
+    ~CGlobalEyePlayer() override { Drop(); }
+
+    void SocketConnected(CStreamSocket* s, int error) {
+        if (s != m_socket.get()) return;
+        if (error != 0) return Lost();
+        Send(videowire::Pack('G', m_strUser + "\n" + m_strPassword + "\n" + m_strChannel));
+    }
+    void SocketReadable(CStreamSocket* s) {
+        if (s != m_socket.get()) return;
+        s->ReceiveAll(m_buffer);
+        char kind = 0;
+        std::string payload;
+        int r;
+        while (m_socket && (r = videowire::Unpack(m_buffer, kind, payload)) == 1) {
+            if (kind == 'V' && m_decoder) {
+                Play()->inputData(reinterpret_cast<const unsigned char*>(payload.data()), static_cast<int>(payload.size()),
+                                  m_decoder);
+            } else if (kind == 'E') {
+                CLog::LogFormat(1, "Global Eye player: the server refused %s: %s", m_strChannel.c_str(), payload.c_str());
+                return Lost();
+            }
+        }
+        if (m_socket && r < 0) Lost();
+    }
+    void SocketClosed(CStreamSocket* s) {
+        if (s == m_socket.get()) Lost();
+    }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY) Drop();
         if (message != WM_PAINT) return COleControl::WindowProc(message, wParam, lParam);
         CPaintDC dc(this);
         CRect rc;
@@ -71,18 +113,25 @@ private:
         return 0;
     }
     LONG StopPlay() {
+        Drop();
         m_strChannel.clear();
         if (m_hWnd) Invalidate();
         return 0;
     }
     LONG Login(LPCTSTR host, LONG port, LPCTSTR user, LPCTSTR password) {
-        (void)host;
-        (void)port;
-        const long code = Configured("login", user ? user : "");
+        m_strHost = host ? host : "";
+        m_nPort = port;
+        m_strUser = user ? user : "";
+        m_strPassword = password ? password : "";
+        const long code = Configured("login", m_strUser);
         if (code >= 0) return code;
-        return user && *user && password && *password ? 200 : 401;
+        return !m_strUser.empty() && !m_strPassword.empty() ? 200 : 401;
     }
-    LONG Logout() { return 0; }
+    LONG Logout() {
+        m_strUser.clear();
+        m_strPassword.clear();
+        return 0;
+    }
     LONG PlayChannel(LPCTSTR channel, LONG a, LONG b) {
         (void)a;
         (void)b;
@@ -90,14 +139,61 @@ private:
         long code = Configured("play", id);
         if (code < 0) code = 200;
         if (code == 200) {
+            Drop();
             m_strChannel = id;
+            Open();
             if (m_hWnd) Invalidate();
         }
         return code;
     }
 
+    // The stream of m_strChannel from the login's server, when it names one.
+    void Open() {
+        if (m_strHost.empty() || m_nPort <= 0 || m_nPort > 65535 || !m_hWnd) return;
+        m_socket = std::make_unique<CStreamSocket>(this);
+        if (!m_socket->Create()) return Drop();
+        if (const NetVideoPlayTable* play = Play()) {
+            std::int32_t error = 0;
+            m_decoder = play->openDecoder(m_hWnd, &error);
+        }
+        if (m_socket->Connect(m_strHost.c_str(), static_cast<UINT>(m_nPort))) SocketConnected(m_socket.get(), 0);
+        else if (CEventSocket::GetLastError() != WSAEWOULDBLOCK) Lost();
+    }
+    void Send(const std::string& bytes) {
+        m_outgoing += bytes;
+        while (m_socket && !m_outgoing.empty()) {
+            const int n = m_socket->Send(m_outgoing.data(), static_cast<int>(m_outgoing.size()));
+            if (n <= 0) return;
+            m_outgoing.erase(0, static_cast<std::size_t>(n));
+        }
+    }
+    // The stream ended: the picture goes, the channel's name shows again.
+    void Lost() {
+        Drop();
+        if (m_hWnd) Invalidate();
+    }
+    // Ends the stream. A socket inside one of its own notifications is kept until
+    // the next stream or the control's end.
+    void Drop() {
+        if (m_socket) {
+            m_socket->Close();
+            m_retired.push_back(std::move(m_socket));
+        }
+        if (m_retired.size() > 1) m_retired.erase(m_retired.begin(), m_retired.end() - 1);
+        if (m_decoder) Play()->closeDecoder(m_decoder);
+        m_decoder = nullptr;
+        m_buffer.clear();
+        m_outgoing.clear();
+    }
+
     LONG m_option = 0;
     std::string m_strChannel;
+    std::string m_strHost, m_strUser, m_strPassword;
+    long m_nPort = 0;
+    std::unique_ptr<CStreamSocket> m_socket;
+    std::vector<std::unique_ptr<CStreamSocket>> m_retired;
+    std::string m_buffer, m_outgoing;
+    void* m_decoder = nullptr;
 };
 
 }  // namespace

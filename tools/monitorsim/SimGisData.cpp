@@ -103,7 +103,9 @@ std::string CSimGisData::GeoInfoXml() {
 
 std::string CSimGisData::GlobalEyeXml(const std::vector<SimVehicle>& vehicles) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<GlobalEye>";
-    for (size_t i = 0; i < vehicles.size() && i < 3; ++i) {
+    // Every second vehicle of the fleet carries four cameras, on an account of its
+    // own.
+    for (size_t i = 0; i < vehicles.size(); i += 2) {
         xml += "<Vehicle>" + El("VehicleID", vehicles[i].id) + El("UserName", "eye" + std::to_string(i + 1)) +
                El("PassWord", "demo");
         for (int c = 1; c <= 4; ++c)

@@ -15,6 +15,7 @@
 #include "OleControl.h"
 #include "Paths.h"
 #include "VideoWire.h"
+#include "WireSocket.h"
 
 #include <cstring>
 #include <functional>
@@ -29,37 +30,12 @@ constexpr const char* kClassId = "{E9575B77-4DCA-4AF8-8848-71072AED1641}";
 
 class CNetVideoCtrl;
 
-// The playing module, loaded once from this library's own folder and kept; null,
-// logged once, when it cannot be loaded: the players then show no video and record
-// nothing, the links work on.
-const NetVideoPlayTable* Play() {
-    static const NetVideoPlayTable* const table = []() -> const NetVideoPlayTable* {
-        const std::string own = modules::FolderOf(reinterpret_cast<const void*>(&Play));
-        const std::string path = own.empty() ? std::string(kNetVideoPlayModule) : paths::Join(own, kNetVideoPlayModule);
-        std::string error;
-        void* module = modules::Open(path, error);
-        auto functions =
-            reinterpret_cast<PFN_NETVIDEOPLAYFUNCTIONS>(module ? modules::Find(module, NETVIDEO_PLAY_FUNCTIONS, error) : nullptr);
-        if (functions == nullptr) {
-            CLog::LogFormat(0, "video control: no playing module: %s", error.c_str());
-            return nullptr;
-        }
-        return functions();
-    }();
-    return table;
-}
+// The playing module, loaded once from this library's own folder and kept; null
+// when it cannot be loaded: the players then show no video and record nothing, the
+// links work on.
+const NetVideoPlayTable* Play() { return LoadNetVideoPlay(reinterpret_cast<const void*>(&Play), "video control"); }
 
-// The control's socket: every notification goes straight to the control.
-class CWireSocket : public CEventSocket {
-public:
-    explicit CWireSocket(CNetVideoCtrl* owner) : m_owner(owner) {}
-    void OnConnect(int nErrorCode) override;
-    void OnReceive(int nErrorCode) override;
-    void OnClose(int nErrorCode) override;
-
-private:
-    CNetVideoCtrl* m_owner;
-};
+using CWireSocket = CWireSocketOf<CNetVideoCtrl>;
 
 class CNetVideoCtrl : public COleControl {
 public:
@@ -246,10 +222,6 @@ private:
     void* m_recorder = nullptr;
 };
 
-void CWireSocket::OnConnect(int nErrorCode) { m_owner->SocketConnected(this, nErrorCode); }
-void CWireSocket::OnReceive(int) { m_owner->SocketReadable(this); }
-void CWireSocket::OnClose(int) { m_owner->SocketClosed(this); }
-
 void CNetVideoCtrl::SocketConnected(CWireSocket* s, int error) {
     if (s != m_socket.get()) return;
     if (error != 0) {
@@ -267,12 +239,7 @@ void CNetVideoCtrl::SocketReadable(CWireSocket* s) {
     if (s != m_socket.get()) return;
     ++m_nInSocket;
     const unsigned generation = m_generation;
-    char chunk[65536];
-    for (;;) {
-        const int n = s->Receive(chunk, sizeof chunk);
-        if (n <= 0) break;
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
-    }
+    s->ReceiveAll(m_buffer);
     char kind = 0;
     std::string payload;
     int r;

@@ -4,8 +4,13 @@
 // control loads it with the first channel it opens or records, so a host whose
 // controls only keep links (the 3G video page's two links at every start of Orvek)
 // never maps the codec libraries and their hundred dependencies.
+#include "Log.h"
+#include "Module.h"
+#include "Paths.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct NetVideoPlayTable {
     void* (*openDecoder)(void* window, std::int32_t* error);
@@ -23,3 +28,23 @@ struct NetVideoPlayTable {
 #define NETVIDEO_PLAY_FUNCTIONS "NetVideoPlayFunctions"
 using PFN_NETVIDEOPLAYFUNCTIONS = const NetVideoPlayTable* (*)();
 constexpr const char* kNetVideoPlayModule = "libNetVideoPlay.so";
+
+// The playing module beside the library that holds anchor (one of its own
+// functions), loaded on first call and kept; null, logged once by what, when it
+// cannot be loaded.
+inline const NetVideoPlayTable* LoadNetVideoPlay(const void* anchor, const char* what) {
+    static const NetVideoPlayTable* const table = [anchor, what]() -> const NetVideoPlayTable* {
+        const std::string own = modules::FolderOf(anchor);
+        const std::string path = own.empty() ? std::string(kNetVideoPlayModule) : paths::Join(own, kNetVideoPlayModule);
+        std::string error;
+        void* module = modules::Open(path, error);
+        auto functions =
+            reinterpret_cast<PFN_NETVIDEOPLAYFUNCTIONS>(module ? modules::Find(module, NETVIDEO_PLAY_FUNCTIONS, error) : nullptr);
+        if (functions == nullptr) {
+            CLog::LogFormat(0, "%s: no playing module: %s", what, error.c_str());
+            return nullptr;
+        }
+        return functions();
+    }();
+    return table;
+}

@@ -173,6 +173,8 @@ void CVideoSim::Serve(std::shared_ptr<Conn> c) {
             ServeLink(c, payload, buf);
         } else if (kind == 'O') {
             ServePlayer(c, payload);
+        } else if (kind == 'G') {
+            ServeGlobalEye(c, payload);
         }
         return;
     }
@@ -290,8 +292,29 @@ void CVideoSim::ServePlayer(const std::shared_ptr<Conn>& c, const std::string& o
         Send(*c, 'E', playable ? "no video" : "no such channel");
         return;
     }
+    Stream(c, static_cast<std::size_t>(channel - 1));
+}
+
+void CVideoSim::ServeGlobalEye(const std::shared_ptr<Conn>& c, const std::string& open) {
+    const std::vector<std::string> what = Lines(open);
+    if (what.size() < 3 || what[0].empty() || what[1].empty() || what[2].empty()) {
+        Send(*c, 'E', "no account or no channel");
+        return;
+    }
+    if (m_clips.empty()) {
+        Send(*c, 'E', "no video");
+        return;
+    }
+    // A camera "VEHICLE-N" shows clip N; any other name one picked by its letters.
+    const std::string& device = what[2];
+    const std::size_t dash = device.rfind('-');
+    const long n = dash == std::string::npos ? 0 : std::atol(device.c_str() + dash + 1);
+    Stream(c, n > 0 ? static_cast<std::size_t>(n - 1) : std::hash<std::string>()(device));
+}
+
+void CVideoSim::Stream(const std::shared_ptr<Conn>& c, std::size_t clipIndex) {
     ++m_nStreams;
-    const std::vector<Unit>& clip = m_clips[static_cast<std::size_t>(channel - 1) % m_clips.size()];
+    const std::vector<Unit>& clip = m_clips[clipIndex % m_clips.size()];
     const int limit = m_nFrameLimit;
     int pictures = 0;
     bool silenced = false;

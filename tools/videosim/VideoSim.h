@@ -2,7 +2,8 @@
 // Stand-in for the video servers of the 3G video windows, on 127.0.0.1. Links
 // (the video control's link role) get the device announcements and the user's
 // time quota and may ask for recordings; players get a channel's H.264 stream,
-// 25 pictures a second, cut from clips made by ffmpeg. Recordings asked for are
+// 25 pictures a second, cut from clips made by ffmpeg; so do the players of the
+// Global Eye stand-in, for any camera of an account. Recordings asked for are
 // offered over HTTP (with Range), optionally cut once to test resuming. The
 // protocol is tools/videosim/VideoWire.h.
 #include "TcpListener.h"
@@ -77,6 +78,8 @@ private:
     void Serve(std::shared_ptr<Conn> c);
     void ServeLink(const std::shared_ptr<Conn>& c, const std::string& hello, std::string buf);
     void ServePlayer(const std::shared_ptr<Conn>& c, const std::string& open);
+    void ServeGlobalEye(const std::shared_ptr<Conn>& c, const std::string& open);
+    void Stream(const std::shared_ptr<Conn>& c, std::size_t clipIndex);
     void ServeHttp(std::shared_ptr<CTcpConnection> c);
     bool Send(Conn& c, char kind, const std::string& payload);
     std::vector<std::string> DownloadReplies(const std::string& request);

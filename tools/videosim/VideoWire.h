@@ -1,9 +1,12 @@
 #pragma once
-// The small wire protocol between the video control stand-in and the video
-// server stand-in (see docs/architecture.md, video). A message is one kind byte,
-// the payload length as 4 bytes big-endian (at most kMaxPayload) and the payload.
+// The small wire protocol between the video control stand-in (and the Global Eye
+// player stand-in) and the video server stand-in (see docs/architecture.md,
+// video). A message is one kind byte, the payload length as 4 bytes big-endian (at
+// most kMaxPayload) and the payload.
 //   'H' client -> server, first message of a link: "server\nservice\nuser" (GBK)
 //   'O' client -> server, first message of a player: "device\nchannel"
+//   'G' client -> server, first message of a Global Eye player:
+//       "user\npassword\ncamera device id" (GBK); answered as a player
 //   'X' either way on a link: one XML text (GBK)
 //   'V' server -> player: device-stream bytes, one H.264 unit per message
 //   'E' server -> player: why the channel cannot play; the server then closes
