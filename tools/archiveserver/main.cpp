@@ -1,6 +1,7 @@
 // ArchiveServer [-p PORT] FOLDER: serves the history archives below FOLDER on
 // 127.0.0.1 until standard input closes.
 #include "ArchiveServer.h"
+#include "../PortAndFolderArguments.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,24 +16,8 @@ const char* const kUsage = "usage: ArchiveServer [-p PORT] FOLDER\n"
 int main(int argc, char* argv[]) {
     int port = 0;
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-p" && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (arg.empty() || arg[0] == '-' || !folder.empty()) {
-            std::fprintf(stderr, "ArchiveServer: unexpected argument %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else {
-            folder = arg;
-        }
-    }
-    if (folder.empty() || port < 0 || port > 65535) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (const int status = ReadPortAndFolder(argc, argv, "ArchiveServer", kUsage, port, folder); status >= 0) {
+        return status;
     }
     CArchiveServer server;
     server.SetRootFolder(folder);

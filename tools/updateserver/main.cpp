@@ -1,6 +1,7 @@
 // UpdateServer [-p PORT] FOLDER: serves the folder (its update list and files) on
 // 127.0.0.1 until Enter is pressed, for trying Quillon by hand.
 #include "UpdateServer.h"
+#include "../PortAndFolderArguments.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,24 +17,8 @@ const char* const kUsage = "usage: UpdateServer [-p PORT] FOLDER\n"
 int main(int argc, char* argv[]) {
     int port = 0;
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-p" && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (arg.empty() || arg[0] == '-' || !folder.empty()) {
-            std::fprintf(stderr, "UpdateServer: unexpected argument %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        } else {
-            folder = arg;
-        }
-    }
-    if (folder.empty() || port < 0 || port > 65535) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (const int status = ReadPortAndFolder(argc, argv, "UpdateServer", kUsage, port, folder); status >= 0) {
+        return status;
     }
     CUpdateServer server(folder);
     server.SetRequestLog([](const std::string& request) {
