@@ -11,6 +11,7 @@ IMPLEMENT_DYNAMIC(CProblemDlg, CDialog)
 BEGIN_MESSAGE_MAP(CProblemDlg, CDialog)
     ON_WM_TIMER()
     ON_WM_ACTIVATE()
+    ON_WM_SIZE()
     ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMsg)
 END_MESSAGE_MAP()
 
@@ -53,7 +54,22 @@ BOOL CProblemDlg::OnInitDialog() {
     const int cx = GetSystemMetrics(SM_CXSCREEN) - 400;
     const int cy = GetSystemMetrics(SM_CYSCREEN) - 400;
     SetWindowPos(nullptr, 300, 200, std::max(cx, 100), std::max(cy, 100), SWP_NOZORDER);
+    // The template's place of the page is far smaller than the dialog: the page
+    // fills the dialog's client instead.
+    FitPage();
     return TRUE;
+}
+
+void CProblemDlg::FitPage() {
+    if (!m_html || !m_html->GetSafeHwnd()) return;
+    RECT rc;
+    GetClientRect(&rc);
+    m_html->MoveWindow(0, 0, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+void CProblemDlg::OnSize(UINT nType, int cx, int cy) {
+    CDialog::OnSize(nType, cx, cy);
+    FitPage();
 }
 
 void CProblemDlg::PostNavigate(LPCTSTR lpszURL, DWORD dwFlags, LPCTSTR lpszTargetFrameName, LPCTSTR lpszHeaders,

@@ -42,10 +42,13 @@ public:
 protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     LRESULT OnSysCommandMsg(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void WipeCredentials();
+    // The page view over the whole client.
+    void FitPage();
     CHtmlCtrl* m_html = nullptr;
 };

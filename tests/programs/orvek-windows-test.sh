@@ -2,9 +2,11 @@
 # Orvek's pop-up pages, its track report dialog and the dialog's drop-down list,
 # worked as a dispatcher works them: make run's set-up on an Xvfb of its own with
 # no window manager, real mouse and keys (lib-vehicle-windows.sh starts it).
-#  - pages:   the two pages that pop up after the login ("问题显示", "提示") are each
-#             closed by a click into the page and Esc, and Alt+S opens the "系统" menu
-#             at once after each, with no click into the main window; the tip's own
+#  - pages:   the question's page fills its dialog (the same page background at
+#             its left and right edges); the two pages that pop up after the login
+#             ("问题显示", "提示") are each closed by a click into the page and
+#             Esc, and Alt+S opens the "系统" menu at once after each, with no
+#             click into the main window; the tip's own
 #             "关闭提醒" link hides it, and it stays hidden;
 #  - report:  the link "导出 ... 的轨迹报表" of "事务管理" opens the dialog for the
 #             link's vehicle, also after a vehicle menu of the tree was closed with
@@ -85,7 +87,7 @@ ow_esc_front_page() {
   vw_named_window "$(head -n 1 <<<"$before")" || return 1
   read -r _ _ x y _ < <(window_info "$named")
   vw_note "pages standing: $(tr '\n' ' ' <<<"$before"); a click into the front one and Esc"
-  # Into the page itself, below its text (the ask page does not fill its dialog).
+  # Into the page itself, below its text.
   xdotool mousemove $((x + 150)) $((y + 150)) sleep 0.3 click 1 sleep 0.3 key Escape
   until=$((SECONDS + 3))
   while :; do
@@ -104,6 +106,22 @@ ow_esc_front_page() {
   ow_keys_reach_main "after Esc closed \"$gone\""
 }
 
+# ow_question_fills: the question's page, in the newest picture, fills its dialog:
+# the dialog's right edge shows the same page background as its left edge, not
+# the blank of a page view narrower than the dialog.
+ow_question_fills() {
+  local x y w h left right
+  vw_named_window "问题显示" || return 0
+  read -r _ _ x y w h < <(window_info "$named")
+  left=$(convert "$vw_last_shot" -crop "40x40+$((x + 4))+$((y + h - 50))" +repage -scale '1x1!' -format '%[hex:p{0,0}]' info:)
+  right=$(convert "$vw_last_shot" -crop "40x40+$((x + w - 44))+$((y + h - 50))" +repage -scale '1x1!' -format '%[hex:p{0,0}]' info:)
+  if [ "$left" != "$right" ]; then
+    vw_verdict failed "the question's page does not fill its ${w}x${h} dialog: #$left at its left edge, #$right at its right edge"
+    return 1
+  fi
+  vw_note "the question's page fills its ${w}x${h} dialog (#$left at both edges)"
+}
+
 ow_check_pages() {
   vw_note "waiting for both pages"
   ow_wait_pages 40 2 || { vw_verdict failed "the two pages did not both pop up within 40 s"; return 1; }
@@ -113,6 +131,7 @@ ow_check_pages() {
   while [ "$SECONDS" -lt $((vw_logged_in_at + 15)) ]; do sleep 0.5; done
   ow_wait_pages 10 2 || { vw_verdict failed "the question's page did not pop up again"; return 1; }
   vw_shot pages
+  ow_question_fills || return 1
   ow_esc_front_page || return 1
   if vw_named_window "提示"; then
     local x y
@@ -183,8 +202,8 @@ ow_menu_report() {
 }
 
 # ow_close_pages_by_mouse: the pages closed without the keyboard's part of the
-# pages check: the question's page by Esc after a click on its dialog beside the
-# page, the tip by its own link.
+# pages check: the question's page by Esc after a click into its page far right of
+# its text, the tip by its own link.
 ow_close_pages_by_mouse() {
   local x y until
   for _ in 1 2 3; do

@@ -1,13 +1,16 @@
 // The problem dialog against a stand-in page server on 127.0.0.1: the login form
-// is posted once, closing reloads without credentials and only hides.
+// is posted once, the page fills the dialog, closing reloads without credentials
+// and only hides.
 #include "HtmlCtrl.h"
 #include "ProblemDlg.h"
 #include "ResourceData.h"
+#include "SysColors.h"
 #include "platform/LoopbackServer.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -27,7 +30,7 @@ struct Seen {
     }
 };
 
-TEST(ProblemDlg, PostsTheLoginOnceAndReloadsWithoutItWhenClosed) {
+TEST(ProblemDlg, PostsTheLoginOnceFillsTheDialogAndReloadsWithoutItWhenClosed) {
     EnsureUi();
     // The template as the program ships it.
     std::ifstream rc(FRAMEWORK_RC, std::ios::binary);
@@ -57,6 +60,22 @@ TEST(ProblemDlg, PostsTheLoginOnceAndReloadsWithoutItWhenClosed) {
     ASSERT_TRUE(dlg.Create(IDD_PROBLEM, &frame));
     ASSERT_NE(dlg.GetHtml(), nullptr);
     EXPECT_FALSE(dlg.IsWindowVisible());
+    // The dialog is the screen less 400 each way, and its page fills all of it,
+    // not the template's smaller place of the page.
+    auto expectPageFillsDialog = [&](int cx, int cy) {
+        RECT client, page;
+        dlg.GetClientRect(&client);
+        EXPECT_EQ(client.right, cx);
+        EXPECT_EQ(client.bottom, cy);
+        dlg.GetHtml()->GetWindowRect(&page);
+        dlg.ScreenToClient(&page);
+        EXPECT_EQ(page.left, 0);
+        EXPECT_EQ(page.top, 0);
+        EXPECT_EQ(page.right, client.right);
+        EXPECT_EQ(page.bottom, client.bottom);
+    };
+    expectPageFillsDialog(std::max(GetSystemMetrics(SM_CXSCREEN) - 400, 100),
+                          std::max(GetSystemMetrics(SM_CYSCREEN) - 400, 100));
 
     const std::string post = "username=admin&password=0123456789ABCDEF";
     dlg.m_postData = post;
@@ -69,6 +88,10 @@ TEST(ProblemDlg, PostsTheLoginOnceAndReloadsWithoutItWhenClosed) {
     EXPECT_EQ(seen.At(0).rfind("POST /problem.aspx", 0), 0u);
     EXPECT_NE(seen.At(0).find(post), std::string::npos);
     ASSERT_TRUE(PumpUntil([&] { return dlg.IsWindowVisible() == TRUE; }, 30000));  // shown when loaded
+    // Sized again, the page follows.
+    dlg.SetWindowPos(nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER);
+    PumpFor(200);
+    expectPageFillsDialog(500, 300);
 
     for (int close = 1; close <= 2; ++close) {
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
