@@ -5,12 +5,10 @@
 # folder).
 
 # copy_program_folder FOLDER: the build's program folder as an installation of its
-# own: its files linked, the ones a program may write in place copied, no log.
+# own, as make run's (scripts/run-folder): its files linked, the ones a program may
+# write in place copied, no log.
 copy_program_folder() {
-  cp -al "$bin" "$1" 2>/dev/null || cp -r "$bin" "$1"
-  rm -rf "$1/log"
-  find "$1" -maxdepth 1 -type f \( -name '*.dat' -o -name '*.ini' -o -name '*.xml' -o -name '*.txt' \) \
-    -exec sh -c 'for f; do cp --remove-destination "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh {} +
+  "$here/../../scripts/run-folder" "$bin" "$1"
 }
 
 # demo_folder_start FOLDER: FOLDER/app, a copy of the program folder with make
