@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstring>
+#include <memory>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -227,18 +228,20 @@ BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible) {
     return FALSE;
 }
 
-BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount) {
-    if (bits == nullptr || !IsWindow(hWnd)) return FALSE;
-    QImage copy;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_windows.find(hWnd);
-        if (it != g_windows.end()) copy.swap(it->second.spare);
-    }
-    if (!CopyPicture(copy, bits, width, height, pitch, bitCount)) {
-        CLog::LogString(0, "ShowWindowPicture the picture's size or format cannot be shown");
-        return FALSE;
-    }
+namespace {
+
+// The window's spare picture buffer, taken out for the next picture (null when it
+// has none).
+QImage TakeSpare(HWND hWnd) {
+    QImage spare;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_windows.find(hWnd);
+    if (it != g_windows.end()) spare.swap(it->second.spare);
+    return spare;
+}
+
+// Makes picture the window's pending one and has the UI thread show it.
+BOOL HandOver(HWND hWnd, QImage& copy) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return FALSE;
     bool schedule = false;
@@ -255,6 +258,42 @@ BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int p
     if (schedule) QMetaObject::invokeMethod(app, [hWnd] { ShowPending(hWnd); }, Qt::QueuedConnection);
     return TRUE;
 }
+
+}  // namespace
+
+BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount) {
+    if (bits == nullptr || !IsWindow(hWnd)) return FALSE;
+    QImage copy = TakeSpare(hWnd);
+    if (!CopyPicture(copy, bits, width, height, pitch, bitCount)) {
+        CLog::LogString(0, "ShowWindowPicture the picture's size or format cannot be shown");
+        return FALSE;
+    }
+    return HandOver(hWnd, copy);
+}
+
+BOOL BorrowWindowPicture(HWND hWnd, int width, int height, void** bits, int* pitch, void** loan) {
+    if (bits == nullptr || pitch == nullptr || loan == nullptr || !IsWindow(hWnd)) return FALSE;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return FALSE;
+    auto image = std::make_unique<QImage>(TakeSpare(hWnd));
+    // Someone else may still hold the spare (a painter of the window's DC): then
+    // the picture takes a buffer of its own.
+    if (image->width() != width || image->height() != height || image->format() != QImage::Format_RGB32 ||
+        !image->isDetached())
+        *image = QImage(width, height, QImage::Format_RGB32);
+    if (image->isNull()) return FALSE;
+    *bits = image->bits();
+    *pitch = static_cast<int>(image->bytesPerLine());
+    *loan = image.release();
+    return TRUE;
+}
+
+BOOL ShowBorrowedWindowPicture(HWND hWnd, void* loan) {
+    std::unique_ptr<QImage> image(static_cast<QImage*>(loan));
+    if (image == nullptr || !IsWindow(hWnd)) return FALSE;
+    return HandOver(hWnd, *image);
+}
+
+void ReturnWindowPicture(void* loan) { delete static_cast<QImage*>(loan); }
 
 BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown) {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -22,6 +22,20 @@ BOOL GetWindowPictureArea(HWND hWnd, int* width, int* height, BOOL* visible);
 // not one of these.
 BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int pitch, int bitCount);
 
+// A 32-bit picture drawn in place: the layer lends the buffer the window's next
+// picture will be shown from (the one a picture shown or replaced earlier left
+// free, when it is of this size), the caller draws into it (B, G, R and a fourth
+// byte of 255; rows top first, *pitch bytes apart) and hands it over with
+// ShowBorrowedWindowPicture, or gives it back with ReturnWindowPicture. Nothing is
+// copied between the caller's picture and the window's. *loan names the buffer
+// until then; one window may lend several. FALSE when the window is gone or the
+// size cannot be shown.
+BOOL BorrowWindowPicture(HWND hWnd, int width, int height, void** bits, int* pitch, void** loan);
+// Shows a borrowed picture as ShowWindowPicture shows a copy; the loan ends either
+// way. FALSE when the window is gone.
+BOOL ShowBorrowedWindowPicture(HWND hWnd, void* loan);
+void ReturnWindowPicture(void* loan);
+
 // Statistics of a window's pictures: how many were handed over and how many the
 // UI thread took to draw (the rest were replaced by newer ones first). FALSE for
 // a window that was never given a picture.

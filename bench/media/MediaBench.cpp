@@ -22,6 +22,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -205,6 +206,21 @@ void BM_LibavcodecDirect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPictures);
 }
 
+// The same, measured as the exports are: the library decodes each stream on a
+// thread of its own, started with the stream and joined at its end, where the case
+// above decodes on the benchmark's own long-running thread.
+void BM_LibavcodecDirectOnAThreadPerStream(benchmark::State& state) {
+    const Clip& clip = TheClip();
+    if (!clip.ok) return state.SkipWithError("no clip");
+    for (auto _ : state) {
+        int pictures = 0;
+        std::thread decoder([&] { pictures = DecodeWithLibavcodec(clip.elementary, [](const AVFrame&) {}); });
+        decoder.join();
+        benchmark::DoNotOptimize(pictures);
+    }
+    state.SetItemsProcessed(state.iterations() * kPictures);
+}
+
 }  // namespace
 
 bool StartUi() {
@@ -260,6 +276,7 @@ BENCHMARK(BM_G711Decode);
 BENCHMARK(BM_DecodeThroughExports)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_FfmpegCommandToNull)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_LibavcodecDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_LibavcodecDirectOnAThreadPerStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_LabelOnPicture);
 BENCHMARK(BM_PresentAndShowPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -85,11 +85,11 @@ inline void VectorBlock(const PlaneByte* ys, const ChromaTerms& c, __m128i& B, _
     R = _mm_packus_epi16(out[0][2], out[1][2]);
 }
 
-// 16 pixels as B, G, R, 0 into 64 bytes.
-inline void StoreRgb32(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
-    const __m128i zero = _mm_setzero_si128();
+// 16 pixels as B, G, R, fourth into 64 bytes.
+inline void StoreRgb32(PlaneByte* out, __m128i B, __m128i G, __m128i R, PlaneByte fourth) {
+    const __m128i fill = _mm_set1_epi8(static_cast<char>(fourth));
     __m128i bgLo = _mm_unpacklo_epi8(B, G), bgHi = _mm_unpackhi_epi8(B, G);
-    __m128i r0Lo = _mm_unpacklo_epi8(R, zero), r0Hi = _mm_unpackhi_epi8(R, zero);
+    __m128i r0Lo = _mm_unpacklo_epi8(R, fill), r0Hi = _mm_unpackhi_epi8(R, fill);
     auto* o = reinterpret_cast<__m128i*>(out);
     _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(bgLo, r0Lo));
     _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(bgLo, r0Lo));
@@ -98,19 +98,20 @@ inline void StoreRgb32(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
 }
 
 template <int kBytes>
-inline void StoreBlock(PlaneByte* out, __m128i B, __m128i G, __m128i R) {
+inline void StoreBlock(PlaneByte* out, __m128i B, __m128i G, __m128i R, PlaneByte fourth) {
     if constexpr (kBytes == 4) {
-        StoreRgb32(out, B, G, R);
+        StoreRgb32(out, B, G, R, fourth);
     } else {
         alignas(16) PlaneByte tmp[64];
-        StoreRgb32(tmp, B, G, R);
+        StoreRgb32(tmp, B, G, R, 0);
         for (int i = 0; i < 16; ++i) std::memcpy(out + i * 3, tmp + i * 4, 3);
     }
 }
 #endif
 
 template <int kBytes>
-void VectorRgbTail(const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, PlaneByte* dst, int from, int width) {
+void VectorRgbTail(const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, PlaneByte* dst, int from, int width,
+                   PlaneByte fourth) {
     for (int x = from; x < width; ++x) {
         PlaneByte r, g, b;
         VectorPixel(y[x], u[x / 2], v[x / 2], r, g, b);
@@ -118,49 +119,47 @@ void VectorRgbTail(const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, P
         out[0] = b;
         out[1] = g;
         out[2] = r;
-        if constexpr (kBytes == 4) out[3] = 0;
+        if constexpr (kBytes == 4) out[3] = fourth;
     }
 }
 
 // Both rows of a pair from one pass over their chroma row; row1 may be null (the
-// last row of an odd height).
+// last row of an odd height). fourth: the fourth byte of a 32-bit pixel.
 template <int kBytes>
 void VectorRgbPair(const PlaneByte* y0, const PlaneByte* y1, const PlaneByte* u, const PlaneByte* v, PlaneByte* d0,
-                   PlaneByte* d1, int width) {
+                   PlaneByte* d1, int width, PlaneByte fourth) {
     int x = 0;
 #ifdef ZORF_HAVE_SSE2
     for (; x + 16 <= width; x += 16) {
         const ChromaTerms c = Chroma(u + x / 2, v + x / 2);
         __m128i B, G, R;
         VectorBlock(y0 + x, c, B, G, R);
-        StoreBlock<kBytes>(d0 + x * kBytes, B, G, R);
+        StoreBlock<kBytes>(d0 + x * kBytes, B, G, R, fourth);
         if (y1) {
             VectorBlock(y1 + x, c, B, G, R);
-            StoreBlock<kBytes>(d1 + x * kBytes, B, G, R);
+            StoreBlock<kBytes>(d1 + x * kBytes, B, G, R, fourth);
         }
     }
 #endif
-    VectorRgbTail<kBytes>(y0, u, v, d0, x, width);
-    if (y1) VectorRgbTail<kBytes>(y1, u, v, d1, x, width);
+    VectorRgbTail<kBytes>(y0, u, v, d0, x, width, fourth);
+    if (y1) VectorRgbTail<kBytes>(y1, u, v, d1, x, width, fourth);
 }
 
 #ifdef ZORF_HAVE_AVX2_PATH
 // The same arithmetic as the SSE2 blocks, 32 pixels at a time, for processors that
 // have AVX2 (chosen once at run time). Each lane computes exactly what the 16-pixel
-// block computes for it; only the order of the lanes is put right around the
-// in-lane unpacks and packs, so the output is the same byte for byte.
-// Each of 16 chroma terms doubled, for pixels 0-15 and 16-31 in order.
-__attribute__((target("avx2"))) inline void DoubledAvx2(__m256i t, __m256i& lo, __m256i& hi) {
-    const __m256i a = _mm256_unpacklo_epi16(t, t), b = _mm256_unpackhi_epi16(t, t);
-    lo = _mm256_permute2x128_si256(a, b, 0x20);
-    hi = _mm256_permute2x128_si256(a, b, 0x31);
-}
-
+// block computes for it, so the output is the same byte for byte. The pixels are
+// kept in the order AVX2's in-lane unpacks leave them: a row's 32 luma bytes
+// unpacked give pixels 0-7 | 16-23 and 8-15 | 24-31, the 16 chroma samples as
+// words doubled in place give the same, and packing the two halves puts pixels
+// 0-31 in order again, so nothing has to cross the lanes before the stores.
 __attribute__((target("avx2"))) void Rgb32PairAvx2(const PlaneByte* y0, const PlaneByte* y1, const PlaneByte* u,
-                                                   const PlaneByte* v, PlaneByte* d0, PlaneByte* d1, int width) {
+                                                   const PlaneByte* v, PlaneByte* d0, PlaneByte* d1, int width,
+                                                   PlaneByte fourth) {
     const __m256i c128 = _mm256_set1_epi16(128), c16 = _mm256_set1_epi16(16), c74 = _mm256_set1_epi16(74);
     const __m256i m102 = _mm256_set1_epi16(102), m25 = _mm256_set1_epi16(25), m52 = _mm256_set1_epi16(52),
                   m129 = _mm256_set1_epi16(129);
+    const __m256i zero = _mm256_setzero_si256(), fill = _mm256_set1_epi8(static_cast<char>(fourth));
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const __m256i uw = _mm256_sub_epi16(
@@ -170,46 +169,44 @@ __attribute__((target("avx2"))) void Rgb32PairAvx2(const PlaneByte* y0, const Pl
         const __m256i cr = _mm256_mullo_epi16(vw, m102);
         const __m256i cg = _mm256_add_epi16(_mm256_mullo_epi16(uw, m25), _mm256_mullo_epi16(vw, m52));
         const __m256i cb = _mm256_mullo_epi16(uw, m129);
-        __m256i r[2], g[2], b[2];
-        DoubledAvx2(cr, r[0], r[1]);
-        DoubledAvx2(cg, g[0], g[1]);
-        DoubledAvx2(cb, b[0], b[1]);
+        // [h]: the terms of pixels 0-7 | 16-23 (h = 0) and 8-15 | 24-31 (h = 1).
+        const __m256i r[2] = {_mm256_unpacklo_epi16(cr, cr), _mm256_unpackhi_epi16(cr, cr)};
+        const __m256i g[2] = {_mm256_unpacklo_epi16(cg, cg), _mm256_unpackhi_epi16(cg, cg)};
+        const __m256i b[2] = {_mm256_unpacklo_epi16(cb, cb), _mm256_unpackhi_epi16(cb, cb)};
         for (int row = 0; row < 2; ++row) {
             const PlaneByte* ys = row == 0 ? y0 : y1;
             if (ys == nullptr) break;
             PlaneByte* out = (row == 0 ? d0 : d1) + x * 4;
+            const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys + x));
             __m256i px[2][3];
             for (int h = 0; h < 2; ++h) {
-                __m256i yw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + x + 16 * h)));
+                __m256i yw = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
                 yw = _mm256_mullo_epi16(_mm256_sub_epi16(yw, c16), c74);
                 px[h][0] = _mm256_srai_epi16(_mm256_adds_epi16(yw, b[h]), 6);
                 px[h][1] = _mm256_srai_epi16(_mm256_subs_epi16(yw, g[h]), 6);
                 px[h][2] = _mm256_srai_epi16(_mm256_adds_epi16(yw, r[h]), 6);
             }
-            // packus works within 128-bit lanes: 0xD8 puts the four quarters in order.
-            const __m256i B = _mm256_permute4x64_epi64(_mm256_packus_epi16(px[0][0], px[1][0]), 0xD8);
-            const __m256i G = _mm256_permute4x64_epi64(_mm256_packus_epi16(px[0][1], px[1][1]), 0xD8);
-            const __m256i R = _mm256_permute4x64_epi64(_mm256_packus_epi16(px[0][2], px[1][2]), 0xD8);
-            // B, G, R, 0 for 32 pixels: the in-lane unpacks give pixels 0-3, 16-19 |
-            // 4-7, 20-23 ... and the permutes put them back in order.
-            const __m256i zero = _mm256_setzero_si256();
+            // Bytes of pixels 0-31 in order.
+            const __m256i B = _mm256_packus_epi16(px[0][0], px[1][0]);
+            const __m256i G = _mm256_packus_epi16(px[0][1], px[1][1]);
+            const __m256i R = _mm256_packus_epi16(px[0][2], px[1][2]);
+            // B, G, R, fourth: the in-lane unpacks give pixels 0-3 | 16-19, 4-7 |
+            // 20-23 ..., each lane stored where its pixels go.
             const __m256i bgLo = _mm256_unpacklo_epi8(B, G), bgHi = _mm256_unpackhi_epi8(B, G);
-            const __m256i r0Lo = _mm256_unpacklo_epi8(R, zero), r0Hi = _mm256_unpackhi_epi8(R, zero);
-            const __m256i q0 = _mm256_unpacklo_epi16(bgLo, r0Lo);  // pixels 0-3 | 16-19
-            const __m256i q1 = _mm256_unpackhi_epi16(bgLo, r0Lo);  // 4-7 | 20-23
-            const __m256i q2 = _mm256_unpacklo_epi16(bgHi, r0Hi);  // 8-11 | 24-27
-            const __m256i q3 = _mm256_unpackhi_epi16(bgHi, r0Hi);  // 12-15 | 28-31
-            auto* o = reinterpret_cast<__m256i*>(out);
-            _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(q0, q1, 0x20));
-            _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(q2, q3, 0x20));
-            _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(q0, q1, 0x31));
-            _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(q2, q3, 0x31));
+            const __m256i raLo = _mm256_unpacklo_epi8(R, fill), raHi = _mm256_unpackhi_epi8(R, fill);
+            const __m256i q[4] = {_mm256_unpacklo_epi16(bgLo, raLo), _mm256_unpackhi_epi16(bgLo, raLo),
+                                  _mm256_unpacklo_epi16(bgHi, raHi), _mm256_unpackhi_epi16(bgHi, raHi)};
+            auto* o = reinterpret_cast<__m128i*>(out);
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_si128(o + k, _mm256_castsi256_si128(q[k]));
+                _mm_storeu_si128(o + 4 + k, _mm256_extracti128_si256(q[k], 1));
+            }
         }
     }
     // What is left, fewer than 32 pixels, by the 16-pixel blocks and the tail.
     if (x < width) {
         VectorRgbPair<4>(y0 + x, y1 ? y1 + x : nullptr, u + x / 2, v + x / 2, d0 + x * 4, y1 ? d1 + x * 4 : nullptr,
-                         width - x);
+                         width - x, fourth);
     }
 }
 
@@ -221,7 +218,7 @@ bool HasAvx2() {
 
 template <int kBytes>
 void VectorRgb(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v, int yStride,
-               int uvStride, int width, int height, bool flip) {
+               int uvStride, int width, int height, bool flip, PlaneByte fourth = 0) {
     if (!dst || !y || !u || !v || width <= 0 || height <= 0) return;
     auto row = [&](int r) { return dst + static_cast<long>(flip ? height - 1 - r : r) * dstPitch; };
     for (int r = 0; r < height; r += 2) {
@@ -231,14 +228,14 @@ void VectorRgb(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte
             if (HasAvx2()) {
                 Rgb32PairAvx2(y + static_cast<long>(r) * yStride, pair ? y + static_cast<long>(r + 1) * yStride : nullptr,
                               u + static_cast<long>(r / 2) * uvStride, v + static_cast<long>(r / 2) * uvStride, row(r),
-                              pair ? row(r + 1) : nullptr, width);
+                              pair ? row(r + 1) : nullptr, width, fourth);
                 continue;
             }
         }
 #endif
         VectorRgbPair<kBytes>(y + static_cast<long>(r) * yStride, pair ? y + static_cast<long>(r + 1) * yStride : nullptr,
                               u + static_cast<long>(r / 2) * uvStride, v + static_cast<long>(r / 2) * uvStride, row(r),
-                              pair ? row(r + 1) : nullptr, width);
+                              pair ? row(r + 1) : nullptr, width, fourth);
     }
 }
 
@@ -327,6 +324,11 @@ void I420ToUyvy(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByt
 void I420ToRgb32(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
                  int yStride, int uvStride, int width, int height, bool flip) {
     VectorRgb<4>(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip);
+}
+
+void I420ToRgb32Opaque(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                       int yStride, int uvStride, int width, int height, bool flip) {
+    VectorRgb<4>(dst, dstPitch, y, u, v, yStride, uvStride, width, height, flip, 0xFF);
 }
 
 void I420ToRgb24(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,

@@ -23,6 +23,10 @@ void I420ToUyvy(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByt
 // B, G, R, 0 per pixel.
 void I420ToRgb32(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
                  int yStride, int uvStride, int width, int height, bool flip = false);
+// As I420ToRgb32 with the fourth byte 255, as a window system takes 32-bit RGB that
+// it shows without a pass of its own.
+void I420ToRgb32Opaque(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
+                       int yStride, int uvStride, int width, int height, bool flip = false);
 // As I420ToRgb32, B, G, R per pixel.
 void I420ToRgb24(PlaneByte* dst, int dstPitch, const PlaneByte* y, const PlaneByte* u, const PlaneByte* v,
                  int yStride, int uvStride, int width, int height, bool flip = false);

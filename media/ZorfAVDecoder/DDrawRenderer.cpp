@@ -34,7 +34,8 @@ BOOL CDDrawRenderer::SetUp(void* window, int width, int height) {
         case CVideoSurface::Rgb555: m_nFormat = format; break;
         default: m_nFormat = CVideoSurface::None; break;
     }
-    if (m_nFormat == CVideoSurface::None || !m_windowSurface.Create(cw, ch, m_nFormat)) {
+    // The surface of our own is made only where the window lends no picture buffer.
+    if (m_nFormat == CVideoSurface::None) {
         Release();
         return FALSE;
     }
@@ -47,7 +48,7 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
     CVideoPresenter* presenter = CVideoPresenter::Current();
     if (!presenter || !m_window || !y || !u || !v || !presenter->IsWindowVisible(m_window)) return;
     CAutoLock lock(m_mutex);
-    if (!m_bSetUp || width != m_nWidth || height != m_nHeight || !m_windowSurface.IsCreated()) {
+    if (!m_bSetUp || width != m_nWidth || height != m_nHeight) {
         if (!SetUp(m_window, width, height)) return;
     }
     int cw = 0, ch = 0;
@@ -56,17 +57,25 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
         m_bSetUp = FALSE;
         return;
     }
-    // Straight onto the window's surface: a picture of the window's size is
-    // converted in place, a scaled one only in the rows that are shown.
-    m_windowSurface.ConvertScaledFrom(y, u, v, yStride, uvStride, width, height);
+    // Straight into the buffer the window shows the picture from, where it lends
+    // one (else onto a surface of our own that it copies): a picture of the
+    // window's size is converted in place, a scaled one only in the rows shown.
+    const bool borrowed = m_nFormat == CVideoSurface::Rgb32 &&
+                          presenter->BorrowPicture(m_window, m_nWindowWidth, m_nWindowHeight, m_borrowed);
+    if (!borrowed && (!m_windowSurface.IsCreated() || m_windowSurface.Width() != m_nWindowWidth ||
+                      m_windowSurface.Height() != m_nWindowHeight || m_windowSurface.Format() != m_nFormat) &&
+        !m_windowSurface.Create(m_nWindowWidth, m_nWindowHeight, m_nFormat))
+        return;
+    CVideoSurface& surface = borrowed ? m_borrowed : m_windowSurface;
+    surface.ConvertScaledFrom(y, u, v, yStride, uvStride, width, height);
     if (m_bShowLabel && m_nFormat == CVideoSurface::Rgb32) {
         VideoTextStyle style;
         style.font = m_pFont;
         style.opaque = m_bOpaque;
         style.background = 0x474747;  // RGB(71, 71, 71)
-        presenter->DrawText(m_windowSurface, 15, 10, StrFormat("%.16s 通道%2d", m_szName, m_nChannel + 1), style);
+        presenter->DrawText(surface, 15, 10, StrFormat("%.16s 通道%2d", m_szName, m_nChannel + 1), style);
     }
-    if (!presenter->Present(m_window, m_windowSurface)) Recover();
+    if (!(borrowed ? presenter->PresentBorrowed(m_window, surface) : presenter->Present(m_window, surface))) Recover();
 }
 
 void CDDrawRenderer::Recover() {

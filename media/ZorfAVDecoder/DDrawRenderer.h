@@ -20,7 +20,8 @@ private:
     void Recover();
 
     CCriticalSection m_mutex;  // surfaces, sizes and set-up; the label
-    CVideoSurface m_windowSurface;
+    CVideoSurface m_windowSurface;  // where the window lends no picture buffer
+    CVideoSurface m_borrowed;       // over the buffer lent for the picture being drawn
     int m_nWindowWidth = 0;
     int m_nWindowHeight = 0;
     BOOL m_bSetUp = FALSE;

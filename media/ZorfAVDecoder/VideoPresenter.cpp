@@ -1,9 +1,18 @@
 #include "VideoPresenter.h"
 
+#include "VideoSurface.h"
+
 #include <atomic>
 
 namespace {
 std::atomic<CVideoPresenter*> g_presenter{nullptr};
+}
+
+bool CVideoPresenter::BorrowPicture(void*, int, int, CVideoSurface&) { return false; }
+
+bool CVideoPresenter::PresentBorrowed(void*, CVideoSurface& surface) {
+    surface.Release();
+    return false;
 }
 
 void CVideoPresenter::Install(CVideoPresenter* presenter) { g_presenter = presenter; }

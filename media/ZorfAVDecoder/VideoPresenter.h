@@ -39,6 +39,14 @@ public:
     // what it needs before it returns; never waits for the user interface thread.
     // False when the window is gone or its size no longer matches.
     virtual bool Present(void* window, const CVideoSurface& picture) = 0;
+    // A picture drawn in place: surface is made a DisplayFormat() surface of width x
+    // height over the buffer the window will show the picture from, to be handed
+    // over by PresentBorrowed, which copies nothing. False where the window system
+    // lends none: the renderer draws on a surface of its own and Present copies it.
+    virtual bool BorrowPicture(void* window, int width, int height, CVideoSurface& surface);
+    // Shows the borrowed picture as Present shows a copy (and as Present, false when
+    // the window is gone); surface is released either way.
+    virtual bool PresentBorrowed(void* window, CVideoSurface& surface);
     // Draws one line of GBK text with its top left corner at (x, y) on an Rgb32
     // surface, clipped to it. False when no text can be drawn.
     virtual bool DrawText(CVideoSurface& surface, int x, int y, const std::string& text,

@@ -17,6 +17,21 @@ int CVideoSurface::BytesPerPixel(int format) {
     }
 }
 
+CVideoSurface::CVideoSurface(const CVideoSurface& other) { *this = other; }
+
+CVideoSurface& CVideoSurface::operator=(const CVideoSurface& other) {
+    if (this == &other) return *this;
+    // A copy owns its pixels, also of a surface over someone else's memory.
+    if (!other.IsCreated() || !Create(other.m_nWidth, other.m_nHeight, other.m_nFormat)) {
+        Release();
+        return *this;
+    }
+    m_bOpaque = other.m_bOpaque;
+    const std::size_t rowBytes = static_cast<std::size_t>(m_nWidth) * BytesPerPixel(m_nFormat);
+    for (int y = 0; y < m_nHeight; ++y) std::memcpy(Row(y), other.Row(y), rowBytes);
+    return *this;
+}
+
 BOOL CVideoSurface::Create(int width, int height, int format) {
     Release();
     const int bpp = BytesPerPixel(format);
@@ -26,12 +41,33 @@ BOOL CVideoSurface::Create(int width, int height, int format) {
     m_nFormat = format;
     m_nPitch = (width * bpp + 3) & ~3;
     m_bits.assign(static_cast<size_t>(m_nPitch) * height, 0);
+    m_pBits = m_bits.data();
+    return TRUE;
+}
+
+BOOL CVideoSurface::Attach(BYTE* bits, int width, int height, int pitch, int format, bool opaque, void* loan) {
+    const int bpp = BytesPerPixel(format);
+    if (!bits || width <= 0 || height <= 0 || bpp == 0 || pitch < width * bpp) {
+        Release();
+        return FALSE;
+    }
+    m_bits.clear();
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nFormat = format;
+    m_nPitch = pitch;
+    m_bOpaque = opaque && format == Rgb32;
+    m_pBits = bits;
+    m_pLoan = loan;
     return TRUE;
 }
 
 void CVideoSurface::Release() {
     m_nWidth = m_nHeight = m_nPitch = 0;
     m_nFormat = None;
+    m_bOpaque = false;
+    m_pBits = nullptr;
+    m_pLoan = nullptr;
     m_bits.clear();
     m_nColumnsFrom = 0;
 }
@@ -41,9 +77,9 @@ namespace {
 using ConvertFn = void (*)(PlaneByte*, int, const PlaneByte*, const PlaneByte*, const PlaneByte*, int, int, int, int,
                            bool);
 
-ConvertFn ConverterFor(int format) {
+ConvertFn ConverterFor(int format, bool opaque) {
     switch (format) {
-        case CVideoSurface::Rgb32: return &I420ToRgb32;
+        case CVideoSurface::Rgb32: return opaque ? &I420ToRgb32Opaque : &I420ToRgb32;
         case CVideoSurface::Rgb24: return &I420ToRgb24;
         case CVideoSurface::Rgb565: return &I420ToRgb565;
         case CVideoSurface::Rgb555: return &I420ToRgb555;
@@ -69,7 +105,7 @@ void PickColumns(int bytes, BYTE* out, const BYTE* in, const int* columns, int c
 
 BOOL CVideoSurface::ConvertScaledFrom(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride,
                                       int width, int height) {
-    const ConvertFn convert = ConverterFor(m_nFormat);
+    const ConvertFn convert = ConverterFor(m_nFormat, m_bOpaque);
     if (!convert || !IsCreated() || !y || !u || !v || width <= 0 || height <= 0) return FALSE;
     const int bpp = BytesPerPixel(m_nFormat);
     const bool sameWidth = width == m_nWidth;
@@ -122,7 +158,8 @@ void CVideoSurface::FillRect(int left, int top, int right, int bottom, COLORREF 
     top = std::max(top, 0);
     right = std::min(right, m_nWidth);
     bottom = std::min(bottom, m_nHeight);
-    const BYTE pixel[4] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour), 0};
+    const BYTE pixel[4] = {static_cast<BYTE>(colour >> 16), static_cast<BYTE>(colour >> 8), static_cast<BYTE>(colour),
+                           static_cast<BYTE>(m_bOpaque ? 0xFF : 0)};
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) std::memcpy(Row(y) + x * 4, pixel, 4);
 }

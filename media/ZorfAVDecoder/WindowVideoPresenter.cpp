@@ -44,6 +44,25 @@ bool CWindowVideoPresenter::Present(void* window, const CVideoSurface& picture) 
                              picture.Pitch(), bitCount) != FALSE;
 }
 
+bool CWindowVideoPresenter::BorrowPicture(void* window, int width, int height, CVideoSurface& surface) {
+    void* bits = nullptr;
+    void* loan = nullptr;
+    int pitch = 0;
+    if (!BorrowWindowPicture(static_cast<HWND>(window), width, height, &bits, &pitch, &loan)) return false;
+    // The layer shows 32-bit RGB with the fourth byte opaque, as it is written here.
+    if (!surface.Attach(static_cast<BYTE*>(bits), width, height, pitch, CVideoSurface::Rgb32, true, loan)) {
+        ReturnWindowPicture(loan);
+        return false;
+    }
+    return true;
+}
+
+bool CWindowVideoPresenter::PresentBorrowed(void* window, CVideoSurface& surface) {
+    void* loan = surface.Loan();
+    surface.Release();
+    return loan != nullptr && ShowBorrowedWindowPicture(static_cast<HWND>(window), loan) != FALSE;
+}
+
 const void* CWindowVideoPresenter::FontFor(const VideoTextStyle& style) {
     if (style.font) return style.font;
     if (style.face.empty()) return GetStockObject(DEFAULT_GUI_FONT);
@@ -93,9 +112,12 @@ bool CWindowVideoPresenter::DrawText(CVideoSurface& surface, int x, int y, const
     if (!drawn) return false;
     const std::vector<BYTE> bits = bitmap.GetBits(32, false);
     if (bits.size() < box.size()) return false;
-    for (int r = 0; r < bh; ++r)
-        std::memcpy(surface.Row(top + r) + left * 4, bits.data() + static_cast<std::size_t>(r) * bw * 4,
-                    static_cast<std::size_t>(bw) * 4);
+    for (int r = 0; r < bh; ++r) {
+        BYTE* row = surface.Row(top + r) + left * 4;
+        std::memcpy(row, bits.data() + static_cast<std::size_t>(r) * bw * 4, static_cast<std::size_t>(bw) * 4);
+        if (surface.IsOpaque())
+            for (int x = 0; x < bw; ++x) row[x * 4 + 3] = 0xFF;
+    }
     return true;
 }
 

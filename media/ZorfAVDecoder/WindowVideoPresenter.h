@@ -1,7 +1,8 @@
 #pragma once
 // The presenter over the window layer: pictures go to the caller's window through
-// the layer's picture hand-over (copied on the decode thread, shown from the UI
-// side), text is drawn by the layer's fonts on a memory DC.
+// the layer's picture hand-over (drawn by the renderer into the buffer the window
+// lends, or copied, on the decode thread; shown from the UI side), text is drawn by
+// the layer's fonts on a memory DC.
 //
 // The window layer keeps its surfaces in 32-bit RGB and has no YUV surfaces: it
 // never converts YUY2 itself, so the first renderer always steps aside for the
@@ -26,6 +27,8 @@ public:
     bool CanShowYuy2(void* window) override;
     int DisplayFormat() override;
     bool Present(void* window, const CVideoSurface& picture) override;
+    bool BorrowPicture(void* window, int width, int height, CVideoSurface& surface) override;
+    bool PresentBorrowed(void* window, CVideoSurface& surface) override;
     bool DrawText(CVideoSurface& surface, int x, int y, const std::string& text,
                   const VideoTextStyle& style) override;
 

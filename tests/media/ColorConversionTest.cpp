@@ -61,6 +61,7 @@ TEST(ColorConversion, VectorMembersFollowTheirFixedPointArithmeticForEveryPixel)
     for (auto [w, h] : {std::pair{64, 8}, {37, 5}, {16, 1}, {2, 2}, {120, 3}, {100, 7}, {1922, 4}}) {
         Planes p(w, h, w * 31 + h);
         auto rgb32 = Convert(I420ToRgb32, p, 4);
+        auto opaque = Convert(I420ToRgb32Opaque, p, 4);
         auto rgb24 = Convert(I420ToRgb24, p, 3);
         for (int r = 0; r < h; ++r)
             for (int x = 0; x < w; ++x) {
@@ -72,6 +73,11 @@ TEST(ColorConversion, VectorMembersFollowTheirFixedPointArithmeticForEveryPixel)
                 ASSERT_EQ(rgb32[i * 4 + 1], G);
                 ASSERT_EQ(rgb32[i * 4 + 2], R);
                 ASSERT_EQ(rgb32[i * 4 + 3], 0);
+                // The window's form: the same colour, the fourth byte opaque.
+                ASSERT_EQ(opaque[i * 4], B) << w << "x" << h << " at " << x << "," << r;
+                ASSERT_EQ(opaque[i * 4 + 1], G);
+                ASSERT_EQ(opaque[i * 4 + 2], R);
+                ASSERT_EQ(opaque[i * 4 + 3], 0xFF);
                 ASSERT_EQ(rgb24[i * 3], B);
                 ASSERT_EQ(rgb24[i * 3 + 1], G);
                 ASSERT_EQ(rgb24[i * 3 + 2], R);

@@ -1,9 +1,12 @@
 #pragma once
 // A window system for the renderers: a window of a set client size that keeps what
 // it was given and draws each text as a white box, one 8 x height cell per byte.
+// With lend set it lends a buffer of its own for each picture (rows with room
+// after them, marked 0xA5) and keeps the pictures drawn there as well.
 #include "VideoPresenter.h"
 #include "VideoSurface.h"
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,9 +25,14 @@ public:
     bool yuy2 = false;
     int format = CVideoSurface::Rgb32;
     bool refuse = false;
+    bool lend = false;
+    static constexpr int kLendSlack = 12;  // bytes after each row of a lent buffer
 
     std::mutex lock;
     std::vector<CVideoSurface> presented;
+    int copiesPresented = 0;
+    int borrowedPresented = 0;
+    std::deque<std::vector<BYTE>> lent;
     std::vector<TextCall> texts;
 
     CFakePresenter() { Install(this); }
@@ -43,7 +51,21 @@ public:
         std::lock_guard<std::mutex> g(lock);
         if (refuse) return false;
         presented.push_back(picture);
+        ++copiesPresented;
         return true;
+    }
+    bool BorrowPicture(void*, int w, int h, CVideoSurface& surface) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (!lend) return false;
+        std::vector<BYTE>& bytes = lent.emplace_back(static_cast<std::size_t>(w * 4 + kLendSlack) * h, 0xA5);
+        return surface.Attach(bytes.data(), w, h, w * 4 + kLendSlack, CVideoSurface::Rgb32, true) != FALSE;
+    }
+    bool PresentBorrowed(void*, CVideoSurface& surface) override {
+        std::lock_guard<std::mutex> g(lock);
+        presented.push_back(surface);
+        ++borrowedPresented;
+        surface.Release();
+        return !refuse;
     }
     bool DrawText(CVideoSurface& surface, int x, int y, const std::string& text,
                   const VideoTextStyle& style) override {

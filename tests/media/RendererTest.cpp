@@ -145,6 +145,55 @@ TEST(Renderers, SecondRendererSetsUpAgainAfterTheWindowChangesSize) {
     EXPECT_EQ(presenter.presented.size(), 2u);
 }
 
+// A window system that lends the buffer a picture is shown from gets the picture
+// drawn there, label included: the pixels the copy handed over would carry, with
+// the fourth byte opaque, nothing written past a row, and nothing copied.
+TEST(Renderers, SecondRendererDrawsIntoTheBufferTheWindowLends) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{48, 32}, Case{100, 50}, Case{30, 20}}) {
+        CFakePresenter presenter;
+        presenter.clientWidth = c.w;
+        presenter.clientHeight = c.h;
+        Picture pic(48, 32);
+        CVideoDisplay display;
+        display.SetWindow(&window);
+        DisplayLabel label;
+        std::memcpy(label.name, "A1", 3);
+        label.channel = 0;
+        display.SetDisplayInfo(&label, 0, TRUE, TRUE, nullptr);
+        display.SetUp(pic.h, pic.w);
+        auto draw = [&] { display.DrawPlanar(pic.y.data(), pic.u.data(), pic.v.data(), pic.w, pic.w / 2, pic.w, pic.h); };
+        draw();
+        presenter.lend = true;
+        draw();
+        draw();
+        ASSERT_EQ(presenter.presented.size(), 3u) << c.w;
+        EXPECT_EQ(presenter.copiesPresented, 1);
+        EXPECT_EQ(presenter.borrowedPresented, 2);
+        ASSERT_EQ(presenter.lent.size(), 2u);
+        const CVideoSurface& copied = presenter.presented[0];
+        for (int k = 1; k < 3; ++k) {
+            const CVideoSurface& drawn = presenter.presented[k];
+            ASSERT_EQ(drawn.Width(), c.w);
+            ASSERT_EQ(drawn.Height(), c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const BYTE* a = copied.Row(y) + x * 4;
+                    const BYTE* b = drawn.Row(y) + x * 4;
+                    ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == 0 && b[3] == 0xFF)
+                        << c.w << "x" << c.h << " at " << x << "," << y;
+                }
+            const std::vector<BYTE>& bytes = presenter.lent[k - 1];
+            const int pitch = c.w * 4 + CFakePresenter::kLendSlack;
+            for (int y = 0; y < c.h; ++y)
+                for (int i = c.w * 4; i < pitch; ++i) ASSERT_EQ(bytes[y * pitch + i], 0xA5) << "row " << y;
+        }
+        EXPECT_EQ(presenter.texts.size(), 3u);
+    }
+}
+
 TEST(Renderers, SecondRendererConvertsToTheDisplaysSixteenBitFormat) {
     CFakePresenter presenter;
     presenter.format = CVideoSurface::Rgb565;

@@ -326,7 +326,8 @@ TEST(VideoWindowPresenter, ABusyUiThreadShowsOnlyTheNewestPicture) {
 // Pictures of the window's own size, one after another as a video gives them: each
 // is shown pixel for pixel, and one handed over while another is on screen leaves
 // that one as it is until the UI thread takes the new one (buffers go round between
-// the worker and the window).
+// the worker and the window), whether it was copied or drawn into a buffer the
+// window lent.
 TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnother) {
     EnsureUi();
     CWnd wnd;
@@ -364,10 +365,26 @@ TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnothe
     for (int format : {CVideoSurface::Rgb32, CVideoSurface::Rgb32, CVideoSurface::Rgb32, CVideoSurface::Rgb24,
                        CVideoSurface::Rgb32, CVideoSurface::Rgb32})
         pictures.push_back(picture(format));
+    bool borrow = false;
     for (const CVideoSurface& next : pictures) {
         const long long before = shownCount();
-        std::thread worker([&] { EXPECT_TRUE(presenter.Present(h, next)); });
+        std::thread worker([&] {
+            CVideoSurface lent;
+            if (!borrow || next.Format() != CVideoSurface::Rgb32) {
+                EXPECT_TRUE(presenter.Present(h, next));
+                return;
+            }
+            ASSERT_TRUE(presenter.BorrowPicture(h, 66, 48, lent));
+            ASSERT_EQ(lent.Format(), CVideoSurface::Rgb32);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 66; ++x) {
+                    std::memcpy(lent.Row(y) + x * 4, next.Row(y) + x * 4, 3);
+                    lent.Row(y)[x * 4 + 3] = 0xFF;
+                }
+            EXPECT_TRUE(presenter.PresentBorrowed(h, lent));
+        });
         worker.join();
+        borrow = !borrow;
         if (onScreen) EXPECT_TRUE(shows(*onScreen)) << "the picture on screen changed before the next was taken";
         ASSERT_TRUE(PumpUntil([&] { return shownCount() > before; }));
         PumpFor(5);
