@@ -256,6 +256,9 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
     if (it == m_pArea->subs.end()) return;
     QMdiSubWindow* sub = it->second;
     m_pArea->subs.erase(it);
+    // The children are shown maximised while the active one is: the next one
+    // comes up as this one was.
+    const bool wasMaximized = m_pArea->lastActive == sub && sub->isMaximized();
     if (m_pArea->lastActive == sub) m_pArea->lastActive = nullptr;
     // The child's own widget leaves with the child; the frame around it goes now.
     if (QWidget* inner = sub->widget()) {
@@ -281,6 +284,7 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
             }
         }
     }
+    if (wasMaximized && m_pArea->lastActive && !m_pArea->lastActive->isMaximized()) m_pArea->lastActive->showMaximized();
     RefreshWindowMenu();
 }
 

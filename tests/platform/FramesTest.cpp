@@ -492,6 +492,34 @@ TEST_F(FramesTest, APressInAViewOfAnInactiveChildActivatesItFirst) {
     }
 }
 
+// Closing the maximised child leaves the next one maximised, as the children
+// were shown; closing a child in its normal size leaves the next one as it was.
+TEST_F(FramesTest, TheChildActiveAfterAMaximisedOneClosesIsMaximised) {
+    MakeMain();
+    for (bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        std::vector<CMDIChildWnd*> kids;
+        for (const char* title : {"first", "second", "third"}) {
+            auto* c = new CMDIChildWnd;
+            ASSERT_TRUE(c->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, main));
+            kids.push_back(c);
+        }
+        PumpFor(20);
+        ASSERT_EQ(main->MDIGetActive(), kids[2]);
+        if (maximised) main->MDIMaximize(kids[2]);
+        PumpFor(10);
+        kids[2]->DestroyWindow();
+        PumpFor(20);
+        BOOL isMaximised = !maximised;
+        CMDIChildWnd* next = main->MDIGetActive(&isMaximised);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(isMaximised, maximised ? TRUE : FALSE);
+        kids[1]->DestroyWindow();
+        kids[0]->DestroyWindow();
+        PumpFor(20);
+    }
+}
+
 // The mouse of X input moves in jumps: the pointer goes from a child's title
 // straight onto its maximise box with one move. The box takes the click all the
 // same, the first time, as it does when the pointer comes from elsewhere.
