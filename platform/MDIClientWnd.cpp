@@ -9,9 +9,11 @@
 #include "ResourceData.h"
 #include "qt/WndPrivate.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -36,6 +38,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         CWnd* child = CWnd::FromHandle(m_child);
+        if (watched == m_sub && e->type() == QEvent::MouseButtonPress) {
+            // The frame notes the box under the pointer at a move, but not while a
+            // move over its title has set it to drag: the first move from the title
+            // onto a box (X input may warp the pointer there at once) leaves the
+            // title noted, and the click on the box is lost. A move at the press
+            // notes the box first.
+            const auto* press = static_cast<QMouseEvent*>(e);
+            if (press->button() == Qt::LeftButton) {
+                QMouseEvent move(QEvent::MouseMove, press->position(), press->scenePosition(), press->globalPosition(),
+                                 Qt::NoButton, Qt::NoButton, press->modifiers());
+                QCoreApplication::sendEvent(m_sub, &move);
+            }
+            return false;
+        }
         if (watched == m_sub && e->type() == QEvent::Close) {
             if (child != nullptr) {
                 e->ignore();
@@ -240,6 +256,9 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
     if (it == m_pArea->subs.end()) return;
     QMdiSubWindow* sub = it->second;
     m_pArea->subs.erase(it);
+    // The children are shown maximised while the active one is: the next one
+    // comes up as this one was.
+    const bool wasMaximized = m_pArea->lastActive == sub && sub->isMaximized();
     if (m_pArea->lastActive == sub) m_pArea->lastActive = nullptr;
     // The child's own widget leaves with the child; the frame around it goes now.
     if (QWidget* inner = sub->widget()) {
@@ -265,6 +284,7 @@ void CMDIClientWnd::RemoveChild(CMDIChildWnd* pChild) {
             }
         }
     }
+    if (wasMaximized && m_pArea->lastActive && !m_pArea->lastActive->isMaximized()) m_pArea->lastActive->showMaximized();
     RefreshWindowMenu();
 }
 

@@ -23,6 +23,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -486,6 +489,82 @@ TEST_F(FramesTest, APressInAViewOfAnInactiveChildActivatesItFirst) {
         // A press in the active child changes nothing.
         MouseAt(v1, 30, 30, button);
         EXPECT_EQ(main->GetActiveView(), v1);
+    }
+}
+
+// Closing the maximised child leaves the next one maximised, as the children
+// were shown; closing a child in its normal size leaves the next one as it was.
+TEST_F(FramesTest, TheChildActiveAfterAMaximisedOneClosesIsMaximised) {
+    MakeMain();
+    for (bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        std::vector<CMDIChildWnd*> kids;
+        for (const char* title : {"first", "second", "third"}) {
+            auto* c = new CMDIChildWnd;
+            ASSERT_TRUE(c->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, main));
+            kids.push_back(c);
+        }
+        PumpFor(20);
+        ASSERT_EQ(main->MDIGetActive(), kids[2]);
+        if (maximised) main->MDIMaximize(kids[2]);
+        PumpFor(10);
+        kids[2]->DestroyWindow();
+        PumpFor(20);
+        BOOL isMaximised = !maximised;
+        CMDIChildWnd* next = main->MDIGetActive(&isMaximised);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(isMaximised, maximised ? TRUE : FALSE);
+        kids[1]->DestroyWindow();
+        kids[0]->DestroyWindow();
+        PumpFor(20);
+    }
+}
+
+// The mouse of X input moves in jumps: the pointer goes from a child's title
+// straight onto its maximise box with one move. The box takes the click all the
+// same, the first time, as it does when the pointer comes from elsewhere.
+TEST_F(FramesTest, MaximiseBoxTakesTheFirstClickAfterAClickOnTheTitle) {
+    MakeMain();
+    std::vector<CMDIChildWnd*> kids;
+    for (const char* title : {"first", "second"}) {
+        auto* c = new CMDIChildWnd;
+        ASSERT_TRUE(c->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, main));
+        kids.push_back(c);
+    }
+    main->MDICascade();
+    PumpFor(20);
+    auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto click = [&](QWidget* w, QPoint at) {
+        send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        PumpFor(10);
+    };
+    for (bool titleFirst : {false, true}) {
+        SCOPED_TRACE(titleFirst ? "after a click on the title" : "straight onto the box");
+        main->MDIActivate(kids[1]);
+        auto* sub = qobject_cast<QMdiSubWindow*>(WidgetOf(kids[0])->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        ASSERT_FALSE(sub->isMaximized());
+        QStyleOptionTitleBar opt;
+        opt.initFrom(sub);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = sub->windowFlags();
+        opt.titleBarState = sub->windowState();
+        opt.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+        const QRect box = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarMaxButton, sub);
+        ASSERT_TRUE(box.isValid());
+        if (titleFirst) {
+            click(sub, QPoint(sub->width() / 3, opt.rect.height() / 2));
+            ASSERT_FALSE(sub->isMaximized());
+        }
+        click(sub, box.center());
+        EXPECT_TRUE(sub->isMaximized());
+        main->MDIRestore(kids[0]);
+        PumpFor(10);
     }
 }
 
