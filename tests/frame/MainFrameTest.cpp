@@ -295,6 +295,36 @@ TEST_F(MainFrameTest, VideoMenuEntriesFollowTheRegistriesAndTheRights) {
     FreeVideoDeviceMaps();
 }
 
+// The bars hidden at the start are made once the frame has been painted, hidden
+// and docked where they always were, and the video page connects to its servers;
+// a command that needs them before that makes them at once.
+TEST_F(MainFrameTest, HiddenBarsComeAfterTheFirstPaintOrWithTheirFirstCommand) {
+    ASSERT_FALSE(m_frame->HiddenBarsMade());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenBarsMade(); }));
+    CVideoPageBar* bar = m_frame->GetVideoBar();
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    EXPECT_FALSE(bar->IsWindowVisible());
+    ASSERT_NE(bar->GetParent(), nullptr);
+    EXPECT_EQ(bar->GetParent()->GetDlgCtrlID(), static_cast<int>(AFX_IDW_DOCKBAR_RIGHT));
+    C3GVideoDlg* video = m_frame->Get3GVideoDlg();
+    ASSERT_TRUE(video && video->GetSafeHwnd());
+    EXPECT_NE(video->GetServer1Host(), "");
+    // The toolbar's Global Eye button follows the setting from the start.
+    EXPECT_EQ(m_frame->m_strGlobalEyeFlag, "");
+}
+
+TEST_F(MainFrameTest, AVideoCommandBeforeTheFirstPaintMakesAndShowsTheVideoBar) {
+    ASSERT_FALSE(m_frame->HiddenBarsMade());
+    m_frame->SendMessage(WM_COMMAND, ID_VIDEO_4WND, 0);
+    ASSERT_TRUE(m_frame->HiddenBarsMade());
+    EXPECT_TRUE(m_frame->GetVideoBar()->IsWindowVisible());
+    EXPECT_EQ(m_frame->m_bVideo4Wnd, 1);
+    // The paint that follows makes nothing twice.
+    CVideoPageBar* bar = m_frame->GetVideoBar();
+    PumpFor(100);
+    EXPECT_EQ(m_frame->GetVideoBar(), bar);
+}
+
 TEST_F(MainFrameTest, VideoStateTextsAndColours) {
     C3GVideoDlg* dlg = m_frame->Get3GVideoDlg();
     ASSERT_NE(dlg, nullptr);
