@@ -109,7 +109,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_REPORT_JOB_READY, OnReportJobReady)
     ON_MESSAGE(WM_REPORT_DATA_READY, OnReportDataReady)
     ON_MESSAGE(WM_REPORT_WRITTEN, OnReportWritten)
-    ON_MESSAGE(WM_MAKE_HIDDEN_BARS, OnMakeHiddenBars)
+    ON_MESSAGE(WM_MAKE_HIDDEN_WINDOWS, OnMakeHiddenWindows)
     ON_COMMAND(33047, OnTrackReport)
     ON_COMMAND(33058, OnReportInfo)
     ON_UPDATE_COMMAND_UI(33047, OnUpdateNeedsData)
@@ -308,7 +308,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     CreateMsgRecordDialogs();
     CreateSpeedCurveWindow();
     // What is hidden at the start need not stand before the window is first seen.
-    PostMessageAfterPaint(WM_MAKE_HIDDEN_BARS);
+    PostMessageAfterPaint(WM_MAKE_HIDDEN_WINDOWS);
     // Measurements only: nothing unless the load benchmark asks for it.
     CLoadProbe::CreateFromEnvironment(this);
     return 0;

@@ -45,7 +45,7 @@ void CMainFrame::OnUpdateBigScreen(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnBigScreen() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (m_bBigScreen) {
         LeaveBigScreen();
         return;

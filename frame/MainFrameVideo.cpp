@@ -38,40 +38,41 @@ void CMainFrame::ReadGlobalEyeFlag() {
     m_strGlobalEyeFlag = GetPrivateProfileStdString("GlobalEye", "Flag", "", paths::Join(folder, "config.dat"));
 }
 
-void CMainFrame::MakeHiddenBars() {
-    if (m_bHiddenBarsMade || !GetSafeHwnd()) return;
-    m_bHiddenBarsMade = true;
+void CMainFrame::MakeHiddenWindows() {
+    if (m_bHiddenWindowsMade || !GetSafeHwnd()) return;
+    m_bHiddenWindowsMade = true;
     CreateVideoBars();
     CreateBrowserBar();
+    MakeMsgRecordDialogs();
 }
 
-LRESULT CMainFrame::OnMakeHiddenBars(WPARAM, LPARAM) {
-    MakeHiddenBars();
+LRESULT CMainFrame::OnMakeHiddenWindows(WPARAM, LPARAM) {
+    MakeHiddenWindows();
     return 0;
 }
 
 C3GVideoDlg* CMainFrame::Get3GVideoDlg() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     return m_dlg3GVideo.get();
 }
 
 CGlobalEyeDlg* CMainFrame::GetGlobalEyeDlg() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     return m_dlgGlobalEye.get();
 }
 
 CVideoPageBar* CMainFrame::GetVideoBar() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     return m_pVideoBar.get();
 }
 
 CVideoPageBar* CMainFrame::GetBrowserBar() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     return m_pBrowserBar.get();
 }
 
 CGlobalEyePageBar* CMainFrame::GetGlobalEyeBar() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     return m_pGlobalEyeBar.get();
 }
 
@@ -167,7 +168,7 @@ int CMainFrame::AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey)
 }
 
 BOOL CMainFrame::PlayGlobalEyeChannel(int index) {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (!m_pGlobalEyeChannels || index < 0 || index >= CGlobalEyeChannelInfo::kChannels) return FALSE;
     const std::string& device = m_pGlobalEyeChannels->m_strChannels[index];
     if (device.empty()) return FALSE;
@@ -182,18 +183,18 @@ BOOL CMainFrame::PlayGlobalEyeChannel(int index) {
 }
 
 void CMainFrame::ShowGlobalEyeBar() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (m_rights.GLOBAL_EYE == 1 && m_pGlobalEyeBar && m_pGlobalEyeBar->GetSafeHwnd())
         ShowControlBar(m_pGlobalEyeBar.get(), TRUE, FALSE);
 }
 
 void CMainFrame::ShowVideoBar() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (m_pVideoBar && m_pVideoBar->GetSafeHwnd()) ShowControlBar(m_pVideoBar.get(), TRUE, FALSE);
 }
 
 void CMainFrame::On3GChannel(UINT nID) {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (!m_dlg3GVideo) return;
     const int result = m_dlg3GVideo->OpenChannel(m_str3GDevice, std::to_string(nID - ID_3G_CHANNEL1 + 1));
     if (!m_bVideo6Wnd) m_bVideo4Wnd = 1;
@@ -201,7 +202,7 @@ void CMainFrame::On3GChannel(UINT nID) {
 }
 
 void CMainFrame::OnDownload3GVideo() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (m_bDownloading3G == 1) {
         MessageBox("正在下载视频!", kDownloadCaption);
         return;
@@ -245,7 +246,7 @@ void CMainFrame::OnVideoDownloadStatus(const std::string& result, const std::str
 }
 
 void CMainFrame::OnVideoWindows(UINT nID) {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (!m_pVideoBar || !m_pVideoBar->GetSafeHwnd()) return;
     const BOOL visible = !m_pVideoBar->IsWindowVisible();
     ShowControlBar(m_pVideoBar.get(), visible, FALSE);
@@ -262,12 +263,12 @@ void CMainFrame::OnUpdateVideoWindows(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnLocalVideoLibrary() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (m_dlg3GVideo) m_dlg3GVideo->OpenRecordingFolder();
 }
 
 void CMainFrame::OnGlobalEyeWindows() {
-    MakeHiddenBars();
+    MakeHiddenWindows();
     if (!m_pGlobalEyeBar || !m_pGlobalEyeBar->GetSafeHwnd()) return;
     const BOOL visible = !m_pGlobalEyeBar->IsWindowVisible();
     ShowControlBar(m_pGlobalEyeBar.get(), visible, FALSE);
