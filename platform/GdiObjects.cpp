@@ -146,10 +146,10 @@ void Surface::Release() {
 
 namespace gdi {
 
-std::shared_ptr<Surface> NewSurface(int width, int height) {
+std::shared_ptr<Surface> NewSurface(int width, int height, QRgb fill) {
     auto s = std::make_shared<Surface>();
     s->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
-    s->image.fill(0xFF000000);
+    s->image.fill(fill);
     return s;
 }
 

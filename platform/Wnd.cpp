@@ -232,15 +232,17 @@ QRect CWnd::Impl::ClientRectInWidget() const {
 void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
     if (back && back->image.size() == sz) return;
-    auto fresh = gdi::NewSurface(sz.width(), sz.height());
+    // Each picture is filled once: its pages are first touched there.
+    std::shared_ptr<Surface> fresh;
     if (translucent) {
         // Starts see-through: what lies under the window shows where nothing was drawn.
+        fresh = std::make_shared<Surface>();
         fresh->image = QImage(sz, QImage::Format_ARGB32_Premultiplied);
         fresh->image.fill(0);
     } else {
         COLORREF bg = GetSysColor(COLOR_WINDOW);
         if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
-        fresh->image.fill(gdi::ToQRgb(bg));
+        fresh = gdi::NewSurface(sz.width(), sz.height(), gdi::ToQRgb(bg));
     }
     if (back) {
         back->Release();
