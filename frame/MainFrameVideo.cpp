@@ -39,7 +39,7 @@ void CMainFrame::ReadGlobalEyeFlag() {
 }
 
 void CMainFrame::MakeHiddenWindows() {
-    if (m_bHiddenWindowsMade || !GetSafeHwnd()) return;
+    if (m_bHiddenWindowsMade || m_bDestroying || !GetSafeHwnd()) return;
     m_bHiddenWindowsMade = true;
     CreateVideoBars();
     CreateBrowserBar();
