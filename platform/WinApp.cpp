@@ -175,6 +175,10 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // Windows close as the program says (WM_CLOSE, DestroyWindow), and the loop
     // ends on PostQuitMessage, never because the last window went.
     app->setQuitOnLastWindowClosed(false);
+    // Menu bars stay in their windows (each is made with setNativeMenuBar(false)):
+    // said once here, a new bar does not first ask the session bus for a desktop's
+    // global menu, which cost the first frame 3-4 ms.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // Native controls (menus, trees, lists, edits) show text in the GUI font through
     // the face table, as the layer's own drawing does, not in what fontconfig
     // answers for Qt's "Sans Serif" and falls back to for Chinese.
