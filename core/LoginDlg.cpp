@@ -5,14 +5,13 @@
 #include "ComboBox.h"
 #include "DC.h"
 #include "Edit.h"
+#include "GbkText.h"
 #include "Log.h"
 #include "LoginFrame.h"
 #include "Messages.h"
 #include "OrvekApp.h"
+#include "ResourceData.h"
 #include "WinApp.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -99,8 +98,8 @@ void CLoginDlg::Login() {
 void CLoginDlg::LoginWith(const std::string& user, const std::string& password) {
     COrvekApp* app = COrvekApp::GetApp();
     if (!app) return;
-    std::string server;
-    if (CComboBox* combo = ServerCombo()) {
+    std::string server = m_bDirect ? m_strDirectServer : std::string();
+    if (CComboBox* combo = m_bDirect ? nullptr : ServerCombo()) {
         int sel = combo->GetCurSel();
         if (sel >= 0) combo->GetLBText(sel, server);
     }
@@ -135,14 +134,15 @@ void CLoginDlg::LoginWith(const std::string& user, const std::string& password) 
         return;
     }
     SetTimer(kReplyTimer, static_cast<UINT>(app->m_nLoginTimeoutMs));
-    if (CButton* remember = dynamic_cast<CButton*>(GetDlgItem(IDC_REMEMBER))) {
-        if (remember->GetCheck()) {
-            app->m_strRememberPassword = "1";
-            app->m_strSavedPassword = m_strPasswordText;
-        } else {
-            app->m_strRememberPassword = "0";
-            app->m_strSavedPassword.clear();
-        }
+    int remember = m_bDirect ? m_nDirectRemember : -1;
+    if (CButton* box = m_bDirect ? nullptr : dynamic_cast<CButton*>(GetDlgItem(IDC_REMEMBER)))
+        remember = box->GetCheck() ? 1 : 0;
+    if (remember == 1) {
+        app->m_strRememberPassword = "1";
+        app->m_strSavedPassword = m_strPasswordText;
+    } else if (remember == 0) {
+        app->m_strRememberPassword = "0";
+        app->m_strSavedPassword.clear();
     }
 }
 
@@ -258,17 +258,34 @@ HBRUSH CLoginDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 
 INT_PTR CLoginDlg::RunDirectLogin(const std::string& user, const std::string& password) {
     m_bDirect = true;
-    if (!m_hWnd && !Create(m_lpszTemplateName, m_pParentWnd)) {
+    // The dialog is never shown here, so its controls are not made: a hidden window
+    // of its own takes the socket's reply and the reply timer, and what the fields
+    // would hold comes from where OnInitDialog fills them: the default server when
+    // the list has it, the remember box (where the layout has one) as the settings say.
+    const DialogTemplate* layout = CResourceData::Get().FindDialog(m_lpszTemplateName);
+    if (!layout) {
+        CLog::LogString(0, StrFormat("CLoginDlg::RunDirectLogin dialog cannot be made: no dialog %u", m_lpszTemplateName));
+        return IDCANCEL;
+    }
+    if (!m_hWnd && !CreateEx(0, nullptr, layout->strCaption.c_str(), WS_POPUP, RECT {0, 0, 0, 0}, nullptr, 0)) {
         CLog::LogString(0, "CLoginDlg::RunDirectLogin dialog cannot be made");
         return IDCANCEL;
     }
-    ShowWindow(SW_HIDE);
+    COrvekApp* app = COrvekApp::GetApp();
+    m_strDirectServer.clear();
+    if (app)
+        for (const std::string& name : app->m_arrServerNames)
+            if (name == app->m_strDefSvrName) m_strDirectServer = name;
+    m_nDirectRemember = -1;
+    for (const DialogItemTemplate& item : layout->items)
+        if (item.nID == IDC_REMEMBER) m_nDirectRemember = app && app->m_strRememberPassword == "1" ? 1 : 0;
+    m_nConnected = 0;
+    m_socket.SetNotifyWnd(m_hWnd);
     m_nResult = 0;
     LoginWith(user, password);
     // The reply comes through the event loop; the reply timer bounds the wait.
     while (m_nResult == 0 && ::IsWindow(m_hWnd)) {
-        PumpWaitingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitAndPumpMessages(50);
     }
     INT_PTR result = m_nResult == IDOK ? IDOK : IDCANCEL;
     DestroyWindow();

@@ -25,8 +25,8 @@ public:
     void Login();
     // The same with the given credentials in place of the typed ones.
     void LoginWith(const std::string& user, const std::string& password);
-    // The command line's login: the dialog is made but never shown, logs in with
-    // the given credentials and waits for the server's answer. IDOK only when the
+    // The command line's login: the dialog is never shown (nor its controls made),
+    // logs in with the given credentials and waits for the server's answer. IDOK only when the
     // server accepted; IDCANCEL on a refusal, a failed connection or no answer (the
     // reason shown as the dialog shows it).
     INT_PTR RunDirectLogin(const std::string& user, const std::string& password);
@@ -64,4 +64,8 @@ protected:
     CBitmap m_bmpSkin;
     CLoginSkin m_skin;
     bool m_bDirect = false;
+    // The command line's login: the server and the remember box's state the
+    // dialog's fields would have had (-1: the layout has no remember box).
+    std::string m_strDirectServer;
+    int m_nDirectRemember = -1;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
+// Posted by the platform once the frame has first been painted.
+constexpr UINT kPaintedMessage = WM_APP + 1;
 constexpr UINT kTickMs = 10;
 constexpr int kLongestTickMs = 1000;
 constexpr auto kLineEvery = std::chrono::milliseconds(500);
@@ -35,6 +37,9 @@ CLoadProbe* CLoadProbe::CreateFromEnvironment(CMainFrame* frame) {
         return nullptr;
     }
     probe->SetTimer(kTickTimer, probe->m_tickMs);
+    // Installed after the frame's own watch for its first paint, so it is told first:
+    // what the frame does after that paint comes after this line.
+    probe->PostMessageAfterPaint(kPaintedMessage);
     return probe;
 }
 
@@ -51,6 +56,17 @@ void CLoadProbe::PostNcDestroy() { delete this; }
 LRESULT CLoadProbe::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kTickTimer) {
         Tick();
+        return 0;
+    }
+    if (message == kPaintedMessage) {
+        // The first turn of the loop after the frame's first paint: what the user
+        // sees stands drawn.
+        if (const char* launched = std::getenv("ORVEK_PROBE_LAUNCHED")) {
+            const long long nowNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+            WriteLine(StrFormat("painted launch_us=%lld rss=%lld", (nowNs - std::atoll(launched)) / 1000,
+                                process::GetOwnUsage().residentBytes));
+        }
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -11,7 +11,10 @@
 // ORVEK_PROBE_VIEWS the windows the start opened stay as they are. A file
 // "<probe file>.stop" closes the frame as its close box would. With ORVEK_PROBE_LAUNCHED
 // (the steady clock's nanoseconds when the program was launched) the first tick
-// writes "shown launch_us=<since then> rss=<bytes>". ORVEK_PROBE_TICK_MS (10 to 1000)
+// writes "shown launch_us=<since then> rss=<bytes>", and the first turn of the loop
+// after the frame's first paint "painted launch_us=... rss=..." (the frame made,
+// shown and its visible parts drawn; the first tick may come before that paint, as
+// the X server's answer to the showing may come later). ORVEK_PROBE_TICK_MS (10 to 1000)
 // ticks at another pace: an idle Orvek is measured with ticks far apart, where 100 a
 // second would be a good part of what is measured; the stall is then the gap beyond it.
 // When the "多车监控" window's map page first reports itself ready, a tick writes

@@ -109,6 +109,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_REPORT_JOB_READY, OnReportJobReady)
     ON_MESSAGE(WM_REPORT_DATA_READY, OnReportDataReady)
     ON_MESSAGE(WM_REPORT_WRITTEN, OnReportWritten)
+    ON_MESSAGE(WM_MAKE_HIDDEN_WINDOWS, OnMakeHiddenWindows)
     ON_COMMAND(33047, OnTrackReport)
     ON_COMMAND(33058, OnReportInfo)
     ON_UPDATE_COMMAND_UI(33047, OnUpdateNeedsData)
@@ -272,8 +273,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     EnableDocking(CBRS_ALIGN_ANY);
     CreateTreeBar();
     if (!CreateAlarmBar()) return -1;
-    CreateVideoBars();
-    CreateBrowserBar();
+    ReadGlobalEyeFlag();
     // The state pane is drawn by its owner, over a good half of the screen.
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
@@ -307,6 +307,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     SetTimer(TIMER_AFFAIRS, 1000);
     CreateMsgRecordDialogs();
     CreateSpeedCurveWindow();
+    // What is hidden at the start need not stand before the window is first seen.
+    PostMessageAfterPaint(WM_MAKE_HIDDEN_WINDOWS);
     // Measurements only: nothing unless the load benchmark asks for it.
     CLoadProbe::CreateFromEnvironment(this);
     return 0;

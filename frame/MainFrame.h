@@ -107,6 +107,8 @@ constexpr UINT kAlarmBarPaintPaceMs = 100;
 // The frame's own notices of its report jobs.
 constexpr UINT WM_REPORT_JOB_READY = WM_APP + 41;  // wParam: the job's id; it holds the gate
 constexpr UINT WM_REPORT_WRITTEN = WM_APP + 42;    // wParam: the job's id; lParam: a file was written
+// Posted once the frame has first been painted: the windows hidden at the start are made.
+constexpr UINT WM_MAKE_HIDDEN_WINDOWS = WM_APP + 43;
 // The reply deadlines of the command connections (messages, anti-theft commands).
 constexpr UINT_PTR TIMER_COMMAND_WAIT = 1406;
 
@@ -289,12 +291,15 @@ public:
     // settings; the Global Eye players stop.
     void RestartVideo();
     void StopGlobalEye();
-    C3GVideoDlg* Get3GVideoDlg() const { return m_dlg3GVideo.get(); }
-    CGlobalEyeDlg* GetGlobalEyeDlg() const { return m_dlgGlobalEye.get(); }
+    // The hidden bars (video, Global Eye, big screen) are made once the frame has
+    // first been painted, or at their first use before that: these make them.
+    C3GVideoDlg* Get3GVideoDlg();
+    CGlobalEyeDlg* GetGlobalEyeDlg();
     CVideoDownloadProgressDlg* GetDownloadProgressDlg() const { return m_pVideoDownloadProgress.get(); }
-    CVideoPageBar* GetVideoBar() const { return m_pVideoBar.get(); }
-    CVideoPageBar* GetBrowserBar() const { return m_pBrowserBar.get(); }
-    CGlobalEyePageBar* GetGlobalEyeBar() const { return m_pGlobalEyeBar.get(); }
+    CVideoPageBar* GetVideoBar();
+    CVideoPageBar* GetBrowserBar();
+    CGlobalEyePageBar* GetGlobalEyeBar();
+    bool HiddenWindowsMade() const { return m_bHiddenWindowsMade; }
     afx_msg void On3GChannel(UINT nID);
     afx_msg void OnDownload3GVideo();
     afx_msg void OnVideoWindows(UINT nID);
@@ -325,9 +330,13 @@ public:
     // 是. 否 is the default, the answer of Enter until the focus moves.
     static BOOL ConfirmRemoteCommand(const std::string& plate, BYTE code);
     CMsgCenterDlg* GetMsgCenter() const { return m_pMsgCenter.get(); }
-    CSentMsgDlg* GetSentMsgDlg() const { return m_pSentMsgDlg.get(); }
-    CRecvMsgDlg* GetRecvMsgDlg() const { return m_pRecvMsgDlg.get(); }
-    CDeviceInfoDlg* GetDeviceInfoDlg() const { return m_pDeviceInfoDlg.get(); }
+    // The message-record and device dialogs, hidden until asked for, are made with
+    // the hidden bars or at their first use before that (a record that comes, a
+    // command): these make them.
+    CSentMsgDlg* GetSentMsgDlg();
+    CRecvMsgDlg* GetRecvMsgDlg();
+    CDeviceInfoDlg* GetDeviceInfoDlg();
+    void MakeMsgRecordDialogs();
     afx_msg void OnRemoteCommand(UINT nID);
     afx_msg void OnUpdateRemoteCommand(CCmdUI* pCmdUI);
     afx_msg void OnMsgCenter();
@@ -752,7 +761,17 @@ private:
     };
     static const ViewRow kViewTable[];
     std::map<std::string, int> m_viewFlags;
+    // The Global Eye setting of config.dat and the video pages' host, at the frame's
+    // creation: the toolbar's Global Eye button is enabled by the setting.
+    void ReadGlobalEyeFlag();
     void CreateVideoBars();
+    // The windows hidden at the start: the bars in the order they dock (the video
+    // bars, then the big screen's), and the message-record and device dialogs.
+    // Once; after the frame's first paint (the message below) or when something
+    // needs them earlier.
+    void MakeHiddenWindows();
+    afx_msg LRESULT OnMakeHiddenWindows(WPARAM wParam, LPARAM lParam);
+    bool m_bHiddenWindowsMade = false;
     void DestroyVideo();
     // The big-screen page's bar "TestBar" (picture-map mode only) and the
     // presentation it belongs to.

@@ -45,6 +45,7 @@ void CMainFrame::OnUpdateBigScreen(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnBigScreen() {
+    MakeHiddenWindows();
     if (m_bBigScreen) {
         LeaveBigScreen();
         return;

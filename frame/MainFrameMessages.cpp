@@ -52,6 +52,12 @@ const RemoteCommand* FindRemoteCommand(UINT id) {
 void CMainFrame::CreateMsgRecordDialogs() {
     m_pMessageHost = std::make_unique<CFrameMessageHost>(this);
     CMessageHost::Set(m_pMessageHost.get());
+    SetTimer(TIMER_COMMAND_WAIT, 1000);
+}
+
+void CMainFrame::MakeMsgRecordDialogs() {
+    // Once; never while the frame goes (a late record finds no list then, as before).
+    if (m_pSentMsgDlg || m_bDestroying || !GetSafeHwnd()) return;
     m_pSentMsgDlg = std::make_unique<CSentMsgDlg>(this);
     if (m_pSentMsgDlg->Create(230, this)) {
         m_pSentMsgDlg->LoadMsgLog();
@@ -65,7 +71,21 @@ void CMainFrame::CreateMsgRecordDialogs() {
     if (m_pRecvMsgDlg->Create(265, this)) m_pRecvMsgDlg->LoadMsgLog();
     m_pDeviceInfoDlg = std::make_unique<CDeviceInfoDlg>(this);
     m_pDeviceInfoDlg->Create(184, this);
-    SetTimer(TIMER_COMMAND_WAIT, 1000);
+}
+
+CSentMsgDlg* CMainFrame::GetSentMsgDlg() {
+    MakeMsgRecordDialogs();
+    return m_pSentMsgDlg.get();
+}
+
+CRecvMsgDlg* CMainFrame::GetRecvMsgDlg() {
+    MakeMsgRecordDialogs();
+    return m_pRecvMsgDlg.get();
+}
+
+CDeviceInfoDlg* CMainFrame::GetDeviceInfoDlg() {
+    MakeMsgRecordDialogs();
+    return m_pDeviceInfoDlg.get();
 }
 
 void CMainFrame::DestroyMsgDialogs() {
@@ -150,16 +170,19 @@ void CMainFrame::AddAntiTheftMessage(const std::string& text) {
 }
 
 void CMainFrame::AddSentMsgRecord(const std::string& record) {
+    MakeMsgRecordDialogs();
     if (!m_pSentMsgDlg || !m_pSentMsgDlg->GetSafeHwnd()) return;
     m_pSentMsgDlg->AddSentRecord(record);
 }
 
 void CMainFrame::AddRecvMsgRecord(const std::string& record) {
+    MakeMsgRecordDialogs();
     if (!m_pRecvMsgDlg || !m_pRecvMsgDlg->GetSafeHwnd()) return;
     m_pRecvMsgDlg->AddRecord(record);
 }
 
 void CMainFrame::SetMsgAnswered(const std::string& answerTime, const std::string& messageId) {
+    MakeMsgRecordDialogs();
     // The link calls this on the interface thread, in its queue's order.
     if (m_pSentMsgDlg && m_pSentMsgDlg->GetSafeHwnd()) m_pSentMsgDlg->SetAnswered(answerTime, messageId);
 }
@@ -170,6 +193,7 @@ void CMainFrame::AddDriverMessage(const std::string& plate, const std::string& d
 }
 
 void CMainFrame::OnShowSentMsgs() {
+    MakeMsgRecordDialogs();
     if (!m_pSentMsgDlg || !m_pSentMsgDlg->GetSafeHwnd()) return;
     if (!m_bSentMsgShown) {
         m_pSentMsgDlg->CenterWindow();
@@ -184,6 +208,7 @@ void CMainFrame::OnUpdateShowSentMsgs(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnShowRecvMsgs() {
+    MakeMsgRecordDialogs();
     if (!m_pRecvMsgDlg || !m_pRecvMsgDlg->GetSafeHwnd()) return;
     m_pRecvMsgDlg->CenterWindow();
     m_pRecvMsgDlg->ShowWindow(SW_SHOW);
@@ -210,6 +235,7 @@ void CMainFrame::OnDeviceInfo() {
 }
 
 void CMainFrame::ShowDeviceInfo() {
+    MakeMsgRecordDialogs();
     if (!m_pDeviceInfoDlg || !m_pDeviceInfoDlg->GetSafeHwnd()) return;
     std::string reply = m_requestSocket.GetReplyText();
     if (!m_rights.PhoneInfo) reply = CDeviceInfoDlg::RedactPhoneInfo(reply);

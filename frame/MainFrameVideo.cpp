@@ -30,8 +30,53 @@ CVideoDeviceInfo* FindVideoDevice(const std::string& device) {
 }
 }  // namespace
 
-void CMainFrame::CreateVideoBars() {
+void CMainFrame::ReadGlobalEyeFlag() {
     m_pVideoHost = std::make_unique<CFrameVideoHost>(this);
+    // config.dat of the program folder the application holds.
+    COrvekApp* app = COrvekApp::GetApp();
+    const std::string folder = app && !app->m_strAppPath.empty() ? app->m_strAppPath : paths::ProgramFolder();
+    m_strGlobalEyeFlag = GetPrivateProfileStdString("GlobalEye", "Flag", "", paths::Join(folder, "config.dat"));
+}
+
+void CMainFrame::MakeHiddenWindows() {
+    if (m_bHiddenWindowsMade || m_bDestroying || !GetSafeHwnd()) return;
+    m_bHiddenWindowsMade = true;
+    CreateVideoBars();
+    CreateBrowserBar();
+    MakeMsgRecordDialogs();
+}
+
+LRESULT CMainFrame::OnMakeHiddenWindows(WPARAM, LPARAM) {
+    MakeHiddenWindows();
+    return 0;
+}
+
+C3GVideoDlg* CMainFrame::Get3GVideoDlg() {
+    MakeHiddenWindows();
+    return m_dlg3GVideo.get();
+}
+
+CGlobalEyeDlg* CMainFrame::GetGlobalEyeDlg() {
+    MakeHiddenWindows();
+    return m_dlgGlobalEye.get();
+}
+
+CVideoPageBar* CMainFrame::GetVideoBar() {
+    MakeHiddenWindows();
+    return m_pVideoBar.get();
+}
+
+CVideoPageBar* CMainFrame::GetBrowserBar() {
+    MakeHiddenWindows();
+    return m_pBrowserBar.get();
+}
+
+CGlobalEyePageBar* CMainFrame::GetGlobalEyeBar() {
+    MakeHiddenWindows();
+    return m_pGlobalEyeBar.get();
+}
+
+void CMainFrame::CreateVideoBars() {
     const DWORD style = WS_CHILD | CBRS_TOP;
     m_pVideoBar = std::make_unique<CVideoPageBar>();
     if (m_pVideoBar->Create("VideoBar", this, CSize(400, 400), TRUE, IDC_VIDEO_BAR, style)) {
@@ -44,10 +89,6 @@ void CMainFrame::CreateVideoBars() {
     } else {
         CLog::LogString(0, "CMainFrame the video bar was not made");
     }
-    // config.dat of the program folder the application holds.
-    COrvekApp* app = COrvekApp::GetApp();
-    const std::string folder = app && !app->m_strAppPath.empty() ? app->m_strAppPath : paths::ProgramFolder();
-    m_strGlobalEyeFlag = GetPrivateProfileStdString("GlobalEye", "Flag", "", paths::Join(folder, "config.dat"));
     if (m_strGlobalEyeFlag != "1") return;
     m_pGlobalEyeBar = std::make_unique<CGlobalEyePageBar>();
     if (!m_pGlobalEyeBar->Create("GlobalEyeBar", this, CSize(400, 400), TRUE, IDC_GLOBALEYE_BAR, style)) {
@@ -127,6 +168,7 @@ int CMainFrame::AppendGlobalEyeMenu(CMenu* pMenu, const std::string& vehicleKey)
 }
 
 BOOL CMainFrame::PlayGlobalEyeChannel(int index) {
+    MakeHiddenWindows();
     if (!m_pGlobalEyeChannels || index < 0 || index >= CGlobalEyeChannelInfo::kChannels) return FALSE;
     const std::string& device = m_pGlobalEyeChannels->m_strChannels[index];
     if (device.empty()) return FALSE;
@@ -141,15 +183,18 @@ BOOL CMainFrame::PlayGlobalEyeChannel(int index) {
 }
 
 void CMainFrame::ShowGlobalEyeBar() {
+    MakeHiddenWindows();
     if (m_rights.GLOBAL_EYE == 1 && m_pGlobalEyeBar && m_pGlobalEyeBar->GetSafeHwnd())
         ShowControlBar(m_pGlobalEyeBar.get(), TRUE, FALSE);
 }
 
 void CMainFrame::ShowVideoBar() {
+    MakeHiddenWindows();
     if (m_pVideoBar && m_pVideoBar->GetSafeHwnd()) ShowControlBar(m_pVideoBar.get(), TRUE, FALSE);
 }
 
 void CMainFrame::On3GChannel(UINT nID) {
+    MakeHiddenWindows();
     if (!m_dlg3GVideo) return;
     const int result = m_dlg3GVideo->OpenChannel(m_str3GDevice, std::to_string(nID - ID_3G_CHANNEL1 + 1));
     if (!m_bVideo6Wnd) m_bVideo4Wnd = 1;
@@ -157,6 +202,7 @@ void CMainFrame::On3GChannel(UINT nID) {
 }
 
 void CMainFrame::OnDownload3GVideo() {
+    MakeHiddenWindows();
     if (m_bDownloading3G == 1) {
         MessageBox("正在下载视频!", kDownloadCaption);
         return;
@@ -200,6 +246,7 @@ void CMainFrame::OnVideoDownloadStatus(const std::string& result, const std::str
 }
 
 void CMainFrame::OnVideoWindows(UINT nID) {
+    MakeHiddenWindows();
     if (!m_pVideoBar || !m_pVideoBar->GetSafeHwnd()) return;
     const BOOL visible = !m_pVideoBar->IsWindowVisible();
     ShowControlBar(m_pVideoBar.get(), visible, FALSE);
@@ -216,10 +263,12 @@ void CMainFrame::OnUpdateVideoWindows(CCmdUI* pCmdUI) {
 }
 
 void CMainFrame::OnLocalVideoLibrary() {
+    MakeHiddenWindows();
     if (m_dlg3GVideo) m_dlg3GVideo->OpenRecordingFolder();
 }
 
 void CMainFrame::OnGlobalEyeWindows() {
+    MakeHiddenWindows();
     if (!m_pGlobalEyeBar || !m_pGlobalEyeBar->GetSafeHwnd()) return;
     const BOOL visible = !m_pGlobalEyeBar->IsWindowVisible();
     ShowControlBar(m_pGlobalEyeBar.get(), visible, FALSE);

@@ -25,6 +25,8 @@
 #include <new>
 #include <tuple>
 
+#include <sys/mman.h>
+
 namespace {
 
 // A table that lives as long as the process: it owns its objects but is never
@@ -146,10 +148,43 @@ void Surface::Release() {
 
 namespace gdi {
 
-std::shared_ptr<Surface> NewSurface(int width, int height) {
+namespace {
+
+// A picture of a window's size is mapped with its pages made at once: filling it
+// page by page costs a fault for each of its thousands of pages, which at the start
+// (every window's first picture) is a good part of the first paint.
+constexpr std::size_t kMappedSurfaceBytes = 256u << 10;
+
+struct MappedBlock {
+    void* base;
+    std::size_t size;
+};
+
+void FreeMappedBlock(void* info) {
+    auto* b = static_cast<MappedBlock*>(info);
+    munmap(b->base, b->size);
+    delete b;
+}
+
+}  // namespace
+
+std::shared_ptr<Surface> NewSurface(int width, int height, QRgb fill) {
     auto s = std::make_shared<Surface>();
-    s->image = QImage(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
-    s->image.fill(0xFF000000);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    const std::size_t bpl = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = bpl * static_cast<std::size_t>(height);
+    if (bytes >= kMappedSurfaceBytes) {
+        void* raw = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (raw != MAP_FAILED) {
+            s->image = QImage(static_cast<uchar*>(raw), width, height, static_cast<qsizetype>(bpl), QImage::Format_RGB32,
+                              FreeMappedBlock, new MappedBlock {raw, bytes});
+            s->image.fill(fill);
+            return s;
+        }
+    }
+    s->image = QImage(width, height, QImage::Format_RGB32);
+    s->image.fill(fill);
     return s;
 }
 

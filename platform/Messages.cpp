@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -424,6 +425,16 @@ void PumpWaitingMessages() {
     uithread::ServePendingSends();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitAndPumpMessages(DWORD milliseconds) {
+    if (!IsUiThread()) return;
+    // The timer bounds the wait when nothing else comes.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF)));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    PumpWaitingMessages();
 }
 
 void PostQuitMessage(int nExitCode) {

@@ -73,5 +73,8 @@ BOOL IsUiThread();
 // Handles every event already waiting (input, posted messages, timers, paints)
 // and returns. For waits that must keep the interface alive.
 void PumpWaitingMessages();
+// The same after waiting for the next event, at most the given time: for waits on
+// a reply that comes through the event loop, without sleeping past its arrival.
+void WaitAndPumpMessages(DWORD milliseconds);
 // Ends the event loop, and every modal loop running in it, with nExitCode.
 void PostQuitMessage(int nExitCode);

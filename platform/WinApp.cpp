@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "DocManager.h"
 #include "GbkText.h"
@@ -25,6 +27,8 @@
 #include <QTranslator>
 #include <QPushButton>
 #include <QThread>
+
+#include <fontconfig/fontconfig.h>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -171,13 +175,28 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // record the server link checks. Named once here (before any thread starts), the
     // zone is read once; a zone a test or the user sets in TZ still applies.
     if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    // Fontconfig reads its configuration (some milliseconds of XML and caches) at the
+    // first font, which here comes right after the application object: it is read
+    // meanwhile, on a thread of its own, while the application object connects to
+    // the display.
+    std::thread fonts;
+    try {
+        fonts = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // Read at the first font then.
+    }
     auto* app = new QApplication(g_argc, g_argv.data());
     // Windows close as the program says (WM_CLOSE, DestroyWindow), and the loop
     // ends on PostQuitMessage, never because the last window went.
     app->setQuitOnLastWindowClosed(false);
+    // Menu bars stay in their windows (each is made with setNativeMenuBar(false)):
+    // said once here, a new bar does not first ask the session bus for a desktop's
+    // global menu, which cost the first frame 3-4 ms.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // Native controls (menus, trees, lists, edits) show text in the GUI font through
     // the face table, as the layer's own drawing does, not in what fontconfig
     // answers for Qt's "Sans Serif" and falls back to for Chinese.
+    if (fonts.joinable()) fonts.join();
     if (auto* gui = gdi::As<FontData>(GetStockObject(DEFAULT_GUI_FONT), GdiKind::Font)) QApplication::setFont(gui->font);
     LoadQtTranslations(app);
     UseChineseLocale();

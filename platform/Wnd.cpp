@@ -232,15 +232,17 @@ QRect CWnd::Impl::ClientRectInWidget() const {
 void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
     if (back && back->image.size() == sz) return;
-    auto fresh = gdi::NewSurface(sz.width(), sz.height());
+    // Each picture is filled once: its pages are first touched there.
+    std::shared_ptr<Surface> fresh;
     if (translucent) {
         // Starts see-through: what lies under the window shows where nothing was drawn.
+        fresh = std::make_shared<Surface>();
         fresh->image = QImage(sz, QImage::Format_ARGB32_Premultiplied);
         fresh->image.fill(0);
     } else {
         COLORREF bg = GetSysColor(COLOR_WINDOW);
         if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
-        fresh->image.fill(gdi::ToQRgb(bg));
+        fresh = gdi::NewSurface(sz.width(), sz.height(), gdi::ToQRgb(bg));
     }
     if (back) {
         back->Release();
@@ -574,6 +576,43 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
     return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+namespace {
+
+// Watches a top-level widget and posts its message the first time the widget is
+// painted: the message is handled after that paint has reached the screen.
+class FirstPaintWatcher : public QObject {
+public:
+    FirstPaintWatcher(QWidget* top, HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+        : QObject(top), m_target(target), m_message(message), m_wParam(wParam), m_lParam(lParam) {
+        top->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_posted) {
+            m_posted = true;
+            watched->removeEventFilter(this);
+            ::PostMessage(m_target, m_message, m_wParam, m_lParam);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    HWND m_target;
+    UINT m_message;
+    WPARAM m_wParam;
+    LPARAM m_lParam;
+    bool m_posted = false;
+};
+
+}  // namespace
+
+BOOL CWnd::PostMessageAfterPaint(UINT message, WPARAM wParam, LPARAM lParam) {
+    QWidget* widget = WidgetOf(this);
+    if (widget == nullptr || !IsUiThread()) return FALSE;
+    new FirstPaintWatcher(widget->window(), m_hWnd, message, wParam, lParam);
+    return TRUE;
 }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep) {

@@ -1,11 +1,16 @@
 // Orvek's start as a user has it: from launching the program, logged in from the
 // command line against the monitoring-server stand-in, to the first turn of its
-// loop with the main window made (Orvek's load probe writes the time and its
-// resident memory there), against a bare Qt window (bare_qt_window) launched the same
-// way, one after the other in each iteration:
+// loop after the main window's first paint, the window made, shown and its visible
+// parts drawn (Orvek's load probe writes the time and its resident memory there,
+// "painted"), against a bare Qt window (bare_qt_window) launched the same way and
+// measured to the same moment, one after the other in each iteration:
 //   start_ms, rss_mb            Orvek
 //   bare_ms, bare_rss_mb        the bare Qt window
 //   start_vs_bare, rss_vs_bare  the ratios (goals: 2 and 2.5)
+//   shown_ms, bare_shown_ms     the first timer tick after the window was made and
+//                               shown, which the X server's answer to the showing
+//                               (and so the paint) may follow
+// A build whose programs say only "shown" is measured there.
 // Run: build/bench/orvek_start_bench; under xvfb-run with ORVEK_BENCH_QPA=xcb for a
 // real X server (offscreen when unset).
 #include "BenchFolder.h"
@@ -30,17 +35,38 @@ using Clock = std::chrono::steady_clock;
 struct Shown {
     double ms = 0, rssMb = 0;
     bool seen = false;
+    double shownMs = 0;
 };
 
-// The "shown" line of a probe file, waited for up to a minute.
+Shown ReadLine(const fs::path& probe, const char* format) {
+    std::ifstream in(probe);
+    for (std::string line; std::getline(in, line);) {
+        long long us = 0, rss = 0;
+        if (std::sscanf(line.c_str(), format, &us, &rss) == 2)
+            return {static_cast<double>(us) / 1000.0, static_cast<double>(rss) / (1 << 20), true};
+    }
+    return {};
+}
+
+// The "painted" line of a probe file (with the "shown" line's time), waited for up
+// to a minute; a program that has said "shown" and no "painted" two seconds later
+// is taken at its "shown".
 Shown WaitForShown(const fs::path& probe) {
+    constexpr const char* kShown = "shown launch_us=%lld rss=%lld";
+    constexpr const char* kPainted = "painted launch_us=%lld rss=%lld";
     const auto begun = Clock::now();
+    Shown shown;
+    Clock::time_point shownAt;
     while (Clock::now() - begun < std::chrono::seconds(60)) {
-        std::ifstream in(probe);
-        for (std::string line; std::getline(in, line);) {
-            long long us = 0, rss = 0;
-            if (std::sscanf(line.c_str(), "shown launch_us=%lld rss=%lld", &us, &rss) == 2)
-                return {static_cast<double>(us) / 1000.0, static_cast<double>(rss) / (1 << 20), true};
+        if (!shown.seen && (shown = ReadLine(probe, kShown)).seen) shownAt = Clock::now();
+        Shown painted = ReadLine(probe, kPainted);
+        if (painted.seen && shown.seen) {
+            painted.shownMs = shown.ms;
+            return painted;
+        }
+        if (shown.seen && Clock::now() - shownAt > std::chrono::seconds(2)) {
+            shown.shownMs = shown.ms;
+            return shown;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -64,7 +90,7 @@ void BM_OrvekStart(benchmark::State& state) {
     const fs::path dir = bench::BenchFolder() / "orvek-start";
     bench::MakeProgramFolder(dir, sim.GetPort());
     const fs::path probe = dir / "probe.txt";
-    double sumMs = 0, sumRss = 0, sumBareMs = 0, sumBareRss = 0;
+    double sumMs = 0, sumRss = 0, sumBareMs = 0, sumBareRss = 0, sumShownMs = 0, sumBareShownMs = 0;
     for (auto _ : state) {
         fs::remove(probe);
         fs::remove(probe.string() + ".stop");
@@ -95,6 +121,8 @@ void BM_OrvekStart(benchmark::State& state) {
         sumRss += o.rssMb;
         sumBareMs += b.ms;
         sumBareRss += b.rssMb;
+        sumShownMs += o.shownMs;
+        sumBareShownMs += b.shownMs;
     }
     sim.Stop();
     const double n = static_cast<double>(state.iterations());
@@ -104,6 +132,8 @@ void BM_OrvekStart(benchmark::State& state) {
     state.counters["bare_ms"] = sumBareMs / n;
     state.counters["bare_rss_mb"] = sumBareRss / n;
     state.counters["start_vs_bare"] = sumBareMs > 0 ? sumMs / sumBareMs : 0;
+    state.counters["shown_ms"] = sumShownMs / n;
+    state.counters["bare_shown_ms"] = sumBareShownMs / n;
     state.counters["rss_vs_bare"] = sumBareRss > 0 ? sumRss / sumBareRss : 0;
 }
 BENCHMARK(BM_OrvekStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

@@ -121,8 +121,9 @@ FontData* DefaultFont();
 // The installed families a face (GBK) is drawn with: the face table's one, then
 // the fixed Chinese fallbacks.
 QStringList FontFamilies(const std::string& face);
-// A new 32-bit surface of the size, black as the original's new bitmaps.
-std::shared_ptr<Surface> NewSurface(int width, int height);
+// A new 32-bit surface of the size, black as the original's new bitmaps unless
+// another fill is given (a window's picture starts in its background).
+std::shared_ptr<Surface> NewSurface(int width, int height, QRgb fill = 0xFF000000);
 // Whether this thread's DCs answer text calls from texts measured and laid out
 // before (on at the start). Off, every call measures and lays out afresh: the
 // plain way, which what is kept must draw pixel for pixel. What is kept stays

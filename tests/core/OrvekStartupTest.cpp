@@ -14,6 +14,7 @@
 #include "OrvekApp.h"
 #include "Paths.h"
 #include "ResourceData.h"
+#include "ServerInfo.h"
 #include "Static.h"
 #include "TempFolder.h"
 #include "UpgradeDlg.h"
@@ -370,6 +371,65 @@ TEST_F(LoginDialogTest, FieldsHoldSixteenCharactersAndTheFrameCarriesNoMore) {
     CLoginDlg direct;
     EXPECT_EQ(direct.RunDirectLogin("admin67890123456789", "admin"), IDCANCEL);
     EXPECT_EQ(m_app->m_strUserName, "admin67890123456");
+}
+
+// The command line's login makes no dialog controls, yet logs in as the dialog's
+// fields would have: on the default server (the first when the list lacks it), and
+// the password kept or forgotten as the remember box says where the layout has one.
+TEST_F(LoginDialogTest, CommandLineLoginMakesNoControlsAndKeepsWhatTheFieldsWouldHold) {
+    m_app->m_arrServerNames = {"sim", "other"};
+    m_app->m_vecServers.push_back(std::make_unique<CServerInfo>(*m_app->m_vecServers.front()));
+    m_app->m_vecServers.back()->m_strName = "other";
+    m_app->m_vecServers.back()->m_nPort = 1;  // nothing listens there
+    const struct {
+        const char* layout;
+        const char* remember;
+        const char* defaultServer;
+        INT_PTR result;
+        const char* rememberAfter;
+        const char* savedAfter;
+    } cases[] = {
+        {"SMALL", "1", "sim", IDOK, "1", "admin"},      {"SMALL", "0", "sim", IDOK, "0", ""},
+        {"MIDDLE", "1", "sim", IDOK, "1", "admin"},     {"BIG", "1", "sim", IDOK, "1", "old"},
+        {"BIG", "0", "sim", IDOK, "0", "old"},          {"SMALL", "1", "other", IDCANCEL, "1", "old"},
+        {"SMALL", "0", "gone", IDOK, "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.remember + " " + c.defaultServer);
+        m_app->m_strLoginImageType = c.layout;
+        m_app->m_strRememberPassword = c.remember;
+        m_app->m_strSavedPassword = "old";
+        m_app->m_strDefSvrName = c.defaultServer;
+        m_boxes.clear();
+        CLoginDlg dlg;
+        int controls = -1;
+        // A refusal's box stands while the hidden window does.
+        AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+            m_boxes.push_back(text);
+            controls = 0;
+            for (UINT id : {1232u, 1234u, 1280u, 1425u, 1u, 2u}) controls += dlg.GetDlgItem(id) != nullptr;
+            return IDOK;
+        });
+        EXPECT_EQ(dlg.RunDirectLogin("admin", "admin"), c.result);
+        if (c.result == IDCANCEL) {
+            EXPECT_TRUE(BoxShown("网络连接失败，请检查网络后重试！"));
+            EXPECT_EQ(controls, 0);
+        }
+        EXPECT_EQ(m_app->m_strRememberPassword, c.rememberAfter);
+        EXPECT_EQ(m_app->m_strSavedPassword, c.savedAfter);
+    }
+    // And a refused password: its text, with no controls made.
+    m_app->m_strDefSvrName = "sim";
+    CLoginDlg refused;
+    int controls = -1;
+    AfxSetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        m_boxes.push_back(text);
+        controls = refused.GetDlgItem(1232) != nullptr || refused.GetDlgItem(IDOK) != nullptr;
+        return IDOK;
+    });
+    EXPECT_EQ(refused.RunDirectLogin("admin", "nope"), IDCANCEL);
+    EXPECT_TRUE(BoxShown("用户名或密码错误!"));
+    EXPECT_EQ(controls, 0);
 }
 
 TEST_F(LoginDialogTest, NoReplyInTimeEndsWithTheTimeOutText) {

@@ -20,6 +20,7 @@
 #include "SendGRPSMsgDlg.h"
 #include "SentMsgDlg.h"
 #include "RecvMsgDlg.h"
+#include "DeviceInfoDlg.h"
 #include "VehicleCheckTree.h"
 #include "ListCtrl.h"
 #include "MonitorSim.h"
@@ -293,6 +294,53 @@ TEST_F(MainFrameTest, VideoMenuEntriesFollowTheRegistriesAndTheRights) {
     EXPECT_EQ(m_frame->m_bVideo4Wnd, 1);
     EXPECT_EQ(m_frame->Get3GVideoDlg()->Slot(0).m_strChannel, "3");
     FreeVideoDeviceMaps();
+}
+
+// The windows hidden at the start are made once the frame has been painted, hidden,
+// the bars docked where they always were, and the video page connects to its
+// servers; a record or a command that needs one before that makes them at once.
+TEST_F(MainFrameTest, HiddenWindowsComeAfterTheFirstPaint) {
+    ASSERT_FALSE(m_frame->HiddenWindowsMade());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
+    CVideoPageBar* bar = m_frame->GetVideoBar();
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    EXPECT_FALSE(bar->IsWindowVisible());
+    ASSERT_NE(bar->GetParent(), nullptr);
+    EXPECT_EQ(bar->GetParent()->GetDlgCtrlID(), static_cast<int>(AFX_IDW_DOCKBAR_RIGHT));
+    C3GVideoDlg* video = m_frame->Get3GVideoDlg();
+    ASSERT_TRUE(video && video->GetSafeHwnd());
+    EXPECT_NE(video->GetServer1Host(), "");
+    for (CWnd* dlg : std::initializer_list<CWnd*> {m_frame->GetSentMsgDlg(), m_frame->GetRecvMsgDlg(),
+                                                   m_frame->GetDeviceInfoDlg()}) {
+        ASSERT_TRUE(dlg && dlg->GetSafeHwnd());
+        EXPECT_FALSE(dlg->IsWindowVisible());
+    }
+    // The toolbar's Global Eye button follows the setting from the start.
+    EXPECT_EQ(m_frame->m_strGlobalEyeFlag, "");
+}
+
+TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
+    ASSERT_FALSE(m_frame->HiddenWindowsMade());
+    // A driver's message and an answer the link hands over before the frame was
+    // painted reach the lists.
+    m_frame->AddDriverMessage("京A00001", "20261225", "08:00:00", 0, "已到达");
+    m_frame->SetMsgAnswered("08:00:01", "7");
+    CListCtrl* recv = m_frame->GetRecvMsgDlg()->GetList();
+    ASSERT_EQ(recv->GetItemCount(), 1);
+    EXPECT_EQ(recv->GetItemText(0, 1), "京A00001");
+    EXPECT_EQ(recv->GetItemText(0, 2), "已到达");
+    EXPECT_FALSE(m_frame->GetRecvMsgDlg()->IsWindowVisible());
+    // The video bar's command shows the bar.
+    m_frame->SendMessage(WM_COMMAND, ID_VIDEO_4WND, 0);
+    ASSERT_TRUE(m_frame->HiddenWindowsMade());
+    EXPECT_TRUE(m_frame->GetVideoBar()->IsWindowVisible());
+    EXPECT_EQ(m_frame->m_bVideo4Wnd, 1);
+    // The paint that follows makes nothing twice.
+    CVideoPageBar* bar = m_frame->GetVideoBar();
+    PumpFor(100);
+    EXPECT_EQ(m_frame->GetVideoBar(), bar);
+    EXPECT_EQ(m_frame->GetRecvMsgDlg()->GetList(), recv);
+    EXPECT_EQ(recv->GetItemCount(), 1);
 }
 
 TEST_F(MainFrameTest, VideoStateTextsAndColours) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -204,6 +205,34 @@ TEST_F(WndMessages, PostedMessagesArriveInOrderFromEveryThread) {
     EXPECT_TRUE(wnd.posted.empty());  // nothing runs before the loop does
     EXPECT_TRUE(PumpUntil([&] { return wnd.posted.size() == 100; }));
     for (int i = 0; i < 100; ++i) EXPECT_EQ(wnd.posted[static_cast<std::size_t>(i)], i);
+}
+
+// A wait for a reply ends when the reply comes (a message a worker posts, a send it
+// makes), not when the wait's bound runs out; with nothing coming it ends at the bound.
+TEST_F(WndMessages, WaitingForTheNextEventEndsWhenItComes) {
+    const HWND h = wnd.m_hWnd;
+    using Clock = std::chrono::steady_clock;
+    PumpWaitingMessages();
+    for (bool send : {false, true}) {
+        SCOPED_TRACE(send ? "send" : "post");
+        wnd.posted.clear();
+        const int sends = wnd.sends;
+        std::thread worker([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (send) ::SendMessage(h, WM_CAR_DATA_UPDATE, 0, 0);
+            else ::PostMessage(h, WM_LINK_RESET, 0, 5);
+        });
+        const auto begun = Clock::now();
+        while ((send ? wnd.sends == sends : wnd.posted.empty()) && Clock::now() - begun < std::chrono::seconds(5))
+            WaitAndPumpMessages(3000);
+        EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(2000));
+        worker.join();
+        if (send) EXPECT_EQ(wnd.sends, sends + 1);
+        else EXPECT_EQ(wnd.posted, std::vector<int>{5});
+    }
+    const auto begun = Clock::now();
+    WaitAndPumpMessages(30);
+    EXPECT_LT(Clock::now() - begun, std::chrono::milliseconds(2000));
 }
 
 struct Tracked {
