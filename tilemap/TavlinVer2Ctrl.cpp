@@ -350,9 +350,9 @@ int CTavlinVer2Ctrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     const HWND hwnd = m_hWnd;
     m_tiles->SetInvalidate([this, hwnd](int x, int y, int w, int h) {
         m_tilesChanged = true;
-        // The map buffer has the view at (W/2, H/2).
-        const ViewState v = Snapshot();
-        RECT rc{x - v.width / 2, y - v.height / 2, x - v.width / 2 + w, y - v.height / 2 + h};
+        // The manager names the rectangle in the window already (the map buffer's
+        // view part begins at a quarter of its size).
+        RECT rc{x, y, x + w, y + h};
         ::InvalidateRect(hwnd, &rc, FALSE);
     });
     m_tiles->Start();

@@ -2,12 +2,18 @@
 #include "PhotoTiles.h"
 #include "TempFolder.h"
 #include "TilePicture.h"
+#include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+// The loader decodes its pictures on a thread of its own; the UI is started first,
+// as Pandrel starts it before the map, so that the thread is never the first to use
+// the window layer (it would take the main thread's place there, and the process's
+// exit would free what that ended thread left).
 TEST(PhotoTilesTest, ThePhotoIsCutInto27By20TilesAtLevelZeroAndOneAtLevelSix) {
+    EnsureUi();
     EXPECT_EQ(CPhotoTiles::Columns(0), 27);
     EXPECT_EQ(CPhotoTiles::Rows(0), 20);
     EXPECT_EQ(CPhotoTiles::Columns(6), 1);
@@ -31,6 +37,7 @@ TEST(PhotoTilesTest, ThePhotoIsCutInto27By20TilesAtLevelZeroAndOneAtLevelSix) {
 // The tile stand-in's photo of the demo city: Pandrel finds every tile it writes,
 // and the effect tiles mark what the plain ones do not.
 TEST(PhotoTilesTest, TheStandInsPhotoIsFoundTileForTileAndItsEffectTilesDiffer) {
+    EnsureUi();
     EXPECT_EQ(CTilePicture::kPhotoLeft, CPhotoTiles::kLeft);
     EXPECT_EQ(CTilePicture::kPhotoTop, CPhotoTiles::kTop);
     EXPECT_EQ(CTilePicture::kPhotoWidth, CPhotoTiles::kWidth);

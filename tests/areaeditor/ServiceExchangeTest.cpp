@@ -289,16 +289,19 @@ TEST_F(ServiceExchange, TheStagingFileIsPrivateNamedWithoutServerTextAndRemoved)
         std::vector<std::string> m_files;
     } inspecting(m_post, m_staging.Path());
     m_data.SetHttpPost(&inspecting);
-    m_data.SetCompany("../../etc/1001", "x");  // whatever the service called the company
+    m_data.SetCompany("../../etc/c1001", "x");  // whatever the service called the company
     m_server.QueueCannedReply("<Command>success</Command>");
     ASSERT_EQ(Save(), 1);
     ASSERT_EQ(inspecting.m_files.size(), 1u);
-    EXPECT_TRUE(inspecting.m_files[0].starts_with("save_")) << inspecting.m_files[0];
-    EXPECT_EQ(inspecting.m_files[0].find("1001"), std::string::npos);
+    // "save_", the time's digits and ".xml": no part of the company's text (the
+    // time may hold its digits).
+    const std::string& name = inspecting.m_files[0];
+    EXPECT_TRUE(name.starts_with("save_") && name.ends_with(".xml")) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789", 5), name.size() - 4) << name;
     EXPECT_EQ(inspecting.m_folderPerms, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(m_staging.Path()));
     // The body is the document, with the company id escaped as text.
-    EXPECT_NE(m_server.GetRequestBodies().back().find("<CorpId>../../etc/1001</CorpId>"), std::string::npos);
+    EXPECT_NE(m_server.GetRequestBodies().back().find("<CorpId>../../etc/c1001</CorpId>"), std::string::npos);
 }
 
 TEST_F(ServiceExchange, NoStagingFolderMeansNothingIsSent) {

@@ -106,6 +106,30 @@ TEST_F(SmallDialogs, CostReminderShowsItsPageAndArmsTheNextOneOnlyWhenItClosesBy
     sim.Stop();
 }
 
+// A display time or an interval too long for a timer waits the longest period a
+// timer keeps: neither wraps to a second or less (4294968 s would be 704 ms).
+TEST_F(SmallDialogs, CostReminderTimesTooLongForATimerNeverWrapToShortOnes) {
+    const struct {
+        const char* name;
+        int showSeconds, intervalSeconds;
+    } cases[] = {{"display time", 4294968, 1}, {"interval", 1, 4294968}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main.timers.clear();
+        CCostCallDlg dlg(&m_main, c.showSeconds, c.intervalSeconds);
+        ASSERT_TRUE(dlg.Create(346, &m_main));
+        dlg.ShowWindow(SW_SHOW);
+        if (c.showSeconds == 1) {
+            // It closes itself after its second, arming the next one.
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); }, 5000));
+        }
+        PumpFor(2500);
+        EXPECT_EQ(dlg.IsWindowVisible() != FALSE, c.showSeconds != 1);
+        EXPECT_TRUE(m_main.timers.empty()) << "a reminder armed within seconds";
+        dlg.DestroyWindow();
+    }
+}
+
 TEST_F(SmallDialogs, MessagePageNamesTheVehiclesAndSendsTheText) {
     SimConfig config;
     config.fleetSize = 3;

@@ -599,10 +599,13 @@ TEST_F(FramesTest, ChildrenShowTheMainWindowsIconOrTheirOwn) {
 // one icon of it: opening and closing them again and again makes no new icon, and
 // a caller that frees its icon leaves the others theirs.
 TEST_F(FramesTest, WindowsShowingAResourcesIconShareIt) {
-    const UINT id = 60917;  // a resource of the program folder's res folder, this test's alone
+    // A resource of the program folder's res folder, this test's alone, and one the
+    // process has not loaded yet in each run: the icons of an earlier run stay shared.
+    static UINT run = 0;
+    const UINT id = 60917 + run++;
     const std::string res = paths::Join(paths::ProgramFolder(), "res");
     ASSERT_TRUE(paths::CreateFolders(res));
-    const std::string file = paths::Join(res, "60917.png");
+    const std::string file = paths::Join(res, std::to_string(id) + ".png");
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::green);
     ASSERT_TRUE(image.save(QString::fromStdString(file)));

@@ -374,6 +374,42 @@ TEST_F(TavlinWindowTest, ZoomedOutOverAFailingHostTilesAreAskedAFewTimesAndComeO
     EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
 }
 
+// A tile that comes after the view was drawn is drawn where it shows, and only it
+// comes: the one tile of the view in the cache, the host failing every other.
+TEST_F(TavlinWindowTest, ATileThatComesAfterThePaintIsDrawnWhereItShows) {
+    const std::string cache = UsePrivateCache() + "/OrvekSuite";
+    std::error_code ec;
+    std::filesystem::remove_all(cache, ec);
+    const std::string file = m_tmp.Path() + "/late.bmp";
+    const auto pixel = [&] {
+        m_host.m_map.SaveMapAsBMP(file.c_str());
+        return BmpPixel(ReadFile(file), 500, 300, 300, 200);
+    };
+    const auto placeholder = [](COLORREF c) { return c == RGB(216, 216, 216) || c == RGB(224, 224, 224); };
+    const auto cached = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(cache, ec))
+            if (e.path().extension() == ".tmp") files.push_back(e.path());
+        return files;
+    };
+    // The north-west corner of level 15: its six tiles fetched and cached.
+    m_host.m_map.InitMap(-179.0, 80.0, 15);
+    ASSERT_TRUE(PumpUntil([&] { return !placeholder(pixel()) && cached().size() >= 6; }, 15000));
+    const COLORREF shown = pixel();
+    // A new control over the same place, with only the tile under (300, 200) (its
+    // x 256, y 0) in the cache.
+    for (const auto& f : cached())
+        if (f.filename() != "0.tmp" || f.parent_path().filename() != "256") std::filesystem::remove(f, ec);
+    ASSERT_EQ(cached().size(), 1u);
+    m_server.SetFault(CTileServer::kServerError);
+    m_host.m_map.DestroyWindow();
+    ASSERT_TRUE(m_host.m_map.Create(nullptr, "map", WS_CHILD | WS_VISIBLE, RECT{0, 0, 500, 300}, &m_host, kMapId));
+    m_host.m_map.AddProxy("127.0.0.1", short(m_server.GetPort()));
+    m_host.m_map.InitMap(-179.0, 80.0, 15);
+    EXPECT_TRUE(PumpUntil([&] { return pixel() == shown; }, 5000))
+        << "the tile from the cache is not drawn where it shows: " << std::hex << pixel() << " for " << shown;
+}
+
 TEST_F(TavlinWindowTest, MouseDragWheelAndButtonsReachTheHost) {
     CTavlinVer2& map = m_host.m_map;
     map.InitMap(121.4692, 31.2316, 4);
