@@ -49,11 +49,14 @@ QOpenGLContext* g_placeholderContext = nullptr;
 // The engine starts a renderer process for every page by default: Orvek's start
 // shows the "多车监控" map page and the platform's news page and keeps the two hidden
 // pages of the web logins, four renderers of 25-50 MB each. The pages are all the
-// program's own, so the pages of one site share a renderer: the platform's pages one,
-// the local map pages another. Flags the caller gives are kept and come first.
+// program's own, so they share one renderer: the pages of one site would share one
+// anyway, and a second renderer for the platform's pages cost 20-25 MB, of which
+// the pages themselves take a few. Flags the caller gives are kept and come first.
 void AddEngineFlag(const char* flag) {
     std::string flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? std::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
-    if (flags.find(flag) != std::string::npos) return;
+    // A switch the caller gave, with whatever value, is left as the caller gave it.
+    const char* value = std::strchr(flag, '=');
+    if (flags.find(std::string(flag, value ? value - flag : std::strlen(flag))) != std::string::npos) return;
     if (!flags.empty()) flags += ' ';
     flags += flag;
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
@@ -61,6 +64,7 @@ void AddEngineFlag(const char* flag) {
 
 const bool g_engineSetUp = [] {
     AddEngineFlag("--process-per-site");
+    AddEngineFlag("--renderer-process-limit=1");
     g_placeholderContext = new QOpenGLContext;
     qt_gl_set_global_share_context(g_placeholderContext);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

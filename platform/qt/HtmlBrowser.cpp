@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -231,14 +232,53 @@ public:
 
 constexpr const char* kDocumentClass = "Internet Explorer_Server";
 
+// Whether an opaque window of the same top-level window lies wholly over the widget
+// (or over one of its parents): the vehicle windows behind the active one of the
+// window tabs, "最新消息" behind "多车监控". See-through windows (a page's document
+// window) cover nothing.
+bool CoveredWhole(const QWidget* w) {
+    for (const QWidget* at = w; at != nullptr && !at->isWindow(); at = at->parentWidget()) {
+        const QWidget* parent = at->parentWidget();
+        if (parent == nullptr) break;
+        const QObjectList& kids = parent->children();
+        for (qsizetype i = kids.indexOf(const_cast<QWidget*>(at)) + 1; i < kids.size(); ++i) {
+            const auto* over = qobject_cast<const QWidget*>(kids[i]);
+            // A window tab's frame is painted whole by its frame and the window in it.
+            const bool opaque = over != nullptr && (over->testAttribute(Qt::WA_OpaquePaintEvent) ||
+                                                    over->autoFillBackground() || qobject_cast<const QMdiSubWindow*>(over));
+            if (opaque && !over->isWindow() && over->isVisible() && over->geometry().contains(at->geometry()))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Fills the host window, keeps keys from the page, and installs itself on the
-// engine's own child widgets as they appear.
+// engine's own child widgets as they appear. A page that another window covers
+// whole is hidden to the engine: the engine went on drawing every covered page at
+// each repaint and kept the pictures of its tiles (shared with the renderer, in
+// this process too), which grew as the covered vehicle windows' maps moved, by
+// about 1.6 MB a minute with ten windows. Uncovered, its widgets are painted and the
+// page is visible again at once; being covered is looked at once a second.
 class ViewFilter : public QObject {
 public:
-    ViewFilter(CHtmlView* view, QWebEngineView* web) : QObject(web), m_view(view), m_web(web) {}
+    ViewFilter(CHtmlView* view, QWebEngineView* web) : QObject(web), m_view(view), m_web(web) {
+        auto* cover = new QTimer(this);
+        QObject::connect(cover, &QTimer::timeout, this, [this] { FollowCover(); });
+        cover->start(1000);
+    }
+
+    // The page is visible to the engine while its widget is shown and not covered.
+    void FollowCover() {
+        QWebEnginePage* page = m_web->page();
+        if (page == nullptr || !m_web->isVisible()) return;
+        const bool covered = CoveredWhole(m_web);
+        if (page->isVisible() == covered) page->setVisible(!covered);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && m_web->page() != nullptr && !m_web->page()->isVisible()) FollowCover();
         if (watched == m_web->parentWidget()) {
             if (e->type() == QEvent::Resize || e->type() == QEvent::Show) Fit();
             return false;

@@ -107,6 +107,38 @@ protected:
     CTestView m_view;
 };
 
+// A page that another window covers whole (the vehicle windows behind the active
+// one of the window tabs) is hidden to the engine, which then draws no frames for it
+// and lets its tiles go; uncovered, it is visible again. A see-through window over
+// it (the page's own document window) covers nothing.
+TEST_F(HtmlViewTest, APageCoveredWholeByAnotherWindowIsHiddenToTheEngineTillUncovered) {
+    ASSERT_TRUE(Load("seen.html", "<html><head><script>function seen() { return document.visibilityState; }"
+                                  "</script></head><body></body></html>"));
+    auto state = [&] {
+        std::string result;
+        return m_view.CallPageFunction("seen", {}, &result) ? result : std::string("no answer");
+    };
+    auto becomes = [&](const std::string& wanted) {
+        std::string last;
+        PumpUntil([&] { return (last = state()) == wanted; }, 5000);
+        return last;
+    };
+    EXPECT_EQ(becomes("visible"), "visible");
+    PumpFor(1500);
+    EXPECT_EQ(state(), "visible");
+    CWnd cover;
+    ASSERT_TRUE(cover.CreateEx(0, nullptr, "cover", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &m_frame, 101));
+    EXPECT_EQ(becomes("hidden"), "hidden");
+    // Over a part of the page only, the page is seen.
+    cover.MoveWindow(0, 0, 200, 300, TRUE);
+    EXPECT_EQ(becomes("visible"), "visible");
+    cover.MoveWindow(0, 0, 400, 300, TRUE);
+    EXPECT_EQ(becomes("hidden"), "hidden");
+    cover.ShowWindow(SW_HIDE);
+    EXPECT_EQ(becomes("visible"), "visible");
+    cover.DestroyWindow();
+}
+
 TEST_F(HtmlViewTest, PageCallsExternalAndHostCallsPageFunction) {
     ASSERT_TRUE(Load("map.html",
                      "<html><head><meta charset='utf-8'><title>地图</title><script>"
