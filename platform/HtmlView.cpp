@@ -10,6 +10,7 @@
 #include "qt/HtmlBrowser.h"
 #include "qt/WndPrivate.h"
 
+#include <atomic>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -166,6 +167,13 @@ QWidget* ShowHtmlNotice(QWidget* host, const std::string& gbkText) {
 }
 
 IMPLEMENT_DYNCREATE(CHtmlView, CView)
+
+namespace {
+std::atomic<UINT> g_coveredPageRestMs{30000};
+}
+
+void CHtmlView::SetCoveredPageRestMs(UINT ms) { g_coveredPageRestMs = ms; }
+UINT CHtmlView::GetCoveredPageRestMs() { return g_coveredPageRestMs; }
 
 CHtmlView::CHtmlView() = default;
 CHtmlView::~CHtmlView() = default;

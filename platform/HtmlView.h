@@ -44,6 +44,13 @@ public:
     using CWnd::CreateEx;
     void OnDraw(CDC* pDC) override;
 
+    // A page that another window of its frame covers whole (a vehicle window behind
+    // the active one) is hidden to the engine once it has stayed covered this long,
+    // which lets the engine drop its frames and tiles; a page covered for a shorter
+    // time comes back at once when uncovered. Process-wide; 30 s unless set.
+    static void SetCoveredPageRestMs(UINT ms);
+    static UINT GetCoveredPageRestMs();
+
     // The page's document window; null before the view has a window.
     CWnd* GetDocumentWindow() const;
     // Shows or hides the page and its document window (a view that shows something

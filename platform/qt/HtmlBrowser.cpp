@@ -21,6 +21,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -258,8 +259,11 @@ bool CoveredWhole(const QWidget* w) {
 // whole is hidden to the engine: the engine went on drawing every covered page at
 // each repaint and kept the pictures of its tiles (shared with the renderer, in
 // this process too), which grew as the covered vehicle windows' maps moved, by
-// about 1.6 MB a minute with ten windows. Uncovered, its widgets are painted and the
-// page is visible again at once; being covered is looked at once a second.
+// about 1.6 MB a minute with ten windows. A page made visible again takes the engine
+// a new frame (a blank of 150-200 ms under load), so only a page left covered for the
+// rest time (CHtmlView::SetCoveredPageRestMs) is hidden: switching between the windows
+// in use stays immediate. Uncovered, its widgets are painted and the page is visible
+// again at once; being covered is looked at once a second.
 class ViewFilter : public QObject {
 public:
     ViewFilter(CHtmlView* view, QWebEngineView* web) : QObject(web), m_view(view), m_web(web) {
@@ -268,12 +272,19 @@ public:
         cover->start(1000);
     }
 
-    // The page is visible to the engine while its widget is shown and not covered.
+    // The page is visible to the engine while its widget is shown and has not been
+    // covered for the rest time.
     void FollowCover() {
         QWebEnginePage* page = m_web->page();
         if (page == nullptr || !m_web->isVisible()) return;
-        const bool covered = CoveredWhole(m_web);
-        if (page->isVisible() == covered) page->setVisible(!covered);
+        if (!CoveredWhole(m_web)) {
+            m_coveredSince.invalidate();
+            if (!page->isVisible()) page->setVisible(true);
+            return;
+        }
+        if (!m_coveredSince.isValid()) m_coveredSince.start();
+        if (page->isVisible() && m_coveredSince.elapsed() >= qint64(CHtmlView::GetCoveredPageRestMs()))
+            page->setVisible(false);
     }
 
 protected:
@@ -345,6 +356,7 @@ public:
 private:
     CHtmlView* m_view;
     QWebEngineView* m_web;
+    QElapsedTimer m_coveredSince;  // invalid while not covered
 };
 
 

@@ -107,17 +107,37 @@ protected:
     CTestView m_view;
 };
 
+// The rest time a covered page waits before it is hidden, set for one test.
+class CoveredPageRest {
+public:
+    explicit CoveredPageRest(UINT ms) : m_before(CHtmlView::GetCoveredPageRestMs()) {
+        CHtmlView::SetCoveredPageRestMs(ms);
+    }
+    ~CoveredPageRest() { CHtmlView::SetCoveredPageRestMs(m_before); }
+    CoveredPageRest(const CoveredPageRest&) = delete;
+    CoveredPageRest& operator=(const CoveredPageRest&) = delete;
+
+private:
+    UINT m_before;
+};
+
+// A page that tells its visibility state, and the state it tells.
+constexpr const char* kSeenPage =
+    "<html><head><script>function seen() { return document.visibilityState; }</script></head><body></body></html>";
+
+std::string VisibilityOf(CHtmlView& view) {
+    std::string result;
+    return view.CallPageFunction("seen", {}, &result) ? result : std::string("no answer");
+}
+
 // A page that another window covers whole (the vehicle windows behind the active
 // one of the window tabs) is hidden to the engine, which then draws no frames for it
 // and lets its tiles go; uncovered, it is visible again. A see-through window over
 // it (the page's own document window) covers nothing.
 TEST_F(HtmlViewTest, APageCoveredWholeByAnotherWindowIsHiddenToTheEngineTillUncovered) {
-    ASSERT_TRUE(Load("seen.html", "<html><head><script>function seen() { return document.visibilityState; }"
-                                  "</script></head><body></body></html>"));
-    auto state = [&] {
-        std::string result;
-        return m_view.CallPageFunction("seen", {}, &result) ? result : std::string("no answer");
-    };
+    const CoveredPageRest rest(0);
+    ASSERT_TRUE(Load("seen.html", kSeenPage));
+    auto state = [&] { return VisibilityOf(m_view); };
     auto becomes = [&](const std::string& wanted) {
         std::string last;
         PumpUntil([&] { return (last = state()) == wanted; }, 5000);
@@ -136,6 +156,34 @@ TEST_F(HtmlViewTest, APageCoveredWholeByAnotherWindowIsHiddenToTheEngineTillUnco
     EXPECT_EQ(becomes("hidden"), "hidden");
     cover.ShowWindow(SW_HIDE);
     EXPECT_EQ(becomes("visible"), "visible");
+    cover.DestroyWindow();
+}
+
+// A page covered for less than the rest time stays visible, so switching between
+// the windows in use shows each at once; left covered, it is hidden after the rest.
+TEST_F(HtmlViewTest, ACoveredPageIsHiddenOnlyAfterItsRestTime) {
+    const CoveredPageRest rest(3000);
+    ASSERT_TRUE(Load("seen.html", kSeenPage));
+    auto state = [&] { return VisibilityOf(m_view); };
+    PumpUntil([&] { return state() == "visible"; }, 5000);
+    ASSERT_EQ(state(), "visible");
+    CWnd cover;
+    ASSERT_TRUE(cover.CreateEx(0, nullptr, "cover", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &m_frame, 101));
+    const DWORD covered = GetTickCount();
+    PumpFor(1500);
+    EXPECT_EQ(state(), "visible") << "hidden before its rest time";
+    // Uncovered and covered again: the rest starts anew.
+    cover.ShowWindow(SW_HIDE);
+    PumpFor(1200);
+    cover.ShowWindow(SW_SHOW);
+    const DWORD coveredAgain = GetTickCount();
+    PumpFor(2200);
+    EXPECT_EQ(state(), "visible") << "the rest went on across an uncovering";
+    std::string last;
+    PumpUntil([&] { return (last = state()) == "hidden"; }, 6000);
+    EXPECT_EQ(last, "hidden");
+    EXPECT_GE(GetTickCount() - coveredAgain, 2900u);
+    EXPECT_GE(GetTickCount() - covered, 5000u);
     cover.DestroyWindow();
 }
 
