@@ -124,6 +124,15 @@ key_changes() {
   input_changes "$1" "$3" key --delay 100 $2
 }
 
+# popup_places WINDOW...: each window with its place and size, for the steps.
+popup_places() {
+  local w mapped override x y width height
+  for w in "$@"; do
+    read -r mapped override x y width height < <(window_info "$w")
+    echo -n "$w ${width}x${height}+$x+$y "
+  done
+}
+
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
 # that shows before the step's deadline and is still open a second after it
 # showed; Escape closes it. The button is held as briefly as a user's click holds
@@ -135,9 +144,11 @@ menu_stays() {
   xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
   opened=$(new_popups "$before")
   xdotool mouseup 3
+  note "$what: released; pop-ups at the press: $(popup_places $opened)"
   # Once it shows after the release, it must still show a second later.
   until=$((SECONDS + STEP_SECONDS))
   while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+  note "$what: pop-ups after the release: $(popup_places $still)"
   [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
   step=$((step + 1))
   shot "$dir/shot-$step-menu.png"
