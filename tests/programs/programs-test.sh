@@ -133,23 +133,41 @@ popup_places() {
   done
 }
 
+# windows: the mapped top-level windows that are not pop-ups, one a line.
+windows() {
+  local w mapped override rest
+  for w in $(top_windows); do
+    read -r mapped override rest < <(window_info "$w")
+    [ "$mapped" = 1 ] && [ "$override" = 0 ] && echo "$w"
+  done
+  return 0
+}
+
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
 # that shows before the step's deadline and is still open a second after it
 # showed; Escape closes it. The button is held as briefly as a user's click holds
-# it (a press held long and released over the menu would choose an item).
+# it. A window of the program that comes up meanwhile (a new question's dialog,
+# brought to the front) closes the menu, as it would a user's: then the click is
+# made again, until the step's deadline.
 menu_stays() {
-  local what=$1 before opened= still= until
-  before=$(popups)
-  note "$what: right click at $2,$3"
-  xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
-  opened=$(new_popups "$before")
-  xdotool mouseup 3
-  note "$what: released; pop-ups at the press: $(popup_places $opened)"
-  # Once it shows after the release, it must still show a second later.
-  until=$((SECONDS + STEP_SECONDS))
-  while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
-  note "$what: pop-ups after the release: $(popup_places $still)"
-  [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
+  local what=$1 before shown opened= still= came until=$((SECONDS + STEP_SECONDS))
+  while :; do
+    before=$(popups)
+    shown=$(windows)
+    note "$what: right click at $2,$3"
+    xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
+    opened=$(new_popups "$before")
+    xdotool mouseup 3
+    note "$what: released; pop-ups at the press: $(popup_places $opened)"
+    # Once it shows after the release, it must still show a second later.
+    while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+    note "$what: pop-ups after the release: $(popup_places $still)"
+    [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
+    [ -z "$still" ] || break
+    came=$(for w in $(windows); do grep -qx "$w" <<<"$shown" || echo "$w"; done)
+    [ -n "$came" ] && [ "$SECONDS" -lt "$until" ] || break
+    note "$what: the window $(echo $came) came up and closed the menu; once more"
+  done
   step=$((step + 1))
   shot "$dir/shot-$step-menu.png"
   if [ -z "$still" ]; then
