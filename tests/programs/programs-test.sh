@@ -133,16 +133,6 @@ popup_places() {
   done
 }
 
-# windows: the mapped top-level windows that are not pop-ups, one a line.
-windows() {
-  local w mapped override rest
-  for w in $(top_windows); do
-    read -r mapped override rest < <(window_info "$w")
-    [ "$mapped" = 1 ] && [ "$override" = 0 ] && echo "$w"
-  done
-  return 0
-}
-
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
 # that shows before the step's deadline and is still open a second after it
 # showed; Escape closes it. The button is held as briefly as a user's click holds
@@ -153,7 +143,7 @@ menu_stays() {
   local what=$1 before shown opened= still= came until=$((SECONDS + STEP_SECONDS))
   while :; do
     before=$(popups)
-    shown=$(windows)
+    shown=$(mapped_tops 0)
     note "$what: right click at $2,$3"
     xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
     opened=$(new_popups "$before")
@@ -164,7 +154,7 @@ menu_stays() {
     note "$what: pop-ups after the release: $(popup_places $still)"
     [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
     [ -z "$still" ] || break
-    came=$(for w in $(windows); do grep -qx "$w" <<<"$shown" || echo "$w"; done)
+    came=$(for w in $(mapped_tops 0); do grep -qx "$w" <<<"$shown" || echo "$w"; done)
     [ -n "$came" ] && [ "$SECONDS" -lt "$until" ] || break
     note "$what: the window $(echo $came) came up and closed the menu; once more"
   done
