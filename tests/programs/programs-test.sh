@@ -56,7 +56,9 @@ wait_window() {
     main_window "$pid" && { note "main window $win ${win_w}x${win_h}+$win_x+$win_y"; return 0; }
     sleep 0.3
   done
-  fail "no main window mapped within $1 s"
+  # Where it waits: the stacks of its threads, for the report.
+  timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt 30' >"$dir/stacks.txt" 2>&1
+  fail "no main window mapped within $1 s (the stacks of its threads: $dir/stacks.txt)"
   return 1
 }
 
