@@ -93,11 +93,12 @@ bool ProgramOf(int pid, std::string& name, std::string& folder) {
 }
 
 bool SameFolder(const std::string& a, std::string_view b) {
-    // A program working in the user's copy of its folder runs from the install folder.
-    if (b == paths::ProgramFolder()) b = paths::InstallFolder();
+    // A program working in the user's copy of its folder runs from the install folder
+    // (held here: the view must not outlive the text it looks at).
+    const std::string folder = b == paths::ProgramFolder() ? paths::InstallFolder() : std::string(b);
     std::error_code ec1, ec2;
     fs::path pa = fs::weakly_canonical(paths::ToFsPath(a), ec1);
-    fs::path pb = fs::weakly_canonical(paths::ToFsPath(b), ec2);
+    fs::path pb = fs::weakly_canonical(paths::ToFsPath(folder), ec2);
     return !ec1 && !ec2 && pa == pb;
 }
 

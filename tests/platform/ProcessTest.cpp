@@ -89,6 +89,9 @@ TEST(Process, EndsOnlyTheSuitesProgramsByName) {
     EXPECT_FALSE(process::EndProcessByName("sleep"));                            // not ours to end
     EXPECT_FALSE(process::EndProcessByName("Corvath.exe", dir.Path()));          // not running
     EXPECT_FALSE(process::EndProcessByName("Pandrel.exe", elsewhere.Path()));    // another installation's
+    // The caller's own program folder, which stands for the install folder it is a
+    // copy of (the updater asks with it).
+    EXPECT_FALSE(process::EndProcessByName("Pandrel.exe", paths::ProgramFolder()));
     EXPECT_TRUE(Running("Pandrel", dir.Path()));
     EXPECT_TRUE(process::EndProcessByName("pandrel.EXE", dir.Path()));
     EXPECT_FALSE(Running("Pandrel", dir.Path()));

@@ -94,6 +94,13 @@ work=$(cat "$out/make-run/stand-in-work")
 start_display "$dir" || { echo "launch-test: Xvfb did not start"; demo_folder_stop "$out/make-run"; exit 1; }
 mkdir -m 700 "$dir/run" "$dir/config"
 export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config"
+# The programs Orvek starts write to /dev/null: in the sanitizer build every program
+# of the check writes its reports to files of its own, and any report fails it.
+reports="$dir/sanitizer"
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  mkdir -p "$reports"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}:log_path=$reports/ubsan"
+fi
 command=$(cat "$out/make-run/orvek-command")
 note "start: $command"
 (cd "$app" && eval "exec $command") </dev/null >"$dir/orvek.out" 2>&1 &
@@ -236,7 +243,16 @@ check() {
   for file in readme.txt changes.txt first.txt second.txt; do
     [ -f "$app/demo-update/$file" ] || fail "Quillon: the update did not install demo-update/$file"
   done
+  # Before it replaced the files, the update closed the Orvek of its folder.
+  local until=$((SECONDS + 20))
+  while running "$orvek" && [ "$SECONDS" -lt "$until" ]; do sleep 0.3; done
+  running "$orvek" && fail "Quillon: the update left the Orvek of its folder running"
   shot "$dir/shot-7-quillon-done.png"
+}
+
+# running PID: the process is there and not a zombie.
+running() {
+  [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
 }
 
 main_window_wait() {
@@ -255,6 +271,11 @@ HISTORY_MENU_X=${HISTORY_MENU_X:-330}
 HELP_MENU_X=${HELP_MENU_X:-385}
 check
 stop_all
+for report in "$reports"/*; do
+  [ -s "$report" ] || continue
+  fail "a sanitizer report ($(basename "$report")) of $(grep -m1 -o '/[^ ()]*/app/[A-Za-z]*' "$report" | sed 's|.*/||'): $(grep -m1 -e 'ERROR:' -e 'runtime error:' "$report")"
+  { echo "  $(basename "$report"):"; head -n 40 "$report" | sed 's/^/    | /'; } >>"$dir/reports"
+done
 # The program folder's copy is links to the build's files: only pictures and words stay.
 rm -rf "$out/make-run/app"
 if [ -s "$dir/failures" ]; then
@@ -264,6 +285,7 @@ if [ -s "$dir/failures" ]; then
   sed 's/^/    /' "$dir/steps"
   echo "  Orvek's output (last 20 lines):"
   tail -n 20 "$dir/orvek.out" | sed 's/^/    | /'
+  [ -s "$dir/reports" ] && cat "$dir/reports"
   echo "  pictures: $dir/shot-*.png"
   exit 1
 fi

@@ -84,14 +84,20 @@ main_window() {
   [ -n "$win" ]
 }
 
-# popups: the mapped override-redirect windows (menus, lists, tips), one a line.
-popups() {
+# mapped_tops OVERRIDE: the mapped top-level windows that are override-redirect
+# (1) or not (0), one a line.
+mapped_tops() {
   local w mapped override rest
   for w in $(top_windows); do
     read -r mapped override rest < <(window_info "$w")
-    [ "$mapped" = 1 ] && [ "$override" = 1 ] && echo "$w"
+    [ "$mapped" = 1 ] && [ "$override" = "$1" ] && echo "$w"
   done
   return 0
+}
+
+# popups: the mapped override-redirect windows (menus, lists, tips), one a line.
+popups() {
+  mapped_tops 1
 }
 
 shot() {

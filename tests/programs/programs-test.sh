@@ -56,7 +56,9 @@ wait_window() {
     main_window "$pid" && { note "main window $win ${win_w}x${win_h}+$win_x+$win_y"; return 0; }
     sleep 0.3
   done
-  fail "no main window mapped within $1 s"
+  # Where it waits: the stacks of its threads, for the report.
+  timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt 30' >"$dir/stacks.txt" 2>&1
+  fail "no main window mapped within $1 s (the stacks of its threads: $dir/stacks.txt)"
   return 1
 }
 
@@ -124,21 +126,40 @@ key_changes() {
   input_changes "$1" "$3" key --delay 100 $2
 }
 
+# popup_places WINDOW...: each window with its place and size, for the steps.
+popup_places() {
+  local w mapped override x y width height
+  for w in "$@"; do
+    read -r mapped override x y width height < <(window_info "$w")
+    echo -n "$w ${width}x${height}+$x+$y "
+  done
+}
+
 # menu_stays WHAT X Y: a right click (press, release) at the place opens a pop-up
 # that shows before the step's deadline and is still open a second after it
 # showed; Escape closes it. The button is held as briefly as a user's click holds
-# it (a press held long and released over the menu would choose an item).
+# it. A window of the program that comes up meanwhile (a new question's dialog,
+# brought to the front) closes the menu, as it would a user's: then the click is
+# made again, until the step's deadline.
 menu_stays() {
-  local what=$1 before opened= still= until
-  before=$(popups)
-  note "$what: right click at $2,$3"
-  xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
-  opened=$(new_popups "$before")
-  xdotool mouseup 3
-  # Once it shows after the release, it must still show a second later.
-  until=$((SECONDS + STEP_SECONDS))
-  while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
-  [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
+  local what=$1 before shown opened= still= came until=$((SECONDS + STEP_SECONDS))
+  while :; do
+    before=$(popups)
+    shown=$(mapped_tops 0)
+    note "$what: right click at $2,$3"
+    xdotool mousemove $((win_x + $2)) $((win_y + $3)) sleep 0.3 mousedown 3 sleep 0.2
+    opened=$(new_popups "$before")
+    xdotool mouseup 3
+    note "$what: released; pop-ups at the press: $(popup_places $opened)"
+    # Once it shows after the release, it must still show a second later.
+    while still=$(new_popups "$before"); [ -z "$still" ] && [ "$SECONDS" -lt "$until" ]; do sleep 0.2; done
+    note "$what: pop-ups after the release: $(popup_places $still)"
+    [ -n "$still" ] && { sleep 1; still=$(new_popups "$before"); }
+    [ -z "$still" ] || break
+    came=$(for w in $(mapped_tops 0); do grep -qx "$w" <<<"$shown" || echo "$w"; done)
+    [ -n "$came" ] && [ "$SECONDS" -lt "$until" ] || break
+    note "$what: the window $(echo $came) came up and closed the menu; once more"
+  done
   step=$((step + 1))
   shot "$dir/shot-$step-menu.png"
   if [ -z "$still" ]; then
