@@ -14,14 +14,13 @@ fi
 dir=$(mktemp -d) || exit 1
 if ! start_display "$dir" "$server_args"; then
   echo "with-display: Xvfb did not start"
-  kill "$xvfb_pid" 2>/dev/null
+  stop_display
   rm -rf "$dir"
   exit 1
 fi
 unset XAUTHORITY
 "$@"
 status=$?
-kill "$xvfb_pid" 2>/dev/null
-wait "$xvfb_pid" 2>/dev/null
+stop_display
 rm -rf "$dir"
 exit "$status"

@@ -47,8 +47,7 @@ stop_demo() {
   for _ in $(seq 1 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  stop_display
 }
 
 # came_back NAME START AWAY BACK "REGION": away differs from the start, back not.

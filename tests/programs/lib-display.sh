@@ -54,6 +54,23 @@ start_display() {
   export DISPLAY=":$number"
 }
 
+# stop_display: ends the Xvfb of start_display and waits for it, at most about 5 s.
+# An Xvfb that takes the termination signal while it goes to sleep in its poll may
+# sleep on with the signal noted and never look at it: it is told again, and after
+# 5 s killed.
+stop_display() {
+  [ -n "${xvfb_pid:-}" ] || return 0
+  local i
+  for i in $(seq 1 25); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    [ $((i % 5)) -eq 1 ] && kill "$xvfb_pid" 2>/dev/null
+    sleep 0.2
+  done
+  kill -9 "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  return 0
+}
+
 # window_info WINDOW: "MAPPED OVERRIDE X Y WIDTH HEIGHT" of a top-level window.
 window_info() {
   xwininfo -id "$1" 2>/dev/null | awk '
