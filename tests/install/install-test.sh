@@ -37,7 +37,7 @@ cleanup() {
   local p
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_display
   [ -n "${KEEP:-}" ] && echo "install-test: kept $tmp" || rm -rf "$tmp"
 }
 trap cleanup EXIT

@@ -62,7 +62,7 @@ came_back() {
 
 app="$out/app"
 copy_program_folder "$app"
-trap 'kill "${pid:-}" "${xvfb_pid:-}" 2>/dev/null' EXIT
+trap 'kill "${pid:-}" 2>/dev/null; stop_display' EXIT
 
 # TavlinDemo: the map fills the window; its button sits at the top right.
 if run_demo tavlindemo "$app/TavlinDemo"; then

@@ -42,7 +42,7 @@ stop_all() {
   sleep 1
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
   demo_folder_stop "$out/make-run"
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_display
   wait 2>/dev/null
 }
 trap 'stop_all; exit 1' TERM INT

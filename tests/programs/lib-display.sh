@@ -66,7 +66,7 @@ stop_display() {
     [ $((i % 5)) -eq 1 ] && kill "$xvfb_pid" 2>/dev/null
     sleep 0.2
   done
-  kill -9 "$xvfb_pid" 2>/dev/null
+  kill -0 "$xvfb_pid" 2>/dev/null && kill -9 "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   return 0
 }

@@ -50,7 +50,7 @@ drag() {
 start_pandrel() {
   demo="$out/make-run"
   demo_folder_start "$demo"
-  trap 'kill "${pid:-}" 2>/dev/null; demo_folder_stop "$demo"; kill "${xvfb_pid:-}" 2>/dev/null' EXIT
+  trap 'kill "${pid:-}" 2>/dev/null; demo_folder_stop "$demo"; stop_display' EXIT
   [ -s "$demo/pandrel-command" ] || { cat "$demo/stand-ins.out"; echo "$check_name: the area service did not start"; exit 1; }
   start_display "$out" || { echo "$check_name: Xvfb did not start"; exit 1; }
   mkdir -m 700 "$out/run" "$out/config"

@@ -665,7 +665,7 @@ try_path() {
     wait "$pid" 2>/dev/null
   fi
   demo_folder_stop "$dir"
-  kill "$xvfb_pid" 2>/dev/null
+  stop_display
   wait 2>/dev/null
   local log
   log=$(cat "$dir/log-file" 2>/dev/null)

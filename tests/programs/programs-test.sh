@@ -461,7 +461,7 @@ check_program() {
   for p in $(cat "$dir/stand-in-pids" 2>/dev/null); do kill "$p" 2>/dev/null; done
   [ -n "$server_in" ] && exec {server_in}>&-
   [ -s "$dir/stand-in-work" ] && rm -rf "$(cat "$dir/stand-in-work")"
-  kill "$xvfb_pid" 2>/dev/null
+  stop_display
   wait 2>/dev/null
 }
 

@@ -35,7 +35,7 @@ pid=
 finish() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   demo_folder_stop "$out"
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_display
 }
 trap finish EXIT
 
