@@ -4,14 +4,18 @@
 // steady clock): "shown launch_us=... rss=..." at the first tick of a 10 ms timer
 // after the window was shown, and "painted launch_us=... rss=..." at the first turn
 // of the loop after the window's first paint, as the probe does; it ends once it has
-// said both.
+// said both. With "--cover-screen" the window covers the screen's work area and is
+// shown maximised, as Orvek's main window is (the size decides what the first paint
+// fills and how large the backing store is); else it is 1024 x 768.
 #include "ReferenceProbe.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -51,8 +55,13 @@ int main(int argc, char** argv) {
     FirstPaint painted(one);
     window.installEventFilter(&painted);
     window.setWindowTitle("bare");
-    window.resize(1024, 768);
-    window.show();
+    if (argc > 1 && std::strcmp(argv[1], "--cover-screen") == 0) {
+        window.setGeometry(window.screen()->availableGeometry());
+        window.showMaximized();
+    } else {
+        window.resize(1024, 768);
+        window.show();
+    }
     QTimer tick;
     tick.setSingleShot(true);
     QObject::connect(&tick, &QTimer::timeout, [&] {

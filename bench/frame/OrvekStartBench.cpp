@@ -3,10 +3,15 @@
 // loop after the main window's first paint, the window made, shown and its visible
 // parts drawn (Orvek's load probe writes the time and its resident memory there,
 // "painted"), against a bare Qt window (bare_qt_window) launched the same way and
-// measured to the same moment, one after the other in each iteration:
+// measured to the same moment, one after the other in each iteration (the bare
+// window, the covering one, Orvek), each launched by the same shell line (under
+// "timeout", so that a program that hangs ends):
 //   start_ms, rss_mb            Orvek
-//   bare_ms, bare_rss_mb        the bare Qt window
+//   bare_ms, bare_rss_mb        the bare Qt window, 1024 x 768
 //   start_vs_bare, rss_vs_bare  the ratios (goals: 2 and 2.5)
+//   cover_ms, cover_rss_mb      the bare Qt window covering the screen, shown
+//                               maximised, as Orvek's window is
+//   start_vs_cover              the ratio against it
 //   shown_ms, bare_shown_ms     the first timer tick after the window was made and
 //                               shown, which the X server's answer to the showing
 //                               (and so the paint) may follow
@@ -90,29 +95,38 @@ void BM_OrvekStart(benchmark::State& state) {
     const fs::path dir = bench::BenchFolder() / "orvek-start";
     bench::MakeProgramFolder(dir, sim.GetPort());
     const fs::path probe = dir / "probe.txt";
+    // The shell line that launches a program with its probe file, timed from now.
+    auto launch = [&dir](const fs::path& probeFile, const std::string& command) {
+        return bench::ProgramShellPrefix(dir) + "ORVEK_PROBE=" + bench::Quote(probeFile.string()) +
+               " ORVEK_PROBE_LAUNCHED=" + LaunchedNow() + " timeout 120 " + command;
+    };
+    // A bare window's start (its probe file beside Orvek's), or nothing seen.
+    auto runBare = [&launch](const fs::path& probeFile, const std::string& arguments) {
+        fs::remove(probeFile);
+        const std::string line =
+            launch(probeFile, bench::Quote(ORVEK_BENCH_BIN_DIR "/bare_qt_window") + arguments + " >/dev/null 2>&1");
+        return std::system(line.c_str()) == 0 ? WaitForShown(probeFile) : Shown {};
+    };
     double sumMs = 0, sumRss = 0, sumBareMs = 0, sumBareRss = 0, sumShownMs = 0, sumBareShownMs = 0;
+    double sumCoverMs = 0, sumCoverRss = 0;
     for (auto _ : state) {
         fs::remove(probe);
         fs::remove(probe.string() + ".stop");
-        const std::string bare = bench::ProgramShellPrefix(dir) + "ORVEK_PROBE=" + bench::Quote(probe.string() + ".bare") +
-                                 " ORVEK_PROBE_LAUNCHED=" + LaunchedNow() + " " +
-                                 bench::Quote(ORVEK_BENCH_BIN_DIR "/bare_qt_window") + " >/dev/null 2>&1";
-        fs::remove(probe.string() + ".bare");
-        if (std::system(bare.c_str()) != 0) {
+        const Shown b = runBare(probe.string() + ".bare", "");
+        const Shown c = runBare(probe.string() + ".cover", " --cover-screen");
+        if (!b.seen || !c.seen) {
             state.SkipWithError("the bare window did not run");
             break;
         }
-        const Shown b = WaitForShown(probe.string() + ".bare");
 
-        const std::string orvek = bench::ProgramShellPrefix(dir) + "ORVEK_PROBE=" + bench::Quote(probe.string()) +
-                                  " ORVEK_PROBE_LAUNCHED=" + LaunchedNow() + " timeout 120 ./Orvek 'admin&' --password-file " +
-                                  bench::Quote((dir / "password").string()) + " >" + bench::Quote((dir / "orvek.out").string()) +
-                                  " 2>&1";
+        const std::string orvek = launch(probe, "./Orvek 'admin&' --password-file " +
+                                                    bench::Quote((dir / "password").string()) + " >" +
+                                                    bench::Quote((dir / "orvek.out").string()) + " 2>&1");
         std::thread run([orvek] { (void)std::system(orvek.c_str()); });
         const Shown o = WaitForShown(probe);
         std::ofstream(probe.string() + ".stop") << "stop\n";
         run.join();
-        if (!o.seen || !b.seen) {
+        if (!o.seen) {
             state.SkipWithError("no window was reported (see orvek.out beside probe.txt)");
             break;
         }
@@ -123,6 +137,8 @@ void BM_OrvekStart(benchmark::State& state) {
         sumBareRss += b.rssMb;
         sumShownMs += o.shownMs;
         sumBareShownMs += b.shownMs;
+        sumCoverMs += c.ms;
+        sumCoverRss += c.rssMb;
     }
     sim.Stop();
     const double n = static_cast<double>(state.iterations());
@@ -135,6 +151,9 @@ void BM_OrvekStart(benchmark::State& state) {
     state.counters["shown_ms"] = sumShownMs / n;
     state.counters["bare_shown_ms"] = sumBareShownMs / n;
     state.counters["rss_vs_bare"] = sumBareRss > 0 ? sumRss / sumBareRss : 0;
+    state.counters["cover_ms"] = sumCoverMs / n;
+    state.counters["cover_rss_mb"] = sumCoverRss / n;
+    state.counters["start_vs_cover"] = sumCoverMs > 0 ? sumMs / sumCoverMs : 0;
 }
 BENCHMARK(BM_OrvekStart)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
