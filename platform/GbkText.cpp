@@ -69,6 +69,12 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos) {
     return n;
 }
 
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -93,12 +99,16 @@ std::size_t CharLength(std::string_view s, std::size_t pos) {
 }
 
 std::string ToUtf8(std::string_view gbkText) {
+    // ASCII reads the same in both: most texts (paths, names, numbers) need no
+    // converter at all.
+    if (IsAscii(gbkText)) return std::string(gbkText);
     // GB18030 reads every GBK text; an invalid pair is replaced one byte at a time.
     thread_local Converter conv("UTF-8", "GB18030");
     return conv.Run(gbkText, "\xEF\xBF\xBD", [](std::string_view, std::size_t) { return std::size_t{1}; });
 }
 
 std::string FromUtf8(std::string_view utf8Text) {
+    if (IsAscii(utf8Text)) return std::string(utf8Text);
     // Plain GBK, not GB18030: a four-byte GB18030 sequence would put ASCII digits
     // into a text that every reader takes for GBK. Characters outside GBK become '?'.
     thread_local Converter conv("GBK", "UTF-8");

@@ -93,6 +93,13 @@ std::string InstallFolder() {
 
 bool FolderWritable(std::string_view gbkFolder) {
     // access() answers yes to root for any folder; a file really made is the proof.
+    // A file without a name costs no entry in the folder to add and take out again;
+    // where none is made (a file system without them too), a named file is tried.
+    const int unnamed = ::open(ToFsPath(gbkFolder).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        return true;
+    }
     const fs::path probe = ToFsPath(Join(gbkFolder, ".write-probe-" + std::to_string(getpid())));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
