@@ -1621,7 +1621,9 @@ BOOL CTreeCtrl::DeleteAllItems() {
     Node* root = d->model->Root();
     root->ForEachChild([d](Node* c) { d->Forget(c); });
     if (d->model == nullptr) return TRUE;
-    d->QuietIfHidden();
+    // Emptying an empty tree changes nothing the view shows: it keeps its model (a
+    // frame clears its trees before they are first shown).
+    if (root->Count() > 0) d->QuietIfHidden();
     for (Node* n : d->model->RemoveChildren(root)) DeleteTree(n);
     d->items.Clear();
     d->words.clear();
