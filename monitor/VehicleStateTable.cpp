@@ -171,10 +171,29 @@ BOOL CVehicleStateTable::LoadTaxiIcons(const std::string& root) {
 void CVehicleStateTable::LoadDirectionIcons(const std::string& folder) {
     std::string base = folder;
     if (!HasBackslash(base)) base += '\\';
-    for (int heading = 0; heading <= 345; heading += 15) {
-        HICON icon = LoadIfPresent(StrFormat("%s%03d.ico", base.c_str(), heading));
-        if (icon) Keep(m_mapDirIcons[heading / 15], icon);
+    std::lock_guard<std::mutex> lock(m_carIconLock);
+    for (auto& [index, icon] : m_mapDirIcons) Keep(icon, nullptr);
+    m_mapDirIcons.clear();
+    m_dirIconTried.fill(false);
+    m_strDirIconFolder = base;
+}
+
+HICON CVehicleStateTable::DirectionIcon(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_dirIconTried.size())) return nullptr;
+    std::lock_guard<std::mutex> lock(m_carIconLock);
+    if (m_strDirIconFolder.empty()) return nullptr;
+    if (!m_dirIconTried[index]) {
+        m_dirIconTried[index] = true;
+        if (HICON icon = LoadIfPresent(StrFormat("%s%03d.ico", m_strDirIconFolder.c_str(), index * 15)))
+            m_mapDirIcons[index] = icon;
     }
+    auto found = m_mapDirIcons.find(index);
+    return found == m_mapDirIcons.end() ? nullptr : found->second;
+}
+
+const std::map<int, HICON>& CVehicleStateTable::DirectionIcons() const {
+    for (int index = 0; index < static_cast<int>(m_dirIconTried.size()); ++index) DirectionIcon(index);
+    return m_mapDirIcons;
 }
 
 HICON CVehicleStateTable::GetCarIcon(const std::string& state, int type, int heading) const {
@@ -212,10 +231,7 @@ HICON CVehicleStateTable::GetTaxiIcon(const std::string& motionState, const std:
     return nullptr;
 }
 
-HICON CVehicleStateTable::GetDirectionIcon(int heading) const {
-    auto found = m_mapDirIcons.find(DirectionIndex(heading));
-    return found == m_mapDirIcons.end() ? nullptr : found->second;
-}
+HICON CVehicleStateTable::GetDirectionIcon(int heading) const { return DirectionIcon(DirectionIndex(heading)); }
 
 int CVehicleStateTable::IsLargeIcon(BYTE iconType) {
     COrvekApp* app = COrvekApp::GetApp();

@@ -1,14 +1,16 @@
 #pragma once
 // The one place that turns a vehicle's state text into a display colour, a colour
 // index and a vehicle icon. Built whole in its constructor; the icon maps are filled
-// once by the load operations and read only afterwards, except the vehicle icons:
-// their 768 files (four kinds, eight colours, 24 headings) are read one by one as
-// each is first asked for, not all at the start. The table owns its icons: a reload
+// once by the load operations and read only afterwards, except the vehicle icons
+// and the direction icons: their files (768 vehicle icons of four kinds, eight
+// colours and 24 headings; 24 direction icons) are read one by one as each is first
+// asked for, not all at the start. The table owns its icons: a reload
 // replaces (and destroys) the icons it had, and the destructor destroys the rest,
 // so a handle it hands out is valid while the table lives.
 #include "GdiTypes.h"
 #include "WinTypes.h"
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,6 +40,7 @@ public:
     // Takes the folder of the vehicle icons; each is read when first asked for.
     BOOL LoadCarIcons(const std::string& root);
     BOOL LoadTaxiIcons(const std::string& root);
+    // Takes the folder of the direction icons; each is read when first asked for.
     void LoadDirectionIcons(const std::string& folder);
     HICON GetCarIcon(const std::string& state, int type, int heading) const;
     HICON GetTaxiIcon(const std::string& motionState, const std::string& dispatchState, int heading) const;
@@ -58,7 +61,8 @@ public:
     // Every vehicle icon, each read now if it was not yet.
     const std::map<CarIconKey, HICON>& CarIcons() const;
     const std::map<int, TaxiIcon>& TaxiIcons() const { return m_mapTaxiIcons; }
-    const std::map<int, HICON>& DirectionIcons() const { return m_mapDirIcons; }
+    // Every direction icon there is, by direction index, each read now if it was not yet.
+    const std::map<int, HICON>& DirectionIcons() const;
 
 private:
     void FillFolderMaps();
@@ -67,12 +71,16 @@ private:
     // The vehicle icon of a slot, read at its first call (null for a missing file,
     // which is not looked for again).
     HICON CarIcon(const CarIconKey& key) const;
+    // The direction icon of a direction index (0 to 23), read at its first call.
+    HICON DirectionIcon(int index) const;
 
     std::string m_strCarIconRoot;  // empty until LoadCarIcons
     mutable std::mutex m_carIconLock;  // painting may ask from more than one thread
     mutable std::map<CarIconKey, HICON> m_mapCarIcons;  // the slots read so far
     std::map<int, TaxiIcon> m_mapTaxiIcons;
-    std::map<int, HICON> m_mapDirIcons;
+    std::string m_strDirIconFolder;  // empty until LoadDirectionIcons
+    mutable std::map<int, HICON> m_mapDirIcons;  // the icons found so far
+    mutable std::array<bool, 24> m_dirIconTried {};  // direction indexes looked for
     std::map<int, std::string> m_mapTypeFolder;
     std::map<int, std::string> m_mapColorFolder;
     std::map<int, std::string> m_mapDirFile;

@@ -74,7 +74,7 @@ TEST(VehicleStateTable, IconPathsAndTaxiSlots) {
 
 // The start reads none of the 768 vehicle icon files: each is read when a vehicle
 // first needs it, and only once.
-TEST(VehicleStateTable, ReadsEachVehicleIconWhenFirstAskedForAndKeepsIt) {
+TEST(VehicleStateTable, ReadsEachVehicleAndDirectionIconWhenFirstAskedForAndKeepsIt) {
     TempFolder root;
     CVehicleStateTable table;
     ASSERT_TRUE(table.LoadCarIcons(root.Path() + "\\"));
@@ -87,6 +87,21 @@ TEST(VehicleStateTable, ReadsEachVehicleIconWhenFirstAskedForAndKeepsIt) {
     std::filesystem::remove(folder / "015.ico");
     EXPECT_EQ(table.GetCarIcon("正常", 0, 15), first);
     EXPECT_EQ(table.CarIcons().at({0, 0, 1}), first);
+
+    // The direction icons: the folder is taken, each file read when first asked for.
+    const std::filesystem::path way = std::filesystem::path(root.Path()) / "WayIco";
+    std::filesystem::create_directories(way);
+    table.LoadDirectionIcons(way.string() + "\\");
+    std::filesystem::copy_file(std::string(ORVEK_BIN_DIR) + "/GpsIcon/WayIco/030.ico", way / "030.ico");
+    HICON thirty = table.GetDirectionIcon(30);
+    ASSERT_NE(thirty, nullptr);
+    EXPECT_EQ(table.GetDirectionIcon(45), nullptr);  // no such file
+    std::filesystem::copy_file(std::string(ORVEK_BIN_DIR) + "/GpsIcon/WayIco/045.ico", way / "045.ico");
+    EXPECT_EQ(table.GetDirectionIcon(45), nullptr);  // not looked for again
+    std::filesystem::remove(way / "030.ico");
+    EXPECT_EQ(table.GetDirectionIcon(25), thirty);
+    ASSERT_EQ(table.DirectionIcons().size(), 1u);
+    EXPECT_EQ(table.DirectionIcons().at(2), thirty);
 }
 
 TEST(VehicleStateTable, DrawnIconSetsLoadAndAnswerLookups) {
