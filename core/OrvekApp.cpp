@@ -147,8 +147,10 @@ void COrvekApp::LoadConfig(BOOL bReadUser) {
     if (!m_InterfaceConfig.Load()) return;
     const std::string file = GetConfigPath();
     LogConfigValue("config.dat Path", file);
-    auto text = [&file](const char* section, const char* key, const char* def = "") {
-        return GetPrivateProfileStdString(section, key, def, file);
+    // Read once for its hundred-odd values.
+    const CProfileSnapshot config(file);
+    auto text = [&config](const char* section, const char* key, const char* def = "") {
+        return config.Get(section, key, def);
     };
     auto number = [&text](const char* section, const char* key) { return std::atoi(text(section, key).c_str()); };
 

@@ -174,13 +174,26 @@ Document LoadForRead(const char* method, std::string_view fileName) {
     return doc;
 }
 
-std::optional<std::string> ReadValue(std::string_view section, std::string_view key, std::string_view fileName) {
-    Document doc = LoadForRead("GetPrivateProfileString", fileName);
+std::optional<std::string> ReadValue(const Document& doc, std::string_view section, std::string_view key) {
     std::size_t header = FindSection(doc, section);
     if (header == std::string::npos) return std::nullopt;
     std::size_t at = FindKey(doc, header, key);
     if (at == std::string::npos) return std::nullopt;
     return Unquote(doc.lines[at].value);
+}
+
+std::optional<std::string> ReadValue(std::string_view section, std::string_view key, std::string_view fileName) {
+    return ReadValue(LoadForRead("GetPrivateProfileString", fileName), section, key);
+}
+
+// The std::string answer of a read: the value, else the default without its
+// trailing blanks, cut to the caller's buffer.
+std::string Answer(std::optional<std::string> value, std::string_view def, std::size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    std::string text = value ? std::move(*value) : std::string(def);
+    if (!value)
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return gbk::Left(text, bufferSize - 1);
 }
 
 // Copies a zero-separated list into the caller's buffer the way the original does:
@@ -305,11 +318,22 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 std::string GetPrivateProfileStdString(std::string_view section, std::string_view key, std::string_view def,
                                        std::string_view fileName, std::size_t bufferSize) {
     if (bufferSize == 0) return {};
-    std::optional<std::string> value = ReadValue(section, key, fileName);
-    std::string text = value ? std::move(*value) : std::string(def);
-    if (!value)
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    return gbk::Left(text, bufferSize - 1);
+    return Answer(ReadValue(section, key, fileName), def, bufferSize);
+}
+
+struct CProfileSnapshot::Data {
+    Document doc;
+};
+
+CProfileSnapshot::CProfileSnapshot(std::string_view fileName)
+    : m_data(std::make_unique<Data>(Data {LoadForRead("CProfileSnapshot", fileName)})) {}
+
+CProfileSnapshot::~CProfileSnapshot() = default;
+
+std::string CProfileSnapshot::Get(std::string_view section, std::string_view key, std::string_view def,
+                                  std::size_t bufferSize) const {
+    if (bufferSize == 0) return {};
+    return Answer(ReadValue(m_data->doc, section, key), def, bufferSize);
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view fileName) {

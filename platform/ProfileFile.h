@@ -7,6 +7,7 @@
 // refuses writes. Files are GBK text; their names are GBK paths (see Paths.h).
 #include "WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,22 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // the buffer of every settings read, unless the caller says otherwise).
 std::string GetPrivateProfileStdString(std::string_view section, std::string_view key, std::string_view def,
                                        std::string_view fileName, std::size_t bufferSize = 256);
+// One reading of a file for many values: the file is read once, when the snapshot
+// is made, and each value answered as GetPrivateProfileStdString answers it from
+// what was read then (a later change of the file is not seen).
+class CProfileSnapshot {
+public:
+    explicit CProfileSnapshot(std::string_view fileName);
+    ~CProfileSnapshot();
+    CProfileSnapshot(const CProfileSnapshot&) = delete;
+    CProfileSnapshot& operator=(const CProfileSnapshot&) = delete;
+    std::string Get(std::string_view section, std::string_view key, std::string_view def,
+                    std::size_t bufferSize = 256) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view fileName);
 std::vector<std::string> GetPrivateProfileKeys(std::string_view section, std::string_view fileName);
 BOOL WritePrivateProfileStdString(std::string_view section, std::string_view key, std::string_view value,

@@ -72,7 +72,22 @@ TEST_F(ProfileFileTest, ReadsValuesWithTheOriginalRules) {
         {"Other", "Key", "d", "after broken header"},  // a broken header does not open a section
         {"\x81\x5D", "K", "", "trail"},  // a ']' trail byte does not close the header
     };
-    for (const Case& c : cases) EXPECT_EQ(Read(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    // A snapshot of the file answers each read the same way.
+    const CProfileSnapshot snapshot(m_file);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(snapshot.Get(c.section, c.key, c.def ? c.def : ""), c.expected) << c.section << "/" << c.key;
+    }
+}
+
+TEST_F(ProfileFileTest, ASnapshotAnswersFromTheFileAsItWasRead) {
+    const CProfileSnapshot snapshot(m_file);
+    ASSERT_TRUE(WritePrivateProfileStdString("Server", "Port", "9090", m_file));
+    EXPECT_EQ(snapshot.Get("Server", "Port", ""), "8080");
+    EXPECT_EQ(CProfileSnapshot(m_file).Get("Server", "Port", ""), "9090");
+    EXPECT_EQ(snapshot.Get("Server", "Name", "", 6), "\xC9\xCF\xBA\xA3 ");  // cut on a character boundary
+    EXPECT_EQ(snapshot.Get("Server", "Port", "", 0), "");
+    EXPECT_EQ(CProfileSnapshot(m_dir.File("missing.dat")).Get("Server", "Port", "7 "), "7");
 }
 
 TEST_F(ProfileFileTest, BoundedReadsCutOnACharacterBoundary) {
