@@ -401,6 +401,11 @@ CResourceData& CResourceData::Get() {
     return *data;
 }
 
+void CResourceData::ReadAhead() {
+    std::error_code ec;
+    if (std::filesystem::is_directory(paths::ToFsPath(paths::Join(paths::ProgramFolder(), "resources")), ec)) Get();
+}
+
 BOOL CResourceData::LoadText(const std::string& utf8Text, const std::string& name) {
     Tables parsed;
     Parser parser(utf8Text, parsed);

@@ -67,6 +67,9 @@ public:
     // The program's resources: every "*.rc" of <program folder>/resources, read on
     // first use, in file-name order (a later definition of an id replaces an earlier one).
     static CResourceData& Get();
+    // Reads them now when the folder is there (a start reads them ahead on a thread of
+    // its own, while the application object is made); nothing otherwise.
+    static void ReadAhead();
 
     // Reads one script (UTF-8). FALSE, logged with the name and line, when it does
     // not parse; nothing of it is kept then.

@@ -11,6 +11,7 @@
 #include "Log.h"
 #include "Paths.h"
 #include "PrinterDC.h"
+#include "ResourceData.h"
 #include "qt/GdiPrivate.h"
 #include "qt/IdlePacer.h"
 #include "qt/UiThread.h"
@@ -178,10 +179,14 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // Fontconfig reads its configuration (some milliseconds of XML and caches) at the
     // first font, which here comes right after the application object: it is read
     // meanwhile, on a thread of its own, while the application object connects to
-    // the display.
+    // the display. The resource scripts, which the first dialog or menu needs, are
+    // parsed there after it.
     std::thread fonts;
     try {
-        fonts = std::thread([] { FcInit(); });
+        fonts = std::thread([] {
+            FcInit();
+            CResourceData::ReadAhead();
+        });
     } catch (const std::system_error&) {
         // Read at the first font then.
     }
