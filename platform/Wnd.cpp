@@ -253,6 +253,55 @@ void CWnd::Impl::EnsureBackBuffer() {
     back = fresh;
 }
 
+void CWnd::Impl::DropBackBuffer() {
+    if (!back || inPaint) return;  // a window hidden by its own painting keeps it till the next hide
+    back->Release();
+    back.reset();
+    invalid = QRegion(QRect(QPoint(0, 0), ClientRectInWidget().size()));
+    eraseNeeded = true;
+}
+
+bool CWnd::Impl::CoveredByChildren() const {
+    QWidget* self = widget;
+    if (self == nullptr) return false;
+    QRegion rest(ClientRectInWidget());
+    for (QObject* o : self->children()) {
+        auto* kid = qobject_cast<QWidget*>(o);
+        if (kid == nullptr || kid->isWindow() || !kid->isVisibleTo(self) || !kid->testAttribute(Qt::WA_OpaquePaintEvent))
+            continue;
+        const CWnd* c = WndFromWidget(kid);
+        if (c == nullptr || c->LayerImpl() == nullptr || c->LayerImpl()->widget != kid) continue;
+        rest -= kid->mask().isEmpty() ? QRegion(kid->geometry()) : kid->mask().translated(kid->pos());
+        if (rest.isEmpty()) return true;
+    }
+    return rest.isEmpty();
+}
+
+void CWnd::Impl::CheckCoveredPicture() {
+    if (!back || coverCheckPending || !widget || !wnd) return;
+    coverCheckPending = true;
+    const HWND self = wnd->m_hWnd;
+    QTimer::singleShot(0, widget, [self] {
+        CWnd* w = IsWindow(self) ? CWnd::FromHandle(self) : nullptr;
+        Impl* d = w ? w->LayerImpl() : nullptr;
+        if (d == nullptr || !d->widget) return;
+        d->coverCheckPending = false;
+        if (d->back && d->CoveredByChildren()) d->DropBackBuffer();
+    });
+}
+
+namespace {
+// A hidden window and the child windows in it keep no pictures: nothing of them is
+// seen until they show again, and then they are painted whole. Windows of their own
+// (owned pop-ups) are not hidden with them and keep theirs.
+void DropPicturesOfHidden(QWidget* w) {
+    if (CWnd* c = WndFromWidget(w); c != nullptr && c->LayerImpl() != nullptr && c->LayerImpl()->widget == w)
+        c->LayerImpl()->DropBackBuffer();
+    for (QObject* o : w->children())
+        if (auto* kid = qobject_cast<QWidget*>(o); kid != nullptr && !kid->isWindow()) DropPicturesOfHidden(kid);
+}
+}  // namespace
+
 void CWnd::Impl::LayoutScrollBars() {
     if (!widget) return;
     const int b = BorderWidth();
@@ -1006,6 +1055,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     case SW_HIDE: {
         const bool hadKeys = w->isWindow() && w->isActiveWindow();
         w->hide();
+        DropPicturesOfHidden(w);
         // A top-level window that hides with the keyboard hands it to its owner, as
         // the system does; without a window manager nobody else would, and the keys
         // went nowhere until the user clicked a window.
@@ -1874,6 +1924,7 @@ BOOL CWnd::CaptureClient(CBitmap& bitmap) {
     QImage img = d->widget->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
     if (img.size() != client.size()) {
         // A widget that was never shown cannot be grabbed; the back buffer is what it shows.
+        d->EnsureBackBuffer();
         d->back->Release();
         img = d->back->image.copy();
     }

@@ -269,6 +269,15 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
     }
 }
 
+namespace {
+// A child window placed, sized or shown may now cover its parent's whole client.
+void ParentCheckCovered(QWidget* child) {
+    QWidget* parent = child->isWindow() ? nullptr : child->parentWidget();
+    CWnd* p = parent ? WndFromWidget(parent) : nullptr;
+    if (p != nullptr && p->LayerImpl() != nullptr && p->LayerImpl()->widget == parent) p->LayerImpl()->CheckCoveredPicture();
+}
+}  // namespace
+
 bool WndWidget::event(QEvent* e) {
     CWnd* wnd = m_wnd;
     if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) return QWidget::event(e);
@@ -280,6 +289,7 @@ bool WndWidget::event(QEvent* e) {
     case QEvent::Resize: {
         d->LayoutScrollBars();
         d->FitBackBuffer();
+        ParentCheckCovered(this);
         const QSize sz = d->ClientRectInWidget().size();
         if (sz != d->lastSize) {
             d->lastSize = sz;
@@ -308,9 +318,14 @@ bool WndWidget::event(QEvent* e) {
             }
             wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(p.x, p.y));
         }
+        ParentCheckCovered(this);
         handled = false;
         break;
     }
+    case QEvent::Show:
+        ParentCheckCovered(this);
+        handled = false;
+        break;
     case QEvent::Close:
         e->ignore();
         wnd->SendMessage(WM_CLOSE);
@@ -358,6 +373,11 @@ bool WndWidget::event(QEvent* e) {
 bool PaintInvalidRegion(CWnd* wnd) {
     CWnd::Impl* d = wnd->LayerImpl();
     const HWND self = wnd->m_hWnd;
+    if (d->clearsItself && !d->back && d->wndProc == nullptr) {
+        d->invalid = QRegion();
+        d->eraseNeeded = false;
+        return true;
+    }
     d->EnsureBackBuffer();
     if (d->invalid.isEmpty() || !d->redraw || d->inPaint) return true;
     d->paintRegion = d->invalid;
@@ -371,6 +391,8 @@ bool PaintInvalidRegion(CWnd* wnd) {
     --d->dispatchDepth;
     d->inPaint = false;
     d->paintRegion = QRegion();
+    // Painted while its children lie over all of it (the frame's first paint).
+    if (!d->widget->children().isEmpty() && d->CoveredByChildren()) d->CheckCoveredPicture();
     return true;
 }
 
@@ -384,6 +406,7 @@ void WndWidget::paintEvent(QPaintEvent*) {
     }
     CWnd::Impl* d = wnd->LayerImpl();
     if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+    if (!d->back) return;                  // see-through, with nothing drawn on it
     d->back->Release();
     painter.begin(this);
     const QRect client = d->ClientRectInWidget();
