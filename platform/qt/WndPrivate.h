@@ -129,14 +129,19 @@ struct CWnd::Impl {
     // into a new one when it is next drawn, as the system repaints a window shown again.
     void DropBackBuffer();
     // After a change of the child windows (placed, sized, shown) or a drawing outside
-    // painting: a window whose own opaque child windows lie over its whole client
+    // painting: a window whose opaque child windows lie over its whole client
     // shows nothing of its picture, so it lets it go (looked at once, in a later turn
     // of the loop). What comes uncovered later is painted afresh.
     void CheckCoveredPicture();
-    // Whether the window's own opaque child windows lie over the whole of its client
-    // (each paints all of itself from its own picture).
+    // Whether opaque child windows and widgets lie over the whole of its client.
     bool CoveredByChildren() const;
+    // After a WM_PAINT: a window painted while covered lets its picture go, unless it
+    // was let go before and painted for the screen all the same (Qt shows it there).
+    void AfterPaint(bool forScreen);
+    bool paintWholeWhenDrawn = false;  // let go: the next picture is painted whole
     bool coverCheckPending = false;
+    bool coverDropped = false;        // let go as covered, not uncovered since
+    bool keepCoveredPicture = false;  // painted all the same while covered: Qt shows it
     void LayoutScrollBars();
 };
 

@@ -391,12 +391,10 @@ bool PaintInvalidRegion(CWnd* wnd) {
     --d->dispatchDepth;
     d->inPaint = false;
     d->paintRegion = QRegion();
-    // Painted while its children lie over all of it (the frame's first paint).
-    if (!d->widget->children().isEmpty() && d->CoveredByChildren()) d->CheckCoveredPicture();
     return true;
 }
 
-void WndWidget::paintEvent(QPaintEvent*) {
+void WndWidget::paintEvent(QPaintEvent* e) {
     CWnd* wnd = m_wnd;
     QPainter painter;
     if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) {
@@ -405,12 +403,19 @@ void WndWidget::paintEvent(QPaintEvent*) {
         return;
     }
     CWnd::Impl* d = wnd->LayerImpl();
-    if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
-    if (!d->back) return;                  // see-through, with nothing drawn on it
-    d->back->Release();
-    painter.begin(this);
     const QRect client = d->ClientRectInWidget();
-    painter.drawImage(client.topLeft(), d->back->image);
+    // Only the parts around the client (a frame's menu strip, borders) are asked for:
+    // a picture let go is not made again for them.
+    const bool clientShown = !d->back && e != nullptr ? e->region().intersects(client) : true;
+    if (clientShown) {
+        if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+        if (!d->back) return;                  // see-through, with nothing drawn on it
+        // Painted while its children lie over all of it (the frame's first paint).
+        d->AfterPaint(true);
+        d->back->Release();
+    }
+    painter.begin(this);
+    if (clientShown) painter.drawImage(client.topLeft(), d->back->image);
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.
     const int b = d->BorderWidth();

@@ -189,7 +189,8 @@ TEST_F(HtmlViewTest, ACoveredPageIsHiddenOnlyAfterItsRestTime) {
 }
 
 // The page's document window is see-through: it keeps no picture until a procedure
-// is put in front of it, which then draws over the page.
+// is put in front of it, which then draws over the page. The view under the page's
+// widget keeps none either once the page covers it.
 WNDPROC g_docProc = nullptr;
 LRESULT CALLBACK DrawOverPage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CallWindowProc(g_docProc, hWnd, message, wParam, lParam);
@@ -206,6 +207,7 @@ TEST_F(HtmlViewTest, TheDocumentWindowKeepsAPictureOnlyWhenSomethingDrawsOverThe
     ASSERT_NE(doc, nullptr);
     auto at = [&](int x, int y) { return WidgetOf(&m_view)->grab().toImage().pixelColor(x, y); };
     EXPECT_TRUE(PumpUntil([&] { return at(200, 150) == QColor(255, 0, 0); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return m_view.LayerImpl()->back == nullptr; }, 3000));
     doc->Invalidate();
     doc->UpdateWindow();
     PumpFor(50);
