@@ -1,6 +1,11 @@
 #pragma once
 // The platform's news page "最新消息", logged in with the user's form; its command
 // links drive Orvek (CPageCommandFilter).
+//
+// Opened behind a map page that is still loading (the start-up opens "最新消息" and
+// then "多车监控" in front of it), the view asks for its page once the page in front
+// is ready, or once its own window comes in front, or after kHeldPageMaxMs: the page
+// the user sees does not share the engine's first moments with one nobody sees.
 #include "HtmlView.h"
 
 #include <memory>
@@ -17,6 +22,19 @@ public:
     void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                            const std::string& baPostedData, LPCTSTR lpszHeaders, BOOL* pbCancel) override;
 
+    static constexpr DWORD kHeldPageMaxMs = 10000;
+
+protected:
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    DECLARE_MESSAGE_MAP()
+
 private:
+    // A map page in the active window of the main frame's window tabs, not this
+    // view's window, that has not reported ready.
+    BOOL FrontPageLoading() const;
+    void LoadFirstPage();
+
     std::unique_ptr<CPageCommandFilter> m_pFilter;
+    BOOL m_bPageHeld = FALSE;
+    DWORD m_dwHeldSince = 0;
 };

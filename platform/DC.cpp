@@ -654,7 +654,10 @@ void CDC::AttachToWindow(CWnd* pWnd, bool paint) {
     Impl* d = m_pImpl.get();
     if (pWnd == nullptr || pWnd->LayerImpl() == nullptr) return;
     CWnd::Impl* w = pWnd->LayerImpl();
+    const bool fresh = !w->back;
     w->EnsureBackBuffer();
+    // Drawn into outside painting while its children cover it: seen by nobody.
+    if (fresh && !paint) w->CheckCoveredPicture();
     d->EndPainter();
     d->surface = w->back;
     d->window = pWnd->m_hWnd;

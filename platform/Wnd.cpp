@@ -232,6 +232,11 @@ QRect CWnd::Impl::ClientRectInWidget() const {
 void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
     if (back && back->image.size() == sz) return;
+    if (!back && paintWholeWhenDrawn) {
+        paintWholeWhenDrawn = false;
+        invalid = QRegion(QRect(QPoint(0, 0), ClientRectInWidget().size()));
+        eraseNeeded = true;
+    }
     // Each picture is filled once: its pages are first touched there.
     std::shared_ptr<Surface> fresh;
     if (translucent) {
@@ -252,6 +257,82 @@ void CWnd::Impl::EnsureBackBuffer() {
     }
     back = fresh;
 }
+
+void CWnd::Impl::DropBackBuffer() {
+    if (!back || inPaint) return;  // a window hidden by its own painting keeps it till the next hide
+    back->Release();
+    back.reset();
+    // Nothing waits for painting till it is drawn again (UpdateWindow paints nothing).
+    invalid = QRegion();
+    eraseNeeded = false;
+    paintWholeWhenDrawn = true;
+}
+
+namespace {
+// Takes from rest (in w's coordinates) what w's opaque descendants cover: a widget
+// that says it paints all of itself (WA_OpaquePaintEvent: the layer's windows, the
+// engine's page widget) covers its place; through others the look goes on to their
+// children, as Qt's own painting does.
+void SubtractOpaqueDescendants(const QWidget* w, QRegion& rest, QPoint offset) {
+    for (QObject* o : w->children()) {
+        auto* kid = qobject_cast<QWidget*>(o);
+        if (kid == nullptr || kid->isWindow() || !kid->isVisibleTo(w)) continue;
+        const QRect place = kid->geometry().translated(offset);
+        if (!rest.intersects(place)) continue;
+        if (kid->testAttribute(Qt::WA_OpaquePaintEvent)) {
+            rest -= kid->mask().isEmpty() ? QRegion(place) : kid->mask().translated(place.topLeft());
+        } else {
+            QRegion inside = rest & place;
+            rest -= inside;
+            SubtractOpaqueDescendants(kid, inside, place.topLeft());
+            rest += inside;
+        }
+        if (rest.isEmpty()) return;
+    }
+}
+}  // namespace
+
+bool CWnd::Impl::CoveredByChildren() const {
+    if (widget == nullptr) return false;
+    QRegion rest(ClientRectInWidget());
+    SubtractOpaqueDescendants(widget, rest, QPoint(0, 0));
+    return rest.isEmpty();
+}
+
+void CWnd::Impl::CheckCoveredPicture() {
+    if (!back || coverCheckPending || !widget || !wnd) return;
+    coverCheckPending = true;
+    const HWND self = wnd->m_hWnd;
+    QTimer::singleShot(0, widget, [self] {
+        CWnd* w = IsWindow(self) ? CWnd::FromHandle(self) : nullptr;
+        Impl* d = w ? w->LayerImpl() : nullptr;
+        if (d == nullptr || !d->widget) return;
+        d->coverCheckPending = false;
+        if (d->back && !d->keepCoveredPicture && d->CoveredByChildren()) {
+            d->DropBackBuffer();
+            d->coverDropped = true;
+        }
+    });
+}
+
+void CWnd::Impl::AfterPaint(bool forScreen) {
+    if (widget == nullptr || widget->children().isEmpty()) return;
+    if (!CoveredByChildren()) coverDropped = false;
+    else if (coverDropped && forScreen) keepCoveredPicture = true;
+    else CheckCoveredPicture();
+}
+
+namespace {
+// A hidden window and the child windows in it keep no pictures: nothing of them is
+// seen until they show again, and then they are painted whole. Windows of their own
+// (owned pop-ups) are not hidden with them and keep theirs.
+void DropPicturesOfHidden(QWidget* w) {
+    if (CWnd* c = WndFromWidget(w); c != nullptr && c->LayerImpl() != nullptr && c->LayerImpl()->widget == w)
+        c->LayerImpl()->DropBackBuffer();
+    for (QObject* o : w->children())
+        if (auto* kid = qobject_cast<QWidget*>(o); kid != nullptr && !kid->isWindow()) DropPicturesOfHidden(kid);
+}
+}  // namespace
 
 void CWnd::Impl::LayoutScrollBars() {
     if (!widget) return;
@@ -1006,6 +1087,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
     case SW_HIDE: {
         const bool hadKeys = w->isWindow() && w->isActiveWindow();
         w->hide();
+        DropPicturesOfHidden(w);
         // A top-level window that hides with the keyboard hands it to its owner, as
         // the system does; without a window manager nobody else would, and the keys
         // went nowhere until the user clicked a window.
@@ -1352,10 +1434,16 @@ BOOL CWnd::GetUpdateRect(LPRECT lpRect, BOOL) {
 
 void CWnd::UpdateWindow() {
     Impl* d = m_pImpl.get();
-    if (!m_hWnd || !d || !d->widget || d->invalid.isEmpty() || !IsWindowVisible()) return;
+    if (!m_hWnd || !d || !d->widget || !IsWindowVisible()) return;
+    // A window whose picture was let go is painted whole when it is next seen; while
+    // its children cover all of it, nothing of it is.
+    const bool whole = !d->back && d->paintWholeWhenDrawn;
+    if (whole ? d->CoveredByChildren() : d->invalid.isEmpty()) return;
     // WM_PAINT now, as the original sends it; the screen shows the result at the
     // widget's next repaint.
-    if (PaintInvalidRegion(this)) d->widget->update(d->ClientRectInWidget());
+    if (!PaintInvalidRegion(this)) return;
+    d->AfterPaint(false);
+    d->widget->update(d->ClientRectInWidget());
 }
 
 BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, CRgn* prgnUpdate, UINT flags) {
@@ -1874,6 +1962,7 @@ BOOL CWnd::CaptureClient(CBitmap& bitmap) {
     QImage img = d->widget->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
     if (img.size() != client.size()) {
         // A widget that was never shown cannot be grabbed; the back buffer is what it shows.
+        d->EnsureBackBuffer();
         d->back->Release();
         img = d->back->image.copy();
     }

@@ -454,7 +454,7 @@ Browser::Browser(CHtmlView* view, QWidget* host, bool show) : m_view(view) {
         QWidget* w = WidgetOf(&doc);
         doc.LayerImpl()->translucent = true;
         doc.LayerImpl()->back.reset();
-        doc.LayerImpl()->EnsureBackBuffer();
+        doc.LayerImpl()->clearsItself = true;
         w->setAttribute(Qt::WA_OpaquePaintEvent, false);
         w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         filter->m_doc = &doc;

@@ -37,6 +37,10 @@ struct CWnd::Impl {
     // The back buffer has an alpha channel and starts transparent, so the window
     // shows what lies under it where nothing is drawn (the web view's overlay).
     bool translucent = false;
+    // Its own painting only clears it to see-through (a page's document window): while
+    // no procedure is put in front of it and nothing was drawn into it outside
+    // painting, it needs no picture and is not painted.
+    bool clearsItself = false;
     std::string className;
     WNDCLASS cls{};
     DWORD style = 0;
@@ -121,6 +125,23 @@ struct CWnd::Impl {
     void FitBackBuffer() {
         if (back) EnsureBackBuffer();
     }
+    // Lets the picture go (a window nobody sees); the whole client is painted afresh
+    // into a new one when it is next drawn, as the system repaints a window shown again.
+    void DropBackBuffer();
+    // After a change of the child windows (placed, sized, shown) or a drawing outside
+    // painting: a window whose opaque child windows lie over its whole client
+    // shows nothing of its picture, so it lets it go (looked at once, in a later turn
+    // of the loop). What comes uncovered later is painted afresh.
+    void CheckCoveredPicture();
+    // Whether opaque child windows and widgets lie over the whole of its client.
+    bool CoveredByChildren() const;
+    // After a WM_PAINT: a window painted while covered lets its picture go, unless it
+    // was let go before and painted for the screen all the same (Qt shows it there).
+    void AfterPaint(bool forScreen);
+    bool paintWholeWhenDrawn = false;  // let go: the next picture is painted whole
+    bool coverCheckPending = false;
+    bool coverDropped = false;        // let go as covered, not uncovered since
+    bool keepCoveredPicture = false;  // painted all the same while covered: Qt shows it
     void LayoutScrollBars();
 };
 

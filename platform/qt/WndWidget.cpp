@@ -269,6 +269,15 @@ bool TranslateInputEvent(CWnd* wnd, QWidget* widget, QEvent* e) {
     }
 }
 
+namespace {
+// A child window placed, sized or shown may now cover its parent's whole client.
+void ParentCheckCovered(QWidget* child) {
+    QWidget* parent = child->isWindow() ? nullptr : child->parentWidget();
+    CWnd* p = parent ? WndFromWidget(parent) : nullptr;
+    if (p != nullptr && p->LayerImpl() != nullptr && p->LayerImpl()->widget == parent) p->LayerImpl()->CheckCoveredPicture();
+}
+}  // namespace
+
 bool WndWidget::event(QEvent* e) {
     CWnd* wnd = m_wnd;
     if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) return QWidget::event(e);
@@ -280,6 +289,7 @@ bool WndWidget::event(QEvent* e) {
     case QEvent::Resize: {
         d->LayoutScrollBars();
         d->FitBackBuffer();
+        ParentCheckCovered(this);
         const QSize sz = d->ClientRectInWidget().size();
         if (sz != d->lastSize) {
             d->lastSize = sz;
@@ -308,9 +318,14 @@ bool WndWidget::event(QEvent* e) {
             }
             wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(p.x, p.y));
         }
+        ParentCheckCovered(this);
         handled = false;
         break;
     }
+    case QEvent::Show:
+        ParentCheckCovered(this);
+        handled = false;
+        break;
     case QEvent::Close:
         e->ignore();
         wnd->SendMessage(WM_CLOSE);
@@ -358,6 +373,11 @@ bool WndWidget::event(QEvent* e) {
 bool PaintInvalidRegion(CWnd* wnd) {
     CWnd::Impl* d = wnd->LayerImpl();
     const HWND self = wnd->m_hWnd;
+    if (d->clearsItself && !d->back && d->wndProc == nullptr) {
+        d->invalid = QRegion();
+        d->eraseNeeded = false;
+        return true;
+    }
     d->EnsureBackBuffer();
     if (d->invalid.isEmpty() || !d->redraw || d->inPaint) return true;
     d->paintRegion = d->invalid;
@@ -374,7 +394,7 @@ bool PaintInvalidRegion(CWnd* wnd) {
     return true;
 }
 
-void WndWidget::paintEvent(QPaintEvent*) {
+void WndWidget::paintEvent(QPaintEvent* e) {
     CWnd* wnd = m_wnd;
     QPainter painter;
     if (wnd == nullptr || !wnd->m_hWnd || !wnd->LayerImpl()) {
@@ -383,11 +403,19 @@ void WndWidget::paintEvent(QPaintEvent*) {
         return;
     }
     CWnd::Impl* d = wnd->LayerImpl();
-    if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
-    d->back->Release();
-    painter.begin(this);
     const QRect client = d->ClientRectInWidget();
-    painter.drawImage(client.topLeft(), d->back->image);
+    // Only the parts around the client (a frame's menu strip, borders) are asked for:
+    // a picture let go is not made again for them.
+    const bool clientShown = !d->back && e != nullptr ? e->region().intersects(client) : true;
+    if (clientShown) {
+        if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+        if (!d->back) return;                  // see-through, with nothing drawn on it
+        // Painted while its children lie over all of it (the frame's first paint).
+        d->AfterPaint(true);
+        d->back->Release();
+    }
+    painter.begin(this);
+    if (clientShown) painter.drawImage(client.topLeft(), d->back->image);
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.
     const int b = d->BorderWidth();

@@ -3,11 +3,14 @@
 // on a page of another origin does nothing.
 #include "HtmlNewsView.h"
 #include "HtmlViewEx.h"
+#include "MDIChildWnd.h"
+#include "MDIFrameWnd.h"
 #include "MonitorSim.h"
 #include "OrvekApp.h"
 #include "PageCommandHost.h"
 #include "SimFleet.h"
 #include "TempFolder.h"
+#include "WebGisView.h"
 #include "WinApp.h"
 #include "Wnd.h"
 #include "platform/UiTestSupport.h"
@@ -154,4 +157,53 @@ TEST_F(PlatformPageTest, LinksOfAnotherOriginDoNothing) {
     PumpFor(1500);
     EXPECT_TRUE(m_host->calls.empty());
     EXPECT_EQ(view->GetLocationURL(), page);
+}
+
+// A map page in front that has not reported ready (its page is never asked for:
+// only its readiness is looked at).
+class CLoadingMapView : public CWebGisView {
+public:
+    BOOL IsPageReady() const override { return m_bReady; }
+    BOOL m_bReady = FALSE;
+};
+
+// The start-up opens "最新消息" and then "多车监控" in front of it: the news page is
+// asked for once the map page is ready, or once its window comes in front first.
+TEST_F(PlatformPageTest, NewsBehindALoadingMapPageWaitsForItOrForComingInFront) {
+    auto* frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW));
+    frame->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER);
+    frame->ShowWindow(SW_SHOW);
+    m_app->m_pMainWnd = frame;
+    for (const bool mapReadyFirst : {true, false}) {
+        SCOPED_TRACE(mapReadyFirst ? "the map page gets ready" : "the news window comes in front");
+        auto* newsFrame = new CMDIChildWnd;
+        ASSERT_TRUE(newsFrame->Create(nullptr, "最新消息", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                      CFrameWnd::rectDefault, frame));
+        auto* news = new CHtmlNewsView;
+        RECT rc;
+        newsFrame->GetClientRect(&rc);
+        ASSERT_TRUE(news->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, newsFrame, AFX_IDW_PANE_FIRST));
+        newsFrame->SetActiveView(news, FALSE);
+        news->OnInitialUpdate();
+        auto* mapFrame = new CMDIChildWnd;
+        ASSERT_TRUE(mapFrame->Create(nullptr, "多车监控", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                     CFrameWnd::rectDefault, frame));
+        auto* map = new CLoadingMapView;
+        mapFrame->GetClientRect(&rc);
+        ASSERT_TRUE(map->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, mapFrame, AFX_IDW_PANE_FIRST));
+        mapFrame->SetActiveView(map, FALSE);
+        ASSERT_EQ(frame->MDIGetActive(), mapFrame);
+
+        PumpFor(1500);
+        EXPECT_EQ(news->GetLocationURL(), "") << "asked for while the page in front loads";
+        if (mapReadyFirst) map->m_bReady = TRUE;
+        else frame->MDIActivate(newsFrame);
+        EXPECT_TRUE(PumpUntil([&] { return news->GetLocationName() == "最新消息"; }, 30000)) << news->GetLocationName();
+        mapFrame->DestroyWindow();
+        newsFrame->DestroyWindow();
+        PumpFor(10);
+    }
+    m_app->m_pMainWnd = m_host.get();
+    frame->DestroyWindow();
 }

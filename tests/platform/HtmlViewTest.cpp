@@ -1,3 +1,4 @@
+#include "DC.h"
 #include "GbkText.h"
 #include "../ToolOutput.h"
 #include "HtmlCtrl.h"
@@ -185,6 +186,41 @@ TEST_F(HtmlViewTest, ACoveredPageIsHiddenOnlyAfterItsRestTime) {
     EXPECT_GE(GetTickCount() - coveredAgain, 2900u);
     EXPECT_GE(GetTickCount() - covered, 5000u);
     cover.DestroyWindow();
+}
+
+// The page's document window is see-through: it keeps no picture until a procedure
+// is put in front of it, which then draws over the page. The view under the page's
+// widget keeps none either once the page covers it.
+WNDPROC g_docProc = nullptr;
+LRESULT CALLBACK DrawOverPage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallWindowProc(g_docProc, hWnd, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        CClientDC dc(CWnd::FromHandle(hWnd));
+        dc.FillSolidRect(10, 10, 20, 20, RGB(0, 0, 255));
+    }
+    return result;
+}
+
+TEST_F(HtmlViewTest, TheDocumentWindowKeepsAPictureOnlyWhenSomethingDrawsOverThePage) {
+    ASSERT_TRUE(Load("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>"));
+    CWnd* doc = m_view.GetDocumentWindow();
+    ASSERT_NE(doc, nullptr);
+    auto at = [&](int x, int y) { return WidgetOf(&m_view)->grab().toImage().pixelColor(x, y); };
+    EXPECT_TRUE(PumpUntil([&] { return at(200, 150) == QColor(255, 0, 0); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return m_view.LayerImpl()->back == nullptr; }, 3000));
+    doc->Invalidate();
+    doc->UpdateWindow();
+    PumpFor(50);
+    EXPECT_EQ(doc->LayerImpl()->back, nullptr);
+    EXPECT_EQ(at(15, 15), QColor(255, 0, 0));
+
+    g_docProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(doc->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DrawOverPage)));
+    doc->Invalidate();
+    EXPECT_TRUE(PumpUntil([&] { return at(15, 15) == QColor(0, 0, 255); }, 5000));
+    EXPECT_NE(doc->LayerImpl()->back, nullptr);
+    EXPECT_EQ(at(200, 150), QColor(255, 0, 0));
+    SetWindowLongPtr(doc->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_docProc));
 }
 
 TEST_F(HtmlViewTest, PageCallsExternalAndHostCallsPageFunction) {
