@@ -383,11 +383,16 @@ void WndWidget::paintEvent(QPaintEvent*) {
         return;
     }
     CWnd::Impl* d = wnd->LayerImpl();
-    if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
-    d->back->Release();
+    // A drawn picture with nothing to paint over it may go straight to the screen.
+    const bool drawnPicture = d->picture && d->invalid.isEmpty();
+    if (!drawnPicture && !PaintInvalidRegion(wnd)) return;  // destroyed while painting
     painter.begin(this);
     const QRect client = d->ClientRectInWidget();
-    painter.drawImage(client.topLeft(), d->back->image);
+    if (!drawnPicture || !PaintDrawnPictureInPlace(d, painter, client)) {
+        d->EnsureBackBuffer();
+        d->back->Release();
+        painter.drawImage(client.topLeft(), d->back->image);
+    }
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.
     const int b = d->BorderWidth();
