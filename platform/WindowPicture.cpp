@@ -166,9 +166,13 @@ void ShowPending(HWND h) {
     }
     if (drawn) {
         // Painted now rather than at the loop's next turn: the turn would be a second
-        // wake-up of the thread for each picture.
+        // wake-up of the thread for each picture. Not inside the window's own
+        // painting (a loop turned by its handler), which Qt does not paint into.
         d->picture = std::move(drawn);
-        d->widget->repaint(d->ClientRectInWidget());
+        if (d->inPaint || d->widget->testAttribute(Qt::WA_WState_InPaintEvent))
+            d->widget->update(d->ClientRectInWidget());
+        else
+            d->widget->repaint(d->ClientRectInWidget());
         return;
     }
     if (picture.isNull()) return;

@@ -60,7 +60,9 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
     // A picture of the window's size goes to the window system as its planes: it
     // converts them on its own thread when it shows them, straight into the pixels
     // on their way to the screen, so the converted picture is written once and
-    // copied nowhere. The planes are the decoder's, kept by reference.
+    // copied nowhere. The planes are the decoder's, kept by reference. A scaled
+    // picture is converted here: on the window system's thread it was no cheaper,
+    // and several windows' conversions would lengthen that thread's turns.
     if (planes && m_nFormat == CVideoSurface::Rgb32 && width == m_nWindowWidth && height == m_nWindowHeight) {
         auto draw = [planes, y, u, v, yStride, uvStride, width, height, presenter,
                      label = m_label](CVideoSurface& surface) {

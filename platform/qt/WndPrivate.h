@@ -18,10 +18,10 @@ class QPainter;
 class QTimer;
 class QScrollBar;
 
-// Carries WM_TIMER for a window; kept apart from the widget so that windows on
-// native widgets get their timers the same way.
 struct DrawnWindowPicture;
 
+// Carries WM_TIMER for a window; kept apart from the widget so that windows on
+// native widgets get their timers the same way.
 class WndTimerHost : public QObject {
 public:
     explicit WndTimerHost(CWnd* wnd) : m_wnd(wnd) {}
