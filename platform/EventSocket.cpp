@@ -38,6 +38,12 @@ struct CEventSocket::Impl {
     QEventLoop* waitLoop = nullptr;  // a ConnectAndWait in progress
     int waitResult = 0;
     int notifying = 0;  // notifications of this socket running now (nested ones too)
+    // Data was announced and the caller has not read since: no further announcement
+    // until it does. The notifier stays on meanwhile and is turned off only when it
+    // fires again before the read (or the handler returned without reading): a
+    // handler that reads, as nearly all do, costs the loop no change of what it
+    // watches, each of which wakes it once more.
+    bool readAnnounced = false;
 
     void DropNotifiers() {
         for (QSocketNotifier** n : {&readNotifier, &writeNotifier}) {
@@ -72,23 +78,28 @@ struct CEventSocket::Impl {
         connected = false;
         peerClosed = false;
         pendingCloseError = 0;
+        readAnnounced = false;
     }
 
     void OnReadable() {
         if (!readNotifier) return;
-        readNotifier->setEnabled(false);
+        if (readAnnounced) {
+            // Announced already and not read yet (a nested loop of the handler).
+            readNotifier->setEnabled(false);
+            return;
+        }
         char probe;
         ssize_t n = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            readNotifier->setEnabled(true);
-            return;
-        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
         std::shared_ptr<bool> living = alive;
         if (n > 0) {
-            // Re-enabled by Receive, as the original announces more data only after a read.
+            // Announced again only after a read (Receive), as the original does.
+            readAnnounced = true;
             owner.OnReceive(0);
+            if (*living && readAnnounced && readNotifier) readNotifier->setEnabled(false);
             return;
         }
+        readNotifier->setEnabled(false);
         const int error = pendingCloseError ? pendingCloseError : n == 0 ? 0 : net::ErrorFromErrno(errno);
         peerClosed = true;
         if (writeNotifier) writeNotifier->setEnabled(false);
@@ -257,6 +268,7 @@ int CEventSocket::Receive(void* buffer, int size) {
     ssize_t n = ::recv(d.fd, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
     const int err = errno;
     // Another notification is due once the caller has read, whatever it found.
+    d.readAnnounced = false;
     if (d.readNotifier && d.connected && !d.peerClosed) d.readNotifier->setEnabled(true);
     if (n >= 0) {
         SetError(0);

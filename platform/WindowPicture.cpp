@@ -8,9 +8,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #ifdef __SSE2__
@@ -18,6 +20,12 @@
 #endif
 #include <mutex>
 #include <unordered_map>
+
+struct DrawnWindowPicture {
+    int width = 0;
+    int height = 0;
+    WindowPictureDraw draw;
+};
 
 namespace {
 
@@ -30,13 +38,15 @@ struct PictureWindow {
     int height = 0;
     bool visible = false;
     QImage pending;
+    std::shared_ptr<DrawnWindowPicture> pendingDrawn;  // pending, to be drawn by the UI thread
     // A picture's buffer that is done with (shown, or replaced before it was),
     // for the next picture's copy: a video window takes one picture after another
     // of one size, and a fresh buffer each time would be paged in afresh.
     QImage spare;
     bool showScheduled = false;
-    long long handed = 0;  // statistics: pictures handed over, pictures drawn
-    long long shown = 0;
+    long long handed = 0;  // statistics: pictures handed over, pictures drawn, pictures
+    long long shown = 0;   // drawn straight to the screen
+    long long inPlace = 0;
 };
 
 std::mutex g_mutex;  // g_windows
@@ -106,30 +116,10 @@ bool Watch(HWND h) {
     return true;
 }
 
-// UI thread: the newest picture handed over for the window goes into its back
-// buffer and on screen.
-void ShowPending(HWND h) {
-    QImage picture;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_windows.find(h);
-        if (it == g_windows.end()) return;
-        picture.swap(it->second.pending);
-        it->second.showScheduled = false;
-        if (!picture.isNull()) ++it->second.shown;
-    }
-    CWnd* wnd = CWnd::FromHandle(h);
-    CWnd::Impl* d = wnd ? wnd->LayerImpl() : nullptr;
-    if (d == nullptr || d->widget == nullptr) {
-        // The window went before its picture: forget it (a watched one is forgotten
-        // by its watcher, which goes with the widget).
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_windows.find(h);
-        if (it != g_windows.end() && !it->second.watched) g_windows.erase(it);
-        return;
-    }
-    if (picture.isNull()) return;
-    d->EnsureBackBuffer();
+// UI thread: a picture of the window's becomes its back buffer (one of the client's
+// size and the buffer's format) or is drawn into it, scaled to the client area, and
+// is shown when show.
+void PutInBackBuffer(HWND h, CWnd::Impl* d, QImage& picture, bool show) {
     d->back->Release();  // a DC's painter may still hold the buffer
     const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());
     if (client.isEmpty()) return;
@@ -147,7 +137,48 @@ void ShowPending(HWND h) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(client, picture);
     }
-    d->widget->update(d->ClientRectInWidget());
+    if (show) d->widget->update(d->ClientRectInWidget());
+}
+
+// UI thread: the newest picture handed over for the window goes into its back
+// buffer and on screen; a drawn one is drawn when the window paints.
+void ShowPending(HWND h) {
+    QImage picture;
+    std::shared_ptr<DrawnWindowPicture> drawn;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it == g_windows.end()) return;
+        picture.swap(it->second.pending);
+        drawn.swap(it->second.pendingDrawn);
+        it->second.showScheduled = false;
+        if (!picture.isNull() || drawn) ++it->second.shown;
+    }
+    CWnd* wnd = CWnd::FromHandle(h);
+    CWnd::Impl* d = wnd ? wnd->LayerImpl() : nullptr;
+    if (d == nullptr || d->widget == nullptr) {
+        // The window went before its picture: forget it (a watched one is forgotten
+        // by its watcher, which goes with the widget).
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_windows.find(h);
+        if (it != g_windows.end() && !it->second.watched) g_windows.erase(it);
+        return;
+    }
+    if (drawn) {
+        // Painted now rather than at the loop's next turn: the turn would be a second
+        // wake-up of the thread for each picture. Not inside the window's own
+        // painting (a loop turned by its handler), which Qt does not paint into.
+        d->picture = std::move(drawn);
+        if (d->inPaint || d->widget->testAttribute(Qt::WA_WState_InPaintEvent))
+            d->widget->update(d->ClientRectInWidget());
+        else
+            d->widget->repaint(d->ClientRectInWidget());
+        return;
+    }
+    if (picture.isNull()) return;
+    d->picture.reset();  // covered by the new picture, wholly
+    d->EnsureBackBuffer();
+    PutInBackBuffer(h, d, picture, true);
 }
 
 // The fourth byte is unused in the pictures handed over; Qt's 32-bit RGB wants it
@@ -240,17 +271,22 @@ QImage TakeSpare(HWND hWnd) {
     return spare;
 }
 
-// Makes picture the window's pending one and has the UI thread show it.
-BOOL HandOver(HWND hWnd, QImage& copy) {
+// Makes a picture the window's pending one (a copy, or one to draw) and has the UI
+// thread show it.
+BOOL HandOver(HWND hWnd, QImage* copy, std::shared_ptr<DrawnWindowPicture> drawn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return FALSE;
     bool schedule = false;
+    QImage replaced;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         PictureWindow& pw = g_windows[hWnd];
-        pw.pending.swap(copy);
-        // A picture not yet shown is replaced: its buffer takes the next one.
-        if (!copy.isNull()) pw.spare.swap(copy);
+        replaced.swap(pw.pending);
+        if (copy) pw.pending.swap(*copy);
+        // A picture not yet shown is replaced: its buffer takes the next one. A drawn
+        // one is let go of outside the lock.
+        if (!replaced.isNull()) pw.spare.swap(replaced);
+        pw.pendingDrawn.swap(drawn);
         ++pw.handed;
         schedule = !pw.showScheduled;
         pw.showScheduled = true;
@@ -258,6 +294,8 @@ BOOL HandOver(HWND hWnd, QImage& copy) {
     if (schedule) QMetaObject::invokeMethod(app, [hWnd] { ShowPending(hWnd); }, Qt::QueuedConnection);
     return TRUE;
 }
+
+std::atomic<bool> g_drawnInPlace {true};
 
 }  // namespace
 
@@ -268,7 +306,7 @@ BOOL ShowWindowPicture(HWND hWnd, const void* bits, int width, int height, int p
         CLog::LogString(0, "ShowWindowPicture the picture's size or format cannot be shown");
         return FALSE;
     }
-    return HandOver(hWnd, copy);
+    return HandOver(hWnd, &copy, nullptr);
 }
 
 BOOL BorrowWindowPicture(HWND hWnd, int width, int height, void** bits, int* pitch, void** loan) {
@@ -290,17 +328,78 @@ BOOL BorrowWindowPicture(HWND hWnd, int width, int height, void** bits, int* pit
 BOOL ShowBorrowedWindowPicture(HWND hWnd, void* loan) {
     std::unique_ptr<QImage> image(static_cast<QImage*>(loan));
     if (image == nullptr || !IsWindow(hWnd)) return FALSE;
-    return HandOver(hWnd, *image);
+    return HandOver(hWnd, image.get(), nullptr);
 }
 
 void ReturnWindowPicture(void* loan) { delete static_cast<QImage*>(loan); }
 
-BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown) {
+BOOL ShowDrawnWindowPicture(HWND hWnd, int width, int height, WindowPictureDraw draw) {
+    if (!draw || !g_drawnInPlace || !IsWindow(hWnd)) return FALSE;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return FALSE;
+    auto drawn = std::make_shared<DrawnWindowPicture>();
+    drawn->width = width;
+    drawn->height = height;
+    drawn->draw = std::move(draw);
+    return HandOver(hWnd, nullptr, std::move(drawn));
+}
+
+void SetWindowPicturesDrawnInPlace(bool on) { g_drawnInPlace = on; }
+
+void PutDrawnPictureInBackBuffer(CWnd::Impl* d) {
+    std::shared_ptr<DrawnWindowPicture> drawn = std::move(d->picture);
+    d->picture.reset();
+    if (!drawn || !d->back || d->wnd == nullptr || d->widget == nullptr) return;
+    const HWND h = d->wnd->m_hWnd;
+    QImage image = TakeSpare(h);
+    if (image.width() != drawn->width || image.height() != drawn->height || image.format() != QImage::Format_RGB32 ||
+        !image.isDetached())
+        image = QImage(drawn->width, drawn->height, QImage::Format_RGB32);
+    if (image.isNull()) return;
+    drawn->draw(image.bits(), static_cast<int>(image.bytesPerLine()), drawn->width, drawn->height);
+    // On the screen already: nothing to show anew.
+    PutInBackBuffer(h, d, image, false);
+}
+
+bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& client) {
+    const DrawnWindowPicture* drawn = d->picture.get();
+    if (drawn == nullptr || d->translucent || drawn->width != client.width() || drawn->height != client.height())
+        return false;
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    // Opaque B, G, R, 255 is the same four bytes in either format. A picture shared
+    // with someone else would be copied by writing to it, behind the painter's back.
+    if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || !image->isDetached())
+        return false;
+    const QTransform& transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate) return false;
+    const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
+    if (offset.x() != transform.dx() || offset.y() != transform.dy()) return false;
+    const QRect target = client.translated(offset);
+    if (!image->rect().contains(target)) return false;
+    // The whole client area, or nothing: a window partly covered by another, or
+    // partly exposed, is painted from the back buffer, through the clip.
+    const QRegion clip = engine->systemClip();
+    if (clip.isEmpty() || !(QRegion(target) - clip).isEmpty()) return false;
+    const auto pitch = static_cast<std::size_t>(image->bytesPerLine());
+    uchar* bits = image->bits() + static_cast<std::size_t>(target.y()) * pitch + static_cast<std::size_t>(target.x()) * 4;
+    drawn->draw(bits, static_cast<int>(pitch), drawn->width, drawn->height);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_windows.find(d->wnd->m_hWnd);
+    if (it != g_windows.end()) ++it->second.inPlace;
+    return true;
+}
+
+BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown, long long* inPlace) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_windows.find(hWnd);
     if (it == g_windows.end()) return FALSE;
     if (handed) *handed = it->second.handed;
     if (shown) *shown = it->second.shown;
+    if (inPlace) *inPlace = it->second.inPlace;
     return TRUE;
 }
 

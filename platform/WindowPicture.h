@@ -9,6 +9,8 @@
 // the ones the UI thread last recorded for the window.
 #include "WinMessages.h"
 
+#include <functional>
+
 // The client size of a window and whether it is visible, on any thread. On the UI
 // thread the answer is current. On another thread it is what the UI thread last
 // recorded; the first question about a window asks the UI thread to start
@@ -36,10 +38,31 @@ BOOL BorrowWindowPicture(HWND hWnd, int width, int height, void** bits, int* pit
 BOOL ShowBorrowedWindowPicture(HWND hWnd, void* loan);
 void ReturnWindowPicture(void* loan);
 
-// Statistics of a window's pictures: how many were handed over and how many the
-// UI thread took to draw (the rest were replaced by newer ones first). FALSE for
-// a window that was never given a picture.
-BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown);
+// A 32-bit picture of width x height that the UI thread draws itself when it shows
+// it, so that the caller's thread neither converts nor copies it: draw fills the
+// pixels it is given (B, G, R and a fourth byte of 255; rows top first, pitch bytes
+// apart), on the UI thread. Where the picture is of the client area's size and the
+// whole client area is painted, that is straight into the window's pixels on their
+// way to the screen (its part of the top-level window's backing store). Otherwise
+// (a window partly covered or partly exposed, another size, a screen whose pixels
+// are not 32-bit, something that draws on the window's back buffer or reads it) the
+// picture is drawn into a buffer that becomes the back buffer, as a copy handed to
+// ShowWindowPicture does, and is shown from there. draw may run more than once for
+// one picture (the window exposed anew) or never (a newer picture came first), and
+// may be destroyed on either thread: it owns whatever it reads. A picture not yet
+// shown is replaced as ShowWindowPicture's are. FALSE when the window is gone, the
+// size cannot be shown, or the layer is told to take no such pictures.
+using WindowPictureDraw = std::function<void(void* bits, int pitch, int width, int height)>;
+BOOL ShowDrawnWindowPicture(HWND hWnd, int width, int height, WindowPictureDraw draw);
+// Whether ShowDrawnWindowPicture takes pictures (the default); off, callers draw
+// their pictures themselves and hand them over (comparisons of the two ways).
+void SetWindowPicturesDrawnInPlace(bool on);
+
+// Statistics of a window's pictures: how many were handed over, how many the UI
+// thread took to draw (the rest were replaced by newer ones first) and how many
+// times a drawn picture was drawn straight to the screen. FALSE for a window that
+// was never given a picture.
+BOOL GetWindowPictureCounts(HWND hWnd, long long* handed, long long* shown, long long* inPlace = nullptr);
 
 // Whether the window system runs in this process (AfxWinInit was called): without
 // it there is no window to show a picture in and no font to draw text with.

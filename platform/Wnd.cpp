@@ -231,12 +231,19 @@ QRect CWnd::Impl::ClientRectInWidget() const {
 
 void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
-    if (back && back->image.size() == sz) return;
-    if (!back && paintWholeWhenDrawn) {
-        paintWholeWhenDrawn = false;
-        invalid = QRegion(QRect(QPoint(0, 0), ClientRectInWidget().size()));
-        eraseNeeded = true;
+    if (!back || back->image.size() != sz) {
+        if (!back && paintWholeWhenDrawn) {
+            paintWholeWhenDrawn = false;
+            invalid = QRegion(QRect(QPoint(0, 0), ClientRectInWidget().size()));
+            eraseNeeded = true;
+        }
+        ResizeBackBuffer(sz);
     }
+    // Whoever wants the buffer finds the picture on the screen in it.
+    if (picture) PutDrawnPictureInBackBuffer(this);
+}
+
+void CWnd::Impl::ResizeBackBuffer(const QSize& sz) {
     // Each picture is filled once: its pages are first touched there.
     std::shared_ptr<Surface> fresh;
     if (translucent) {

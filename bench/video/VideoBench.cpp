@@ -192,19 +192,19 @@ void PlayChannels(benchmark::State& state, int channels, int layout, int dialogW
     for (int i = 0; i < 500 && !GetVideoDeviceMap()->Contains("10000001"); ++i) ping.RunFor(10);
     for (int ch = 1; ch <= channels; ++ch) dlg.OpenChannel("10000001", std::to_string(ch));
     ping.RunFor(1000);
-    auto counts = [&](long long& handed, long long& shown, int& playing) {
-        handed = shown = 0;
+    auto counts = [&](long long& handed, long long& shown, long long& inPlace, int& playing) {
+        handed = shown = inPlace = 0;
         playing = 0;
         for (int i = 0; i < channels; ++i) {
-            long long h = 0, s = 0;
-            if (CWnd* w = dlg.Slot(i).m_player.GetControlWindow()) GetWindowPictureCounts(w->GetSafeHwnd(), &h, &s);
-            handed += h, shown += s;
+            long long h = 0, s = 0, p = 0;
+            if (CWnd* w = dlg.Slot(i).m_player.GetControlWindow()) GetWindowPictureCounts(w->GetSafeHwnd(), &h, &s, &p);
+            handed += h, shown += s, inPlace += p;
             playing += dlg.Slot(i).m_player.IsPlaying() ? 1 : 0;
         }
     };
-    long long handed0 = 0, shown0 = 0;
+    long long handed0 = 0, shown0 = 0, inPlace0 = 0;
     int playing = 0;
-    counts(handed0, shown0, playing);
+    counts(handed0, shown0, inPlace0, playing);
     ping.worst = 0;
     std::atomic<bool> pinging {pinged};
     const HWND pingWnd = ping.GetSafeHwnd();
@@ -223,9 +223,9 @@ void PlayChannels(benchmark::State& state, int channels, int layout, int dialogW
     const ThreadCpu threads1 = ReadThreadCpu();
     pinging = false;
     pinger.join();
-    long long handed = 0, shown = 0;
-    counts(handed, shown, playing);
-    handed -= handed0, shown -= shown0;
+    long long handed = 0, shown = 0, inPlace = 0;
+    counts(handed, shown, inPlace, playing);
+    handed -= handed0, shown -= shown0, inPlace -= inPlace0;
     CRect slot;
     if (CWnd* w = dlg.Slot(0).m_player.GetControlWindow()) w->GetClientRect(&slot);
     const double expected = static_cast<double>(kRate) * kSeconds * channels;
@@ -235,6 +235,8 @@ void PlayChannels(benchmark::State& state, int channels, int layout, int dialogW
     state.counters["pictures_expected"] = expected;
     state.counters["pictures_decoded"] = static_cast<double>(handed);
     state.counters["pictures_shown"] = static_cast<double>(shown);
+    // Converted by the interface thread straight into the window's pixels on screen.
+    state.counters["pictures_in_place"] = static_cast<double>(inPlace);
     state.counters["dropped_pct"] = 100.0 * (1.0 - static_cast<double>(shown) / expected);
     if (pinged) state.counters["ui_worst_ms"] = ping.worst / 1000.0;
     state.counters["cpu_pct_per_channel"] = 100.0 * cpu / kSeconds / channels;

@@ -44,7 +44,7 @@ BOOL CDDrawRenderer::SetUp(void* window, int width, int height) {
 }
 
 void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width,
-                          int height) {
+                          int height, std::shared_ptr<const void> planes) {
     CVideoPresenter* presenter = CVideoPresenter::Current();
     if (!presenter || !m_window || !y || !u || !v || !presenter->IsWindowVisible(m_window)) return;
     CAutoLock lock(m_mutex);
@@ -57,6 +57,20 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
         m_bSetUp = FALSE;
         return;
     }
+    // A picture of the window's size goes to the window system as its planes: it
+    // converts them on its own thread when it shows them, straight into the pixels
+    // on their way to the screen, so the converted picture is written once and
+    // copied nowhere. The planes are the decoder's, kept by reference. A scaled
+    // picture is converted here: on the window system's thread it was no cheaper,
+    // and several windows' conversions would lengthen that thread's turns.
+    if (planes && m_nFormat == CVideoSurface::Rgb32 && width == m_nWindowWidth && height == m_nWindowHeight) {
+        auto draw = [planes, y, u, v, yStride, uvStride, width, height, presenter,
+                     label = m_label](CVideoSurface& surface) {
+            surface.ConvertScaledFrom(y, u, v, yStride, uvStride, width, height);
+            DrawLabel(presenter, surface, label);
+        };
+        if (presenter->PresentDrawn(m_window, width, height, std::move(draw))) return;
+    }
     // Straight into the buffer the window shows the picture from, where it lends
     // one (else onto a surface of our own that it copies): a picture of the
     // window's size is converted in place, a scaled one only in the rows shown.
@@ -68,14 +82,17 @@ void CDDrawRenderer::Draw(const BYTE* y, const BYTE* u, const BYTE* v, int yStri
         return;
     CVideoSurface& surface = borrowed ? m_borrowed : m_windowSurface;
     surface.ConvertScaledFrom(y, u, v, yStride, uvStride, width, height);
-    if (m_bShowLabel && m_nFormat == CVideoSurface::Rgb32) {
-        VideoTextStyle style;
-        style.font = m_pFont;
-        style.opaque = m_bOpaque;
-        style.background = 0x474747;  // RGB(71, 71, 71)
-        presenter->DrawText(surface, 15, 10, StrFormat("%.16s 通道%2d", m_szName, m_nChannel + 1), style);
-    }
+    DrawLabel(presenter, surface, m_label);
     if (!(borrowed ? presenter->PresentBorrowed(m_window, surface) : presenter->Present(m_window, surface))) Recover();
+}
+
+void CDDrawRenderer::DrawLabel(CVideoPresenter* presenter, CVideoSurface& surface, const Label& label) {
+    if (!label.show || surface.Format() != CVideoSurface::Rgb32) return;
+    VideoTextStyle style;
+    style.font = label.font;
+    style.opaque = label.opaque;
+    style.background = 0x474747;  // RGB(71, 71, 71)
+    presenter->DrawText(surface, 15, 10, StrFormat("%.16s 通道%2d", label.name, label.channel + 1), style);
 }
 
 void CDDrawRenderer::Recover() {
@@ -87,12 +104,12 @@ void CDDrawRenderer::Recover() {
 void CDDrawRenderer::SetLabel(const DisplayLabel* label, BOOL show, BOOL opaque, const void* font) {
     CAutoLock lock(m_mutex);
     if (label) {
-        std::memcpy(m_szName, label->name, sizeof m_szName);
-        m_nChannel = label->channel;
+        std::memcpy(m_label.name, label->name, sizeof m_label.name);
+        m_label.channel = label->channel;
     }
-    m_bShowLabel = show;
-    m_bOpaque = opaque;
-    m_pFont = font;
+    m_label.show = show;
+    m_label.opaque = opaque;
+    m_label.font = font;
 }
 
 void CDDrawRenderer::Release() {

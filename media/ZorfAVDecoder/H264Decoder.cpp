@@ -23,11 +23,7 @@ BOOL CH264Decoder::Create() {
     m_pContext = avcodec_alloc_context3(codec);
     m_pFrame = av_frame_alloc();
     m_pPacket = av_packet_alloc();
-    {
-        CAutoLock lock(m_cs);
-        m_pKept = av_frame_alloc();
-    }
-    if (!m_pContext || !m_pFrame || !m_pPacket || !m_pKept) {
+    if (!m_pContext || !m_pFrame || !m_pPacket) {
         CLog::LogString(0, "CH264Decoder::Create out of memory");
         Destroy();
         return FALSE;
@@ -52,7 +48,7 @@ void CH264Decoder::Destroy() {
     m_packed.clear();
     m_packed.shrink_to_fit();
     m_nPackedWidth = m_nPackedHeight = 0;
-    if (m_pKept) av_frame_free(&m_pKept);
+    m_kept.reset();
 }
 
 bool CH264Decoder::FrameIsUsable() {
@@ -100,14 +96,18 @@ BOOL CH264Decoder::ToPacked() {
     return TRUE;
 }
 
-BOOL CH264Decoder::KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride) {
+BOOL CH264Decoder::KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride,
+                              std::shared_ptr<const void>* planes) {
     if (!m_pFrame || !m_pFrame->data[0] || m_nWidth <= 0) return FALSE;
+    // A reference to the decoder's own buffer: the pool gives the next picture
+    // another one, so the kept picture stays whole without a copy, for stills and
+    // for a window that draws it later.
+    std::shared_ptr<AVFrame> kept(av_frame_clone(m_pFrame), [](AVFrame* f) { av_frame_free(&f); });
+    if (!kept) return FALSE;
+    if (planes) *planes = kept;
     {
-        // A reference to the decoder's own buffer: the pool gives the next picture
-        // another one, so the kept picture stays whole without a copy.
         CAutoLock lock(m_cs);
-        av_frame_unref(m_pKept);
-        if (av_frame_ref(m_pKept, m_pFrame) < 0) return FALSE;
+        m_kept.swap(kept);
     }
     y = m_pFrame->data[0];
     u = m_pFrame->data[1];
@@ -119,12 +119,13 @@ BOOL CH264Decoder::KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, in
 
 BOOL CH264Decoder::PlanarToPacked() {
     CAutoLock lock(m_cs);
-    if (!m_pKept || !m_pKept->data[0] || m_pKept->width <= 0 || m_pKept->height <= 0) return FALSE;
-    const int w = m_pKept->width, h = m_pKept->height;
+    const AVFrame* kept = m_kept.get();
+    if (!kept || !kept->data[0] || kept->width <= 0 || kept->height <= 0) return FALSE;
+    const int w = kept->width, h = kept->height;
     const size_t bytes = static_cast<size_t>(w) * 2 * h;
     if (m_packed.size() != bytes) m_packed.resize(bytes);
-    I420ToYuy2(m_packed.data(), w * 2, m_pKept->data[0], m_pKept->data[1], m_pKept->data[2], m_pKept->linesize[0],
-               m_pKept->linesize[1], w, h);
+    I420ToYuy2(m_packed.data(), w * 2, kept->data[0], kept->data[1], kept->data[2], kept->linesize[0],
+               kept->linesize[1], w, h);
     m_nPackedWidth = w;
     m_nPackedHeight = h;
     return TRUE;

@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct AVCodecContext;
@@ -32,8 +33,10 @@ public:
     // The picture that came out last, converted to YUY2 into the packed buffer.
     BOOL ToPacked();
     // The planes of the picture that came out last, valid until the next unit, for
-    // drawing; the picture is kept (a reference, not a copy) for stills.
-    BOOL KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride);
+    // drawing; the picture is kept (a reference, not a copy) for stills. planes, when
+    // given, keeps them valid for as long as it lives.
+    BOOL KeepPlanar(const BYTE*& y, const BYTE*& u, const BYTE*& v, int& yStride, int& uvStride,
+                    std::shared_ptr<const void>* planes = nullptr);
     // Converts the kept picture to YUY2 in the packed buffer (stills under the second
     // renderer, which keeps only planes).
     BOOL PlanarToPacked();
@@ -57,5 +60,5 @@ private:
     std::vector<BYTE> m_packed;
     int m_nPackedWidth = 0;
     int m_nPackedHeight = 0;
-    AVFrame* m_pKept = nullptr;
+    std::shared_ptr<AVFrame> m_kept;
 };

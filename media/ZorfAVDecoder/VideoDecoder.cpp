@@ -34,8 +34,9 @@ void CVideoDecoder::DecodeUnit(const BYTE* unit, int length) {
     if (m_nFallback) {
         const BYTE *y, *u, *v;
         int yStride = 0, uvStride = 0;
-        if (m_pDecoder->KeepPlanar(y, u, v, yStride, uvStride))
-            m_pDisplay->DrawPlanar(y, u, v, yStride, uvStride, m_nWidth, m_nHeight);
+        std::shared_ptr<const void> planes;
+        if (m_pDecoder->KeepPlanar(y, u, v, yStride, uvStride, &planes))
+            m_pDisplay->DrawPlanar(y, u, v, yStride, uvStride, m_nWidth, m_nHeight, std::move(planes));
         return;
     }
     if (m_pDecoder->ToPacked())

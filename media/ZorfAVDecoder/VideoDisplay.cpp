@@ -14,8 +14,8 @@ bool CVideoDisplay::SetUp(int height, int width) {
 void CVideoDisplay::DrawPacked(const BYTE* yuy2) { m_pFirst->Draw(yuy2); }
 
 void CVideoDisplay::DrawPlanar(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width,
-                               int height) {
-    if (m_pSecond) m_pSecond->Draw(y, u, v, yStride, uvStride, width, height);
+                               int height, std::shared_ptr<const void> planes) {
+    if (m_pSecond) m_pSecond->Draw(y, u, v, yStride, uvStride, width, height, std::move(planes));
 }
 
 void CVideoDisplay::SetDisplayInfo(const DisplayLabel* label, int, BOOL show, BOOL opaque, const void* font) {

@@ -14,7 +14,9 @@ public:
     // false (the caller then draws planar pictures).
     bool SetUp(int height, int width);
     void DrawPacked(const BYTE* yuy2);
-    void DrawPlanar(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width, int height);
+    // planes, when given, keeps the planes valid (the window may draw them later).
+    void DrawPlanar(const BYTE* y, const BYTE* u, const BYTE* v, int yStride, int uvStride, int width, int height,
+                    std::shared_ptr<const void> planes = nullptr);
     void SetDisplayInfo(const DisplayLabel* label, int rendererKind, BOOL show, BOOL opaque, const void* font);
     void Release();
 

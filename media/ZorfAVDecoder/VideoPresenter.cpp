@@ -15,6 +15,8 @@ bool CVideoPresenter::PresentBorrowed(void*, CVideoSurface& surface) {
     return false;
 }
 
+bool CVideoPresenter::PresentDrawn(void*, int, int, std::function<void(CVideoSurface&)>) { return false; }
+
 void CVideoPresenter::Install(CVideoPresenter* presenter) { g_presenter = presenter; }
 
 CVideoPresenter* CVideoPresenter::Current() { return g_presenter; }

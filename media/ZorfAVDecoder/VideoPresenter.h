@@ -7,6 +7,7 @@
 // installed, pictures are decoded and captured but shown nowhere.
 #include "WinTypes.h"
 
+#include <functional>
 #include <string>
 
 class CVideoSurface;
@@ -47,6 +48,13 @@ public:
     // Shows the borrowed picture as Present shows a copy (and as Present, false when
     // the window is gone); surface is released either way.
     virtual bool PresentBorrowed(void* window, CVideoSurface& surface);
+    // A picture the window system draws itself, on its own thread, when it shows it:
+    // draw fills a DisplayFormat() surface of width x height, maybe more than once,
+    // maybe never (a newer picture came first), and owns whatever it reads. Nothing
+    // is converted or copied on the caller's thread. False where the window system
+    // does not take pictures so (the renderer then draws them itself), or when the
+    // window is gone.
+    virtual bool PresentDrawn(void* window, int width, int height, std::function<void(CVideoSurface&)> draw);
     // Draws one line of GBK text with its top left corner at (x, y) on an Rgb32
     // surface, clipped to it. False when no text can be drawn.
     virtual bool DrawText(CVideoSurface& surface, int x, int y, const std::string& text,

@@ -63,6 +63,16 @@ bool CWindowVideoPresenter::PresentBorrowed(void* window, CVideoSurface& surface
     return loan != nullptr && ShowBorrowedWindowPicture(static_cast<HWND>(window), loan) != FALSE;
 }
 
+bool CWindowVideoPresenter::PresentDrawn(void* window, int width, int height,
+                                         std::function<void(CVideoSurface&)> draw) {
+    auto drawInto = [draw = std::move(draw)](void* bits, int pitch, int w, int h) {
+        // The layer's pixels are 32-bit RGB with the fourth byte opaque.
+        CVideoSurface surface;
+        if (surface.Attach(static_cast<BYTE*>(bits), w, h, pitch, CVideoSurface::Rgb32, true)) draw(surface);
+    };
+    return ShowDrawnWindowPicture(static_cast<HWND>(window), width, height, std::move(drawInto)) != FALSE;
+}
+
 const void* CWindowVideoPresenter::FontFor(const VideoTextStyle& style) {
     if (style.font) return style.font;
     if (style.face.empty()) return GetStockObject(DEFAULT_GUI_FONT);

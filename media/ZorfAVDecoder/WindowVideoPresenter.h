@@ -29,6 +29,7 @@ public:
     bool Present(void* window, const CVideoSurface& picture) override;
     bool BorrowPicture(void* window, int width, int height, CVideoSurface& surface) override;
     bool PresentBorrowed(void* window, CVideoSurface& surface) override;
+    bool PresentDrawn(void* window, int width, int height, std::function<void(CVideoSurface&)> draw) override;
     bool DrawText(CVideoSurface& surface, int x, int y, const std::string& text,
                   const VideoTextStyle& style) override;
 

@@ -18,6 +18,8 @@ class QPainter;
 class QTimer;
 class QScrollBar;
 
+struct DrawnWindowPicture;
+
 // Carries WM_TIMER for a window; kept apart from the widget so that windows on
 // native widgets get their timers the same way.
 class WndTimerHost : public QObject {
@@ -54,6 +56,10 @@ struct CWnd::Impl {
     WndTimerHost* timerHost = nullptr;
 
     std::shared_ptr<Surface> back;  // the client area's back buffer
+    // A picture drawn in place (ShowDrawnWindowPicture) that is the window's newest
+    // and is not in the back buffer: each paint draws it, and it goes into the back
+    // buffer as soon as anything else wants the buffer (EnsureBackBuffer).
+    std::shared_ptr<DrawnWindowPicture> picture;
     QRegion invalid;                // client coordinates, waiting for WM_PAINT
     bool eraseNeeded = false;
     QRegion paintRegion;  // what the WM_PAINT being handled repaints
@@ -119,6 +125,7 @@ struct CWnd::Impl {
     QRect ClientRectInWidget() const;
     // Makes the back buffer match the client size, keeping what it held.
     void EnsureBackBuffer();
+    void ResizeBackBuffer(const QSize& size);
     // Brings a buffer the window already has to its client size; a window that was
     // never drawn gets none until it is (EnsureBackBuffer), so the many windows a
     // program makes hidden at its start cost no memory for pictures nobody sees.
@@ -146,6 +153,14 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// The window's drawn picture goes into its back buffer (which it has), as it would
+// have gone had it been handed over as a copy; the window forgets it.
+void PutDrawnPictureInBackBuffer(CWnd::Impl* d);
+// Paints the window's drawn picture straight into the pixels painter paints on (the
+// client area at client, in the widget) when it may: a picture of the client's
+// size, a painter on a 32-bit raster picture at whole pixels, and all of the client
+// area to be painted. Answers whether it did; the picture stays the window's.
+bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& client);
 // The object that takes the window's messages first: the last one that took the
 // window over by SubclassWindow and still holds it, else the window's own object.
 CWnd* AfxChainHead(HWND hWnd);

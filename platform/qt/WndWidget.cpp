@@ -407,7 +407,10 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     // Only the parts around the client (a frame's menu strip, borders) are asked for:
     // a picture let go is not made again for them.
     const bool clientShown = !d->back && e != nullptr ? e->region().intersects(client) : true;
-    if (clientShown) {
+    // A drawn picture with nothing to paint over it (no paint waiting, no whole paint
+    // owed since its picture was let go) may go straight to the screen.
+    const bool drawnPicture = clientShown && d->picture && d->invalid.isEmpty() && (d->back || !d->paintWholeWhenDrawn);
+    if (clientShown && !drawnPicture) {
         if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
         if (!d->back) return;                  // see-through, with nothing drawn on it
         // Painted while its children lie over all of it (the frame's first paint).
@@ -415,7 +418,13 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         d->back->Release();
     }
     painter.begin(this);
-    if (clientShown) painter.drawImage(client.topLeft(), d->back->image);
+    if (drawnPicture && !PaintDrawnPictureInPlace(d, painter, client)) {
+        d->EnsureBackBuffer();
+        d->back->Release();
+        painter.drawImage(client.topLeft(), d->back->image);
+    } else if (clientShown && !drawnPicture) {
+        painter.drawImage(client.topLeft(), d->back->image);
+    }
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.
     const int b = d->BorderWidth();

@@ -15,6 +15,11 @@
 #include "ZorfAVDecoder.h"
 #include "platform/UiTestSupport.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +75,14 @@ Difference Compare(CWnd& wnd, const std::string& bgra, int sw, int sh) {
 }
 
 bool Matches(const Difference& d) { return d.mean < 2.0 && d.within6 > 0.99; }
+
+// The label of plate 粤B12345, channel 3, on an opaque box.
+void SetPlateLabel(CDecodeRealStreamData& decoder, BOOL show) {
+    DisplayLabel label{};
+    std::memcpy(label.name, "粤B12345", std::strlen("粤B12345"));
+    label.channel = 2;
+    decoder.SetDisplayInfo(&label, 0, show, TRUE, nullptr);
+}
 
 void Feed(ZORF_AV_HANDLE handle, const TestClip& clip) {
     for (size_t pos = 0; pos < clip.device.size(); pos += 4000) {
@@ -161,10 +174,7 @@ TEST_F(VideoWindow, DrawsTheLabelOverThePictureWithItsBackground) {
     CDecodeRealStreamData decoder;
     int32_t error = 1;
     ASSERT_EQ(decoder.Init(wnd.m_hWnd, &error), 1);
-    DisplayLabel label{};
-    std::memcpy(label.name, "粤B12345", std::strlen("粤B12345"));
-    label.channel = 2;
-    decoder.SetDisplayInfo(&label, 0, TRUE, TRUE, nullptr);
+    SetPlateLabel(decoder, TRUE);
     ASSERT_EQ(decoder.InputData(reinterpret_cast<const BYTE*>(clip.device.data()), clip.device.size()), 1);
 
     // The label's box at (15, 10): white text on RGB(71, 71, 71); the picture
@@ -392,6 +402,64 @@ TEST(VideoWindowPresenter, PicturesOfTheWindowsSizeAreShownExactlyOneAfterAnothe
         onScreen = &next;
     }
     wnd.DestroyWindow();
+}
+
+// A picture of the window's size goes to the interface thread as the decoder's
+// planes and is converted there straight into the window's pixels on the screen.
+// The screen shows, pixel for pixel, what the decode thread's conversion into the
+// window's buffer showed (the layer told to take no pictures to draw), label
+// included, for rows that end on the conversion's blocks and between them.
+TEST(VideoWindowScreen, PicturesConvertedWhenShownLookAsThoseConvertedOnTheDecodeThread) {
+    EnsureUi();
+    CWindowVideoPresenter::InstallForProcess();
+    TempFolder dir;
+    for (const bool labelled : {true, false}) {
+        const int w = labelled ? 338 : 352, h = labelled ? 250 : 288;  // 338: 10 blocks of 32, one of 16, 2 more
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TestClip clip;
+        ASSERT_TRUE(MakeClip(dir, w, h, 8, clip));
+        QImage screen[2];
+        long long inPlace[2] = {};
+        for (int way = 0; way < 2; ++way) {
+            SetWindowPicturesDrawnInPlace(way == 0);
+            CWnd wnd;
+            ASSERT_TRUE(wnd.CreateEx(0, nullptr, "video", WS_POPUP | WS_VISIBLE, CRect(20, 20, 20 + w, 20 + h), nullptr, 0));
+            PumpFor(20);
+            CDecodeRealStreamData decoder;
+            int32_t error = 1;
+            ASSERT_EQ(decoder.Init(wnd.m_hWnd, &error), 1);
+            SetPlateLabel(decoder, labelled ? TRUE : FALSE);
+            ASSERT_EQ(decoder.InputData(reinterpret_cast<const BYTE*>(clip.device.data()), clip.device.size()), 1);
+            long long handed = 0, shown = 0;
+            EXPECT_TRUE(PumpUntil([&] {
+                GetWindowPictureCounts(wnd.m_hWnd, &handed, &shown, &inPlace[way]);
+                return handed == static_cast<long long>(clip.pictures.size());
+            }, 10000)) << handed << " pictures handed over";
+            PumpFor(50);
+            GetWindowPictureCounts(wnd.m_hWnd, &handed, &shown, &inPlace[way]);
+            screen[way] = QGuiApplication::primaryScreen()->grabWindow(0, 20, 20, w, h).toImage().convertToFormat(
+                QImage::Format_RGB32);
+            decoder.Close();
+            wnd.DestroyWindow();
+        }
+        SetWindowPicturesDrawnInPlace(true);
+        EXPECT_GT(inPlace[0], 0) << "no picture was converted straight to the screen";
+        EXPECT_EQ(inPlace[1], 0);
+        ASSERT_EQ(screen[0].size(), QSize(w, h));
+        ASSERT_EQ(screen[1].size(), QSize(w, h));
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) differ += screen[0].pixel(x, y) != screen[1].pixel(x, y);
+        EXPECT_EQ(differ, 0);
+        // The last picture it is: near ffmpeg's conversion away from the label.
+        const std::string reference = FfmpegBgra(dir, clip.pictures.back(), w, h);
+        ASSERT_EQ(reference.size(), static_cast<size_t>(w) * h * 4);
+        double sum = 0;
+        for (int y = 40; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                sum += std::abs(qBlue(screen[0].pixel(x, y)) - static_cast<unsigned char>(reference[(static_cast<size_t>(y) * w + x) * 4]));
+        EXPECT_LT(sum / (static_cast<double>(w) * (h - 40)), 2.0);
+    }
 }
 
 TEST(VideoWindowText, DrawsTextOnlyOnThirtyTwoBitSurfacesAndClipsIt) {

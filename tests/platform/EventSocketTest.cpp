@@ -132,6 +132,30 @@ TEST(EventSocket, NothingMoreIsOfferedUntilTheHandlerReads) {
     char buf[2];
     EXPECT_EQ(s.Receive(buf, 2), 2);
     ASSERT_TRUE(PumpUntil([&] { return s.offers > 1; }));
+
+    // A handler that turns the loop before it reads (a message box) is not offered
+    // the same data again meanwhile; once it has read, the rest is offered.
+    LoopbackServer server2([](int& fd) { LoopbackServer::SendText(fd, "abc"); });
+    class Nested : public CEventSocket {
+    public:
+        int offers = 0, nestedOffers = 0;
+        bool inHandler = false;
+
+    protected:
+        void OnReceive(int) override {
+            if (inHandler) ++nestedOffers;
+            if (++offers > 1 || inHandler) return;
+            inHandler = true;
+            PumpUntil([] { return false; }, 150);
+            inHandler = false;
+            char one;
+            Receive(&one, 1);
+        }
+    } n;
+    ASSERT_TRUE(n.Create());
+    ASSERT_TRUE(n.ConnectAndWait("127.0.0.1", server2.Port(), 2000));
+    ASSERT_TRUE(PumpUntil([&] { return n.offers > 1; }));
+    EXPECT_EQ(n.nestedOffers, 0);
 }
 
 // While it waits for the connection the thread keeps serving its event loop; a
