@@ -187,9 +187,8 @@ std::optional<std::string> ReadValue(std::string_view section, std::string_view 
 }
 
 // The std::string answer of a read: the value, else the default without its
-// trailing blanks, cut to the caller's buffer.
+// trailing blanks, cut to the caller's buffer (of at least one byte).
 std::string Answer(std::optional<std::string> value, std::string_view def, std::size_t bufferSize) {
-    if (bufferSize == 0) return {};
     std::string text = value ? std::move(*value) : std::string(def);
     if (!value)
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();

@@ -347,7 +347,6 @@ void SetWindowPicturesDrawnInPlace(bool on) { g_drawnInPlace = on; }
 
 void PutDrawnPictureInBackBuffer(CWnd::Impl* d) {
     std::shared_ptr<DrawnWindowPicture> drawn = std::move(d->picture);
-    d->picture.reset();
     if (!drawn || !d->back || d->wnd == nullptr || d->widget == nullptr) return;
     const HWND h = d->wnd->m_hWnd;
     QImage image = TakeSpare(h);
