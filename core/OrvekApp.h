@@ -128,6 +128,10 @@ public:
     void LoadMonitorList();
     void SaveMonitorList();
     void LoadMapIcons();
+    // The icons of the program and the map's icon list, once (the main frame asks
+    // after its first paint).
+    void LoadProgramIcons();
+    BOOL m_bProgramIconsLoaded = FALSE;
     void SetFileReadOnly(const std::string& path, BOOL bReadOnly);
     BOOL FileExists(const std::string& path);
 

@@ -227,11 +227,18 @@ BOOL COrvekApp::InitInstance() {
     else frame->ShowWindow(SW_SHOWMAXIMIZED);
     frame->UpdateWindow();
 
+    // The program's icons come after the frame's first paint (LoadProgramIcons):
+    // nothing that paint shows uses them.
+    return TRUE;
+}
+
+void COrvekApp::LoadProgramIcons() {
+    if (m_bProgramIconsLoaded) return;
+    m_bProgramIconsLoaded = TRUE;
     m_hIcons[0] = LoadIcon(191);
     m_hIcons[1] = LoadIcon(190);
     m_hIcons[2] = LoadIcon(189);
     LoadMapIcons();
-    return TRUE;
 }
 
 int COrvekApp::ExitInstance() {

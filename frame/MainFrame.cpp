@@ -64,6 +64,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_COMMAND(ID_SWITCH_USER, OnSwitchUser)
     ON_COMMAND(ID_CAR_ICON, OnCarIcon)
     ON_COMMAND(ID_FIND_ROAD, OnFindRoad)
+    ON_COMMAND(57664, OnAppAbout)
     ON_COMMAND_RANGE(33076, 33081, OnMapType)
     ON_UPDATE_COMMAND_UI_RANGE(33076, 33081, OnUpdateMapType)
     ON_COMMAND_RANGE(33048, 33048, OnAlarmSound)
@@ -168,6 +169,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CAutoHideFrame)
     ON_MESSAGE(WM_ALARM_OVERSPEED, OnAlarmOverSpeed)
     ON_MESSAGE(WM_OVERSPEED_DIALOG, OnOverSpeedDialog)
     ON_MESSAGE(WM_SHOW_ALARM_DIALOG, OnShowAlarmDialog)
+    ON_MESSAGE(WM_CAR_UPLOAD, OnFatigueDialogReport)
     ON_NOTIFY_RANGE(NM_DBLCLK, 99, 99, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1133, 1133, OnAlarmGridDblClk)
     ON_NOTIFY_RANGE(NM_DBLCLK, 1247, 1248, OnAlarmGridDblClk)
@@ -278,7 +280,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_wndStatusBar.SetPaneInfo(1, ID_STATE_PANE, SBPS_OWNERDRAW,
                                static_cast<int>(GetSystemMetrics(SM_CXSCREEN) * 0.55));
     SetupIconFolders();
-    CreateVirKorbex();
     ClearTreeCarCount();
     ResetAlarmGrids();
     if (CListGrid* fatigue = GetAlarmGrid(99)) fatigue->InitGrid();
@@ -306,7 +307,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     OnConnect();
     SetTimer(TIMER_AFFAIRS, 1000);
     CreateMsgRecordDialogs();
-    CreateSpeedCurveWindow();
     // What is hidden at the start need not stand before the window is first seen.
     PostMessageAfterPaint(WM_MAKE_HIDDEN_WINDOWS);
     // Measurements only: nothing unless the load benchmark asks for it.

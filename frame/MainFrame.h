@@ -300,6 +300,8 @@ public:
     CVideoPageBar* GetBrowserBar();
     CGlobalEyePageBar* GetGlobalEyeBar();
     bool HiddenWindowsMade() const { return m_bHiddenWindowsMade; }
+    bool AlarmDialogsMade() const { return m_alarms && m_alarms->dialogsMade; }
+    bool SpeedCurveWindowMade() const { return m_pSpeedCurveWnd != nullptr; }
     afx_msg void On3GChannel(UINT nID);
     afx_msg void OnDownload3GVideo();
     afx_msg void OnVideoWindows(UINT nID);
@@ -400,14 +402,17 @@ public:
     void ShowOverSpeedDialog() override;
     CSocketManager* GetMainLink() override { return &m_SocketManager; }
 
-    // The hidden vector map: created with the frame, used by the views' position
-    // lookups under its lock (check m_bVirMapReady, LockVirMap, call, UnlockVirMap).
+    // The hidden vector map: made once after the frame's first paint (or at once by
+    // a lookup or the about box before it), used by the views' position lookups
+    // under its lock (CreateVirKorbex, check m_bVirMapReady, LockVirMap, call,
+    // UnlockVirMap).
     void CreateVirKorbex();
     void LockVirMap();
     void UnlockVirMap();
     std::string GetRoadName(double longitude, double latitude, int flag);
     CKorbex m_wndVirMap;
     int m_bVirMapReady = 0;
+    bool m_bVirMapTried = false;
     CVirMapLock m_virMapLock;
 
     // CMapViewHost: what the map views ask of the frame (MainFrameMapHost.cpp).
@@ -430,7 +435,12 @@ public:
                              int interval) override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
     std::unique_ptr<CDialog> CreateSendDestDlg() override;
-    CSpeedCurveWnd* GetSpeedCurveWnd() override { return m_pSpeedCurveWnd.get(); }
+    // Hidden until a vehicle window shows its chart there: made after the first
+    // paint, or at once by the first view that asks.
+    CSpeedCurveWnd* GetSpeedCurveWnd() override {
+        CreateSpeedCurveWindow();
+        return m_pSpeedCurveWnd.get();
+    }
     BOOL IsSpeedCurveOn() override { return m_bSingleWndMode ? TRUE : FALSE; }
     // The speed-curve window, made once and hidden at the frame's creation.
     void CreateSpeedCurveWindow();
@@ -643,8 +653,14 @@ public:
     CAlarmPageBar* GetAlarmBar() const;
     // The alarm list of a control id (1133 over-speed ... 99 fatigue); null when none.
     CListGrid* GetAlarmGrid(UINT id) const;
-    COverSpeedAlarmDlg* GetOverSpeedDlg() const;
-    CFatigueAlarmDlg* GetFatigueDlg() const;
+    // The over-speed and fatigue dialogs, their windows made at once when not yet.
+    COverSpeedAlarmDlg* GetOverSpeedDlg();
+    CFatigueAlarmDlg* GetFatigueDlg();
+    // Their windows (hidden), once; the step after the first paint makes them, or
+    // whatever needs one before.
+    void MakeAlarmDialogs();
+    // A report for the fatigue dialog's list that came before its window.
+    afx_msg LRESULT OnFatigueDialogReport(WPARAM wParam, LPARAM lParam);
     // The time an over-speed run of reports started, kept per vehicle ID (0: none).
     std::time_t GetOverSpeedReportTime(const std::string& carId) const;
     static std::time_t NextOverSpeedReportTime(std::time_t kept, std::time_t report);
@@ -726,6 +742,7 @@ protected:
     afx_msg void OnViewCommand(UINT nID);
     afx_msg void OnGeoInfoView();
     afx_msg void OnFindRoad();
+    afx_msg void OnAppAbout();
     afx_msg void OnMapServer();
     // The vehicle window's commands whose windows come with later parts.
     afx_msg void OnSwitchUser();
@@ -816,6 +833,9 @@ private:
         std::unique_ptr<CTimeAreaAlarmGrid> timeArea;
         std::unique_ptr<COverSpeedAlarmDlg> overSpeedDlg;
         std::unique_ptr<CFatigueAlarmDlg> fatigueDlg;
+        bool dialogsMade = false;
+        // The link has changed its set of vehicles over the limit since the start.
+        bool overSpeedSetChanged = false;
         // By AlarmWindow; the parse thread reads them.
         std::atomic<HWND> handles[7] {};
         // The start of each vehicle's run of over-speed reports, with the GPS date and

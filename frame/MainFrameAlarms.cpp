@@ -140,12 +140,36 @@ BOOL CMainFrame::CreateAlarmBar() {
 }
 
 void CMainFrame::CreateAlarmDialogs() {
+    // Their windows wait for the frame's first paint (MakeAlarmDialogs). The fatigue
+    // dialog's list stands from now, as the link's parse thread asks it whether it
+    // lists a vehicle and wants a report; until its window is made, the reports it
+    // wants come to the frame, which makes the dialogs and hands them on.
     AlarmPages& a = *m_alarms;
     a.overSpeedDlg = std::make_unique<COverSpeedAlarmDlg>(this);
-    if (!a.overSpeedDlg->Create(COverSpeedAlarmDlg::kIDD, this)) CLog::LogString(0, "CMainFrame the over-speed dialog was not made");
     a.fatigueDlg = std::make_unique<CFatigueAlarmDlg>(this);
-    if (a.fatigueDlg->Create(CFatigueAlarmDlg::kIDD, this)) a.handles[FatigueDialogGrid] = a.fatigueDlg->m_grid.GetSafeHwnd();
-    else CLog::LogString(0, "CMainFrame the fatigue dialog was not made");
+    a.handles[FatigueDialogGrid] = m_hWnd;
+}
+
+void CMainFrame::MakeAlarmDialogs() {
+    if (!m_alarms || m_alarms->dialogsMade || m_bDestroying || !GetSafeHwnd()) return;
+    AlarmPages& a = *m_alarms;
+    a.dialogsMade = true;
+    if (!a.overSpeedDlg->Create(COverSpeedAlarmDlg::kIDD, this)) CLog::LogString(0, "CMainFrame the over-speed dialog was not made");
+    // The list shows the vehicles over the limit from the first change of that set on.
+    else if (a.overSpeedSetChanged) a.overSpeedDlg->m_grid.LoadCurrentOverSpeed(m_SocketManager);
+    if (a.fatigueDlg->Create(CFatigueAlarmDlg::kIDD, this)) {
+        a.handles[FatigueDialogGrid] = a.fatigueDlg->m_grid.GetSafeHwnd();
+    } else {
+        a.handles[FatigueDialogGrid] = nullptr;
+        CLog::LogString(0, "CMainFrame the fatigue dialog was not made");
+    }
+}
+
+LRESULT CMainFrame::OnFatigueDialogReport(WPARAM wParam, LPARAM lParam) {
+    MakeAlarmDialogs();
+    const HWND grid = m_alarms ? m_alarms->handles[FatigueDialogGrid].load() : nullptr;
+    if (grid && grid != m_hWnd) ::SendMessage(grid, WM_CAR_UPLOAD, wParam, lParam);
+    return 0;
 }
 
 void CMainFrame::ResetAlarmGrids() {
@@ -177,7 +201,7 @@ void CMainFrame::ClearAlarmGrids() {
     a.illegalDrive->ClearPending();
     a.illegalDrive->CListGrid::ClearRows();
     a.fatigue->ClearRows();
-    if (a.fatigueDlg) a.fatigueDlg->m_grid.ClearRows();
+    if (a.fatigueDlg && a.fatigueDlg->GetSafeHwnd()) a.fatigueDlg->m_grid.ClearRows();
     a.reportTimes->clear();
     ResetAlarmGrids();
     // The captions show the counts of the emptied lists.
@@ -206,8 +230,15 @@ CListGrid* CMainFrame::GetAlarmGrid(UINT id) const {
     }
 }
 
-COverSpeedAlarmDlg* CMainFrame::GetOverSpeedDlg() const { return m_alarms ? m_alarms->overSpeedDlg.get() : nullptr; }
-CFatigueAlarmDlg* CMainFrame::GetFatigueDlg() const { return m_alarms ? m_alarms->fatigueDlg.get() : nullptr; }
+COverSpeedAlarmDlg* CMainFrame::GetOverSpeedDlg() {
+    MakeAlarmDialogs();
+    return m_alarms ? m_alarms->overSpeedDlg.get() : nullptr;
+}
+
+CFatigueAlarmDlg* CMainFrame::GetFatigueDlg() {
+    MakeAlarmDialogs();
+    return m_alarms ? m_alarms->fatigueDlg.get() : nullptr;
+}
 
 void CMainFrame::SetAlarmPageCaption(const std::string& key, const std::string& caption) {
     CAlarmPageBar* bar = GetAlarmBar();
@@ -276,7 +307,10 @@ LRESULT CMainFrame::OnAlarmOverSpeed(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CMainFrame::OnOverSpeedDialog(WPARAM, LPARAM) {
-    COverSpeedAlarmDlg* dlg = GetOverSpeedDlg();
+    if (!m_alarms) return 0;
+    // A dialog not made yet fills its list when it is.
+    m_alarms->overSpeedSetChanged = true;
+    COverSpeedAlarmDlg* dlg = m_alarms->overSpeedDlg.get();
     if (dlg && dlg->GetSafeHwnd()) dlg->m_grid.LoadCurrentOverSpeed(m_SocketManager);
     return 0;
 }
@@ -356,7 +390,9 @@ bool CMainFrame::AlarmWindowWants(AlarmWindow which, const CCarInfo& car) {
 }
 
 int CMainFrame::FatigueGridHasCar(const std::string& carId) {
-    CFatigueAlarmDlg* dlg = GetFatigueDlg();
+    // The parse thread asks: the dialog's list stands from the frame's creation on,
+    // its window may not yet.
+    CFatigueAlarmDlg* dlg = m_alarms ? m_alarms->fatigueDlg.get() : nullptr;
     return dlg && dlg->m_grid.FindCar(carId) ? 1 : 0;
 }
 

@@ -18,7 +18,7 @@ int CMainFrame::RunSpeedColorDialog() {
 }
 
 void CMainFrame::CreateSpeedCurveWindow() {
-    if (m_pSpeedCurveWnd) return;
+    if (m_pSpeedCurveWnd || m_bDestroying || !GetSafeHwnd()) return;
     auto wnd = std::make_unique<CSpeedCurveWnd>();
     // Hidden until a vehicle window shows its chart there.
     if (wnd->Create(244, this)) m_pSpeedCurveWnd = std::move(wnd);

@@ -44,6 +44,10 @@ void CMainFrame::MakeHiddenWindows() {
     CreateVideoBars();
     CreateBrowserBar();
     MakeMsgRecordDialogs();
+    MakeAlarmDialogs();
+    CreateVirKorbex();
+    CreateSpeedCurveWindow();
+    if (COrvekApp* app = COrvekApp::GetApp()) app->LoadProgramIcons();
 }
 
 LRESULT CMainFrame::OnMakeHiddenWindows(WPARAM, LPARAM) {

@@ -10,6 +10,10 @@
 #include "VirKorbexSetup.h"
 
 void CMainFrame::CreateVirKorbex() {
+    // Once: made by the step after the first paint, or by the first lookup or about
+    // box that comes before it.
+    if (m_bVirMapTried || m_bDestroying || !GetSafeHwnd()) return;
+    m_bVirMapTried = true;
     m_bVirMapReady = 0;
     COrvekApp* app = COrvekApp::GetApp();
     std::string mapPath = app ? app->m_strMapPath : std::string();
@@ -24,6 +28,7 @@ void CMainFrame::UnlockVirMap() { m_virMapLock.Unlock(); }
 // The name of the road nearest to a position (ddmm.mmmm), from the hidden map; empty
 // when the map is not there or no road is near.
 std::string CMainFrame::GetRoadName(double longitude, double latitude, int) {
+    CreateVirKorbex();
     if (!m_bVirMapReady) return "";
     LockVirMap();
     short level = 0;
@@ -35,4 +40,10 @@ std::string CMainFrame::GetRoadName(double longitude, double latitude, int) {
 void CMainFrame::OnFindRoad() {
     CFindRoadDlg dlg(this);
     dlg.DoModal();
+}
+
+void CMainFrame::OnAppAbout() {
+    // The about box names the road database's versions, which the map tells.
+    CreateVirKorbex();
+    if (COrvekApp* app = COrvekApp::GetApp()) app->OnAppAbout();
 }

@@ -2,6 +2,9 @@
 // reconnection; MDI windows by title, the window tab bar, the Windows dialog and
 // full screen.
 #include "3GVideoDlg.h"
+#include "CarInfo.h"
+#include "OverSpeedAlarmDlg.h"
+#include "FatigueAlarmDlg.h"
 #include "ChildFrame.h"
 #include "Menu.h"
 #include "VideoDeviceMap.h"
@@ -55,6 +58,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -300,8 +304,19 @@ TEST_F(MainFrameTest, VideoMenuEntriesFollowTheRegistriesAndTheRights) {
 // the bars docked where they always were, and the video page connects to its
 // servers; a record or a command that needs one before that makes them at once.
 TEST_F(MainFrameTest, HiddenWindowsComeAfterTheFirstPaint) {
+    std::filesystem::create_directories(m_dir.File("map"));
+    m_dir.Write("map/mapicon.txt", "12127.4,3115.8,1,站A\r\n");
     ASSERT_FALSE(m_frame->HiddenWindowsMade());
+    // The program's icons, which nothing of the first paint shows, come with them.
+    EXPECT_TRUE(m_app->m_vecMapIcons.empty());
+    EXPECT_FALSE(m_frame->SpeedCurveWindowMade());
     ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
+    ASSERT_TRUE(m_frame->SpeedCurveWindowMade());
+    EXPECT_FALSE(m_frame->GetSpeedCurveWnd()->IsWindowVisible());
+    ASSERT_EQ(m_app->m_vecMapIcons.size(), 1u);
+    EXPECT_EQ(m_app->m_vecMapIcons[0].strName, "站A");
+    m_app->LoadProgramIcons();
+    EXPECT_EQ(m_app->m_vecMapIcons.size(), 1u);
     CVideoPageBar* bar = m_frame->GetVideoBar();
     ASSERT_TRUE(bar && bar->GetSafeHwnd());
     EXPECT_FALSE(bar->IsWindowVisible());
@@ -341,6 +356,109 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(m_frame->GetVideoBar(), bar);
     EXPECT_EQ(m_frame->GetRecvMsgDlg()->GetList(), recv);
     EXPECT_EQ(recv->GetItemCount(), 1);
+}
+
+// The over-speed and fatigue dialogs are hidden at the start and made after the
+// first paint. The link's parse thread asks the fatigue dialog's list from the
+// start: whether it lists a vehicle, whether it wants a report, where to post it;
+// a report it wants before the window stands makes the dialogs and reaches the
+// list, and the dialog is shown as the link asks.
+TEST_F(MainFrameTest, AlarmDialogsComeAfterTheFirstPaintAndAReportBeforeMakesThem) {
+    ASSERT_FALSE(m_frame->HiddenWindowsMade());
+    EXPECT_FALSE(m_frame->AlarmDialogsMade());
+    auto car = std::make_shared<CCarInfo>();
+    car->m_strCarID = "900001";
+    car->m_strPlate = "京F00001";
+    car->m_strStateText = "行驶";
+    car->m_nSpeed = 61;
+    car->m_nFatigueFlag = 1;
+    CServerLinkHost* host = m_frame;
+    // As the parse thread does for a position report, while the interface thread
+    // goes on; a second thread keeps asking all the while.
+    std::atomic<bool> stop {false};
+    std::thread asker([&] {
+        CCarInfo other;
+        other.m_strCarID = "900002";
+        while (!stop) {
+            if (host->GetAlarmWindow(CServerLinkHost::FatigueDialogGrid))
+                host->AlarmWindowWants(CServerLinkHost::FatigueDialogGrid, other);
+            host->FatigueGridHasCar(other.m_strCarID);
+        }
+    });
+    std::thread parse([&] {
+        const HWND target = host->GetAlarmWindow(CServerLinkHost::FatigueDialogGrid);
+        if (target && host->AlarmWindowWants(CServerLinkHost::FatigueDialogGrid, *car))
+            ::PostMessage(target, WM_CAR_UPLOAD, reinterpret_cast<WPARAM>(car.get()), 0);
+        if (host->FatigueGridHasCar(car->m_strCarID) == 0) host->ShowFatigueDialog();
+    });
+    parse.join();
+    // The link's set of vehicles over the limit changed before the dialog stood.
+    m_frame->SendMessage(WM_OVERSPEED_DIALOG, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->AlarmDialogsMade(); }));
+    stop = true;
+    asker.join();
+    CFatigueAlarmDlg* fatigue = m_frame->GetFatigueDlg();
+    ASSERT_TRUE(fatigue && fatigue->GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return fatigue->IsWindowVisible() && fatigue->m_grid.GetListedCount() == 1; }));
+    EXPECT_EQ(fatigue->m_grid.GetItemText(1, 2), "京F00001");
+    EXPECT_EQ(host->FatigueGridHasCar("900001"), 1);
+    EXPECT_EQ(host->GetAlarmWindow(CServerLinkHost::FatigueDialogGrid), fatigue->m_grid.GetSafeHwnd());
+    // The over-speed dialog's list is the link's set as it is now.
+    COverSpeedAlarmDlg* over = m_frame->GetOverSpeedDlg();
+    ASSERT_TRUE(over && over->GetSafeHwnd());
+    EXPECT_FALSE(over->IsWindowVisible());
+    std::size_t overLimit = 0;
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        overLimit = m_frame->m_SocketManager.m_mapOverSpeed.size();
+    }
+    EXPECT_EQ(over->m_grid.GetRowCount(), static_cast<int>(overLimit) + 1);
+    // The step after the paint makes nothing twice.
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
+    EXPECT_EQ(m_frame->GetFatigueDlg(), fatigue);
+    EXPECT_EQ(fatigue->m_grid.GetListedCount(), 1);
+}
+
+// The hidden vector map is made after the first paint; the about box, which names
+// the road database's versions, and a position lookup before that make it at once.
+TEST_F(MainFrameTest, HiddenVectorMapComesAfterTheFirstPaintOrWithWhatAsksItFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(CMainFrame*)> ask;
+    };
+    const Case cases[] = {
+        {"about box",
+         [](CMainFrame* frame) {
+             std::string roadVersion;
+             CDialogDriver about("版本信息", [&](CWnd* dlg) {
+                 roadVersion = dlg->GetDlgItem(1278)->GetWindowText();
+                 dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+             });
+             ASSERT_TRUE(about.Start());
+             frame->SendMessage(WM_COMMAND, 57664, 0);
+             EXPECT_TRUE(about.m_bActed);
+             EXPECT_EQ(roadVersion.rfind("公路数据库引擎版本:", 0), 0u) << roadVersion;
+         }},
+        {"road name", [](CMainFrame* frame) { frame->GetRoadName(12130.0, 3130.0, 1); }},
+        {"first paint", [this](CMainFrame* frame) { ASSERT_TRUE(PumpUntil([&] { return frame->HiddenWindowsMade(); })); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_FALSE(m_frame->HiddenWindowsMade());
+        g_strRoadVersionText.clear();
+        EXPECT_EQ(m_frame->m_bVirMapReady, 0);
+        EXPECT_EQ(m_frame->GetDlgItem(37428), nullptr);
+        c.ask(m_frame);
+        EXPECT_EQ(m_frame->m_bVirMapReady, 1);
+        CWnd* map = m_frame->GetDlgItem(37428);
+        ASSERT_NE(map, nullptr);
+        EXPECT_FALSE(map->IsWindowVisible());
+        EXPECT_NE(g_strRoadVersionText, "");
+    }
 }
 
 TEST_F(MainFrameTest, VideoStateTextsAndColours) {
