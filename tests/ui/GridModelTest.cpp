@@ -3,6 +3,8 @@
 #include "GridCellCheck.h"
 #include "GridCellText.h"
 #include "GridCtrl.h"
+#include "GridDefaultCell.h"
+#include "DC.h"
 #include "PageArena.h"
 #include "TempFolder.h"
 #include "platform/UiTestSupport.h"
@@ -63,6 +65,40 @@ TEST_F(GridModel, DefaultCellsCarryFormatReadOnlyStateAndMeasuredSizes) {
     EXPECT_EQ(grid.GetCell(0, 1)->GetState() & (GRIDIS_FIXED | GRIDIS_FIXEDROW), GRIDIS_FIXED | GRIDIS_FIXEDROW);
     EXPECT_EQ(grid.GetCell(1, 0)->GetState() & (GRIDIS_FIXED | GRIDIS_FIXEDCOL), GRIDIS_FIXED | GRIDIS_FIXEDCOL);
     EXPECT_EQ(grid.GetCell(1, 1)->GetState() & GRIDIS_FIXED, 0u);
+}
+
+// Each face's sizes are those measured with it, also when a cell took another
+// face before or the same face again.
+TEST_F(GridModel, DefaultCellsMeasureEachFaceTheyTake) {
+    auto face = [](LONG height, LONG weight, const char* name) {
+        LOGFONT lf {};
+        lf.lfHeight = height;
+        lf.lfWeight = weight;
+        std::strncpy(lf.lfFaceName, name, LF_FACESIZE - 1);
+        return lf;
+    };
+    const LOGFONT faces[] = {face(-11, 400, "Tahoma"), face(-20, 400, "Tahoma"), face(-20, 700, "Tahoma"),
+                             face(-11, 400, "Tahoma"), face(-16, 400, "宋体")};
+    CGridDefaultCell cell, other;
+    for (const LOGFONT& lf : faces) {
+        SCOPED_TRACE(std::to_string(lf.lfHeight) + " " + std::to_string(lf.lfWeight) + " " + lf.lfFaceName);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap bmp;
+        ASSERT_TRUE(bmp.CreateCompatibleBitmap(&dc, 1, 1));
+        dc.SelectObject(&bmp);
+        dc.SelectObject(&font);
+        const CSize size = dc.GetTextExtent(std::string(" XXXXXXXXXXXX "));
+        const UINT margin = static_cast<UINT>(dc.GetTextExtent(std::string(" ")).cx);
+        for (CGridDefaultCell* c : {&cell, &other}) {
+            c->SetFont(&lf);
+            EXPECT_EQ(c->GetWidth(), size.cx);
+            EXPECT_EQ(c->GetHeight(), size.cy * 3 / 2);
+            EXPECT_EQ(c->GetMargin(), margin);
+        }
+    }
 }
 
 TEST_F(GridModel, OwnFontsGetOneLastingObjectPerDistinctFont) {
