@@ -542,7 +542,11 @@ public:
     void FillLineClassTree();
     afx_msg LRESULT OnGisInfoRead(WPARAM wParam, LPARAM lParam);
     CGisInfoTree* GetGisInfoTree() const { return m_treeGisInfo.get(); }
-    CMultiMonitorTree* GetCheckTree() const { return m_treeCheck.get(); }
+    CMultiMonitorTree* GetCheckTree() {
+        MakeCheckTree();
+        return m_treeCheck.get();
+    }
+    void MakeCheckTree();
     CGisInfoData* GetGisInfo() const { return m_pGisInfo.get(); }
     // The Global Eye channel file and the user's drawn areas, fetched after the
     // rights are read (workers; the results come back by message).

@@ -221,12 +221,17 @@ void CMainFrame::CreateTreeBar() {
         m_treeGisInfo->SetImageList(m_treeGisInfo->GetTickImages(), TVSIL_NORMAL);
         m_pTreeBar->AddPage(m_treeGisInfo.get(), "地理信息");
     }
-    // The multi-select tree has no page of its own.
-    m_treeCheck = std::make_unique<CMultiMonitorTree>();
-    if (m_treeCheck->Create(kGisTreeStyle & ~WS_VISIBLE, none, this, IDC_CHECK_TREE))
-        m_treeCheck->SetImageList(m_treeCheck->GetTickImages(), TVSIL_NORMAL);
     m_pTreeBar->SetActivePage(0);
     DockControlBar(m_pTreeBar.get(), AFX_IDW_DOCKBAR_LEFT);
+}
+
+void CMainFrame::MakeCheckTree() {
+    // The multi-select tree has no page of its own and is hidden at the start: made
+    // after the first paint, or at once by its first class node or view.
+    if (m_treeCheck || m_bDestroying || !GetSafeHwnd()) return;
+    m_treeCheck = std::make_unique<CMultiMonitorTree>();
+    if (m_treeCheck->Create(kGisTreeStyle & ~WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_CHECK_TREE))
+        m_treeCheck->SetImageList(m_treeCheck->GetTickImages(), TVSIL_NORMAL);
 }
 
 bool CMainFrame::CountsOn() const {
@@ -254,6 +259,7 @@ void CMainFrame::ClearTrees() {
 // ---------------------------------------------------------------- class nodes
 
 void CMainFrame::AddClassNode(int which, const std::string& id, const std::string& parent) {
+    if (which == 2) MakeCheckTree();
     CTreeCtrl* tree = which == 0 ? static_cast<CTreeCtrl*>(m_treeClass.get())
                       : which == 1 ? static_cast<CTreeCtrl*>(m_treeState.get())
                                    : static_cast<CTreeCtrl*>(m_treeCheck.get());

@@ -47,6 +47,7 @@ void CMainFrame::MakeHiddenWindows() {
     MakeAlarmDialogs();
     CreateVirKorbex();
     CreateSpeedCurveWindow();
+    MakeCheckTree();
     if (COrvekApp* app = COrvekApp::GetApp()) app->LoadProgramIcons();
 }
 

@@ -25,6 +25,7 @@
 #include "RecvMsgDlg.h"
 #include "DeviceInfoDlg.h"
 #include "VehicleCheckTree.h"
+#include "MultiMonitorTree.h"
 #include "ListCtrl.h"
 #include "MonitorSim.h"
 #include "MonitorViews.h"
@@ -310,8 +311,11 @@ TEST_F(MainFrameTest, HiddenWindowsComeAfterTheFirstPaint) {
     // The program's icons, which nothing of the first paint shows, come with them.
     EXPECT_TRUE(m_app->m_vecMapIcons.empty());
     EXPECT_FALSE(m_frame->SpeedCurveWindowMade());
+    EXPECT_EQ(m_frame->GetDlgItem(1459), nullptr);  // the multi-select tree
     ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
     ASSERT_TRUE(m_frame->SpeedCurveWindowMade());
+    ASSERT_NE(m_frame->GetDlgItem(1459), nullptr);
+    EXPECT_FALSE(m_frame->GetDlgItem(1459)->IsWindowVisible());
     EXPECT_FALSE(m_frame->GetSpeedCurveWnd()->IsWindowVisible());
     ASSERT_EQ(m_app->m_vecMapIcons.size(), 1u);
     EXPECT_EQ(m_app->m_vecMapIcons[0].strName, "站A");
@@ -342,6 +346,18 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     m_frame->SetMsgAnswered("08:00:01", "7");
     CListCtrl* recv = m_frame->GetRecvMsgDlg()->GetList();
     ASSERT_EQ(recv->GetItemCount(), 1);
+    // A class node for the multi-select tree.
+    {
+        CCarTableLock lock(m_frame->m_SocketManager);
+        m_frame->m_SocketManager.m_mapClassName["77"] = "早到分类";
+    }
+    const std::string classId = "77", root = "0";
+    m_frame->SendMessage(WM_ADD_CHECK_CLASS_NODE, reinterpret_cast<WPARAM>(&classId), reinterpret_cast<LPARAM>(&root));
+    CMultiMonitorTree* checkTree = m_frame->GetCheckTree();
+    ASSERT_TRUE(checkTree && checkTree->GetSafeHwnd());
+    ASSERT_NE(checkTree->GetRootItem(), nullptr);
+    EXPECT_EQ(checkTree->GetItemText(checkTree->GetRootItem()), "早到分类");
+    EXPECT_FALSE(checkTree->IsWindowVisible());
     EXPECT_EQ(recv->GetItemText(0, 1), "京A00001");
     EXPECT_EQ(recv->GetItemText(0, 2), "已到达");
     EXPECT_FALSE(m_frame->GetRecvMsgDlg()->IsWindowVisible());
@@ -356,6 +372,7 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(m_frame->GetVideoBar(), bar);
     EXPECT_EQ(m_frame->GetRecvMsgDlg()->GetList(), recv);
     EXPECT_EQ(recv->GetItemCount(), 1);
+    EXPECT_EQ(m_frame->GetCheckTree(), checkTree);
 }
 
 // The over-speed and fatigue dialogs are hidden at the start and made after the
