@@ -8,8 +8,10 @@
 //
 // The references, in the same run and at the same 25 pictures a second: the
 // ffmpeg command decoding the same clip and converting it to 32-bit BGRA (its
-// CPU with and without its own start-up), and libavcodec with libswscale called
-// directly, paced at the frame rate.
+// CPU with and without its own start-up), the same command only decoding, and
+// libavcodec with libswscale called directly, paced at the frame rate. The
+// ffmpeg command decoding all six clips as fast as it can is the six channels'
+// reference.
 //
 // Run: build/bench/video_bench (offscreen without a display).
 #include "3GVideoDlg.h"
@@ -280,33 +282,45 @@ void BM_FfmpegDecodesTheSameClips(benchmark::State& state) {
     }
 }
 
-// The reference of one channel: the ffmpeg command reading channel 1's clip at its
-// frame rate, decoding it and converting every picture to 32-bit BGRA, one thread
-// for each. Its start-up (the same command for one picture) is given apart and
-// taken out of cpu_pct_without_start; the command unpaced (the whole clip as fast
-// as it decodes) is given too.
-void BM_FfmpegConvertsToBgraAtFrameRate(benchmark::State& state) {
-    auto command = [](const std::string& input, const std::string& output) {
-        return "ffmpeg -nostdin -v error -threads 1 -filter_threads 1 " + input + " -i '" + Clip(1) + "' " + output +
-               " -f rawvideo -pix_fmt bgra - >/dev/null 2>&1";
+// The ffmpeg command on channel 1's clip read at its frame rate (-re), one thread
+// for each of its stages, writing output; its start-up (the same command for one
+// picture) given apart and taken out of cpu_pct_without_start, and with unpaced
+// the command as fast as it decodes (no waiting between pictures).
+void FfmpegAtFrameRate(benchmark::State& state, const std::string& options, const std::string& output,
+                       bool unpaced) {
+    auto command = [&](const std::string& input, const std::string& limit) {
+        return "ffmpeg -nostdin -v error -threads 1 " + options + " " + input + " -i '" + Clip(1) + "' " + limit + " " +
+               output + " >/dev/null 2>&1";
+    };
+    auto cpuOf = [](const std::string& line, double& cpu) {
+        const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        const bool ran = std::system(line.c_str()) == 0;
+        cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        return ran;
     };
     for (auto _ : state) {
-        double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(command("-re", "").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-        const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
-        cpu0 = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(command("", "-frames:v 1").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-        const double start = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
-        cpu0 = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(command("", "").c_str()) != 0) return state.SkipWithError("ffmpeg failed");
-        const double unpaced = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        double cpu = 0, start = 0, all = 0;
+        if (!cpuOf(command("-re", ""), cpu) || !cpuOf(command("", "-frames:v 1"), start) ||
+            (unpaced && !cpuOf(command("", ""), all)))
+            return state.SkipWithError("ffmpeg failed");
         state.counters["cpu_pct"] = 100.0 * cpu / kSeconds;
-        // The same work as fast as it goes: no waiting between pictures.
-        state.counters["cpu_pct_unpaced"] = 100.0 * unpaced / kSeconds;
+        if (unpaced) state.counters["cpu_pct_unpaced"] = 100.0 * all / kSeconds;
         state.counters["start_ms"] = 1000.0 * start;
         state.counters["cpu_pct_without_start"] = 100.0 * (cpu - start) / kSeconds;
     }
 }
+
+// The reference of one channel: the ffmpeg command decoding channel 1's clip at
+// its frame rate and converting every picture to 32-bit BGRA.
+void BM_FfmpegConvertsToBgraAtFrameRate(benchmark::State& state) {
+    FfmpegAtFrameRate(state, "-filter_threads 1", "-f rawvideo -pix_fmt bgra -", true);
+}
+
+// The like of the channel's decoding at the stream's pace: the command of
+// BM_FfmpegDecodesTheSameClips on channel 1's clip at its frame rate. It looks
+// every 10 ms whether the next picture is due, so it wakes more often than a
+// channel does.
+void BM_FfmpegDecodesAtFrameRate(benchmark::State& state) { FfmpegAtFrameRate(state, "", "-f null -", false); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -315,12 +329,13 @@ std::string ReadFile(const std::string& path) {
 
 // The other reference of one channel, without any start-up: libavcodec (one
 // thread) and libswscale to BGRA called on a thread of their own, each picture at
-// its time; the thread's CPU per second of video.
+// its time; the thread's CPU per second of video, and of it the conversions'
+// (convert_pct) and the rest, decoding at the stream's pace (decode_pct).
 void BM_LibavcodecSwscaleAtFrameRate(benchmark::State& state) {
     const std::string es = ReadFile(Clip(1));
     if (es.empty()) return state.SkipWithError("no clip");
     for (auto _ : state) {
-        double cpu = 0;
+        double cpu = 0, convert = 0;
         int pictures = 0;
         std::thread worker([&] {
             SwsContext* sws = nullptr;
@@ -335,8 +350,12 @@ void BM_LibavcodecSwscaleAtFrameRate(benchmark::State& state) {
                 bgra.resize(static_cast<std::size_t>(w) * h * 4);
                 uint8_t* planes[1] = {bgra.data()};
                 const int strides[1] = {w * 4};
+                timespec c0 {}, c1 {};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
                 sws_scale(sws, frame.data, frame.linesize, 0, h, planes, strides);
                 benchmark::DoNotOptimize(bgra.data());
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+                convert += static_cast<double>(c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9;
                 next += std::chrono::milliseconds(1000 / kRate);
                 std::this_thread::sleep_until(next);
             });
@@ -348,6 +367,8 @@ void BM_LibavcodecSwscaleAtFrameRate(benchmark::State& state) {
         worker.join();
         state.counters["pictures"] = pictures;
         state.counters["cpu_pct"] = pictures ? 100.0 * cpu * kRate / pictures : 0;
+        state.counters["convert_pct"] = pictures ? 100.0 * convert * kRate / pictures : 0;
+        state.counters["decode_pct"] = pictures ? 100.0 * (cpu - convert) * kRate / pictures : 0;
     }
 }
 
@@ -357,6 +378,7 @@ BENCHMARK(BM_SixChannelsShown)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 BENCHMARK(BM_FfmpegDecodesTheSameClips)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_OneChannelShown)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_FfmpegConvertsToBgraAtFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FfmpegDecodesAtFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LibavcodecSwscaleAtFrameRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {

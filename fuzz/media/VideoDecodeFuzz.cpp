@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto frame = splitter.TakeFirst()) {
         const bool video = CStreamSplitter::MarkerAt(frame->data.data()) == CStreamSplitter::Marker::Video;
         if (video && !decoder.IsCreated() && !decoder.Create()) std::abort();
-        if (video && decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) {
+        const StreamFrame* next = splitter.First();
+        const bool goesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
+        if (video && decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), goesOn)) {
             if (decoder.PictureWidth() <= 0 || decoder.PictureHeight() <= 0) std::abort();
             const BYTE *y, *u, *v;
             int yStride = 0, uvStride = 0;

@@ -89,24 +89,29 @@ BOOL CDecodeRealStreamData::DecodeStep() {
     {
         CLockGuard lock(m_lock);
         if (m_splitter.Count() >= 2 && m_decodeList.size() <= kDecodeListLimit) {
-            m_decodeList.push_back(m_splitter.TakeFirst());
+            DecodeEntry entry{m_splitter.TakeFirst()};
+            // A frame is taken only once the next one has begun, so whether the next
+            // unit goes on with this unit's picture is known without waiting for it.
+            const StreamFrame* next = m_splitter.First();
+            entry.pictureGoesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
+            m_decodeList.push_back(std::move(entry));
             m_nBacklog = m_splitter.Count();
         }
     }
     if (m_decodeList.empty()) return FALSE;
-    std::unique_ptr<StreamFrame> frame = std::move(m_decodeList.front());
+    DecodeEntry entry = std::move(m_decodeList.front());
     m_decodeList.pop_front();
-    DecodeFrame(*frame);
+    DecodeFrame(*entry.frame, entry.pictureGoesOn);
     CLockGuard lock(m_lock);
-    m_splitter.Recycle(std::move(frame));
+    m_splitter.Recycle(std::move(entry.frame));
     return TRUE;
 }
 
-void CDecodeRealStreamData::DecodeFrame(const StreamFrame& frame) {
+void CDecodeRealStreamData::DecodeFrame(const StreamFrame& frame, bool pictureGoesOn) {
     if (frame.length < 8) return;
     const BYTE* d = frame.data.data();
     switch (CStreamSplitter::MarkerAt(d)) {
-        case CStreamSplitter::Marker::Video: m_video.DecodeUnit(d, static_cast<int>(frame.length)); break;
+        case CStreamSplitter::Marker::Video: m_video.DecodeUnit(d, static_cast<int>(frame.length), pictureGoesOn); break;
         case CStreamSplitter::Marker::Audio: {
             if (!m_bSound || !m_audio.handle || frame.length < kAudioPayloadOffset) return;
             const std::size_t payload = d[kAudioLengthOffset] | d[kAudioLengthOffset + 1] << 8;

@@ -39,7 +39,11 @@ public:
     std::size_t Backlog() const { return m_nBacklog; }
 
 private:
-    void DecodeFrame(const StreamFrame& frame);
+    struct DecodeEntry {
+        std::unique_ptr<StreamFrame> frame;
+        bool pictureGoesOn = false;  // the frame after it is a later slice of its picture
+    };
+    void DecodeFrame(const StreamFrame& frame, bool pictureGoesOn);
     void OpenAudio();
     void CloseAudio();
     void ThreadLoop();
@@ -48,7 +52,7 @@ private:
     CLock m_lock;  // the splitter and the backlog
     CStreamSplitter m_splitter;
     std::atomic<std::size_t> m_nBacklog{0};
-    std::deque<std::unique_ptr<StreamFrame>> m_decodeList;  // the decode thread's own
+    std::deque<DecodeEntry> m_decodeList;  // the decode thread's own
 
     std::atomic<bool> m_bRunning{false};
     std::thread m_thread;

@@ -44,6 +44,7 @@ void CH264Decoder::Destroy() {
     if (m_pFrame) av_frame_free(&m_pFrame);
     if (m_pPacket) av_packet_free(&m_pPacket);
     m_nWidth = m_nHeight = 0;
+    m_pending.clear();
     CAutoLock lock(m_cs);
     m_packed.clear();
     m_packed.shrink_to_fit();
@@ -61,9 +62,32 @@ bool CH264Decoder::FrameIsUsable() {
     return m_pFrame->width > 0 && m_pFrame->height > 0;
 }
 
-BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length) {
+bool CH264Decoder::ContinuesPicture(const BYTE* head, std::size_t length) {
+    if (!head || length < 6 || head[0] != 0 || head[1] != 0 || head[2] != 0 || head[3] != 1) return false;
+    const int type = head[4] & 0x1F;
+    // A coded slice (non-IDR or IDR) whose first_mb_in_slice, the first Exp-Golomb
+    // number of its header, is not 0: its first bit is 0.
+    return (type == 1 || type == 5) && (head[5] & 0x80) == 0;
+}
+
+BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length, bool pictureGoesOn) {
     if (!m_pContext || !unit || length <= 0) return FALSE;
-    m_pPacket->data = const_cast<BYTE*>(unit);
+    // A picture's slices are gathered up to the largest picture a frame record can
+    // carry many times over; past that they go to the decoder as they are.
+    constexpr std::size_t kMaxPending = 4u << 20;
+    if (pictureGoesOn && m_pending.size() + static_cast<std::size_t>(length) <= kMaxPending) {
+        m_pending.insert(m_pending.end(), unit, unit + length);
+        return FALSE;
+    }
+    if (m_pending.empty()) return DecodePacket(unit, length);
+    m_pending.insert(m_pending.end(), unit, unit + length);
+    const BOOL got = DecodePacket(m_pending.data(), static_cast<int>(m_pending.size()));
+    m_pending.clear();
+    return got;
+}
+
+BOOL CH264Decoder::DecodePacket(const BYTE* data, int length) {
+    m_pPacket->data = const_cast<BYTE*>(data);
     m_pPacket->size = length;
     int rc = avcodec_send_packet(m_pContext, m_pPacket);
     m_pPacket->data = nullptr;

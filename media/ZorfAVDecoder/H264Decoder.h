@@ -25,8 +25,16 @@ public:
     BOOL IsCreated() const { return m_pContext != nullptr; }
 
     // Feeds one unit (start code included). TRUE when a picture came out of it; its
-    // size is then PictureWidth() x PictureHeight().
-    BOOL DecodeAU(const BYTE* unit, int length);
+    // size is then PictureWidth() x PictureHeight(). pictureGoesOn: the unit after
+    // this one is a later slice of the same picture (ContinuesPicture); the unit is
+    // then kept and decoded with the rest of its picture as one packet.
+    BOOL DecodeAU(const BYTE* unit, int length, bool pictureGoesOn = false);
+    // TRUE when a unit that begins with these bytes (its start code, at least two
+    // bytes after it) is a slice that does not start its picture. A device that
+    // writes every slice behind a 4-byte start code of its own sends a picture of
+    // several slices as several units, and libavcodec takes each packet for a whole
+    // picture.
+    static bool ContinuesPicture(const BYTE* head, std::size_t length);
     int PictureWidth() const { return m_nWidth; }
     int PictureHeight() const { return m_nHeight; }
 
@@ -48,6 +56,7 @@ public:
 
 private:
     bool FrameIsUsable();
+    BOOL DecodePacket(const BYTE* data, int length);
 
     AVCodecContext* m_pContext = nullptr;
     AVFrame* m_pFrame = nullptr;
@@ -55,6 +64,7 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bFormatLogged = false;
+    std::vector<BYTE> m_pending;  // the first slices of a picture whose last has not come
 
     CCriticalSection m_cs;  // the packed buffer and its size; the kept picture
     std::vector<BYTE> m_packed;

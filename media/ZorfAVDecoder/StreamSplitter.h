@@ -54,6 +54,8 @@ public:
     std::size_t Input(const BYTE* bytes, std::size_t length);
     // The first frame, once another one follows it (only the last can still grow).
     std::unique_ptr<StreamFrame> TakeFirst();
+    // The frame TakeFirst would give next (it may still grow), or null.
+    const StreamFrame* First() const { return m_frames.empty() ? nullptr : m_frames.front().get(); }
     // Gives a frame's record back for reuse: records are large, and taking them new
     // for every frame costs more than splitting does.
     void Recycle(std::unique_ptr<StreamFrame> frame);

@@ -13,7 +13,8 @@
 class CVideoDecoder {
 public:
     BOOL Create(void* window);
-    void DecodeUnit(const BYTE* unit, int length);
+    // pictureGoesOn: the next unit is a later slice of this unit's picture.
+    void DecodeUnit(const BYTE* unit, int length, bool pictureGoesOn = false);
     // Runs fn on the current picture as YUY2 (rows of width x 2 bytes), holding the
     // decoder's lock. FALSE before the first picture.
     BOOL GetPicture(const std::function<void(const BYTE* yuy2, int width, int height)>& fn);

@@ -1,5 +1,6 @@
 #include "StreamWrap.h"
 
+#include "H264Decoder.h"
 #include "StreamSplitter.h"
 
 #include <cstddef>
@@ -44,10 +45,15 @@ StreamWrap::Bytes StreamWrap::Wrap(const Bytes& video, const Bytes& audio, std::
     constexpr size_t kAudioPerPicture = 320;
     Bytes out;
     size_t audioPos = 0, frames = 0;
-    for (const auto& [start, length] : Units(video)) {
+    const auto units = Units(video);
+    for (size_t k = 0; k < units.size(); ++k) {
+        const auto [start, length] = units[k];
         out.insert(out.end(), video.begin() + static_cast<long>(start), video.begin() + static_cast<long>(start + length));
         ++frames;
-        if (CarriesPicture(video, start, length) && audioPos + kAudioPerPicture <= audio.size()) {
+        // The audio of a picture sent as several units (a slice each) follows its last.
+        const bool goesOn = k + 1 < units.size() &&
+                            CH264Decoder::ContinuesPicture(video.data() + units[k + 1].first, units[k + 1].second);
+        if (!goesOn && CarriesPicture(video, start, length) && audioPos + kAudioPerPicture <= audio.size()) {
             AppendAudioFrame(out, audio.data() + audioPos, kAudioPerPicture);
             audioPos += kAudioPerPicture;
             ++frames;

@@ -5,8 +5,9 @@
 //   ZorfStreamWrap VIDEO.h264 [AUDIO.alaw] OUT.stream
 //
 // Each video unit (cut at 00 00 00 01) is copied as it is; after every unit that
-// carries a picture comes one audio frame "01wb" with the next 320 A-law bytes
-// (40 ms, one 25 fps picture's worth) while audio lasts. The stream ends with an
+// carries a picture (the last of a picture sent as several units) comes one audio
+// frame "01wb" with the next 320 A-law bytes (40 ms, one 25 fps picture's worth)
+// while audio lasts. The stream ends with an
 // end-of-stream unit, so the decoder sees the last picture complete.
 //
 // Exit status 0; 1 on bad arguments or files; 2 when the result holds bytes that

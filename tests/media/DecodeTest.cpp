@@ -21,23 +21,24 @@
 
 namespace {
 
-class DecodeTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+struct DecodeCase {
+    int width, height;
+    int slices;  // a picture's slices, each a unit of its own when more than one
+};
 
-TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
-    const auto [w, h] = GetParam();
-    TempFolder dir;
-    TestClip clip;
-    ASSERT_TRUE(MakeClip(dir, w, h, 30, clip));
+// A device stream split and decoded as the decode thread does it, in chunks of
+// random sizes; every picture that comes out as contiguous I420 planes.
+void DecodeDeviceStream(const std::string& device, int w, int h, unsigned seed, std::vector<std::string>& pictures) {
     CStreamSplitter splitter;
     CH264Decoder decoder;
     ASSERT_TRUE(decoder.Create());
-    std::mt19937 rng(w);
-    size_t picture = 0;
+    std::mt19937 rng(seed);
     auto drain = [&] {
         while (auto frame = splitter.TakeFirst()) {
             if (CStreamSplitter::MarkerAt(frame->data.data()) != CStreamSplitter::Marker::Video) continue;
-            if (!decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length))) continue;
-            ASSERT_LT(picture, clip.pictures.size());
+            const StreamFrame* next = splitter.First();
+            const bool goesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
+            if (!decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), goesOn)) continue;
             ASSERT_EQ(decoder.PictureWidth(), w);
             ASSERT_EQ(decoder.PictureHeight(), h);
             const BYTE *y, *u, *v;
@@ -49,23 +50,68 @@ TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
             for (int r = 0; r < h; ++r) ours.append(reinterpret_cast<const char*>(y) + r * yStride, w);
             for (const BYTE* plane : {u, v})
                 for (int r = 0; r < h / 2; ++r) ours.append(reinterpret_cast<const char*>(plane) + r * uvStride, w / 2);
-            ASSERT_TRUE(ours == clip.pictures[picture]) << "picture " << picture;
-            ++picture;
+            pictures.push_back(std::move(ours));
         }
     };
-    for (size_t pos = 0; pos < clip.device.size();) {
-        const size_t chunk = std::min<size_t>(1 + rng() % 5000, clip.device.size() - pos);
-        splitter.Input(reinterpret_cast<const BYTE*>(clip.device.data()) + pos, chunk);
+    for (size_t pos = 0; pos < device.size();) {
+        const size_t chunk = std::min<size_t>(1 + rng() % 5000, device.size() - pos);
+        splitter.Input(reinterpret_cast<const BYTE*>(device.data()) + pos, chunk);
         pos += chunk;
         drain();
     }
-    EXPECT_EQ(picture, clip.pictures.size());
+}
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
+    const auto [w, h, slices] = GetParam();
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, w, h, 30, clip, "testsrc2", slices));
+    std::vector<std::string> pictures;
+    DecodeDeviceStream(clip.device, w, h, static_cast<unsigned>(w), pictures);
+    ASSERT_EQ(pictures.size(), clip.pictures.size());
+    for (size_t p = 0; p < pictures.size(); ++p) ASSERT_TRUE(pictures[p] == clip.pictures[p]) << "picture " << p;
+}
+
+// A picture of several units whose last unit never came is shown as far as it
+// came, once, and the stream goes on: from the next key picture every picture is
+// whole again.
+TEST(ZorfAVDecoder, ShowsAPictureWhoseLastSliceIsLostAndGoesOn) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 15, clip, "testsrc2", 4));  // key pictures 0 and 12
+    // The units of the device stream; a slice with first_mb_in_slice 0 starts a picture.
+    std::string& d = clip.device;
+    size_t lost = std::string::npos;
+    int picture = -1, slice = 0;
+    for (size_t i = 0; i + 6 <= d.size() && lost == std::string::npos; ++i) {
+        if (d.compare(i, 4, std::string("\0\0\0\1", 4)) != 0) continue;
+        const int type = d[i + 4] & 0x1F;
+        if (type != 1 && type != 5) continue;
+        if (d[i + 5] & 0x80) ++picture, slice = 0;
+        if (picture == 5 && ++slice == 4) lost = i;
+    }
+    ASSERT_NE(lost, std::string::npos);
+    // The picture's last slice runs up to the audio frame that follows the picture.
+    const size_t audio = d.find("01wb", lost);
+    ASSERT_NE(audio, std::string::npos);
+    d.erase(lost, audio - lost);
+    std::vector<std::string> pictures;
+    DecodeDeviceStream(d, 352, 288, 5, pictures);
+    ASSERT_EQ(pictures.size(), clip.pictures.size());
+    for (size_t p = 0; p < pictures.size(); ++p)
+        if (p < 5 || p >= 12) EXPECT_TRUE(pictures[p] == clip.pictures[p]) << "picture " << p;
+    EXPECT_FALSE(pictures[5] == clip.pictures[5]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DecodeTest,
-                         ::testing::Values(std::pair{352, 288}, std::pair{704, 576}, std::pair{720, 576}),
+                         ::testing::Values(DecodeCase{352, 288, 1}, DecodeCase{704, 576, 1}, DecodeCase{720, 576, 1},
+                                           DecodeCase{352, 288, 4}),
                          [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                             const DecodeCase& c = info.param;
+                             return std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    (c.slices > 1 ? "_" + std::to_string(c.slices) + "SlicesEachAUnit" : "");
                          });
 
 TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
@@ -231,13 +277,18 @@ TEST(ZorfAVDecoder, FollowsAStreamThatChangesItsPictureSize) {
     Zorf_AV_CloseDecodeLib(handle);
 }
 
-class DisplayPathTest : public ::testing::TestWithParam<bool> {};
+struct DisplayCase {
+    bool yuy2;   // the window system converts YUY2 itself (the first renderer)
+    int slices;  // a picture's slices, each a unit of its own when more than one
+};
+
+class DisplayPathTest : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
-    const bool yuy2 = GetParam();
+    const auto [yuy2, slices] = GetParam();
     TempFolder dir;
     TestClip clip;
-    ASSERT_TRUE(MakeClip(dir, 352, 288, 8, clip));
+    ASSERT_TRUE(MakeClip(dir, 352, 288, slices > 1 ? 10 : 8, clip, "testsrc2", slices));
     CFakePresenter presenter;
     presenter.yuy2 = yuy2;
     presenter.clientWidth = 400;
@@ -250,13 +301,16 @@ TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
     ASSERT_EQ(presenter.presented.size(), clip.pictures.size());
     const CVideoSurface& last = presenter.presented.back();
     if (yuy2) {
-        // The first renderer hands the picture over as it is: YUY2 at its own size.
+        // The first renderer hands each picture over as it is: YUY2 at its own size.
         ASSERT_EQ(last.Format(), CVideoSurface::Yuy2);
         ASSERT_EQ(last.Width(), 352);
         std::vector<BYTE> expected(352 * 288 * 2);
-        const BYTE* y = reinterpret_cast<const BYTE*>(clip.pictures.back().data());
-        I420ToYuy2(expected.data(), 704, y, y + 352 * 288, y + 352 * 288 * 5 / 4, 352, 176, 352, 288);
-        for (int r = 0; r < 288; ++r) ASSERT_EQ(std::memcmp(last.Row(r), &expected[r * 704], 704), 0) << r;
+        for (size_t p = 0; p < clip.pictures.size(); ++p) {
+            const BYTE* y = reinterpret_cast<const BYTE*>(clip.pictures[p].data());
+            I420ToYuy2(expected.data(), 704, y, y + 352 * 288, y + 352 * 288 * 5 / 4, 352, 176, 352, 288);
+            for (int r = 0; r < 288; ++r)
+                ASSERT_EQ(std::memcmp(presenter.presented[p].Row(r), &expected[r * 704], 704), 0) << p << " " << r;
+        }
     } else {
         // The second converts and scales to the client area.
         ASSERT_EQ(last.Format(), CVideoSurface::Rgb32);
@@ -265,7 +319,12 @@ TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, DisplayPathTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Yuy2" : "Software"; });
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayPathTest,
+                         ::testing::Values(DisplayCase{true, 1}, DisplayCase{false, 1}, DisplayCase{true, 4}),
+                         [](const auto& info) {
+                             return std::string(info.param.yuy2 ? "Yuy2" : "Software") +
+                                    (info.param.slices > 1 ? "_" + std::to_string(info.param.slices) + "SlicesEachAUnit"
+                                                           : "");
+                         });
 
 }  // namespace

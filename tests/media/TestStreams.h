@@ -37,10 +37,25 @@ inline bool RunCommand(const std::string& command) {
     return false;
 }
 
+// Every NAL unit of an H.264 stream behind a 4-byte start code, as a device that
+// writes each slice as a unit of its own sends it (libx264 writes the later slices
+// of a picture behind 3-byte ones).
+inline std::string EveryUnitOwnStartCode(const std::string& es) {
+    std::string out;
+    out.reserve(es.size() + es.size() / 64);
+    for (size_t i = 0; i < es.size(); ++i) {
+        if (i + 3 <= es.size() && es.compare(i, 3, std::string("\0\0\1", 3)) == 0 && (i == 0 || es[i - 1] != '\0'))
+            out.push_back('\0');
+        out.push_back(es[i]);
+    }
+    return out;
+}
+
 // A clip of `frames` pictures of one of ffmpeg's test sources (a moving test
-// pattern by default).
+// pattern by default). slices > 1: that many slices a picture, each a unit of its
+// own.
 inline bool MakeClip(const TempFolder& dir, int width, int height, int frames, TestClip& clip,
-                     const std::string& source = "testsrc2") {
+                     const std::string& source = "testsrc2", int slices = 1) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string h264 = dir.File("clip" + size + ".h264"), al = dir.File("tone.al"),
                       dev = dir.File("clip" + size + ".zorf"), yuv = dir.File("clip" + size + ".yuv");
@@ -48,8 +63,10 @@ inline bool MakeClip(const TempFolder& dir, int width, int height, int frames, T
     const char* joint = source.find('=') == std::string::npos ? "=" : ":";
     if (!RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i " + source + joint + "size=" + size +
                     ":rate=25 -frames:v " + std::to_string(frames) +
-                    " -pix_fmt yuv420p -c:v libx264 -bf 0 -g 12 -threads 1 -f h264 " + h264))
+                    " -pix_fmt yuv420p -c:v libx264 -bf 0 -g 12 -threads 1" +
+                    (slices > 1 ? " -x264-params slices=" + std::to_string(slices) : std::string()) + " -f h264 " + h264))
         return false;
+    if (slices > 1) dir.Write("clip" + size + ".h264", EveryUnitOwnStartCode(dir.Read("clip" + size + ".h264")));
     if (!RunCommand("sox -n -r 8000 -c 1 -e a-law -b 8 -t raw " + al + " synth 4 sine 440 vol 0.5")) return false;
     if (!RunCommand(std::string(ZORF_STREAM_WRAP) + " " + h264 + " " + al + " " + dev)) return false;
     if (!RunCommand("ffmpeg -nostdin -v error -y -i " + h264 + " -f rawvideo -pix_fmt yuv420p " + yuv)) return false;
