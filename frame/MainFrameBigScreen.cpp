@@ -59,6 +59,8 @@ void CMainFrame::OnBigScreen() {
     if (CAlarmPageBar* alarms = GetAlarmBar(); alarms && alarms->GetSafeHwnd()) ShowControlBar(alarms, FALSE, FALSE);
     if (m_pVideoBar && m_pVideoBar->GetSafeHwnd()) ShowControlBar(m_pVideoBar.get(), FALSE, FALSE);
     if (m_pBrowserBar && m_pBrowserBar->GetSafeHwnd()) ShowControlBar(m_pBrowserBar.get(), TRUE, FALSE);
+    // Its page waits while nobody sees it; seen, it is asked for at once.
+    if (m_pBrowserDlg && m_pBrowserDlg->GetSafeHwnd()) m_pBrowserDlg->LoadHeldPage();
     view->SendMessage(WM_SHOWMAP_RESET, 0, 0);
     m_bBigScreen = 1;
 }

@@ -4,8 +4,9 @@
 //
 // Opened behind a map page that is still loading (the start-up opens "最新消息" and
 // then "多车监控" in front of it), the view asks for its page once the page in front
-// is ready, or once its own window comes in front, or after kHeldPageMaxMs: the page
-// the user sees does not share the engine's first moments with one nobody sees.
+// is ready, or once its own window comes in front, or after 10 s (CHeldPage): the
+// page the user sees does not share the engine's first moments with one nobody sees.
+#include "HeldPage.h"
 #include "HtmlView.h"
 
 #include <memory>
@@ -22,19 +23,16 @@ public:
     void OnBeforeNavigate2(LPCTSTR lpszURL, DWORD nFlags, LPCTSTR lpszTargetFrameName,
                            const std::string& baPostedData, LPCTSTR lpszHeaders, BOOL* pbCancel) override;
 
-    static constexpr DWORD kHeldPageMaxMs = 10000;
-
 protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
 private:
-    // A map page in the active window of the main frame's window tabs, not this
-    // view's window, that has not reported ready.
-    BOOL FrontPageLoading() const;
+    // This view's window is the active one of the main frame's window tabs, or
+    // not one of them.
+    BOOL IsInFront() const;
     void LoadFirstPage();
 
     std::unique_ptr<CPageCommandFilter> m_pFilter;
-    BOOL m_bPageHeld = FALSE;
-    DWORD m_dwHeldSince = 0;
+    CHeldPage m_heldPage;
 };

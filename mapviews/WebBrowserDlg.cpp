@@ -9,6 +9,7 @@
 BEGIN_MESSAGE_MAP(CWebBrowserDlg, CDialog)
     ON_WM_SIZE()
     ON_WM_PAINT()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWebBrowserDlg::CWebBrowserDlg(CWnd* pParent) : CDialog(IDD_WEB_BROWSER, pParent) {}
@@ -22,10 +23,18 @@ BOOL CWebBrowserDlg::OnInitDialog() {
         CLog::LogString(0, "CWebBrowserDlg::OnInitDialog the browser could not be made");
         return TRUE;
     }
+    m_heldPage.Hold(this, [this] { return IsWindowVisible(); }, [this] { LoadPage(); });
+    return TRUE;
+}
+
+void CWebBrowserDlg::LoadPage() {
     COrvekApp* app = COrvekApp::GetApp();
     const std::string url = app ? app->m_strBigScreenUrl : std::string();
     m_browser->Navigate(url.empty() ? platformpage::DefaultStartPage().c_str() : url.c_str());
-    return TRUE;
+}
+
+void CWebBrowserDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (!m_heldPage.OnTimer(nIDEvent)) CDialog::OnTimer(nIDEvent);
 }
 
 void CWebBrowserDlg::OnSize(UINT nType, int cx, int cy) {

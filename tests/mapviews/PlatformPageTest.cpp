@@ -1,6 +1,7 @@
 // The platform's pages in a real web view, served by the simulator: the login goes
 // as a form, a command link of a platform page reaches the frame, and the same link
 // on a page of another origin does nothing.
+#include "HeldPage.h"
 #include "HtmlNewsView.h"
 #include "HtmlViewEx.h"
 #include "MDIChildWnd.h"
@@ -9,7 +10,10 @@
 #include "OrvekApp.h"
 #include "PageCommandHost.h"
 #include "SimFleet.h"
+#include "ResourceData.h"
 #include "TempFolder.h"
+#include "WebBrowserDlg.h"
+#include "WebBrowser2.h"
 #include "WebGisView.h"
 #include "WinApp.h"
 #include "Wnd.h"
@@ -167,32 +171,42 @@ public:
     BOOL m_bReady = FALSE;
 };
 
+// The main frame with its window tabs, shown.
+CMDIFrameWnd* MakeMainFrame() {
+    auto* frame = new CMDIFrameWnd;
+    if (!frame->LoadFrame(0, WS_OVERLAPPEDWINDOW)) return nullptr;
+    frame->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER);
+    frame->ShowWindow(SW_SHOW);
+    return frame;
+}
+
+// A window of the frame's tabs holding the view, active; null when not made.
+CMDIChildWnd* OpenTab(CMDIFrameWnd* frame, const char* title, CHtmlView* view) {
+    auto* child = new CMDIChildWnd;
+    if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame))
+        return nullptr;
+    RECT rc;
+    child->GetClientRect(&rc);
+    if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, child, AFX_IDW_PANE_FIRST)) return nullptr;
+    child->SetActiveView(view, FALSE);
+    return child;
+}
+
 // The start-up opens "最新消息" and then "多车监控" in front of it: the news page is
 // asked for once the map page is ready, or once its window comes in front first.
 TEST_F(PlatformPageTest, NewsBehindALoadingMapPageWaitsForItOrForComingInFront) {
-    auto* frame = new CMDIFrameWnd;
-    ASSERT_TRUE(frame->LoadFrame(0, WS_OVERLAPPEDWINDOW));
-    frame->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER);
-    frame->ShowWindow(SW_SHOW);
+    CMDIFrameWnd* frame = MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
     m_app->m_pMainWnd = frame;
     for (const bool mapReadyFirst : {true, false}) {
         SCOPED_TRACE(mapReadyFirst ? "the map page gets ready" : "the news window comes in front");
-        auto* newsFrame = new CMDIChildWnd;
-        ASSERT_TRUE(newsFrame->Create(nullptr, "最新消息", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
-                                      CFrameWnd::rectDefault, frame));
         auto* news = new CHtmlNewsView;
-        RECT rc;
-        newsFrame->GetClientRect(&rc);
-        ASSERT_TRUE(news->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, newsFrame, AFX_IDW_PANE_FIRST));
-        newsFrame->SetActiveView(news, FALSE);
+        CMDIChildWnd* newsFrame = OpenTab(frame, "最新消息", news);
+        ASSERT_NE(newsFrame, nullptr);
         news->OnInitialUpdate();
-        auto* mapFrame = new CMDIChildWnd;
-        ASSERT_TRUE(mapFrame->Create(nullptr, "多车监控", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
-                                     CFrameWnd::rectDefault, frame));
         auto* map = new CLoadingMapView;
-        mapFrame->GetClientRect(&rc);
-        ASSERT_TRUE(map->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rc, mapFrame, AFX_IDW_PANE_FIRST));
-        mapFrame->SetActiveView(map, FALSE);
+        CMDIChildWnd* mapFrame = OpenTab(frame, "多车监控", map);
+        ASSERT_NE(mapFrame, nullptr);
         ASSERT_EQ(frame->MDIGetActive(), mapFrame);
 
         PumpFor(1500);
@@ -204,6 +218,59 @@ TEST_F(PlatformPageTest, NewsBehindALoadingMapPageWaitsForItOrForComingInFront) 
         newsFrame->DestroyWindow();
         PumpFor(10);
     }
+    m_app->m_pMainWnd = m_host.get();
+    frame->DestroyWindow();
+}
+
+// The big-screen bar's page, made hidden with the frame's hidden windows before the
+// start-up opens "多车监控" in front: asked for once that map page is ready, once the
+// bar is shown, or at the time limit, and not while none of these has come.
+TEST_F(PlatformPageTest, BigScreenPageWaitsForTheMapPageInFrontForItsBarOrForTheLimit) {
+    ASSERT_TRUE(CResourceData::Get().LoadFile(ORVEK_RESOURCES_DIR "/rc/pages.rc"));
+    // Any page of the server: without a login it is the refusal.
+    m_app->m_strBigScreenUrl = m_base + "index.do";
+    CMDIFrameWnd* frame = MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    m_app->m_pMainWnd = frame;
+    enum class Trigger { MapReady, BarShown, Limit };
+    const struct {
+        Trigger trigger;
+        const char* name;
+    } cases[] = {
+        {Trigger::MapReady, "the map page gets ready"},
+        {Trigger::BarShown, "the bar is shown"},
+        {Trigger::Limit, "the time is up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeldPage::SetMaxMs(c.trigger == Trigger::Limit ? 4000 : CHeldPage::kMaxMs);
+        CWnd bar;
+        ASSERT_TRUE(bar.CreateEx(0, nullptr, "", WS_CHILD, RECT {0, 0, 640, 500}, frame, 999));
+        auto dlg = std::make_unique<CWebBrowserDlg>(&bar);
+        ASSERT_TRUE(dlg->Create(IDD_WEB_BROWSER, &bar));
+        ASSERT_NE(dlg->GetBrowser(), nullptr);
+        // No window in the tabs yet, then the map page in front, loading.
+        PumpFor(300);
+        auto* map = new CLoadingMapView;
+        CMDIChildWnd* mapFrame = OpenTab(frame, "多车监控", map);
+        ASSERT_NE(mapFrame, nullptr);
+        ASSERT_EQ(frame->MDIGetActive(), mapFrame);
+
+        PumpFor(1500);
+        EXPECT_TRUE(dlg->IsPageHeld());
+        EXPECT_EQ(dlg->GetBrowser()->GetLocationURL(), "") << "asked for while nobody sees it";
+        if (c.trigger == Trigger::MapReady) map->m_bReady = TRUE;
+        if (c.trigger == Trigger::BarShown) bar.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(PumpUntil([&] { return dlg->GetBrowser()->GetLocationName() == "登录失败"; }, 30000))
+            << dlg->GetBrowser()->GetLocationName();
+        EXPECT_FALSE(dlg->IsPageHeld());
+        dlg->DestroyWindow();
+        dlg.reset();
+        bar.DestroyWindow();
+        mapFrame->DestroyWindow();
+        PumpFor(10);
+    }
+    CHeldPage::SetMaxMs(CHeldPage::kMaxMs);
     m_app->m_pMainWnd = m_host.get();
     frame->DestroyWindow();
 }

@@ -11,6 +11,7 @@
 #include "TavlinVer2.h"
 #include "TileServer.h"
 #include "VideoPageBar.h"
+#include "WebBrowserDlg.h"
 #include "platform/ItemViewTestSupport.h"
 #include "platform/MenuPicker.h"
 
@@ -300,6 +301,25 @@ TEST_F(WebMapBigScreen, ShowsThePageBesideTheMapAtTheOverviewByClickAndByKeys) {
     ChooseBigScreenByKeys(m_frame);
     ExpectBars(m_frame, true);
     EXPECT_TRUE(PumpUntil([&] { return ShowsTheOverview(view); }, 5000));
+    m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
+    ExpectBars(m_frame, false);
+}
+
+// Chosen while the map page still loads, the big-screen page, held till then, is
+// asked for as its bar shows, not when the map page gets ready.
+TEST_F(WebMapBigScreen, EnteredBeforeTheMapPageIsReadyAsksForItsPageAtOnce) {
+    CVideoPageBar* bar = m_frame->GetBrowserBar();
+    ASSERT_TRUE(bar && bar->GetPageCount() == 1);
+    auto* dlg = dynamic_cast<CWebBrowserDlg*>(bar->GetPageItem(0)->window);
+    ASSERT_NE(dlg, nullptr);
+    m_frame->OpenView(kTitle, FALSE);
+    auto* view = dynamic_cast<CShowMapView*>(m_frame->FindView(kTitle));
+    ASSERT_NE(view, nullptr);
+    ASSERT_FALSE(view->m_bMultiPageReady);
+    EXPECT_TRUE(dlg->IsPageHeld());
+    m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
+    ExpectBars(m_frame, true);
+    EXPECT_FALSE(dlg->IsPageHeld());
     m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
     ExpectBars(m_frame, false);
 }
