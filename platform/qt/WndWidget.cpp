@@ -8,7 +8,9 @@
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
 
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -394,6 +396,62 @@ bool PaintInvalidRegion(CWnd* wnd) {
     return true;
 }
 
+namespace {
+bool g_paintStraight = true;
+}  // namespace
+
+void SetWindowsPaintedStraight(bool on) { g_paintStraight = on; }
+
+bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* destroyed) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    *destroyed = false;
+    if (!g_paintStraight || d->back || d->picture || d->translucent || d->clearsItself || !d->redraw || d->inPaint ||
+        client.isEmpty() || !d->widget)
+        return false;
+    // Only a whole paint: a part painted alone would need the rest kept somewhere.
+    const QRegion whole(QRect(QPoint(0, 0), client.size()));
+    if (!d->paintWholeWhenDrawn && !(whole - d->invalid).isEmpty()) return false;
+    if (!painter.begin(d->widget.data())) return false;
+    // For the screen only: a grab or a render into a picture shows nobody what the
+    // window keeps.
+    QBackingStore* store = d->widget->window()->backingStore();
+    int pitch = 0;
+    uchar* bits = nullptr;
+    if (store != nullptr && painter.paintEngine() != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice())
+        bits = ClientPixelsInPlace(painter, client, &pitch);
+    painter.end();
+    if (bits == nullptr) return false;
+    // The client's pixels seen as a picture of the back buffer's format, filled as a
+    // new back buffer is; the handler paints them as it would paint its picture.
+    auto surface = std::make_shared<Surface>();
+    surface->image = QImage(bits, client.width(), client.height(), pitch, QImage::Format_RGB32);
+    surface->image.fill(d->BackgroundFill());
+    if (d->paintWholeWhenDrawn) {
+        d->paintWholeWhenDrawn = false;
+        d->invalid = whole;
+        d->eraseNeeded = true;
+    }
+    d->back = surface;
+    d->paintingStraight = true;
+    if (!PaintInvalidRegion(wnd)) {
+        *destroyed = true;
+        return true;
+    }
+    d->paintingStraight = false;
+    surface->Release();
+    const bool untouched = surface->image.constBits() == bits;
+    if (d->back == surface && untouched && surface.use_count() == 2) {
+        d->back.reset();
+        d->paintedStraight = true;
+        return true;
+    }
+    // Kept past the painting (a DC), or the buffer was replaced meanwhile (a resize):
+    // whoever holds these pixels gets a picture of its own; the window shows the
+    // buffer it has then, as it would have shown its picture.
+    if (untouched) surface->image = surface->image.copy();
+    return true;
+}
+
 void WndWidget::paintEvent(QPaintEvent* e) {
     CWnd* wnd = m_wnd;
     QPainter painter;
@@ -411,18 +469,23 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     // owed since its picture was let go) may go straight to the screen.
     const bool drawnPicture = clientShown && d->picture && d->invalid.isEmpty() && (d->back || !d->paintWholeWhenDrawn);
     if (clientShown && !drawnPicture) {
-        if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
-        if (!d->back) return;                  // see-through, with nothing drawn on it
+        bool destroyed = false;
+        const bool straight = PaintStraight(wnd, painter, client, &destroyed);
+        if (destroyed) return;
+        if (!straight) {
+            if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+            if (!d->back) return;                  // see-through, with nothing drawn on it
+        }
         // Painted while its children lie over all of it (the frame's first paint).
         d->AfterPaint(true);
-        d->back->Release();
+        if (d->back) d->back->Release();
     }
     painter.begin(this);
     if (drawnPicture && !PaintDrawnPictureInPlace(d, painter, client)) {
         d->EnsureBackBuffer();
         d->back->Release();
         painter.drawImage(client.topLeft(), d->back->image);
-    } else if (clientShown && !drawnPicture) {
+    } else if (clientShown && !drawnPicture && d->back) {
         painter.drawImage(client.topLeft(), d->back->image);
     }
     if (d->ownFrame) PaintOwnFrame(painter, d);
