@@ -253,7 +253,17 @@ void CWnd::Impl::EnsureBackBuffer() {
     if (picture) PutDrawnPictureInBackBuffer(this);
 }
 
+void CWnd::Impl::FitBackBuffer() {
+    if (!back) return;
+    if (!pictureShown && !inPaint && back->image.size() != ClientRectInWidget().size().expandedTo(QSize(1, 1))) {
+        DropBackBuffer();
+        return;
+    }
+    EnsureBackBuffer();
+}
+
 void CWnd::Impl::ResizeBackBuffer(const QSize& sz) {
+    if (!back) pictureShown = false;
     // Each picture is filled once: its pages are first touched there.
     std::shared_ptr<Surface> fresh;
     if (translucent) {

@@ -131,9 +131,11 @@ struct CWnd::Impl {
     // Brings a buffer the window already has to its client size; a window that was
     // never drawn gets none until it is (EnsureBackBuffer), so the many windows a
     // program makes hidden at its start cost no memory for pictures nobody sees.
-    void FitBackBuffer() {
-        if (back) EnsureBackBuffer();
-    }
+    // A picture the screen never showed (drawn into outside painting before the
+    // window was laid out: the bars' and grids' measuring DCs) is let go at a new size
+    // instead, as the whole client is painted afresh then anyway.
+    void FitBackBuffer();
+    bool pictureShown = false;  // the back buffer was drawn for the screen
     // Lets the picture go (a window nobody sees); the whole client is painted afresh
     // into a new one when it is next drawn, as the system repaints a window shown again.
     void DropBackBuffer();

@@ -485,8 +485,10 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         d->EnsureBackBuffer();
         d->back->Release();
         painter.drawImage(client.topLeft(), d->back->image);
+        d->pictureShown = true;
     } else if (clientShown && !drawnPicture && d->back) {
         painter.drawImage(client.topLeft(), d->back->image);
+        d->pictureShown = true;
     }
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.

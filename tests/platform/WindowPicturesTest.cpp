@@ -340,3 +340,40 @@ TEST(WindowPictures, APictureMadeAfterAStraightPaintHoldsWhatTheScreenShows) {
         EXPECT_EQ(shown.wnd.paints, 1);
     }
 }
+
+// A picture made by a drawing outside painting before the window was laid out (a
+// bar measuring its text while it is still 1 x 1) is let go when the window gets its
+// size, as the whole client is painted afresh then: the window is painted straight
+// when shown. A picture the screen showed follows the size, keeping what it held.
+TEST(WindowPictures, APictureTheScreenNeverShowedIsLetGoAtANewSize) {
+    EnsureUi();
+    CSampleWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "sample", WS_POPUP, CRect(30, 20, 31, 21), nullptr, 0));
+    {
+        CClientDC dc(&wnd);
+        dc.SetPixel(0, 0, RGB(0, 0, 255));
+    }
+    ASSERT_TRUE(wnd.HasPicture());
+    wnd.MoveWindow(30, 20, 160, 120);
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0; }));
+    PumpFor(20);
+    EXPECT_EQ(wnd.paints, 1);
+    EXPECT_FALSE(wnd.HasPicture()) << "not painted straight";
+    EXPECT_EQ(ScreenPixel(wnd, 5, 5), RGB(255, 0, 0));
+
+    // Shown from its picture, the picture stays through a new size.
+    {
+        CClientDC dc(&wnd);
+        dc.SetPixel(100, 100, RGB(0, 0, 255));
+    }
+    PumpFor(20);
+    ASSERT_TRUE(wnd.HasPicture());
+    wnd.MoveWindow(30, 20, 170, 130);
+    EXPECT_TRUE(wnd.HasPicture());
+    {
+        CClientDC dc(&wnd);
+        EXPECT_EQ(dc.GetPixel(100, 100), RGB(0, 0, 255));
+    }
+    wnd.DestroyWindow();
+}
