@@ -360,7 +360,7 @@ void PutDrawnPictureInBackBuffer(CWnd::Impl* d) {
     PutInBackBuffer(h, d, image, false);
 }
 
-uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch) {
+uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch, QRegion* visible) {
     QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
     QPaintDevice* device = engine->paintDevice();
@@ -377,10 +377,17 @@ uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch) {
     if (offset.x() != transform.dx() || offset.y() != transform.dy()) return nullptr;
     const QRect target = client.translated(offset);
     if (target.isEmpty() || !image->rect().contains(target)) return nullptr;
-    // The whole client area, or nothing: a window partly covered by another, or
-    // partly exposed, is painted from the back buffer, through the clip.
+    // The whole client area, or nothing (unless the caller takes the part in the
+    // clip): a window partly covered by another, or partly exposed, is painted from
+    // the back buffer, through the clip.
     const QRegion clip = engine->systemClip();
-    if (clip.isEmpty() || !(QRegion(target) - clip).isEmpty()) return nullptr;
+    if (clip.isEmpty()) return nullptr;
+    if (visible != nullptr) {
+        *visible = (clip & QRegion(target)).translated(-target.topLeft());
+        if (visible->isEmpty()) return nullptr;
+    } else if (!(QRegion(target) - clip).isEmpty()) {
+        return nullptr;
+    }
     *pitch = static_cast<int>(image->bytesPerLine());
     return image->bits() + static_cast<std::size_t>(target.y()) * static_cast<std::size_t>(*pitch) +
            static_cast<std::size_t>(target.x()) * 4;
@@ -391,7 +398,7 @@ bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& cli
     if (drawn == nullptr || d->translucent || drawn->width != client.width() || drawn->height != client.height())
         return false;
     int pitch = 0;
-    uchar* bits = ClientPixelsInPlace(painter, client, &pitch);
+    uchar* bits = ClientPixelsInPlace(painter, client, &pitch, nullptr);
     if (bits == nullptr) return false;
     drawn->draw(bits, pitch, drawn->width, drawn->height);
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -164,10 +164,11 @@ struct CWnd::Impl {
 
 QWidget* WidgetOf(const CWnd* wnd);
 // A paint event of a window that keeps no picture and owes a whole paint (its first,
-// or the first after its picture was let go): when painter paints on a 32-bit
-// raster picture at whole pixels that nobody shares and the paint's clip holds the
-// whole client area (at client, in the widget), the window is painted there through
-// WM_PAINT, without a picture of its own. Answers FALSE, having done nothing, when it
+// or the first after its picture was let go): when painter paints on the top-level
+// window's backing store, a 32-bit raster picture at whole pixels that nobody
+// shares, the window is painted there through WM_PAINT, without a picture of its
+// own: the part of its client area (at client, in the widget) in the paint's clip,
+// the rest lying under its child windows or outside what Qt paints now. Answers FALSE, having done nothing, when it
 // may not; else TRUE, with destroyed set when the window went while painting. The
 // painter is not active on return.
 bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* destroyed);
@@ -185,8 +186,9 @@ bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& cli
 // The pixels of the client area (at client, in the widget) in the picture painter
 // paints on, rows pitch bytes apart, when they may be written straight: a 32-bit
 // raster picture (RGB32 or premultiplied ARGB32) that nobody shares, at whole pixels,
-// the client inside it and all of it in the paint's clip. Null otherwise.
-uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch);
+// the client inside it and all of it in the paint's clip, or, when visible is given,
+// some of it: visible is then set to that part (client coordinates). Null otherwise.
+uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch, QRegion* visible);
 // The object that takes the window's messages first: the last one that took the
 // window over by SubclassWindow and still holds it, else the window's own object.
 CWnd* AfxChainHead(HWND hWnd);

@@ -417,20 +417,28 @@ bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* dest
     QBackingStore* store = d->widget->window()->backingStore();
     int pitch = 0;
     uchar* bits = nullptr;
+    QRegion visible;
     if (store != nullptr && painter.paintEngine() != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice())
-        bits = ClientPixelsInPlace(painter, client, &pitch);
+        bits = ClientPixelsInPlace(painter, client, &pitch, &visible);
     painter.end();
     if (bits == nullptr) return false;
     // The client's pixels seen as a picture of the back buffer's format, filled as a
-    // new back buffer is; the handler paints them as it would paint its picture.
+    // new back buffer is where they are seen; the handler paints them as it would
+    // paint its picture, clipped to that part (the rest holds what lies over it).
     auto surface = std::make_shared<Surface>();
     surface->image = QImage(bits, client.width(), client.height(), pitch, QImage::Format_RGB32);
-    surface->image.fill(d->BackgroundFill());
+    if (visible == whole) {
+        surface->image.fill(d->BackgroundFill());
+    } else {
+        QPainter fill(&surface->image);
+        fill.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : visible) fill.fillRect(r, QColor::fromRgb(d->BackgroundFill()));
+    }
     if (d->paintWholeWhenDrawn) {
         d->paintWholeWhenDrawn = false;
-        d->invalid = whole;
         d->eraseNeeded = true;
     }
+    d->invalid = visible;
     d->back = surface;
     d->paintingStraight = true;
     if (!PaintInvalidRegion(wnd)) {

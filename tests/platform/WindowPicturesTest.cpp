@@ -98,14 +98,20 @@ COLORREF ScreenPixel(CWnd& wnd, int x, int y) {
 struct Shown {
     CWnd parent;
     CSampleWnd wnd;
-    bool Create(bool child, DWORD exStyle = 0) {
-        if (!child)
-            return wnd.CreateEx(exStyle, nullptr, "sample", WS_POPUP | WS_VISIBLE, CRect(30, 20, 190, 140), nullptr, 0);
+    CCornerWnd cover;
+    bool Create(bool child, DWORD exStyle = 0, bool covered = false) {
+        if (!child) {
+            if (!wnd.CreateEx(exStyle, nullptr, "sample", WS_POPUP | WS_VISIBLE, CRect(30, 20, 190, 140), nullptr, 0))
+                return false;
+            // A child window over its lower right part, which Qt leaves out of its paint.
+            return !covered || cover.Create(nullptr, "cover", WS_CHILD | WS_VISIBLE, CRect(50, 45, 160, 120), &wnd, 1);
+        }
         if (!parent.CreateEx(0, nullptr, "parent", WS_POPUP | WS_VISIBLE, CRect(10, 10, 230, 190), nullptr, 0)) return false;
         return wnd.CreateEx(exStyle, nullptr, "sample", WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(20, 15, 185, 150),
                             &parent, 1);
     }
     ~Shown() {
+        if (cover.m_hWnd) cover.DestroyWindow();
         if (wnd.m_hWnd) wnd.DestroyWindow();
         if (parent.m_hWnd) parent.DestroyWindow();
     }
@@ -210,22 +216,27 @@ TEST(WindowPictures, AWindowCoveredWholeByItsChildrenKeepsNoPicture) {
 
 // A window painted whole for the screen is painted straight into it and keeps no
 // picture; the screen shows the same pixels as when it paints through its picture:
-// a top-level window, and child windows whose client lies inside their borders.
+// a top-level window, child windows whose client lies inside their borders, and a
+// window partly under a child window (painted where it is seen).
 TEST(WindowPictures, AWindowPaintedStraightShowsWhatItsPictureWouldShow) {
     EnsureUi();
     struct Case {
         const char* name;
         bool child;
         DWORD exStyle;
+        bool covered;
     };
-    const Case cases[] = {{"top-level", false, 0}, {"child with a border", true, 0}, {"child with a client edge", true, WS_EX_CLIENTEDGE}};
+    const Case cases[] = {{"top-level", false, 0, false},
+                          {"child with a border", true, 0, false},
+                          {"child with a client edge", true, WS_EX_CLIENTEDGE, false},
+                          {"partly under a child window", false, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QImage straight, through;
         for (bool on : {true, false}) {
             SetWindowsPaintedStraight(on);
             Shown shown;
-            ASSERT_TRUE(shown.Create(c.child, c.exStyle));
+            ASSERT_TRUE(shown.Create(c.child, c.exStyle, c.covered));
             ASSERT_TRUE(PumpUntil([&] { return shown.wnd.paints > 0; }));
             PumpFor(20);
             EXPECT_EQ(shown.wnd.paints, 1);
@@ -313,6 +324,19 @@ TEST(WindowPictures, APictureMadeAfterAStraightPaintHoldsWhatTheScreenShows) {
         EXPECT_EQ(ScreenPixel(shown.wnd, 5, 5), RGB(0x10, 0x20, 0x30));
         CClientDC dc(&shown.wnd);
         EXPECT_EQ(dc.GetPixel(5, 5), RGB(0x10, 0x20, 0x30)) << "the window's painting went over the picture";
+    }
+    {
+        SCOPED_TRACE("partly under a child window that moves away");
+        Shown shown;
+        ASSERT_TRUE(shown.Create(false, 0, true));
+        ASSERT_TRUE(PumpUntil([&] { return shown.wnd.paints > 0; }));
+        PumpFor(20);
+        ASSERT_FALSE(shown.wnd.HasPicture());
+        EXPECT_EQ(ScreenPixel(shown.wnd, 55, 50), RGB(255, 0, 0)) << "the child's corner";
+        shown.cover.MoveWindow(140, 100, 20, 20);
+        PumpFor(30);
+        EXPECT_EQ(ScreenPixel(shown.wnd, 55, 50), RGB(0, 160, 0)) << "what the child uncovered";
+        EXPECT_EQ(ScreenPixel(shown.wnd, 5, 5), RGB(255, 0, 0));
     }
     {
         SCOPED_TRACE("hidden and shown again");
