@@ -1479,6 +1479,9 @@ void CWnd::UpdateWindow() {
     // its children cover all of it, nothing of it is.
     const bool whole = !d->back && d->paintWholeWhenDrawn;
     if (whole ? d->CoveredByChildren() : d->invalid.isEmpty()) return;
+    // Nor is anything of a window never drawn yet while they cover it (the main window
+    // under its bars and window area): its picture would be let go unseen.
+    if (!d->back && !whole && d->CoveredByChildren()) return;
     // WM_PAINT now, as the original sends it; the screen shows the result at the
     // widget's next repaint.
     if (!PaintInvalidRegion(this)) return;

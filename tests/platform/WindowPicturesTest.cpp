@@ -401,3 +401,30 @@ TEST(WindowPictures, APictureTheScreenNeverShowedIsLetGoAtANewSize) {
     }
     wnd.DestroyWindow();
 }
+
+// UpdateWindow of a window never drawn whose child windows lie over its whole client
+// (the main window under its bars, shown and updated at the start) paints nothing
+// and makes no picture; what a child uncovers later is painted then.
+TEST(WindowPictures, UpdateWindowOfAWindowCoveredBeforeItWasEverDrawnPaintsNothing) {
+    EnsureUi();
+    CCornerWnd top, left, right;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "top", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 150), nullptr, 0));
+    ASSERT_TRUE(left.Create(nullptr, "left", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 150), &top, 1));
+    ASSERT_TRUE(right.Create(nullptr, "right", WS_CHILD | WS_VISIBLE, CRect(120, 0, 200, 150), &top, 2));
+    top.UpdateWindow();
+    EXPECT_EQ(top.paints, 0);
+    EXPECT_FALSE(top.HasPicture());
+    ASSERT_TRUE(PumpUntil([&] { return left.paints > 0 && right.paints > 0; }));
+    PumpFor(20);
+    EXPECT_EQ(top.paints, 0);
+    EXPECT_EQ(ScreenPixel(top, 125, 5), RGB(255, 0, 0));  // the right child's corner
+
+    left.MoveWindow(60, 0, 60, 150);
+    ASSERT_TRUE(PumpUntil([&] { return top.paints > 0; }));
+    PumpFor(20);
+    EXPECT_EQ(ScreenPixel(top, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(ScreenPixel(top, 30, 100), GetSysColor(COLOR_WINDOW));
+    right.DestroyWindow();
+    left.DestroyWindow();
+    top.DestroyWindow();
+}
