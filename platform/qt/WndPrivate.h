@@ -164,7 +164,9 @@ struct CWnd::Impl {
 
 QWidget* WidgetOf(const CWnd* wnd);
 // A paint event of a window that keeps no picture and owes a whole paint (its first,
-// or the first after its picture was let go): when painter paints on the top-level
+// or the first after its picture was let go), or of one painted so whose screen
+// shows its painting still and that is asked for a part it invalidated (its
+// repaints not paced): when painter paints on the top-level
 // window's backing store, a 32-bit raster picture at whole pixels that nobody
 // shares, the window is painted there through WM_PAINT, without a picture of its
 // own: the part of its client area (at client, in the widget) in the paint's clip,

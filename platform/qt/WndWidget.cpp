@@ -408,9 +408,14 @@ bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* dest
     if (!g_paintStraight || d->back || d->picture || d->translucent || d->clearsItself || !d->redraw || d->inPaint ||
         client.isEmpty() || !d->widget)
         return false;
-    // Only a whole paint: a part painted alone would need the rest kept somewhere.
+    // A whole paint; or, for a window the screen shows as it painted it straight, a
+    // part of it (the rest is on the screen still), unless its repaints are paced
+    // (what waits is shown later than it is painted).
     const QRegion whole(QRect(QPoint(0, 0), client.size()));
-    if (!d->paintWholeWhenDrawn && !(whole - d->invalid).isEmpty()) return false;
+    const bool wholeOwed = d->paintWholeWhenDrawn || (whole - d->invalid).isEmpty();
+    const bool partOwed = !wholeOwed && d->paintedStraight && !d->invalid.isEmpty() && d->paintPaceMs == 0 &&
+                          d->pacedPending.isEmpty();
+    if (!wholeOwed && !partOwed) return false;
     if (!painter.begin(d->widget.data())) return false;
     // For the screen only: a grab or a render into a picture shows nobody what the
     // window keeps.
@@ -422,12 +427,17 @@ bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* dest
         bits = ClientPixelsInPlace(painter, client, &pitch, &visible);
     painter.end();
     if (bits == nullptr) return false;
+    // Asked for more than was invalidated (a window moved off it): there the screen
+    // holds someone else's pixels.
+    if (partOwed && !(visible - d->invalid).isEmpty()) return false;
     // The client's pixels seen as a picture of the back buffer's format, filled as a
     // new back buffer is where they are seen; the handler paints them as it would
     // paint its picture, clipped to that part (the rest holds what lies over it).
     auto surface = std::make_shared<Surface>();
     surface->image = QImage(bits, client.width(), client.height(), pitch, QImage::Format_RGB32);
-    if (visible == whole) {
+    if (partOwed) {
+        // The part is painted over what the screen shows there, as over its picture.
+    } else if (visible == whole) {
         surface->image.fill(d->BackgroundFill());
     } else {
         QPainter fill(&surface->image);
@@ -455,8 +465,11 @@ bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* dest
     }
     // Kept past the painting (a DC), or the buffer was replaced meanwhile (a resize):
     // whoever holds these pixels gets a picture of its own; the window shows the
-    // buffer it has then, as it would have shown its picture.
+    // buffer it has then, as it would have shown its picture. What lay under its
+    // child windows is someone else's there, and is painted when next asked for.
     if (untouched) surface->image = surface->image.copy();
+    d->paintedStraight = false;
+    d->invalid += whole - visible;
     return true;
 }
 

@@ -428,3 +428,64 @@ TEST(WindowPictures, UpdateWindowOfAWindowCoveredBeforeItWasEverDrawnPaintsNothi
     left.DestroyWindow();
     top.DestroyWindow();
 }
+
+// A window painted straight whose screen still shows its painting repaints a part it
+// invalidated straight too, over what the screen shows, and keeps no picture; the
+// screen is the same as painted through a picture. Paced, or asked for more than it
+// invalidated (a sibling moved off it meanwhile), it shows its painting all the same.
+TEST(WindowPictures, APartRepaintedOfAWindowPaintedStraightIsPaintedStraight) {
+    EnsureUi();
+    const CRect square(40, 40, 60, 60);
+    QImage screens[2];
+    for (bool on : {true, false}) {
+        SetWindowsPaintedStraight(on);
+        Shown shown;
+        ASSERT_TRUE(shown.Create(false));
+        ASSERT_TRUE(PumpUntil([&] { return shown.wnd.paints > 0; }));
+        PumpFor(20);
+        shown.wnd.shade = RGB(200, 0, 200);
+        shown.wnd.InvalidateRect(&square, FALSE);
+        ASSERT_TRUE(PumpUntil([&] { return shown.wnd.paints == 2; }));
+        PumpFor(20);
+        EXPECT_EQ(shown.wnd.HasPicture(), !on);
+        screens[on ? 0 : 1] = ScreenOfClient(shown.wnd);
+    }
+    SetWindowsPaintedStraight(true);
+    EXPECT_EQ(QColor(screens[0].pixel(50, 50)), QColor(200, 0, 200));
+    EXPECT_TRUE(screens[0] == screens[1]) << "the screen differs painted straight";
+    {
+        SCOPED_TRACE("paced");
+        Shown shown;
+        ASSERT_TRUE(shown.Create(false));
+        ASSERT_TRUE(PumpUntil([&] { return shown.wnd.paints > 0; }));
+        PumpFor(20);
+        shown.wnd.SetPaintPace(30);
+        shown.wnd.shade = RGB(200, 0, 200);
+        shown.wnd.InvalidateRect(&square, FALSE);
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(shown.wnd, 50, 50) == RGB(200, 0, 200); }));
+        EXPECT_EQ(ScreenPixel(shown.wnd, 5, 5), RGB(255, 0, 0));
+        shown.wnd.SetPaintPace(0);
+    }
+    {
+        SCOPED_TRACE("a sibling moved off it");
+        CWnd parent;
+        CSampleWnd wnd;
+        CCornerWnd sibling;
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "parent", WS_POPUP | WS_VISIBLE, CRect(10, 10, 230, 190), nullptr, 0));
+        ASSERT_TRUE(wnd.Create(nullptr, "sample", WS_CHILD | WS_VISIBLE, CRect(0, 0, 160, 120), &parent, 1));
+        ASSERT_TRUE(sibling.Create(nullptr, "sibling", WS_CHILD | WS_VISIBLE, CRect(130, 100, 200, 170), &parent, 2));
+        ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0 && sibling.paints > 0; }));
+        PumpFor(20);
+        ASSERT_FALSE(wnd.HasPicture());
+        ASSERT_EQ(ScreenPixel(wnd, 135, 105), RGB(255, 0, 0));  // the sibling's corner, over its background
+        wnd.InvalidateRect(&square, FALSE);
+        sibling.MoveWindow(180, 140, 20, 20);
+        ASSERT_TRUE(PumpUntil([&] { return wnd.paints >= 2; }));
+        PumpFor(20);
+        EXPECT_EQ(ScreenPixel(wnd, 135, 105), GetSysColor(COLOR_WINDOW)) << "the sibling's pixels are left";
+        EXPECT_EQ(ScreenPixel(wnd, 5, 5), RGB(255, 0, 0));
+        sibling.DestroyWindow();
+        wnd.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}
