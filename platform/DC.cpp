@@ -533,11 +533,14 @@ struct CDC::Impl : DCPainterOwner {
     // has none, so it is put back.
     void FixAlpha(const QRect& device) {
         if (st.rop2 == R2_COPYPEN || !surface || surface->image.format() != QImage::Format_RGB32) return;
+        // Only inside the clip: what lies outside it may be someone else's pixels.
+        const QRegion area = Clip() & QRegion(device.adjusted(-64, -64, 64, 64));
         QImage* img = Pixels();
-        const QRect r = device.adjusted(-64, -64, 64, 64).intersected(img->rect());
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x) row[x] |= 0xFF000000;
+        for (const QRect& r : area) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) row[x] |= 0xFF000000;
+            }
         }
     }
 

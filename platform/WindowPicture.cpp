@@ -124,7 +124,8 @@ void PutInBackBuffer(HWND h, CWnd::Impl* d, QImage& picture, bool show) {
     const QRect client(QPoint(0, 0), d->ClientRectInWidget().size());
     if (client.isEmpty()) return;
     QImage& back = d->back->image;
-    if (picture.size() == back.size() && picture.format() == back.format()) {
+    // The buffer of a window painted straight is the backing store's: never handed on.
+    if (!d->paintingStraight && picture.size() == back.size() && picture.format() == back.format()) {
         // Of the client's size already: the picture becomes the back buffer, and the
         // buffer it replaces takes the next picture.
         back.swap(picture);
@@ -359,33 +360,47 @@ void PutDrawnPictureInBackBuffer(CWnd::Impl* d) {
     PutInBackBuffer(h, d, image, false);
 }
 
-bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& client) {
-    const DrawnWindowPicture* drawn = d->picture.get();
-    if (drawn == nullptr || d->translucent || drawn->width != client.width() || drawn->height != client.height())
-        return false;
+uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch, QRegion* visible) {
     QPaintEngine* engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
     QPaintDevice* device = engine->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
     auto* image = static_cast<QImage*>(device);
     // Opaque B, G, R, 255 is the same four bytes in either format. A picture shared
     // with someone else would be copied by writing to it, behind the painter's back.
     if ((image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
         image->devicePixelRatio() != 1.0 || !image->isDetached())
-        return false;
+        return nullptr;
     const QTransform& transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate) return false;
+    if (transform.type() > QTransform::TxTranslate) return nullptr;
     const QPoint offset(qRound(transform.dx()), qRound(transform.dy()));
-    if (offset.x() != transform.dx() || offset.y() != transform.dy()) return false;
+    if (offset.x() != transform.dx() || offset.y() != transform.dy()) return nullptr;
     const QRect target = client.translated(offset);
-    if (!image->rect().contains(target)) return false;
-    // The whole client area, or nothing: a window partly covered by another, or
-    // partly exposed, is painted from the back buffer, through the clip.
+    if (target.isEmpty() || !image->rect().contains(target)) return nullptr;
+    // The whole client area, or nothing (unless the caller takes the part in the
+    // clip): a window partly covered by another, or partly exposed, is painted from
+    // the back buffer, through the clip.
     const QRegion clip = engine->systemClip();
-    if (clip.isEmpty() || !(QRegion(target) - clip).isEmpty()) return false;
-    const auto pitch = static_cast<std::size_t>(image->bytesPerLine());
-    uchar* bits = image->bits() + static_cast<std::size_t>(target.y()) * pitch + static_cast<std::size_t>(target.x()) * 4;
-    drawn->draw(bits, static_cast<int>(pitch), drawn->width, drawn->height);
+    if (clip.isEmpty()) return nullptr;
+    if (visible != nullptr) {
+        *visible = (clip & QRegion(target)).translated(-target.topLeft());
+        if (visible->isEmpty()) return nullptr;
+    } else if (!(QRegion(target) - clip).isEmpty()) {
+        return nullptr;
+    }
+    *pitch = static_cast<int>(image->bytesPerLine());
+    return image->bits() + static_cast<std::size_t>(target.y()) * static_cast<std::size_t>(*pitch) +
+           static_cast<std::size_t>(target.x()) * 4;
+}
+
+bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& client) {
+    const DrawnWindowPicture* drawn = d->picture.get();
+    if (drawn == nullptr || d->translucent || drawn->width != client.width() || drawn->height != client.height())
+        return false;
+    int pitch = 0;
+    uchar* bits = ClientPixelsInPlace(painter, client, &pitch, nullptr);
+    if (bits == nullptr) return false;
+    drawn->draw(bits, pitch, drawn->width, drawn->height);
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_windows.find(d->wnd->m_hWnd);
     if (it != g_windows.end()) ++it->second.inPlace;

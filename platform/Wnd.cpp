@@ -232,18 +232,38 @@ QRect CWnd::Impl::ClientRectInWidget() const {
 void CWnd::Impl::EnsureBackBuffer() {
     const QSize sz = ClientRectInWidget().size().expandedTo(QSize(1, 1));
     if (!back || back->image.size() != sz) {
-        if (!back && paintWholeWhenDrawn) {
+        const bool shownStraight = !back && paintedStraight && !inPaint;
+        paintedStraight = false;
+        if (!back && (paintWholeWhenDrawn || shownStraight)) {
             paintWholeWhenDrawn = false;
             invalid = QRegion(QRect(QPoint(0, 0), ClientRectInWidget().size()));
             eraseNeeded = true;
         }
         ResizeBackBuffer(sz);
+        // The screen shows the whole client painted straight: the new picture gets
+        // the same now, so what is drawn into it or shown from it follows the screen.
+        if (shownStraight && wnd != nullptr) {
+            // A picture drawn in place since lies over that painting, as on the screen.
+            std::shared_ptr<DrawnWindowPicture> over = std::move(picture);
+            if (!PaintInvalidRegion(wnd)) return;
+            if (!picture) picture = std::move(over);
+        }
     }
     // Whoever wants the buffer finds the picture on the screen in it.
     if (picture) PutDrawnPictureInBackBuffer(this);
 }
 
+void CWnd::Impl::FitBackBuffer() {
+    if (!back) return;
+    if (!pictureShown && !inPaint && back->image.size() != ClientRectInWidget().size().expandedTo(QSize(1, 1))) {
+        DropBackBuffer();
+        return;
+    }
+    EnsureBackBuffer();
+}
+
 void CWnd::Impl::ResizeBackBuffer(const QSize& sz) {
+    if (!back) pictureShown = false;
     // Each picture is filled once: its pages are first touched there.
     std::shared_ptr<Surface> fresh;
     if (translucent) {
@@ -252,9 +272,7 @@ void CWnd::Impl::ResizeBackBuffer(const QSize& sz) {
         fresh->image = QImage(sz, QImage::Format_ARGB32_Premultiplied);
         fresh->image.fill(0);
     } else {
-        COLORREF bg = GetSysColor(COLOR_WINDOW);
-        if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
-        fresh = gdi::NewSurface(sz.width(), sz.height(), gdi::ToQRgb(bg));
+        fresh = gdi::NewSurface(sz.width(), sz.height(), BackgroundFill());
     }
     if (back) {
         back->Release();
@@ -265,8 +283,23 @@ void CWnd::Impl::ResizeBackBuffer(const QSize& sz) {
     back = fresh;
 }
 
+QRgb CWnd::Impl::BackgroundFill() const {
+    COLORREF bg = GetSysColor(COLOR_WINDOW);
+    if (BrushData* b = gdi::ResolveBrush(cls.hbrBackground)) bg = b->color;
+    return gdi::ToQRgb(bg);
+}
+
 void CWnd::Impl::DropBackBuffer() {
-    if (!back || inPaint) return;  // a window hidden by its own painting keeps it till the next hide
+    if (inPaint) return;  // a window hidden by its own painting keeps it till the next hide
+    if (!back && paintedStraight) {
+        // Nothing kept, but what the screen showed is gone: painted whole when next seen.
+        paintedStraight = false;
+        invalid = QRegion();
+        eraseNeeded = false;
+        paintWholeWhenDrawn = true;
+        return;
+    }
+    if (!back) return;
     back->Release();
     back.reset();
     // Nothing waits for painting till it is drawn again (UpdateWindow paints nothing).
@@ -1446,6 +1479,9 @@ void CWnd::UpdateWindow() {
     // its children cover all of it, nothing of it is.
     const bool whole = !d->back && d->paintWholeWhenDrawn;
     if (whole ? d->CoveredByChildren() : d->invalid.isEmpty()) return;
+    // Nor is anything of a window never drawn yet while they cover it (the main window
+    // under its bars and window area): its picture would be let go unseen.
+    if (!d->back && !whole && d->CoveredByChildren()) return;
     // WM_PAINT now, as the original sends it; the screen shows the result at the
     // widget's next repaint.
     if (!PaintInvalidRegion(this)) return;

@@ -126,12 +126,16 @@ struct CWnd::Impl {
     // Makes the back buffer match the client size, keeping what it held.
     void EnsureBackBuffer();
     void ResizeBackBuffer(const QSize& size);
+    // What a new picture is filled with: the class background.
+    QRgb BackgroundFill() const;
     // Brings a buffer the window already has to its client size; a window that was
     // never drawn gets none until it is (EnsureBackBuffer), so the many windows a
     // program makes hidden at its start cost no memory for pictures nobody sees.
-    void FitBackBuffer() {
-        if (back) EnsureBackBuffer();
-    }
+    // A picture the screen never showed (drawn into outside painting before the
+    // window was laid out: the bars' and grids' measuring DCs) is let go at a new size
+    // instead, as the whole client is painted afresh then anyway.
+    void FitBackBuffer();
+    bool pictureShown = false;  // the back buffer was drawn for the screen
     // Lets the picture go (a window nobody sees); the whole client is painted afresh
     // into a new one when it is next drawn, as the system repaints a window shown again.
     void DropBackBuffer();
@@ -146,6 +150,12 @@ struct CWnd::Impl {
     // was let go before and painted for the screen all the same (Qt shows it there).
     void AfterPaint(bool forScreen);
     bool paintWholeWhenDrawn = false;  // let go: the next picture is painted whole
+    // Painted straight into the top-level window's backing store (PaintStraight): the
+    // screen shows the window's whole client, which it keeps no picture of. Whoever
+    // wants the buffer then (a DC outside painting, a partial repaint, a capture, a
+    // picture from a worker) gets the whole client painted into a new one first.
+    bool paintedStraight = false;
+    bool paintingStraight = false;  // the buffer is the backing store's, in that WM_PAINT
     bool coverCheckPending = false;
     bool coverDropped = false;        // let go as covered, not uncovered since
     bool keepCoveredPicture = false;  // painted all the same while covered: Qt shows it
@@ -153,6 +163,20 @@ struct CWnd::Impl {
 };
 
 QWidget* WidgetOf(const CWnd* wnd);
+// A paint event of a window that keeps no picture and owes a whole paint (its first,
+// or the first after its picture was let go), or of one painted so whose screen
+// shows its painting still and that is asked for a part it invalidated (its
+// repaints not paced): when painter paints on the top-level
+// window's backing store, a 32-bit raster picture at whole pixels that nobody
+// shares, the window is painted there through WM_PAINT, without a picture of its
+// own: the part of its client area (at client, in the widget) in the paint's clip,
+// the rest lying under its child windows or outside what Qt paints now. Answers FALSE, having done nothing, when it
+// may not; else TRUE, with destroyed set when the window went while painting. The
+// painter is not active on return.
+bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* destroyed);
+// Whether windows are painted straight where they may (the default); off, every
+// window paints through its picture (comparisons of the two ways).
+void SetWindowsPaintedStraight(bool on);
 // The window's drawn picture goes into its back buffer (which it has), as it would
 // have gone had it been handed over as a copy; the window forgets it.
 void PutDrawnPictureInBackBuffer(CWnd::Impl* d);
@@ -161,6 +185,12 @@ void PutDrawnPictureInBackBuffer(CWnd::Impl* d);
 // size, a painter on a 32-bit raster picture at whole pixels, and all of the client
 // area to be painted. Answers whether it did; the picture stays the window's.
 bool PaintDrawnPictureInPlace(CWnd::Impl* d, QPainter& painter, const QRect& client);
+// The pixels of the client area (at client, in the widget) in the picture painter
+// paints on, rows pitch bytes apart, when they may be written straight: a 32-bit
+// raster picture (RGB32 or premultiplied ARGB32) that nobody shares, at whole pixels,
+// the client inside it and all of it in the paint's clip, or, when visible is given,
+// some of it: visible is then set to that part (client coordinates). Null otherwise.
+uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch, QRegion* visible);
 // The object that takes the window's messages first: the last one that took the
 // window over by SubclassWindow and still holds it, else the window's own object.
 CWnd* AfxChainHead(HWND hWnd);

@@ -8,7 +8,9 @@
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
 
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -394,6 +396,83 @@ bool PaintInvalidRegion(CWnd* wnd) {
     return true;
 }
 
+namespace {
+bool g_paintStraight = true;
+}  // namespace
+
+void SetWindowsPaintedStraight(bool on) { g_paintStraight = on; }
+
+bool PaintStraight(CWnd* wnd, QPainter& painter, const QRect& client, bool* destroyed) {
+    CWnd::Impl* d = wnd->LayerImpl();
+    *destroyed = false;
+    if (!g_paintStraight || d->back || d->picture || d->translucent || d->clearsItself || !d->redraw || d->inPaint ||
+        client.isEmpty() || !d->widget)
+        return false;
+    // A whole paint; or, for a window the screen shows as it painted it straight, a
+    // part of it (the rest is on the screen still), unless its repaints are paced
+    // (what waits is shown later than it is painted).
+    const QRegion whole(QRect(QPoint(0, 0), client.size()));
+    const bool wholeOwed = d->paintWholeWhenDrawn || (whole - d->invalid).isEmpty();
+    const bool partOwed = !wholeOwed && d->paintedStraight && !d->invalid.isEmpty() && d->paintPaceMs == 0 &&
+                          d->pacedPending.isEmpty();
+    if (!wholeOwed && !partOwed) return false;
+    if (!painter.begin(d->widget.data())) return false;
+    // For the screen only: a grab or a render into a picture shows nobody what the
+    // window keeps.
+    QBackingStore* store = d->widget->window()->backingStore();
+    int pitch = 0;
+    uchar* bits = nullptr;
+    QRegion visible;
+    if (store != nullptr && painter.paintEngine() != nullptr && painter.paintEngine()->paintDevice() == store->paintDevice())
+        bits = ClientPixelsInPlace(painter, client, &pitch, &visible);
+    painter.end();
+    if (bits == nullptr) return false;
+    // Asked for more than was invalidated (a window moved off it): there the screen
+    // holds someone else's pixels.
+    if (partOwed && !(visible - d->invalid).isEmpty()) return false;
+    // The client's pixels seen as a picture of the back buffer's format, filled as a
+    // new back buffer is where they are seen; the handler paints them as it would
+    // paint its picture, clipped to that part (the rest holds what lies over it).
+    auto surface = std::make_shared<Surface>();
+    surface->image = QImage(bits, client.width(), client.height(), pitch, QImage::Format_RGB32);
+    if (partOwed) {
+        // The part is painted over what the screen shows there, as over its picture.
+    } else if (visible == whole) {
+        surface->image.fill(d->BackgroundFill());
+    } else {
+        QPainter fill(&surface->image);
+        fill.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : visible) fill.fillRect(r, QColor::fromRgb(d->BackgroundFill()));
+    }
+    if (d->paintWholeWhenDrawn) {
+        d->paintWholeWhenDrawn = false;
+        d->eraseNeeded = true;
+    }
+    d->invalid = visible;
+    d->back = surface;
+    d->paintingStraight = true;
+    if (!PaintInvalidRegion(wnd)) {
+        *destroyed = true;
+        return true;
+    }
+    d->paintingStraight = false;
+    surface->Release();
+    const bool untouched = surface->image.constBits() == bits;
+    if (d->back == surface && untouched && surface.use_count() == 2) {
+        d->back.reset();
+        d->paintedStraight = true;
+        return true;
+    }
+    // Kept past the painting (a DC), or the buffer was replaced meanwhile (a resize):
+    // whoever holds these pixels gets a picture of its own; the window shows the
+    // buffer it has then, as it would have shown its picture. What lay under its
+    // child windows is someone else's there, and is painted when next asked for.
+    if (untouched) surface->image = surface->image.copy();
+    d->paintedStraight = false;
+    d->invalid += whole - visible;
+    return true;
+}
+
 void WndWidget::paintEvent(QPaintEvent* e) {
     CWnd* wnd = m_wnd;
     QPainter painter;
@@ -411,19 +490,26 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     // owed since its picture was let go) may go straight to the screen.
     const bool drawnPicture = clientShown && d->picture && d->invalid.isEmpty() && (d->back || !d->paintWholeWhenDrawn);
     if (clientShown && !drawnPicture) {
-        if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
-        if (!d->back) return;                  // see-through, with nothing drawn on it
+        bool destroyed = false;
+        const bool straight = PaintStraight(wnd, painter, client, &destroyed);
+        if (destroyed) return;
+        if (!straight) {
+            if (!PaintInvalidRegion(wnd)) return;  // destroyed while painting
+            if (!d->back) return;                  // see-through, with nothing drawn on it
+        }
         // Painted while its children lie over all of it (the frame's first paint).
         d->AfterPaint(true);
-        d->back->Release();
+        if (d->back) d->back->Release();
     }
     painter.begin(this);
     if (drawnPicture && !PaintDrawnPictureInPlace(d, painter, client)) {
         d->EnsureBackBuffer();
         d->back->Release();
         painter.drawImage(client.topLeft(), d->back->image);
-    } else if (clientShown && !drawnPicture) {
+        d->pictureShown = true;
+    } else if (clientShown && !drawnPicture && d->back) {
         painter.drawImage(client.topLeft(), d->back->image);
+        d->pictureShown = true;
     }
     if (d->ownFrame) PaintOwnFrame(painter, d);
     // The borders the styles ask for, drawn as the classic scheme draws them.

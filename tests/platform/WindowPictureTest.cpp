@@ -3,6 +3,7 @@
 // not from the window's back buffer, against the same picture handed over as a
 // copy; a window partly covered; a window gone while its picture waits.
 #include "DC.h"
+#include "ScreenTestSupport.h"
 #include "UiTestSupport.h"
 #include "WindowPicture.h"
 #include "Wnd.h"
@@ -49,18 +50,6 @@ WindowPictureDraw DrawOf(const Picture& picture, std::shared_ptr<int> calls = nu
                         picture.bits.data() + static_cast<std::size_t>(y) * picture.width * 4,
                         static_cast<std::size_t>(std::min(width, picture.width)) * 4);
     };
-}
-
-// What the screen shows of the window's client area.
-QImage ScreenOf(CWnd& wnd) {
-    CRect rc;
-    wnd.GetClientRect(&rc);
-    CPoint origin(0, 0);
-    wnd.ClientToScreen(&origin);
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, origin.x, origin.y, rc.Width(), rc.Height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
 }
 
 COLORREF PixelOf(const QImage& image, int x, int y) {
@@ -126,9 +115,9 @@ TEST_F(WindowPicture, DrawnPicturesReachTheScreenAsCopiedOnesDo) {
         const Picture copied = RandomPicture(size.cx, size.cy, seed++), drawn = RandomPicture(size.cx, size.cy, seed++);
         const CRect all(0, 0, size.cx, size.cy);
         HandOver(h, copied, false);
-        EXPECT_EQ(Mismatch(ScreenOf(wnd), copied, all), "") << "copied";
+        EXPECT_EQ(Mismatch(ScreenOfClient(wnd), copied, all), "") << "copied";
         HandOver(h, drawn, true);
-        EXPECT_EQ(Mismatch(ScreenOf(wnd), drawn, all), "") << "drawn";
+        EXPECT_EQ(Mismatch(ScreenOfClient(wnd), drawn, all), "") << "drawn";
         EXPECT_GE(InPlace(h), 1) << "not drawn straight to the screen";
         // Turned off, the same picture goes the old way and looks the same.
         SetWindowPicturesDrawnInPlace(false);
@@ -136,7 +125,7 @@ TEST_F(WindowPicture, DrawnPicturesReachTheScreenAsCopiedOnesDo) {
         refused.join();
         HandOver(h, copied, false);
         HandOver(h, drawn, false);
-        EXPECT_EQ(Mismatch(ScreenOf(wnd), drawn, all), "") << "copied again";
+        EXPECT_EQ(Mismatch(ScreenOfClient(wnd), drawn, all), "") << "copied again";
         SetWindowPicturesDrawnInPlace(true);
         wnd.DestroyWindow();
     }
@@ -157,7 +146,7 @@ TEST_F(WindowPicture, PicturesOneAfterAnotherAreInTheBackBufferToo) {
         SCOPED_TRACE(i);
         const bool drawn = i % 3 != 1;
         HandOver(h, pictures[i], drawn);
-        EXPECT_EQ(Mismatch(ScreenOf(wnd), pictures[i], all), "");
+        EXPECT_EQ(Mismatch(ScreenOfClient(wnd), pictures[i], all), "");
         if (i % 2 == 0) continue;
         CClientDC dc(&wnd);
         bool same = true;
@@ -170,7 +159,7 @@ TEST_F(WindowPicture, PicturesOneAfterAnotherAreInTheBackBufferToo) {
         dc.FillSolidRect(CRect(10, 10, 20, 20), RGB(1, 2, 3));
     }
     PumpFor(20);
-    const QImage screen = ScreenOf(wnd);
+    const QImage screen = ScreenOfClient(wnd);
     EXPECT_EQ(PixelOf(screen, 15, 15), RGB(1, 2, 3));
     EXPECT_EQ(Mismatch(screen, pictures.back(), CRect(30, 0, 66, 48)), "");
     wnd.DestroyWindow();
@@ -185,24 +174,24 @@ TEST_F(WindowPicture, APartlyCoveredWindowKeepsItsCoverOnTop) {
     ASSERT_TRUE(cover.CreateEx(0, nullptr, "cover", WS_CHILD | WS_VISIBLE, CRect(50, 40, 120, 100), &parent, 2));
     PumpFor(30);
     const HWND h = video.m_hWnd;
-    const QImage coverBefore = ScreenOf(cover);
+    const QImage coverBefore = ScreenOfClient(cover);
     const Picture picture = RandomPicture(80, 60, 7);
     const long long inPlace = InPlace(h);
     auto calls = std::make_shared<int>(0);
     HandOver(h, picture, true, calls);
     EXPECT_GE(*calls, 1);
     EXPECT_EQ(InPlace(h), inPlace) << "a covered window was drawn straight to the screen";
-    const QImage shown = ScreenOf(video);
+    const QImage shown = ScreenOfClient(video);
     EXPECT_EQ(Mismatch(shown, picture, CRect(0, 0, 80, 30)), "");
     EXPECT_EQ(Mismatch(shown, picture, CRect(0, 0, 40, 60)), "");
-    EXPECT_EQ(ScreenOf(cover), coverBefore) << "the picture was drawn over the window that covers it";
+    EXPECT_EQ(ScreenOfClient(cover), coverBefore) << "the picture was drawn over the window that covers it";
 
     cover.ShowWindow(SW_HIDE);
     PumpFor(30);
-    EXPECT_EQ(Mismatch(ScreenOf(video), picture, CRect(0, 0, 80, 60)), "");
+    EXPECT_EQ(Mismatch(ScreenOfClient(video), picture, CRect(0, 0, 80, 60)), "");
     HandOver(h, picture, true);
     EXPECT_GT(InPlace(h), inPlace) << "the window, no longer covered, still goes through its back buffer";
-    EXPECT_EQ(Mismatch(ScreenOf(video), picture, CRect(0, 0, 80, 60)), "");
+    EXPECT_EQ(Mismatch(ScreenOfClient(video), picture, CRect(0, 0, 80, 60)), "");
     parent.DestroyWindow();
 }
 
