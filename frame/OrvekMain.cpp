@@ -1,5 +1,4 @@
 // Orvek, the monitoring client.
-#include "HtmlView.h"
 #include "MainFrame.h"
 #include "MapViews.h"
 #include "MonitorViews.h"
@@ -9,18 +8,10 @@ namespace {
 
 COrvekApp theApp;
 
-// Made once the login is through. The start's first windows show pages: the
-// context their engine draws with is made on a worker while the main window is
-// made and painted.
-CFrameWnd* MakeMainFrame() {
-    CHtmlView::PrepareEngine();
-    return CMainFrame::Create();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    COrvekApp::SetMainFrameFactory(&MakeMainFrame);
+    COrvekApp::SetMainFrameFactory(&CMainFrame::Create);
     InstallMapViews(&theApp);
     RegisterMonitorViews();
     return AfxWinMain(argc, argv);

@@ -11,14 +11,12 @@
 #include "qt/WndPrivate.h"
 
 #include <atomic>
-#include <future>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
-#include <QThread>
 
 #include <cstdlib>
 #include <cstring>
@@ -81,28 +79,15 @@ const bool g_engineSetUp = [] {
     return true;
 }();
 
-// The share context that PrepareEngine has a worker make, handed to the UI thread;
-// the first page takes it, waiting for it when it is not made yet.
-std::future<QOpenGLContext*> g_preparedContext;
-
-QOpenGLContext* MakeShareContext() {
+// What the engine would have made at the start, made before the first page: the
+// same context, kept for the life of the application as the engine keeps its own.
+void EnsureShareContext() {
+    if (g_placeholderContext == nullptr || QOpenGLContext::globalShareContext() != g_placeholderContext) return;
     auto* context = new QOpenGLContext;
     context->setFormat(QSurfaceFormat::defaultFormat());
     // Without a GL platform (offscreen) it stays uncreated and the engine draws in
     // software, as it does when it makes the context itself.
     context->create();
-    return context;
-}
-
-// What the engine would have made at the start, made before the first page: the
-// same context, kept for the life of the application as the engine keeps its own.
-void EnsureShareContext() {
-    QOpenGLContext* prepared = g_preparedContext.valid() ? g_preparedContext.get() : nullptr;
-    if (g_placeholderContext == nullptr || QOpenGLContext::globalShareContext() != g_placeholderContext) {
-        delete prepared;
-        return;
-    }
-    QOpenGLContext* context = prepared ? prepared : MakeShareContext();
     qt_gl_set_global_share_context(context);
     delete g_placeholderContext;
     g_placeholderContext = nullptr;
@@ -182,29 +167,6 @@ QWidget* ShowHtmlNotice(QWidget* host, const std::string& gbkText) {
 }
 
 IMPLEMENT_DYNCREATE(CHtmlView, CView)
-
-void CHtmlView::PrepareEngine() {
-    static bool asked = false;
-    if (asked) return;
-    asked = true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || app->thread() != QThread::currentThread() || g_placeholderContext == nullptr ||
-        !EngineProcessFound())
-        return;
-    // The context alone: the web module opened on a worker held the loader's lock
-    // while the UI thread wanted it for the plug-ins of the first paint, and ran the
-    // engine's start-up routines off the UI thread.
-    QThread* ui = app->thread();
-    g_preparedContext = std::async(std::launch::async, [ui] {
-        QOpenGLContext* context = MakeShareContext();
-        context->moveToThread(ui);
-        return context;
-    });
-    // Not taken by a page: let go with the application.
-    qAddPostRoutine([] {
-        if (g_preparedContext.valid()) delete g_preparedContext.get();
-    });
-}
 
 namespace {
 std::atomic<UINT> g_coveredPageRestMs{30000};

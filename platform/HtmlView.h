@@ -51,13 +51,6 @@ public:
     static void SetCoveredPageRestMs(UINT ms);
     static UINT GetCoveredPageRestMs();
 
-    // Has a worker thread make the OpenGL context that the pages share, which the
-    // first page would otherwise make (under a software rasterizer 60-70 ms: its
-    // libraries loaded, its first code compiled), so that it overlaps what the UI
-    // thread does before its first page; that page waits for the worker when it is
-    // not done. Called on the UI thread; once.
-    static void PrepareEngine();
-
     // The page's document window; null before the view has a window.
     CWnd* GetDocumentWindow() const;
     // Shows or hides the page and its document window (a view that shows something

@@ -7,9 +7,7 @@
 #include "qt/WndPrivate.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QDialog>
-#include <QImage>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,14 +35,6 @@ inline QWidget* ExposedWindow(const QString& title) {
             w->windowHandle()->isExposed())
             return w;
     return nullptr;
-}
-
-// The middle of the shown window of this title, as it is drawn now, has the colour.
-inline bool MiddleHasColour(const QString& title, const QColor& colour) {
-    QWidget* window = ExposedWindow(title);
-    if (window == nullptr) return false;
-    const QImage shot = window->grab().toImage();
-    return shot.pixelColor(shot.width() / 2, shot.height() / 2) == colour;
 }
 
 // With ORVEK_SHOTS naming a folder, the screen as it is before the keys, saved

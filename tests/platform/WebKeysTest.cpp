@@ -90,7 +90,15 @@ TEST(WebPages, OnASoftwareRasterizerPagesAreDrawnByQtQuicksOwnRendererAndShow) {
     view.Navigate2(folder.File("red.html").c_str());
     ASSERT_TRUE(PumpUntil([&] { return !view.completed.empty(); }, 20000));
     EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
-    EXPECT_TRUE(PumpUntil([] { return MiddleHasColour(QString::fromUtf8(u8"红色页面"), QColor(255, 0, 0)); }, 10000));
+    bool red = false;
+    PumpUntil([&] {
+        QWidget* window = ExposedWindow(QString::fromUtf8(u8"红色页面"));
+        if (window == nullptr) return false;
+        const QImage shot = window->grab().toImage();
+        red = shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(255, 0, 0);
+        return red;
+    }, 10000);
+    EXPECT_TRUE(red);
     view.DestroyWindow();
     frame.DestroyWindow();
 }
