@@ -428,14 +428,14 @@ HGDIOBJ GetStockObject(int nIndex) {
             p->color = c;
             return p;
         };
-        auto font = [](const char* face, int height) {
+        auto font = [](const char* face, int height, bool realize = true) {
             auto f = std::make_unique<FontData>();
             f->stock = true;
             f->lf.lfHeight = height;
             f->lf.lfWeight = FW_NORMAL;
             f->lf.lfCharSet = GB2312_CHARSET;
             std::strncpy(f->lf.lfFaceName, face, LF_FACESIZE - 1);
-            gdi::RealizeFont(*f);
+            if (realize) gdi::RealizeFont(*f);
             return f;
         };
         (*stock)[WHITE_BRUSH] = brush(BS_SOLID, RGB(255, 255, 255));
@@ -450,10 +450,17 @@ HGDIOBJ GetStockObject(int nIndex) {
         (*stock)[SYSTEM_FONT] = font("宋体", -12);
         (*stock)[DEFAULT_GUI_FONT] = font("宋体", -12);
         (*stock)[ANSI_VAR_FONT] = font("宋体", -12);
-        (*stock)[ANSI_FIXED_FONT] = font("Courier New", -13);
+        // The fixed face is a font file of its own that no window of the start
+        // draws: it is resolved when first asked for.
+        (*stock)[ANSI_FIXED_FONT] = font("Courier New", -13, false);
     });
     auto it = stock->find(nIndex);
-    return it == stock->end() ? nullptr : it->second.get();
+    if (it == stock->end()) return nullptr;
+    if (nIndex == ANSI_FIXED_FONT) {
+        static std::once_flag fixed;
+        std::call_once(fixed, [&it] { gdi::RealizeFont(static_cast<FontData&>(*it->second)); });
+    }
+    return it->second.get();
 }
 
 // ---------------------------------------------------------------- CPen, CBrush

@@ -104,4 +104,17 @@ TEST_F(FontResolution, EachDrawnFieldMakesAFontOfItsOwn) {
     }
 }
 
+// The fixed stock font is resolved when first asked for, not with the table: it
+// comes as the same font a window would make from its description.
+TEST_F(FontResolution, TheFixedStockFontComesResolvedWhenAskedFor) {
+    auto* fixed = gdi::As<FontData>(GetStockObject(ANSI_FIXED_FONT), GdiKind::Font);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(gdi::As<FontData>(GetStockObject(ANSI_FIXED_FONT), GdiKind::Font), fixed);
+    CFont made;
+    ASSERT_TRUE(made.CreateFontIndirect(&fixed->lf));
+    EXPECT_GT(fixed->height, 0);
+    EXPECT_GT(fixed->aveCharWidth, 0);
+    ExpectSameFont(*fixed, DataOf(made));
+}
+
 }  // namespace
