@@ -302,7 +302,12 @@ bool WndWidget::event(QEvent* e) {
             if (isWindow() && isMaximized()) kind = SIZE_MAXIMIZED;
             if (isWindow() && isMinimized()) kind = SIZE_MINIMIZED;
             wnd->SendMessage(WM_SIZE, kind, MAKELPARAM(sz.width(), sz.height()));
+            if (!IsWindow(self)) return true;
         }
+        // The borders lie along the edges: at a new size they are drawn again all
+        // round (Qt repaints only what the new size uncovered of a window that
+        // paints all of itself).
+        if (d->BorderWidth() > 0 || d->ownFrame) update(QRegion(rect()) - QRegion(d->ClientRectInWidget()));
         handled = false;
         break;
     }

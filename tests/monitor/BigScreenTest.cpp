@@ -14,11 +14,13 @@
 #include "WebBrowserDlg.h"
 #include "platform/ItemViewTestSupport.h"
 #include "platform/MenuPicker.h"
+#include "SysColors.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -303,6 +305,39 @@ TEST_F(WebMapBigScreen, ShowsThePageBesideTheMapAtTheOverviewByClickAndByKeys) {
     EXPECT_TRUE(PumpUntil([&] { return ShowsTheOverview(view); }, 5000));
     m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
     ExpectBars(m_frame, false);
+}
+
+// Left again, the window's child frame looks as before: its border drawn all round
+// at its old size, not only as far as the big screen's narrower area reached.
+TEST_F(WebMapBigScreen, LeftAgainTheChildFrameDrawsItsBorderAllRound) {
+    CShowMapView* view = OpenAway();
+    ASSERT_NE(view, nullptr) << "the page never got ready";
+    CWnd* child = view->GetParentFrame();
+    ASSERT_NE(child, nullptr);
+    m_frame->SetWindowPos(nullptr, 0, 0, 800, 800, SWP_NOZORDER);
+    m_frame->MDIMaximize(child);
+    PumpFor(300);
+    ClickBigScreenEntry(m_frame);
+    PumpFor(500);
+    QTest::keyClick(WidgetOf(view), Qt::Key_Escape);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsBigScreen() == FALSE; }, 2000));
+    PumpFor(500);
+    CRect client;
+    child->GetClientRect(&client);
+    // What the main window shows there, as it is, not painted afresh.
+    QWidget* top = WidgetOf(child)->window();
+    const QPoint origin = WidgetOf(child)->mapTo(top, QPoint(1, 1));
+    const QImage screen = QGuiApplication::primaryScreen()
+                              ->grabWindow(top->winId(), origin.x() - 1, origin.y() - 1, client.Width() + 2,
+                                           client.Height() + 2)
+                              .toImage();
+    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+    const QRgb want = qRgb(GetRValue(frame), GetGValue(frame), GetBValue(frame)) & 0xFFFFFF;
+    const int right = client.Width() + 1, bottom = client.Height() + 1;
+    EXPECT_EQ(screen.pixel(right - 5, 0) & 0xFFFFFF, want) << "the top line at the right";
+    EXPECT_EQ(screen.pixel(right - 5, bottom) & 0xFFFFFF, want) << "the bottom line at the right";
+    EXPECT_EQ(screen.pixel(right, bottom / 2) & 0xFFFFFF, want) << "the right line";
+    EXPECT_EQ(screen.pixel(0, bottom / 2) & 0xFFFFFF, want) << "the left line";
 }
 
 // Chosen while the map page still loads, the big-screen page, held till then, is
