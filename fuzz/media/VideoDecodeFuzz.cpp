@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto frame = splitter.TakeFirst()) {
         const bool video = CStreamSplitter::MarkerAt(frame->data.data()) == CStreamSplitter::Marker::Video;
         if (video && !decoder.IsCreated() && !decoder.Create()) std::abort();
-        const StreamFrame* next = splitter.First();
-        const bool goesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
-        if (video && decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), goesOn)) {
+        const StreamFrame* following = splitter.First();
+        const CH264Decoder::Next next =
+            CH264Decoder::NextOf(following ? following->data.data() : nullptr, following ? following->length : 0);
+        if (video ? decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), next)
+                  : next == CH264Decoder::Next::Ends && decoder.EndPicture()) {
             if (decoder.PictureWidth() <= 0 || decoder.PictureHeight() <= 0) std::abort();
             const BYTE *y, *u, *v;
             int yStride = 0, uvStride = 0;

@@ -93,7 +93,7 @@ BOOL CDecodeRealStreamData::DecodeStep() {
             // A frame is taken only once the next one has begun, so whether the next
             // unit goes on with this unit's picture is known without waiting for it.
             const StreamFrame* next = m_splitter.First();
-            entry.pictureGoesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
+            entry.next = CH264Decoder::NextOf(next ? next->data.data() : nullptr, next ? next->length : 0);
             m_decodeList.push_back(std::move(entry));
             m_nBacklog = m_splitter.Count();
         }
@@ -101,17 +101,20 @@ BOOL CDecodeRealStreamData::DecodeStep() {
     if (m_decodeList.empty()) return FALSE;
     DecodeEntry entry = std::move(m_decodeList.front());
     m_decodeList.pop_front();
-    DecodeFrame(*entry.frame, entry.pictureGoesOn);
+    DecodeFrame(*entry.frame, entry.next);
     CLockGuard lock(m_lock);
     m_splitter.Recycle(std::move(entry.frame));
     return TRUE;
 }
 
-void CDecodeRealStreamData::DecodeFrame(const StreamFrame& frame, bool pictureGoesOn) {
-    if (frame.length < 8) return;
+void CDecodeRealStreamData::DecodeFrame(const StreamFrame& frame, CH264Decoder::Next next) {
     const BYTE* d = frame.data.data();
-    switch (CStreamSplitter::MarkerAt(d)) {
-        case CStreamSplitter::Marker::Video: m_video.DecodeUnit(d, static_cast<int>(frame.length), pictureGoesOn); break;
+    const CStreamSplitter::Marker marker = frame.length >= 8 ? CStreamSplitter::MarkerAt(d) : CStreamSplitter::Marker::None;
+    // An audio frame between two slices of a picture leaves the picture open; the
+    // unit after the last audio frame says whether it went on.
+    if (marker != CStreamSplitter::Marker::Video && next == CH264Decoder::Next::Ends) m_video.EndPicture();
+    switch (marker) {
+        case CStreamSplitter::Marker::Video: m_video.DecodeUnit(d, static_cast<int>(frame.length), next); break;
         case CStreamSplitter::Marker::Audio: {
             if (!m_bSound || !m_audio.handle || frame.length < kAudioPayloadOffset) return;
             const std::size_t payload = d[kAudioLengthOffset] | d[kAudioLengthOffset + 1] << 8;

@@ -41,9 +41,9 @@ public:
 private:
     struct DecodeEntry {
         std::unique_ptr<StreamFrame> frame;
-        bool pictureGoesOn = false;  // the frame after it is a later slice of its picture
+        CH264Decoder::Next next = CH264Decoder::Next::Ends;  // what the frame after it tells
     };
-    void DecodeFrame(const StreamFrame& frame, bool pictureGoesOn);
+    void DecodeFrame(const StreamFrame& frame, CH264Decoder::Next next);
     void OpenAudio();
     void CloseAudio();
     void ThreadLoop();

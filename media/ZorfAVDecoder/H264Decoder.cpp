@@ -36,6 +36,7 @@ BOOL CH264Decoder::Create() {
         Destroy();
         return FALSE;
     }
+    m_nConcealment = m_pContext->error_concealment;
     return TRUE;
 }
 
@@ -45,6 +46,7 @@ void CH264Decoder::Destroy() {
     if (m_pPacket) av_packet_free(&m_pPacket);
     m_nWidth = m_nHeight = 0;
     m_pending.clear();
+    m_bPieces = false;
     CAutoLock lock(m_cs);
     m_packed.clear();
     m_packed.shrink_to_fit();
@@ -70,18 +72,75 @@ bool CH264Decoder::ContinuesPicture(const BYTE* head, std::size_t length) {
     return (type == 1 || type == 5) && (head[5] & 0x80) == 0;
 }
 
-BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length, bool pictureGoesOn) {
+CH264Decoder::Next CH264Decoder::NextOf(const BYTE* head, std::size_t length) {
+    if (!head || length < 4) return Next::Ends;
+    if (ContinuesPicture(head, length)) return Next::GoesOn;
+    return head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1 ? Next::Ends : Next::Unknown;
+}
+
+BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length, Next next) {
     if (!m_pContext || !unit || length <= 0) return FALSE;
     // A picture's slices are gathered up to the largest picture a frame record can
     // carry many times over; past that they go to the decoder as they are.
     constexpr std::size_t kMaxPending = 4u << 20;
-    if (pictureGoesOn && m_pending.size() + static_cast<std::size_t>(length) <= kMaxPending) {
+    const std::size_t bytes = static_cast<std::size_t>(length);
+    // A unit that does not go on with the picture in pieces (its caller missed the
+    // end), or one past the limit, ends that picture first.
+    if (m_bPieces && (!ContinuesPicture(unit, bytes) || m_pending.size() + bytes > kMaxPending)) EndPicture();
+    const bool fits = m_pending.size() + bytes <= kMaxPending;
+    if (!m_bPieces && next == Next::Unknown && fits && m_pContext->has_b_frames == 0) {
+        m_bPieces = true;
+        if (!m_pending.empty()) {
+            // The slices kept so far and this unit are the first piece.
+            m_pending.insert(m_pending.end(), unit, unit + length);
+            return DecodePiece(m_pending.data(), static_cast<int>(m_pending.size()));
+        }
+    }
+    if (m_bPieces) {
+        const BOOL got = DecodePiece(unit, length);
+        if (got || !m_bPieces) return got;
+        // Kept only while the picture is open, for the case that its end is lost.
+        m_pending.insert(m_pending.end(), unit, unit + length);
+        return next == Next::Ends ? EndPicture() : FALSE;
+    }
+    if (next == Next::GoesOn && fits) {
         m_pending.insert(m_pending.end(), unit, unit + length);
         return FALSE;
     }
     if (m_pending.empty()) return DecodePacket(unit, length);
     m_pending.insert(m_pending.end(), unit, unit + length);
     const BOOL got = DecodePacket(m_pending.data(), static_cast<int>(m_pending.size()));
+    m_pending.clear();
+    return got;
+}
+
+BOOL CH264Decoder::DecodePiece(const BYTE* data, int length) {
+    // As a chunk of its picture: libavcodec ends the picture, and gives it, when its
+    // last macroblock row is decoded. Without concealment, which would otherwise run
+    // over the part still to come at the end of every piece (five times the decoding
+    // of a picture of four pieces).
+    m_pContext->flags2 |= AV_CODEC_FLAG2_CHUNKS;
+    m_pContext->error_concealment = 0;
+    const BOOL got = DecodePacket(data, length);
+    m_pContext->flags2 &= ~AV_CODEC_FLAG2_CHUNKS;
+    m_pContext->error_concealment = m_nConcealment;
+    // A stream that reorders its pictures (known once its parameter sets are read)
+    // gives none when one ends, so its pieces cannot tell a finished picture from an
+    // open one: audio ends its pictures, as any unit that is not a later slice does.
+    if (got || m_pContext->has_b_frames > 0) {
+        m_bPieces = false;
+        m_pending.clear();
+    }
+    return got;
+}
+
+BOOL CH264Decoder::EndPicture() {
+    if (!m_bPieces) return FALSE;
+    m_bPieces = false;
+    // Fed in chunks, libavcodec would keep the unfinished picture open and refuse
+    // every later one. A packet of the usual kind drops it; the pieces sent again
+    // as one such packet give the picture as far as it came, the rest concealed.
+    const BOOL got = !m_pending.empty() && DecodePacket(m_pending.data(), static_cast<int>(m_pending.size()));
     m_pending.clear();
     return got;
 }

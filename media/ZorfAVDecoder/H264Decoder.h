@@ -24,11 +24,27 @@ public:
     void Destroy();
     BOOL IsCreated() const { return m_pContext != nullptr; }
 
+    // What the frame after a unit tells of the unit's picture.
+    enum class Next {
+        Ends,     // a unit that is not a later slice of it, or no frame at all
+        GoesOn,   // a later slice of the same picture (ContinuesPicture)
+        Unknown,  // an audio frame: the picture may end here or go on behind it
+    };
+    // The Next of a frame that begins with these bytes (at least 8, or none).
+    static Next NextOf(const BYTE* head, std::size_t length);
+
     // Feeds one unit (start code included). TRUE when a picture came out of it; its
-    // size is then PictureWidth() x PictureHeight(). pictureGoesOn: the unit after
-    // this one is a later slice of the same picture (ContinuesPicture); the unit is
-    // then kept and decoded with the rest of its picture as one packet.
-    BOOL DecodeAU(const BYTE* unit, int length, bool pictureGoesOn = false);
+    // size is then PictureWidth() x PictureHeight(). A unit whose picture goes on is
+    // kept and decoded with the rest of its picture as one packet. A unit followed
+    // by an audio frame is decoded at once, with the picture's slices before it, as
+    // the first piece of its picture: the decoder gives the picture when its last
+    // macroblock is decoded, so a picture that ends there is not held back, and one
+    // that goes on behind the audio takes its later slices as further pieces.
+    BOOL DecodeAU(const BYTE* unit, int length, Next next = Next::Ends);
+    // The frame after a frame that is not video (an audio frame) is not a later
+    // slice: a picture fed in pieces that is still open lost its last slices, and is
+    // given as far as it came. TRUE when a picture came out.
+    BOOL EndPicture();
     // TRUE when a unit that begins with these bytes (its start code, at least two
     // bytes after it) is a slice that does not start its picture. A device that
     // writes every slice behind a 4-byte start code of its own sends a picture of
@@ -57,6 +73,7 @@ public:
 private:
     bool FrameIsUsable();
     BOOL DecodePacket(const BYTE* data, int length);
+    BOOL DecodePiece(const BYTE* data, int length);
 
     AVCodecContext* m_pContext = nullptr;
     AVFrame* m_pFrame = nullptr;
@@ -64,7 +81,11 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bFormatLogged = false;
-    std::vector<BYTE> m_pending;  // the first slices of a picture whose last has not come
+    // The slices of a picture whose last has not come: kept to be decoded together,
+    // or, while m_bPieces, a copy of the pieces the decoder holds.
+    std::vector<BYTE> m_pending;
+    bool m_bPieces = false;
+    int m_nConcealment = 0;  // the context's error concealment, set again after a piece
 
     CCriticalSection m_cs;  // the packed buffer and its size; the kept picture
     std::vector<BYTE> m_packed;

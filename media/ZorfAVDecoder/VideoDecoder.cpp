@@ -24,9 +24,16 @@ void CVideoDecoder::SetUpDisplay() {
     m_nSetUp = 1;
 }
 
-void CVideoDecoder::DecodeUnit(const BYTE* unit, int length, bool pictureGoesOn) {
+void CVideoDecoder::DecodeUnit(const BYTE* unit, int length, CH264Decoder::Next next) {
     if (!m_pDisplay || !m_pDecoder) return;
-    if (!m_pDecoder->DecodeAU(unit, length, pictureGoesOn)) return;
+    if (m_pDecoder->DecodeAU(unit, length, next)) ShowPicture();
+}
+
+void CVideoDecoder::EndPicture() {
+    if (m_pDisplay && m_pDecoder && m_pDecoder->EndPicture()) ShowPicture();
+}
+
+void CVideoDecoder::ShowPicture() {
     // The first picture with a size fixes the renderer; a stream that changes its
     // picture size sets the renderer up again for the new size.
     if (!m_nSetUp || m_pDecoder->PictureWidth() != m_nWidth || m_pDecoder->PictureHeight() != m_nHeight)

@@ -13,8 +13,10 @@
 class CVideoDecoder {
 public:
     BOOL Create(void* window);
-    // pictureGoesOn: the next unit is a later slice of this unit's picture.
-    void DecodeUnit(const BYTE* unit, int length, bool pictureGoesOn = false);
+    // next: what the frame after the unit tells of its picture.
+    void DecodeUnit(const BYTE* unit, int length, CH264Decoder::Next next = CH264Decoder::Next::Ends);
+    // After a frame that is not video, when the frame after it is no later slice.
+    void EndPicture();
     // Runs fn on the current picture as YUY2 (rows of width x 2 bytes), holding the
     // decoder's lock. FALSE before the first picture.
     BOOL GetPicture(const std::function<void(const BYTE* yuy2, int width, int height)>& fn);
@@ -28,6 +30,7 @@ public:
 
 private:
     void SetUpDisplay();
+    void ShowPicture();
 
     std::unique_ptr<CVideoDisplay> m_pDisplay;
     std::atomic<int> m_nFallback{0};

@@ -24,7 +24,59 @@ namespace {
 struct DecodeCase {
     int width, height;
     int slices;  // a picture's slices, each a unit of its own when more than one
+    // 0: a picture's audio frame follows its last slice, as the wrapper writes it;
+    // n: it follows the picture's slice n, between two slices of the picture.
+    int audioAfterSlice = 0;
 };
+
+// The frames of a device stream, cut where the splitter cuts them.
+std::vector<std::string> DeviceFrames(const std::string& device) {
+    const BYTE* b = reinterpret_cast<const BYTE*>(device.data());
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 9 <= device.size(); ++i)
+        if (CStreamSplitter::MarkerAt(b + i) != CStreamSplitter::Marker::None) starts.push_back(i), i += 7;
+    std::vector<std::string> frames;
+    for (size_t k = 0; k < starts.size(); ++k)
+        frames.push_back(device.substr(starts[k], (k + 1 < starts.size() ? starts[k + 1] : device.size()) - starts[k]));
+    return frames;
+}
+
+bool IsSlice(const std::string& frame) {
+    const int type = frame[4] & 0x1F;
+    return CStreamSplitter::MarkerAt(reinterpret_cast<const BYTE*>(frame.data())) == CStreamSplitter::Marker::Video &&
+           (type == 1 || type == 5);
+}
+
+// A slice whose first_mb_in_slice is 0.
+bool StartsPicture(const std::string& frame) { return IsSlice(frame) && (frame[5] & 0x80); }
+
+// The device stream with each picture's audio frame moved from behind the
+// picture's last slice to behind its slice `slice`, as a device that interleaves
+// its audio with the units as they are made may send it.
+std::string AudioAfterSlice(const std::string& device, int slice) {
+    std::string out;
+    std::vector<std::string> picture;  // the slices of the picture being read
+    auto flush = [&](const std::string* audio) {
+        for (size_t s = 0; s < picture.size(); ++s) {
+            out += picture[s];
+            if (audio && s + 1 == std::min(picture.size(), static_cast<size_t>(slice))) out += *audio;
+        }
+        picture.clear();
+    };
+    for (const std::string& frame : DeviceFrames(device)) {
+        if (!IsSlice(frame) && frame.compare(0, 4, std::string("\0\0\0\1", 4)) != 0) {
+            flush(&frame);  // an audio frame: it followed the picture's last slice
+            continue;
+        }
+        if (!IsSlice(frame) || StartsPicture(frame)) flush(nullptr);
+        if (IsSlice(frame))
+            picture.push_back(frame);
+        else
+            out += frame;
+    }
+    flush(nullptr);
+    return out;
+}
 
 // A device stream split and decoded as the decode thread does it, in chunks of
 // random sizes; every picture that comes out as contiguous I420 planes.
@@ -35,10 +87,13 @@ void DecodeDeviceStream(const std::string& device, int w, int h, unsigned seed, 
     std::mt19937 rng(seed);
     auto drain = [&] {
         while (auto frame = splitter.TakeFirst()) {
-            if (CStreamSplitter::MarkerAt(frame->data.data()) != CStreamSplitter::Marker::Video) continue;
-            const StreamFrame* next = splitter.First();
-            const bool goesOn = next && CH264Decoder::ContinuesPicture(next->data.data(), next->length);
-            if (!decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), goesOn)) continue;
+            const StreamFrame* following = splitter.First();
+            const CH264Decoder::Next next = CH264Decoder::NextOf(following->data.data(), following->length);
+            if (CStreamSplitter::MarkerAt(frame->data.data()) != CStreamSplitter::Marker::Video) {
+                if (next != CH264Decoder::Next::Ends || !decoder.EndPicture()) continue;
+            } else if (!decoder.DecodeAU(frame->data.data(), static_cast<int>(frame->length), next)) {
+                continue;
+            }
             ASSERT_EQ(decoder.PictureWidth(), w);
             ASSERT_EQ(decoder.PictureHeight(), h);
             const BYTE *y, *u, *v;
@@ -64,10 +119,11 @@ void DecodeDeviceStream(const std::string& device, int w, int h, unsigned seed, 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
-    const auto [w, h, slices] = GetParam();
+    const auto [w, h, slices, audioAfterSlice] = GetParam();
     TempFolder dir;
     TestClip clip;
     ASSERT_TRUE(MakeClip(dir, w, h, 30, clip, "testsrc2", slices));
+    if (audioAfterSlice) clip.device = AudioAfterSlice(clip.device, audioAfterSlice);
     std::vector<std::string> pictures;
     DecodeDeviceStream(clip.device, w, h, static_cast<unsigned>(w), pictures);
     ASSERT_EQ(pictures.size(), clip.pictures.size());
@@ -76,42 +132,70 @@ TEST_P(DecodeTest, EveryPictureEqualsFfmpegsDecode) {
 
 // A picture of several units whose last unit never came is shown as far as it
 // came, once, and the stream goes on: from the next key picture every picture is
-// whole again.
-TEST(ZorfAVDecoder, ShowsAPictureWhoseLastSliceIsLostAndGoesOn) {
+// whole again. Whether the picture's audio follows the lost slice, comes between
+// two of the slices that came, or sits where the lost slice was.
+class LostSliceTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LostSliceTest, ShowsAPictureWhoseLastSliceIsLostAndGoesOn) {
     TempFolder dir;
     TestClip clip;
     ASSERT_TRUE(MakeClip(dir, 352, 288, 15, clip, "testsrc2", 4));  // key pictures 0 and 12
-    // The units of the device stream; a slice with first_mb_in_slice 0 starts a picture.
-    std::string& d = clip.device;
-    size_t lost = std::string::npos;
+    std::vector<std::string> frames = DeviceFrames(GetParam() ? AudioAfterSlice(clip.device, GetParam()) : clip.device);
+    auto lost = frames.end();
     int picture = -1, slice = 0;
-    for (size_t i = 0; i + 6 <= d.size() && lost == std::string::npos; ++i) {
-        if (d.compare(i, 4, std::string("\0\0\0\1", 4)) != 0) continue;
-        const int type = d[i + 4] & 0x1F;
-        if (type != 1 && type != 5) continue;
-        if (d[i + 5] & 0x80) ++picture, slice = 0;
-        if (picture == 5 && ++slice == 4) lost = i;
+    for (auto f = frames.begin(); f != frames.end() && lost == frames.end(); ++f) {
+        if (!IsSlice(*f)) continue;
+        if (StartsPicture(*f)) ++picture, slice = 0;
+        if (picture == 5 && ++slice == 4) lost = f;
     }
-    ASSERT_NE(lost, std::string::npos);
-    // The picture's last slice runs up to the audio frame that follows the picture.
-    const size_t audio = d.find("01wb", lost);
-    ASSERT_NE(audio, std::string::npos);
-    d.erase(lost, audio - lost);
+    ASSERT_NE(lost, frames.end());
+    frames.erase(lost);
+    std::string device;
+    for (const std::string& f : frames) device += f;
     std::vector<std::string> pictures;
-    DecodeDeviceStream(d, 352, 288, 5, pictures);
+    DecodeDeviceStream(device, 352, 288, 5, pictures);
     ASSERT_EQ(pictures.size(), clip.pictures.size());
     for (size_t p = 0; p < pictures.size(); ++p)
-        if (p < 5 || p >= 12) EXPECT_TRUE(pictures[p] == clip.pictures[p]) << "picture " << p;
+        if (p < 5 || p >= 12) {
+            EXPECT_TRUE(pictures[p] == clip.pictures[p]) << "picture " << p;
+        }
     EXPECT_FALSE(pictures[5] == clip.pictures[5]);
+}
+
+INSTANTIATE_TEST_SUITE_P(AudioPlaces, LostSliceTest, ::testing::Values(0, 1, 3), [](const auto& info) {
+    return info.param ? "AudioAfterSlice" + std::to_string(info.param) : std::string("AudioAfterThePicture");
+});
+
+// A stream with B pictures gives each picture later than the unit that ends it:
+// the audio behind each picture ends it, and every picture comes out once, in its
+// order; only the last ones are still held by the decoder at the stream's end.
+TEST(ZorfAVDecoder, DecodesEachPictureOfAStreamThatReordersItsPicturesOnce) {
+    TempFolder dir;
+    const std::string h264 = dir.File("b.h264"), al = dir.File("b.al"), dev = dir.File("b.zorf"), yuv = dir.File("b.yuv");
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 20 "
+                           "-pix_fmt yuv420p -c:v libx264 -bf 2 -g 12 -threads 1 -f h264 " + h264));
+    ASSERT_TRUE(RunCommand("sox -n -r 8000 -c 1 -e a-law -b 8 -t raw " + al + " synth 1 sine 440 vol 0.5"));
+    ASSERT_TRUE(RunCommand(std::string(ZORF_STREAM_WRAP) + " " + h264 + " " + al + " " + dev));
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -v error -y -i " + h264 + " -f rawvideo -pix_fmt yuv420p " + yuv));
+    const std::string all = dir.Read("b.yuv");
+    const size_t bytes = 352 * 288 * 3 / 2;
+    ASSERT_EQ(all.size(), 20 * bytes);
+    std::vector<std::string> pictures;
+    DecodeDeviceStream(dir.Read("b.zorf"), 352, 288, 3, pictures);
+    ASSERT_LE(pictures.size(), 20u);
+    ASSERT_GE(pictures.size(), 17u);
+    for (size_t p = 0; p < pictures.size(); ++p) EXPECT_TRUE(pictures[p] == all.substr(p * bytes, bytes)) << "picture " << p;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DecodeTest,
                          ::testing::Values(DecodeCase{352, 288, 1}, DecodeCase{704, 576, 1}, DecodeCase{720, 576, 1},
-                                           DecodeCase{352, 288, 4}),
+                                           DecodeCase{352, 288, 4}, DecodeCase{352, 288, 4, 1},
+                                           DecodeCase{352, 288, 4, 3}),
                          [](const auto& info) {
                              const DecodeCase& c = info.param;
                              return std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                    (c.slices > 1 ? "_" + std::to_string(c.slices) + "SlicesEachAUnit" : "");
+                                    (c.slices > 1 ? "_" + std::to_string(c.slices) + "SlicesEachAUnit" : "") +
+                                    (c.audioAfterSlice ? "_AudioAfterSlice" + std::to_string(c.audioAfterSlice) : "");
                          });
 
 TEST(ZorfAVDecoder, DecodesAStreamFedInChunksAndPassesItsAudioOn) {
@@ -280,15 +364,19 @@ TEST(ZorfAVDecoder, FollowsAStreamThatChangesItsPictureSize) {
 struct DisplayCase {
     bool yuy2;   // the window system converts YUY2 itself (the first renderer)
     int slices;  // a picture's slices, each a unit of its own when more than one
+    int audioAfterSlice = 0;  // as in DecodeCase
 };
 
 class DisplayPathTest : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
-    const auto [yuy2, slices] = GetParam();
+    const auto [yuy2, slices, audioAfterSlice] = GetParam();
     TempFolder dir;
     TestClip clip;
     ASSERT_TRUE(MakeClip(dir, 352, 288, slices > 1 ? 10 : 8, clip, "testsrc2", slices));
+    if (audioAfterSlice) clip.device = AudioAfterSlice(clip.device, audioAfterSlice);
+    audioplayer::SetOpenFails(false);
+    audioplayer::TakeInputCalls();
     CFakePresenter presenter;
     presenter.yuy2 = yuy2;
     presenter.clientWidth = 400;
@@ -297,6 +385,13 @@ TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
     ZORF_AV_HANDLE handle = Zorf_AV_InitDecodeLib(&window, nullptr);
     ASSERT_TRUE(FeedAndWaitForLastPicture(handle, clip, 10));
     Zorf_AV_CloseDecodeLib(handle);
+    if (audioAfterSlice) {
+        // Every picture's audio came before the picture's last slice: all of it was
+        // handed on, in its order, by the time the last picture showed.
+        std::string audio;
+        for (const auto& call : audioplayer::TakeInputCalls()) audio.append(call.payload.begin(), call.payload.end());
+        EXPECT_TRUE(audio == clip.alaw.substr(0, clip.pictures.size() * 320));
+    }
     std::lock_guard<std::mutex> lock(presenter.lock);
     ASSERT_EQ(presenter.presented.size(), clip.pictures.size());
     const CVideoSurface& last = presenter.presented.back();
@@ -320,11 +415,13 @@ TEST_P(DisplayPathTest, ShowsEveryDecodedPictureThroughTheWindowSystem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, DisplayPathTest,
-                         ::testing::Values(DisplayCase{true, 1}, DisplayCase{false, 1}, DisplayCase{true, 4}),
+                         ::testing::Values(DisplayCase{true, 1}, DisplayCase{false, 1}, DisplayCase{true, 4},
+                                           DisplayCase{true, 4, 1}),
                          [](const auto& info) {
-                             return std::string(info.param.yuy2 ? "Yuy2" : "Software") +
-                                    (info.param.slices > 1 ? "_" + std::to_string(info.param.slices) + "SlicesEachAUnit"
-                                                           : "");
+                             const DisplayCase& c = info.param;
+                             return std::string(c.yuy2 ? "Yuy2" : "Software") +
+                                    (c.slices > 1 ? "_" + std::to_string(c.slices) + "SlicesEachAUnit" : "") +
+                                    (c.audioAfterSlice ? "_AudioAfterSlice" + std::to_string(c.audioAfterSlice) : "");
                          });
 
 }  // namespace
