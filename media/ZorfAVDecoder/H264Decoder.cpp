@@ -46,7 +46,7 @@ void CH264Decoder::Destroy() {
     if (m_pPacket) av_packet_free(&m_pPacket);
     m_nWidth = m_nHeight = 0;
     m_pending.clear();
-    m_bPieces = false;
+    m_bPieces = m_bPiecesBefore = false;
     CAutoLock lock(m_cs);
     m_packed.clear();
     m_packed.shrink_to_fit();
@@ -93,11 +93,11 @@ BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length, Next next) {
         if (!m_pending.empty()) {
             // The slices kept so far and this unit are the first piece.
             m_pending.insert(m_pending.end(), unit, unit + length);
-            return DecodePiece(m_pending.data(), static_cast<int>(m_pending.size()));
+            return DecodePiece(m_pending.data(), static_cast<int>(m_pending.size()), true);
         }
     }
     if (m_bPieces) {
-        const BOOL got = DecodePiece(unit, length);
+        const BOOL got = DecodePiece(unit, length, m_pending.empty());
         if (got || !m_bPieces) return got;
         // Kept only while the picture is open, for the case that its end is lost.
         m_pending.insert(m_pending.end(), unit, unit + length);
@@ -114,13 +114,17 @@ BOOL CH264Decoder::DecodeAU(const BYTE* unit, int length, Next next) {
     return got;
 }
 
-BOOL CH264Decoder::DecodePiece(const BYTE* data, int length) {
+BOOL CH264Decoder::DecodePiece(const BYTE* data, int length, bool first) {
     // As a chunk of its picture: libavcodec ends the picture, and gives it, when its
-    // last macroblock row is decoded. Without concealment, which would otherwise run
-    // over the part still to come at the end of every piece (five times the decoding
-    // of a picture of four pieces).
+    // last macroblock row is decoded. Concealment runs at the end of every chunk over
+    // what is missing: nothing when the chunk ends its picture, as the first piece
+    // does in a stream whose audio follows its pictures (where it conceals a slice
+    // lost in the middle as a whole packet would), but the rest of the picture when
+    // more is to come (three times the decoding for a picture of four pieces). So
+    // it runs only on a first piece, and only while the stream's last picture ended
+    // in its first piece.
     m_pContext->flags2 |= AV_CODEC_FLAG2_CHUNKS;
-    m_pContext->error_concealment = 0;
+    m_pContext->error_concealment = first && !m_bPiecesBefore ? m_nConcealment : 0;
     const BOOL got = DecodePacket(data, length);
     m_pContext->flags2 &= ~AV_CODEC_FLAG2_CHUNKS;
     m_pContext->error_concealment = m_nConcealment;
@@ -131,6 +135,7 @@ BOOL CH264Decoder::DecodePiece(const BYTE* data, int length) {
         m_bPieces = false;
         m_pending.clear();
     }
+    if (got) m_bPiecesBefore = !first;
     return got;
 }
 

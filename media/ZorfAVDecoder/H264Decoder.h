@@ -73,7 +73,7 @@ public:
 private:
     bool FrameIsUsable();
     BOOL DecodePacket(const BYTE* data, int length);
-    BOOL DecodePiece(const BYTE* data, int length);
+    BOOL DecodePiece(const BYTE* data, int length, bool first);
 
     AVCodecContext* m_pContext = nullptr;
     AVFrame* m_pFrame = nullptr;
@@ -85,6 +85,7 @@ private:
     // or, while m_bPieces, a copy of the pieces the decoder holds.
     std::vector<BYTE> m_pending;
     bool m_bPieces = false;
+    bool m_bPiecesBefore = false;  // the last picture given from pieces took more than one
     int m_nConcealment = 0;  // the context's error concealment, set again after a piece
 
     CCriticalSection m_cs;  // the packed buffer and its size; the kept picture

@@ -166,6 +166,46 @@ INSTANTIATE_TEST_SUITE_P(AudioPlaces, LostSliceTest, ::testing::Values(0, 1, 3),
     return info.param ? "AudioAfterSlice" + std::to_string(info.param) : std::string("AudioAfterThePicture");
 });
 
+// A picture that lost a slice in its middle, its audio behind its last slice as
+// the wrapper writes it: every picture is the one ffmpeg makes of the same stream,
+// the lost slice's part concealed as ffmpeg conceals it.
+TEST(ZorfAVDecoder, ConcealsALostMiddleSliceAsFfmpegDoes) {
+    TempFolder dir;
+    TestClip clip;
+    ASSERT_TRUE(MakeClip(dir, 352, 288, 15, clip, "testsrc2", 4));
+    // The same slice taken out of the device stream and out of the elementary stream.
+    auto dropSlice = [](const std::vector<std::string>& frames) {
+        std::string out;
+        int picture = -1, slice = 0;
+        for (const std::string& f : frames) {
+            if (StartsPicture(f)) ++picture, slice = 0;
+            if (IsSlice(f) && picture == 5 && ++slice == 2) continue;
+            out += f;
+        }
+        return out;
+    };
+    const std::string device = dropSlice(DeviceFrames(clip.device));
+    ASSERT_LT(device.size(), clip.device.size());
+    std::vector<std::string> units;  // every unit behind a 4-byte start code of its own
+    for (size_t i = 0, next; i < clip.elementary.size(); i = next) {
+        next = clip.elementary.find(std::string("\0\0\0\1", 4), i + 4);
+        if (next == std::string::npos) next = clip.elementary.size();
+        units.push_back(clip.elementary.substr(i, next - i));
+    }
+    dir.Write("damaged.h264", dropSlice(units));
+    ASSERT_TRUE(RunCommand("ffmpeg -nostdin -v quiet -y -threads 1 -i " + dir.File("damaged.h264") +
+                           " -f rawvideo -pix_fmt yuv420p " + dir.File("damaged.yuv")));
+    const std::string reference = dir.Read("damaged.yuv");
+    const size_t bytes = 352 * 288 * 3 / 2;
+    std::vector<std::string> pictures;
+    DecodeDeviceStream(device, 352, 288, 7, pictures);
+    ASSERT_EQ(pictures.size(), clip.pictures.size());
+    ASSERT_EQ(reference.size(), pictures.size() * bytes);
+    for (size_t p = 0; p < pictures.size(); ++p)
+        EXPECT_TRUE(pictures[p] == reference.substr(p * bytes, bytes)) << "picture " << p;
+    EXPECT_FALSE(pictures[5] == clip.pictures[5]);
+}
+
 // A stream with B pictures gives each picture later than the unit that ends it:
 // the audio behind each picture ends it, and every picture comes out once, in its
 // order; only the last ones are still held by the decoder at the stream's end.
