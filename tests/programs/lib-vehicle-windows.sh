@@ -224,16 +224,24 @@ vw_start() {
   done
   vw_note "main window $win ${win_w}x${win_h}+$win_x+$win_y"
   # The login done and the vehicle list in: the toolbar's buttons, grey until then,
-  # take their colours, and the tree shows its fourth company.
+  # take their colours, and within 30 s more the tree shows its fourth company.
   vw_wait_for 90 logged-in vw_coloured "15 30 200 30" || {
     vw_running || { vw_ended_early "before the vehicle list came"; return 1; }
     vw_verdict failed "the toolbar stayed grey (no vehicle list) for 90 s"
     return 1
   }
-  vw_has_ink "18 $((vw_tree_first_y + 3 * vw_tree_row - 7)) 100 14" 40 || {
-    vw_verdict failed "the vehicle list came, but the tree shows no fourth company"
-    return 1
-  }
+  # The tree draws its changes at a pace, and the first page's engine may hold the
+  # interface thread a while: its companies may show a moment after the colours.
+  local fourth="18 $((vw_tree_first_y + 3 * vw_tree_row - 7)) 100 14" coloured_ms
+  coloured_ms=$(date +%s%3N)
+  if ! vw_has_ink "$fourth" 40; then
+    vw_wait_for 30 companies vw_has_ink "$fourth" 40 || {
+      vw_running || { vw_ended_early "before the tree showed its companies"; return 1; }
+      vw_verdict failed "the vehicle list came, but the tree shows no fourth company"
+      return 1
+    }
+    vw_note "the tree showed its companies $(($(date +%s%3N) - coloured_ms)) ms after the toolbar's colours"
+  fi
   vw_note "logged in: the toolbar is coloured, the tree shows its companies"
   vw_logged_in_at=$SECONDS
 }
