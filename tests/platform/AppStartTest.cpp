@@ -1,4 +1,5 @@
 // What the application object's start loads ahead of the first windows.
+#include "MappedFiles.h"
 #include "UiTestSupport.h"
 
 #include <QLibraryInfo>
@@ -6,19 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace {
-
-bool Mapped(const std::filesystem::path& file) {
-    const std::string& name = file.native();
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
-    }
-    return false;
-}
 
 // Qt loads every image format plugin at the first picture it reads; the start has
 // them loaded on a thread while the application object is made, so the first
@@ -27,12 +17,13 @@ TEST(AppStart, TheImageFormatPluginsAreLoadedWithTheApplicationObject) {
     EnsureUi();
     const std::filesystem::path folder =
         std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "imageformats";
+    const auto mapped = MappedFiles();
     int plugins = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.path().extension() != ".so") continue;
         ++plugins;
-        EXPECT_TRUE(Mapped(entry.path())) << entry.path();
+        EXPECT_TRUE(mapped.count(std::filesystem::canonical(entry.path(), ec).string())) << entry.path();
     }
     if (plugins == 0) GTEST_SKIP() << "no image format plugins in " << folder;
 }
