@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -49,11 +48,8 @@ TEST(Log, WritesWithoutLibrariesOfItsOwn) {
     CLog::LogFormat(0, "line %d", 1);
     CLog::Flush();
     EXPECT_NE(dir.Read("own.log").find("line 1"), std::string::npos);
-    for (const std::string& file : MappedFiles()) {
-        const std::string name = std::filesystem::path(file).filename().string();
-        EXPECT_NE(name.rfind("libspdlog.so", 0), 0u) << file;
-        EXPECT_NE(name.rfind("libfmt.so", 0), 0u) << file;
-    }
+    EXPECT_FALSE(LibraryMapped("libspdlog.so"));
+    EXPECT_FALSE(LibraryMapped("libfmt.so"));
 }
 
 TEST(Log, RefusesAMissingConfigurationAndKeepsItsDestination) {

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -52,21 +51,14 @@ private:
     DoneCallback m_done;
 };
 
-bool SoundLibraryLoaded() {
-    for (const std::string& file : MappedFiles()) {
-        if (std::filesystem::path(file).filename().string().rfind("libasound.so", 0) == 0) return true;
-    }
-    return false;
-}
-
 // The sound library is opened with the first device, not at the start of every
 // program; its calls then reach the device. ALSA's "null" device takes what it is
 // given at once.
 TEST(AudioDevice, TheSoundLibraryIsOpenedWithTheFirstDevice) {
-    EXPECT_FALSE(SoundLibraryLoaded());
+    EXPECT_FALSE(LibraryMapped("libasound.so"));
     ScopedVariable device("ORVEK_AUDIO_DEVICE", "null");
     EXPECT_TRUE(CAudioDevice::HasPlaybackDevice());
-    EXPECT_TRUE(SoundLibraryLoaded());
+    EXPECT_TRUE(LibraryMapped("libasound.so"));
     std::atomic<int> done{0};
     auto out = CAudioDevice::CreateSystemDevice();
     ASSERT_TRUE(out->OpenPlayback(8000, 1, 320, [&done] { ++done; }));
