@@ -104,7 +104,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${ORVEK_BIN_DIR})
-# Loaded at run time, so no library names them: the pages' fonts and the desktop's
-# opener of folders and links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei, xdg-utils")
+# Loaded at run time, so no library names them: the pages' fonts, the desktop's
+# opener of folders and links, and the sound library (opened with the first sound).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei, xdg-utils, libasound2")
 include(CPack)

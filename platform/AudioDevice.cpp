@@ -5,6 +5,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +17,46 @@
 #include <vector>
 
 namespace {
+
+// The sound library is opened with the first device, not linked: a program that
+// plays and records nothing does not load it at its start, and one that does loads
+// it once. Without the library no device opens (logged once).
+struct AlsaLibrary {
+    bool loaded = false;
+    decltype(&::snd_pcm_open) pcm_open = nullptr;
+    decltype(&::snd_pcm_set_params) pcm_set_params = nullptr;
+    decltype(&::snd_pcm_start) pcm_start = nullptr;
+    decltype(&::snd_pcm_readi) pcm_readi = nullptr;
+    decltype(&::snd_pcm_writei) pcm_writei = nullptr;
+    decltype(&::snd_pcm_wait) pcm_wait = nullptr;
+    decltype(&::snd_pcm_recover) pcm_recover = nullptr;
+    decltype(&::snd_pcm_drop) pcm_drop = nullptr;
+    decltype(&::snd_pcm_close) pcm_close = nullptr;
+    decltype(&::snd_strerror) error_text = nullptr;
+};
+
+const AlsaLibrary& Alsa() {
+    static const AlsaLibrary library = [] {
+        AlsaLibrary a;
+        void* so = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        auto take = [so](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(so ? dlsym(so, name) : nullptr);
+            return fn != nullptr;
+        };
+        a.loaded = take(a.pcm_open, "snd_pcm_open") && take(a.pcm_set_params, "snd_pcm_set_params") &&
+                   take(a.pcm_start, "snd_pcm_start") && take(a.pcm_readi, "snd_pcm_readi") &&
+                   take(a.pcm_writei, "snd_pcm_writei") && take(a.pcm_wait, "snd_pcm_wait") &&
+                   take(a.pcm_recover, "snd_pcm_recover") && take(a.pcm_drop, "snd_pcm_drop") &&
+                   take(a.pcm_close, "snd_pcm_close") && take(a.error_text, "snd_strerror");
+        if (!a.loaded) {
+            const char* error = dlerror();
+            CLog::LogFormat(0, "CAudioDevice the sound library cannot be loaded: %s",
+                            error ? error : "a function is missing");
+        }
+        return a;
+    }();
+    return library;
+}
 
 // How long the device threads wait for the card before they look at their stop
 // flag again: a stop never waits longer than this for the thread.
@@ -80,8 +122,8 @@ public:
         if (m_onDone)
             for (size_t i = 0; i < dropped.size(); ++i) m_onDone();
         if (m_pcm) {
-            snd_pcm_drop(m_pcm);
-            snd_pcm_close(m_pcm);
+            Alsa().pcm_drop(m_pcm);
+            Alsa().pcm_close(m_pcm);
             m_pcm = nullptr;
         }
         m_onBlock = nullptr;
@@ -91,10 +133,12 @@ public:
 private:
     bool Open(snd_pcm_stream_t stream, int sampleRate, int channels, int blockBytes) {
         if (sampleRate <= 0 || channels <= 0 || blockBytes <= 0 || blockBytes % (2 * channels)) return false;
+        const AlsaLibrary& alsa = Alsa();
+        if (!alsa.loaded) return false;
         const std::string name = DeviceName();
-        int rc = snd_pcm_open(&m_pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
+        int rc = alsa.pcm_open(&m_pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
         if (rc < 0) {
-            CLog::LogFormat(0, "CAudioDevice::Open %s: %s", name.c_str(), snd_strerror(rc));
+            CLog::LogFormat(0, "CAudioDevice::Open %s: %s", name.c_str(), alsa.error_text(rc));
             m_pcm = nullptr;
             return false;
         }
@@ -102,12 +146,12 @@ private:
         m_channels = channels;
         m_blockFrames = blockBytes / (2 * channels);
         // Six blocks at the card, as many as the wave headers kept in flight.
-        rc = snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
+        rc = alsa.pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels,
                                 static_cast<unsigned>(sampleRate), 1,
                                 static_cast<unsigned>(6000000LL * m_blockFrames / sampleRate));
         if (rc < 0) {
-            CLog::LogFormat(0, "CAudioDevice::Open snd_pcm_set_params: %s", snd_strerror(rc));
-            snd_pcm_close(m_pcm);
+            CLog::LogFormat(0, "CAudioDevice::Open snd_pcm_set_params: %s", alsa.error_text(rc));
+            alsa.pcm_close(m_pcm);
             m_pcm = nullptr;
             return false;
         }
@@ -116,27 +160,28 @@ private:
 
     // Waits until the card can take or give data, or the poll time passed.
     void WaitForCard() {
-        int rc = snd_pcm_wait(m_pcm, kPollMs);
-        if (rc < 0) snd_pcm_recover(m_pcm, rc, 1);
+        int rc = Alsa().pcm_wait(m_pcm, kPollMs);
+        if (rc < 0) Alsa().pcm_recover(m_pcm, rc, 1);
     }
 
     void CaptureLoop() {
+        const AlsaLibrary& alsa = Alsa();
         std::vector<BYTE> block(static_cast<size_t>(m_blockFrames) * 2 * m_channels);
-        snd_pcm_start(m_pcm);
+        alsa.pcm_start(m_pcm);
         snd_pcm_uframes_t filled = 0;
         while (!m_stop) {
             snd_pcm_sframes_t n =
-                snd_pcm_readi(m_pcm, block.data() + filled * 2 * m_channels, m_blockFrames - filled);
+                alsa.pcm_readi(m_pcm, block.data() + filled * 2 * m_channels, m_blockFrames - filled);
             if (n == -EAGAIN) {
                 WaitForCard();
                 continue;
             }
             if (n < 0) {
-                if (snd_pcm_recover(m_pcm, static_cast<int>(n), 1) < 0) {
-                    CLog::LogFormat(0, "CAudioDevice::CaptureLoop %s", snd_strerror(static_cast<int>(n)));
+                if (alsa.pcm_recover(m_pcm, static_cast<int>(n), 1) < 0) {
+                    CLog::LogFormat(0, "CAudioDevice::CaptureLoop %s", alsa.error_text(static_cast<int>(n)));
                     Sleep(kPollMs);
                 }
-                snd_pcm_start(m_pcm);
+                alsa.pcm_start(m_pcm);
                 continue;
             }
             filled += static_cast<snd_pcm_uframes_t>(n);
@@ -148,6 +193,7 @@ private:
     }
 
     void PlaybackLoop() {
+        const AlsaLibrary& alsa = Alsa();
         std::vector<BYTE> block;
         while (!m_stop) {
             {
@@ -161,14 +207,14 @@ private:
             const snd_pcm_uframes_t frames = block.size() / (2 * m_channels);
             snd_pcm_uframes_t done = 0;
             while (done < frames && !m_stop) {
-                snd_pcm_sframes_t n = snd_pcm_writei(m_pcm, block.data() + done * 2 * m_channels, frames - done);
+                snd_pcm_sframes_t n = alsa.pcm_writei(m_pcm, block.data() + done * 2 * m_channels, frames - done);
                 if (n == -EAGAIN) {
                     WaitForCard();
                     continue;
                 }
                 if (n < 0) {
-                    if (snd_pcm_recover(m_pcm, static_cast<int>(n), 1) < 0) {
-                        CLog::LogFormat(0, "CAudioDevice::PlaybackLoop %s", snd_strerror(static_cast<int>(n)));
+                    if (alsa.pcm_recover(m_pcm, static_cast<int>(n), 1) < 0) {
+                        CLog::LogFormat(0, "CAudioDevice::PlaybackLoop %s", alsa.error_text(static_cast<int>(n)));
                         break;
                     }
                     continue;
@@ -209,8 +255,10 @@ private:
 std::unique_ptr<CAudioDevice> CAudioDevice::CreateSystemDevice() { return std::make_unique<CAlsaDevice>(); }
 
 BOOL CAudioDevice::HasPlaybackDevice() {
+    const AlsaLibrary& alsa = Alsa();
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, DeviceName().c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return FALSE;
-    snd_pcm_close(pcm);
+    if (!alsa.loaded || alsa.pcm_open(&pcm, DeviceName().c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return FALSE;
+    alsa.pcm_close(pcm);
     return TRUE;
 }

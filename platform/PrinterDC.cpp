@@ -3,25 +3,23 @@
 #include "GbkText.h"
 #include "GdiObjects.h"
 #include "Log.h"
+#include "Module.h"
 #include "Paths.h"
 #include "View.h"
 #include "WinApp.h"
 #include "qt/GdiPrivate.h"
+#include "qt/PrintEngine.h"
 #include "qt/WndPrivate.h"
 
+#include <QDialog>
 #include <QPageLayout>
-#include <QPageSetupDialog>
-#include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <cmath>
 #include <filesystem>
 
 struct CPrinterDC::Job : gdi::PrinterTextSink {
-    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<print::Printer> printer;
     QPainter out;  // on the printer from StartDoc to EndDoc
     std::vector<gdi::PrinterTextItem> text;  // the open page's
     void AddText(gdi::PrinterTextItem&& item) override { text.push_back(std::move(item)); }
@@ -53,38 +51,30 @@ gdi::PrinterPage PageOf(const QPageLayout& layout, const PRINTSETUP& s) {
     return page;
 }
 
-// The paper, orientation and margins of a set-up on a printer; a size that is
-// near a named paper becomes that paper, so dialogs show its name.
-void ApplyPage(QPrinter& p, const PRINTSETUP& s) {
-    p.setPageSize(QPageSize(QSizeF(s.nPaperWidthMM, s.nPaperHeightMM), QPageSize::Millimeter, QString(),
-                            QPageSize::FuzzyMatch));
-    p.setPageOrientation(s.bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    p.setPageMargins(QMarginsF(s.nMarginMM, s.nMarginMM, s.nMarginMM, s.nMarginMM), QPageLayout::Millimeter);
+// The print module, loaded once with the first printer DC or print dialog and kept
+// to the end of the process; null, logged once, when it cannot be loaded.
+const print::Engine* Engine() {
+    static const print::Engine* const engine = []() -> const print::Engine* {
+        const std::string path = paths::Join(paths::ProgramFolder(), print::kPrintModule);
+        std::string error;
+        void* module = modules::Open(path, error);
+        auto made = module ? reinterpret_cast<print::PFN_PRINTENGINE>(modules::Find(module, ORVEK_PRINT_ENGINE, error))
+                           : nullptr;
+        if (made == nullptr) {
+            CLog::LogFormat(0, "CPrinterDC the print module cannot be loaded: %s", error.c_str());
+            return nullptr;
+        }
+        return made();
+    }();
+    return engine;
 }
 
-// What a dialog left on the printer, back into a set-up.
-void ReadPage(const QPrinter& p, PRINTSETUP& s) {
-    const QPageLayout layout = p.pageLayout();
-    const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
-    s.nPaperWidthMM = static_cast<int>(std::lround(std::min(mm.width(), mm.height())));
-    s.nPaperHeightMM = static_cast<int>(std::lround(std::max(mm.width(), mm.height())));
-    s.bLandscape = layout.orientation() == QPageLayout::Landscape ? TRUE : FALSE;
-    const QMarginsF m = layout.margins(QPageLayout::Millimeter);
-    const double widest = std::max({m.left(), m.top(), m.right(), m.bottom()});
-    s.nMarginMM = static_cast<int>(std::lround(widest));
-}
-
-// The printer a set-up names (a PDF file, a printer, else the default one; a
-// PDF writer when there is no printer at all), for the dialogs.
-void ApplyTarget(QPrinter& p, const PRINTSETUP& s) {
-    if (!s.strOutputFile.empty()) {
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(paths::ToFsPath(s.strOutputFile).string()));
-        return;
-    }
-    const QPrinterInfo info = s.strPrinterName.empty() ? QPrinterInfo::defaultPrinter()
-                                                       : QPrinterInfo::printerInfo(ToQ(s.strPrinterName));
-    if (!info.isNull()) p.setPrinterName(info.printerName());
+// Where a set-up's job goes (the file's path as the system names it).
+print::Target TargetOf(const PRINTSETUP& s) {
+    print::Target t;
+    if (!s.strOutputFile.empty()) t.pdfFile = QString::fromStdString(paths::ToFsPath(s.strOutputFile).string());
+    else t.printerName = ToQ(s.strPrinterName);
+    return t;
 }
 
 }  // namespace
@@ -109,9 +99,6 @@ BOOL CPrinterDC::CreatePrinterDC(const PRINTSETUP& setup) {
         CLog::LogString(0, "CPrinterDC::CreatePrinterDC bad page set-up");
         return FALSE;
     }
-    auto job = std::make_unique<Job>();
-    job->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinter& p = *job->printer;
     if (!setup.strOutputFile.empty()) {
         const std::filesystem::path path = paths::ToFsPath(setup.strOutputFile);
         std::error_code ec;
@@ -120,25 +107,19 @@ BOOL CPrinterDC::CreatePrinterDC(const PRINTSETUP& setup) {
             CLog::LogString(0, "CPrinterDC::CreatePrinterDC no folder for " + setup.strOutputFile);
             return FALSE;
         }
-        p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QString::fromStdString(path.string()));
-    } else {
-        const QPrinterInfo info = setup.strPrinterName.empty() ? QPrinterInfo::defaultPrinter()
-                                                               : QPrinterInfo::printerInfo(ToQ(setup.strPrinterName));
-        if (info.isNull()) {
-            CLog::LogString(0, "CPrinterDC::CreatePrinterDC no printer " + setup.strPrinterName);
-            return FALSE;
-        }
-        p.setPrinterName(info.printerName());
     }
-    p.setFullPage(false);
-    p.setPageSize(QPageSize(QSizeF(setup.nPaperWidthMM, setup.nPaperHeightMM), QPageSize::Millimeter));
-    p.setPageOrientation(setup.bLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    p.setPageMargins(QMarginsF(setup.nMarginMM, setup.nMarginMM, setup.nMarginMM, setup.nMarginMM),
-                     QPageLayout::Millimeter);
-    p.setCopyCount(std::max(1, setup.nCopies));
+    const print::Engine* engine = Engine();
+    if (engine == nullptr) return FALSE;
+    auto job = std::make_unique<Job>();
+    std::string error;
+    job->printer = engine->newPrinter(TargetOf(setup), setup, error);
+    if (!job->printer) {
+        CLog::LogString(0, "CPrinterDC::CreatePrinterDC no printer " + setup.strPrinterName);
+        return FALSE;
+    }
+    print::Printer& p = *job->printer;
     // The page is known from here on: GetDeviceCaps answers before any page opens.
-    const gdi::PrinterPage page = PageOf(p.pageLayout(), setup);
+    const gdi::PrinterPage page = PageOf(p.Layout(), setup);
     job->logical = page.pixels;
     if (!CreateCompatibleDC(nullptr)) return FALSE;
     gdi::SetPrinterText(this, nullptr, setup.nLogPixels);
@@ -154,8 +135,8 @@ CSize CPrinterDC::GetPageSize() const {
 
 int CPrinterDC::StartDoc(LPCTSTR lpszDocName) {
     if (!m_pJob || m_pJob->docOpen) return SP_ERROR;
-    m_pJob->printer->setDocName(ToQ(lpszDocName != nullptr ? lpszDocName : ""));
-    if (!m_pJob->out.begin(m_pJob->printer.get())) {
+    m_pJob->printer->SetDocName(ToQ(lpszDocName != nullptr ? lpszDocName : ""));
+    if (!m_pJob->out.begin(m_pJob->printer->Device())) {
         CLog::LogString(0, "CPrinterDC::StartDoc the printer or file cannot be opened");
         return SP_ERROR;
     }
@@ -193,13 +174,13 @@ int CPrinterDC::EndPage() {
     auto* bmp = gdi::As<BitmapData>(j.page.m_hObject, GdiKind::Bitmap);
     if (bmp == nullptr || !bmp->surface) return SP_ERROR;
     bmp->surface->Release();
-    if (m_nPages > 0 && !j.printer->newPage()) {
+    if (m_nPages > 0 && !j.printer->NewPage()) {
         CLog::LogString(0, "CPrinterDC::EndPage the printer took no new page");
         j.failed = true;
         return SP_ERROR;
     }
     // The page's pixels fill the printable area; the text goes over them.
-    const QRectF area = j.printer->pageLayout().paintRectPixels(j.printer->resolution());
+    const QRectF area = j.printer->Layout().paintRectPixels(j.printer->Resolution());
     const double scale = area.width() / j.logical.width();
     const QTransform toPaper = QTransform::fromScale(scale, scale);
     j.out.save();
@@ -235,7 +216,7 @@ int CPrinterDC::AbortDoc() {
         m_pJob->text.clear();
         m_pJob->pageOpen = false;
     }
-    m_pJob->printer->abort();
+    m_pJob->printer->Abort();
     if (m_pJob->out.isActive()) m_pJob->out.end();
     m_pJob->docOpen = false;
     // An aborted job leaves no half-written file.
@@ -248,39 +229,33 @@ int CPrinterDC::AbortDoc() {
 
 BOOL AfxDoPrintDialog(CPrintInfo* pInfo, CWnd* pParent) {
     if (pInfo == nullptr) return FALSE;
-    QPrinter printer(QPrinter::HighResolution);
-    ApplyTarget(printer, pInfo->m_setup);
-    ApplyPage(printer, pInfo->m_setup);
+    const print::Engine* engine = Engine();
+    if (engine == nullptr) return FALSE;
     ModalOwnerLock lock(CWnd::GetSafeOwner(pParent));
-    QPrintDialog dialog(&printer, WidgetOf(pParent));
-    dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()),
-                     static_cast<int>(pInfo->GetMaxPage() == 0xFFFF ? pInfo->GetMinPage() : pInfo->GetMaxPage()));
-    ModalOwnerLock::Admit(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return FALSE;
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        pInfo->m_setup.strOutputFile = gbk::FromUtf8(printer.outputFileName().toUtf8().toStdString());
-    } else {
-        pInfo->m_setup.strPrinterName = gbk::FromUtf8(printer.printerName().toUtf8().toStdString());
-    }
-    pInfo->m_setup.nCopies = printer.copyCount();
-    // The dialog's printer properties may have changed the paper.
-    ReadPage(printer, pInfo->m_setup);
-    if (printer.printRange() == QPrinter::PageRange)
-        pInfo->SetPageRange(static_cast<UINT>(printer.fromPage()), static_cast<UINT>(printer.toPage()));
+    print::Choice choice;
+    PRINTSETUP& setup = pInfo->m_setup;
+    const int minPage = static_cast<int>(pInfo->GetMinPage());
+    const int maxPage = static_cast<int>(pInfo->GetMaxPage() == 0xFFFF ? pInfo->GetMinPage() : pInfo->GetMaxPage());
+    if (!engine->printDialog(TargetOf(setup), setup, minPage, maxPage, WidgetOf(pParent),
+                             [](QDialog* dialog) { ModalOwnerLock::Admit(dialog); }, choice))
+        return FALSE;
+    if (choice.toPdf) setup.strOutputFile = gbk::FromUtf8(choice.pdfFile);
+    else setup.strPrinterName = gbk::FromUtf8(choice.printerName);
+    setup.nCopies = choice.copies;
+    if (choice.fromPage != 0 || choice.toPage != 0)
+        pInfo->SetPageRange(static_cast<UINT>(choice.fromPage), static_cast<UINT>(choice.toPage));
     return TRUE;
 }
 
 BOOL AfxDoPrintSetupDialog(PRINTSETUP* pSetup, CWnd* pParent) {
     if (pSetup == nullptr) return FALSE;
-    QPrinter printer(QPrinter::HighResolution);
-    ApplyTarget(printer, *pSetup);
-    ApplyPage(printer, *pSetup);
+    const print::Engine* engine = Engine();
+    if (engine == nullptr) return FALSE;
     ModalOwnerLock lock(CWnd::GetSafeOwner(pParent));
-    QPageSetupDialog dialog(&printer, WidgetOf(pParent));
-    ModalOwnerLock::Admit(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return FALSE;
-    ReadPage(printer, *pSetup);
-    return TRUE;
+    return engine->pageSetupDialog(TargetOf(*pSetup), *pSetup, WidgetOf(pParent),
+                                   [](QDialog* dialog) { ModalOwnerLock::Admit(dialog); })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL AfxPrintView(CView* pView, CPrintInfo* pInfo) {

@@ -1,6 +1,8 @@
 #include "WinApp.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -161,6 +164,49 @@ void LoadQtTranslations(QApplication* app) {
 // interface does, in Chinese, whatever the user's locale says.
 void UseChineseLocale() { QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China)); }
 
+// The plugins the application object and the first windows load, loaded on a thread
+// while the application object starts: the platform plugin Qt is going to pick (the
+// -platform argument, else QT_QPA_PLATFORM, else xcb, the default of Qt's Linux
+// builds; the first of a list, without its options), then the image format plugins,
+// all of which Qt loads at the first picture it reads (each is asked whether it
+// reads the format before Qt's own readers are tried). Loading takes the loader's
+// lock, and Qt reaches the platform plugin some milliseconds into the application
+// object, after reading every platform plugin's description: it finds it loaded, or
+// waits for the rest of its loading. A plugin that Qt does not take after all
+// (another plugin path, a name it does not know) is only loaded in vain. Qt's
+// plugin folder is asked for here, before the application object: the thread must
+// not ask while it is being made.
+class PluginLoader {
+public:
+    PluginLoader(int argc, char* argv[]) {
+        std::string platform;
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+                platform = argv[i + 1];
+        }
+        if (platform.empty()) {
+            const char* env = std::getenv("QT_QPA_PLATFORM");
+            platform = env != nullptr && *env != '\0' ? env : "xcb";
+        }
+        platform = platform.substr(0, platform.find_first_of(";:"));
+        const std::filesystem::path folder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+        if (!platform.empty()) m_platform = folder / "platforms" / ("libq" + platform + ".so");
+        m_images = folder / "imageformats";
+    }
+
+    // On the thread. The libraries stay loaded, as Qt's plugins do.
+    void Run() const {
+        if (!m_platform.empty()) dlopen(m_platform.c_str(), RTLD_LAZY);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(m_images, ec)) {
+            if (entry.path().extension() == ".so") dlopen(entry.path().c_str(), RTLD_LAZY);
+        }
+    }
+
+private:
+    std::filesystem::path m_platform, m_images;
+};
+
 }  // namespace
 
 BOOL AfxWinInit(int argc, char* argv[]) {
@@ -176,6 +222,14 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // record the server link checks. Named once here (before any thread starts), the
     // zone is read once; a zone a test or the user sets in TZ still applies.
     if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    // The plugins the application object and the first windows load are loaded on
+    // a thread of their own while the application object is made (PluginLoader).
+    std::thread plugins;
+    try {
+        plugins = std::thread([loader = PluginLoader(g_argc, g_argv.data())] { loader.Run(); });
+    } catch (const std::system_error&) {
+        // Qt loads them when it needs them then.
+    }
     // Fontconfig reads its configuration (some milliseconds of XML and caches) at the
     // first font, which here comes right after the application object: it is read
     // meanwhile, on a thread of its own, while the application object connects to
@@ -202,6 +256,7 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // the face table, as the layer's own drawing does, not in what fontconfig
     // answers for Qt's "Sans Serif" and falls back to for Chinese.
     if (fonts.joinable()) fonts.join();
+    if (plugins.joinable()) plugins.join();
     if (auto* gui = gdi::As<FontData>(GetStockObject(DEFAULT_GUI_FONT), GdiKind::Font)) QApplication::setFont(gui->font);
     LoadQtTranslations(app);
     UseChineseLocale();

@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include "MappedFiles.h"
 #include "Paths.h"
 #include "TempFolder.h"
 
@@ -36,6 +37,19 @@ TEST(Log, WritesWhatTheConfigurationAsksForAsUtf8) {
     EXPECT_NE(text.find("CSocketManager::ProcRcvTCPData -1 == CurrPos"), std::string::npos);
     EXPECT_NE(text.find("\xE4\xB8\x8E\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8 7"), std::string::npos);
     EXPECT_EQ(text.find("information"), std::string::npos);
+}
+
+// The log's library and its formatting library are compiled into the program: no
+// program loads them at its start.
+TEST(Log, WritesWithoutLibrariesOfItsOwn) {
+    TempFolder dir;
+    dir.Write("LogConfigFile.ini", "[Log]\r\nFile=own.log\r\nLevel=2\r\n");
+    ASSERT_TRUE(CLog::SetConfigFilePath(dir.File("LogConfigFile.ini")));
+    CLog::LogFormat(0, "line %d", 1);
+    CLog::Flush();
+    EXPECT_NE(dir.Read("own.log").find("line 1"), std::string::npos);
+    EXPECT_FALSE(LibraryMapped("libspdlog.so"));
+    EXPECT_FALSE(LibraryMapped("libfmt.so"));
 }
 
 TEST(Log, RefusesAMissingConfigurationAndKeepsItsDestination) {

@@ -4,6 +4,7 @@
 #include "DC.h"
 #include "FrameWnd.h"
 #include "GdiObjects.h"
+#include "MappedFiles.h"
 #include "PrinterDC.h"
 #include "TempFolder.h"
 #include "ToolOutput.h"
@@ -100,6 +101,17 @@ TEST_F(PrintTest, PrintCommandWritesEveryPageToPdf) {
     ASSERT_EQ(view->drawRects.size(), 3u);
     EXPECT_EQ(view->drawRects[0], CRect(0, 0, 718, 1046));
     EXPECT_EQ(view->dpis[0], 96);
+}
+
+// Qt's print support comes with the print module, which the first job loads: a
+// program that prints nothing does not load it.
+TEST_F(PrintTest, QtsPrintSupportIsLoadedWithTheFirstJob) {
+    EXPECT_FALSE(LibraryMapped("libQt6PrintSupport.so"));
+    view->file = tmp.File("first.pdf");
+    CPrintInfo info;
+    ASSERT_TRUE(AfxPrintView(view, &info));
+    EXPECT_TRUE(std::filesystem::exists(view->file));
+    EXPECT_TRUE(LibraryMapped("libQt6PrintSupport.so"));
 }
 
 TEST_F(PrintTest, ScaleAndLandscapeChangeThePageAndUnknownLengthPrintsOne) {

@@ -3,7 +3,9 @@
 #include "AudioDevice.h"
 #include "SoundPlayer.h"
 
+#include "../MappedFiles.h"
 #include "../TempFolder.h"
+#include "ScopedVariable.h"
 #include "TestThread.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,26 @@ private:
     DeviceLog* m_log;
     DoneCallback m_done;
 };
+
+// The sound library is opened with the first device, not at the start of every
+// program; its calls then reach the device. ALSA's "null" device takes what it is
+// given at once.
+TEST(AudioDevice, TheSoundLibraryIsOpenedWithTheFirstDevice) {
+    EXPECT_FALSE(LibraryMapped("libasound.so"));
+    ScopedVariable device("ORVEK_AUDIO_DEVICE", "null");
+    EXPECT_TRUE(CAudioDevice::HasPlaybackDevice());
+    EXPECT_TRUE(LibraryMapped("libasound.so"));
+    std::atomic<int> done{0};
+    auto out = CAudioDevice::CreateSystemDevice();
+    ASSERT_TRUE(out->OpenPlayback(8000, 1, 320, [&done] { ++done; }));
+    const std::vector<BYTE> block(320, 0);
+    EXPECT_TRUE(out->Write(block.data(), static_cast<int>(block.size())));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (done == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    out->Close();
+    EXPECT_EQ(done.load(), 1);
+}
 
 std::string Sox(const TempFolder& dir, const std::string& name, const std::string& format) {
     const std::string path = dir.File(name);
