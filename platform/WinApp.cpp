@@ -189,6 +189,9 @@ public:
             platform = env != nullptr && *env != '\0' ? env : "xcb";
         }
         platform = platform.substr(0, platform.find_first_of(";:"));
+        // Only a plain plugin name names a file in Qt's plugin folder: a name from the
+        // command line or the environment that holds a path is left to Qt.
+        if (platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") != std::string::npos) platform.clear();
         const std::filesystem::path folder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
         if (!platform.empty()) m_platform = folder / "platforms" / ("libq" + platform + ".so");
         m_images = folder / "imageformats";
