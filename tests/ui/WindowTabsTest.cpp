@@ -12,6 +12,7 @@
 #include "WinApp.h"
 #include "WindowTabCtrl.h"
 #include "platform/MenuCloser.h"
+#include "platform/ScreenTestSupport.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,33 @@ TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
         EXPECT_EQ(CAppProfile::GetProfileInt("Settings", "TVChildWinState", 0), 1u);
         frame->DestroyWindow();
     }
+    std::remove(CAppProfile::FileName().c_str());
+}
+
+// The background is drawn by the client's paint alone, which fills all of it:
+// erasing draws nothing.
+TEST(MDIClientWndEx, ErasingDrawsNothingAndThePaintDrawsTheBackground) {
+    EnsureUi();
+    TempFolder home;
+    UserFoldersIn user(home);
+    CAppProfile::SetRegistryKey("OrvekTests", "ui");
+    auto* frame = new CTestFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300)));
+    CMDIClientWndEx* client = frame->m_pWrapper;
+    ASSERT_TRUE(client->SubclassMDIClient(frame, nullptr, 32771));
+    client->SetBackColor(RGB(10, 120, 200));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 40));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 40, 40, RGB(1, 2, 3));
+    EXPECT_TRUE(client->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0));
+    EXPECT_EQ(dc.GetPixel(20, 20), RGB(1, 2, 3));
+    dc.SelectObject(old);
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenOfClient(*client).pixel(30, 30) == qRgb(10, 120, 200); }));
+    frame->DestroyWindow();
     std::remove(CAppProfile::FileName().c_str());
 }
 
