@@ -198,6 +198,18 @@ CChildFrame* NewChild(CTestFrame* frame, const char* title) {
     return child;
 }
 
+// A frame whose client window is taken over, as the main frame's is; null when it
+// cannot be made.
+CTestFrame* NewFrameWithClient(int cx, int cy) {
+    auto* frame = new CTestFrame;
+    if (!frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy))) return nullptr;
+    if (frame->m_pWrapper == nullptr || !frame->m_pWrapper->SubclassMDIClient(frame, nullptr, 32771)) {
+        frame->DestroyWindow();
+        return nullptr;
+    }
+    return frame;
+}
+
 TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
     EnsureUi();
     TempFolder home;
@@ -234,10 +246,9 @@ TEST(MDIClientWndEx, ErasingDrawsNothingAndThePaintDrawsTheBackground) {
     TempFolder home;
     UserFoldersIn user(home);
     CAppProfile::SetRegistryKey("OrvekTests", "ui");
-    auto* frame = new CTestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300)));
+    CTestFrame* frame = NewFrameWithClient(400, 300);
+    ASSERT_NE(frame, nullptr);
     CMDIClientWndEx* client = frame->m_pWrapper;
-    ASSERT_TRUE(client->SubclassMDIClient(frame, nullptr, 32771));
     client->SetBackColor(RGB(10, 120, 200));
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
@@ -259,10 +270,9 @@ TEST(MDIClientWndEx, RightClickShowsTheFirstMenuOfTheBarAndItsCommandsReachTheCl
     TempFolder home;
     UserFoldersIn user(home);
     CAppProfile::SetRegistryKey("OrvekTests", "ui");
-    auto* frame = new CTestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+    CTestFrame* frame = NewFrameWithClient(800, 600);
+    ASSERT_NE(frame, nullptr);
     CMDIClientWndEx* client = frame->m_pWrapper;
-    ASSERT_TRUE(client->SubclassMDIClient(frame, nullptr, 32771));
     CWnd* oldMain = AfxGetApp()->m_pMainWnd;
     AfxGetApp()->m_pMainWnd = frame;
 
