@@ -35,6 +35,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -792,8 +793,13 @@ BOOL CWnd::PrepareScreenBuffer(int cx, int cy) {
     if (device == nullptr || device->devType() != QInternal::Image) return FALSE;
     const auto* image = static_cast<const QImage*>(device);
     if (image->isNull()) return FALSE;
-    d->screenBufferPages =
-        std::make_shared<BufferPagesMaker>(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+    try {
+        d->screenBufferPages =
+            std::make_shared<BufferPagesMaker>(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+    } catch (const std::system_error&) {
+        // No thread to be had: the first paint makes the pages, as it did.
+        return FALSE;
+    }
     return TRUE;
 }
 
