@@ -250,9 +250,22 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     return CAutoHideFrame::PreCreateWindow(cs);
 }
 
+namespace {
+
+// The screen's work area, where the frame is shown.
+bool WorkArea(RECT& work) {
+    return SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left && work.bottom > work.top;
+}
+
+}  // namespace
+
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CAutoHideFrame::OnCreate(lpCreateStruct) == -1) return -1;
     SetWindowText(m_strTitle.c_str());
+    // The screen buffer's pages are made beside the building of the window, which
+    // the first paint would otherwise wait for: the buffer is made at the size the
+    // window is shown at (ShowAtStart), which Qt keeps.
+    if (RECT work {}; WorkArea(work)) PrepareScreenBuffer(work.right - work.left, work.bottom - work.top);
     // The toolbar and the status bar are the frame's own: without either the
     // frame is not made.
     COrvekApp* app = COrvekApp::GetApp();
@@ -318,7 +331,7 @@ void CMainFrame::ShowAtStart(int nCmdShow) {
     // Without a window manager nothing maximises a window: the frame starts out
     // covering the work area, so it fills the screen either way.
     RECT work {};
-    if (nCmdShow == SW_SHOWMAXIMIZED && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
+    if (nCmdShow == SW_SHOWMAXIMIZED && WorkArea(work)) {
         MoveWindow(work.left, work.top, work.right - work.left, work.bottom - work.top);
     }
     if (m_pClientWrapper) m_pClientWrapper->RestoreWindowPlacement(nCmdShow);

@@ -564,6 +564,9 @@ public:
     std::map<std::string, HTREEITEM> m_mapClassItems;
     std::map<std::string, HTREEITEM> m_mapStateClassItems;
     std::map<std::string, HTREEITEM> m_mapCheckClassItems;
+    // Class nodes (ID, parent) of the multi-select tree that came before the tree was
+    // made; it files them when it is.
+    std::vector<std::pair<std::string, std::string>> m_pendingCheckNodes;
     std::set<std::string> m_setClassParents;
     HTREEITEM m_hLastStateCarItem = nullptr;
     std::unique_ptr<CDockTreePageBar> m_pTreeBar;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 void CMainFrame::OpenCarView(const std::string& title, BOOL bVehicle) { OpenView(title, bVehicle); }
 
@@ -232,6 +233,7 @@ void CMainFrame::MakeCheckTree() {
     m_treeCheck = std::make_unique<CMultiMonitorTree>();
     if (m_treeCheck->Create(kGisTreeStyle & ~WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_CHECK_TREE))
         m_treeCheck->SetImageList(m_treeCheck->GetTickImages(), TVSIL_NORMAL);
+    for (const auto& [id, parent] : std::exchange(m_pendingCheckNodes, {})) AddClassNode(2, id, parent);
 }
 
 bool CMainFrame::CountsOn() const {
@@ -248,6 +250,7 @@ void CMainFrame::ClearTrees() {
     m_mapClassItems.clear();
     m_mapStateClassItems.clear();
     m_mapCheckClassItems.clear();
+    m_pendingCheckNodes.clear();
     m_listClassRoots.clear();
     m_listStateRoots.clear();
     m_mapStatePathItems.clear();
@@ -259,7 +262,13 @@ void CMainFrame::ClearTrees() {
 // ---------------------------------------------------------------- class nodes
 
 void CMainFrame::AddClassNode(int which, const std::string& id, const std::string& parent) {
-    if (which == 2) MakeCheckTree();
+    if (which == 2 && !m_treeCheck) {
+        // The multi-select tree is hidden: its nodes wait for it, made after the first
+        // paint or at once by whatever needs it (the class nodes of a login come
+        // before the first paint, and the visible trees' nodes are all that paint shows).
+        m_pendingCheckNodes.emplace_back(id, parent);
+        return;
+    }
     CTreeCtrl* tree = which == 0 ? static_cast<CTreeCtrl*>(m_treeClass.get())
                       : which == 1 ? static_cast<CTreeCtrl*>(m_treeState.get())
                                    : static_cast<CTreeCtrl*>(m_treeCheck.get());

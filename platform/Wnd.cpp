@@ -18,6 +18,7 @@
 #include "qt/WndWidget.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -34,8 +35,13 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -667,6 +673,7 @@ BOOL CWnd::DestroyWindow() {
     }
     m_hWnd = nullptr;
     std::shared_ptr<Impl> impl = std::move(m_pImpl);
+    impl->screenBufferPages.reset();
     if (QWidget* w = impl->widget.data()) {
         if (impl->ownWidget) static_cast<WndWidget*>(w)->m_wnd = nullptr;
         SetWidgetHandle(w, nullptr);
@@ -733,6 +740,66 @@ BOOL CWnd::PostMessageAfterPaint(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* widget = WidgetOf(this);
     if (widget == nullptr || !IsUiThread()) return FALSE;
     new FirstPaintWatcher(widget->window(), m_hWnd, message, wParam, lParam);
+    return TRUE;
+}
+
+namespace {
+
+// Makes the pages of a buffer on a thread of its own, a piece at a time (each piece
+// holds the address space's lock only briefly, so the UI thread's own mappings
+// never wait long for it); the pages are made writable without anything written
+// into them, so painting may go on beside it. Stops at the first piece the kernel
+// refuses (the buffer gone, or a kernel without MADV_POPULATE_WRITE).
+class BufferPagesMaker {
+public:
+    BufferPagesMaker(const void* bits, std::size_t bytes) {
+        const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(bits) & ~(page - 1);
+        const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(bits) + bytes + page - 1) & ~(page - 1);
+        m_thread = std::thread([this, from, to] {
+            constexpr std::uintptr_t kPiece = 128 * 1024;
+            for (std::uintptr_t at = from; at < to && !m_stop.load(std::memory_order_relaxed); at += kPiece) {
+                const std::size_t n = static_cast<std::size_t>(std::min(kPiece, to - at));
+                if (madvise(reinterpret_cast<void*>(at), n, MADV_POPULATE_WRITE) != 0) break;
+            }
+        });
+    }
+    ~BufferPagesMaker() {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+BOOL CWnd::PrepareScreenBuffer(int cx, int cy) {
+    Impl* d = m_pImpl.get();
+    if (!m_hWnd || !d || !d->widget || !IsUiThread() || (d->style & WS_CHILD) || !d->widget->isWindow() || cx <= 0 ||
+        cy <= 0)
+        return FALSE;
+    QWidget* w = d->widget;
+    // The buffer belongs to the native window, made now rather than when it is shown.
+    (void)w->winId();
+    QBackingStore* store = w->backingStore();
+    if (store == nullptr) return FALSE;
+    // Qt brings the buffer to the window's size before each paint: at that size it
+    // is kept.
+    store->resize(QSize(cx, cy));
+    QPaintDevice* device = store->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return FALSE;
+    const auto* image = static_cast<const QImage*>(device);
+    if (image->isNull()) return FALSE;
+    try {
+        d->screenBufferPages =
+            std::make_shared<BufferPagesMaker>(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
+    } catch (const std::system_error&) {
+        // No thread to be had: the first paint makes the pages, as it did.
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -108,6 +108,14 @@ public:
     // has next been painted on screen (work that may wait until the window is seen).
     // On the UI thread; FALSE for a window without one.
     BOOL PostMessageAfterPaint(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The layer's own, for a top-level window that is to be shown at a size known
+    // before it is (a main window made to cover the screen): makes its screen buffer
+    // at that size now and has the buffer's pages made on a worker thread while the
+    // caller goes on building the window, so that the first paint draws into memory
+    // that is there instead of faulting in every page of it on the UI thread (about
+    // 4 ms for a full screen). Shown at another size, the window gets a new buffer
+    // as before. On the UI thread; FALSE for a child window.
+    BOOL PrepareScreenBuffer(int cx, int cy);
     void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE);
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);

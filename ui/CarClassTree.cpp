@@ -200,6 +200,7 @@ void CCarClassTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
     if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
         *pResult = CDRF_NOTIFYITEMDRAW;
     } else if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        m_bItemsOwed = false;
         const auto h = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
         if (auto it = m_mapHighlight.find(h); it != m_mapHighlight.end()) cd->clrTextBk = it->second;
         if (const COLORREF* colour = FindItemOwnerWord(h)) cd->clrText = *colour;
@@ -346,7 +347,9 @@ void CCarClassTree::OnItemExpanded(NMHDR*, LRESULT* pResult) {
 }
 
 void CCarClassTree::DeferRedraw() {
-    if (m_bRedrawDeferred || !m_hWnd) return;
+    // Only a tree whose items the screen shows waits: one whose last changes are
+    // not drawn yet is drawn first, with what is filed now.
+    if (m_bRedrawDeferred || m_bItemsOwed || !m_hWnd) return;
     m_bRedrawDeferred = true;
     SendMessage(WM_SETREDRAW, FALSE, 0);
     SetTimer(kRedrawTimer, kRedrawDelayMs);
@@ -359,6 +362,7 @@ void CCarClassTree::OnTimer(UINT_PTR nIDEvent) {
     }
     KillTimer(kRedrawTimer);
     m_bRedrawDeferred = false;
+    m_bItemsOwed = true;
     SendMessage(WM_SETREDRAW, TRUE, 0);
     Invalidate();
 }

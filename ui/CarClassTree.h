@@ -117,4 +117,8 @@ protected:
     CPoint m_ptRClick{0, 0};
     CPoint m_ptDblClick{-1, -1};
     bool m_bRedrawDeferred = false;
+    // No item has been drawn since the tree was made or its drawing came back on: a
+    // repaint asked for meanwhile has not been seen, and turning the drawing off
+    // would drop it (the tree then showed none of its companies at the start).
+    bool m_bItemsOwed = true;
 };

@@ -271,8 +271,8 @@ void CMDIClientWndEx::OnCloseAffairs() {
     if (m_pFrame) m_pFrame->SendMessage(WM_COMMAND, ID_VIEW_AFFAIRS, 0);
 }
 
-BOOL CMDIClientWndEx::OnEraseBkgnd(CDC* pDC) {
-    DrawBackground(pDC);
+BOOL CMDIClientWndEx::OnEraseBkgnd(CDC*) {
+    // The paint draws the whole background: erasing first would only fill it twice.
     return TRUE;
 }
 

@@ -156,6 +156,9 @@ struct CWnd::Impl {
     // picture from a worker) gets the whole client painted into a new one first.
     bool paintedStraight = false;
     bool paintingStraight = false;  // the buffer is the backing store's, in that WM_PAINT
+    // PrepareScreenBuffer: the worker that makes the pages of the top-level window's
+    // screen buffer; stopped and joined when it goes (with the window at the latest).
+    std::shared_ptr<void> screenBufferPages;
     bool coverCheckPending = false;
     bool coverDropped = false;        // let go as covered, not uncovered since
     bool keepCoveredPicture = false;  // painted all the same while covered: Qt shows it

@@ -346,17 +346,27 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     m_frame->SetMsgAnswered("08:00:01", "7");
     CListCtrl* recv = m_frame->GetRecvMsgDlg()->GetList();
     ASSERT_EQ(recv->GetItemCount(), 1);
-    // A class node for the multi-select tree.
+    // Class nodes for the multi-select tree, which is hidden: they make no tree
+    // before the first paint, and the tree made for them holds them, the child
+    // under its root.
     {
         CCarTableLock lock(m_frame->m_SocketManager);
         m_frame->m_SocketManager.m_mapClassName["77"] = "早到分类";
+        m_frame->m_SocketManager.m_mapClassName["78"] = "早到车队";
     }
-    const std::string classId = "77", root = "0";
+    const std::string classId = "77", root = "0", childId = "78";
     m_frame->SendMessage(WM_ADD_CHECK_CLASS_NODE, reinterpret_cast<WPARAM>(&classId), reinterpret_cast<LPARAM>(&root));
+    m_frame->SendMessage(WM_ADD_CHECK_CLASS_NODE, reinterpret_cast<WPARAM>(&childId), reinterpret_cast<LPARAM>(&classId));
+    constexpr int kCheckTreeId = 1459;
+    EXPECT_EQ(m_frame->GetDlgItem(kCheckTreeId), nullptr) << "the hidden tree was made before the first paint";
     CMultiMonitorTree* checkTree = m_frame->GetCheckTree();
     ASSERT_TRUE(checkTree && checkTree->GetSafeHwnd());
     ASSERT_NE(checkTree->GetRootItem(), nullptr);
     EXPECT_EQ(checkTree->GetItemText(checkTree->GetRootItem()), "早到分类");
+    HTREEITEM child = checkTree->GetChildItem(checkTree->GetRootItem());
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(checkTree->GetItemText(child), "早到车队");
+    EXPECT_EQ(checkTree->GetNextSiblingItem(checkTree->GetRootItem()), nullptr);
     EXPECT_FALSE(checkTree->IsWindowVisible());
     EXPECT_EQ(recv->GetItemText(0, 1), "京A00001");
     EXPECT_EQ(recv->GetItemText(0, 2), "已到达");

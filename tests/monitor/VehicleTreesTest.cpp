@@ -11,6 +11,7 @@
 #include "QueryCarDlg.h"
 #include "ResourceData.h"
 #include "platform/ItemViewTestSupport.h"
+#include "platform/ScreenTestSupport.h"
 
 #include <QTimer>
 #include <functional>
@@ -205,6 +206,35 @@ TEST_F(VehicleTrees, PaintsKeyMonitoredTextAndHighlightsFromItsMaps) {
     LRESULT result = 0;
     tree.OnCustomDraw(&cd.nmcd.hdr, &result);
     EXPECT_EQ(result, CDRF_NOTIFYITEMDRAW);
+}
+
+// The classification tree holds its drawing back while vehicles are filed (ten
+// repaints a second at most), but never before the screen shows its items: the
+// companies filed just before the first vehicles are drawn with them at once, not
+// a tenth of a second later, and what is filed while the drawing is held is drawn
+// when it comes back on.
+TEST_F(VehicleTrees, FilingHoldsTheDrawingBackOnlyOnceTheItemsAreDrawn) {
+    CProbeTree<CCarClassTree> fresh;
+    ASSERT_TRUE(fresh.Create(kTreeStyle, CRect(0, 0, 300, 380), &host, 1140));
+    tree.ShowWindow(SW_HIDE);
+    PumpFor(50);
+    auto ink = [&fresh](int row) {
+        const QImage screen = ScreenOfClient(fresh);
+        int dark = 0;
+        for (int y = row * 19 + 2; y < row * 19 + 17; ++y)
+            for (int x = 20; x < 120; ++x) dark += qGray(screen.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    ASSERT_EQ(ink(0), 0);
+    const HTREEITEM first = fresh.InsertItem("三公司");
+    fresh.DeferRedraw();
+    fresh.InsertItem("沪D00001", first);
+    PumpFor(40);
+    EXPECT_GT(ink(0), 10) << "the company waits for the held drawing";
+    fresh.InsertItem("四公司");
+    fresh.DeferRedraw();
+    EXPECT_TRUE(PumpUntil([&] { return ink(1) > 10; }));
+    fresh.DestroyWindow();
 }
 
 TEST_F(VehicleTrees, DeletedItemsLeaveTheColourMapsWhileVehiclesMoveBetweenItems) {

@@ -9,13 +9,20 @@
 #include "Wnd.h"
 #include "qt/WndPrivate.h"
 
+#include <QBackingStore>
 #include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -488,4 +495,65 @@ TEST(WindowPictures, APartRepaintedOfAWindowPaintedStraightIsPaintedStraight) {
         wnd.DestroyWindow();
         parent.DestroyWindow();
     }
+}
+
+namespace {
+
+// Pages this thread has faulted in so far.
+long ThreadFaults() {
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Whether every page of the top-level window's screen buffer is in memory.
+bool ScreenBufferResident(CWnd& wnd) {
+    QBackingStore* store = wnd.LayerImpl()->widget->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto bits = reinterpret_cast<std::uintptr_t>(image->constBits());
+    const std::uintptr_t from = bits & ~(page - 1);
+    const std::uintptr_t to = (bits + static_cast<std::uintptr_t>(image->sizeInBytes()) + page - 1) & ~(page - 1);
+    std::vector<unsigned char> resident((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0) return false;
+    for (unsigned char r : resident)
+        if (!(r & 1)) return false;
+    return true;
+}
+
+}  // namespace
+
+// A window whose size on the screen is known before it is shown (the main window
+// covering the screen) has its screen buffer made at once and the buffer's pages
+// made on a worker thread meanwhile: its first paint draws into memory that is
+// there, faulting in hardly a page of it on the UI thread (else every page of the
+// buffer: 12,000 here), and shows what it would have shown.
+TEST(WindowPictures, AScreenBufferPreparedBeforeTheWindowIsShownHasItsPagesAtTheFirstPaint) {
+    EnsureUi();
+    constexpr int kWidth = 4000, kHeight = 3000;  // more than the allocator keeps on its heap
+    CCornerWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "prepared", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    CCornerWnd child;
+    ASSERT_TRUE(child.Create(nullptr, "child", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 40), &wnd, 1));
+    EXPECT_FALSE(child.PrepareScreenBuffer(kWidth, kHeight)) << "a child window has no screen buffer of its own";
+    ASSERT_TRUE(wnd.PrepareScreenBuffer(kWidth, kHeight));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!ScreenBufferResident(wnd) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ScreenBufferResident(wnd)) << "the buffer's pages are not made";
+    child.MoveWindow(100, 100, 40, 40);
+    wnd.MoveWindow(0, 0, kWidth, kHeight);
+    const long before = ThreadFaults();
+    wnd.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0 && child.paints > 0; }));
+    const long faults = ThreadFaults() - before;
+    EXPECT_LT(faults, 1000) << "the first paint faulted in the buffer itself";
+    EXPECT_EQ(ScreenPixel(wnd, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(ScreenPixel(wnd, 300, 200), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(ScreenPixel(child, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(ScreenPixel(child, 35, 35), GetSysColor(COLOR_WINDOW));
+    child.DestroyWindow();
+    wnd.DestroyWindow();
 }

@@ -12,6 +12,7 @@
 #include "WinApp.h"
 #include "WindowTabCtrl.h"
 #include "platform/MenuCloser.h"
+#include "platform/ScreenTestSupport.h"
 #include "platform/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,18 @@ CChildFrame* NewChild(CTestFrame* frame, const char* title) {
     return child;
 }
 
+// A frame whose client window is taken over, as the main frame's is; null when it
+// cannot be made.
+CTestFrame* NewFrameWithClient(int cx, int cy) {
+    auto* frame = new CTestFrame;
+    if (!frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy))) return nullptr;
+    if (frame->m_pWrapper == nullptr || !frame->m_pWrapper->SubclassMDIClient(frame, nullptr, 32771)) {
+        frame->DestroyWindow();
+        return nullptr;
+    }
+    return frame;
+}
+
 TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
     EnsureUi();
     TempFolder home;
@@ -226,15 +239,40 @@ TEST(MDIClientWndEx, LastChildClosedMaximisedMakesTheNextOneOpenMaximised) {
     std::remove(CAppProfile::FileName().c_str());
 }
 
+// The background is drawn by the client's paint alone, which fills all of it:
+// erasing draws nothing.
+TEST(MDIClientWndEx, ErasingDrawsNothingAndThePaintDrawsTheBackground) {
+    EnsureUi();
+    TempFolder home;
+    UserFoldersIn user(home);
+    CAppProfile::SetRegistryKey("OrvekTests", "ui");
+    CTestFrame* frame = NewFrameWithClient(400, 300);
+    ASSERT_NE(frame, nullptr);
+    CMDIClientWndEx* client = frame->m_pWrapper;
+    client->SetBackColor(RGB(10, 120, 200));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 40, 40));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 40, 40, RGB(1, 2, 3));
+    EXPECT_TRUE(client->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0));
+    EXPECT_EQ(dc.GetPixel(20, 20), RGB(1, 2, 3));
+    dc.SelectObject(old);
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return ScreenOfClient(*client).pixel(30, 30) == qRgb(10, 120, 200); }));
+    frame->DestroyWindow();
+    std::remove(CAppProfile::FileName().c_str());
+}
+
 TEST(MDIClientWndEx, RightClickShowsTheFirstMenuOfTheBarAndItsCommandsReachTheClient) {
     EnsureUi();
     TempFolder home;
     UserFoldersIn user(home);
     CAppProfile::SetRegistryKey("OrvekTests", "ui");
-    auto* frame = new CTestFrame;
-    ASSERT_TRUE(frame->Create(nullptr, "Orvek", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+    CTestFrame* frame = NewFrameWithClient(800, 600);
+    ASSERT_NE(frame, nullptr);
     CMDIClientWndEx* client = frame->m_pWrapper;
-    ASSERT_TRUE(client->SubclassMDIClient(frame, nullptr, 32771));
     CWnd* oldMain = AfxGetApp()->m_pMainWnd;
     AfxGetApp()->m_pMainWnd = frame;
 
