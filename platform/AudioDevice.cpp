@@ -1,11 +1,10 @@
 #include "AudioDevice.h"
 
 #include "Log.h"
+#include "Module.h"
 #include "Sync.h"
 
 #include <alsa/asoundlib.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -38,21 +37,15 @@ struct AlsaLibrary {
 const AlsaLibrary& Alsa() {
     static const AlsaLibrary library = [] {
         AlsaLibrary a;
-        void* so = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        auto take = [so](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(so ? dlsym(so, name) : nullptr);
-            return fn != nullptr;
-        };
-        a.loaded = take(a.pcm_open, "snd_pcm_open") && take(a.pcm_set_params, "snd_pcm_set_params") &&
+        std::string error;
+        void* so = modules::Open("libasound.so.2", error);
+        auto take = [so, &error](auto& fn, const char* name) { return modules::Take(so, fn, name, error); };
+        a.loaded = so && take(a.pcm_open, "snd_pcm_open") && take(a.pcm_set_params, "snd_pcm_set_params") &&
                    take(a.pcm_start, "snd_pcm_start") && take(a.pcm_readi, "snd_pcm_readi") &&
                    take(a.pcm_writei, "snd_pcm_writei") && take(a.pcm_wait, "snd_pcm_wait") &&
                    take(a.pcm_recover, "snd_pcm_recover") && take(a.pcm_drop, "snd_pcm_drop") &&
                    take(a.pcm_close, "snd_pcm_close") && take(a.error_text, "snd_strerror");
-        if (!a.loaded) {
-            const char* error = dlerror();
-            CLog::LogFormat(0, "CAudioDevice the sound library cannot be loaded: %s",
-                            error ? error : "a function is missing");
-        }
+        if (!a.loaded) CLog::LogFormat(0, "CAudioDevice the sound library cannot be loaded: %s", error.c_str());
         return a;
     }();
     return library;

@@ -2,15 +2,14 @@
 
 #include "GbkText.h"
 #include "Log.h"
+#include "Module.h"
 #include "Paths.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <type_traits>
 
 namespace {
 
@@ -37,20 +36,17 @@ struct CurlLibrary {
 const CurlLibrary& Curl() {
     static const CurlLibrary library = [] {
         CurlLibrary c;
-        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        auto take = [so](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(so ? dlsym(so, name) : nullptr);
-            return fn != nullptr;
-        };
-        c.loaded = take(c.global_init, "curl_global_init") && take(c.easy_init, "curl_easy_init") &&
+        std::string error;
+        void* so = modules::Open("libcurl.so.4", error);
+        auto take = [so, &error](auto& fn, const char* name) { return modules::Take(so, fn, name, error); };
+        c.loaded = so && take(c.global_init, "curl_global_init") && take(c.easy_init, "curl_easy_init") &&
                    take(c.easy_setopt, "curl_easy_setopt") && take(c.easy_perform, "curl_easy_perform") &&
                    take(c.easy_getinfo, "curl_easy_getinfo") && take(c.easy_cleanup, "curl_easy_cleanup") &&
                    take(c.easy_strerror, "curl_easy_strerror") && take(c.share_init, "curl_share_init") &&
                    take(c.share_setopt, "curl_share_setopt") && take(c.slist_append, "curl_slist_append") &&
                    take(c.slist_free_all, "curl_slist_free_all");
         if (!c.loaded) {
-            const char* error = dlerror();
-            CLog::LogFormat(0, "CHttpClient libcurl cannot be loaded: %s", error ? error : "a function is missing");
+            CLog::LogFormat(0, "CHttpClient libcurl cannot be loaded: %s", error.c_str());
             return c;
         }
         c.global_init(CURL_GLOBAL_DEFAULT);

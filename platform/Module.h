@@ -11,6 +11,13 @@ namespace modules {
 void* Open(const std::string& gbkPath, std::string& error);
 // The symbol of an opened library; null, with the reason in error, when it has none.
 void* Find(void* library, const char* symbol, std::string& error);
+// Takes the function of that name from an opened library into fn; false, with the
+// reason in error, when the library is null or has none.
+template <class Fn>
+bool Take(void* library, Fn*& fn, const char* name, std::string& error) {
+    fn = reinterpret_cast<Fn*>(Find(library, name, error));
+    return fn != nullptr;
+}
 // The folder (GBK, without a trailing separator) of the library or program whose
 // code holds the address; empty when it is not known.
 std::string FolderOf(const void* address);
