@@ -16,14 +16,18 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <tuple>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -107,11 +111,31 @@ QImage ReadImage(QImageReader& reader) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// The resource's file in the "res" folder: the first of the extensions a file of
+// that number has there, its name matched without regard to ASCII case. A missing
+// name is not looked for again in every folder of the path: where the first form
+// is not there by its exact name, the folder is read once for all of them.
 std::string ResourceFile(UINT id, std::initializer_list<const char*> exts) {
     const std::string folder = paths::Join(paths::ProgramFolder(), "res");
+    const std::string stem = std::to_string(id);
+    const std::filesystem::path dir = paths::ToFsPath(folder);
+    std::error_code ec;
+    if (exts.size() > 0 && std::filesystem::is_regular_file(dir / (stem + *exts.begin()), ec))
+        return paths::Join(folder, stem + *exts.begin());
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) names.push_back(it->path().filename().string());
+    }
+    auto sameNoCase = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
     for (const char* ext : exts) {
-        const std::string p = paths::Join(folder, StrFormat("%u%s", id, ext));
-        if (paths::FileExists(p)) return p;
+        const std::string wanted = stem + ext;
+        for (const std::string& name : names)
+            if (sameNoCase(name, wanted)) return paths::Join(folder, wanted);
     }
     return std::string();
 }

@@ -626,6 +626,54 @@ TEST_F(FramesTest, WindowsShowingAResourcesIconShareIt) {
     std::remove(file.c_str());
 }
 
+// A resource is found by its number in the res folder whatever the case of its
+// file's name, the first of the kinds asked for that is there winning over a later
+// kind under its exact name; a number without a file has none.
+TEST_F(FramesTest, AResourcesFileIsFoundInAnyCaseInTheOrderOfItsKinds) {
+    static UINT run = 0;
+    const UINT base = 61917 + 3 * run++;
+    const std::string res = paths::Join(paths::ProgramFolder(), "res");
+    ASSERT_TRUE(paths::CreateFolders(res));
+    struct File {
+        UINT id;
+        const char* ext;
+        Qt::GlobalColor colour;
+        const char* format;
+    };
+    const File files[] = {{base, ".PNG", Qt::green, "PNG"},
+                          {base + 1, ".Png", Qt::green, "PNG"},
+                          {base + 1, ".bmp", Qt::red, "BMP"}};
+    std::vector<std::string> written;
+    for (const File& f : files) {
+        written.push_back(paths::Join(res, std::to_string(f.id) + f.ext));
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(f.colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(written.back()), f.format));
+    }
+    struct Case {
+        UINT id;
+        bool found;
+        COLORREF colour;
+    };
+    for (const Case& c : {Case {base, true, RGB(0, 255, 0)}, Case {base + 1, true, RGB(0, 255, 0)},
+                          Case {base + 2, false, 0}}) {
+        SCOPED_TRACE(c.id - base);
+        EXPECT_EQ(HasIconResource(c.id) != FALSE, c.found);
+        const HICON icon = LoadIconResource(c.id, 16, 16);
+        ASSERT_EQ(icon != nullptr, c.found);
+        if (!c.found) continue;
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateBitmap(16, 16, 1, 32, nullptr);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.DrawIconEx(0, 0, icon, 16, 16);
+        EXPECT_EQ(dc.GetPixel(8, 8), c.colour);
+        dc.SelectObject(old);
+    }
+    for (const std::string& f : written) std::remove(f.c_str());
+}
+
 // ---------------------------------------------------------------- docking
 
 TEST_F(FramesTest, BarsDockOnEachSideInRowsAndFloat) {
