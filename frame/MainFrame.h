@@ -547,6 +547,9 @@ public:
         return m_treeCheck.get();
     }
     void MakeCheckTree();
+    // The geographic tree, made as a child of the tree bar's page when it is first
+    // needed (see CreateTreeBar).
+    CWnd* MakeGisTree(CWnd* bar);
     CGisInfoData* GetGisInfo() const { return m_pGisInfo.get(); }
     // The Global Eye channel file and the user's drawn areas, fetched after the
     // rights are read (workers; the results come back by message).

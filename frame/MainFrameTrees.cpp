@@ -216,14 +216,24 @@ void CMainFrame::CreateTreeBar() {
     m_treeState = std::make_unique<CCarStateTree>();
     if (m_treeState->Create(kCarTreeStyle, none, m_pTreeBar.get(), IDC_STATE_TREE))
         m_pTreeBar->AddPage(m_treeState.get(), m_strStateTreeTitle.c_str());
-    m_treeGisInfo = std::make_unique<CGisInfoTree>();
-    m_treeGisInfo->SetSelection(GetGisSelection());
-    if (m_treeGisInfo->Create(kGisTreeStyle, none, m_pTreeBar.get(), IDC_CLASS_TREE)) {
-        m_treeGisInfo->SetImageList(m_treeGisInfo->GetTickImages(), TVSIL_NORMAL);
-        m_pTreeBar->AddPage(m_treeGisInfo.get(), "地理信息");
-    }
+    // The geographic tree's tab is not in front at the start: its tree is made
+    // after the first paint, or when its tab is chosen or its data comes first.
+    m_pTreeBar->AddLatePage("地理信息", [this](CWnd* bar) { return MakeGisTree(bar); });
     m_pTreeBar->SetActivePage(0);
     DockControlBar(m_pTreeBar.get(), AFX_IDW_DOCKBAR_LEFT);
+}
+
+CWnd* CMainFrame::MakeGisTree(CWnd* bar) {
+    if (m_treeGisInfo || m_bDestroying) return m_treeGisInfo.get();
+    auto tree = std::make_unique<CGisInfoTree>();
+    tree->SetSelection(GetGisSelection());
+    if (!tree->Create(kGisTreeStyle, CRect(0, 0, 0, 0), bar, IDC_CLASS_TREE)) {
+        CLog::LogString(0, "CMainFrame the geographic tree was not made");
+        return nullptr;
+    }
+    tree->SetImageList(tree->GetTickImages(), TVSIL_NORMAL);
+    m_treeGisInfo = std::move(tree);
+    return m_treeGisInfo.get();
 }
 
 void CMainFrame::MakeCheckTree() {
@@ -908,6 +918,9 @@ LRESULT CMainFrame::OnGisInfoRead(WPARAM, LPARAM lParam) {
 void CMainFrame::FillLineClassTree() {
     if (m_bBusLinesLoaded) return;
     m_bBusLinesLoaded = 1;
+    // The lines that come before the tree was made make it.
+    if (!m_treeGisInfo && m_pGisInfo && m_pGisInfo->m_bGisInfoLoaded && m_pTreeBar && m_pTreeBar->GetSafeHwnd())
+        m_pTreeBar->MakeLatePages();
     if (!m_pGisInfo || !m_pGisInfo->m_bGisInfoLoaded || !m_treeGisInfo || !m_treeGisInfo->GetSafeHwnd()) return;
     std::weak_ptr<CGisInfoData> names = m_pGisInfo;
     m_treeGisInfo->SetNameLookup([names](const std::string& type, const std::string& key) {

@@ -5,6 +5,7 @@
 
 #include "3GVideoDlg.h"
 #include "CmdUI.h"
+#include "DockTreePageBar.h"
 #include "FrameVideoHost.h"
 #include "GbkText.h"
 #include "GlobalEyeDlg.h"
@@ -48,6 +49,7 @@ void CMainFrame::MakeHiddenWindows() {
     CreateVirKorbex();
     CreateSpeedCurveWindow();
     MakeCheckTree();
+    if (m_pTreeBar && m_pTreeBar->GetSafeHwnd()) m_pTreeBar->MakeLatePages();
     if (COrvekApp* app = COrvekApp::GetApp()) app->LoadProgramIcons();
 }
 

@@ -7,6 +7,7 @@
 #include "SysColors.h"
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CDockPageBar, CSizingControlBar)
 
@@ -113,11 +114,9 @@ CRect CDockPageBar::GetCaptionRect() const {
 
 // --- pages --------------------------------------------------------------------
 
-BOOL CDockPageBar::AddPage(CWnd* pWnd, LPCTSTR lpszTitle, UINT nIconId) {
+PageItem* CDockPageBar::NewPage(LPCTSTR lpszTitle, UINT nIconId) {
     auto* item = new PageItem;
-    item->window = pWnd;
     item->title = lpszTitle ? lpszTitle : "";
-    if (pWnd && pWnd->m_hWnd) pWnd->SetParent(this);
     {
         CClientDC dc(this);
         item->tabWidth = dc.GetTextExtent(item->title).cx + 9;
@@ -126,6 +125,13 @@ BOOL CDockPageBar::AddPage(CWnd* pWnd, LPCTSTR lpszTitle, UINT nIconId) {
         item->icon = LoadIconResource(nIconId, 16, 16);
         item->tabWidth += 18;
     }
+    return item;
+}
+
+BOOL CDockPageBar::AddPage(CWnd* pWnd, LPCTSTR lpszTitle, UINT nIconId) {
+    if (pWnd && pWnd->m_hWnd) pWnd->SetParent(this);
+    PageItem* item = NewPage(lpszTitle, nIconId);
+    item->window = pWnd;
     if (pWnd && pWnd->m_hWnd) {
         const CRect area = GetPageArea();
         pWnd->MoveWindow(&area);
@@ -134,6 +140,31 @@ BOOL CDockPageBar::AddPage(CWnd* pWnd, LPCTSTR lpszTitle, UINT nIconId) {
     m_pages.push_back(item);
     UpdatePages();
     return TRUE;
+}
+
+BOOL CDockPageBar::AddLatePage(LPCTSTR lpszTitle, std::function<CWnd*(CWnd* bar)> make) {
+    PageItem* item = NewPage(lpszTitle, 0);
+    item->makeWindow = std::move(make);
+    m_pages.push_back(item);
+    UpdatePages();
+    return TRUE;
+}
+
+void CDockPageBar::MakeLatePages() {
+    for (PageItem* p : m_pages) MakePageWindow(p);
+}
+
+void CDockPageBar::MakePageWindow(PageItem* p) {
+    if (!p->makeWindow || !m_hWnd) return;
+    const std::function<CWnd*(CWnd*)> make = std::exchange(p->makeWindow, nullptr);
+    CWnd* w = make(this);
+    if (w == nullptr || !w->m_hWnd) return;
+    p->window = w;
+    if (w->GetParent() != this) w->SetParent(this);
+    const CRect area = m_pages.size() > 1 ? GetPageArea() : GetInnerRect();
+    w->MoveWindow(&area);
+    const bool active = m_activePage >= 0 && m_pages[static_cast<size_t>(m_activePage)] == p;
+    w->ShowWindow(active ? SW_SHOW : SW_HIDE);
 }
 
 PageItem* CDockPageBar::GetPageItem(int nIndex) const {
@@ -172,6 +203,7 @@ void CDockPageBar::InvalidateCaption() {
 
 void CDockPageBar::ShowActivePageOnly() {
     for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (static_cast<int>(i) == m_activePage) MakePageWindow(m_pages[i]);
         CWnd* w = m_pages[i]->window;
         if (w == nullptr || !w->m_hWnd) continue;
         const bool show = static_cast<int>(i) == m_activePage;

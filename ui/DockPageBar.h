@@ -7,6 +7,7 @@
 #include "GdiObjects.h"
 #include "SizingControlBar.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr UINT HT_BAR_PIN = 22;
 
 struct PageItem {
     CWnd* window = nullptr;
+    // A page whose window waits until the page is first shown or the bar's
+    // MakeLatePages: makes it as a child of the bar it is given and answers it.
+    std::function<CWnd*(CWnd* bar)> makeWindow;
     std::string title;
     HICON icon = nullptr;
     int tabWidth = 0;
@@ -40,6 +44,11 @@ public:
     virtual void LayoutPages();
 
     BOOL AddPage(CWnd* pWnd, LPCTSTR lpszTitle, UINT nIconId = 0);
+    // A page whose tab stands from now and whose window is made when the page is
+    // first shown, or by MakeLatePages.
+    BOOL AddLatePage(LPCTSTR lpszTitle, std::function<CWnd*(CWnd* bar)> make);
+    // Makes the windows of the pages that wait, each hidden unless it is active.
+    void MakeLatePages();
     PageItem* GetPageItem(int nIndex) const;
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     int GetActivePage() const { return m_activePage; }
@@ -98,6 +107,8 @@ protected:
 
 private:
     void TabDragMove(CPoint point);
+    PageItem* NewPage(LPCTSTR lpszTitle, UINT nIconId);
+    void MakePageWindow(PageItem* p);
     BOOL m_tabDragging = FALSE;
 
     friend class CPageDockContext;

@@ -17,6 +17,8 @@
 #include "MainFrame.h"
 #include "AlarmPageBar.h"
 #include "DockTreePageBar.h"
+#include "GisInfoData.h"
+#include "GisInfoTree.h"
 #include "MessageHost.h"
 #include "CmdUI.h"
 #include "MsgCenterDlg.h"
@@ -312,8 +314,22 @@ TEST_F(MainFrameTest, HiddenWindowsComeAfterTheFirstPaint) {
     EXPECT_TRUE(m_app->m_vecMapIcons.empty());
     EXPECT_FALSE(m_frame->SpeedCurveWindowMade());
     EXPECT_EQ(m_frame->GetDlgItem(1459), nullptr);  // the multi-select tree
+    // The geographic tree's tab stands, behind the classification tree's; its tree
+    // waits.
+    CDockTreePageBar* treeBar = m_frame->GetTreeBar();
+    ASSERT_TRUE(treeBar && treeBar->GetPageCount() == 3);
+    EXPECT_EQ(treeBar->GetActivePage(), 0);
+    EXPECT_EQ(treeBar->GetPageItem(2)->title, "地理信息");
+    EXPECT_EQ(treeBar->GetPageItem(2)->window, nullptr);
+    EXPECT_EQ(m_frame->GetGisInfoTree(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
     ASSERT_TRUE(m_frame->SpeedCurveWindowMade());
+    CGisInfoTree* gisTree = m_frame->GetGisInfoTree();
+    ASSERT_TRUE(gisTree && gisTree->GetSafeHwnd());
+    EXPECT_EQ(treeBar->GetPageItem(2)->window, gisTree);
+    EXPECT_EQ(gisTree->GetParent(), treeBar);
+    EXPECT_FALSE(gisTree->IsWindowVisible());
+    EXPECT_EQ(gisTree->GetImageList(TVSIL_NORMAL), gisTree->GetTickImages());
     ASSERT_NE(m_frame->GetDlgItem(1459), nullptr);
     EXPECT_FALSE(m_frame->GetDlgItem(1459)->IsWindowVisible());
     EXPECT_FALSE(m_frame->GetSpeedCurveWnd()->IsWindowVisible());
@@ -371,6 +387,15 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(recv->GetItemText(0, 1), "京A00001");
     EXPECT_EQ(recv->GetItemText(0, 2), "已到达");
     EXPECT_FALSE(m_frame->GetRecvMsgDlg()->IsWindowVisible());
+    // The geographic tree's tab chosen: its tree is made and shown at once.
+    CDockTreePageBar* treeBar = m_frame->GetTreeBar();
+    treeBar->SetActivePage(2);
+    CGisInfoTree* gisTree = m_frame->GetGisInfoTree();
+    ASSERT_TRUE(gisTree && gisTree->GetSafeHwnd());
+    EXPECT_TRUE(gisTree->IsWindowVisible());
+    EXPECT_EQ(gisTree->GetParent(), treeBar);
+    treeBar->SetActivePage(0);
+    EXPECT_FALSE(gisTree->IsWindowVisible());
     // The video bar's command shows the bar.
     m_frame->SendMessage(WM_COMMAND, ID_VIDEO_4WND, 0);
     ASSERT_TRUE(m_frame->HiddenWindowsMade());
@@ -383,6 +408,33 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(m_frame->GetRecvMsgDlg()->GetList(), recv);
     EXPECT_EQ(recv->GetItemCount(), 1);
     EXPECT_EQ(m_frame->GetCheckTree(), checkTree);
+    EXPECT_EQ(m_frame->GetGisInfoTree(), gisTree);
+}
+
+// The geographic data read before the first paint (its tree waits for that paint)
+// makes the tree, fills it and leaves it behind the classification tree.
+TEST_F(MainFrameTest, GeographicClassesReadBeforeTheirTreeMakeItAndFillIt) {
+    ASSERT_FALSE(m_frame->HiddenWindowsMade());
+    ASSERT_EQ(m_frame->GetGisInfoTree(), nullptr);
+    auto data = std::make_shared<CGisInfoData>();
+    ASSERT_TRUE(data->Parse("<R><LineClassList><LineClass><IsBranch>1</IsBranch><ClassType>2</ClassType>"
+                            "<ClassName>线路</ClassName><DataList><Data><FKId>L1</FKId></Data></DataList>"
+                            "</LineClass></LineClassList></R>"));
+    m_frame->SendMessage(WM_GISINFO_READ, 0, reinterpret_cast<LPARAM>(data.get()));
+    CGisInfoTree* tree = m_frame->GetGisInfoTree();
+    ASSERT_TRUE(tree && tree->GetSafeHwnd());
+    EXPECT_FALSE(m_frame->HiddenWindowsMade());
+    HTREEITEM root = tree->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree->GetItemText(root), "线路");
+    ASSERT_NE(tree->GetChildItem(root), nullptr);
+    EXPECT_EQ(tree->GetItemText(tree->GetChildItem(root)), "L1");
+    EXPECT_EQ(tree->GetParent(), m_frame->GetTreeBar());
+    EXPECT_FALSE(tree->IsWindowVisible());
+    EXPECT_EQ(m_frame->GetTreeBar()->GetActivePage(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
+    EXPECT_EQ(m_frame->GetGisInfoTree(), tree);
+    EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "线路");
 }
 
 // The over-speed and fatigue dialogs are hidden at the start and made after the

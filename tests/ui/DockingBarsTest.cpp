@@ -262,6 +262,57 @@ TEST_F(DockingBars, OnePageFillsTheBarAndManyPagesGetATabStrip) {
     EXPECT_EQ(a->GetPageItem(2), nullptr);
 }
 
+// A page whose window waits has its tab at once; its window is made once, as the
+// bar's child over the page area, when its tab is first chosen or when the bar is
+// asked to make what waits, and shown only while its page is in front.
+TEST_F(DockingBars, APageThatWaitsHasItsTabAndGetsItsWindowWhenFirstNeeded) {
+    struct Case {
+        const char* what;
+        bool byTab;
+        UINT id, side;
+    };
+    for (const Case& c : {Case {"its tab chosen", true, 1129, AFX_IDW_DOCKBAR_LEFT},
+                          Case {"made while another page is in front", false, 1130, AFX_IDW_DOCKBAR_RIGHT}}) {
+        SCOPED_TRACE(c.what);
+        CDockPageBar* a = MakeBar(c.what, c.id, CSize(210, 260), c.side);
+        frame->RecalcLayout();
+        CWnd* first = MakePage(a, "车辆分类");
+        int made = 0;
+        CWnd* late = nullptr;
+        ASSERT_TRUE(a->AddLatePage("地理信息", [&](CWnd* bar) {
+            ++made;
+            auto page = std::make_unique<CStatic>();
+            EXPECT_TRUE(page->Create("late", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), bar, 0xFFFE));
+            late = page.get();
+            pages.push_back(std::move(page));
+            return late;
+        }));
+        ASSERT_EQ(a->GetPageCount(), 2);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(a->GetActivePage(), 0);
+        CClientDC dc(a);
+        EXPECT_EQ(a->GetPageItem(1)->tabWidth, dc.GetTextExtent("地理信息").cx + 9);
+        EXPECT_EQ(a->GetPageItem(1)->tabRect.left, a->GetPageItem(0)->tabRect.right + 1);
+        a->UpdatePages();
+        EXPECT_EQ(made, 0);
+        if (c.byTab) a->SetActivePage(1);
+        else a->MakeLatePages();
+        ASSERT_EQ(made, 1);
+        ASSERT_TRUE(late && late->GetSafeHwnd());
+        EXPECT_EQ(a->GetPageItem(1)->window, late);
+        EXPECT_EQ(late->GetParent(), a);
+        EXPECT_EQ(ToClient(a, Win(late).TopLeft()), a->GetPageArea().TopLeft());
+        EXPECT_EQ(Win(late).Size(), a->GetPageArea().Size());
+        EXPECT_EQ(late->IsWindowVisible(), c.byTab);
+        EXPECT_EQ(first->IsWindowVisible(), !c.byTab);
+        a->SetActivePage(c.byTab ? 0 : 1);
+        EXPECT_EQ(late->IsWindowVisible(), !c.byTab);
+        a->SetActivePage(c.byTab ? 1 : 0);
+        a->MakeLatePages();
+        EXPECT_EQ(made, 1);
+    }
+}
+
 TEST_F(DockingBars, ManyTabsShrinkToEqualWidthsThatFit) {
     CDockPageBar* a = MakeBar("A", 1129, CSize(120, 260), AFX_IDW_DOCKBAR_LEFT);
     frame->RecalcLayout();
