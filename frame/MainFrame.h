@@ -485,7 +485,7 @@ public:
     void FindPrevCarInTree();
     CCarClassTree* ActiveSearchTree();
     CCarClassTree* GetClassTree() const { return m_treeClass.get(); }
-    CCarStateTree* GetStateTree() const { return m_treeState.get(); }
+    CCarStateTree* GetStateTree() { return StateTree(); }
     CDockTreePageBar* GetTreeBar() const { return m_pTreeBar.get(); }
     CFindCarDlg* GetFindDlg() const { return m_pFindDlg.get(); }
     afx_msg void OnFindCar();
@@ -550,6 +550,9 @@ public:
     // The geographic tree, made as a child of the tree bar's page when it is first
     // needed (see CreateTreeBar).
     CWnd* MakeGisTree(CWnd* bar);
+    // The state tree likewise; StateTree makes it at once where it is not made yet.
+    CWnd* MakeStateTree(CWnd* bar);
+    CCarStateTree* StateTree();
     CGisInfoData* GetGisInfo() const { return m_pGisInfo.get(); }
     // The Global Eye channel file and the user's drawn areas, fetched after the
     // rights are read (workers; the results come back by message).
@@ -570,6 +573,7 @@ public:
     // Class nodes (ID, parent) of the multi-select tree that came before the tree was
     // made; it files them when it is.
     std::vector<std::pair<std::string, std::string>> m_pendingCheckNodes;
+    std::vector<std::pair<std::string, std::string>> m_pendingStateNodes;
     std::set<std::string> m_setClassParents;
     HTREEITEM m_hLastStateCarItem = nullptr;
     std::unique_ptr<CDockTreePageBar> m_pTreeBar;

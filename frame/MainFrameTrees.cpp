@@ -213,14 +213,31 @@ void CMainFrame::CreateTreeBar() {
     m_treeClass = std::make_unique<CCarClassTree>();
     if (m_treeClass->Create(kCarTreeStyle, none, m_pTreeBar.get(), IDC_CLASS_TREE))
         m_pTreeBar->AddPage(m_treeClass.get(), m_strClassTreeTitle.c_str());
-    m_treeState = std::make_unique<CCarStateTree>();
-    if (m_treeState->Create(kCarTreeStyle, none, m_pTreeBar.get(), IDC_STATE_TREE))
-        m_pTreeBar->AddPage(m_treeState.get(), m_strStateTreeTitle.c_str());
-    // The geographic tree's tab is not in front at the start: its tree is made
-    // after the first paint, or when its tab is chosen or its data comes first.
+    // The state and geographic trees' tabs are not in front at the start: their
+    // trees are made after the first paint, or when their tab is chosen or what
+    // they show comes first (the state tree's class nodes wait for it).
+    m_pTreeBar->AddLatePage(m_strStateTreeTitle.c_str(), [this](CWnd* bar) { return MakeStateTree(bar); });
     m_pTreeBar->AddLatePage("地理信息", [this](CWnd* bar) { return MakeGisTree(bar); });
     m_pTreeBar->SetActivePage(0);
     DockControlBar(m_pTreeBar.get(), AFX_IDW_DOCKBAR_LEFT);
+}
+
+CWnd* CMainFrame::MakeStateTree(CWnd* bar) {
+    if (m_treeState || m_bDestroying) return m_treeState.get();
+    auto tree = std::make_unique<CCarStateTree>();
+    if (!tree->Create(kCarTreeStyle, CRect(0, 0, 0, 0), bar, IDC_STATE_TREE)) {
+        CLog::LogString(0, "CMainFrame the state tree was not made");
+        return nullptr;
+    }
+    m_treeState = std::move(tree);
+    for (const auto& [id, parent] : std::exchange(m_pendingStateNodes, {})) AddClassNode(1, id, parent);
+    return m_treeState.get();
+}
+
+CCarStateTree* CMainFrame::StateTree() {
+    if (!m_treeState && !m_bDestroying && m_pTreeBar && m_pTreeBar->GetSafeHwnd())
+        m_pTreeBar->MakeLatePage(m_strStateTreeTitle.c_str());
+    return m_treeState.get();
 }
 
 CWnd* CMainFrame::MakeGisTree(CWnd* bar) {
@@ -261,6 +278,7 @@ void CMainFrame::ClearTrees() {
     m_mapStateClassItems.clear();
     m_mapCheckClassItems.clear();
     m_pendingCheckNodes.clear();
+    m_pendingStateNodes.clear();
     m_listClassRoots.clear();
     m_listStateRoots.clear();
     m_mapStatePathItems.clear();
@@ -277,6 +295,11 @@ void CMainFrame::AddClassNode(int which, const std::string& id, const std::strin
         // paint or at once by whatever needs it (the class nodes of a login come
         // before the first paint, and the visible trees' nodes are all that paint shows).
         m_pendingCheckNodes.emplace_back(id, parent);
+        return;
+    }
+    if (which == 1 && !m_treeState) {
+        // So are the state tree's, until its tree is made.
+        m_pendingStateNodes.emplace_back(id, parent);
         return;
     }
     CTreeCtrl* tree = which == 0 ? static_cast<CTreeCtrl*>(m_treeClass.get())
@@ -496,7 +519,7 @@ HTREEITEM DirectChild(CCarStateTree& tree, HTREEITEM parent, const std::string& 
 HTREEITEM CMainFrame::PlaceCarInStateTree(const std::vector<std::string>& path, const std::string& plate,
                                           HTREEITEM& stateNode, HTREEITEM knownStateNode, bool* inserted) {
     stateNode = nullptr;
-    CCarStateTree* tree = m_treeState.get();
+    CCarStateTree* tree = StateTree();
     if (!tree || !tree->GetSafeHwnd()) return nullptr;
     tree->DeferRedraw();
     HTREEITEM current = knownStateNode;
@@ -595,7 +618,7 @@ LRESULT CMainFrame::OnTreeChangeCar(WPARAM, LPARAM lParam) {
     // state node and into the new one, then the mark. The state nodes of known
     // paths are not walked to, and the status bar's total is shown once.
     void* item = UpdateCarInStateTree(change->label, change->classKey, change->oldLabel);
-    CCarStateTree* tree = m_treeState.get();
+    CCarStateTree* tree = StateTree();
     if (!tree || !tree->GetSafeHwnd()) {
         CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
         SetTreeItemMark(item, change->mark);
@@ -702,7 +725,7 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
     for (size_t i = 0; i < batch.size(); ++i) {
         const TreeCarFiling& car = batch[i];
         if (car.plate.empty()) continue;
-        CCarStateTree* tree = m_treeState.get();
+        CCarStateTree* tree = StateTree();
         if (!tree || !tree->GetSafeHwnd()) break;
         StatePathKey(key, car.path, car.state);
         const size_t classPart = key.empty() ? 0 : key.size() - car.state.size();
@@ -764,7 +787,7 @@ void CMainFrame::FileCarBatch(const TreeCarBatch& batch) {
 
 
 BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const std::string& plate) {
-    CCarStateTree* tree = m_treeState.get();
+    CCarStateTree* tree = StateTree();
     if (!tree || !tree->GetSafeHwnd()) {
         CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
         return FALSE;
@@ -773,7 +796,7 @@ BOOL CMainFrame::DelCarInStateTree(const std::vector<std::string>& path, const s
 }
 
 BOOL CMainFrame::DelCarUnderStateNode(HTREEITEM state, const std::string& plate, bool showCount) {
-    CCarStateTree* tree = m_treeState.get();
+    CCarStateTree* tree = StateTree();
     if (!tree || !tree->GetSafeHwnd()) return FALSE;
     bool indexed = false;
     HTREEITEM item = DirectChild(*tree, state, plate, &indexed);
@@ -808,7 +831,7 @@ BOOL CMainFrame::DelCarUnderStateNode(HTREEITEM state, const std::string& plate,
 
 BOOL CMainFrame::SetCarTextInStateTree(const std::vector<std::string>& path, const std::string& plate,
                                        const std::string& text) {
-    CCarStateTree* tree = m_treeState.get();
+    CCarStateTree* tree = StateTree();
     if (!tree || !tree->GetSafeHwnd()) {
         CLog::LogString(0, "CMainFrame::DelCarInStateTree StateTree is NULL");
         return FALSE;

@@ -7,6 +7,7 @@
 #include "SysColors.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 IMPLEMENT_DYNAMIC(CDockPageBar, CSizingControlBar)
@@ -152,6 +153,12 @@ BOOL CDockPageBar::AddLatePage(LPCTSTR lpszTitle, std::function<CWnd*(CWnd* bar)
 
 void CDockPageBar::MakeLatePages() {
     for (PageItem* p : m_pages) MakePageWindow(p);
+}
+
+void CDockPageBar::MakeLatePage(LPCTSTR lpszTitle) {
+    const std::string_view title = lpszTitle ? lpszTitle : "";
+    for (PageItem* p : m_pages)
+        if (p->makeWindow && p->title == title) return MakePageWindow(p);
 }
 
 void CDockPageBar::MakePageWindow(PageItem* p) {

@@ -49,6 +49,8 @@ public:
     BOOL AddLatePage(LPCTSTR lpszTitle, std::function<CWnd*(CWnd* bar)> make);
     // Makes the windows of the pages that wait, each hidden unless it is active.
     void MakeLatePages();
+    // The same for the waiting page of that title.
+    void MakeLatePage(LPCTSTR lpszTitle);
     PageItem* GetPageItem(int nIndex) const;
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     int GetActivePage() const { return m_activePage; }

@@ -3,6 +3,7 @@
 // full screen.
 #include "3GVideoDlg.h"
 #include "CarInfo.h"
+#include "CarStateTree.h"
 #include "OverSpeedAlarmDlg.h"
 #include "FatigueAlarmDlg.h"
 #include "ChildFrame.h"
@@ -314,22 +315,28 @@ TEST_F(MainFrameTest, HiddenWindowsComeAfterTheFirstPaint) {
     EXPECT_TRUE(m_app->m_vecMapIcons.empty());
     EXPECT_FALSE(m_frame->SpeedCurveWindowMade());
     EXPECT_EQ(m_frame->GetDlgItem(1459), nullptr);  // the multi-select tree
-    // The geographic tree's tab stands, behind the classification tree's; its tree
-    // waits.
+    // The state and geographic trees' tabs stand, behind the classification tree's;
+    // their trees wait.
     CDockTreePageBar* treeBar = m_frame->GetTreeBar();
     ASSERT_TRUE(treeBar && treeBar->GetPageCount() == 3);
     EXPECT_EQ(treeBar->GetActivePage(), 0);
+    EXPECT_EQ(treeBar->GetPageItem(1)->title, m_frame->m_strStateTreeTitle);
     EXPECT_EQ(treeBar->GetPageItem(2)->title, "地理信息");
-    EXPECT_EQ(treeBar->GetPageItem(2)->window, nullptr);
+    for (int page : {1, 2}) EXPECT_EQ(treeBar->GetPageItem(page)->window, nullptr) << page;
     EXPECT_EQ(m_frame->GetGisInfoTree(), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->HiddenWindowsMade(); }));
     ASSERT_TRUE(m_frame->SpeedCurveWindowMade());
     CGisInfoTree* gisTree = m_frame->GetGisInfoTree();
     ASSERT_TRUE(gisTree && gisTree->GetSafeHwnd());
-    EXPECT_EQ(treeBar->GetPageItem(2)->window, gisTree);
-    EXPECT_EQ(gisTree->GetParent(), treeBar);
-    EXPECT_FALSE(gisTree->IsWindowVisible());
     EXPECT_EQ(gisTree->GetImageList(TVSIL_NORMAL), gisTree->GetTickImages());
+    const CWnd* trees[] = {m_frame->GetStateTree(), gisTree};
+    for (int page : {1, 2}) {
+        const CWnd* tree = trees[page - 1];
+        ASSERT_TRUE(tree && tree->GetSafeHwnd()) << page;
+        EXPECT_EQ(treeBar->GetPageItem(page)->window, tree) << page;
+        EXPECT_EQ(tree->GetParent(), treeBar) << page;
+        EXPECT_FALSE(tree->IsWindowVisible()) << page;
+    }
     ASSERT_NE(m_frame->GetDlgItem(1459), nullptr);
     EXPECT_FALSE(m_frame->GetDlgItem(1459)->IsWindowVisible());
     EXPECT_FALSE(m_frame->GetSpeedCurveWnd()->IsWindowVisible());
@@ -371,8 +378,13 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
         m_frame->m_SocketManager.m_mapClassName["78"] = "早到车队";
     }
     const std::string classId = "77", root = "0", childId = "78";
-    m_frame->SendMessage(WM_ADD_CHECK_CLASS_NODE, reinterpret_cast<WPARAM>(&classId), reinterpret_cast<LPARAM>(&root));
-    m_frame->SendMessage(WM_ADD_CHECK_CLASS_NODE, reinterpret_cast<WPARAM>(&childId), reinterpret_cast<LPARAM>(&classId));
+    for (UINT message : {WM_ADD_CHECK_CLASS_NODE, WM_ADD_STATE_CLASS_NODE}) {
+        m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&classId), reinterpret_cast<LPARAM>(&root));
+        m_frame->SendMessage(message, reinterpret_cast<WPARAM>(&childId), reinterpret_cast<LPARAM>(&classId));
+    }
+    // The state tree's wait for it too, behind its tab.
+    CDockTreePageBar* treeBar = m_frame->GetTreeBar();
+    EXPECT_EQ(treeBar->GetPageItem(1)->window, nullptr) << "the state tree was made before the first paint";
     constexpr int kCheckTreeId = 1459;
     EXPECT_EQ(m_frame->GetDlgItem(kCheckTreeId), nullptr) << "the hidden tree was made before the first paint";
     CMultiMonitorTree* checkTree = m_frame->GetCheckTree();
@@ -387,9 +399,20 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(recv->GetItemText(0, 1), "京A00001");
     EXPECT_EQ(recv->GetItemText(0, 2), "已到达");
     EXPECT_FALSE(m_frame->GetRecvMsgDlg()->IsWindowVisible());
-    // The geographic tree's tab chosen: its tree is made and shown at once.
-    CDockTreePageBar* treeBar = m_frame->GetTreeBar();
+    // The state tree's tab chosen: its tree is made and shown at once, holding the
+    // class nodes that came before it.
+    treeBar->SetActivePage(1);
+    CCarStateTree* stateTree = m_frame->GetStateTree();
+    ASSERT_TRUE(stateTree && stateTree->GetSafeHwnd());
+    EXPECT_EQ(treeBar->GetPageItem(1)->window, stateTree);
+    EXPECT_TRUE(stateTree->IsWindowVisible());
+    ASSERT_NE(stateTree->GetRootItem(), nullptr);
+    EXPECT_EQ(stateTree->GetItemText(stateTree->GetRootItem()), "早到分类");
+    ASSERT_NE(stateTree->GetChildItem(stateTree->GetRootItem()), nullptr);
+    EXPECT_EQ(stateTree->GetItemText(stateTree->GetChildItem(stateTree->GetRootItem())), "早到车队");
+    // The geographic tree's likewise.
     treeBar->SetActivePage(2);
+    EXPECT_FALSE(stateTree->IsWindowVisible());
     CGisInfoTree* gisTree = m_frame->GetGisInfoTree();
     ASSERT_TRUE(gisTree && gisTree->GetSafeHwnd());
     EXPECT_TRUE(gisTree->IsWindowVisible());
@@ -409,6 +432,7 @@ TEST_F(MainFrameTest, WhatNeedsAHiddenWindowBeforeTheFirstPaintMakesIt) {
     EXPECT_EQ(recv->GetItemCount(), 1);
     EXPECT_EQ(m_frame->GetCheckTree(), checkTree);
     EXPECT_EQ(m_frame->GetGisInfoTree(), gisTree);
+    EXPECT_EQ(m_frame->GetStateTree(), stateTree);
 }
 
 // The geographic data read before the first paint (its tree waits for that paint)
