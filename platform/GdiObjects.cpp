@@ -107,6 +107,20 @@ QImage ReadImage(QImageReader& reader) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// A picture from its bytes, whatever its name says. Bitmaps and PNG pictures,
+// which Qt reads itself, are known by their first bytes and go straight to Qt's
+// reader: asked to tell the format from the content, Qt first asks every image
+// plugin whether it reads the picture. Other pictures are told by their content.
+QImage ReadPicture(QIODevice& device) {
+    const QByteArray head = device.peek(8);
+    QByteArray format;
+    if (head.startsWith("BM")) format = "bmp";
+    else if (head.startsWith("\x89PNG\r\n\x1a\n")) format = "png";
+    QImageReader reader(&device, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    return ReadImage(reader);
+}
+
 std::string ResourceFile(UINT id, std::initializer_list<const char*> exts) {
     const std::string folder = paths::Join(paths::ProgramFolder(), "res");
     for (const char* ext : exts) {
@@ -639,9 +653,9 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT, UINT nBitcount, const 
 BOOL CBitmap::LoadFromFile(LPCTSTR lpszPath) {
     if (lpszPath == nullptr) return FALSE;
     const auto fs = paths::ToFsPath(lpszPath);
-    QImageReader reader(QString::fromStdString(fs.string()));
-    reader.setDecideFormatFromContent(true);
-    QImage img = ReadImage(reader);
+    QFile file(QString::fromStdString(fs.string()));
+    QImage img;
+    if (file.open(QIODevice::ReadOnly)) img = ReadPicture(file);
     if (img.isNull()) {
         CLog::LogString(0, std::string("CBitmap::LoadFromFile cannot read ") + lpszPath);
         return FALSE;
@@ -659,9 +673,7 @@ BOOL CBitmap::LoadFromMemory(const void* data, std::size_t size) {
     QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    QImage img = ReadImage(reader);
+    QImage img = ReadPicture(buffer);
     if (img.isNull()) {
         CLog::LogString(0, "CBitmap::LoadFromMemory not a picture");
         return FALSE;

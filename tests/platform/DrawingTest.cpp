@@ -631,6 +631,46 @@ TEST_F(Drawing, BmpAndJpegFilesReadBackThroughAnotherDecoder) {
     EXPECT_FALSE(j.LoadFromFile((tmp.Path() + "/missing.bmp").c_str()));
 }
 
+// Pictures are told by their bytes, never by their names: a bitmap saved under a
+// PNG's name, a PNG or an icon under a bitmap's, all read back, from a file and
+// from memory alike.
+TEST_F(Drawing, PicturesAreReadByTheirContentWhateverTheirName) {
+    TempFolder tmp;
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 255, 255));
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(5, 3, qRgb(0, 0, 255));
+    const struct {
+        const char* format;
+        const char* name;
+    } cases[] = {{"BMP", "a.bmp"}, {"BMP", "b.png"}, {"BMP", "c"},     {"PNG", "d.png"},
+                 {"PNG", "e.bmp"}, {"PNG", "f.jpg"}, {"ICO", "g.bmp"}, {"ICO", "h.ico"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " as " + c.name);
+        const std::string file = tmp.Path() + "/" + c.name;
+        ASSERT_TRUE(picture.save(QString::fromStdString(file), c.format));
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CBitmap fromFile, fromMemory;
+        ASSERT_TRUE(fromFile.LoadFromFile(file.c_str()));
+        ASSERT_TRUE(fromMemory.LoadFromMemory(bytes.data(), bytes.size()));
+        for (CBitmap* b : {&fromFile, &fromMemory}) {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            dc.SelectObject(b);
+            EXPECT_EQ(b->GetSize(), CSize(6, 4));
+            EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));
+            EXPECT_EQ(dc.GetPixel(5, 3), RGB(0, 0, 255));
+            EXPECT_EQ(dc.GetPixel(2, 1), RGB(255, 255, 255));
+        }
+    }
+    // Bytes that only start like a bitmap or a PNG are no picture.
+    for (const std::string junk : {std::string("BM") + std::string(60, 'x'), std::string("\x89PNG\r\n\x1a\n") + "xx"}) {
+        CBitmap b;
+        EXPECT_FALSE(b.LoadFromMemory(junk.data(), junk.size()));
+    }
+}
+
 TEST_F(Drawing, GifFramesComeWithTheirDelays) {
     if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
     TempFolder tmp;
