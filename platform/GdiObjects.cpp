@@ -17,14 +17,12 @@
 #include <QThread>
 
 #include <atomic>
-#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <set>
 #include <tuple>
 
 #include <sys/mman.h>
@@ -155,49 +153,11 @@ QImage ReadPicture(QIODevice& device) {
     return ReadImage(reader);
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-// The file names of the res folder in lower case, read again when the folder
-// changes. A resource is looked for under several extensions, and each name that
-// is not there had the whole folder read through for it in another case.
-class ResourceFolder {
-public:
-    bool Has(const std::string& folder, const std::string& name) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::error_code ec;
-        const std::filesystem::path dir = paths::ToFsPath(folder);
-        const auto stamp = std::filesystem::last_write_time(dir, ec);
-        if (ec) return false;
-        if (dir != m_dir || stamp != m_stamp) {
-            m_dir = dir;
-            m_stamp = stamp;
-            m_names.clear();
-            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-                std::error_code kind;
-                if (std::filesystem::is_regular_file(it->path(), kind)) m_names.insert(LowerAscii(it->path().filename().string()));
-            }
-        }
-        return m_names.count(LowerAscii(name)) != 0;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::filesystem::path m_dir;
-    std::filesystem::file_time_type m_stamp {};
-    std::set<std::string> m_names;
-};
-
 std::string ResourceFile(UINT id, std::initializer_list<const char*> exts) {
-    static ProcessLifetime<ResourceFolder> res;
     const std::string folder = paths::Join(paths::ProgramFolder(), "res");
     for (const char* ext : exts) {
-        const std::string name = StrFormat("%u%s", id, ext);
-        if (res->Has(folder, name)) return paths::Join(folder, name);
+        const std::string p = paths::Join(folder, StrFormat("%u%s", id, ext));
+        if (paths::FileExists(p)) return p;
     }
     return std::string();
 }

@@ -626,34 +626,6 @@ TEST_F(FramesTest, WindowsShowingAResourcesIconShareIt) {
     std::remove(file.c_str());
 }
 
-// The res folder's pictures are found whatever the case of their names, and as
-// files come and go while the program runs.
-TEST_F(FramesTest, ResourcesAreFoundInAnyCaseAsTheFolderChanges) {
-    static UINT run = 0;
-    const UINT id = 61917 + run++;
-    const std::string res = paths::Join(paths::ProgramFolder(), "res");
-    ASSERT_TRUE(paths::CreateFolders(res));
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    auto save = [&](const std::string& name) {
-        const std::string file = paths::Join(res, name);
-        EXPECT_TRUE(image.save(QString::fromStdString(file), "BMP"));
-        return file;
-    };
-    EXPECT_FALSE(HasIconResource(id));
-    const std::string upper = save(std::to_string(id) + ".BMP");
-    EXPECT_TRUE(HasIconResource(id));
-    CBitmap bitmap;
-    EXPECT_TRUE(bitmap.LoadBitmap(id));
-    std::remove(upper.c_str());
-    EXPECT_FALSE(HasIconResource(id));
-    const std::string png = paths::Join(res, std::to_string(id) + ".png");
-    ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
-    EXPECT_TRUE(HasIconResource(id));
-    std::remove(png.c_str());
-    EXPECT_FALSE(HasIconResource(id));
-}
-
 // ---------------------------------------------------------------- docking
 
 TEST_F(FramesTest, BarsDockOnEachSideInRowsAndFloat) {
