@@ -13,7 +13,9 @@
 #include "qt/WndPrivate.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -21,6 +23,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace {
 // Posted to a frame to run a delayed layout once.
@@ -34,6 +39,36 @@ int SideIndex(UINT nDockBarID) {
     }
     return -1;
 }
+
+// Qt reads the image plugins' descriptions (the metadata in each plugin's file) at
+// the first picture it reads, which follows a program's first frame: its toolbar's
+// bitmaps, its icons. They are read on a thread while that frame makes its menu bar
+// and client area, and the thread ends before the frame's creation does. Qt's
+// plugin loader holds its own lock: a picture asked for meanwhile waits for it.
+class ImageFormatIndexReader {
+public:
+    ImageFormatIndexReader() {
+        static std::atomic<bool> started {false};
+        if (started.exchange(true)) return;
+        try {
+            m_thread = std::thread([] {
+                QBuffer none;
+                QImageReader reader(&none, "bmp");
+                (void)reader.canRead();
+            });
+        } catch (const std::system_error&) {
+            // Read at the first picture then.
+        }
+    }
+    ~ImageFormatIndexReader() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    ImageFormatIndexReader(const ImageFormatIndexReader&) = delete;
+    ImageFormatIndexReader& operator=(const ImageFormatIndexReader&) = delete;
+
+private:
+    std::thread m_thread;
+};
 }  // namespace
 
 struct CFrameWnd::MenuBarHost {
@@ -189,6 +224,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
     if (CWnd::OnCreate(lpcs) == -1) return -1;
+    const ImageFormatIndexReader imageFormats;
     if (m_nIDMenuToLoad != 0 && !(GetStyle() & WS_CHILD)) {
         CMenu menu;
         if (menu.LoadMenu(m_nIDMenuToLoad)) {

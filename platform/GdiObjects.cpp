@@ -111,6 +111,52 @@ QImage ReadImage(QImageReader& reader) {
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// A plain bitmap file (uncompressed, 24 bits a pixel, the common header), as the
+// toolbar's buttons are: its rows go straight into the picture, where Qt's reader
+// took some times longer (the first frame reads 21 of them). Anything else, or a
+// file shorter than its header says, is left to Qt: a null picture then.
+QImage ReadPlainBitmap(const QByteArray& bytes) {
+    constexpr qsizetype kHeaders = 14 + 40;
+    if (bytes.size() < kHeaders) return {};
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    auto u16 = [b](int at) { return static_cast<quint32>(b[at] | b[at + 1] << 8); };
+    auto u32 = [&u16](int at) { return u16(at) | u16(at + 2) << 16; };
+    const quint32 offset = u32(10);
+    const auto width = static_cast<qint32>(u32(18)), height = static_cast<qint32>(u32(22));
+    constexpr qint32 kLargest = 1 << 14;
+    if (u32(14) != 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0 || offset < kHeaders || width <= 0 ||
+        width > kLargest || height == 0 || height > kLargest || height < -kLargest)
+        return {};
+    const int rows = height < 0 ? -height : height;
+    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) & ~qsizetype {3};
+    if (bytes.size() < static_cast<qsizetype>(offset) + stride * rows) return {};
+    QImage img(width, rows, QImage::Format_RGB32);
+    if (img.isNull()) return img;
+    for (int y = 0; y < rows; ++y) {
+        const uchar* src = b + offset + stride * (height < 0 ? y : rows - 1 - y);
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+    }
+    return img;
+}
+
+// A picture from its bytes, whatever its name says. Bitmaps and PNG pictures,
+// which Qt reads itself, are known by their first bytes and go straight to Qt's
+// reader: asked to tell the format from the content, Qt first asks every image
+// plugin whether it reads the picture. Other pictures are told by their content.
+QImage ReadPicture(QIODevice& device) {
+    const QByteArray head = device.peek(8);
+    if (head.startsWith("BM")) {
+        if (QImage plain = ReadPlainBitmap(device.peek(device.size())); !plain.isNull()) return plain;
+    }
+    QByteArray format;
+    if (head.startsWith("BM")) format = "bmp";
+    else if (head.startsWith("\x89PNG\r\n\x1a\n")) format = "png";
+    QImageReader reader(&device, format);
+    reader.setDecideFormatFromContent(format.isEmpty());
+    return ReadImage(reader);
+}
+
 // The resource's file in the "res" folder: the first of the extensions a file of
 // that number has there, its name matched without regard to ASCII case. A missing
 // name is not looked for again in every folder of the path: where the first form
@@ -663,9 +709,9 @@ BOOL CBitmap::CreateBitmap(int nWidth, int nHeight, UINT, UINT nBitcount, const 
 BOOL CBitmap::LoadFromFile(LPCTSTR lpszPath) {
     if (lpszPath == nullptr) return FALSE;
     const auto fs = paths::ToFsPath(lpszPath);
-    QImageReader reader(QString::fromStdString(fs.string()));
-    reader.setDecideFormatFromContent(true);
-    QImage img = ReadImage(reader);
+    QFile file(QString::fromStdString(fs.string()));
+    QImage img;
+    if (file.open(QIODevice::ReadOnly)) img = ReadPicture(file);
     if (img.isNull()) {
         CLog::LogString(0, std::string("CBitmap::LoadFromFile cannot read ") + lpszPath);
         return FALSE;
@@ -683,9 +729,7 @@ BOOL CBitmap::LoadFromMemory(const void* data, std::size_t size) {
     QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    QImage img = ReadImage(reader);
+    QImage img = ReadPicture(buffer);
     if (img.isNull()) {
         CLog::LogString(0, "CBitmap::LoadFromMemory not a picture");
         return FALSE;

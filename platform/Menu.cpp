@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QIconEngine>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTimer>
 #include <QVariant>
@@ -206,6 +208,67 @@ public:
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// A standard picture of a style, asked of it when first drawn or measured: the
+// style reads its pictures from Qt's resources through the image readers, which
+// a button that is made hidden and may never show need not wait for.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    DeferredStandardIcon(const QStyle* style, QStyle::StandardPixmap picture, const QWidget* widget)
+        : m_style(style), m_picture(picture), m_widget(widget) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Loaded().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().availableSizes(mode, state);
+    }
+    bool isNull() override { return m_style == nullptr ? m_icon.isNull() : false; }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStandardIcon(m_style, m_picture, m_widget);
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+    static int Reads() { return s_reads; }
+
+private:
+    const QIcon& Loaded() {
+        if (m_style != nullptr) {
+            ++s_reads;
+            m_icon = m_style->standardIcon(m_picture, nullptr, m_widget);
+            m_style = nullptr;
+        }
+        return m_icon;
+    }
+
+    QPointer<const QStyle> m_style;
+    QStyle::StandardPixmap m_picture;
+    QPointer<const QWidget> m_widget;
+    QIcon m_icon;
+    static inline int s_reads = 0;
+};
+
+// The application's style: Qt's own, but for the menu bar's extension button,
+// whose picture every new menu bar asks for as it is made.
+class FrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap picture, const QStyleOption* option, const QWidget* widget) const override {
+        if (picture == SP_ToolBarHorizontalExtensionButton && option == nullptr)
+            return QIcon(new DeferredStandardIcon(baseStyle(), picture, widget));
+        return QProxyStyle::standardIcon(picture, option, widget);
     }
 };
 
@@ -423,6 +486,14 @@ QString MenuText(const std::string& gbkText) {
 }  // namespace
 
 namespace menuqt {
+
+void UseFrameStyle() {
+    QStyle* current = QApplication::style();
+    if (current == nullptr || dynamic_cast<FrameStyle*>(current) != nullptr) return;
+    if (QStyle* base = QStyleFactory::create(current->name())) QApplication::setStyle(new FrameStyle(base));
+}
+
+int DeferredStandardIconReads() { return DeferredStandardIcon::Reads(); }
 
 void Populate(QMenu* qmenu, HMENU hMenu, HWND owner, CMenu* hook, bool sendInit) {
     qmenu->clear();

@@ -16,6 +16,7 @@
 #include "ResourceData.h"
 #include "qt/GdiPrivate.h"
 #include "qt/IdlePacer.h"
+#include "qt/MenuQt.h"
 #include "qt/UiThread.h"
 #include "qt/WndPrivate.h"
 
@@ -255,6 +256,7 @@ BOOL AfxWinInit(int argc, char* argv[]) {
     // said once here, a new bar does not first ask the session bus for a desktop's
     // global menu, which cost the first frame 3-4 ms.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    menuqt::UseFrameStyle();
     // Native controls (menus, trees, lists, edits) show text in the GUI font through
     // the face table, as the layer's own drawing does, not in what fontconfig
     // answers for Qt's "Sans Serif" and falls back to for Chinese.

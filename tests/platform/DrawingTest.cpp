@@ -1,3 +1,4 @@
+#include "BitmapBits.h"
 #include "DC.h"
 #include "GbkText.h"
 #include "ImageList.h"
@@ -6,7 +7,9 @@
 #include "UiTestSupport.h"
 #include "qt/GdiPrivate.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QStaticText>
 #include <QTextLayout>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -629,6 +633,119 @@ TEST_F(Drawing, BmpAndJpegFilesReadBackThroughAnotherDecoder) {
     EXPECT_NEAR(GetRValue(p), 200, 6);
     EXPECT_NEAR(GetGValue(p), 30, 6);
     EXPECT_FALSE(j.LoadFromFile((tmp.Path() + "/missing.bmp").c_str()));
+}
+
+// Pictures are told by their bytes, never by their names: a bitmap saved under a
+// PNG's name, a PNG or an icon under a bitmap's, all read back, from a file and
+// from memory alike.
+TEST_F(Drawing, PicturesAreReadByTheirContentWhateverTheirName) {
+    TempFolder tmp;
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 255, 255));
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(5, 3, qRgb(0, 0, 255));
+    const struct {
+        const char* format;
+        const char* name;
+    } cases[] = {{"BMP", "a.bmp"}, {"BMP", "b.png"}, {"BMP", "c"},     {"PNG", "d.png"},
+                 {"PNG", "e.bmp"}, {"PNG", "f.jpg"}, {"ICO", "g.bmp"}, {"ICO", "h.ico"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " as " + c.name);
+        const std::string file = tmp.Path() + "/" + c.name;
+        ASSERT_TRUE(picture.save(QString::fromStdString(file), c.format));
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CBitmap fromFile, fromMemory;
+        ASSERT_TRUE(fromFile.LoadFromFile(file.c_str()));
+        ASSERT_TRUE(fromMemory.LoadFromMemory(bytes.data(), bytes.size()));
+        for (CBitmap* b : {&fromFile, &fromMemory}) {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            dc.SelectObject(b);
+            EXPECT_EQ(b->GetSize(), CSize(6, 4));
+            EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 0, 0));
+            EXPECT_EQ(dc.GetPixel(5, 3), RGB(0, 0, 255));
+            EXPECT_EQ(dc.GetPixel(2, 1), RGB(255, 255, 255));
+        }
+    }
+    // Bytes that only start like a bitmap or a PNG are no picture.
+    for (const std::string junk : {std::string("BM") + std::string(60, 'x'), std::string("\x89PNG\r\n\x1a\n") + "xx"}) {
+        CBitmap b;
+        EXPECT_FALSE(b.LoadFromMemory(junk.data(), junk.size()));
+    }
+}
+
+// The layer reads plain 24-bit bitmaps itself: every pixel as Qt's own reader
+// gives it, whatever the width's padding and the order of the rows; other bitmaps
+// and files shorter than their header says are read as Qt reads them.
+TEST_F(Drawing, BitmapsReadAsQtReadsThem) {
+    auto pattern = [](int w, int h, QImage::Format format) {
+        QImage img(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x + y) * 11 % 256));
+        return format == QImage::Format_RGB32 ? img : img.convertToFormat(format);
+    };
+    auto bmp = [](const QImage& img) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(img.save(&buffer, "BMP"));
+        return bytes;
+    };
+    // The same rows top first: a negative height in the header.
+    auto topDown = [](QByteArray bytes) {
+        auto* b = reinterpret_cast<uchar*>(bytes.data());
+        const qint32 w = b[18] | b[19] << 8, h = b[22] | b[23] << 8;
+        const qint32 offset = b[10] | b[11] << 8, stride = (w * 3 + 3) & ~3;
+        QByteArray flipped = bytes;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(flipped.data() + offset + y * stride, bytes.constData() + offset + (h - 1 - y) * stride,
+                        static_cast<std::size_t>(stride));
+        const quint32 negative = static_cast<quint32>(-h);
+        for (int i = 0; i < 4; ++i) flipped[22 + i] = static_cast<char>(negative >> (8 * i));
+        return flipped;
+    };
+    // Qt fills what a file cut short lacks with whatever its memory held, so
+    // only its size is compared.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool everyPixel;
+    } cases[] = {
+        {"1 x 1", bmp(pattern(1, 1, QImage::Format_RGB32)), true},
+        {"2 x 3", bmp(pattern(2, 3, QImage::Format_RGB32)), true},
+        {"3 x 2", bmp(pattern(3, 2, QImage::Format_RGB32)), true},
+        {"5 x 4", bmp(pattern(5, 4, QImage::Format_RGB32)), true},
+        {"32 x 32", bmp(pattern(32, 32, QImage::Format_RGB32)), true},
+        {"5 x 4 top first", topDown(bmp(pattern(5, 4, QImage::Format_RGB32))), true},
+        {"8 bits", bmp(pattern(7, 3, QImage::Format_Indexed8)), true},
+        {"1 bit", bmp(pattern(9, 2, QImage::Format_Mono)), true},
+        {"cut short", bmp(pattern(5, 4, QImage::Format_RGB32)).left(70), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        QImage qt = QImageReader(&buffer, "bmp").read();
+        CBitmap b;
+        ASSERT_EQ(b.LoadFromMemory(c.bytes.constData(), static_cast<std::size_t>(c.bytes.size())) != FALSE, !qt.isNull());
+        if (qt.isNull()) continue;
+        qt = qt.convertToFormat(QImage::Format_RGB32);
+        int pitch = 0;
+        const BYTE* bits = GetBitmapDirectBits(&b, &pitch);
+        ASSERT_NE(bits, nullptr);
+        ASSERT_EQ(b.GetSize(), CSize(qt.width(), qt.height()));
+        if (!c.everyPixel) continue;
+        int wrong = 0;
+        for (int y = 0; y < qt.height(); ++y) {
+            for (int x = 0; x < qt.width(); ++x) {
+                const BYTE* px = bits + static_cast<std::ptrdiff_t>(y) * pitch + x * 4;
+                const QRgb want = qt.pixel(x, y);
+                if (px[0] != qBlue(want) || px[1] != qGreen(want) || px[2] != qRed(want)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(Drawing, GifFramesComeWithTheirDelays) {

@@ -13,13 +13,16 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "qt/MenuQt.h"
 #include "qt/WndPrivate.h"
 
 namespace {
@@ -348,6 +351,42 @@ TEST(FrameMenu, MdiWindowMenuListsChildrenAndActivates) {
     EXPECT_TRUE(PumpUntil([&] { return frame->MDIGetActive() == a; }));
 
     AfxGetApp()->m_pMainWnd = oldMain;
+    frame->DestroyWindow();
+    PumpFor(10);
+}
+
+// The bar's extension button shows only when its titles overflow the window: its
+// picture is read when the button is first drawn, and it is the style's own.
+TEST(FrameMenu, TheExtensionButtonReadsItsPictureWhenItFirstShows) {
+    EnsureUi();
+    LoadMenus();
+    const int readsBefore = menuqt::DeferredStandardIconReads();
+    auto* frame = new CMenuFrame;
+    ASSERT_TRUE(frame->LoadFrame(7901, WS_OVERLAPPEDWINDOW));
+    frame->SetWindowPos(nullptr, 30, 40, 640, 480, SWP_NOZORDER);
+    frame->ShowWindow(SW_SHOW);
+    QMenuBar* bar = BarOfTopLevel(*frame);
+    ASSERT_NE(bar, nullptr);
+    auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+    ASSERT_NE(extension, nullptr);
+    PumpFor(50);
+    EXPECT_FALSE(extension->isVisible());
+    EXPECT_EQ(menuqt::DeferredStandardIconReads(), readsBefore);
+
+    // Narrower than its titles, the bar shows the button, which opens the rest.
+    frame->SetWindowPos(nullptr, 0, 0, 90, 480, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_TRUE(PumpUntil([&] { return extension->isVisible(); }));
+    extension->repaint();
+    EXPECT_EQ(menuqt::DeferredStandardIconReads(), readsBefore + 1);
+    auto* style = dynamic_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    const QIcon own = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, bar);
+    for (int side : {8, 16, 32}) {
+        const QImage shown = extension->icon().pixmap(QSize(side, side)).toImage();
+        EXPECT_FALSE(shown.isNull()) << side;
+        EXPECT_EQ(shown, own.pixmap(QSize(side, side)).toImage()) << side;
+    }
+    EXPECT_EQ(extension->icon().actualSize(QSize(64, 64)), own.actualSize(QSize(64, 64)));
     frame->DestroyWindow();
     PumpFor(10);
 }
