@@ -41,7 +41,8 @@ void CMainFrame::CreateBrowserBar() {
 
 void CMainFrame::OnUpdateBigScreen(CCmdUI* pCmdUI) {
     COrvekApp* app = COrvekApp::GetApp();
-    pCmdUI->Enable(app && !app->m_strBigScreenUrl.empty() && FindView(kMultiCarTitle) != nullptr);
+    // Once on, it stays the way back, also after its window was closed under it.
+    pCmdUI->Enable(m_bBigScreen || (app && !app->m_strBigScreenUrl.empty() && FindView(kMultiCarTitle) != nullptr));
 }
 
 void CMainFrame::OnBigScreen() {

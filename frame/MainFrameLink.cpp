@@ -228,10 +228,12 @@ BOOL CMainFrame::ReconnectAndLogin() {
 void CMainFrame::RetryConnect(UINT_PTR nTimer) {
     if (m_nReconnectCount >= 3) {
         KillTimer(nTimer);
-        ::MessageBox(m_hWnd,
-                     nTimer == TIMER_RETRY_RESET ? "本地中断，请检查网络并重新连接" : "服务器中断，请检查网络并重新连接",
-                     nullptr, MB_OK);
+        const char* text =
+            nTimer == TIMER_RETRY_RESET ? "本地中断，请检查网络并重新连接" : "服务器中断，请检查网络并重新连接";
+        ::MessageBox(m_hWnd, text, nullptr, MB_OK);
         OnDisconnect();
+        // Nothing tries again now: the status line stops saying that it reconnects.
+        SetPaneText(0, text);
         return;
     }
     if (ReconnectAndLogin()) {

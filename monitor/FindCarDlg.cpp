@@ -1,8 +1,13 @@
 #include "FindCarDlg.h"
 
+#include "DC.h"
+
 #include "MainFrame.h"
 #include "OrvekApp.h"
 #include "WinApp.h"
+
+#include <algorithm>
+#include <string>
 
 namespace {
 constexpr int IDC_FIND_PLATE = 1245;
@@ -11,6 +16,17 @@ constexpr int IDC_FIND_NEXT = 1405;
 constexpr int IDC_FIND_PREV = 1406;
 
 CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+// 12 pixels, or more where the label's font needs it: glyphs taken from a CJK
+// fallback font stand taller than the face itself says, and were cut at the bottom.
+int LabelHeight(CWnd& label, const std::string& text) {
+    CClientDC dc(&label);
+    CFont* font = label.GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int needed = dc.GetTextExtent(text).cy * 3 / 2;
+    if (old) dc.SelectObject(old);
+    return std::max(12, needed);
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFindCarDlg, CDialog)
@@ -25,8 +41,9 @@ void CFindCarDlg::ApplyPlateLabel(CDialog& dlg) {
     COrvekApp* app = COrvekApp::GetApp();
     if (!app || app->m_strSpecialCarNum.empty()) return;
     if (CWnd* label = dlg.GetDlgItem(IDC_PLATE_LABEL)) {
-        label->SetWindowText((app->m_strSpecialCarNum + ":").c_str());
-        label->MoveWindow(0, 20, 85, 12);
+        const std::string text = app->m_strSpecialCarNum + ":";
+        label->SetWindowText(text.c_str());
+        label->MoveWindow(0, 20, 85, LabelHeight(*label, text));
     }
     dlg.SetWindowText(("查询" + app->m_strSpecialCarNum).c_str());
 }

@@ -57,13 +57,13 @@ void CVehicleCheckTree::FillFromVehicleTable(CSocketManager& link) {
     for (const Row& row : rows) {
         const std::string key = row.top + row.own;
         HTREEITEM group = nullptr;
-        if (m_mapGroupKeys.find(key) == m_mapGroupKeys.end()) {
-            m_mapGroupKeys[key] = row.top;
+        if (auto g = m_mapGroupKeys.find(key); g != m_mapGroupKeys.end()) {
+            group = g->second;
+        } else {
             group = InsertUnticked(row.own, root);
             Expand(root, TVE_EXPAND);
+            m_mapGroupKeys[key] = group;
             m_mapGroups[row.own] = group;
-        } else if (auto g = m_mapGroups.find(row.own); g != m_mapGroups.end()) {
-            group = g->second;
         }
         if (group && m_mapVehicles.find(row.plate) == m_mapVehicles.end())
             m_mapVehicles[row.plate] = InsertUnticked(row.plate, group);

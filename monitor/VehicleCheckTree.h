@@ -47,7 +47,9 @@ private:
 
     UINT m_nLastHitFlags = 0;
     std::map<std::string, HTREEITEM> m_mapChecked;
-    std::map<std::string, std::string> m_mapGroupKeys;
+    // Group key (top class followed by own class) to its group item: two companies'
+    // teams of one name are two groups, each holding its own vehicles.
+    std::map<std::string, HTREEITEM> m_mapGroupKeys;
     std::map<std::string, HTREEITEM> m_mapGroups;
     std::map<std::string, HTREEITEM> m_mapVehicles;
 };

@@ -797,6 +797,8 @@ TEST_F(MainFrameTest, GivesUpAtTheFourthTickWithTheServerGone) {
     m_frame->RetryConnect(TIMER_RETRY_RESET);
     EXPECT_TRUE(BoxShown("本地中断，请检查网络并重新连接"));
     EXPECT_EQ(m_frame->m_bConnected, 0);
+    // Given up, the status line no longer says that it reconnects.
+    EXPECT_EQ(m_frame->m_wndStatusBar.GetPaneText(0), "本地中断，请检查网络并重新连接");
 }
 
 TEST_F(MainFrameTest, ATimedRetryThatConnectsSaysSo) {

@@ -248,6 +248,25 @@ TEST_F(BigScreenWindow, EnteredByKeysAndLeftByEscOrTheMenuAgain) {
     ExpectBars(m_frame, false);
 }
 
+// The multi-vehicle window closed under the presentation (a user switch, "关闭全部
+// 窗口", a server given up close every window): the entry that ends it stays there.
+TEST_F(BigScreenWindow, ItsWindowClosedTheEntryStillEndsIt) {
+    CShowMapView* view = Open();
+    ASSERT_NE(view, nullptr);
+    MoveAway(view);
+    ClickBigScreenEntry(m_frame);
+    ExpectBigScreen(view);
+    view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->FindView(kTitle) == nullptr; }, 3000));
+    ASSERT_TRUE(m_frame->IsBigScreen());
+    QAction* entry = BigScreenEntry(m_frame);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    m_frame->SendMessage(WM_COMMAND, kBigScreen, 0);
+    EXPECT_FALSE(m_frame->IsBigScreen());
+    ExpectBars(m_frame, false);
+}
+
 // The web map (ServerFlag other than "1") with a big-screen address: the
 // presentation has its page beside the map as over the picture map, and the page's
 // map goes to the same overview of the port.

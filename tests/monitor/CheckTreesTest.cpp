@@ -208,15 +208,18 @@ TEST_F(VehicleCheckTreeTest, GroupsVehiclesByTheirOwnClassUnderTheRoot) {
     AddCar("1", "沪A1", {"车队1", "公司甲"});
     AddCar("2", "沪A2", {"车队1", "公司甲"});
     AddCar("3", "沪B1", {"车队1", "公司乙"});  // same own class, other company: a group of its own
-    AddCar("4", "沪A3", {"车队1", "公司甲"});  // filed under the group recorded last under 车队1
+    AddCar("4", "沪A3", {"车队1", "公司甲"});  // back with its own company's team, after the other's came
     AddCar("5", "沪C1", {"车队2", "公司甲"});
     link.m_arrCarID.push_back("missing");
     AddCar("6", "沪A1", {"车队2", "公司甲"});  // a plate already in the tree is not added again
     tree.FillFromVehicleTable(link);
-    EXPECT_EQ(Outline(tree), (std::vector<std::string>{"车辆列表", ".车队1", "..沪A1", "..沪A2", ".车队1", "..沪B1",
-                                                         "..沪A3", ".车队2", "..沪C1"}));
+    EXPECT_EQ(Outline(tree), (std::vector<std::string>{"车辆列表", ".车队1", "..沪A1", "..沪A2", "..沪A3", ".车队1",
+                                                         "..沪B1", ".车队2", "..沪C1"}));
     EXPECT_EQ(tree.GetVehicles().size(), 5u);
     EXPECT_EQ(State(tree.GetVehicles().at("沪C1")), CVehicleCheckTree::kUnticked);
+    // Ticking the first company's team sends to that team's vehicles, none of the other's.
+    tree.ToggleItemCheck(tree.GetChildItem(root));
+    EXPECT_EQ(Ticked(), (std::set<std::string>{"沪A1", "沪A2", "沪A3"}));
 }
 
 TEST_F(VehicleCheckTreeTest, TicksAreThreeStateAndTheTickedMapFollowsThem) {

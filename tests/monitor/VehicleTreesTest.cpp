@@ -4,6 +4,7 @@
 #include "CarStateTree.h"
 #include "CarTreeTestHost.h"
 #include "CustomDraw.h"
+#include "DC.h"
 #include "Edit.h"
 #include "FindCarDlg.h"
 #include "Menu.h"
@@ -531,7 +532,14 @@ TEST(FindCarDialogs, SearchIsEnabledByTextAndTheSpecialPlateNameRelabelsBoth) {
         CRect r;
         dlg->GetDlgItem(1421)->GetWindowRect(&r);
         dlg->ScreenToClient(&r);
-        EXPECT_EQ(r, CRect(0, 20, 85, 32));
+        // At the place given, as high as the text's glyphs need (more than 12 pixels).
+        EXPECT_EQ(r.TopLeft(), CPoint(0, 20));
+        EXPECT_EQ(r.Width(), 85);
+        CClientDC dc(dlg->GetDlgItem(1421));
+        CFont* old = dc.SelectObject(dlg->GetDlgItem(1421)->GetFont());
+        EXPECT_GE(r.Height(), dc.GetTextExtent(label).cy * 3 / 2);
+        EXPECT_GT(r.Height(), 12);
+        dc.SelectObject(old);
     }
     query.GetDlgItem(1423)->SetWindowText("沪B1");
     query.OnOK();
