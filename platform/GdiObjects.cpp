@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -146,12 +145,13 @@ QImage ReadPlainBitmap(const QByteArray& bytes) {
 // plugin whether it reads the picture. Other pictures are told by their content.
 QImage ReadPicture(QIODevice& device) {
     const QByteArray head = device.peek(8);
+    QByteArray format;
     if (head.startsWith("BM")) {
         if (QImage plain = ReadPlainBitmap(device.peek(device.size())); !plain.isNull()) return plain;
+        format = "bmp";
+    } else if (head.startsWith("\x89PNG\r\n\x1a\n")) {
+        format = "png";
     }
-    QByteArray format;
-    if (head.startsWith("BM")) format = "bmp";
-    else if (head.startsWith("\x89PNG\r\n\x1a\n")) format = "png";
     QImageReader reader(&device, format);
     reader.setDecideFormatFromContent(format.isEmpty());
     return ReadImage(reader);
@@ -173,15 +173,10 @@ std::string ResourceFile(UINT id, std::initializer_list<const char*> exts) {
         std::error_code kind;
         if (it->is_regular_file(kind)) names.push_back(it->path().filename().string());
     }
-    auto sameNoCase = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-               });
-    };
     for (const char* ext : exts) {
         const std::string wanted = stem + ext;
         for (const std::string& name : names)
-            if (sameNoCase(name, wanted)) return paths::Join(folder, wanted);
+            if (gbk::EqualsNoCase(name, wanted)) return paths::Join(folder, wanted);
     }
     return std::string();
 }
