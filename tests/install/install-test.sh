@@ -180,12 +180,30 @@ kill -0 "$quillon" 2>/dev/null || fail "the first Quillon ended"
 # says it will be, and the files come into the user's copy.
 if main_window "$quillon"; then
   xdotool mousemove $((win_x + 316)) $((win_y + 382)) sleep 0.4 click 1
-  for _ in $(seq 1 60); do [ -f "$copy/demo-update/second.txt" ] && ! kill -0 "$pid" 2>/dev/null && break; sleep 0.3; done
-  for file in readme.txt changes.txt first.txt second.txt; do
+  for _ in $(seq 1 60); do [ -f "$copy/demo-update/samples/second.txt" ] && ! kill -0 "$pid" 2>/dev/null && break; sleep 0.3; done
+  for file in readme.txt changes.txt samples/first.txt samples/second.txt; do
     [ -f "$copy/demo-update/$file" ] || fail "the update did not bring demo-update/$file into the user's copy"
   done
   kill -0 "$pid" 2>/dev/null && fail "the update left the user's Orvek running"
   grep -q "程序已经关闭 \[Orvek" "$copy/log/Quillon.log" 2>/dev/null || fail "Quillon did not log that it closed Orvek"
+  # A second update, in a new Quillon, finds everything installed.
+  kill "$quillon" 2>/dev/null
+  wait "$quillon" 2>/dev/null
+  start_as_user "$dest/usr/bin/Quillon" </dev/null >"$tmp/quillon3.out" 2>&1 &
+  again=$!
+  pids+=($again)
+  for _ in $(seq 1 60); do main_window "$again" && break; sleep 0.3; done
+  if main_window "$again"; then
+    xdotool mousemove $((win_x + 316)) $((win_y + 382)) sleep 0.4 click 1
+    for _ in $(seq 1 60); do
+      [ "$(grep -c "你当前的版本是最新的\|需更新文件总数" "$copy/log/Quillon.log")" -ge 2 ] && break
+      sleep 0.3
+    done
+    grep -c "GET /files/" "$tmp/update.out" | grep -qx 3 || fail "a second update fetched files again: $(grep "GET /files/" "$tmp/update.out" | tr '\n' ' ')"
+    grep -q "你当前的版本是最新的" "$copy/log/Quillon.log" || fail "a second update did not find the suite up to date"
+  else
+    fail "a third Quillon shows no window"
+  fi
 fi
 
 # Corvath from the read-only folder, against the simulator's web service: its
