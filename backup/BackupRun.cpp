@@ -248,12 +248,14 @@ int CBackupRun::BuildTasks(std::chrono::year_month_day from, std::chrono::year_m
         m_pView->ShowProgress(true);
     }
     int processed = 0, added = 0;
+    bool refused = false;  // a day folder could not be made, which ended the build
     for (int d = 0; d < days && m_bLoading; ++d) {
         // Days move by the calendar, never by 86400 seconds.
         const year_month_day day{sys_days(from) + std::chrono::days{d}};
         const std::string dayFolder = folder + FormatDay(day, '/');
         if (!EnsureDirectory(dayFolder)) {
             CLog::LogString(0, "CBackupRun::BuildTasks cannot make " + dayFolder);
+            refused = true;
             break;
         }
         for (const std::string& plate : tickedPlates) {
@@ -287,7 +289,10 @@ int CBackupRun::BuildTasks(std::chrono::year_month_day from, std::chrono::year_m
         if (m_pView) m_pView->SetProgressPos(processed);
     }
     if (m_pView) {
-        m_pView->SetStatusText("");
+        // A day folder that cannot be made (below a folder the user may not write)
+        // is told, so the user knows why the days got no tasks and picks another
+        // folder; the line is short enough for its place, the folder is in the log.
+        m_pView->SetStatusText(refused ? "创建文件夹失败，请另选保存文件夹" : "");
         m_pView->ShowProgress(false);
         m_pView->SetProgressRange(0, 0);
         m_pView->SetProgressPos(0);

@@ -92,16 +92,6 @@ bool ProgramOf(int pid, std::string& name, std::string& folder) {
     return true;
 }
 
-bool SameFolder(const std::string& a, std::string_view b) {
-    // A program working in the user's copy of its folder runs from the install folder
-    // (held here: the view must not outlive the text it looks at).
-    const std::string folder = b == paths::ProgramFolder() ? paths::InstallFolder() : std::string(b);
-    std::error_code ec1, ec2;
-    fs::path pa = fs::weakly_canonical(paths::ToFsPath(a), ec1);
-    fs::path pb = fs::weakly_canonical(paths::ToFsPath(folder), ec2);
-    return !ec1 && !ec2 && pa == pb;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -263,6 +253,17 @@ std::vector<ProcessEntry> ListProcesses() {
     return list;
 }
 
+bool WorksInFolder(std::string_view executableFolder, std::string_view programFolder) {
+    std::error_code ec1, ec2, ec3;
+    const fs::path exe = fs::weakly_canonical(paths::ToFsPath(executableFolder), ec1);
+    const fs::path folder = fs::weakly_canonical(paths::ToFsPath(programFolder), ec2);
+    if (ec1 || ec2) return false;
+    if (exe == folder) return true;
+    // A program working in the user's copy of its folder runs from the install folder.
+    const fs::path own = fs::weakly_canonical(paths::ToFsPath(paths::ProgramFolder()), ec3);
+    return !ec3 && folder == own && exe == fs::weakly_canonical(paths::ToFsPath(paths::InstallFolder()), ec3) && !ec3;
+}
+
 bool IsSuiteProgram(std::string_view name) {
     std::string bare = StripExe(name);
     for (std::string_view p : kSuitePrograms)
@@ -280,7 +281,7 @@ BOOL EndProcessByName(std::string_view name, std::string_view programFolder) {
     int self = static_cast<int>(::getpid());
     for (const ProcessEntry& p : ListProcesses()) {
         if (p.pid == self || !gbk::EqualsNoCase(StripExe(p.name), bare)) continue;
-        if (!programFolder.empty() && !SameFolder(p.folder, programFolder)) continue;
+        if (!programFolder.empty() && !WorksInFolder(p.folder, programFolder)) continue;
         if (::kill(p.pid, SIGTERM) != 0) return FALSE;
         // Give it half a second to go, as the original waits; then it is killed.
         for (int i = 0; i < 50 && Alive(p.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

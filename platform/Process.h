@@ -41,10 +41,16 @@ std::vector<ProcessEntry> ListProcesses();
 // Whether the name ("Orvek", "Orvek.exe", any case) is one of the suite's programs.
 bool IsSuiteProgram(std::string_view name);
 
+// Whether a program whose executable lies in `executableFolder` works in
+// `programFolder`: the same folder, or this process's own program folder when that
+// is the user's copy of the install folder the executable lies in (a suite
+// installed where the user may not write runs from there and works in the copy).
+bool WorksInFolder(std::string_view executableFolder, std::string_view programFolder);
+
 // Ends the first running process of this user whose program file name equals
 // `name` without regard to case, other than the caller; with a program folder, only
-// a process whose executable lies in that folder (another installation, or a copy
-// run from elsewhere, is left alone). Only the suite's own programs can be ended
+// a process that works in that folder (WorksInFolder; another installation, or a
+// copy run from elsewhere, is left alone). Only the suite's own programs can be ended
 // this way. TRUE when one was found and has ended.
 BOOL EndProcessByName(std::string_view name, std::string_view programFolder = {});
 

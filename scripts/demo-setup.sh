@@ -125,12 +125,14 @@ demo_start_stand_ins() {
 # with @URL@, for the server's address) and the files it names.
 demo_update_folder() {
   local folder=$1 name
-  mkdir -p "$folder/files" "$folder/pack"
+  mkdir -p "$folder/files" "$folder/pack/samples"
   printf 'Orvek suite demo update\r\n' >"$folder/files/readme.txt"
   printf '%s\r\n' "$(date +%F): the demo update of make run" >"$folder/files/changes.txt"
-  printf 'first file of the archive\r\n' >"$folder/pack/first.txt"
-  printf 'second file of the archive\r\n' >"$folder/pack/second.txt"
-  (cd "$folder/pack" && zip -q -X "$folder/files/samples.zip" first.txt second.txt)
+  # The archive holds a folder of its own name: an update looks for that folder to
+  # know whether the archive is installed, so a second update finds nothing to do.
+  printf 'first file of the archive\r\n' >"$folder/pack/samples/first.txt"
+  printf 'second file of the archive\r\n' >"$folder/pack/samples/second.txt"
+  (cd "$folder/pack" && zip -q -X "$folder/files/samples.zip" samples/first.txt samples/second.txt)
   {
     printf '<?xml version="1.0" encoding="GB2312"?>\r\n<UpdateList>\r\n'
     for name in readme.txt changes.txt samples.zip; do

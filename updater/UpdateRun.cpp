@@ -674,15 +674,6 @@ bool CUpdateRun::IsSelf(const std::string& name) const {
     return gbk::EqualsNoCase(paths::MapWindowsPath(name), paths::ProgramFileName());
 }
 
-namespace {
-bool SameFolder(const std::string& a, const std::string& b) {
-    std::error_code ec1, ec2;
-    std::filesystem::path pa = std::filesystem::weakly_canonical(paths::ToFsPath(a), ec1);
-    std::filesystem::path pb = std::filesystem::weakly_canonical(paths::ToFsPath(b), ec2);
-    return !ec1 && !ec2 && pa == pb;
-}
-}  // namespace
-
 void CUpdateRun::CloseProgram(const std::string& name) { CloseProgram(name, process::ListProcesses()); }
 
 void CUpdateRun::CloseProgram(const std::string& name, const std::vector<process::ProcessEntry>& running) {
@@ -692,12 +683,12 @@ void CUpdateRun::CloseProgram(const std::string& name, const std::vector<process
         CLog::LogFormat(1, "CUpdateRun::CloseProgram %s is not a program of the suite", name.c_str());
         return;
     }
-    // Only this installation's programs: a copy run from another folder is not ours
-    // to replace.
+    // Only the programs that work in this folder: a copy run from another folder is
+    // not ours to replace.
     bool ours = false;
     for (const process::ProcessEntry& entry : running)
         if (gbk::EqualsNoCase(paths::MapWindowsPath(entry.name), program) && !entry.folder.empty() &&
-            SameFolder(entry.folder, m_strProgramFolder))
+            process::WorksInFolder(entry.folder, m_strProgramFolder))
             ours = true;
     if (!ours) return;
     AddLog(StrFormat("正在关闭程序 [%s]", name.c_str()));

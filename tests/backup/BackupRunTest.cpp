@@ -91,6 +91,20 @@ TEST_F(BackupRunTest, DaysTimesVehiclesMakeTasksInDayOrder) {
     EXPECT_EQ(run.BuildNow(feb2, jan30, plates), 0);
 }
 
+TEST_F(BackupRunTest, AFolderThatCannotBeMadeStopsTheBuildAndIsTold) {
+    // A save folder below a file cannot be made, for root too.
+    folder.Write("file", "");
+    run.SetSaveFolder(folder.File("file/backup"));
+    EXPECT_EQ(run.BuildNow(jan30, feb2, {"A88888"}), 0);
+    EXPECT_EQ(run.GetEntryCount(), 0);
+    ASSERT_FALSE(view.statuses.empty());
+    EXPECT_EQ(view.statuses.back(), "创建文件夹失败，请另选保存文件夹");
+    // A folder that can be made clears the line again.
+    run.SetSaveFolder(folder.File("backup"));
+    EXPECT_EQ(run.BuildNow(jan30, feb2, {"A88888"}), 4);
+    EXPECT_EQ(view.statuses.back(), "");
+}
+
 TEST_F(BackupRunTest, TheTaskFileHoldsFixedRecordsAndStaysWritable) {
     run.BuildNow(jan30, jan30, {"京A-12345", "A88888"});
     ASSERT_TRUE(run.SaveTaskFile());

@@ -10,6 +10,8 @@
 #   its log, settings and downloads in the user's copy of the program folder;
 # - Corvath and Quillon start from the read-only program folder; a second Quillon
 #   ends, saying that an update runs, and brings the first one's window forward;
+#   the first one's "立即更新" closes the user's Orvek and brings the update stand-in's
+#   files into the user's copy;
 #   a Corvath of another install (a copy of the tree) starts beside the first;
 # - nothing in the installed tree changed (names, sizes, times, modes and sums).
 #
@@ -141,9 +143,17 @@ fi
 [ -s "$copy/log/Orvek.log" ] || fail "Orvek's log is not in the user's copy of the program folder"
 [ -L "$copy/Orvek" ] && [ -d "$copy/res" ] || fail "the user's copy does not lead to the installed files"
 
-# Quillon from the read-only folder; the second of the same folder brings the first
-# forward, says why and ends.
-printf '[LiveUpdate]\r\nUpdateSvrName=local\r\nUpdateURL=http://127.0.0.1:1/list.xml\r\n' >>"$copy/config.dat"
+# Quillon from the read-only folder, against the update stand-in's demo update (its
+# files go to demo-update/ of the program folder); the second of the same folder
+# brings the first forward, says why and ends.
+demo_update_folder "$tmp/update"
+mkfifo "$tmp/update.in"
+"$app/UpdateServer" -p 0 "$tmp/update" <>"$tmp/update.in" >"$tmp/update.out" 2>&1 &
+pids+=($!)
+update_url=$(demo_port_of "$tmp/update.out" 's|.* at \(http://127\.0\.0\.1:[0-9]*\)/ .*|\1|p')
+[ -n "$update_url" ] || { cat "$tmp/update.out"; echo "install-test: the update stand-in did not start"; exit 1; }
+sed -i "s|@URL@|$update_url|" "$tmp/update/list.xml"
+printf '[LiveUpdate]\r\nUpdateSvrName=local\r\nUpdateURL=%s/list.xml\r\n' "$update_url" >>"$copy/config.dat"
 start_as_user "$dest/usr/bin/Quillon" </dev/null >"$tmp/quillon.out" 2>&1 &
 quillon=$!
 pids+=($quillon)
@@ -166,6 +176,35 @@ grep -q "a second start asks for the window" "$copy/log/Quillon.log" 2>/dev/null
 grep -q "an update is already running" "$copy/log/Quillon.log" 2>/dev/null ||
   fail "the second Quillon did not say that an update runs"
 kill -0 "$quillon" 2>/dev/null || fail "the first Quillon ended"
+# Its "立即更新": the Orvek working in the same copy is closed first, as the window
+# says it will be, and the files come into the user's copy.
+if main_window "$quillon"; then
+  xdotool mousemove $((win_x + 316)) $((win_y + 382)) sleep 0.4 click 1
+  for _ in $(seq 1 60); do [ -f "$copy/demo-update/samples/second.txt" ] && ! kill -0 "$pid" 2>/dev/null && break; sleep 0.3; done
+  for file in readme.txt changes.txt samples/first.txt samples/second.txt; do
+    [ -f "$copy/demo-update/$file" ] || fail "the update did not bring demo-update/$file into the user's copy"
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the update left the user's Orvek running"
+  grep -q "程序已经关闭 \[Orvek" "$copy/log/Quillon.log" 2>/dev/null || fail "Quillon did not log that it closed Orvek"
+  # A second update, in a new Quillon, finds everything installed.
+  kill "$quillon" 2>/dev/null
+  wait "$quillon" 2>/dev/null
+  start_as_user "$dest/usr/bin/Quillon" </dev/null >"$tmp/quillon3.out" 2>&1 &
+  again=$!
+  pids+=($again)
+  for _ in $(seq 1 60); do main_window "$again" && break; sleep 0.3; done
+  if main_window "$again"; then
+    xdotool mousemove $((win_x + 316)) $((win_y + 382)) sleep 0.4 click 1
+    for _ in $(seq 1 60); do
+      [ "$(grep -c "你当前的版本是最新的\|需更新文件总数" "$copy/log/Quillon.log")" -ge 2 ] && break
+      sleep 0.3
+    done
+    grep -c "GET /files/" "$tmp/update.out" | grep -qx 3 || fail "a second update fetched files again: $(grep "GET /files/" "$tmp/update.out" | tr '\n' ' ')"
+    grep -q "你当前的版本是最新的" "$copy/log/Quillon.log" || fail "a second update did not find the suite up to date"
+  else
+    fail "a third Quillon shows no window"
+  fi
+fi
 
 # Corvath from the read-only folder, against the simulator's web service: its
 # window comes, its log is the user's.

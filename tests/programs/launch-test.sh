@@ -239,8 +239,8 @@ check() {
   logged "Quillon" "$work/update.out" "GET /list.xml" 20
   logged "Quillon" "$work/update.out" "GET /files/samples.zip" 20
   local file
-  for _ in $(seq 1 20); do [ -f "$app/demo-update/second.txt" ] && break; sleep 0.5; done
-  for file in readme.txt changes.txt first.txt second.txt; do
+  for _ in $(seq 1 20); do [ -f "$app/demo-update/samples/second.txt" ] && break; sleep 0.5; done
+  for file in readme.txt changes.txt samples/first.txt samples/second.txt; do
     [ -f "$app/demo-update/$file" ] || fail "Quillon: the update did not install demo-update/$file"
   done
   # Before it replaced the files, the update closed the Orvek of its folder.
