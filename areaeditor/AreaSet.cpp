@@ -180,6 +180,13 @@ CPolygonShape* CAreaSet::HoveredShape(std::size_t& index) {
     return nullptr;
 }
 
+bool CAreaSet::HoverMark(Vertex& at) {
+    std::size_t index = 0;
+    if (!HoveredShape(index)) return false;
+    at = m_hoverVertex;
+    return true;
+}
+
 void CAreaSet::InsertVertex(IAreaMapWindow& map, bool after) {
     std::size_t i = 0;
     CPolygonShape* shape = HoveredShape(i);
