@@ -5,6 +5,7 @@
 #include "Edit.h"
 #include "PandrelIds.h"
 #include "RuleTree.h"
+#include "RuleTree.h"
 #include "VehicleRuleSet.h"
 #include "WinApp.h"
 
@@ -146,6 +147,7 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
     if (parent == GetRootItem()) {
         if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return FALSE;
         if (m_pRuleSet) m_pRuleSet->RenameAreaInRules(text, m_strOldLabel);
+        if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         m_mapNameItems.erase(m_strOldLabel);
         m_mapNameItems[text] = m_hMenuItem;

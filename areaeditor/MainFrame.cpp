@@ -87,6 +87,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 
     m_wndAreaTree.SetAreaSet(&m_data.GetAreaSet());
     m_wndAreaTree.SetRuleSet(&m_data.GetRuleSet());
+    m_wndAreaTree.SetRuleTree(&m_wndRuleTree);
     m_wndAreaTree.SetMap(&m_wndMap, [this](double lng, double lat) {
         if (m_wndMap.GetSafeHwnd()) m_wndMap.setCenter(lng, lat);
     });
