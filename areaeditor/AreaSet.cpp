@@ -182,7 +182,8 @@ CPolygonShape* CAreaSet::HoveredShape(std::size_t& index) {
 
 bool CAreaSet::HoverMark(Vertex& at) {
     std::size_t index = 0;
-    if (!HoveredShape(index)) return false;
+    const CPolygonShape* shape = HoveredShape(index);
+    if (!shape || shape->m_nDeleted) return false;
     at = m_hoverVertex;
     return true;
 }

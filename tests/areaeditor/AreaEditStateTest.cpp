@@ -222,4 +222,11 @@ TEST_F(AreaEditStateTest, TheHoverMarkStandsOnlyOnAVertexOfTheCurrentShape) {
     edit.DoVertexCommand(4);
     ASSERT_EQ(OnlyShape()->m_vertices[2], (Vertex{25000, 22000}));
     EXPECT_FALSE(areas.HoverMark(at)) << "a mark is left where the typed vertex was";
+    // The shape deleted by the Delete key with the mouse on its corner: nothing of it stays.
+    edit.OnMouseMove(0, 250, 220);
+    ASSERT_TRUE(areas.HoverMark(at));
+    Click(250, 220);
+    edit.OnKeyDown(46);
+    ASSERT_EQ(OnlyShape()->m_nDeleted, 1);
+    EXPECT_FALSE(areas.HoverMark(at)) << "a mark is left on the deleted shape";
 }
