@@ -148,14 +148,17 @@ std::string CAreaSet::WriteXml() {
 }
 
 void CAreaSet::UpdateVertexHover(IAreaMapWindow& map, ViewPoint point) {
-    CArea* area = m_pCurrentArea;
-    if (!area || !area->GetCurrentShape()) return;
+    // The mouse has left the hovered vertex: the hover ends, also when no shape is
+    // current any more (the select mode's hit test clears it as soon as no vertex is
+    // under the mouse) or another area is; kept, it came back with its shape.
     if (m_nHover) {
         ViewPoint h = map.ToView(m_hoverVertex.x, m_hoverVertex.y);
         if (ViewRect::Around(h, 3).Contains(point)) return;
         m_nHover = 0;
         map.Invalidate();
     }
+    CArea* area = m_pCurrentArea;
+    if (!area || !area->GetCurrentShape()) return;
     auto* shape = dynamic_cast<CPolygonShape*>(area->GetCurrentShape());
     if (!shape) return;
     for (const Vertex& v : shape->m_vertices) {

@@ -216,6 +216,18 @@ TEST_F(AreaEditStateTest, TheHoverMarkStandsOnlyOnAVertexOfTheCurrentShape) {
     edit.OnMouseMove(0, 200, 160);
     ASSERT_TRUE(areas.HoverMark(at)) << "back on the vertex";
     EXPECT_EQ(at, (Vertex{20000, 16000}));
+    // The mouse leaves while another area is current, which is deleted then: the
+    // rectangle's area is current again, with no mark where the mouse was long ago.
+    CArea* rectangleArea = areas.GetCurrentArea();
+    CArea* other = areas.NewArea();
+    edit.OnMouseMove(0, 150, 300);
+    areas.DeleteArea(other->GetName());
+    ASSERT_EQ(areas.GetCurrentArea(), rectangleArea);
+    EXPECT_FALSE(areas.HoverMark(at)) << "the mark came back with its area";
+    edit.OnMouseMove(0, 150, 300);
+    Click(200, 160);
+    edit.OnMouseMove(0, 200, 160);
+    ASSERT_TRUE(areas.HoverMark(at));
     // Its coordinates typed: the vertex is elsewhere, and so is no mark.
     host.m_inputResult[0] = 250 * 100 / 360000.0;
     host.m_inputResult[1] = 220 * 100 / 360000.0;
