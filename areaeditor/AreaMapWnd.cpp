@@ -110,10 +110,7 @@ void CAreaMapWnd::OnMapDraw(CDC* dc) {
     if (CArea* area = m_pAreas->GetCurrentArea()) CShapePainter::DrawShapes(*dc, *this, *area);
     CPolygonShape* drawing = m_state.ShapeInProgress();
     if (drawing) CShapePainter::Draw(*dc, *this, *drawing, false);
-    if (m_pAreas->IsHovering()) {
-        const Vertex v = m_pAreas->GetHoveredVertex();
-        CShapePainter::DrawHoverMark(*dc, ToView(v.x, v.y));
-    }
+    if (Vertex v; m_pAreas->HoverMark(v)) CShapePainter::DrawHoverMark(*dc, ToView(v.x, v.y));
     CPen pen(PS_DOT, 1, RGB(0, 0, 0));
     CPen* old = dc->SelectObject(&pen);
     if (m_bDragRect && (m_state.GetEditMode() == CAreaEditState::kRectangle)) {

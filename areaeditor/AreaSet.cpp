@@ -148,14 +148,17 @@ std::string CAreaSet::WriteXml() {
 }
 
 void CAreaSet::UpdateVertexHover(IAreaMapWindow& map, ViewPoint point) {
-    CArea* area = m_pCurrentArea;
-    if (!area || !area->GetCurrentShape()) return;
+    // The mouse has left the hovered vertex: the hover ends, also when no shape is
+    // current any more (the select mode's hit test clears it as soon as no vertex is
+    // under the mouse) or another area is; kept, it came back with its shape.
     if (m_nHover) {
         ViewPoint h = map.ToView(m_hoverVertex.x, m_hoverVertex.y);
         if (ViewRect::Around(h, 3).Contains(point)) return;
         m_nHover = 0;
         map.Invalidate();
     }
+    CArea* area = m_pCurrentArea;
+    if (!area || !area->GetCurrentShape()) return;
     auto* shape = dynamic_cast<CPolygonShape*>(area->GetCurrentShape());
     if (!shape) return;
     for (const Vertex& v : shape->m_vertices) {
@@ -178,6 +181,14 @@ CPolygonShape* CAreaSet::HoveredShape(std::size_t& index) {
     for (index = 0; index < shape->m_vertices.size(); ++index)
         if (shape->m_vertices[index] == m_hoverVertex) return shape;
     return nullptr;
+}
+
+bool CAreaSet::HoverMark(Vertex& at) {
+    std::size_t index = 0;
+    const CPolygonShape* shape = HoveredShape(index);
+    if (!shape || shape->m_nDeleted) return false;
+    at = m_hoverVertex;
+    return true;
 }
 
 void CAreaSet::InsertVertex(IAreaMapWindow& map, bool after) {

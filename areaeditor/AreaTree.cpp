@@ -4,6 +4,8 @@
 #include "AreaSet.h"
 #include "Edit.h"
 #include "PandrelIds.h"
+#include "RuleTree.h"
+#include "RuleTree.h"
 #include "VehicleRuleSet.h"
 #include "WinApp.h"
 
@@ -145,6 +147,8 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
     if (parent == GetRootItem()) {
         if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return FALSE;
         if (m_pRuleSet) m_pRuleSet->RenameAreaInRules(text, m_strOldLabel);
+        if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
+        if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         m_mapNameItems.erase(m_strOldLabel);
         m_mapNameItems[text] = m_hMenuItem;
     } else {

@@ -8,6 +8,7 @@
 #include <string>
 
 class CAreaSet;
+class CRuleTree;
 class CVehicleRuleSet;
 class IAreaMapWindow;
 
@@ -19,6 +20,8 @@ public:
 
     void SetRuleSet(CVehicleRuleSet* rules) { m_pRuleSet = rules; }
     void SetAreaSet(CAreaSet* areas) { m_pAreaSet = areas; }
+    // The rule tree whose area items follow a renamed area.
+    void SetRuleTree(CRuleTree* tree) { m_pRuleTree = tree; }
     // The map repainted after changes, and centred on a selected area or shape.
     void SetMap(IAreaMapWindow* map, std::function<void(double, double)> centre) {
         m_pMap = map;
@@ -65,6 +68,7 @@ private:
 
     CVehicleRuleSet* m_pRuleSet = nullptr;
     CAreaSet* m_pAreaSet = nullptr;
+    CRuleTree* m_pRuleTree = nullptr;
     IAreaMapWindow* m_pMap = nullptr;
     std::function<void(double, double)> m_fnCentre;
 };

@@ -87,6 +87,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 
     m_wndAreaTree.SetAreaSet(&m_data.GetAreaSet());
     m_wndAreaTree.SetRuleSet(&m_data.GetRuleSet());
+    m_wndAreaTree.SetRuleTree(&m_wndRuleTree);
     m_wndAreaTree.SetMap(&m_wndMap, [this](double lng, double lat) {
         if (m_wndMap.GetSafeHwnd()) m_wndMap.setCenter(lng, lat);
     });
@@ -154,10 +155,12 @@ void CMainFrame::OnDownload() {
         m_wndAreaTree.RefreshTree();
         m_wndVehicleTree.Fill();
         // The first download brings the map to the company's areas: the start place
-        // may lie far from all of them.
+        // may lie far from all of them. Later ones leave the map where the user has
+        // it, also when the first found no area (the download after a save brings
+        // back what was just drawn where the user looks).
         const Vertex first = m_data.GetAreaSet().FirstPoint();
-        if (!m_bCentredOnAreas && (first.x != 0 || first.y != 0) && m_wndMap.GetSafeHwnd()) {
-            m_wndMap.setCenter(first.x / 360000.0, first.y / 360000.0);
+        if (!m_bCentredOnAreas && m_wndMap.GetSafeHwnd()) {
+            if (first.x != 0 || first.y != 0) m_wndMap.setCenter(first.x / 360000.0, first.y / 360000.0);
             m_bCentredOnAreas = true;
         }
     }

@@ -1,6 +1,7 @@
 #include "RuleTree.h"
 
 #include "AreaRuleData.h"
+#include "GbkText.h"
 #include "PandrelIds.h"
 #include "PandrelUi.h"
 #include "RuleDlg.h"
@@ -41,6 +42,22 @@ void CRuleTree::RefreshTree() {
         for (const std::string& area : rule->m_areas) m_mapAreaItems[area] = InsertItem(area.c_str(), areas);
     }
     Expand(m_hRoot, TVE_EXPAND);
+}
+
+void CRuleTree::RenameAreaItems(const std::string& newName, const std::string& oldName) {
+    if (!m_hRoot) return;
+    for (HTREEITEM rule = GetChildItem(m_hRoot); rule; rule = GetNextSiblingItem(rule)) {
+        HTREEITEM areas = FindChild(rule, "区域");
+        if (!areas) continue;
+        for (HTREEITEM item = GetChildItem(areas); item; item = GetNextSiblingItem(item)) {
+            if (!gbk::EqualsNoCase(GetItemText(item), oldName)) continue;
+            SetItemText(item, newName.c_str());
+            auto filed = m_mapAreaItems.find(oldName);
+            if (filed != m_mapAreaItems.end() && filed->second == item) m_mapAreaItems.erase(filed);
+            m_mapAreaItems[newName] = item;
+            break;
+        }
+    }
 }
 
 void CRuleTree::RemoveRuleFromVehicles(const std::string& ruleName) {

@@ -24,6 +24,9 @@ public:
     void RefreshTree();
     // The rule's vehicles (kind 0) or areas (kind 1) after the rule dialog saved.
     void UpdateRuleNode(const std::list<std::string>& items, const std::string& ruleName, int kind);
+    // An area renamed in the rules: in each rule's "区域" group the first item of
+    // the old name (compared as the rules compare it) takes the new one.
+    void RenameAreaItems(const std::string& newName, const std::string& oldName);
     // Takes the rule name out of every vehicle's "规则" list in the vehicle tree.
     void RemoveRuleFromVehicles(const std::string& ruleName);
     // The pop-up a right click on the item shows (position in menu 166), -1 for none.

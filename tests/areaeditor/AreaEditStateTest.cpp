@@ -197,3 +197,48 @@ TEST_F(AreaEditStateTest, DraggedVertexOrShapeIsRedrawnAtTheRelease) {
         EXPECT_EQ(set.GetHoveredVertex(), c.corner) << "sub-mode " << c.subMode;
     }
 }
+
+TEST_F(AreaEditStateTest, TheHoverMarkStandsOnlyOnAVertexOfTheCurrentShape) {
+    // A rectangle from (100, 100) to (200, 160) in select mode, its corner (200, 160)
+    // hovered: the mark is there.
+    edit.SetEditMode(CAreaEditState::kRectangle);
+    edit.OnLButtonDown(MK_LBUTTON, 100, 100);
+    edit.OnMouseMove(MK_LBUTTON, 200, 160);
+    edit.OnLButtonUp(0, 200, 160);
+    Click(200, 160);
+    Vertex at;
+    edit.OnMouseMove(0, 201, 161);
+    ASSERT_TRUE(areas.HoverMark(at));
+    EXPECT_EQ(at, (Vertex{20000, 16000}));
+    // The mouse leaves for a place without vertices: no shape is current, no mark stays.
+    edit.OnMouseMove(0, 150, 300);
+    EXPECT_FALSE(areas.HoverMark(at)) << "a mark is left on the vertex the mouse left";
+    edit.OnMouseMove(0, 200, 160);
+    ASSERT_TRUE(areas.HoverMark(at)) << "back on the vertex";
+    EXPECT_EQ(at, (Vertex{20000, 16000}));
+    // The mouse leaves while another area is current, which is deleted then: the
+    // rectangle's area is current again, with no mark where the mouse was long ago.
+    CArea* rectangleArea = areas.GetCurrentArea();
+    CArea* other = areas.NewArea();
+    edit.OnMouseMove(0, 150, 300);
+    areas.DeleteArea(other->GetName());
+    ASSERT_EQ(areas.GetCurrentArea(), rectangleArea);
+    EXPECT_FALSE(areas.HoverMark(at)) << "the mark came back with its area";
+    edit.OnMouseMove(0, 150, 300);
+    Click(200, 160);
+    edit.OnMouseMove(0, 200, 160);
+    ASSERT_TRUE(areas.HoverMark(at));
+    // Its coordinates typed: the vertex is elsewhere, and so is no mark.
+    host.m_inputResult[0] = 250 * 100 / 360000.0;
+    host.m_inputResult[1] = 220 * 100 / 360000.0;
+    edit.DoVertexCommand(4);
+    ASSERT_EQ(OnlyShape()->m_vertices[2], (Vertex{25000, 22000}));
+    EXPECT_FALSE(areas.HoverMark(at)) << "a mark is left where the typed vertex was";
+    // The shape deleted by the Delete key with the mouse on its corner: nothing of it stays.
+    edit.OnMouseMove(0, 250, 220);
+    ASSERT_TRUE(areas.HoverMark(at));
+    Click(250, 220);
+    edit.OnKeyDown(46);
+    ASSERT_EQ(OnlyShape()->m_nDeleted, 1);
+    EXPECT_FALSE(areas.HoverMark(at)) << "a mark is left on the deleted shape";
+}

@@ -167,6 +167,15 @@ TEST_F(PandrelProgram, DrawsAnAreaMakesARuleSavesAndFindsThemAgain) {
     EXPECT_EQ(stored.rules[0].vehicles.size(), 2u);
     EXPECT_EQ(stored.rules[0].areas, (std::vector<std::string>{areaName}));
     EXPECT_FALSE(frame->GetData().IsDataModified());
+    // The download after the save leaves the map where the user drew (the start's
+    // found no area to bring it to).
+    const CArea* reloaded = frame->GetData().GetAreaSet().FindArea(areaName);
+    ASSERT_NE(reloaded, nullptr);
+    const auto* redrawn = dynamic_cast<const CPolygonShape*>(reloaded->GetShapes().begin()->second.get());
+    ASSERT_NE(redrawn, nullptr);
+    const ViewPoint seen = frame->GetMapWnd().ToView(redrawn->m_vertices[1].x, redrawn->m_vertices[1].y);
+    EXPECT_NEAR(seen.x, 400, 1) << "the map moved after the save";
+    EXPECT_NEAR(seen.y, 160, 1) << "the map moved after the save";
 
     // A second start downloads both as they were saved.
     CloseFrame();

@@ -97,6 +97,7 @@ protected:
         vehicles.SetRuleTree(&rules);
         areas.SetAreaSet(&data.GetAreaSet());
         areas.SetRuleSet(&data.GetRuleSet());
+        areas.SetRuleTree(&rules);
         areas.SetMap(&map, [this](double lng, double lat) { centred = {lng, lat}; });
         areas.InsertItem("区域路线");
         rules.RefreshTree();
@@ -256,6 +257,8 @@ TEST_F(Trees, AreaLabelsAreCheckedBeforeTheyAreTaken) {
     areas.m_strOldLabel = "码头";
     EXPECT_TRUE(areas.ApplyLabel("新码头"));
     EXPECT_EQ(data.GetRuleSet().FindRule("进港")->m_areas, (std::list<std::string>{"新码头"}));
+    EXPECT_EQ(Children(rules, Path(rules, {"进港", "区域"})), (std::vector<std::string>{"新码头"}))
+        << "the rule tree shows the old name";
     // A shape is renamed within its area.
     areas.m_hMenuItem = Path(areas, {"新码头", "点0"});
     areas.m_strOldLabel = "点0";
