@@ -60,9 +60,8 @@ public:
     void EndVertexHover() { m_nHover = 0; }
     Vertex GetHoveredVertex() const { return m_hoverVertex; }
     // Where the hover mark stands: the hovered vertex while it is a vertex of the
-    // current shape and that shape is not deleted. The flag outlives the mouse's leaving when no shape is current
-    // any more (the commands then find nothing to act on), and a typed vertex leaves
-    // its old place: no mark is drawn there.
+    // current shape and that shape is not deleted. A typed vertex leaves its old
+    // place and a deleted shape keeps its vertices: no mark is drawn for either.
     bool HoverMark(Vertex& at);
 
     int m_nAreaCounter = 0;

@@ -5,7 +5,6 @@
 #include "Edit.h"
 #include "PandrelIds.h"
 #include "RuleTree.h"
-#include "RuleTree.h"
 #include "VehicleRuleSet.h"
 #include "WinApp.h"
 
@@ -147,7 +146,6 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
     if (parent == GetRootItem()) {
         if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return FALSE;
         if (m_pRuleSet) m_pRuleSet->RenameAreaInRules(text, m_strOldLabel);
-        if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         m_mapNameItems.erase(m_strOldLabel);
         m_mapNameItems[text] = m_hMenuItem;
