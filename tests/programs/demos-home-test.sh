@@ -50,6 +50,18 @@ stop_demo() {
   stop_display
 }
 
+# shot_back START OUT "REGION": pictures of the screen into OUT, one a second for up
+# to 12 s, until it shows the start again (the tiles of the way back come from the
+# stand-in one by one: on a loaded machine they take longer than the first seconds).
+shot_back() {
+  local _
+  for _ in $(seq 1 12); do
+    sleep 1
+    shot "$2"
+    [ "$(share_changed "$1" "$2" "$3")" -le 20 ] && return
+  done
+}
+
 # came_back NAME START AWAY BACK "REGION": away differs from the start, back not.
 came_back() {
   local away back
@@ -74,8 +86,8 @@ if run_demo tavlindemo "$app/TavlinDemo"; then
   sleep 2.5
   shot "$dir/2-away.png"
   at $((win_w - 8 - 38)) 20; sleep 0.3; xdotool click 1
-  sleep 4
-  shot "$dir/3-back.png"
+  sleep 2
+  shot_back "$dir/1-start.png" "$dir/3-back.png" "$region"
   came_back "TavlinDemo, 回到城市" "$dir/1-start.png" "$dir/2-away.png" "$dir/3-back.png" "$region"
   stop_demo
 fi
@@ -90,8 +102,8 @@ if run_demo korbexdemo "$app/korbexdemo"; then
   sleep 1
   shot "$dir/2-away.png"
   at 524 15; sleep 0.3; xdotool click 1
-  sleep 2
-  shot "$dir/3-back.png"
+  sleep 1
+  shot_back "$dir/1-start.png" "$dir/3-back.png" "$region"
   came_back "korbexdemo, 回到城市" "$dir/1-start.png" "$dir/2-away.png" "$dir/3-back.png" "$region"
   # Away again, and back by the Home key.
   for _ in 1 2 3; do xdotool key minus; sleep 0.5; done
@@ -99,8 +111,8 @@ if run_demo korbexdemo "$app/korbexdemo"; then
   sleep 1.5
   shot "$dir/4-away.png"
   at 400 400; sleep 0.3; xdotool key Home
-  sleep 2
-  shot "$dir/5-back.png"
+  sleep 1
+  shot_back "$dir/1-start.png" "$dir/5-back.png" "$region"
   came_back "korbexdemo, Home" "$dir/1-start.png" "$dir/4-away.png" "$dir/5-back.png" "$region"
   stop_demo
 fi

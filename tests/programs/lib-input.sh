@@ -59,7 +59,8 @@ start_pandrel() {
   command=$(cat "$demo/pandrel-command")
   (cd "$demo/app" && eval "exec $command") </dev/null >"$out/output.txt" 2>&1 &
   pid=$!
-  for _ in $(seq 1 120); do
+  # Up to a minute: a sanitizer build on a loaded machine takes more than half.
+  for _ in $(seq 1 200); do
     main_window "$pid" && [ "$win_w" -gt 900 ] && break
     sleep 0.3
   done
