@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -23,13 +25,43 @@ namespace {
 std::mutex g_driveLock;
 std::map<char, std::string> g_driveOverrides;
 
+// A folder of the temporary folder for a user without a home ($TMPDIR or /tmp):
+// OrvekSuite-<uid> there, made once a process.
+std::string PrivateTempFolder() {
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string parent = tmp && *tmp == '/' ? tmp : "/tmp";
+        return PrivateFolder(Join(parent, "OrvekSuite-" + std::to_string(getuid())));
+    }();
+    return folder;
+}
+
+// The user's home: $HOME, else the home the user database gives when it is
+// there (a user started with a cleared environment), else empty.
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/') {
+        std::error_code ec;
+        if (fs::is_directory(found->pw_dir, ec)) return found->pw_dir;
+    }
+    return {};
+}
+
 std::string EnvFolder(const char* var, const char* homeRelative) {
     const char* v = std::getenv(var);
     if (v && *v == '/') return v;
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + homeRelative;
-    return "/tmp/OrvekSuite-" + std::to_string(getuid());
+    const std::string home = HomeFolder();
+    if (!home.empty()) return home + homeRelative;
+    return PrivateTempFolder();
 }
+
+std::mutex g_problemLock;
+std::string g_programFolderProblem;
 
 bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -56,9 +88,10 @@ bool IsSettingsFile(const fs::path& name) {
 // Brings the folder `to` up to `from`: each folder made, each settings file copied
 // when missing, each other file linked; links whose file is gone removed. False
 // when `to` cannot be made.
-bool MirrorFolder(const fs::path& from, const fs::path& to) {
+bool MirrorFolder(const fs::path& from, const fs::path& to, std::error_code* made = nullptr) {
     std::error_code ec;
     fs::create_directories(to, ec);
+    if (made) *made = ec;
     if (!fs::is_directory(to, ec)) return false;
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path target = to / it->path().filename();
@@ -81,6 +114,20 @@ bool MirrorFolder(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+std::string PrivateFolder(const std::string& path) {
+    const uid_t me = getuid();
+    ::mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
+        ((st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0700) == 0))
+        return path;
+    std::string unique = path + "-XXXXXX";
+    if (::mkdtemp(unique.data())) return unique;
+    // Nothing of this user's can be made there; what is put below it fails, and the
+    // program says so.
+    return path;
+}
 
 std::string InstallFolder() {
     static const std::string folder = [] {
@@ -124,7 +171,11 @@ std::string UserProgramFolder(std::string_view installFolder) {
     }
     if (key.empty() || key.front() == '.') key.insert(0, "%2F");
     const std::string copy = Join(StateFolder(), key);
-    return MirrorFolder(ToFsPath(installFolder), ToFsPath(copy)) ? copy : std::string();
+    std::error_code made;
+    if (MirrorFolder(ToFsPath(installFolder), ToFsPath(copy), &made)) return copy;
+    std::lock_guard<std::mutex> lock(g_problemLock);
+    g_programFolderProblem = copy + " (" + gbk::FromUtf8(made ? made.message() : "not a folder") + ")";
+    return {};
 }
 
 std::string ProgramFolder() {
@@ -135,6 +186,13 @@ std::string ProgramFolder() {
         return copy.empty() ? install : copy;
     }();
     return folder;
+}
+
+std::string ProgramFolderProblem() {
+    const std::string folder = ProgramFolder();
+    if (folder != InstallFolder() || folder.empty() || FolderWritable(folder)) return {};
+    std::lock_guard<std::mutex> lock(g_problemLock);
+    return g_programFolderProblem.empty() ? Join(StateFolder(), "") : g_programFolderProblem;
 }
 
 std::string ProgramFileName() {

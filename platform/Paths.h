@@ -15,6 +15,16 @@ namespace paths {
 // (UserProgramFolder), brought up to date at the first call. Empty when the
 // executable's folder cannot be read.
 std::string ProgramFolder();
+// A folder of this user's alone at `path` (made with mode 0700, or an existing real
+// folder this user owns, closed to others): `path` itself, or, where someone else
+// made it or a link stands there, a fresh folder beside it (path-XXXXXX), so that
+// nobody else's files are read and nothing is written through another's link.
+std::string PrivateFolder(const std::string& path);
+// Why the program has no folder it may write: the user's copy that could not be
+// made, with the system's reason ("/home/u/.local/state/OrvekSuite/usr_lib_orvek-suite
+// (Permission denied)"), when the install folder is read only to this user; empty
+// when the program folder is writable.
+std::string ProgramFolderProblem();
 // The folder of the running executable itself (GBK), writable or not.
 std::string InstallFolder();
 // The user's copy of an install folder: <XDG state>/OrvekSuite/<the folder's path,

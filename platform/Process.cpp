@@ -337,8 +337,12 @@ CSingleInstanceLock::CSingleInstanceLock(std::string_view name, std::string_view
             file += digits[c & 15];
         }
     }
+    // Without a runtime folder (a user started without a session) the lock lies in a
+    // folder of /tmp that is this user's alone: in /tmp itself another user could
+    // make the lock file first and hold it, and no Corvath or Quillon would start.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && *runtime == '/' ? runtime : "/tmp";
+    std::string folder = runtime && *runtime == '/' ? std::string(runtime)
+                                                    : paths::PrivateFolder("/tmp/OrvekSuite-" + std::to_string(::getuid()));
     std::string path = folder + "/" + file + ".lock";
     m_strSignalPath = folder + "/" + file + ".signal";
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -286,6 +286,19 @@ int AfxWinMain(int argc, char* argv[]) {
         return -1;
     }
     if (!AfxWinInit(argc, argv)) return -1;
+    // A read-only install is worked in through the user's copy; without one nothing
+    // the program keeps (settings, logs, downloads) could be written, so it says so
+    // and ends instead of running as if it could.
+    const std::string problem = paths::ProgramFolderProblem();
+    if (!problem.empty()) {
+        const std::string text = "无法建立本用户的程序文件夹：\n" + problem + "\n\n程序文件夹 " +
+                                 paths::InstallFolder() +
+                                 " 只读，设置、日志和下载无处保存。\n请让 HOME（或 XDG_STATE_HOME）指向本用户可写的文件夹后再启动。";
+        CLog::LogString(0, "AfxWinMain " + text);
+        MessageBox(nullptr, text.c_str(), paths::ProgramFileName().c_str(), MB_OK | MB_ICONERROR);
+        AfxWinTerm();
+        return 1;
+    }
     int result = 0;
     if (!app->InitInstance()) {
         // The original still runs ExitInstance after a refused start.

@@ -13,6 +13,9 @@
 #   the first one's "立即更新" closes the user's Orvek and brings the update stand-in's
 #   files into the user's copy;
 #   a Corvath of another install (a copy of the tree) starts beside the first;
+# - a home the user's copy cannot be made in is told in a box and the program ends;
+#   without HOME (nobody's home missing) the copy lies in a folder of the temporary
+#   folder that is the user's own, not in one another user made first;
 # - nothing in the installed tree changed (names, sizes, times, modes and sums).
 #
 # Usage: install-test.sh BUILD_FOLDER   (ends 77 when not run as root, which it needs
@@ -231,6 +234,56 @@ pids+=($other)
 for _ in $(seq 1 60); do main_window "$other" && break; kill -0 "$other" 2>/dev/null || break; sleep 0.3; done
 main_window "$other" || fail "a Corvath of another install did not start beside the first"
 kill -0 "$corvath" 2>/dev/null || fail "the first Corvath ended"
+
+# Users whose home is not as the first one's, each starting Quillon (it needs no
+# server): a home the user's copy cannot be made in says so in a box and the program
+# ends; without HOME, nobody's home of the user database being missing, the copy lies
+# in the temporary folder, in a folder of the user's own: one another user made
+# first at its place, with settings of theirs, is not used.
+# run_without_home NAME VARIABLE=VALUE...: Quillon as the user with only these
+# variables (and PATH, DISPLAY, LANG, a run folder apart from the first Quillon's,
+# whose lock is of the same install), its process id in $!.
+run_without_home() {
+  local name=$1
+  shift
+  setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+    env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" LANG=C XDG_RUNTIME_DIR="$tmp/lone-run" "$@" "$dest/usr/bin/Quillon" \
+    </dev/null >"$tmp/$name.out" 2>&1 &
+}
+mkdir -m 555 "$tmp/read-only-home"
+mkdir -m 700 "$tmp/lone-run"
+chown "$uid:$uid" "$tmp/lone-run"
+run_without_home read-only-home HOME="$tmp/read-only-home"
+lone=$!
+box=
+for _ in $(seq 1 60); do main_window "$lone" && { box=$win; break; }; kill -0 "$lone" 2>/dev/null || break; sleep 0.3; done
+[ -n "$box" ] && { xdotool windowfocus --sync "$box" key Return 2>/dev/null || xdotool key Return; }
+for _ in $(seq 1 30); do kill -0 "$lone" 2>/dev/null || break; sleep 0.3; done
+kill "$lone" 2>/dev/null
+wait "$lone"
+status=$?
+[ -n "$box" ] && [ "$status" -eq 1 ] && grep -q "无法建立本用户的程序文件夹" "$tmp/read-only-home.out" ||
+  fail "a read-only home was not told in a box before the end (box ${box:-none}, status $status): $(head -3 "$tmp/read-only-home.out")"
+nobody_home=$(getent passwd "$uid" | cut -d: -f6)
+if [ -d "$nobody_home" ]; then
+  echo "install-test: the home of user $uid ($nobody_home) is there; the start without HOME not checked"
+else
+  mkdir -m 1777 "$tmp/tmp"
+  planted="$tmp/tmp/OrvekSuite-$uid/OrvekSuite/$key"
+  mkdir -p "$planted"
+  printf '[LiveUpdate]\r\nUpdateURL=http://planted.invalid/list.xml\r\n' >"$planted/config.dat"
+  chmod -R a+rwX "$tmp/tmp/OrvekSuite-$uid"
+  run_without_home no-home TMPDIR="$tmp/tmp"
+  lone=$!
+  pids+=($lone)
+  for _ in $(seq 1 60); do main_window "$lone" && break; kill -0 "$lone" 2>/dev/null || break; sleep 0.3; done
+  main_window "$lone" || fail "Quillon without HOME showed no window: $(head -3 "$tmp/no-home.out")"
+  [ -e "$planted/log" ] && fail "Quillon without HOME worked in a folder another user made"
+  own=$(find "$tmp/tmp" -maxdepth 1 -name "OrvekSuite-$uid-*" -user "$uid" -perm 700)
+  [ -n "$own" ] && [ -f "$own/OrvekSuite/$key/log/Quillon.log" ] &&
+    ! grep -q "already running" "$own/OrvekSuite/$key/log/Quillon.log" ||
+    fail "Quillon without HOME did not work in a folder of the user's own: $(ls -la "$tmp/tmp")"
+fi
 
 for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
 for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done

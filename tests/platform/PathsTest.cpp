@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include "ScopedVariable.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +166,65 @@ TEST(UserProgramFolder, CopiesSettingsLinksTheRestAndKeepsTheUsersChanges) {
     EXPECT_NE(paths::UserProgramFolder(dir.File("opt/a_b")), paths::UserProgramFolder(dir.File("opt/a/b")));
     if (old) setenv("XDG_STATE_HOME", saved.c_str(), 1);
     else unsetenv("XDG_STATE_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// A user started without HOME (a cleared environment, a service) keeps the folders
+// of the home the user database gives, not a folder of /tmp that anybody could have
+// made first.
+TEST(UserFolders, WithoutHomeAreTheUsersHomeOfTheUserDatabase) {
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(user->pw_dir, ec)) GTEST_SKIP() << "this user's home " << user->pw_dir << " is missing";
+    const std::string home = user->pw_dir;
+    ScopedVariable noHome("HOME", "");
+    ScopedVariable noState("XDG_STATE_HOME", "");
+    ScopedVariable noConfig("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(paths::StateFolder(), home + "/.local/state/OrvekSuite");
+    EXPECT_EQ(paths::ConfigFolder(), home + "/.config/OrvekSuite");
+}
+
+// The folder of a user without a home is theirs alone: what stands at its place
+// and is not (a link, a file, someone else's folder) is never used.
+TEST(UserFolders, PrivateFolderIsNeverAnotherUsersOrALink) {
+    TempFolder dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.File("elsewhere"));
+    fs::create_directories(dir.File("open"));
+    fs::permissions(dir.File("open"), fs::perms::all);
+    fs::create_directory_symlink(dir.File("elsewhere"), dir.File("link"));
+    dir.Write("file", "x");
+    fs::create_directories(dir.File("others"));
+    const bool root = ::getuid() == 0;
+    if (root) ASSERT_EQ(::chown(dir.File("others").c_str(), 65534, 65534), 0);
+    struct Case {
+        const char* name;
+        bool itself;  // the place itself is used
+    } cases[] = {
+        {"new", true},
+        {"open", true},  // this user's own, closed to the others now
+        {"link", false},
+        {"file", false},
+        {"others", !root},  // this user's own when the test cannot give it away
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = dir.File(c.name);
+        const std::string folder = paths::PrivateFolder(place);
+        if (c.itself) EXPECT_EQ(folder, place);
+        else EXPECT_TRUE(folder != place && folder.starts_with(place + "-")) << folder;
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 077, 0u);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.File("elsewhere")));
+    EXPECT_EQ(dir.Read("file"), "x");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Process.h"
 #include "Paths.h"
+#include "ScopedVariable.h"
 
 #include "TempFolder.h"
 
@@ -7,6 +8,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +173,41 @@ TEST(Process, SingleInstanceLockIsHeldByTheFirstHolder) {
     }
     CSingleInstanceLock again(name);
     EXPECT_FALSE(again.AlreadyExists());
+}
+
+// Without a runtime folder the lock is not made in /tmp itself, where another user
+// could make the file first and hold it, so that this user's program never starts:
+// it lies in a folder of /tmp that only this user may enter.
+TEST(Process, SingleInstanceLockWithoutRuntimeFolderIsInAFolderOfTheUsersOwn) {
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
+    const std::string prefix = "OrvekSuite-" + std::to_string(::getuid()) + "-";
+    auto lockInTmp = [&prefix] {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/tmp", ec)) {
+            const std::string file = e.path().filename().string();
+            if (file.starts_with(prefix) && file.ends_with("-no-runtime-folder-probe.lock")) return e.path().string();
+        }
+        return std::string();
+    };
+    // One left in /tmp by an earlier build is no lock of this test's.
+    for (std::string stale; !(stale = lockInTmp()).empty();) {
+        std::error_code gone;
+        if (!std::filesystem::remove(stale, gone)) break;
+    }
+    CSingleInstanceLock lock("no-runtime-folder-probe");
+    ASSERT_TRUE(lock.IsValid());
+    const std::string inTmp = lockInTmp();
+    std::string inOwn;
+    std::error_code ec;
+    const std::string own = "/tmp/OrvekSuite-" + std::to_string(::getuid());
+    for (const auto& e : std::filesystem::directory_iterator(own, ec))
+        if (e.path().filename().string().ends_with("-no-runtime-folder-probe.lock")) inOwn = e.path().string();
+    EXPECT_EQ(inTmp, "");
+    EXPECT_NE(inOwn, "");
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 }  // namespace
