@@ -3,6 +3,7 @@
 #include "AreaMapWindow.h"
 #include "AreaSet.h"
 #include "Edit.h"
+#include "GbkText.h"
 #include "PandrelIds.h"
 #include "RuleTree.h"
 #include "VehicleRuleSet.h"
@@ -13,9 +14,14 @@ using namespace pandrel;
 namespace {
 constexpr UINT WM_EDIT_AGAIN = WM_APP + 0x35;
 
+// A label without the mark of a deleted shape: an item keeps its place when the mark
+// comes or goes. Only that mark is taken off; a name of the user's own may hold a
+// bracket ("A(1)" and "A(2)" are two areas, not one).
 std::string BaseOf(const std::string& text) {
-    const std::size_t bracket = text.find('(');
-    return bracket != std::string::npos && bracket > 0 ? text.substr(0, bracket) : text;
+    static const std::string kDeleted = "(删除)";
+    if (text.size() > kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        return text.substr(0, text.size() - kDeleted.size());
+    return text;
 }
 }  // namespace
 
@@ -64,7 +70,10 @@ void CAreaTree::RefreshTree() {
 int CAreaTree::PopupFor(HTREEITEM item) const {
     if (!item) return -1;
     int position = kPopupArea;
-    if (GetItemText(item).find("删除") != std::string::npos) position = kPopupAreaRestore;
+    // Only a deleted shape's mark offers the restore: a name the service gave may hold
+    // the word itself.
+    const std::string text = GetItemText(item);
+    if (BaseOf(text) != text) position = kPopupAreaRestore;
     if (item == GetRootItem()) position = kPopupAreaRoot;
     return position;
 }
@@ -135,9 +144,11 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
         return FALSE;
     }
     HTREEITEM parent = GetParentItem(m_hMenuItem);
-    HTREEITEM same = FindChildByName(parent, text);
-    if (same == m_hMenuItem) return TRUE;
-    if (same) {
+    if (GetItemText(m_hMenuItem) == text) return TRUE;
+    // The model looks names up without regard to case: "abc" beside "ABC" would
+    // stand for the other one's shapes. A deleted shape keeps its name too.
+    for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+        if (child == m_hMenuItem || !gbk::EqualsNoCase(BaseOf(GetItemText(child)), text)) continue;
         AfxMessageBox("该名称已存在，请重新输入!");
         EditAgain();
         return FALSE;

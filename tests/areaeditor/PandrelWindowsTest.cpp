@@ -266,6 +266,44 @@ TEST_F(Trees, AreaLabelsAreCheckedBeforeTheyAreTaken) {
     EXPECT_NE(data.GetAreaSet().FindArea("新码头")->FindShape("闸口"), nullptr);
 }
 
+TEST_F(Trees, AreasNamedAlikeStayApartAndACaseOnlyTwinIsRefused) {
+    auto rename = [&](const char* from, const char* to) {
+        areas.m_hMenuItem = Path(areas, {from});
+        areas.m_strOldLabel = from;
+        return areas.ApplyLabel(to);
+    };
+    EXPECT_TRUE(rename("仓库", "A(1)"));
+    EXPECT_TRUE(rename("码头", "A(2)"));
+    areas.m_hMenuItem = areas.GetRootItem();
+    areas.OnAddArea();  // the tree is built again from the model
+    EXPECT_EQ(Children(areas, areas.GetRootItem()), (std::vector<std::string>{"A(1)", "A(2)", "区域0"}));
+    EXPECT_EQ(Children(areas, Path(areas, {"A(2)"})), (std::vector<std::string>{"点0"}));
+    // The model finds names without regard to case: a twin in case only would stand
+    // for the other area.
+    boxes.texts.clear();
+    EXPECT_FALSE(rename("区域0", "a(1)"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    EXPECT_EQ(data.GetAreaSet().FindArea("区域0")->GetName(), "区域0");
+    // A change of case of the area's own name is taken.
+    EXPECT_TRUE(rename("A(1)", "a(1)"));
+    EXPECT_EQ(Children(areas, areas.GetRootItem()), (std::vector<std::string>{"a(1)", "A(2)", "区域0"}));
+    EXPECT_TRUE(data.GetAreaSet().GetAreas().count("a(1)"));
+    // A deleted shape keeps its name: another shape of its area cannot take it.
+    auto second = std::make_unique<CPointShape>();
+    second->m_strName = "点1";
+    data.GetAreaSet().FindArea("A(2)")->AddShape(std::move(second));
+    areas.RefreshTree();
+    areas.m_hMenuItem = Path(areas, {"A(2)", "点0"});
+    areas.m_strMenuText = "点0";
+    areas.OnDelete();
+    EXPECT_EQ(Children(areas, Path(areas, {"A(2)"})), (std::vector<std::string>{"点0(删除)", "点1"}));
+    boxes.texts.clear();
+    areas.m_hMenuItem = Path(areas, {"A(2)", "点1"});
+    areas.m_strOldLabel = "点1";
+    EXPECT_FALSE(areas.ApplyLabel("点0"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+}
+
 TEST_F(Trees, AnAreaARuleUsesIsNotDeletedAndShapesComeBack) {
     boxes.answer = IDYES;
     areas.m_hMenuItem = Path(areas, {"码头"});
