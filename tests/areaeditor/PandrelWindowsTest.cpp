@@ -207,6 +207,34 @@ TEST_F(Trees, DeletingARuleTakesItOutOfTheVehicleTree) {
     EXPECT_FALSE(data.GetRuleSet().FindRule("夜间")->m_bDeleted);
 }
 
+TEST_F(Trees, ARuleNamedWithABracketOrTheWordDeleteIsTheOneItsMenuActsOn) {
+    // "夜间(冷链)" is not "夜间", and "删除旧车" is a rule in use, not a deleted one.
+    for (const char* name : {"夜间(冷链)", "删除旧车"}) {
+        SCOPED_TRACE(name);
+        data.GetRuleSet().AddRule(Rule(name, {"沪C1"}));
+        rules.RefreshTree();
+        EXPECT_EQ(rules.PopupFor(Path(rules, {name})), kPopupRule);
+        rules.m_strMenuText = name;
+        std::string edited;
+        CPandrelUi::SetModalHook([&](CDialog& dlg, UINT) {
+            auto& rule = dynamic_cast<CRuleDlg&>(dlg);
+            EXPECT_TRUE(rule.Create(IDD_RULE));
+            rule.UpdateData(TRUE);
+            edited = rule.m_strName;
+            rule.DestroyWindow();
+            return INT_PTR(IDCANCEL);
+        });
+        rules.OnModifyRule();
+        EXPECT_EQ(edited, name);
+        boxes.answer = IDYES;
+        rules.OnDeleteRule();
+        EXPECT_TRUE(data.GetRuleSet().FindRule(name)->m_bDeleted);
+        EXPECT_FALSE(data.GetRuleSet().FindRule("夜间")->m_bDeleted);
+        EXPECT_EQ(Path(rules, {name}), nullptr);
+        EXPECT_NE(Path(rules, {"夜间"}), nullptr);
+    }
+}
+
 TEST_F(Trees, QueriesHighlightEveryMatchAndASecondQueryClearsTheFirst) {
     EXPECT_TRUE(rules.HighlightMatches("夜间", rules.m_mapRuleItems));
     ASSERT_EQ(rules.Highlights().size(), 1u);
