@@ -133,35 +133,31 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
         }
         text.resize(cut);
     }
-    if (text.empty()) {
-        AfxMessageBox("名称不能为空，请重新输入!");
+    // A refused name is said, and the label is edited again.
+    auto refuse = [this](const char* why) {
+        AfxMessageBox(why);
         EditAgain();
         return FALSE;
-    }
-    if (text.find("删除") != std::string::npos) {
-        AfxMessageBox("名称不能含有删除字样，请重新输入!");
-        EditAgain();
-        return FALSE;
-    }
+    };
+    if (text.empty()) return refuse("名称不能为空，请重新输入!");
+    if (text.find("删除") != std::string::npos) return refuse("名称不能含有删除字样，请重新输入!");
     HTREEITEM parent = GetParentItem(m_hMenuItem);
     if (GetItemText(m_hMenuItem) == text) return TRUE;
     // The model looks names up without regard to case: "abc" beside "ABC" would
     // stand for the other one's shapes. A deleted shape keeps its name too.
-    for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
-        if (child == m_hMenuItem || !gbk::EqualsNoCase(BaseOf(GetItemText(child)), text)) continue;
-        AfxMessageBox("该名称已存在，请重新输入!");
-        EditAgain();
-        return FALSE;
-    }
+    for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child))
+        if (child != m_hMenuItem && gbk::EqualsNoCase(BaseOf(GetItemText(child)), text))
+            return refuse("该名称已存在，请重新输入!");
     if (!m_pAreaSet) return FALSE;
+    // A deleted area, which the tree no longer shows, keeps its name until the save.
     if (parent == GetRootItem()) {
-        if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return FALSE;
+        if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return refuse("该名称已存在，请重新输入!");
         if (m_pRuleSet) m_pRuleSet->RenameAreaInRules(text, m_strOldLabel);
         if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         m_mapNameItems.erase(m_strOldLabel);
         m_mapNameItems[text] = m_hMenuItem;
-    } else {
-        if (!m_pAreaSet->RenameShape(GetItemText(parent), m_strOldLabel, text)) return FALSE;
+    } else if (!m_pAreaSet->RenameShape(GetItemText(parent), m_strOldLabel, text)) {
+        return refuse("该名称已存在，请重新输入!");
     }
     SetItemText(m_hMenuItem, text.c_str());
     m_pAreaSet->SetModified(true);

@@ -330,6 +330,15 @@ TEST_F(Trees, AreasNamedAlikeStayApartAndACaseOnlyTwinIsRefused) {
     areas.m_strOldLabel = "点1";
     EXPECT_FALSE(areas.ApplyLabel("点0"));
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    // So does a deleted area, which the tree no longer shows: the refusal is said.
+    boxes.answer = IDYES;
+    areas.m_hMenuItem = Path(areas, {"区域0"});
+    areas.m_strMenuText = "区域0";
+    areas.OnDelete();
+    boxes.texts.clear();
+    EXPECT_FALSE(rename("A(2)", "区域0"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    EXPECT_NE(data.GetAreaSet().FindArea("A(2)"), nullptr);
 }
 
 TEST_F(Trees, AnAreaARuleUsesIsNotDeletedAndShapesComeBack) {
