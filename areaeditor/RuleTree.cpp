@@ -9,8 +9,6 @@
 #include "VehicleTree.h"
 #include "WinApp.h"
 
-#include <strings.h>
-
 using namespace pandrel;
 
 IMPLEMENT_DYNAMIC(CRuleTree, CHighlightTree)
@@ -158,8 +156,9 @@ void CRuleTree::OnModifyRule() {
     if (!rule) return;
     const std::string stored = rule->GetName();
     if (!EditRule(*rule)) return;
-    if (strcasecmp(rule->GetName().c_str(), stored.c_str()) != 0) {
-        // Filed again under a name no other rule has.
+    if (rule->GetName() != stored) {
+        // Filed again under a name no other rule has; also a change of case only, or
+        // the rule stayed filed under a name its label no longer shows.
         const std::string wanted = rule->GetName();
         rule->SetName(stored);
         std::unique_ptr<CVehicleRule> owned = m_pRuleSet->RemoveRule(stored);

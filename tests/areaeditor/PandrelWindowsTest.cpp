@@ -235,6 +235,30 @@ TEST_F(Trees, ARuleNamedWithABracketOrTheWordDeleteIsTheOneItsMenuActsOn) {
     }
 }
 
+TEST_F(Trees, ARuleRenamedOnlyInCaseIsFiledAndShownUnderItsNewName) {
+    data.GetRuleSet().AddRule(Rule("night", {"沪C1"}));
+    rules.RefreshTree();
+    rules.m_strMenuText = "night";
+    CPandrelUi::SetModalHook([](CDialog& dlg, UINT) {
+        auto& rule = dynamic_cast<CRuleDlg&>(dlg);
+        EXPECT_TRUE(rule.Create(IDD_RULE));
+        rule.UpdateData(TRUE);
+        rule.m_strName = "Night";
+        rule.UpdateData(FALSE);
+        rule.OnOK();
+        return INT_PTR(IDOK);
+    });
+    rules.OnModifyRule();
+    ASSERT_NE(data.GetRuleSet().FindRule("Night"), nullptr);
+    EXPECT_EQ(data.GetRuleSet().FindRule("Night")->GetName(), "Night");
+    EXPECT_EQ(rules.PopupFor(Path(rules, {"Night"})), kPopupRule);
+    // The menu of its new label still reaches it.
+    boxes.answer = IDYES;
+    rules.m_strMenuText = "Night";
+    rules.OnDeleteRule();
+    EXPECT_TRUE(data.GetRuleSet().FindRule("Night")->m_bDeleted);
+}
+
 TEST_F(Trees, QueriesHighlightEveryMatchAndASecondQueryClearsTheFirst) {
     EXPECT_TRUE(rules.HighlightMatches("夜间", rules.m_mapRuleItems));
     ASSERT_EQ(rules.Highlights().size(), 1u);
