@@ -100,11 +100,20 @@ void CAreaTree::OnRename() {
     if (m_hMenuItem) EditLabel(m_hMenuItem);
 }
 
-void CAreaTree::OnBeginLabelEdit(NMHDR*, LRESULT* pResult) {
-    if (CEdit* edit = GetEditControl()) {
-        edit->LimitText(kMaxLabel);
-        m_strOldLabel = GetItemText(m_hMenuItem ? m_hMenuItem : GetSelectedItem());
+void CAreaTree::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+    // The item edited is the one the edit opened on: F2 opens it on the item the
+    // arrows reached, which need not be the one clicked or given the menu last.
+    auto* info = reinterpret_cast<NMTVDISPINFO*>(pNMHDR);
+    HTREEITEM item = info->item.hItem ? info->item.hItem : (m_hMenuItem ? m_hMenuItem : GetSelectedItem());
+    // The root is no area, and a deleted shape is only restored: their labels stay.
+    const std::string label = item ? GetItemText(item) : std::string();
+    if (!item || item == GetRootItem() || BaseOf(label) != label) {
+        *pResult = TRUE;
+        return;
     }
+    m_hMenuItem = item;
+    m_strOldLabel = label;
+    if (CEdit* edit = GetEditControl()) edit->LimitText(kMaxLabel);
     *pResult = 0;
 }
 

@@ -365,6 +365,27 @@ TEST_F(Trees, AreasNamedAlikeStayApartAndACaseOnlyTwinIsRefused) {
     EXPECT_NE(data.GetAreaSet().FindArea("A(2)"), nullptr);
 }
 
+TEST_F(Trees, TheLabelEditedIsTheOneTheEditOpenedOn) {
+    // A click on 仓库, then the arrows to 码头 and F2: the edit is 码头's.
+    areas.m_hMenuItem = Path(areas, {"仓库"});
+    areas.m_strOldLabel = "仓库";
+    ASSERT_NE(areas.EditLabel(Path(areas, {"码头"})), nullptr);
+    EXPECT_EQ(areas.m_hMenuItem, Path(areas, {"码头"}));
+    EXPECT_TRUE(areas.ApplyLabel("新码头"));
+    areas.EndEditLabelNow(TRUE);
+    EXPECT_NE(data.GetAreaSet().FindArea("仓库"), nullptr);
+    EXPECT_EQ(data.GetAreaSet().FindArea("码头"), nullptr);
+    EXPECT_EQ(data.GetRuleSet().FindRule("进港")->m_areas, (std::list<std::string>{"新码头"}));
+    // The root and a deleted shape's label are not edited.
+    areas.m_hMenuItem = Path(areas, {"新码头", "点0"});
+    areas.m_strMenuText = "点0";
+    areas.OnDelete();
+    for (HTREEITEM item : {areas.GetRootItem(), Path(areas, {"新码头", "点0(删除)"})}) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(areas.EditLabel(item), nullptr) << areas.GetItemText(item);
+    }
+}
+
 TEST_F(Trees, AnAreaARuleUsesIsNotDeletedAndShapesComeBack) {
     boxes.answer = IDYES;
     areas.m_hMenuItem = Path(areas, {"码头"});
