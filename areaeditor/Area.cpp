@@ -4,6 +4,7 @@
 #include "ElementScanner.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "NameLookup.h"
 #include "PointShape.h"
 
 std::unique_ptr<CArea> CArea::Clone() const {
@@ -40,9 +41,8 @@ std::string CArea::MakeShapeName(const std::string& prefix) {
 }
 
 CAreaShape* CArea::FindShape(const std::string& name) const {
-    for (const auto& [key, shape] : m_shapes)
-        if (gbk::EqualsNoCase(shape->m_strName, name)) return shape.get();
-    return nullptr;
+    auto it = LookUpName(m_shapes, name);
+    return it == m_shapes.end() ? nullptr : it->second.get();
 }
 
 BOOL CArea::HitTestVertices(const ViewRect& rect, IAreaMapWindow& map) {
@@ -76,8 +76,7 @@ BOOL CArea::HitTestShapes(int left, int top, int right, int bottom, IAreaMapWind
 }
 
 BOOL CArea::RenameShape(const std::string& oldName, const std::string& newName) {
-    for (auto it = m_shapes.begin(); it != m_shapes.end(); ++it) {
-        if (!gbk::EqualsNoCase(it->second->m_strName, oldName)) continue;
+    if (auto it = LookUpName(m_shapes, oldName); it != m_shapes.end()) {
         // Filing it over another shape would drop that shape and its vertices.
         if (it->first != newName && m_shapes.count(newName)) {
             CLog::LogString(0, "CArea::RenameShape the name is taken: " + newName);

@@ -3,6 +3,7 @@
 #include "ElementScanner.h"
 #include "GbkText.h"
 #include "Log.h"
+#include "NameLookup.h"
 #include "PolygonShape.h"
 
 std::unique_ptr<CAreaSet> CAreaSet::Clone() const {
@@ -48,14 +49,12 @@ CArea* CAreaSet::GetCurrentArea() {
 }
 
 CArea* CAreaSet::FindArea(const std::string& name) const {
-    for (const auto& [key, area] : m_areas)
-        if (gbk::EqualsNoCase(area->m_strName, name)) return area.get();
-    return nullptr;
+    auto it = LookUpName(m_areas, name);
+    return it == m_areas.end() ? nullptr : it->second.get();
 }
 
 BOOL CAreaSet::RenameArea(const std::string& oldName, const std::string& newName) {
-    for (auto it = m_areas.begin(); it != m_areas.end(); ++it) {
-        if (!gbk::EqualsNoCase(it->second->m_strName, oldName)) continue;
+    if (auto it = LookUpName(m_areas, oldName); it != m_areas.end()) {
         // A deleted area is not in the tree, so the tree cannot see the clash; filing
         // over it would lose that area's delete.
         if (it->first != newName && m_areas.count(newName)) {

@@ -3,6 +3,7 @@
 #include "AreaMapWindow.h"
 #include "AreaSet.h"
 #include "Edit.h"
+#include "GbkText.h"
 #include "PandrelIds.h"
 #include "RuleTree.h"
 #include "VehicleRuleSet.h"
@@ -13,9 +14,14 @@ using namespace pandrel;
 namespace {
 constexpr UINT WM_EDIT_AGAIN = WM_APP + 0x35;
 
+// A label without the mark of a deleted shape: an item keeps its place when the mark
+// comes or goes. Only that mark is taken off; a name of the user's own may hold a
+// bracket ("A(1)" and "A(2)" are two areas, not one).
 std::string BaseOf(const std::string& text) {
-    const std::size_t bracket = text.find('(');
-    return bracket != std::string::npos && bracket > 0 ? text.substr(0, bracket) : text;
+    static const std::string kDeleted = "(删除)";
+    if (text.size() > kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        return text.substr(0, text.size() - kDeleted.size());
+    return text;
 }
 }  // namespace
 
@@ -64,7 +70,10 @@ void CAreaTree::RefreshTree() {
 int CAreaTree::PopupFor(HTREEITEM item) const {
     if (!item) return -1;
     int position = kPopupArea;
-    if (GetItemText(item).find("删除") != std::string::npos) position = kPopupAreaRestore;
+    // Only a deleted shape's mark offers the restore: a name the service gave may hold
+    // the word itself.
+    const std::string text = GetItemText(item);
+    if (BaseOf(text) != text) position = kPopupAreaRestore;
     if (item == GetRootItem()) position = kPopupAreaRoot;
     return position;
 }
@@ -91,11 +100,20 @@ void CAreaTree::OnRename() {
     if (m_hMenuItem) EditLabel(m_hMenuItem);
 }
 
-void CAreaTree::OnBeginLabelEdit(NMHDR*, LRESULT* pResult) {
-    if (CEdit* edit = GetEditControl()) {
-        edit->LimitText(kMaxLabel);
-        m_strOldLabel = GetItemText(m_hMenuItem ? m_hMenuItem : GetSelectedItem());
+void CAreaTree::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
+    // The item edited is the one the edit opened on: F2 opens it on the item the
+    // arrows reached, which need not be the one clicked or given the menu last.
+    auto* info = reinterpret_cast<NMTVDISPINFO*>(pNMHDR);
+    HTREEITEM item = info->item.hItem ? info->item.hItem : (m_hMenuItem ? m_hMenuItem : GetSelectedItem());
+    // The root is no area, and a deleted shape is only restored: their labels stay.
+    const std::string label = item ? GetItemText(item) : std::string();
+    if (!item || item == GetRootItem() || BaseOf(label) != label) {
+        *pResult = TRUE;
+        return;
     }
+    m_hMenuItem = item;
+    m_strOldLabel = label;
+    if (CEdit* edit = GetEditControl()) edit->LimitText(kMaxLabel);
     *pResult = 0;
 }
 
@@ -124,33 +142,31 @@ BOOL CAreaTree::ApplyLabel(const std::string& typed) {
         }
         text.resize(cut);
     }
-    if (text.empty()) {
-        AfxMessageBox("名称不能为空，请重新输入!");
+    // A refused name is said, and the label is edited again.
+    auto refuse = [this](const char* why) {
+        AfxMessageBox(why);
         EditAgain();
         return FALSE;
-    }
-    if (text.find("删除") != std::string::npos) {
-        AfxMessageBox("名称不能含有删除字样，请重新输入!");
-        EditAgain();
-        return FALSE;
-    }
+    };
+    if (text.empty()) return refuse("名称不能为空，请重新输入!");
+    if (text.find("删除") != std::string::npos) return refuse("名称不能含有删除字样，请重新输入!");
     HTREEITEM parent = GetParentItem(m_hMenuItem);
-    HTREEITEM same = FindChildByName(parent, text);
-    if (same == m_hMenuItem) return TRUE;
-    if (same) {
-        AfxMessageBox("该名称已存在，请重新输入!");
-        EditAgain();
-        return FALSE;
-    }
+    if (GetItemText(m_hMenuItem) == text) return TRUE;
+    // The model looks names up without regard to case: "abc" beside "ABC" would
+    // stand for the other one's shapes. A deleted shape keeps its name too.
+    for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child))
+        if (child != m_hMenuItem && gbk::EqualsNoCase(BaseOf(GetItemText(child)), text))
+            return refuse("该名称已存在，请重新输入!");
     if (!m_pAreaSet) return FALSE;
+    // A deleted area, which the tree no longer shows, keeps its name until the save.
     if (parent == GetRootItem()) {
-        if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return FALSE;
+        if (!m_pAreaSet->RenameArea(m_strOldLabel, text)) return refuse("该名称已存在，请重新输入!");
         if (m_pRuleSet) m_pRuleSet->RenameAreaInRules(text, m_strOldLabel);
         if (m_pRuleTree) m_pRuleTree->RenameAreaItems(text, m_strOldLabel);
         m_mapNameItems.erase(m_strOldLabel);
         m_mapNameItems[text] = m_hMenuItem;
-    } else {
-        if (!m_pAreaSet->RenameShape(GetItemText(parent), m_strOldLabel, text)) return FALSE;
+    } else if (!m_pAreaSet->RenameShape(GetItemText(parent), m_strOldLabel, text)) {
+        return refuse("该名称已存在，请重新输入!");
     }
     SetItemText(m_hMenuItem, text.c_str());
     m_pAreaSet->SetModified(true);

@@ -32,7 +32,6 @@ public:
     // The item for a name under a parent: the first child whose base (the text
     // before a "(" past its first byte) is the same takes the label; else a new one.
     HTREEITEM FindOrInsertChild(const std::string& text, HTREEITEM parent);
-    HTREEITEM FindChildByName(HTREEITEM parent, const std::string& text) const { return FindChild(parent, text); }
     int PopupFor(HTREEITEM item) const;
     // The end of a label edit of the menu item with the text typed: FALSE when the
     // text is refused (after saying why); TRUE when taken or unchanged.

@@ -9,8 +9,6 @@
 #include "VehicleTree.h"
 #include "WinApp.h"
 
-#include <strings.h>
-
 using namespace pandrel;
 
 IMPLEMENT_DYNAMIC(CRuleTree, CHighlightTree)
@@ -103,12 +101,17 @@ int CRuleTree::PopupFor(HTREEITEM item) const {
     auto found = m_mapRuleItems.find(text);
     const bool isRule = found != m_mapRuleItems.end() && found->second == item;
     if (item != m_hRoot && !isRule) return -1;
-    int position = item == m_hRoot ? kPopupRuleRoot : kPopupRule;
-    if (text.find("删除") != std::string::npos) position = kPopupRuleRestore;
-    return position;
+    if (item == m_hRoot) return kPopupRuleRoot;
+    // The tree lists the rules not deleted: a name holding "删除" is its user's own
+    // word, and the rule can still be changed or deleted.
+    const CVehicleRule* rule = m_pRuleSet ? m_pRuleSet->FindRule(text) : nullptr;
+    return rule && rule->m_bDeleted ? kPopupRuleRestore : kPopupRule;
 }
 
 std::string CRuleTree::MenuRuleName() const {
+    // A rule's own name may hold a bracket ("夜间(冷链)"): the label is the name when
+    // a rule bears it.
+    if (m_pRuleSet && m_pRuleSet->FindRule(m_strMenuText)) return m_strMenuText;
     const std::size_t bracket = m_strMenuText.find('(');
     return bracket != std::string::npos && bracket > 0 ? m_strMenuText.substr(0, bracket) : m_strMenuText;
 }
@@ -153,8 +156,9 @@ void CRuleTree::OnModifyRule() {
     if (!rule) return;
     const std::string stored = rule->GetName();
     if (!EditRule(*rule)) return;
-    if (strcasecmp(rule->GetName().c_str(), stored.c_str()) != 0) {
-        // Filed again under a name no other rule has.
+    if (rule->GetName() != stored) {
+        // Filed again under a name no other rule has; also a change of case only, or
+        // the rule stayed filed under a name its label no longer shows.
         const std::string wanted = rule->GetName();
         rule->SetName(stored);
         std::unique_ptr<CVehicleRule> owned = m_pRuleSet->RemoveRule(stored);

@@ -31,7 +31,8 @@ public:
     void RemoveRuleFromVehicles(const std::string& ruleName);
     // The pop-up a right click on the item shows (position in menu 166), -1 for none.
     int PopupFor(HTREEITEM item) const;
-    // The rule name of m_strMenuText: what stands before a "(" past its first byte.
+    // The rule name of m_strMenuText: the text itself when a rule has that name, else
+    // what stands before a "(" past its first byte.
     std::string MenuRuleName() const;
 
     afx_msg void OnAddRule();

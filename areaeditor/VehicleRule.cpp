@@ -39,6 +39,8 @@ void CVehicleRule::RenameArea(const std::string& newName, const std::string& old
     if (it == m_areas.end()) return;
     m_areas.erase(it);
     m_areas.push_front(newName);
+    // The service keeps the rule's areas by name: the rule goes with the next save.
+    m_bModified = true;
 }
 
 bool CVehicleRule::HasArea(const std::string& name) const {
@@ -47,7 +49,9 @@ bool CVehicleRule::HasArea(const std::string& name) const {
 
 void CVehicleRule::RemoveArea(const std::string& name) {
     auto it = FindNoCase(m_areas, name);
-    if (it != m_areas.end()) m_areas.erase(it);
+    if (it == m_areas.end()) return;
+    m_areas.erase(it);
+    m_bModified = true;
 }
 
 std::string CVehicleRule::GetDbAction() const { return DeriveDbAction(m_bDeleted, m_strVehicleRuleId, m_bModified); }

@@ -84,6 +84,29 @@ TEST(Renames, LookUpWithoutCaseButFileUnderTheExactNewName) {
     EXPECT_EQ(area.GetShapes().size(), 2u);
 }
 
+TEST(Renames, TheNameItselfComesBeforeATwinInCase) {
+    // The service may hold "yard" beside "Yard": each name reaches its own area.
+    CAreaSet set;
+    set.AddArea(NamedArea("Yard"));
+    set.AddArea(NamedArea("yard"));
+    set.FindArea("yard")->AddShape(NamedShape("p", {7, 8}));
+    EXPECT_EQ(set.FindArea("yard")->GetName(), "yard");
+    EXPECT_EQ(set.FindArea("YARD")->GetName(), "Yard");  // no exact name: the first without case
+    EXPECT_EQ(set.SelectArea("yard"), (Vertex{7, 8}));
+    EXPECT_EQ(set.GetCurrentArea()->GetName(), "yard");
+    EXPECT_TRUE(set.RenameArea("yard", "dock"));
+    EXPECT_TRUE(set.GetAreas().count("Yard"));
+    EXPECT_EQ(set.FindArea("dock")->GetShapes().size(), 1u);
+
+    CArea area;
+    area.AddShape(NamedShape("P"));
+    area.AddShape(NamedShape("p"));
+    EXPECT_EQ(area.FindShape("p")->m_strName, "p");
+    EXPECT_TRUE(area.RenameShape("p", "q"));
+    EXPECT_NE(area.FindShape("P"), nullptr);
+    EXPECT_EQ(area.FindShape("P")->m_strName, "P");
+}
+
 TEST(CurrentArea, DeletingItFallsBackToTheFirstAreaNotDeleted) {
     CAreaSet set;
     set.AddArea(NamedArea("a"));

@@ -207,6 +207,58 @@ TEST_F(Trees, DeletingARuleTakesItOutOfTheVehicleTree) {
     EXPECT_FALSE(data.GetRuleSet().FindRule("夜间")->m_bDeleted);
 }
 
+TEST_F(Trees, ARuleNamedWithABracketOrTheWordDeleteIsTheOneItsMenuActsOn) {
+    // "夜间(冷链)" is not "夜间", and "删除旧车" is a rule in use, not a deleted one.
+    for (const char* name : {"夜间(冷链)", "删除旧车"}) {
+        SCOPED_TRACE(name);
+        data.GetRuleSet().AddRule(Rule(name, {"沪C1"}));
+        rules.RefreshTree();
+        EXPECT_EQ(rules.PopupFor(Path(rules, {name})), kPopupRule);
+        rules.m_strMenuText = name;
+        std::string edited;
+        CPandrelUi::SetModalHook([&](CDialog& dlg, UINT) {
+            auto& rule = dynamic_cast<CRuleDlg&>(dlg);
+            EXPECT_TRUE(rule.Create(IDD_RULE));
+            rule.UpdateData(TRUE);
+            edited = rule.m_strName;
+            rule.DestroyWindow();
+            return INT_PTR(IDCANCEL);
+        });
+        rules.OnModifyRule();
+        EXPECT_EQ(edited, name);
+        boxes.answer = IDYES;
+        rules.OnDeleteRule();
+        EXPECT_TRUE(data.GetRuleSet().FindRule(name)->m_bDeleted);
+        EXPECT_FALSE(data.GetRuleSet().FindRule("夜间")->m_bDeleted);
+        EXPECT_EQ(Path(rules, {name}), nullptr);
+        EXPECT_NE(Path(rules, {"夜间"}), nullptr);
+    }
+}
+
+TEST_F(Trees, ARuleRenamedOnlyInCaseIsFiledAndShownUnderItsNewName) {
+    data.GetRuleSet().AddRule(Rule("night", {"沪C1"}));
+    rules.RefreshTree();
+    rules.m_strMenuText = "night";
+    CPandrelUi::SetModalHook([](CDialog& dlg, UINT) {
+        auto& rule = dynamic_cast<CRuleDlg&>(dlg);
+        EXPECT_TRUE(rule.Create(IDD_RULE));
+        rule.UpdateData(TRUE);
+        rule.m_strName = "Night";
+        rule.UpdateData(FALSE);
+        rule.OnOK();
+        return INT_PTR(IDOK);
+    });
+    rules.OnModifyRule();
+    ASSERT_NE(data.GetRuleSet().FindRule("Night"), nullptr);
+    EXPECT_EQ(data.GetRuleSet().FindRule("Night")->GetName(), "Night");
+    EXPECT_EQ(rules.PopupFor(Path(rules, {"Night"})), kPopupRule);
+    // The menu of its new label still reaches it.
+    boxes.answer = IDYES;
+    rules.m_strMenuText = "Night";
+    rules.OnDeleteRule();
+    EXPECT_TRUE(data.GetRuleSet().FindRule("Night")->m_bDeleted);
+}
+
 TEST_F(Trees, QueriesHighlightEveryMatchAndASecondQueryClearsTheFirst) {
     EXPECT_TRUE(rules.HighlightMatches("夜间", rules.m_mapRuleItems));
     ASSERT_EQ(rules.Highlights().size(), 1u);
@@ -264,6 +316,74 @@ TEST_F(Trees, AreaLabelsAreCheckedBeforeTheyAreTaken) {
     areas.m_strOldLabel = "点0";
     EXPECT_TRUE(areas.ApplyLabel("闸口"));
     EXPECT_NE(data.GetAreaSet().FindArea("新码头")->FindShape("闸口"), nullptr);
+}
+
+TEST_F(Trees, AreasNamedAlikeStayApartAndACaseOnlyTwinIsRefused) {
+    auto rename = [&](const char* from, const char* to) {
+        areas.m_hMenuItem = Path(areas, {from});
+        areas.m_strOldLabel = from;
+        return areas.ApplyLabel(to);
+    };
+    EXPECT_TRUE(rename("仓库", "A(1)"));
+    EXPECT_TRUE(rename("码头", "A(2)"));
+    areas.m_hMenuItem = areas.GetRootItem();
+    areas.OnAddArea();  // the tree is built again from the model
+    EXPECT_EQ(Children(areas, areas.GetRootItem()), (std::vector<std::string>{"A(1)", "A(2)", "区域0"}));
+    EXPECT_EQ(Children(areas, Path(areas, {"A(2)"})), (std::vector<std::string>{"点0"}));
+    // The model finds names without regard to case: a twin in case only would stand
+    // for the other area.
+    boxes.texts.clear();
+    EXPECT_FALSE(rename("区域0", "a(1)"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    EXPECT_EQ(data.GetAreaSet().FindArea("区域0")->GetName(), "区域0");
+    // A change of case of the area's own name is taken.
+    EXPECT_TRUE(rename("A(1)", "a(1)"));
+    EXPECT_EQ(Children(areas, areas.GetRootItem()), (std::vector<std::string>{"a(1)", "A(2)", "区域0"}));
+    EXPECT_TRUE(data.GetAreaSet().GetAreas().count("a(1)"));
+    // A deleted shape keeps its name: another shape of its area cannot take it.
+    auto second = std::make_unique<CPointShape>();
+    second->m_strName = "点1";
+    data.GetAreaSet().FindArea("A(2)")->AddShape(std::move(second));
+    areas.RefreshTree();
+    areas.m_hMenuItem = Path(areas, {"A(2)", "点0"});
+    areas.m_strMenuText = "点0";
+    areas.OnDelete();
+    EXPECT_EQ(Children(areas, Path(areas, {"A(2)"})), (std::vector<std::string>{"点0(删除)", "点1"}));
+    boxes.texts.clear();
+    areas.m_hMenuItem = Path(areas, {"A(2)", "点1"});
+    areas.m_strOldLabel = "点1";
+    EXPECT_FALSE(areas.ApplyLabel("点0"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    // So does a deleted area, which the tree no longer shows: the refusal is said.
+    boxes.answer = IDYES;
+    areas.m_hMenuItem = Path(areas, {"区域0"});
+    areas.m_strMenuText = "区域0";
+    areas.OnDelete();
+    boxes.texts.clear();
+    EXPECT_FALSE(rename("A(2)", "区域0"));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"该名称已存在，请重新输入!"}));
+    EXPECT_NE(data.GetAreaSet().FindArea("A(2)"), nullptr);
+}
+
+TEST_F(Trees, TheLabelEditedIsTheOneTheEditOpenedOn) {
+    // A click on 仓库, then the arrows to 码头 and F2: the edit is 码头's.
+    areas.m_hMenuItem = Path(areas, {"仓库"});
+    areas.m_strOldLabel = "仓库";
+    ASSERT_NE(areas.EditLabel(Path(areas, {"码头"})), nullptr);
+    EXPECT_EQ(areas.m_hMenuItem, Path(areas, {"码头"}));
+    EXPECT_TRUE(areas.ApplyLabel("新码头"));
+    areas.EndEditLabelNow(TRUE);
+    EXPECT_NE(data.GetAreaSet().FindArea("仓库"), nullptr);
+    EXPECT_EQ(data.GetAreaSet().FindArea("码头"), nullptr);
+    EXPECT_EQ(data.GetRuleSet().FindRule("进港")->m_areas, (std::list<std::string>{"新码头"}));
+    // The root and a deleted shape's label are not edited.
+    areas.m_hMenuItem = Path(areas, {"新码头", "点0"});
+    areas.m_strMenuText = "点0";
+    areas.OnDelete();
+    for (HTREEITEM item : {areas.GetRootItem(), Path(areas, {"新码头", "点0(删除)"})}) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(areas.EditLabel(item), nullptr) << areas.GetItemText(item);
+    }
 }
 
 TEST_F(Trees, AnAreaARuleUsesIsNotDeletedAndShapesComeBack) {

@@ -230,6 +230,20 @@ TEST_F(ServiceExchange, WhatWasSavedIsWhatIsDownloadedAgain) {
     EXPECT_EQ(Describe(again), expected);
 }
 
+TEST_F(ServiceExchange, ARenamedAreaIsRenamedInTheRulesTheServiceKeeps) {
+    // The rules name their areas: a rename of nothing but the area still reaches the
+    // rule that uses it, or the next download finds the rule on a name no area has.
+    SeedCompany();
+    CAreaSet& areas = m_data.GetAreaSet();
+    const std::string oldName = areas.GetCurrentArea()->GetName();
+    ASSERT_TRUE(areas.RenameArea(oldName, "仓库"));
+    m_data.GetRuleSet().RenameAreaInRules("仓库", oldName);
+    areas.SetModified(true);
+    ASSERT_EQ(Save(), 1) << m_data.GetMessage();
+    ASSERT_EQ(Download(), 1) << m_data.GetMessage();
+    EXPECT_EQ(m_data.GetRuleSet().FindRule("夜间禁行")->m_areas, (std::list<std::string>{"仓库"}));
+}
+
 TEST_F(ServiceExchange, AFailedSaveKeepsChangesPendingAndCoordinatesInPlace) {
     SeedCompany();
     CArea* area = m_data.GetAreaSet().GetCurrentArea();
