@@ -2209,7 +2209,18 @@ void ModalOwnerLock::Admit(QWidget* modal) {
 }
 
 ModalOwnerLock::~ModalOwnerLock() {
-    if (CWnd* owner = CWnd::FromHandle(m_hOwner)) owner->EnableWindow(TRUE);
+    CWnd* owner = CWnd::FromHandle(m_hOwner);
+    if (owner == nullptr) return;
+    owner->EnableWindow(TRUE);
+    // A Qt dialog (a message box, a file dialog) that ended with the keyboard leaves
+    // it to nobody: without a window manager the keys then went nowhere, and the
+    // login dialog under "用户名或密码错误!" took no typing until it was clicked. The
+    // owner takes them back, as the system hands them to it.
+    QWidget* top = WidgetOf(owner) != nullptr ? WidgetOf(owner)->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (top == nullptr || !top->isVisible() || (active != nullptr && active->isVisible())) return;
+    QWidget* modal = ModalToKeepOver(top);
+    (modal != nullptr ? modal : top)->activateWindow();
 }
 
 // ---------------------------------------------------------------- procedure chains

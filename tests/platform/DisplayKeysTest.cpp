@@ -349,6 +349,42 @@ TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {
     }
 }
 
+// A dialog that answers its first 确定 with a message box, as the login dialog
+// answers a wrong password; the user closes the box by the keys and goes on typing
+// into the dialog. The keys come back to the dialog when the box ends: they went
+// nowhere (the X focus left on the root window) until the dialog was clicked.
+class CRefusedOnceDlg : public CPointDlg {
+public:
+    int refusals = 0;
+    bool boxLost = false;
+    void OnOK() override {
+        if (refusals++ > 0) {
+            CPointDlg::OnOK();
+            return;
+        }
+        {
+            KeysWhenShown box(Utf("登录"), {"Return"}, EndQtDialog);
+            ::MessageBox(m_hWnd, "用户名或密码错误!", "登录", MB_OK);
+            boxLost = box.lost;
+        }
+        QTimer::singleShot(300, [] { XdoTool({"key", "--delay", "60", "2", "Return"}); });
+        // Keys that reached nothing leave the dialog open: it is ended for the verdict.
+        const HWND self = m_hWnd;
+        QTimer::singleShot(3000, [self, this] {
+            if (::IsWindow(self) && refusals < 2) EndDialog(-2);
+        });
+    }
+};
+
+TEST_F(DisplayKeys, TheDialogTakesTheKeysBackFromItsMessageBox) {
+    CRefusedOnceDlg dlg;
+    KeysWhenShown keys(Utf("输入坐标"), {"1", "Return"}, EndDlg, QString(), 8000);
+    EXPECT_EQ(dlg.DoModal(), IDOK) << "the keys after the box reached nothing";
+    EXPECT_FALSE(dlg.boxLost) << "the box took no keys";
+    EXPECT_EQ(dlg.refusals, 2);
+    EXPECT_EQ(dlg.first, "12");
+}
+
 // Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).
 TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
     CFileDialog dlg(TRUE, "trk", nullptr, 0, "轨迹文件 (*.trk)|*.trk|所有文件 (*.*)|*.*||");
