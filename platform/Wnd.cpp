@@ -2151,6 +2151,8 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
 ModalOwnerLock::ModalOwnerLock(CWnd* owner) {
     if (owner == nullptr || owner->GetSafeHwnd() == nullptr || !owner->IsWindowEnabled()) return;
     m_hOwner = owner->GetSafeHwnd();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && WidgetOf(owner) != nullptr && focus->window() == WidgetOf(owner)->window()) m_focus = focus;
     owner->EnableWindow(FALSE);
 }
 
@@ -2217,6 +2219,11 @@ ModalOwnerLock::~ModalOwnerLock() {
     // login dialog under "用户名或密码错误!" took no typing until it was clicked. The
     // owner takes them back, as the system hands them to it.
     QWidget* top = WidgetOf(owner) != nullptr ? WidgetOf(owner)->window() : nullptr;
+    // The control the user was in takes the keys back (the password field after a
+    // refused login, not the user name), also when the window is activated later.
+    if (m_focus != nullptr && top != nullptr && m_focus->window() == top && m_focus->isVisible() &&
+        m_focus->isEnabled())
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
     QWidget* active = QApplication::activeWindow();
     if (top == nullptr || !top->isVisible() || (active != nullptr && active->isVisible())) return;
     QWidget* modal = ModalToKeepOver(top);

@@ -214,6 +214,9 @@ public:
 
 private:
     HWND m_hOwner = nullptr;  // set only when this lock disabled it
+    // The control of the owner that had the keyboard: disabling the owner takes the
+    // focus from it, and Qt would give it to the first control at the end.
+    QPointer<QWidget> m_focus;
 };
 // A press on a window that takes no input brings the modal window that keeps it
 // so forward, as the original does: the user's next keys go there.

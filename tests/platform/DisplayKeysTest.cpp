@@ -351,8 +351,9 @@ TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {
 
 // A dialog that answers its first 确定 with a message box, as the login dialog
 // answers a wrong password; the user closes the box by the keys and goes on typing
-// into the dialog. The keys come back to the dialog when the box ends: they went
-// nowhere (the X focus left on the root window) until the dialog was clicked.
+// into the dialog. The keys come back to the dialog when the box ends, into the
+// field the user was in: they went nowhere (the X focus left on the root window)
+// until the dialog was clicked, and then into the first field.
 class CRefusedOnceDlg : public CPointDlg {
 public:
     int refusals = 0;
@@ -378,11 +379,12 @@ public:
 
 TEST_F(DisplayKeys, TheDialogTakesTheKeysBackFromItsMessageBox) {
     CRefusedOnceDlg dlg;
-    KeysWhenShown keys(Utf("输入坐标"), {"1", "Return"}, EndDlg, QString(), 8000);
+    KeysWhenShown keys(Utf("输入坐标"), {"1", "Tab", "3", "Return"}, EndDlg, QString(), 8000);
     EXPECT_EQ(dlg.DoModal(), IDOK) << "the keys after the box reached nothing";
     EXPECT_FALSE(dlg.boxLost) << "the box took no keys";
     EXPECT_EQ(dlg.refusals, 2);
-    EXPECT_EQ(dlg.first, "12");
+    EXPECT_EQ(dlg.first, "1");
+    EXPECT_EQ(dlg.second, "32");
 }
 
 // Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).
