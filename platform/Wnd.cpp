@@ -1006,6 +1006,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // so the window places the menu itself (at its focused item).
         if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0)
             SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
+        CloseOnAltF4(this, message, wParam, lParam);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_APPS) SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
@@ -2146,6 +2147,20 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
     if (CWnd* modal = InnermostModalWindow()) return modal;
     CWnd* main = AfxGetMainWnd();
     return main != nullptr && main->GetSafeHwnd() != nullptr ? main : nullptr;
+}
+
+bool CloseOnAltF4(CWnd* wnd, UINT message, WPARAM vk, LPARAM lParam) {
+    // As the system's default handling does: a window manager takes the key before
+    // the program sees it; without one the key reached the program and did nothing.
+    // Posted, as the key's own handling still runs in the window that closes. A held
+    // key closes once.
+    if (wnd == nullptr || wnd->GetSafeHwnd() == nullptr || message != WM_SYSKEYDOWN || vk != VK_F4 ||
+        (lParam & (1 << 30)) != 0)
+        return false;
+    CWnd* top = (wnd->GetStyle() & WS_CHILD) ? wnd->GetTopLevelParent() : wnd;
+    if (top == nullptr || top->GetSafeHwnd() == nullptr) return false;
+    top->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
 }
 
 ModalOwnerLock::ModalOwnerLock(CWnd* owner) {

@@ -387,6 +387,47 @@ TEST_F(DisplayKeys, TheDialogTakesTheKeysBackFromItsMessageBox) {
     EXPECT_EQ(dlg.second, "32");
 }
 
+// Alt+F4 closes the window in front, as a window manager or the system closes it:
+// from the window itself, from a native control in it, and from a dialog, whose
+// close is its cancel.
+class CCloseCounter : public CWnd {
+public:
+    int closes = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(DisplayKeys, AltF4ClosesTheWindowInFrontOnce) {
+    for (const bool inField : {false, true}) {
+        SCOPED_TRACE(inField ? "the keys in a field" : "the keys in the window");
+        CCloseCounter wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(100, 100, 700, 500), nullptr, 0));
+        CEdit field;
+        if (inField) ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), &wnd, 1001));
+        wnd.ShowWindow(SW_SHOW);
+        wnd.SetForegroundWindow();
+        if (inField) field.SetFocus();
+        else wnd.SetFocus();
+        ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr && QApplication::focusWidget(); }));
+        PumpFor(150);
+        XdoTool({"key", "alt+F4"});
+        EXPECT_TRUE(PumpUntil([&] { return wnd.closes > 0; })) << "Alt+F4 did not close the window";
+        PumpFor(200);
+        EXPECT_EQ(wnd.closes, 1);
+        wnd.DestroyWindow();
+    }
+    CPointDlg dlg;
+    KeysWhenShown keys(Utf("输入坐标"), {"alt+F4"}, EndDlg);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(keys.lost) << "Alt+F4 left the dialog open";
+    PointerAwayFromWindows();
+}
+
 // Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).
 TEST_F(DisplayKeys, AFileDialogTakesTheKeys) {
     CFileDialog dlg(TRUE, "trk", nullptr, 0, "轨迹文件 (*.trk)|*.trk|所有文件 (*.*)|*.*||");
