@@ -335,6 +335,14 @@ bool WndWidget::event(QEvent* e) {
         break;
     case QEvent::Close:
         e->ignore();
+        // The window manager's close box of a window that takes no input (the main
+        // window under a dialog it runs) does nothing but bring the dialog forward,
+        // as on the original, where a disabled window's close box cannot be pressed:
+        // the program ended under the open dialog.
+        if (e->spontaneous() && isWindow() && (!isEnabled() || !wnd->IsWindowEnabled())) {
+            ActivateModalWindow();
+            break;
+        }
         wnd->SendMessage(WM_CLOSE);
         break;
     case QEvent::FocusIn:

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -425,6 +426,45 @@ TEST_F(DisplayKeys, AltF4ClosesTheWindowInFrontOnce) {
     KeysWhenShown keys(Utf("输入坐标"), {"alt+F4"}, EndDlg);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_FALSE(keys.lost) << "Alt+F4 left the dialog open";
+    PointerAwayFromWindows();
+}
+
+// The close box of a window manager (the display has none), clicked on the window.
+void ClickCloseBox(CWnd& wnd) {
+    QWidget* top = WidgetOf(&wnd)->window();
+    QProcess::execute(QStringLiteral("python3"),
+                      {QStringLiteral(ORVEK_CLOSE_WINDOW), QString::number(top->winId())});
+}
+
+// The close box of a main window that runs a dialog does nothing but bring the
+// dialog forward, as on the original, where the disabled window's box cannot be
+// pressed: the program ended under the open dialog. Once the dialog has ended, it
+// closes the window.
+TEST_F(DisplayKeys, TheCloseBoxOfAWindowUnderItsDialogLeavesItOpen) {
+    CCloseCounter main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1600, 900), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr; }));
+    CPointDlg dlg;
+    dlg.m_pParentWnd = &main;
+    int closesWhileOpen = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closesWhileOpen >= 0 || ExposedWindow(Utf("输入坐标")) == nullptr) return;
+        ClickCloseBox(main);
+        PumpFor(400);
+        closesWhileOpen = main.closes;
+    });
+    watch.start(50);
+    // Esc after the close box: the dialog still has the keys.
+    KeysWhenShown keys(Utf("输入坐标"), {"Escape"}, EndDlg, QString(), 4000);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    watch.stop();
+    EXPECT_EQ(closesWhileOpen, 0) << "the window under the dialog closed";
+    EXPECT_FALSE(keys.lost) << "the dialog lost the keys";
+    ClickCloseBox(main);
+    EXPECT_TRUE(PumpUntil([&] { return main.closes == 1; })) << "the close box did nothing after the dialog";
+    main.DestroyWindow();
     PointerAwayFromWindows();
 }
 
