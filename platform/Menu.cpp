@@ -207,6 +207,15 @@ public:
             painter->fillRect(option->rect, SysColor(COLOR_MENU));
             return;
         }
+        // The base style lights an item up only while it is enabled: a disabled item
+        // the arrows or the mouse had reached showed nothing, so Down seemed to skip
+        // a key and Enter then ran an item one further than the user counted. It is
+        // drawn on the highlight with its grey text, as the original draws it.
+        if (element == CE_MenuItem && (option->state & State_Selected) && !(option->state & State_Enabled)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+                item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator)
+                painter->fillRect(option->rect, SysColor(COLOR_HIGHLIGHT));
+        }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 };

@@ -1006,6 +1006,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // so the window places the menu itself (at its focused item).
         if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0)
             SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
+        CloseOnAltF4(this, message, wParam, lParam);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_APPS) SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), -1);
@@ -2148,9 +2149,25 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
     return main != nullptr && main->GetSafeHwnd() != nullptr ? main : nullptr;
 }
 
+bool CloseOnAltF4(CWnd* wnd, UINT message, WPARAM vk, LPARAM lParam) {
+    // As the system's default handling does: a window manager takes the key before
+    // the program sees it; without one the key reached the program and did nothing.
+    // Posted, as the key's own handling still runs in the window that closes. A held
+    // key closes once.
+    if (wnd == nullptr || wnd->GetSafeHwnd() == nullptr || message != WM_SYSKEYDOWN || vk != VK_F4 ||
+        (lParam & (1 << 30)) != 0)
+        return false;
+    CWnd* top = (wnd->GetStyle() & WS_CHILD) ? wnd->GetTopLevelParent() : wnd;
+    if (top == nullptr || top->GetSafeHwnd() == nullptr) return false;
+    top->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
 ModalOwnerLock::ModalOwnerLock(CWnd* owner) {
     if (owner == nullptr || owner->GetSafeHwnd() == nullptr || !owner->IsWindowEnabled()) return;
     m_hOwner = owner->GetSafeHwnd();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && WidgetOf(owner) != nullptr && focus->window() == WidgetOf(owner)->window()) m_focus = focus;
     owner->EnableWindow(FALSE);
 }
 
@@ -2209,7 +2226,23 @@ void ModalOwnerLock::Admit(QWidget* modal) {
 }
 
 ModalOwnerLock::~ModalOwnerLock() {
-    if (CWnd* owner = CWnd::FromHandle(m_hOwner)) owner->EnableWindow(TRUE);
+    CWnd* owner = CWnd::FromHandle(m_hOwner);
+    if (owner == nullptr) return;
+    owner->EnableWindow(TRUE);
+    // A Qt dialog (a message box, a file dialog) that ended with the keyboard leaves
+    // it to nobody: without a window manager the keys then went nowhere, and the
+    // login dialog under "用户名或密码错误!" took no typing until it was clicked. The
+    // owner takes them back, as the system hands them to it.
+    QWidget* top = WidgetOf(owner) != nullptr ? WidgetOf(owner)->window() : nullptr;
+    // The control the user was in takes the keys back (the password field after a
+    // refused login, not the user name), also when the window is activated later.
+    if (m_focus != nullptr && top != nullptr && m_focus->window() == top && m_focus->isVisible() &&
+        m_focus->isEnabled())
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget* active = QApplication::activeWindow();
+    if (top == nullptr || !top->isVisible() || (active != nullptr && active->isVisible())) return;
+    QWidget* modal = ModalToKeepOver(top);
+    (modal != nullptr ? modal : top)->activateWindow();
 }
 
 // ---------------------------------------------------------------- procedure chains

@@ -197,6 +197,9 @@ uchar* ClientPixelsInPlace(QPainter& painter, const QRect& client, int* pitch, Q
 // The object that takes the window's messages first: the last one that took the
 // window over by SubclassWindow and still holds it, else the window's own object.
 CWnd* AfxChainHead(HWND hWnd);
+// Alt+F4 pressed (WM_SYSKEYDOWN, not repeated) in the window or one of its children
+// closes the top-level window (WM_SYSCOMMAND SC_CLOSE, posted); true when it did.
+bool CloseOnAltF4(CWnd* wnd, UINT message, WPARAM vk, LPARAM lParam);
 // Keeps the owner of a modal window disabled while the modal window runs, as the
 // original does for dialogs, message boxes and the common dialogs: none of the
 // user's input reaches the owner or its child windows meanwhile. An owner that was
@@ -214,6 +217,9 @@ public:
 
 private:
     HWND m_hOwner = nullptr;  // set only when this lock disabled it
+    // The control of the owner that had the keyboard: disabling the owner takes the
+    // focus from it, and Qt would give it to the first control at the end.
+    QPointer<QWidget> m_focus;
 };
 // A press on a window that takes no input brings the modal window that keeps it
 // so forward, as the original does: the user's next keys go there.

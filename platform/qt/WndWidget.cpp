@@ -335,6 +335,14 @@ bool WndWidget::event(QEvent* e) {
         break;
     case QEvent::Close:
         e->ignore();
+        // The window manager's close box of a window that takes no input (the main
+        // window under a dialog it runs) does nothing but bring the dialog forward,
+        // as on the original, where a disabled window's close box cannot be pressed:
+        // the program ended under the open dialog.
+        if (e->spontaneous() && isWindow() && (!isEnabled() || !wnd->IsWindowEnabled())) {
+            ActivateModalWindow();
+            break;
+        }
         wnd->SendMessage(WM_CLOSE);
         break;
     case QEvent::FocusIn:
@@ -554,10 +562,14 @@ bool OfferKey(CWnd* wnd, const QKeyEvent* ke) {
     const bool alt = ke->modifiers() & Qt::AltModifier;
     const UINT msg = press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     DWORD lp = 1;
+    if (press && ke->isAutoRepeat()) lp |= 1u << 30;
     if (!press) lp |= (1u << 30) | (1u << 31);
     MSG m{wnd->m_hWnd, msg, vk, static_cast<LPARAM>(static_cast<LONG>(lp)), GetTickCount(), {0, 0}};
     CWinApp* app = AfxGetApp();
-    return app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m);
+    if (app ? app->PreTranslateMessage(&m) : CWnd::WalkPreTranslateTree(nullptr, &m)) return true;
+    // A native control leaves the key's default handling to nobody: Alt+F4 is the
+    // system's here too.
+    return CloseOnAltF4(wnd, m.message, m.wParam, m.lParam);
 }
 
 bool NativeWidgetFilter::eventFilter(QObject* watched, QEvent* e) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -347,6 +348,124 @@ TEST_F(DisplayKeys, AMessageBoxAnswersItsButtonsLetters) {
         EXPECT_EQ(MessageBox(nullptr, "要继续吗？", "确认", c.type), c.answer) << c.name;
         EXPECT_FALSE(keys.lost) << c.name << ": the keys reached nothing";
     }
+}
+
+// A dialog that answers its first 确定 with a message box, as the login dialog
+// answers a wrong password; the user closes the box by the keys and goes on typing
+// into the dialog. The keys come back to the dialog when the box ends, into the
+// field the user was in: they went nowhere (the X focus left on the root window)
+// until the dialog was clicked, and then into the first field.
+class CRefusedOnceDlg : public CPointDlg {
+public:
+    int refusals = 0;
+    bool boxLost = false;
+    void OnOK() override {
+        if (refusals++ > 0) {
+            CPointDlg::OnOK();
+            return;
+        }
+        {
+            KeysWhenShown box(Utf("登录"), {"Return"}, EndQtDialog);
+            ::MessageBox(m_hWnd, "用户名或密码错误!", "登录", MB_OK);
+            boxLost = box.lost;
+        }
+        QTimer::singleShot(300, [] { XdoTool({"key", "--delay", "60", "2", "Return"}); });
+        // Keys that reached nothing leave the dialog open: it is ended for the verdict.
+        const HWND self = m_hWnd;
+        QTimer::singleShot(3000, [self, this] {
+            if (::IsWindow(self) && refusals < 2) EndDialog(-2);
+        });
+    }
+};
+
+TEST_F(DisplayKeys, TheDialogTakesTheKeysBackFromItsMessageBox) {
+    CRefusedOnceDlg dlg;
+    KeysWhenShown keys(Utf("输入坐标"), {"1", "Tab", "3", "Return"}, EndDlg, QString(), 8000);
+    EXPECT_EQ(dlg.DoModal(), IDOK) << "the keys after the box reached nothing";
+    EXPECT_FALSE(dlg.boxLost) << "the box took no keys";
+    EXPECT_EQ(dlg.refusals, 2);
+    EXPECT_EQ(dlg.first, "1");
+    EXPECT_EQ(dlg.second, "32");
+}
+
+// Alt+F4 closes the window in front, as a window manager or the system closes it:
+// from the window itself, from a native control in it, and from a dialog, whose
+// close is its cancel.
+class CCloseCounter : public CWnd {
+public:
+    int closes = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(DisplayKeys, AltF4ClosesTheWindowInFrontOnce) {
+    for (const bool inField : {false, true}) {
+        SCOPED_TRACE(inField ? "the keys in a field" : "the keys in the window");
+        CCloseCounter wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(100, 100, 700, 500), nullptr, 0));
+        CEdit field;
+        if (inField) ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), &wnd, 1001));
+        wnd.ShowWindow(SW_SHOW);
+        wnd.SetForegroundWindow();
+        if (inField) field.SetFocus();
+        else wnd.SetFocus();
+        ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr && QApplication::focusWidget(); }));
+        PumpFor(150);
+        XdoTool({"key", "alt+F4"});
+        EXPECT_TRUE(PumpUntil([&] { return wnd.closes > 0; })) << "Alt+F4 did not close the window";
+        PumpFor(200);
+        EXPECT_EQ(wnd.closes, 1);
+        wnd.DestroyWindow();
+    }
+    CPointDlg dlg;
+    KeysWhenShown keys(Utf("输入坐标"), {"alt+F4"}, EndDlg);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(keys.lost) << "Alt+F4 left the dialog open";
+    PointerAwayFromWindows();
+}
+
+// The close box of a window manager (the display has none), clicked on the window.
+void ClickCloseBox(CWnd& wnd) {
+    QWidget* top = WidgetOf(&wnd)->window();
+    QProcess::execute(QStringLiteral("python3"),
+                      {QStringLiteral(ORVEK_CLOSE_WINDOW), QString::number(top->winId())});
+}
+
+// The close box of a main window that runs a dialog does nothing but bring the
+// dialog forward, as on the original, where the disabled window's box cannot be
+// pressed: the program ended under the open dialog. Once the dialog has ended, it
+// closes the window.
+TEST_F(DisplayKeys, TheCloseBoxOfAWindowUnderItsDialogLeavesItOpen) {
+    CCloseCounter main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "主窗口", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1600, 900), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([] { return ExposedWindow(Utf("主窗口")) != nullptr; }));
+    CPointDlg dlg;
+    dlg.m_pParentWnd = &main;
+    int closesWhileOpen = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closesWhileOpen >= 0 || ExposedWindow(Utf("输入坐标")) == nullptr) return;
+        ClickCloseBox(main);
+        PumpFor(400);
+        closesWhileOpen = main.closes;
+    });
+    watch.start(50);
+    // Esc after the close box: the dialog still has the keys.
+    KeysWhenShown keys(Utf("输入坐标"), {"Escape"}, EndDlg, QString(), 4000);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    watch.stop();
+    EXPECT_EQ(closesWhileOpen, 0) << "the window under the dialog closed";
+    EXPECT_FALSE(keys.lost) << "the dialog lost the keys";
+    ClickCloseBox(main);
+    EXPECT_TRUE(PumpUntil([&] { return main.closes == 1; })) << "the close box did nothing after the dialog";
+    main.DestroyWindow();
+    PointerAwayFromWindows();
 }
 
 // Qt's own dialogs take the keyboard too (and speak Chinese, for the picture).

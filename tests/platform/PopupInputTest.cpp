@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr UINT kFirst = 8101, kSecond = 8102, kThird = 8103;
+constexpr UINT kFirst = 8101, kSecond = 8102, kThird = 8103, kGreyed = 8104;
 
 bool Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
 
@@ -185,10 +185,11 @@ private:
         lastAt = pt;
         CDrawnMenu menu;
         menu.CreatePopupMenu();
-        static const char* const texts[] = {"第一项", nullptr, "第二项", "第三项"};
-        const UINT ids[] = {kFirst, 0, kSecond, kThird};
-        for (int i = 0; i < 4; ++i) {
-            const UINT kind = texts[i] == nullptr ? MF_SEPARATOR : MF_STRING;
+        // The last item is greyed, as the menus' items are while their command cannot run.
+        static const char* const texts[] = {"第一项", nullptr, "第二项", "第三项", "第四项"};
+        const UINT ids[] = {kFirst, 0, kSecond, kThird, kGreyed};
+        for (int i = 0; i < 5; ++i) {
+            const UINT kind = texts[i] == nullptr ? MF_SEPARATOR : MF_STRING | (ids[i] == kGreyed ? MF_GRAYED : 0);
             if (m_ownerDrawn) menu.AppendMenu(kind | MF_OWNERDRAW, ids[i], texts[i]);
             else menu.AppendMenu(kind, ids[i], texts[i]);
         }
@@ -261,28 +262,39 @@ QRgb ScreenPixel(QPoint at) {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
 }
 
+// A greyed item lights up too: with no highlight there, an arrow key that reached
+// it seemed lost, and Enter ran the item after the one the user counted to.
 TEST_P(PopupInput, TheItemUnderThePointerShowsSelected) {
-    const QPoint click = Screen(50, 60);
-    QPoint item;
-    QRgb before = 0, under = 0;
-    CInputScript script;
-    script.Then("the press", [] { return true; }, [&] { Xdo("mousemove " + At(click) + " click 3"); })
-        .Then("the menu open", [] { return OpenMenu() != nullptr; })
-        .Pause(150)
-        .Then("the pointer moved onto an item", [] { return true; },
-              [&] {
-                  item = ItemCentre(OpenMenu(), 2) + QPoint(-30, 0);
-                  before = ScreenPixel(item);
-                  Xdo("mousemove " + At(item));
-              })
-        .Pause(200)
-        .Then("the picture taken", [] { return true; }, [&] { under = ScreenPixel(item); });
-    EXPECT_EQ(script.Run(), "");
-    EXPECT_NE(before, under);
-    // The selected row: the owner's highlight, or Qt's for a plain item.
-    const QColor c(under);
-    EXPECT_LT(c.red(), 60) << c.name().toStdString();
-    EXPECT_GT(c.blue(), 90) << c.name().toStdString();
+    for (const int index : {2, 4}) {
+        SCOPED_TRACE(index == 4 ? "greyed item" : "item");
+        const QPoint click = Screen(50, 60);
+        QPoint item;
+        QRgb before = 0, under = 0;
+        CInputScript script;
+        script.Then("the press", [] { return true; }, [&] { Xdo("mousemove " + At(click) + " click 3"); })
+            .Then("the menu open", [] { return OpenMenu() != nullptr; })
+            .Pause(150)
+            .Then("the pointer moved onto an item", [] { return true; },
+                  [&] {
+                      item = ItemCentre(OpenMenu(), index) + QPoint(-30, 0);
+                      before = ScreenPixel(item);
+                      Xdo("mousemove " + At(item));
+                  })
+            .Pause(200)
+            .Then("the picture taken", [] { return true; },
+                  [&] {
+                      under = ScreenPixel(item);
+                      Xdo("key Escape");
+                  })
+            .Then("the menu closed", [] { return OpenMenu() == nullptr; });
+        EXPECT_EQ(script.Run(), "");
+        EXPECT_NE(before, under);
+        // The selected row: the owner's highlight, or Qt's for a plain item.
+        const QColor c(under);
+        EXPECT_LT(c.red(), 60) << c.name().toStdString();
+        EXPECT_GT(c.blue(), 90) << c.name().toStdString();
+    }
+    EXPECT_TRUE(wnd->commands.empty());
 }
 
 TEST_P(PopupInput, PressDragReleaseRunsTheItemReleasedOn) {
