@@ -26,6 +26,7 @@ std::unique_ptr<CSocketManager> NewTemporaryLink(CMainFrame* frame, const std::s
     auto link = std::make_unique<CSocketManager>(1, 0x40000);
     link->SetHost(frame);
     link->m_strViewTitle = plate;
+    link->m_nHistoryRequester = g_nHistoryRequester.load();
     frame->InitLinkMode(*link);
     return link;
 }

@@ -1026,6 +1026,40 @@ TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
     EXPECT_EQ(view->m_vecTrack.front()->strPlate, fleet[1].plate);
 }
 
+// The vehicle window and the track playback window of the same vehicle each get
+// their own transfer: the day the playback window asks for leaves the vehicle
+// window's replay as it was, and a replay the vehicle window asks for later (here a
+// page's playback link) reaches that window and ends there, leaving the playback
+// window's track alone.
+TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepTheirOwnTracks) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    m_frame->PlaybackVehicle(plate, "20261217100000", "20261217100500");
+    auto* vehicle = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return vehicle->m_bTrackReady != FALSE; }, 15000));
+    ASSERT_EQ(vehicle->m_vecTrack.size(), 31u);
+
+    m_frame->SetHistoryPlate(plate);
+    m_frame->OpenView("轨迹回放窗口", FALSE);
+    auto* playback = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+    PumpFor(200);
+    EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_TRUE(playback->PlaybackBar().GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(vehicle->m_vecTrack.size(), 31u);
+    EXPECT_EQ(vehicle->m_vecTrack.back()->strGpsTime, "10:05:00");
+
+    m_frame->PlaybackVehicle(plate, "20261217110000", "20261217110100");
+    ASSERT_TRUE(PumpUntil([&] { return vehicle->m_bTrackReady != FALSE; }, 15000)) << "the replay's end went elsewhere";
+    EXPECT_EQ(vehicle->m_vecTrack.size(), 7u);
+    EXPECT_EQ(vehicle->m_vecTrack.front()->strGpsTime, "11:00:00");
+    PumpFor(200);
+    EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
 namespace {
 
 std::time_t PickedTime(CWnd* dlg, int dateId, int timeId) {
