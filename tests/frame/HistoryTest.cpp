@@ -907,6 +907,40 @@ TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
     EXPECT_EQ(dlg.GetDays().size(), 2u);
 }
 
+// Esc or Enter in the open vehicle list closes the list, as a click beside it does;
+// the dialog stays with what was set in it, and the next Esc closes the dialog.
+TEST_F(HistoryFrameTest, EscAndEnterInTheReportDialogsOpenListCloseOnlyTheList) {
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+        bool opened = false, listClosed = false, dialogStayed = false;
+        std::string folderKept;
+        CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+            auto* tree = dynamic_cast<CCheckCarTree*>(dlg->GetDlgItem(CTrackReportDlg::kTreeId));
+            ASSERT_NE(tree, nullptr);
+            dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
+            ClickDlgItem(dlg, 1379);
+            opened = (tree->GetStyle() & WS_VISIBLE) != 0;
+            tree->SetFocus();
+            KeyInWnd(tree, key);
+            PumpFor(50);
+            listClosed = !(tree->GetStyle() & WS_VISIBLE);
+            dialogStayed = dlg->IsWindowVisible() != FALSE;
+            folderKept = dlg->GetDlgItem(1330)->GetWindowText();
+            KeyInWnd(dlg->GetFocus() ? dlg->GetFocus() : dlg, Qt::Key_Escape);
+        }, CancelWhenStuck());
+        ASSERT_TRUE(driver.Start());
+        CTrackReportDlg dlg(m_frame);
+        dlg.SetTimeRange("20240301000000", "20240302120000");
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(driver.m_bActed);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(listClosed);
+        EXPECT_TRUE(dialogStayed);
+        EXPECT_EQ(folderKept, m_dir.Path());
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
 // A vehicle menu's plate holds for the one command the menu sent. The page link's
 // report dialog names the vehicle its job exports, and "轨迹报表" of the menu bar
 // opens alike each time, whatever plate a menu chose before.
