@@ -314,6 +314,14 @@ protected:
         m_sim->Stop();
     }
     std::string FirstPlate() { return m_sim->Fleet().Vehicles().front().plate; }
+    // The range replayed in the plate's vehicle window as a page's playback link asks
+    // for it: the window once its transfer has ended, null when it did not.
+    COrvekView* ReplayInVehicleWindow(const std::string& plate, const char* from, const char* to) {
+        m_frame->PlaybackVehicle(plate, from, to);
+        auto* view = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+        if (!view || !PumpUntil([&] { return view->m_bTrackReady != FALSE; }, 15000)) return nullptr;
+        return view;
+    }
 
     // A track report dialog's second step: "取消" once a message box came (the
     // dialog stayed open), or after 5 s without one.
@@ -1068,10 +1076,8 @@ TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
 TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepTheirOwnTracks) {
     const FixedClock clock(2026, 12, 17, 23, 59, 58);
     const std::string plate = FirstPlate();
-    m_frame->PlaybackVehicle(plate, "20261217100000", "20261217100500");
-    auto* vehicle = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+    auto* vehicle = ReplayInVehicleWindow(plate, "20261217100000", "20261217100500");
     ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return vehicle->m_bTrackReady != FALSE; }, 15000));
     ASSERT_EQ(vehicle->m_vecTrack.size(), 31u);
 
     m_frame->SetHistoryPlate(plate);
@@ -1091,6 +1097,31 @@ TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepThe
     EXPECT_EQ(vehicle->m_vecTrack.front()->strGpsTime, "11:00:00");
     PumpFor(200);
     EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
+// "取消历史回放" ends the transfer of the replay it cancels, the vehicle window's
+// newest, not an older one of the same plate that has long ended: nothing of the
+// cancelled transfer comes back to the window, which stays live.
+TEST_F(HistoryFrameTest, CancellingAReplayEndsItsOwnTransferNotAnEarlierOne) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    auto* vehicle = ReplayInVehicleWindow(plate, "20261217100000", "20261217100500");
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+
+    // The whole day, cancelled before any of it reached the window.
+    m_frame->PlaybackVehicle(plate, "20261217000000", "20261217235950");
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 2u);
+    CSocketManager* cancelled = m_frame->m_listHistorySock.back()->m_pLink.get();
+    m_frame->m_strCurCarView = plate;
+    m_frame->SendMessage(WM_COMMAND, 33003, 0);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+    EXPECT_NE(m_frame->m_listHistorySock.front()->m_pLink.get(), cancelled);
+    PumpFor(1500);
+    EXPECT_FALSE(vehicle->m_bHistoryMode);
+    EXPECT_FALSE(vehicle->m_bTrackReady) << "the cancelled day came in";
+    EXPECT_FALSE(vehicle->m_PlaybackBar.GetSafeHwnd() && (vehicle->m_PlaybackBar.GetStyle() & WS_VISIBLE));
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
 }
 
