@@ -424,9 +424,9 @@ int CSocketManager::Reassemble(const BYTE* data, int length) {
             }
             return 0;
         }
-        if (kind == 2) {
-            m_bParsing = 0;
-            int requester = g_nHistoryRequester.load();
+        // The end of a transfer, and a reset that cuts it short, go to the window it is for.
+        auto postHistoryEnd = [this] {
+            const int requester = HistoryRequester();
             if (requester == 0) {
                 SelectDocView(m_strViewTitle);
                 if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_HISTORY_END);
@@ -434,6 +434,10 @@ int CSocketManager::Reassemble(const BYTE* data, int length) {
                 HWND v = m_pHost ? m_pHost->FindViewByTitle("轨迹回放窗口") : nullptr;
                 if (v && ::IsWindow(v)) PostBehindQueued(v, WM_HISTORY_END);
             }
+        };
+        if (kind == 2) {
+            m_bParsing = 0;
+            postHistoryEnd();
             m_nRestLen = 0;
             return 1;
         }
@@ -445,8 +449,13 @@ int CSocketManager::Reassemble(const BYTE* data, int length) {
         }
         if (kind == 4) {
             m_bParsing = 0;
-            SelectDocView(m_strViewTitle);
-            if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_HISTORY_END);
+            // A reset of the track playback window's transfer ends its wait there.
+            if (m_bHistoryLink && HistoryRequester() == 1) {
+                postHistoryEnd();
+            } else {
+                SelectDocView(m_strViewTitle);
+                if (m_pView && ::IsWindow(m_pView)) PostBehindQueued(m_pView, WM_HISTORY_END);
+            }
             m_nRestLen = 0;
             return 1;
         }

@@ -143,6 +143,11 @@ public:
 
     int m_bHistoryLink = 0;
     std::string m_strViewTitle;
+    // Whom a history link's transfer is for (g_nHistoryRequester's values), fixed
+    // when the link is made: its points and its end go to that window only, however
+    // the other window asks meanwhile. -1 follows g_nHistoryRequester.
+    int m_nHistoryRequester = -1;
+    int HistoryRequester() const { return m_nHistoryRequester >= 0 ? m_nHistoryRequester : g_nHistoryRequester.load(); }
 
     // Guarded by the table lock.
     std::map<std::string, std::string> m_mapDispatchStatus;  // own lock: m_csDispatch

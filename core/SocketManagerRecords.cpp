@@ -606,7 +606,10 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
     };
     queueRecord(unauthorized, WM_CAR_DATA_UPDATE, 0);
     queueRecord(multi, WM_CAR_DATA_UPDATE, 0);
-    queueRecord(m_pCarView, WM_MONITOR_CAR_UPDATE, m_bHistoryLink);
+    // A history link's points are for the window that asked for them: the vehicle
+    // window of that plate, or the track playback window.
+    const int requester = history ? HistoryRequester() : 0;
+    if (requester != 1) queueRecord(m_pCarView, WM_MONITOR_CAR_UPDATE, m_bHistoryLink);
     if (!history)
         QueueCurrent(ViewByTitle(m_pCarStateView, kCarStateTitle), WM_CAR_DATA_UPDATE, car,
                      CarDoorsParam(ci.m_nDoor1, ci.m_nDoor3));
@@ -623,7 +626,7 @@ int CSocketManager::AnalyUpLoadData_0x51(const BYTE* r, int L) {
             QueueLive(overSpeed, WM_OVERSPEED_UPDATE, reinterpret_cast<WPARAM>(part.get()), filed, part);
         }
     }
-    if (history && ci.m_strPlate == GetPlaybackPlate())
+    if (history && requester == 1 && ci.m_strPlate == GetPlaybackPlate())
         queueRecord(m_pHost->FindViewByTitle("轨迹回放窗口"), WM_HISTORY_POINT, 0);
     return 1;
 }

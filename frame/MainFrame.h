@@ -688,6 +688,8 @@ public:
     BOOL ConnectTemporaryLink(CSocketManager* link);
     // Frees the first (or every) track link of a plate; answers how many went.
     int FreeHistorySocket(const std::string& plate, BOOL all);
+    // Ends the transfer of the plate's vehicle window replay (its newest link).
+    BOOL FreeReplayLink(const std::string& plate);
     void FreeHistorySockets();
     void SweepPositionLinks();
     afx_msg LRESULT OnHistorySocketDone(WPARAM wParam, LPARAM lParam);

@@ -26,6 +26,7 @@ std::unique_ptr<CSocketManager> NewTemporaryLink(CMainFrame* frame, const std::s
     auto link = std::make_unique<CSocketManager>(1, 0x40000);
     link->SetHost(frame);
     link->m_strViewTitle = plate;
+    link->m_nHistoryRequester = g_nHistoryRequester.load();
     frame->InitLinkMode(*link);
     return link;
 }
@@ -128,6 +129,20 @@ int CMainFrame::FreeHistorySocket(const std::string& plate, BOOL all) {
     return freed;
 }
 
+BOOL CMainFrame::FreeReplayLink(const std::string& plate) {
+    // The newest of the vehicle window's links of the plate is the transfer of its
+    // current replay; earlier ones of the plate may still be listed, long ended. The
+    // track playback window's links are not the vehicle window's to end.
+    for (auto it = m_listHistorySock.end(); it != m_listHistorySock.begin();) {
+        --it;
+        const CSocketManager* link = (*it)->m_pLink.get();
+        if ((*it)->m_strPlate != plate || (link && link->HistoryRequester() == 1)) continue;
+        m_listHistorySock.erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 void CMainFrame::FreeHistorySockets() {
     m_listHistorySock.clear();
     for (auto& entry : m_listPositionLinks) entry.second->StopLink();
@@ -208,7 +223,7 @@ void CMainFrame::OnCancelHistory() {
     const std::string plate = doc ? doc->GetTitle() : view->GetCarPlate();
     if (CFrameWnd* list = FindFrameByTitle(plate + "_列表")) list->SendMessage(WM_CLOSE);
     view->StopCoordConvert();
-    FreeHistorySocket(StripTitleCount(plate), FALSE);
+    FreeReplayLink(StripTitleCount(plate));
     view->SendMessage(WM_HISTORY_MODE, 2, 0);
 }
 

@@ -68,6 +68,8 @@ void CMainFrame::PlaybackVehicle(const std::string& plate, const std::string& fr
     if (!view) return;
     ::SendMessage(view, WM_HISTORY_MODE, 2, 0);
     CLog::LogFormat(2, "CMainFrame::PlaybackVehicle %s %s-%s", plate.c_str(), from.c_str(), to.c_str());
+    // The end of this transfer goes to the vehicle window, not to the track playback window.
+    g_nHistoryRequester = 0;
     const BOOL ok = SendHistoryTrackReq(plate, from, to, 0);
     ::SendMessage(view, WM_HISTORY_MODE, ok ? 1 : 2, 0);
     if (CFrameWnd* frame = FindFrameByTitle(plate)) MDIActivate(frame);

@@ -199,6 +199,15 @@ void CTrackReportDlg::OnListButton() {
 
 BOOL CTrackReportDlg::PreTranslateMessage(MSG* pMsg) {
     const UINT m = pMsg->message;
+    if (m == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) && m_treeCar.GetSafeHwnd() &&
+        m_treeCar.IsWindowVisible()) {
+        // Esc and Enter close the open list, as they do a list's: the dialog, with
+        // what the user has set in it, stays.
+        m_treeCar.ShowWindow(SW_HIDE);
+        m_btnList.Invalidate();
+        m_btnList.SetFocus();
+        return TRUE;
+    }
     if ((m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_LBUTTONDBLCLK) && m_treeCar.GetSafeHwnd() &&
         m_treeCar.IsWindowVisible()) {
         // A drop-down closes when the user turns to anything else, as a list does.

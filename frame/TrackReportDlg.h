@@ -46,7 +46,8 @@ public:
     static int IntervalValue(int radio, bool rent);
 
     BOOL OnInitDialog() override;
-    // A press anywhere in the dialog but the open list and its field closes the list.
+    // A press anywhere in the dialog but the open list and its field closes the list;
+    // so do Esc and Enter.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Results after IDOK.

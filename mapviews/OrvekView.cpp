@@ -439,6 +439,8 @@ void COrvekView::MonitorCarUpdate(const CCarInfo& car, BOOL history) {
         AddTrackPoint(car);
         return;
     }
+    // What a replay's transfer still delivers after the replay ended is no live position.
+    if (history) return;
     // The record the server link sends is the table's own; the view keeps the
     // table's shared record of that vehicle.
     if (CSocketManager* link = host->GetCarLink()) {

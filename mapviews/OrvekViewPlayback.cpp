@@ -116,6 +116,8 @@ LRESULT COrvekView::OnPlaybackMode(WPARAM wParam, LPARAM) {
 }
 
 LRESULT COrvekView::OnHistoryEnd(WPARAM, LPARAM) {
+    // The end of a transfer whose replay was cancelled meanwhile: the window is live.
+    if (!m_bHistoryMode) return 0;
     StopViewTimer(kHistoryWatchTimer);
     m_pWaitWnd.reset();
     m_bHistoryEnded = TRUE;

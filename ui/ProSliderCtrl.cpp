@@ -12,6 +12,7 @@ BEGIN_MESSAGE_MAP(CProSliderCtrl, CSliderCtrl)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CProSliderCtrl::CProSliderCtrl() = default;
@@ -203,6 +204,15 @@ void CProSliderCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_bLocked) return;
     m_dragging = TRUE;
     CSliderCtrl::OnLButtonDown(nFlags, point);
+}
+
+void CProSliderCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    // The keys move the thumb as the mouse does, and the move is told as a drag's
+    // end is: the replay goes where the thumb shows. A locked slider takes neither.
+    if (m_bLocked) return;
+    const int before = GetPos();
+    CSliderCtrl::OnKeyDown(nChar, nRepCnt, nFlags);
+    if (GetPos() != before) ReportPosition();
 }
 
 void CProSliderCtrl::OnLButtonUp(UINT nFlags, CPoint point) {

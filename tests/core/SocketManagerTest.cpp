@@ -766,25 +766,72 @@ TEST_F(LinkTest, NearDestinationIsCleared) {
     }
 }
 
-TEST_F(LinkTest, HistoryPointsAreCopiesHandedToTheWindows) {
+// A history link's points are copies, handed to the window the transfer is for:
+// the vehicle window of its plate, or the track playback window when that one asked.
+// Both windows of the same vehicle may be open, each with a transfer of its own; the
+// link keeps whom it serves however the other one asks meanwhile.
+TEST_F(LinkTest, HistoryPointsAreCopiesHandedToTheWindowThatAskedForThem) {
     AddCar("10000001", "A12345");
-    CSocketManager history(1, 4096);
-    history.SetHost(&host);
-    history.m_strViewTitle = "A12345";
     CRecordWnd& view = host.View("A12345");
     CRecordWnd& playback = host.View("轨迹回放窗口");
-    SetPlaybackPlate("A12345");
-    Rec q;
-    q.fixed("20240102101011").z("10000001").coord(31, 15, 0).coord(121, 29, 0).w(50).w(45).b(2).dw(9);
-    q.coord(31, 15, 0).coord(121, 29, 0).z("x").z("行驶").b(0).b(1).z("h1").z("h2");
-    EXPECT_EQ(history.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
-    SetPlaybackPlate("");
-    auto seen = view.Messages();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].lParam, 1);
-    EXPECT_EQ(seen[0].speed, 50);
-    EXPECT_EQ(playback.Count(WM_HISTORY_POINT), 1);
-    EXPECT_EQ(link.FindCar("10000001")->m_nSpeed, 30);  // the table's record is untouched
+    struct Case {
+        int requester;
+        int askedSince;  // g_nHistoryRequester when the point comes
+        int toView, toPlayback;
+    } cases[] = {{0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        view.Clear();
+        playback.Clear();
+        CSocketManager history(1, 4096);
+        history.SetHost(&host);
+        history.m_strViewTitle = "A12345";
+        history.m_nHistoryRequester = c.requester;
+        g_nHistoryRequester = c.askedSince;
+        SetPlaybackPlate("A12345");
+        Rec q;
+        q.fixed("20240102101011").z("10000001").coord(31, 15, 0).coord(121, 29, 0).w(50).w(45).b(2).dw(9);
+        q.coord(31, 15, 0).coord(121, 29, 0).z("x").z("行驶").b(0).b(1).z("h1").z("h2");
+        EXPECT_EQ(history.AnalyUpLoadData_0x51(q.data(), q.size()), 1);
+        SetPlaybackPlate("");
+        g_nHistoryRequester = 0;
+        auto seen = view.Messages();
+        ASSERT_EQ(static_cast<int>(seen.size()), c.toView) << c.requester << c.askedSince;
+        if (c.toView) {
+            EXPECT_EQ(seen[0].lParam, 1);
+            EXPECT_EQ(seen[0].speed, 50);
+        }
+        EXPECT_EQ(playback.Count(WM_HISTORY_POINT), c.toPlayback) << c.requester << c.askedSince;
+        EXPECT_EQ(link.FindCar("10000001")->m_nSpeed, 30);  // the table's record is untouched
+    }
+}
+
+// The end of a transfer and a reset that cuts it short reach the window the link
+// was made for, whoever asked for a transfer since.
+TEST_F(LinkTest, HistoryEndAndResetReachTheWindowTheLinkWasMadeFor) {
+    CRecordWnd& view = host.View("A12345");
+    CRecordWnd& playback = host.View("轨迹回放窗口");
+    struct Case {
+        const char* marker;
+        int requester, askedSince;
+        int toView, toPlayback;
+    } cases[] = {{"BA CB", 0, 1, 1, 0}, {"BA CB", 1, 0, 0, 1}, {"A7 23", 0, 1, 1, 0}, {"A7 23", 1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        view.Clear();
+        playback.Clear();
+        CSocketManager history(1, 4096);
+        history.SetHost(&host);
+        history.SetParsing(TRUE);
+        history.m_strViewTitle = "A12345";
+        history.m_nHistoryRequester = c.requester;
+        g_nHistoryRequester = c.askedSince;
+        const auto bytes = Hex(c.marker);
+        EXPECT_EQ(history.ProcRcvTCPData(bytes.data(), static_cast<int>(bytes.size())), 1);
+        g_nHistoryRequester = 0;
+        PumpUntil([&] { return view.Count(WM_HISTORY_END) + playback.Count(WM_HISTORY_END) > 0; }, 2000);
+        PumpFor(20);
+        EXPECT_EQ(view.Count(WM_HISTORY_END), c.toView) << c.marker << " " << c.requester;
+        EXPECT_EQ(playback.Count(WM_HISTORY_END), c.toPlayback) << c.marker << " " << c.requester;
+    }
 }
 
 TEST_F(LinkTest, SinglePositionGoesToTheWindowOfItsPlate) {

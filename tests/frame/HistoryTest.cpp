@@ -314,6 +314,14 @@ protected:
         m_sim->Stop();
     }
     std::string FirstPlate() { return m_sim->Fleet().Vehicles().front().plate; }
+    // The range replayed in the plate's vehicle window as a page's playback link asks
+    // for it: the window once its transfer has ended, null when it did not.
+    COrvekView* ReplayInVehicleWindow(const std::string& plate, const char* from, const char* to) {
+        m_frame->PlaybackVehicle(plate, from, to);
+        auto* view = dynamic_cast<COrvekView*>(m_frame->FindView(plate));
+        if (!view || !PumpUntil([&] { return view->m_bTrackReady != FALSE; }, 15000)) return nullptr;
+        return view;
+    }
 
     // A track report dialog's second step: "取消" once a message box came (the
     // dialog stayed open), or after 5 s without one.
@@ -907,6 +915,40 @@ TEST_F(HistoryFrameTest, TrackReportDialogReportsTheTickedVehicles) {
     EXPECT_EQ(dlg.GetDays().size(), 2u);
 }
 
+// Esc or Enter in the open vehicle list closes the list, as a click beside it does;
+// the dialog stays with what was set in it, and the next Esc closes the dialog.
+TEST_F(HistoryFrameTest, EscAndEnterInTheReportDialogsOpenListCloseOnlyTheList) {
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+        bool opened = false, listClosed = false, dialogStayed = false;
+        std::string folderKept;
+        CDialogDriver driver("轨迹报表", [&](CWnd* dlg) {
+            auto* tree = dynamic_cast<CCheckCarTree*>(dlg->GetDlgItem(CTrackReportDlg::kTreeId));
+            ASSERT_NE(tree, nullptr);
+            dlg->GetDlgItem(1330)->SetWindowText(m_dir.Path().c_str());
+            ClickDlgItem(dlg, 1379);
+            opened = (tree->GetStyle() & WS_VISIBLE) != 0;
+            tree->SetFocus();
+            KeyInWnd(tree, key);
+            PumpFor(50);
+            listClosed = !(tree->GetStyle() & WS_VISIBLE);
+            dialogStayed = dlg->IsWindowVisible() != FALSE;
+            folderKept = dlg->GetDlgItem(1330)->GetWindowText();
+            KeyInWnd(dlg->GetFocus() ? dlg->GetFocus() : dlg, Qt::Key_Escape);
+        }, CancelWhenStuck());
+        ASSERT_TRUE(driver.Start());
+        CTrackReportDlg dlg(m_frame);
+        dlg.SetTimeRange("20240301000000", "20240302120000");
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(driver.m_bActed);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(listClosed);
+        EXPECT_TRUE(dialogStayed);
+        EXPECT_EQ(folderKept, m_dir.Path());
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+    }
+}
+
 // A vehicle menu's plate holds for the one command the menu sent. The page link's
 // report dialog names the vehicle its job exports, and "轨迹报表" of the menu bar
 // opens alike each time, whatever plate a menu chose before.
@@ -1024,6 +1066,63 @@ TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
     EXPECT_EQ(view->GetTrackSize(), 0u);
     ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
     EXPECT_EQ(view->m_vecTrack.front()->strPlate, fleet[1].plate);
+}
+
+// The vehicle window and the track playback window of the same vehicle each get
+// their own transfer: the day the playback window asks for leaves the vehicle
+// window's replay as it was, and a replay the vehicle window asks for later (here a
+// page's playback link) reaches that window and ends there, leaving the playback
+// window's track alone.
+TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepTheirOwnTracks) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    auto* vehicle = ReplayInVehicleWindow(plate, "20261217100000", "20261217100500");
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(vehicle->m_vecTrack.size(), 31u);
+
+    m_frame->SetHistoryPlate(plate);
+    m_frame->OpenView("轨迹回放窗口", FALSE);
+    auto* playback = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+    PumpFor(200);
+    EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_TRUE(playback->PlaybackBar().GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(vehicle->m_vecTrack.size(), 31u);
+    EXPECT_EQ(vehicle->m_vecTrack.back()->strGpsTime, "10:05:00");
+
+    m_frame->PlaybackVehicle(plate, "20261217110000", "20261217110100");
+    ASSERT_TRUE(PumpUntil([&] { return vehicle->m_bTrackReady != FALSE; }, 15000)) << "the replay's end went elsewhere";
+    EXPECT_EQ(vehicle->m_vecTrack.size(), 7u);
+    EXPECT_EQ(vehicle->m_vecTrack.front()->strGpsTime, "11:00:00");
+    PumpFor(200);
+    EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
+// "取消历史回放" ends the transfer of the replay it cancels, the vehicle window's
+// newest, not an older one of the same plate that has long ended: nothing of the
+// cancelled transfer comes back to the window, which stays live.
+TEST_F(HistoryFrameTest, CancellingAReplayEndsItsOwnTransferNotAnEarlierOne) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    auto* vehicle = ReplayInVehicleWindow(plate, "20261217100000", "20261217100500");
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+
+    // The whole day, cancelled before any of it reached the window.
+    m_frame->PlaybackVehicle(plate, "20261217000000", "20261217235950");
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 2u);
+    CSocketManager* cancelled = m_frame->m_listHistorySock.back()->m_pLink.get();
+    m_frame->m_strCurCarView = plate;
+    m_frame->SendMessage(WM_COMMAND, 33003, 0);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+    EXPECT_NE(m_frame->m_listHistorySock.front()->m_pLink.get(), cancelled);
+    PumpFor(1500);
+    EXPECT_FALSE(vehicle->m_bHistoryMode);
+    EXPECT_FALSE(vehicle->m_bTrackReady) << "the cancelled day came in";
+    EXPECT_FALSE(vehicle->m_PlaybackBar.GetSafeHwnd() && (vehicle->m_PlaybackBar.GetStyle() & WS_VISIBLE));
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
 }
 
 namespace {

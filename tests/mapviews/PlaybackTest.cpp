@@ -233,6 +233,34 @@ TEST_F(PlaybackTest, LeavingHistoryModeStopsTheReplay) {
     EXPECT_TRUE(m_view->m_vecTrack.empty());
 }
 
+// What the transfer of a replay left (cancelled) still delivers, points or its end,
+// changes nothing of the live window: no point joins its trail, no replay starts,
+// no box says the range held nothing.
+TEST_F(PlaybackTest, ATransferThatOutlivesItsReplayLeavesTheLiveWindowAlone) {
+    for (const int points : {0, 3}) {
+        SCOPED_TRACE(points);
+        m_view->boxes.clear();
+        m_view->OnPlaybackMode(1, 0);
+        m_view->OnPlaybackMode(2, 0);
+        m_view->OnCarDataArrived(0, 0);  // live again, with its position
+        const std::size_t trail = m_view->m_vecTrail.size();
+        for (int k = 0; k < points; ++k) {
+            CCarInfo car;
+            car.m_strPlate = "沪A10000";
+            car.m_dLng2 = 121.6 + 0.001 * k;
+            car.m_dLat2 = 31.3;
+            m_view->MonitorCarUpdate(car, TRUE);
+        }
+        EXPECT_EQ(m_view->m_vecTrail.size(), trail);
+        EXPECT_TRUE(m_view->m_vecTrack.empty());
+        m_view->OnHistoryEnd(0, 0);
+        EXPECT_FALSE(m_view->m_bTrackReady);
+        EXPECT_FALSE(m_view->panel);
+        EXPECT_FALSE(m_view->Running(106));
+        EXPECT_TRUE(m_view->boxes.empty()) << m_view->boxes.front();
+    }
+}
+
 TEST_F(PlaybackTest, RecordTimeAndStopTips) {
     struct TimeCase {
         const char *date, *time;

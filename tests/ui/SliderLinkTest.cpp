@@ -112,6 +112,33 @@ TEST_F(SliderLink, ALockedSliderReportsNothingAndAnUnlockedOneReportsItsPosition
     EXPECT_GT(s.GetPos(), 0);
 }
 
+// The keys move the thumb and tell the parent where, as a drag does; a key that
+// leaves the thumb where it is tells nothing, and a locked slider takes no key.
+TEST_F(SliderLink, KeysThatMoveTheThumbReportItsPositionLikeTheMouse) {
+    CProSliderCtrl s;
+    ASSERT_TRUE(s.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 220, 30), &parent, 35));
+    s.SetRange(0, 100);
+    s.SetPageSize(10);
+    struct Case {
+        UINT key;
+        BOOL locked;
+        int pos;                      // the thumb after the key
+        std::vector<LPARAM> reported;  // what the parent heard
+    } cases[] = {
+        {VK_RIGHT, FALSE, 1, {1}},   {VK_NEXT, FALSE, 11, {11}}, {VK_END, FALSE, 100, {100}},
+        {VK_END, FALSE, 100, {}},    {VK_LEFT, FALSE, 99, {99}}, {VK_HOME, TRUE, 99, {}},
+        {VK_HOME, FALSE, 0, {0}},    {VK_UP, FALSE, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << (c.locked ? " locked" : ""));
+        parent.positions.clear();
+        s.m_bLocked = c.locked;
+        s.SendMessage(WM_KEYDOWN, c.key, 1);
+        EXPECT_EQ(s.GetPos(), c.pos);
+        EXPECT_EQ(parent.positions, c.reported);
+    }
+}
+
 TEST_F(SliderLink, LinksOpenOnlyWebAddressesAndReportFailures) {
     std::vector<std::string> opened;
     BOOL answer = TRUE;
