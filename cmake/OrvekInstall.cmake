@@ -77,7 +77,8 @@ endfunction()
 foreach(t IN LISTS ORVEK_INSTALLED_TARGETS)
   orvek_links_own_shared(${t} linksOwn)
   if(linksOwn)
-    set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    # Built with it too: the build's own path gained an empty entry at its end.
+    set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   endif()
 endforeach()
 
