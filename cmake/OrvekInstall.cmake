@@ -2,7 +2,7 @@
 # package of `cpack -G DEB` in the build folder.
 #
 #   P/lib/orvek-suite/   the program folder: the programs, their libraries (found
-#                        through the RPATH $ORIGIN), resources, pages, pictures, the
+#                        through the RPATH $ORIGIN where they link them), resources, pages, pictures, the
 #                        shipped settings, and the stand-ins of the outside servers
 #   P/bin/               links to Orvek, Pandrel, Quillon and Corvath
 #   P/share/applications/, P/share/icons/hicolor/   desktop entries and icons
@@ -40,6 +40,48 @@ foreach(folder IN LISTS ORVEK_FOLDERS)
     list(APPEND ORVEK_INSTALLED_TARGETS ${found})
   endif()
 endforeach()
+# Whether a target links one of the build's shared libraries, itself or through the
+# static libraries it links.
+function(orvek_links_own_shared target out)
+  set(result FALSE)
+  set(pending ${target})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    if(NOT t STREQUAL target AND type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY)$")
+      get_target_property(imported ${t} IMPORTED)
+      if(NOT imported)
+        set(result TRUE)
+        break()
+      endif()
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${t} LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    endif()
+    get_target_property(interfaceLinks ${t} INTERFACE_LINK_LIBRARIES)
+    if(interfaceLinks)
+      list(APPEND pending ${interfaceLinks})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+foreach(t IN LISTS ORVEK_INSTALLED_TARGETS)
+  orvek_links_own_shared(${t} linksOwn)
+  if(linksOwn)
+    # Built with it too: the build's own path gained an empty entry at its end.
+    set_target_properties(${t} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  endif()
+endforeach()
+
 install(TARGETS ${ORVEK_INSTALLED_TARGETS}
         RUNTIME DESTINATION ${ORVEK_INSTALL_FOLDER}
         LIBRARY DESTINATION ${ORVEK_INSTALL_FOLDER})

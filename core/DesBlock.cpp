@@ -5,11 +5,11 @@
 namespace {
 
 // The tables of FIPS 46-3, bit 1 being the most significant.
-const int kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+constexpr int kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
                      62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
                      57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
                      61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
-const int kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
+constexpr int kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                     2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 const int kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
                       35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
@@ -18,7 +18,7 @@ const int kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12
                       26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
                       51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 const int kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
-const unsigned char kS[8][64] = {
+constexpr unsigned char kS[8][64] = {
     {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,  0, 15, 7,  4,  14, 2,
      13, 1,  10, 6, 12, 11, 9,  5,  3,  8,  4,  1,  14, 8,  13, 6, 2, 11, 15, 12, 9,  7,
      3,  10, 5,  0, 15, 12, 8,  2,  4,  9,  1,  7,  5,  11, 3,  14, 10, 0, 6, 13},
@@ -44,14 +44,16 @@ const unsigned char kS[8][64] = {
      7,  4,  12, 5,  6,  11, 0,  14, 9,  2,  7,  11, 4,  1,  9,  12, 14, 2,  0,  6,  10, 13,
      15, 3,  5,  8,  2,  1,  14, 7,  4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
 
-// Lookup tables built once from the standard's tables: the S-boxes merged with the
-// permutation P, and the initial and final permutations one input byte at a time.
+// Lookup tables made from the standard's tables as the program is compiled: the
+// S-boxes merged with the permutation P, and the initial and final permutations one
+// input byte at a time. (Made at the first use they cost the first login about a
+// third of a millisecond on the interface thread.)
 struct Tables {
-    std::uint32_t sp[8][64];
-    std::uint64_t ip[8][256];
-    std::uint64_t fp[8][256];
+    std::uint32_t sp[8][64] {};
+    std::uint64_t ip[8][256] {};
+    std::uint64_t fp[8][256] {};
 
-    Tables() {
+    constexpr Tables() {
         for (int box = 0; box < 8; ++box)
             for (int v = 0; v < 64; ++v) {
                 int row = ((v >> 4) & 2) | (v & 1);
@@ -62,28 +64,29 @@ struct Tables {
                     if (pre & (0x80000000u >> (kP[j] - 1))) out |= 0x80000000u >> j;
                 sp[box][v] = out;
             }
-        int fpTable[64];
+        int fpTable[64] {};
         for (int j = 0; j < 64; ++j) fpTable[kIP[j] - 1] = j + 1;
         BuildPermutation(kIP, ip);
         BuildPermutation(fpTable, fp);
     }
-    static void BuildPermutation(const int* perm, std::uint64_t (&table)[8][256]) {
+    // Each input bit's place in the output is found once; an entry is the union of
+    // the places of the bits set in its byte.
+    static constexpr void BuildPermutation(const int* perm, std::uint64_t (&table)[8][256]) {
+        std::uint64_t place[64] {};  // by input bit, 0 = most significant
+        for (int j = 0; j < 64; ++j) place[perm[j] - 1] |= 0x8000000000000000ull >> j;
         for (int byte = 0; byte < 8; ++byte)
             for (int v = 0; v < 256; ++v) {
                 std::uint64_t out = 0;
-                for (int j = 0; j < 64; ++j) {
-                    int src = perm[j] - 1;  // 0 = most significant input bit
-                    if (src / 8 == byte && (v & (0x80 >> (src % 8)))) out |= 0x8000000000000000ull >> j;
-                }
+                for (int bit = 0; bit < 8; ++bit)
+                    if (v & (0x80 >> bit)) out |= place[byte * 8 + bit];
                 table[byte][v] = out;
             }
     }
 };
 
-const Tables& GetTables() {
-    static const Tables tables;
-    return tables;
-}
+constexpr Tables kTables;
+
+const Tables& GetTables() { return kTables; }
 
 std::uint64_t Permute(const std::uint64_t (&table)[8][256], std::uint64_t in) {
     return table[0][in >> 56] | table[1][(in >> 48) & 0xFF] | table[2][(in >> 40) & 0xFF] |

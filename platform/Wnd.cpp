@@ -42,6 +42,7 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -789,6 +790,13 @@ BOOL CWnd::PrepareScreenBuffer(int cx, int cy) {
     // Qt brings the buffer to the window's size before each paint: at that size it
     // is kept.
     store->resize(QSize(cx, cy));
+    // The X server makes its side of the buffer when it reads the request (some
+    // milliseconds under Xvfb, most of them clearing memory), and the request
+    // waited in the connection's queue until the showing asked the server its first
+    // question, which then waited for it. Sent now, it is made while the window is
+    // built.
+    if (auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
     QPaintDevice* device = store->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image) return FALSE;
     const auto* image = static_cast<const QImage*>(device);
