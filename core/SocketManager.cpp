@@ -592,6 +592,15 @@ void CSocketManager::StopLink() {
     m_ringBuffer.Clear();
 }
 
+void CSocketManager::AbandonLink() {
+    m_bParsing = 0;
+    Stop();
+    m_bParsing = 0;
+    JoinParseThread();
+    m_uiQueue.Discard();
+    StopLink();
+}
+
 void CSocketManager::ClearCarData() {
     // The parse thread finds vehicles without the lock, as the tables' only writer:
     // one still working through what arrived before a loss ends before the tables

@@ -72,6 +72,10 @@ public:
     virtual int ProcRcvTCPData(const BYTE* data, int length, int reserved = 0);
     int DispatchRecord(const BYTE* payload, int length);
     void StopLink();
+    // As StopLink, but what the link had queued for the windows is dropped: for a
+    // transfer that no window waits for any more (its window asked for another or
+    // is closing), whose points and end would land in what the window shows next.
+    void AbandonLink();
     void ClearCarData();
     int SelectDocView(const std::string& title);
 

@@ -102,6 +102,7 @@ BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate, const std::string
     auto item = std::make_unique<CHistorySockItem>();
     item->m_pLink = NewTemporaryLink(this, plate);
     item->m_strPlate = plate;
+    if (item->m_pLink->HistoryRequester() == 1) FreePlaybackWindowLinks();
     if (!ConnectTemporaryLink(item->m_pLink.get())) {
         CLog::LogString(0, "CMainFrame::SendHistoryTrackReq 连接Socket失败");
         return FALSE;  // the item stops and frees its link
@@ -141,6 +142,18 @@ BOOL CMainFrame::FreeReplayLink(const std::string& plate) {
         return TRUE;
     }
     return FALSE;
+}
+
+void CMainFrame::FreePlaybackWindowLinks() {
+    // Until now each opening or restart of the window left its link, its receive
+    // thread and, where the server kept it open, its connection until a disconnect;
+    // and a transfer still running put its points into the next track.
+    // What such a transfer still had queued is dropped, not delivered.
+    m_listHistorySock.remove_if([](const std::unique_ptr<CHistorySockItem>& item) {
+        if (!item->m_pLink || item->m_pLink->HistoryRequester() != 1) return false;
+        item->m_pLink->AbandonLink();
+        return true;
+    });
 }
 
 void CMainFrame::FreeHistorySockets() {

@@ -123,6 +123,9 @@ void CHistoryView::ClearTrack() {
 }
 
 void CHistoryView::RestartHistory() {
+    // The transfer before, if it still runs, would put its points and its end into
+    // the track asked for now.
+    if (CMapViewHost* host = CMapViewHost::Get()) host->EndPlaybackTransfers();
     ClearTrack();
     m_pWaitWnd.reset();
     g_nHistoryRequester = 1;

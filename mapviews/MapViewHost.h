@@ -87,6 +87,8 @@ public:
         (void)plate, (void)start, (void)end, (void)interval;
         return FALSE;
     }
+    // Ends the transfers the track playback window asked for: it asks anew.
+    virtual void EndPlaybackTransfers() {}
     // The 3G video and Global Eye items of a vehicle's menu, by vehicle ID; nonzero
     // when items were added.
     virtual int Append3GVideoMenu(CMenu* menu, const std::string& carId) = 0;

@@ -1100,6 +1100,46 @@ TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepThe
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
 }
 
+// The track playback window shows one track: a new request (another vehicle, or the
+// same again) ends the transfer before it, and closing the window ends its last, so
+// a day of replays leaves no link, thread or connection of that window behind.
+TEST_F(HistoryFrameTest, ThePlaybackWindowKeepsNoLinkBeyondItsOneTrack) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    auto playbackLinks = [&] {
+        int n = 0;
+        for (const auto& item : m_frame->m_listHistorySock)
+            if (item->m_pLink && item->m_pLink->HistoryRequester() == 1) ++n;
+        return n;
+    };
+    m_frame->SetHistoryPlate(plate);
+    m_frame->OpenView("轨迹回放窗口", FALSE);
+    auto* playback = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    ASSERT_NE(playback, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+    EXPECT_LE(playbackLinks(), 1);
+    for (int round = 0; round < 3; ++round) {
+        playback->RestartHistory();
+        ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+        PumpFor(100);
+        EXPECT_EQ(playback->GetTrackSize(), 8640u) << "round " << round;
+        EXPECT_LE(playbackLinks(), 1) << "round " << round;
+    }
+    // Asked again while a transfer runs: nothing of the first lands in the second.
+    playback->RestartHistory();
+    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0; }, 15000));
+    playback->RestartHistory();
+    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+    PumpFor(200);
+    EXPECT_EQ(playback->GetTrackSize(), 8640u);
+    EXPECT_LE(playbackLinks(), 1);
+    m_frame->FindFrameByTitle("轨迹回放窗口")->SendMessage(WM_CLOSE);
+    PumpFor(100);
+    EXPECT_EQ(m_frame->FindView("轨迹回放窗口"), nullptr);
+    EXPECT_EQ(playbackLinks(), 0);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+}
+
 // "取消历史回放" ends the transfer of the replay it cancels, the vehicle window's
 // newest, not an older one of the same plate that has long ended: nothing of the
 // cancelled transfer comes back to the window, which stays live.
