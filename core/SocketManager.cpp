@@ -575,7 +575,11 @@ void CSocketManager::JoinParseThread() {
     m_bParseThreadStored = false;
 }
 
-void CSocketManager::StopLink() {
+void CSocketManager::StopLink() { EndLink(true); }
+
+void CSocketManager::AbandonLink() { EndLink(false); }
+
+void CSocketManager::EndLink(bool deliverQueued) {
     m_bParsing = 0;
     Stop();
     // The receive thread may have started the parse thread (and turned parsing on)
@@ -584,21 +588,13 @@ void CSocketManager::StopLink() {
     JoinParseThread();
     FlushTreeBatch();
     // What the parser queued before it ended reaches the windows before the caller
-    // goes on (a reset that follows counts from it).
-    m_uiQueue.Deliver();
+    // goes on (a reset that follows counts from it), unless no window waits for it.
+    if (deliverQueued) m_uiQueue.Deliver();
+    else m_uiQueue.Discard();
     std::memset(m_szParseBuf.data(), 0, PARES_BUF_SIZE);
     m_nRestLen = 0;
     m_pCarStateView = m_pOverSpeedView = m_pUnauthorizedView = m_pCarView = m_pView = nullptr;
     m_ringBuffer.Clear();
-}
-
-void CSocketManager::AbandonLink() {
-    m_bParsing = 0;
-    Stop();
-    m_bParsing = 0;
-    JoinParseThread();
-    m_uiQueue.Discard();
-    StopLink();
 }
 
 void CSocketManager::ClearCarData() {

@@ -211,6 +211,9 @@ private:
     // Ends that sleep (bytes came, or the link stops).
     void WakeParser();
     void JoinParseThread();
+    // StopLink and AbandonLink: the threads ended, what was queued for the windows
+    // delivered or dropped.
+    void EndLink(bool deliverQueued);
     HWND MainWnd() const;
     BOOL MainWndIsWindow() const;
     HWND ViewByTitle(HWND& remembered, const char* title);

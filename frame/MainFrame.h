@@ -433,7 +433,9 @@ public:
     BOOL SendHistoryTrackReq(const std::string& plate) override;
     BOOL SendHistoryTrackReq(const std::string& plate, const std::string& start, const std::string& end,
                              int interval) override;
-    void EndPlaybackTransfers() override { FreePlaybackWindowLinks(); }
+    // The track playback window's links: it shows one track, so its new request and
+    // its closing end what it asked for before.
+    void EndPlaybackTransfers() override;
     void SetStatusText(const std::string& text) override { SetPaneText(0, text); }
     std::unique_ptr<CDialog> CreateSendDestDlg() override;
     // Hidden until a vehicle window shows its chart there: made after the first
@@ -691,9 +693,6 @@ public:
     int FreeHistorySocket(const std::string& plate, BOOL all);
     // Ends the transfer of the plate's vehicle window replay (its newest link).
     BOOL FreeReplayLink(const std::string& plate);
-    // Ends the track playback window's transfers: it shows one track, so a new
-    // request and its closing end what it asked for before.
-    void FreePlaybackWindowLinks();
     void FreeHistorySockets();
     void SweepPositionLinks();
     afx_msg LRESULT OnHistorySocketDone(WPARAM wParam, LPARAM lParam);

@@ -102,7 +102,6 @@ BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate, const std::string
     auto item = std::make_unique<CHistorySockItem>();
     item->m_pLink = NewTemporaryLink(this, plate);
     item->m_strPlate = plate;
-    if (item->m_pLink->HistoryRequester() == 1) FreePlaybackWindowLinks();
     if (!ConnectTemporaryLink(item->m_pLink.get())) {
         CLog::LogString(0, "CMainFrame::SendHistoryTrackReq 连接Socket失败");
         return FALSE;  // the item stops and frees its link
@@ -144,7 +143,7 @@ BOOL CMainFrame::FreeReplayLink(const std::string& plate) {
     return FALSE;
 }
 
-void CMainFrame::FreePlaybackWindowLinks() {
+void CMainFrame::EndPlaybackTransfers() {
     // Until now each opening or restart of the window left its link, its receive
     // thread and, where the server kept it open, its connection until a disconnect;
     // and a transfer still running put its points into the next track.

@@ -72,7 +72,7 @@ int* CMainFrame::ViewFlag(const std::string& title) {
 void CMainFrame::OnChildFrameClosed(const std::string& title) {
     // Titles compare whole; a vehicle window's plate matches none.
     if (int* flag = ViewFlag(title)) *flag = 0;
-    if (title == kPlaybackTitle) FreePlaybackWindowLinks();
+    if (title == kPlaybackTitle) EndPlaybackTransfers();
 }
 
 BOOL CMainFrame::IsMonitoredCar(const std::string& plate) {

@@ -323,6 +323,19 @@ protected:
         return view;
     }
 
+    // Whether the track playback window's transfer has ended with points in it.
+    bool TrackIn(CHistoryView* view) {
+        return PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000);
+    }
+    // "轨迹回放窗口" opened for the plate: the window once its track is in, null when
+    // it did not come.
+    CHistoryView* OpenPlaybackWindow(const std::string& plate) {
+        m_frame->SetHistoryPlate(plate);
+        m_frame->OpenView("轨迹回放窗口", FALSE);
+        auto* view = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+        return view && TrackIn(view) ? view : nullptr;
+    }
+
     // A track report dialog's second step: "取消" once a message box came (the
     // dialog stayed open), or after 5 s without one.
     CDialogDriver::Then CancelAfterABox() {
@@ -1049,11 +1062,8 @@ TEST_F(HistoryFrameTest, ADayAtTenSecondsIsReportedWithinSeconds) {
 TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
     const FixedClock clock(2026, 12, 17, 23, 59, 58);
     const auto& fleet = m_sim->Fleet().Vehicles();
-    m_frame->SetHistoryPlate(fleet[0].plate);
-    m_frame->OpenView("轨迹回放窗口", FALSE);
-    auto* view = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    auto* view = OpenPlaybackWindow(fleet[0].plate);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
     ASSERT_EQ(view->GetTrackSize(), 8640u);
     EXPECT_EQ(view->m_vecTrack.front()->strGpsDate + " " + view->m_vecTrack.front()->strGpsTime, "20261217 00:00:00");
     EXPECT_EQ(view->m_vecTrack.back()->strGpsDate + " " + view->m_vecTrack.back()->strGpsTime, "20261217 23:59:50");
@@ -1064,7 +1074,7 @@ TEST_F(HistoryFrameTest, PlaybackWindowReceivesTodaysTrackOfTheChosenVehicle) {
     m_frame->OpenView("轨迹回放窗口", FALSE);
     EXPECT_EQ(m_frame->FindView("轨迹回放窗口"), view);  // the same window, asked again
     EXPECT_EQ(view->GetTrackSize(), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetPointCount() > 0 && !view->IsWaiting(); }, 15000));
+    ASSERT_TRUE(TrackIn(view));
     EXPECT_EQ(view->m_vecTrack.front()->strPlate, fleet[1].plate);
 }
 
@@ -1080,11 +1090,8 @@ TEST_F(HistoryFrameTest, TheVehicleWindowAndThePlaybackWindowOfOneVehicleKeepThe
     ASSERT_NE(vehicle, nullptr);
     ASSERT_EQ(vehicle->m_vecTrack.size(), 31u);
 
-    m_frame->SetHistoryPlate(plate);
-    m_frame->OpenView("轨迹回放窗口", FALSE);
-    auto* playback = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    auto* playback = OpenPlaybackWindow(plate);
     ASSERT_NE(playback, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
     PumpFor(200);
     EXPECT_EQ(playback->GetTrackSize(), 8640u);
     EXPECT_TRUE(playback->PlaybackBar().GetStyle() & WS_VISIBLE);
@@ -1112,15 +1119,12 @@ TEST_F(HistoryFrameTest, ThePlaybackWindowKeepsNoLinkBeyondItsOneTrack) {
             if (item->m_pLink && item->m_pLink->HistoryRequester() == 1) ++n;
         return n;
     };
-    m_frame->SetHistoryPlate(plate);
-    m_frame->OpenView("轨迹回放窗口", FALSE);
-    auto* playback = dynamic_cast<CHistoryView*>(m_frame->FindView("轨迹回放窗口"));
+    auto* playback = OpenPlaybackWindow(plate);
     ASSERT_NE(playback, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
     EXPECT_LE(playbackLinks(), 1);
     for (int round = 0; round < 3; ++round) {
         playback->RestartHistory();
-        ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+        ASSERT_TRUE(TrackIn(playback));
         PumpFor(100);
         EXPECT_EQ(playback->GetTrackSize(), 8640u) << "round " << round;
         EXPECT_LE(playbackLinks(), 1) << "round " << round;
@@ -1129,7 +1133,7 @@ TEST_F(HistoryFrameTest, ThePlaybackWindowKeepsNoLinkBeyondItsOneTrack) {
     playback->RestartHistory();
     ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0; }, 15000));
     playback->RestartHistory();
-    ASSERT_TRUE(PumpUntil([&] { return playback->GetPointCount() > 0 && !playback->IsWaiting(); }, 15000));
+    ASSERT_TRUE(TrackIn(playback));
     PumpFor(200);
     EXPECT_EQ(playback->GetTrackSize(), 8640u);
     EXPECT_LE(playbackLinks(), 1);
