@@ -689,7 +689,8 @@ public:
     // The vehicle ID of a plate while the link is online; empty otherwise.
     std::string GetCarIdByPlate(const std::string& plate);
     BOOL ConnectTemporaryLink(CSocketManager* link);
-    // Frees the first (or every) track link of a plate; answers how many went.
+    // Frees the first (or every) vehicle window's track link of a plate; answers how
+    // many went.
     int FreeHistorySocket(const std::string& plate, BOOL all);
     // Ends the transfer of the plate's vehicle window replay (its newest link).
     BOOL FreeReplayLink(const std::string& plate);

@@ -31,6 +31,13 @@ std::unique_ptr<CSocketManager> NewTemporaryLink(CMainFrame* frame, const std::s
     return link;
 }
 
+// A link a vehicle window asked for, for the plate: the track playback window's
+// links are that window's to end.
+bool IsVehicleWindowLink(const CHistorySockItem& item, const std::string& plate) {
+    const CSocketManager* link = item.m_pLink.get();
+    return item.m_strPlate == plate && !(link && link->HistoryRequester() == 1);
+}
+
 }  // namespace
 
 CHistorySockItem::CHistorySockItem() = default;
@@ -118,7 +125,7 @@ BOOL CMainFrame::SendHistoryTrackReq(const std::string& plate, const std::string
 int CMainFrame::FreeHistorySocket(const std::string& plate, BOOL all) {
     int freed = 0;
     for (auto it = m_listHistorySock.begin(); it != m_listHistorySock.end();) {
-        if ((*it)->m_strPlate == plate) {
+        if (IsVehicleWindowLink(**it, plate)) {
             it = m_listHistorySock.erase(it);
             ++freed;
             if (!all) break;
@@ -131,12 +138,10 @@ int CMainFrame::FreeHistorySocket(const std::string& plate, BOOL all) {
 
 BOOL CMainFrame::FreeReplayLink(const std::string& plate) {
     // The newest of the vehicle window's links of the plate is the transfer of its
-    // current replay; earlier ones of the plate may still be listed, long ended. The
-    // track playback window's links are not the vehicle window's to end.
+    // current replay; earlier ones of the plate may still be listed, long ended.
     for (auto it = m_listHistorySock.end(); it != m_listHistorySock.begin();) {
         --it;
-        const CSocketManager* link = (*it)->m_pLink.get();
-        if ((*it)->m_strPlate != plate || (link && link->HistoryRequester() == 1)) continue;
+        if (!IsVehicleWindowLink(**it, plate)) continue;
         m_listHistorySock.erase(it);
         return TRUE;
     }

@@ -1144,6 +1144,20 @@ TEST_F(HistoryFrameTest, ThePlaybackWindowKeepsNoLinkBeyondItsOneTrack) {
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
 }
 
+// A vehicle window done with its replay ends its own link of the plate, not the
+// track playback window's of the same vehicle, listed before it.
+TEST_F(HistoryFrameTest, AVehicleWindowDoneWithItsReplayLeavesThePlaybackWindowsLink) {
+    const FixedClock clock(2026, 12, 17, 23, 59, 58);
+    const std::string plate = FirstPlate();
+    ASSERT_NE(OpenPlaybackWindow(plate), nullptr);
+    auto* vehicle = ReplayInVehicleWindow(plate, "20261217100000", "20261217100500");
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 2u);
+    m_frame->SendMessage(WM_HISTORY_SOCKET_DONE, reinterpret_cast<WPARAM>(vehicle), 0);
+    ASSERT_EQ(m_frame->m_listHistorySock.size(), 1u);
+    EXPECT_EQ(m_frame->m_listHistorySock.front()->m_pLink->HistoryRequester(), 1);
+}
+
 // "取消历史回放" ends the transfer of the replay it cancels, the vehicle window's
 // newest, not an older one of the same plate that has long ended: nothing of the
 // cancelled transfer comes back to the window, which stays live.
